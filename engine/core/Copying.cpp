@@ -1,0 +1,9 @@
+#include "engine/core/Copying.h"
+
+namespace engine {
+
+Object* Copying::makeCopy(CopyTarget*) {
+    return nullptr;
+}
+
+} // namespace engine

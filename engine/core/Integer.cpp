@@ -1,0 +1,7 @@
+#include "engine/core/Integer.h"
+
+#include "engine/core/DataVisitor.h"
+
+void engine::Integer::acceptVisitor(DataVisitor& visitor) {
+    visitor.visitInteger(this);
+}
