@@ -1,0 +1,25 @@
+#include "platform/Clock.h"
+
+#include <time.h>
+
+namespace platform {
+
+namespace {
+class SystemClock : public Clock {
+public:
+    uint64_t nowNanoseconds() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+    }
+};
+
+SystemClock g_systemClock;
+Clock* g_clock = &g_systemClock;
+} // namespace
+
+Clock& clock() { return *g_clock; }
+
+void setClock(Clock* clock) { g_clock = clock ? clock : &g_systemClock; }
+
+} // namespace platform
