@@ -2,6 +2,7 @@
 
 #include "engine/core/Array.h"
 #include "engine/core/DataVisitor.h"
+#include "engine/core/FileUtils.h"
 #include "engine/core/Integer.h"
 #include "engine/core/String.h"
 
@@ -39,6 +40,17 @@ Dictionary* Dictionary::create() {
     auto* dictionary = new Dictionary();
     dictionary->autorelease();
     return dictionary;
+}
+
+Dictionary* Dictionary::createWithContentsOfFile(const std::string& filename) {
+    Dictionary* dictionary = createWithContentsOfFileNoAutorelease(filename);
+    if (dictionary)
+        dictionary->autorelease();
+    return dictionary;
+}
+
+Dictionary* Dictionary::createWithContentsOfFileNoAutorelease(const std::string& filename) {
+    return FileUtils::instance()->createDictionaryWithContentsOfFile(filename);
 }
 
 DictionaryEntry* Dictionary::find(const std::string& key) const {

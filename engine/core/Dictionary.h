@@ -50,6 +50,10 @@ public:
     void acceptVisitor(DataVisitor& visitor) override;
 
     static Dictionary* create();
+    // The root dictionary of a property-list file (autoreleased, or owned by the
+    // caller); null when the file does not yield one.
+    static Dictionary* createWithContentsOfFile(const std::string& filename);
+    static Dictionary* createWithContentsOfFileNoAutorelease(const std::string& filename);
 
     uint32_t count() const { return static_cast<uint32_t>(m_count); }
     DictionaryKeyKind keyKind() const { return m_keyKind; }

@@ -1,6 +1,7 @@
 #include "engine/core/String.h"
 
 #include "engine/core/DataVisitor.h"
+#include "engine/core/FileUtils.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,14 @@ String* String::createWithData(const unsigned char* data, unsigned long length) 
     const char* text = reinterpret_cast<const char*>(data);
     auto* value = new String(std::string(text, strnlen(text, length)));
     value->autorelease();
+    return value;
+}
+
+String* String::createWithContentsOfFile(const std::string& filename) {
+    unsigned long size = 0;
+    unsigned char* data = FileUtils::instance()->getFileData(filename, "rb", &size);
+    String* value = createWithData(data, size);
+    delete[] data;
     return value;
 }
 

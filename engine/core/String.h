@@ -21,6 +21,8 @@ public:
     static String* createWithFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // The bytes up to the first zero; null for a null block.
     static String* createWithData(const unsigned char* data, unsigned long length);
+    // The whole file (read in binary) as a text; null when nothing could be read.
+    static String* createWithContentsOfFile(const std::string& filename);
 
     // Formats into a 102,400-byte work buffer: longer output is cut at 102,399 characters.
     bool initWithFormat(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
