@@ -1,0 +1,91 @@
+#include "GlTestContext.h"
+
+#include "engine/core/Configuration.h"
+#include "engine/core/GL.h"
+#include "engine/core/GLProgram.h"
+#include "engine/core/GLStateCache.h"
+#include "engine/core/PoolManager.h"
+#include "engine/core/ShaderCache.h"
+
+#include <SDL.h>
+
+namespace {
+
+// SDL's video stays up until the process ends: closing the display would unload the GL driver before
+// the leak check runs, and the driver's own leaks could then no longer be matched to its library.
+bool startVideo(std::string& error) {
+    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!started)
+        error = std::string("SDL video: ") + SDL_GetError();
+    return started;
+}
+
+} // namespace
+
+GlTestContext::GlTestContext() {
+    if (!startVideo(m_error))
+        return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    m_window = SDL_CreateWindow("gl test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!m_window) {
+        m_error = std::string("SDL window: ") + SDL_GetError();
+        return;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+        m_error = std::string("GL context: ") + SDL_GetError();
+        return;
+    }
+    if (!engine::initGLFunctions()) {
+        m_error = "the engine's GL set-up failed";
+        SDL_GL_DeleteContext(m_context);
+        m_context = nullptr;
+    }
+}
+
+GlTestContext::~GlTestContext() {
+    engine::gl = engine::GLFunctions{};
+    if (m_context)
+        SDL_GL_DeleteContext(m_context);
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+}
+
+std::vector<std::string> GlTest::logLines;
+std::vector<std::string> GlTest::messageBoxes;
+
+void GlTest::SetUp() {
+    logLines.clear();
+    messageBoxes.clear();
+    m_savedLogHook = engine::glLogHook;
+    m_savedMessageBoxHook = engine::glMessageBoxHook;
+    engine::glLogHook = [](const char* text) { logLines.emplace_back(text); };
+    engine::glMessageBoxHook = [](const char* message, const char* title) {
+        messageBoxes.push_back(std::string(title) + ": " + message);
+    };
+    context = std::make_unique<GlTestContext>();
+    ASSERT_TRUE(context->isOpen()) << context->error();
+    logLines.clear(); // the set-up's own lines ("Ready for GLSL", ...)
+}
+
+void GlTest::TearDown() {
+    engine::ShaderCache::purge();
+    engine::Configuration::purge();
+    engine::PoolManager::purge();
+    engine::glStateInvalidate();
+    engine::setGLFatalError(false);
+    engine::setShaderTimeSource(nullptr);
+    context.reset();
+    engine::glLogHook = m_savedLogHook;
+    engine::glMessageBoxHook = m_savedMessageBoxHook;
+}
