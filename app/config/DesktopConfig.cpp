@@ -1,0 +1,10 @@
+#include "app/config/DesktopConfig.h"
+
+DesktopConfig* DesktopConfig::instance() {
+    static DesktopConfig config;
+    return &config;
+}
+
+void DesktopConfig::save() {
+    ++m_saveCount;
+}

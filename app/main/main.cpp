@@ -1,0 +1,66 @@
+// Program entry: reads the configuration, opens the window in the configured display mode and runs
+// the application until the window closes.
+
+#include "app/AppDelegate.h"
+#include "app/config/DesktopConfig.h"
+#include "engine/core/EGLView.h"
+#include "engine/core/EngineLog.h"
+#include "engine/core/GL.h"
+#include "engine/core/MessageBox.h"
+
+#include <cstdio>
+
+int main() {
+    // The GL set-up reports through the engine's log and message boxes.
+    engine::glLogHook = [](const char* text) { engine::engineLog("%s", text); };
+    engine::glMessageBoxHook = [](const char* message, const char* title) {
+        engine::showMessageBox(message, title);
+    };
+
+    DesktopConfig* config = DesktopConfig::instance();
+    AppDelegate application;
+    engine::EGLView* view = engine::EGLView::instance();
+    if (!view) {
+        std::fprintf(stderr, "Quillow: the window could not be opened.\n");
+        return 1;
+    }
+    view->setWindowTitle("Quillow");
+    int32_t desktopWidth = view->getDesktopWidth();
+    int32_t desktopHeight = view->getDesktopHeight();
+
+    switch (config->mode) {
+    case DesktopConfig::Fullscreen:
+        view->setFrameSizeAndCenter(desktopWidth, desktopHeight);
+        view->enterFullscreen();
+        config->width = desktopWidth;
+        config->height = desktopHeight;
+        break;
+    case DesktopConfig::Windowed: {
+        int32_t width = config->width > 0 ? config->width : 1280;
+        int32_t height = config->height > 0 ? config->height : 720;
+        if (static_cast<double>(width) / height > engine::EGLView::kWidestAspectRatio)
+            height = static_cast<int32_t>(width * 0.5625);
+        view->setAspectRatio(static_cast<float>(width) / static_cast<float>(height));
+        view->setFrameSizeAndCenter(width, height);
+        config->width = width;
+        config->height = height;
+        break;
+    }
+    case DesktopConfig::CustomResolution:
+        view->setFrameSizeAndCenter(config->width, config->height);
+        if (!view->setCustomResolution(config->width, config->height)) {
+            engine::showMessageBox("Could not initialize custom resolution.", "Initialization error");
+            view->end();
+            return 1;
+        }
+        view->enterFullscreen();
+        break;
+    default:
+        break;
+    }
+    config->save();
+
+    int result = application.run();
+    view->end();
+    return result;
+}
