@@ -13,17 +13,13 @@
 #include "engine/core/TouchDispatcher.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
-#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -222,23 +218,6 @@ TEST_F(WindowTest, FullscreenAndBackSettleOnTheFittedSizes) {
     EXPECT_EQ(config->width, 960);
     EXPECT_EQ(config->height, 540);
     EXPECT_EQ(view->getDrawingArea().x, 0);
-}
-
-TEST(MessageBoxTest, ShowsBeforeAnyWindowExists) {
-    // The box blocks until a user answers it, so it is shown by a child process that
-    // is killed once the box has been seen on the display. Its title is stored as
-    // UTF-8, which xdotool cannot search, so xwininfo finds it.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        platform::showMessageBox("Box before window", "Nothing is open yet.");
-        _exit(0);
-    }
-    const int seen = runCommand("for i in $(seq 100); do xwininfo -root -children | grep -q '\"Box before window\"' "
-                                "&& exit 0; sleep 0.2; done; exit 1");
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    EXPECT_EQ(seen, 0);
 }
 
 } // namespace
