@@ -1,0 +1,30 @@
+// The TIFF decoder of engine::Image on arbitrary bytes.
+#include "engine/core/EngineLog.h"
+#include "engine/scene/Image.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // As if GL allowed textures of 2048 pixels: keeps every allocation far below the fuzzer's limit.
+    engine::Image::setMaxSide(2048);
+    engine::setEngineLogSink([](const char*) {}); // decoder complaints would flood the output
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 1u << 20)
+        return 0;
+    auto* image = new engine::Image();
+    if (image->initWithImageData(data, static_cast<int>(size), engine::ImageType::Tiff, 0, 0, 8)) {
+        // Every decoded byte must be readable and the size must match the flags.
+        size_t expected = size_t(image->getWidth()) * image->getHeight() * (image->hasAlpha() ? 4 : 3);
+        if (image->getDataLength() != expected)
+            __builtin_trap();
+        volatile unsigned sum = 0;
+        for (size_t i = 0; i < image->getDataLength(); i += 61)
+            sum = sum + image->getData()[i];
+    }
+    image->release();
+    return 0;
+}
