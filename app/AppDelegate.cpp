@@ -1,24 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "engine/core/DirectorHooks.h"
 #include "engine/core/EGLView.h"
-#include "engine/core/GL.h"
-
-namespace {
-
-void drawFrame() {
-    engine::EGLView* view = engine::EGLView::instance();
-    if (!view || !view->isOpenGLReady())
-        return;
-    view->setViewport();
-    if (engine::gl.clearColor && engine::gl.clear) {
-        engine::gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        engine::gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
-    view->swapBuffers();
-}
-
-} // namespace
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
 
 bool AppDelegate::onLaunchFinished() {
     engine::EGLView* view = engine::EGLView::instance();
@@ -37,13 +21,11 @@ bool AppDelegate::onLaunchFinished() {
         else
             view->setDesignSize(engine::Size(640.0f * shape, 640.0f));
     }
-    engine::DirectorHooks& director = engine::directorHooks();
-    director.mainLoop = drawFrame;
-    director.convertViewToGL = [](const engine::Point& point) {
-        engine::EGLView* view = engine::EGLView::instance();
-        float height = view ? view->getDesignSize().height : 0.0f;
-        return engine::Point(point.x, height - point.y);
-    };
-    setFrameInterval(static_cast<double>(1.0f / 60.0f));
+    engine::Director* director = engine::Director::instance();
+    director->setView(view);
+    director->setProjection(engine::Director::kProjection2D);
+    director->setFrameInterval(static_cast<double>(1.0f / 60.0f));
+    // No screens exist yet: the director runs an empty scene.
+    director->runWithScene(engine::Scene::create());
     return true;
 }
