@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/core/Size.h"
+#include "engine/scene/Quad.h"
+#include "engine/scene/Texture2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+// A texture of the given size in pixels that has no GL texture behind it.
+class FakeTexture : public engine::Texture2D {
+public:
+    FakeTexture(uint32_t wide, uint32_t high) : m_wide(wide), m_high(high) {}
+    uint32_t getPixelsWide() const override { return m_wide; }
+    uint32_t getPixelsHigh() const override { return m_high; }
+    engine::Size getContentSize() const override {
+        return engine::Size(static_cast<float>(m_wide), static_cast<float>(m_high));
+    }
+
+private:
+    uint32_t m_wide;
+    uint32_t m_high;
+};
+
+// A quad recognisable by one number.
+inline engine::Quad markedQuad(float mark) {
+    engine::Quad quad;
+    quad.topLeft.x = mark;
+    return quad;
+}
