@@ -22,28 +22,4 @@ bool LayerRGBA::init() {
     return true;
 }
 
-void LayerRGBA::setColor(const Color3B& color) {
-    m_displayedColor = m_realColor = color;
-    if (m_cascadeColorEnabled)
-        updateDisplayedColor(inheritedColor(this));
-}
-
-void LayerRGBA::updateDisplayedColor(const Color3B& parentColor) {
-    m_displayedColor = multiplyColor(m_realColor, parentColor);
-    if (m_cascadeColorEnabled)
-        cascadeColorToChildren(this, m_displayedColor);
-}
-
-void LayerRGBA::setOpacity(uint8_t opacity) {
-    m_displayedOpacity = m_realOpacity = opacity;
-    if (m_cascadeOpacityEnabled)
-        updateDisplayedOpacity(inheritedOpacity(this));
-}
-
-void LayerRGBA::updateDisplayedOpacity(uint8_t parentOpacity) {
-    m_displayedOpacity = multiplyOpacity(m_realOpacity, parentOpacity);
-    if (m_cascadeOpacityEnabled)
-        cascadeOpacityToChildren(this, m_displayedOpacity);
-}
-
 } // namespace engine

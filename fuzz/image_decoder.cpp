@@ -1,4 +1,5 @@
-// The PNG decoder of engine::Image on arbitrary bytes.
+// One decoder of engine::Image on arbitrary bytes: the build compiles this file once per image
+// format, naming the format in FUZZ_IMAGE_TYPE (Png, Jpeg or Tiff).
 #include "engine/core/EngineLog.h"
 #include "engine/scene/Image.h"
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 20)
         return 0;
     auto* image = new engine::Image();
-    if (image->initWithImageData(data, static_cast<int>(size), engine::ImageType::Png, 0, 0, 8)) {
+    if (image->initWithImageData(data, static_cast<int>(size), engine::ImageType::FUZZ_IMAGE_TYPE, 0, 0, 8)) {
         // Every decoded byte must be readable and the size must match the flags.
         size_t expected = size_t(image->getWidth()) * image->getHeight() * (image->hasAlpha() ? 4 : 3);
         if (image->getDataLength() != expected)
