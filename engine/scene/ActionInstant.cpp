@@ -1,5 +1,6 @@
 #include "engine/scene/ActionInstant.h"
 
+#include "engine/scene/ActionCopy.h"
 #include "engine/scene/Node.h"
 
 #include <cstdlib>
@@ -7,24 +8,6 @@
 #include <typeinfo>
 
 namespace engine {
-
-namespace {
-
-template <class T> T* copyObject(CopyTarget*& target, CopyTarget& own) {
-    if (target && target->object)
-        return static_cast<T*>(target->object);
-    T* copy = new T();
-    own.object = copy;
-    target = &own;
-    return copy;
-}
-
-template <class T> T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-
-} // namespace
 
 // InstantAction
 

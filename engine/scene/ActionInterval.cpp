@@ -1,6 +1,7 @@
 #include "engine/scene/ActionInterval.h"
 
 #include "engine/core/Array.h"
+#include "engine/scene/ActionCopy.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/NodeTreeOpacity.h"
 #include "engine/scene/RGBAProtocol.h"
@@ -11,22 +12,6 @@
 namespace engine {
 
 namespace {
-
-// The object a copy is written into: the one the caller allocated, or a new T that `own` then holds
-// so that the base classes copy into it too.
-template <class T> T* copyObject(CopyTarget*& target, CopyTarget& own) {
-    if (target && target->object)
-        return static_cast<T*>(target->object);
-    T* copy = new T();
-    own.object = copy;
-    target = &own;
-    return copy;
-}
-
-template <class T> T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
 
 // A copy of the action, autoreleased.
 TimedAction* copyOf(TimedAction* action) {
