@@ -3,6 +3,7 @@
 #include "engine/core/Array.h"
 #include "engine/core/DictMaker.h"
 #include "engine/core/Dictionary.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/Integer.h"
 #include "engine/core/PropertyListWriter.h"
 #include "engine/core/SAXParser.h"
@@ -252,8 +253,8 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) {
     std::string path = findIgnoringCase(name);
     if (!path.empty()) {
         if (m_caseFallbackLogged.insert(filename).second)
-            std::fprintf(stderr, "FileUtils: \"%s\" was found as \"%s\" only by ignoring case\n",
-                         filename.c_str(), path.c_str());
+            engineLog("FileUtils: \"%s\" was found as \"%s\" only by ignoring case", filename.c_str(),
+                      path.c_str());
         m_fullPathCache[filename] = path;
         return path;
     }

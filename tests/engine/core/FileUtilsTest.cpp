@@ -1,6 +1,7 @@
 #include "TempTree.h"
 
 #include "engine/core/Dictionary.h"
+#include "engine/core/EngineLog.h"
 #include "engine/core/FileUtils.h"
 #include "engine/core/PoolManager.h"
 #include "engine/core/String.h"
@@ -175,13 +176,14 @@ TEST_F(FileUtilsTest, BackslashesAndCaseOfDataNames) {
     EXPECT_EQ(readWhole(files, "ui\\b.png"), "slash");
     EXPECT_EQ(files->fullPathForFilename("ui\\b.png"), tree.path("A/ui/b.png"));
 
-    testing::internal::CaptureStderr();
+    std::string log;
+    engine::setEngineLogSink([&log](const char* line) { log += std::string(line) + "\n"; });
     EXPECT_EQ(readWhole(files, "ui/button.PNG"), "case");
     files->purgeCachedEntries();
     EXPECT_EQ(files->fullPathForFilename("ui/button.PNG"), tree.path("A/UI/Button.png"));
     EXPECT_EQ(files->fullPathForFilename("X.png"), tree.path("B/X.png")) << "an exact match anywhere wins";
     EXPECT_EQ(files->fullPathForFilename("ui/nothing.png"), "ui/nothing.png");
-    std::string log = testing::internal::GetCapturedStderr();
+    engine::setEngineLogSink(nullptr);
     EXPECT_EQ(log, "FileUtils: \"ui/button.PNG\" was found as \"" + tree.path("A/UI/Button.png") +
                        "\" only by ignoring case\n");
 }
