@@ -1,3 +1,5 @@
+#include "PrivateXServer.h"
+
 #include "engine/core/Application.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/DirectorHooks.h"
@@ -84,10 +86,9 @@ public:
 class KeypadEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs an X display";
         if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(server.isRunning()) << server.error();
     }
     void TearDown() override {
         if (EGLView* view = EGLView::instance())
@@ -100,6 +101,8 @@ protected:
         PoolManager::purge();
     }
 
+    // A display of the test's own, so that no other test's window takes the key.
+    PrivateXServer& server = PrivateXServer::start(1280, 720);
     KeypadApplication application;
 };
 
