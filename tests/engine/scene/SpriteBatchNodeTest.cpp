@@ -13,15 +13,6 @@ using namespace engine;
 
 namespace {
 
-int allocationFailures = 0;
-void* failingAllocator(size_t count, size_t size) {
-    if (allocationFailures > 0) {
-        --allocationFailures;
-        return nullptr;
-    }
-    return std::calloc(count, size);
-}
-
 class SpriteBatchNodeTest : public SceneGraphTest {
 protected:
     void SetUp() override {

@@ -7,6 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+
+// An atlas allocator that fails the next `allocationFailures` allocations.
+inline int allocationFailures = 0;
+inline void* failingAllocator(size_t count, size_t size) {
+    if (allocationFailures > 0) {
+        --allocationFailures;
+        return nullptr;
+    }
+    return std::calloc(count, size);
+}
 
 // A texture of the given size in pixels that has no GL texture behind it.
 class FakeTexture : public engine::Texture2D {

@@ -10,16 +10,6 @@ using namespace engine;
 
 namespace {
 
-// Fails the next `failures` allocations of every atlas.
-int allocationFailures = 0;
-void* failingAllocator(size_t count, size_t size) {
-    if (allocationFailures > 0) {
-        --allocationFailures;
-        return nullptr;
-    }
-    return std::calloc(count, size);
-}
-
 class TextureAtlasTest : public SceneGraphTest {
 protected:
     void SetUp() override {
