@@ -42,10 +42,7 @@ bool SdlWindowSystem::startVideo(std::string* error) {
     return true;
 }
 
-std::unique_ptr<Window> SdlWindowSystem::createWindow(const char* title, int32_t width, int32_t height,
-                                                      std::string& error) {
-    if (!startVideo(&error))
-        return nullptr;
+void SdlWindowSystem::requestGlContextAttributes() {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
@@ -57,6 +54,13 @@ std::unique_ptr<Window> SdlWindowSystem::createWindow(const char* title, int32_t
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+}
+
+std::unique_ptr<Window> SdlWindowSystem::createWindow(const char* title, int32_t width, int32_t height,
+                                                      std::string& error) {
+    if (!startVideo(&error))
+        return nullptr;
+    requestGlContextAttributes();
     SDL_Window* window = SDL_CreateWindow(title, 0, 0, width, height,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) {

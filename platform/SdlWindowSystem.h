@@ -22,6 +22,9 @@ public:
 
     // Starts SDL's video subsystem unless it runs; false (with error set) when there is no display.
     static bool startVideo(std::string* error = nullptr);
+    // Asks for the context every window gets: GL 2.1 compatibility, double-buffered RGBA8, depth 24,
+    // stencil 8. Applies to the next window SDL creates.
+    static void requestGlContextAttributes();
 
 private:
     SdlWindowSystem();

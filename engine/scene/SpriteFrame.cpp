@@ -60,9 +60,8 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
     return initWithTexturePixels(texture, rectInPixels, false, Point(), rectInPixels.size);
 }
 
-bool SpriteFrame::initWithTexturePixels(Texture2D* texture, const Rect& rectInPixels, bool rotated,
-                                        const Point& offsetInPixels, const Size& untrimmedSizeInPixels) {
-    setTexture(texture);
+void SpriteFrame::setGeometry(const Rect& rectInPixels, bool rotated, const Point& offsetInPixels,
+                              const Size& untrimmedSizeInPixels) {
     m_rectInPixels = rectInPixels;
     m_rect = toPoints(rectInPixels);
     m_offsetInPixels = offsetInPixels;
@@ -70,6 +69,12 @@ bool SpriteFrame::initWithTexturePixels(Texture2D* texture, const Rect& rectInPi
     m_untrimmedSizeInPixels = untrimmedSizeInPixels;
     m_untrimmedSize = toPoints(untrimmedSizeInPixels);
     m_rotated = rotated;
+}
+
+bool SpriteFrame::initWithTexturePixels(Texture2D* texture, const Rect& rectInPixels, bool rotated,
+                                        const Point& offsetInPixels, const Size& untrimmedSizeInPixels) {
+    setTexture(texture);
+    setGeometry(rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
     return true;
 }
 
@@ -77,13 +82,7 @@ bool SpriteFrame::initWithTextureFilename(const std::string& fileName, const Rec
                                           const Point& offsetInPixels, const Size& untrimmedSizeInPixels) {
     setTexture(nullptr);
     m_textureFilename = fileName;
-    m_rectInPixels = rectInPixels;
-    m_rect = toPoints(rectInPixels);
-    m_offsetInPixels = offsetInPixels;
-    m_offset = toPoints(offsetInPixels);
-    m_untrimmedSizeInPixels = untrimmedSizeInPixels;
-    m_untrimmedSize = toPoints(untrimmedSizeInPixels);
-    m_rotated = rotated;
+    setGeometry(rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
     return true;
 }
 

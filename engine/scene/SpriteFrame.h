@@ -60,6 +60,9 @@ public:
     void setUntrimmedSizeInPixels(const Size& size) { m_untrimmedSizeInPixels = size; }
 
 private:
+    // The rectangle, offset and untrimmed size in pixels, with their point values.
+    void setGeometry(const Rect& rectInPixels, bool rotated, const Point& offsetInPixels,
+                     const Size& untrimmedSizeInPixels);
     Point m_offset;
     Size m_untrimmedSize;
     Rect m_rectInPixels;
