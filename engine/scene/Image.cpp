@@ -627,3 +627,11 @@ bool Image::initWithImageFile(const std::string& path, ImageType type) {
 }
 
 } // namespace engine
+
+namespace engine {
+
+bool Image::initWithString(const char*, int, int, int, const char*, int) {
+    return false; // text rendering arrives with the FreeType text layer
+}
+
+} // namespace engine

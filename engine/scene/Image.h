@@ -44,6 +44,12 @@ public:
     // quality is the JPEG quality as a fraction (0 to 1).
     bool saveToFile(const std::string& path, bool toRGB, float quality = 1.0f);
 
+    // Renders UTF-8 text as white pixels whose alpha is the glyph coverage (not premultiplied).
+    // width/height 0 fit the text; alignCode: low nibble horizontal (1 left, 2 right, 3 centre),
+    // next nibble vertical (1 top, 2 bottom, 3 centre). fontName is a face name or a ".ttf" file.
+    bool initWithString(const char* text, int width, int height, int alignCode, const char* fontName,
+                        int fontSize);
+
     const unsigned char* getData() const { return m_data.get(); }
     unsigned char* getData() { return m_data.get(); }
     size_t getDataLength() const { return m_dataLength; }

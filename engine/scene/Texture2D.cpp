@@ -256,3 +256,11 @@ void Texture2D::setSmoothFiltering() {
 }
 
 } // namespace engine
+
+namespace engine {
+
+bool Texture2D::initWithText(const char*, const char*, float, const Size&, int, int) {
+    return false; // text rendering arrives with the FreeType text layer
+}
+
+} // namespace engine

@@ -58,6 +58,10 @@ public:
     // False for a null image or one larger than the GL maximum texture size.
     bool initWithImage(Image* image);
     bool initFromImagePixels(Image* image, uint32_t width, uint32_t height);
+    // Renders the text into an image and uploads it. hAlign 0 left, 1 centre, 2 right;
+    // vAlign 0 top, 1 centre, 2 bottom. Zero dimensions fit the text.
+    bool initWithText(const char* text, const char* fontName, float fontSize, const Size& dimensions,
+                      int hAlign, int vAlign);
     // False when the container cannot be read or holds no mipmap level.
     bool initWithPVRFile(const std::string& fullPath);
     // ETC containers are not supported on this platform: always false.
