@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineLog.h"
 #include "engine/core/FileUtils.h"
+#include "engine/scene/BitmapDC.h"
 
 #include <algorithm>
 #include <cctype>
@@ -630,8 +631,20 @@ bool Image::initWithImageFile(const std::string& path, ImageType type) {
 
 namespace engine {
 
-bool Image::initWithString(const char*, int, int, int, const char*, int) {
-    return false; // text rendering arrives with the FreeType text layer
+bool Image::initWithString(const char* text, int width, int height, int alignCode, const char* fontName,
+                           int fontSize) {
+    BitmapDC* dc = BitmapDC::sharedBitmapDC();
+    if (!dc->setFont(fontName, fontSize))
+        engineLog("Can't found font(%s), use system default", fontName ? fontName : "");
+    if (dc->drawText(text, width, height, alignCode) == 0)
+        return false;
+    if (!allocate(uint32_t(width), uint32_t(height), 4))
+        return false;
+    m_hasAlpha = true;
+    m_bitsPerComponent = 8;
+    m_premultiplied = false;
+    dc->copyRGBA(m_data.get());
+    return true;
 }
 
 } // namespace engine

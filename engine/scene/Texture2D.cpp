@@ -9,6 +9,7 @@
 #include "engine/scene/TextureETC.h"
 #include "engine/scene/TexturePVR.h"
 
+#include <climits>
 #include <memory>
 #include <new>
 
@@ -259,8 +260,51 @@ void Texture2D::setSmoothFiltering() {
 
 namespace engine {
 
-bool Texture2D::initWithText(const char*, const char*, float, const Size&, int, int) {
-    return false; // text rendering arrives with the FreeType text layer
+namespace {
+
+// Truncates towards zero; NaN and values beyond the int range give 0 and the nearest bound.
+int truncateToInt(float value) {
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+bool Texture2D::initWithText(const char* text, const char* fontName, float fontSize, const Size& dimensions,
+                             int hAlign, int vAlign) {
+    int alignCode = 0;
+    switch (vAlign) {
+    case 0:
+        alignCode = 0x10;
+        break;
+    case 1:
+        alignCode = 0x30;
+        break;
+    case 2:
+        alignCode = 0x20;
+        break;
+    default:
+        return false;
+    }
+    alignCode |= hAlign == 0 ? 0x1 : hAlign == 1 ? 0x3 : 0x2;
+
+    auto* image = new Image();
+    if (!image->initWithString(text, truncateToInt(dimensions.width), truncateToInt(dimensions.height),
+                               alignCode, fontName, truncateToInt(fontSize))) {
+        image->release();
+        return false;
+    }
+    const int maxSize = Configuration::instance()->getMaxTextureSize();
+    bool uploaded = false;
+    if (maxSize <= 0 || (image->getWidth() <= maxSize && image->getHeight() <= maxSize))
+        uploaded = initFromImagePixels(image, image->getWidth(), image->getHeight());
+    image->release();
+    return uploaded;
 }
 
 } // namespace engine
