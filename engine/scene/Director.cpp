@@ -22,14 +22,19 @@
 #include "engine/core/Vector3.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/AnimationCache.h"
+#include "engine/scene/BMFontConfiguration.h"
 #include "engine/scene/DisplayLinkDirector.h"
 #include "engine/scene/DrawCallCount.h"
+#include "engine/scene/Image.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/StatsImage.h"
 #include "engine/scene/Texture2D.h"
 #include "engine/scene/TextureCache.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <string>
@@ -75,6 +80,15 @@ void installHooks() {
     setShaderTimeSource(&shaderTime);
 }
 
+// The texture-cache key of the statistics glyphs.
+constexpr const char* statsImageKey = "cc_fps_images";
+
+void releaseLabel(LabelAtlas*& label) {
+    if (label)
+        label->release();
+    label = nullptr;
+}
+
 } // namespace
 
 Director* Director::instance() {
@@ -86,6 +100,9 @@ Director* Director::instance() {
 }
 
 Director::~Director() {
+    releaseLabel(m_fpsLabel);
+    releaseLabel(m_secondsPerFrameLabel);
+    releaseLabel(m_drawCountLabel);
     if (m_overlayNode)
         m_overlayNode->release();
     if (m_scenesStack)
@@ -323,9 +340,61 @@ void Director::drawScene(float deltaTime) {
 void Director::showStats() {
     ++m_framesSinceStatsUpdate;
     m_statsAccumulatedTime += m_deltaTime;
-    // The frame-rate, seconds-per-frame and draw-count labels come with the text labels; until then
-    // the statistics are counted but not shown.
+    if (m_displayStats && m_fpsLabel && m_secondsPerFrameLabel && m_drawCountLabel) {
+        if (m_statsAccumulatedTime > 0.5f) {
+            std::snprintf(m_statsText, sizeof m_statsText, "%.3f", static_cast<double>(m_secondsPerFrame));
+            m_secondsPerFrameLabel->setText(m_statsText);
+            m_frameRate = static_cast<float>(m_framesSinceStatsUpdate) / m_statsAccumulatedTime;
+            m_framesSinceStatsUpdate = 0;
+            m_statsAccumulatedTime = 0.0f;
+            std::snprintf(m_statsText, sizeof m_statsText, "%.1f", static_cast<double>(m_frameRate));
+            m_fpsLabel->setText(m_statsText);
+            std::snprintf(m_statsText, sizeof m_statsText, "%4lu", static_cast<unsigned long>(drawCallCount));
+            m_drawCountLabel->setText(m_statsText);
+        }
+        m_drawCountLabel->visit();
+        m_fpsLabel->visit();
+        m_secondsPerFrameLabel->visit();
+    }
     drawCallCount = 0;
+}
+
+void Director::createStatsLabel() {
+    if (m_fpsLabel || m_secondsPerFrameLabel || m_drawCountLabel) {
+        releaseLabel(m_fpsLabel);
+        releaseLabel(m_secondsPerFrameLabel);
+        releaseLabel(m_drawCountLabel);
+        TextureCache::instance()->removeTextureForKey(statsImageKey);
+        FileUtils::instance()->purgeCachedEntries();
+    }
+    // Without GL no texture can be made.
+    if (!gl.genTextures || !gl.texImage2D)
+        return;
+
+    const TexturePixelFormat savedFormat = Texture2D::getDefaultPixelFormat();
+    Texture2D::setDefaultPixelFormat(TexturePixelFormat::RGBA4444);
+    auto* image = new Image();
+    Texture2D* texture = nullptr;
+    if (image->initWithImageData(statsImagePng, static_cast<int>(statsImagePngSize), ImageType::Unknown))
+        texture = TextureCache::instance()->addImageTexture(image, statsImageKey);
+    image->release();
+    // The default format is restored also when the image does not decode or upload.
+    if (texture) {
+        const float factor = getWindowSize().height / 320.0f;
+        auto makeLabel = [&](const char* text, float y) {
+            LabelAtlas* label = LabelAtlas::create(text, texture, 12, 32, '.');
+            if (!label)
+                return static_cast<LabelAtlas*>(nullptr);
+            label->retain();
+            label->setScale(factor);
+            label->setPosition(Point(0.0f, y * factor));
+            return label;
+        };
+        m_fpsLabel = makeLabel("00.0", 0.0f);
+        m_secondsPerFrameLabel = makeLabel("0.000", 17.0f);
+        m_drawCountLabel = makeLabel("000", 34.0f);
+    }
+    Texture2D::setDefaultPixelFormat(savedFormat);
 }
 
 void Director::queueScrollEvent() {
@@ -370,6 +439,7 @@ void Director::setView(EGLViewProtocol* view) {
     if (m_view)
         m_view->end();
     m_view = view;
+    createStatsLabel();
     if (!m_view)
         return;
     setDepthTest(false);
@@ -498,7 +568,11 @@ void Director::purgeDirector() {
     }
     m_scenesStack->removeAllObjects();
     stopFrameLoop();
+    releaseLabel(m_fpsLabel);
+    releaseLabel(m_secondsPerFrameLabel);
+    releaseLabel(m_drawCountLabel);
 
+    purgeFontConfigurations();
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     TextureCache::destroyInstance();

@@ -15,6 +15,7 @@ class ActionManager;
 class Array;
 class EGLViewProtocol;
 class KeypadDispatcher;
+class LabelAtlas;
 class Node;
 class Scene;
 class Scheduler;
@@ -111,6 +112,9 @@ public:
     double getFrameInterval() const { return m_frameInterval; }
     uint32_t getTotalFrames() const { return m_totalFrames; }
     bool isDisplayStats() const { return m_displayStats; }
+    // (Re)builds the three statistics labels over the built-in statistics image; they stay null when
+    // the image does not decode. Run when the view is installed.
+    void createStatsLabel();
 
     static void setControllerPoll(ControllerPoll poll);
 
@@ -142,6 +146,11 @@ protected:
     uint32_t m_totalFrames = 0;
     uint32_t m_framesSinceStatsUpdate = 0;
     float m_secondsPerFrame = 0.0f;
+    // The statistics labels (retained; null without the statistics image).
+    LabelAtlas* m_fpsLabel = nullptr;
+    LabelAtlas* m_secondsPerFrameLabel = nullptr;
+    LabelAtlas* m_drawCountLabel = nullptr;
+    char m_statsText[32] = {};
     Scene* m_runningScene = nullptr;
     Scene* m_nextScene = nullptr;
     bool m_sendCleanupToScene = false;

@@ -46,7 +46,8 @@ protected:
             _exit(127);
         }
         ASSERT_GT(program, 0);
-        window = capture("timeout 30 xdotool search --sync --name '^Quillow$' | head -n 1");
+        // Only a mapped window can take the focus (focusing an unmapped one fails with BadMatch).
+        window = capture("timeout 30 xdotool search --sync --onlyvisible --name '^Quillow$' | head -n 1");
     }
     void TearDown() override {
         if (program > 0) {
