@@ -435,18 +435,6 @@ void LabelBMFont::setFntFile(const std::string& fntFile) {
 
 // Colour
 
-void LabelBMFont::setColor(const Color3B& color) {
-    m_displayedColor = m_realColor = color;
-    if (m_cascadeColorEnabled)
-        updateDisplayedColor(inheritedColor(this));
-}
-
-void LabelBMFont::setOpacity(uint8_t opacity) {
-    m_displayedOpacity = m_realOpacity = opacity;
-    if (m_cascadeOpacityEnabled)
-        updateDisplayedOpacity(inheritedOpacity(this));
-}
-
 void LabelBMFont::updateDisplayedColor(const Color3B& parentColor) {
     m_displayedColor = multiplyColor(m_realColor, parentColor);
     cascadeColorToChildren(this, m_displayedColor);

@@ -3,7 +3,7 @@
 #include "engine/core/Point.h"
 #include "engine/scene/Color3B.h"
 #include "engine/scene/LabelProtocol.h"
-#include "engine/scene/RGBAProtocol.h"
+#include "engine/scene/RGBANode.h"
 #include "engine/scene/SpriteBatchNode.h"
 
 #include <cstdint>
@@ -18,13 +18,13 @@ class Sprite;
 // node, laid out with the font's advances, offsets and kerning, broken into lines at a maximum width
 // and aligned left, centre or right. Glyph sprites are tagged with their character's index in the
 // laid-out text and are reused (hidden, not removed) across text changes.
-class LabelBMFont : public SpriteBatchNode, public LabelProtocol, public RGBAProtocol {
+class LabelBMFont : public RGBANode<SpriteBatchNode>, public LabelProtocol {
 public:
     static constexpr int32_t alignmentLeft = 0;
     static constexpr int32_t alignmentCenter = 1;
     static constexpr int32_t alignmentRight = 2;
 
-    LabelBMFont() = default;
+    LabelBMFont() { m_cascadeColorEnabled = m_cascadeOpacityEnabled = true; }
     ~LabelBMFont() override;
 
     // Autoreleased; null when the font file cannot be read or its page texture cannot be loaded.
@@ -80,22 +80,14 @@ public:
     void setText(const std::string& text) override { setTextUTF8(text, true); }
     const std::string& getText() const override { return m_initialTextUTF8; }
 
-    // RGBAProtocol. The label's colour and opacity reach its glyphs. The cascade flags are kept and
-    // decide whether setColor and setOpacity take the parent's into account, but the getters always
-    // answer false, so a glyph asking for its parent's colour gets white.
-    void setColor(const Color3B& color) override;
-    const Color3B& getColor() const override { return m_realColor; }
-    const Color3B& getDisplayedColor() const override { return m_displayedColor; }
-    uint8_t getDisplayedOpacity() const override { return m_displayedOpacity; }
-    uint8_t getOpacity() const override { return m_realOpacity; }
-    void setOpacity(uint8_t opacity) override;
+    // RGBAProtocol. The label's colour and opacity always reach its glyphs. The cascade flags are kept
+    // and decide whether setColor and setOpacity take the parent's into account, but the getters
+    // always answer false, so a glyph asking for its parent's colour gets white.
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return m_opacityModifyRGB; }
     bool isCascadeColorEnabled() const override { return false; }
-    void setCascadeColorEnabled(bool enabled) override { m_cascadeColorEnabled = enabled; }
     void updateDisplayedColor(const Color3B& parentColor) override;
     bool isCascadeOpacityEnabled() const override { return false; }
-    void setCascadeOpacityEnabled(bool enabled) override { m_cascadeOpacityEnabled = enabled; }
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
 
 protected:
@@ -116,12 +108,6 @@ private:
     bool m_lineBreakWithoutSpace = false;
     Point m_imageOffset;
     Sprite* m_reusedGlyph = nullptr; // owned; not a child
-    uint8_t m_displayedOpacity = 255;
-    uint8_t m_realOpacity = 255;
-    Color3B m_displayedColor = whiteColor3B;
-    Color3B m_realColor = whiteColor3B;
-    bool m_cascadeColorEnabled = true;
-    bool m_cascadeOpacityEnabled = true;
     bool m_opacityModifyRGB = false;
 };
 
