@@ -6,11 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 fixtures=../tests/fixtures
 
-mkdir -p corpus/image_png corpus/image_jpeg corpus/image_tiff corpus/pvr
+mkdir -p corpus/image_png corpus/image_jpeg corpus/image_tiff corpus/pvr corpus/bmfont
 cp "$fixtures"/images/*.png corpus/image_png/
 cp "$fixtures"/images/*.jpg corpus/image_jpeg/
 cp "$fixtures"/images/*.tif corpus/image_tiff/
 cp "$fixtures"/pvr/*.pvr corpus/pvr/
+cp "$fixtures"/fonts/*.fnt "$fixtures"/fonts/baked/*.fnt corpus/bmfont/
 
 src='gradient:red-blue'
 convert -size 12x10 "$src" -alpha set -channel A -evaluate set 60% +channel -strip corpus/image_png/seed-rgba.png

@@ -1,0 +1,46 @@
+// The ".fnt" reader on arbitrary text: every line kind, numbers of any shape, page names that try to
+// leave the font's folder. No GL is involved (the page texture is not loaded).
+#include "engine/core/FileUtils.h"
+#include "engine/core/PoolManager.h"
+#include "engine/scene/BMFontConfiguration.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string fontPath;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quillow-fuzz-bmfont-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    fontPath = (folder / "font.fnt").string();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (FILE* file = std::fopen(fontPath.c_str(), "wb")) {
+        std::fwrite(data, 1, size, file);
+        std::fclose(file);
+    }
+    engine::FileUtils::instance()->purgeCachedEntries();
+    if (engine::BMFontConfiguration* font = engine::BMFontConfiguration::create(fontPath)) {
+        // A page the reader accepted lies in the font's folder.
+        const std::string& page = font->getPageFile();
+        const std::string folder = std::filesystem::path(fontPath).parent_path().string() + "/";
+        if (!page.empty() && page.compare(0, folder.size(), folder) != 0)
+            __builtin_trap();
+        for (uint32_t code : *font->getCharacterSet())
+            if (!font->glyph(code))
+                __builtin_trap();
+    }
+    engine::PoolManager::instance()->pop();
+    return 0;
+}
