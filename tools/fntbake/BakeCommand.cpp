@@ -1,6 +1,6 @@
 #include "tools/fntbake/BakeCommand.h"
 
-#include "tools/fntbake/CharSpec.h"
+#include "tools/fntbake/CharacterCodes.h"
 #include "tools/fntbake/FntWriter.h"
 #include "tools/fntbake/FontBaker.h"
 
@@ -72,12 +72,12 @@ int BakeCommand::run(const std::vector<std::string>& args, std::ostream& err) {
             }
             haveSize = true;
         } else if (name == "--chars") {
-            if (!CharSpec::addUtf8(value, options.codes, error)) {
+            if (!CharacterCodes::addUtf8(value, options.codes, error)) {
                 return fail(error);
             }
             haveChars = true;
         } else if (name == "--range") {
-            if (!CharSpec::addRanges(value, options.codes, error)) {
+            if (!CharacterCodes::addRanges(value, options.codes, error)) {
                 return fail(error);
             }
             haveChars = true;
@@ -105,7 +105,7 @@ int BakeCommand::run(const std::vector<std::string>& args, std::ostream& err) {
             options.codes.push_back(c);
         }
     }
-    CharSpec::sortUnique(options.codes);
+    CharacterCodes::sortUnique(options.codes);
 
     BakedFont font;
     if (!FontBaker::bake(options, font, error) || !FntWriter::writeFiles(font, out, error)) {

@@ -1,38 +1,38 @@
-#include "tools/fntbake/CharSpec.h"
+#include "tools/fntbake/CharacterCodes.h"
 
 #include <gtest/gtest.h>
 
-using tools::CharSpec;
+using tools::CharacterCodes;
 
 namespace {
 
 struct RangeCase {
-    const char* spec;
-    std::vector<uint32_t> codes; // empty: the spec is refused
+    const char* ranges;
+    std::vector<uint32_t> codes; // empty: the list is refused
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) {
-    *os << '"' << c.spec << '"';
+    *os << '"' << c.ranges << '"';
 }
 
-class CharSpecRangeTest : public ::testing::TestWithParam<RangeCase> {};
+class CharacterCodesRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
-TEST_P(CharSpecRangeTest, ParsesOrRefuses) {
+TEST_P(CharacterCodesRangeTest, ParsesOrRefuses) {
     const RangeCase& c = GetParam();
     std::vector<uint32_t> codes;
     std::string error;
-    const bool ok = CharSpec::addRanges(c.spec, codes, error);
+    const bool ok = CharacterCodes::addRanges(c.ranges, codes, error);
     if (c.codes.empty()) {
-        EXPECT_FALSE(ok) << c.spec;
+        EXPECT_FALSE(ok) << c.ranges;
         EXPECT_FALSE(error.empty());
     } else {
-        ASSERT_TRUE(ok) << c.spec << ": " << error;
-        CharSpec::sortUnique(codes);
+        ASSERT_TRUE(ok) << c.ranges << ": " << error;
+        CharacterCodes::sortUnique(codes);
         EXPECT_EQ(codes, c.codes);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Specs, CharSpecRangeTest,
+INSTANTIATE_TEST_SUITE_P(Specs, CharacterCodesRangeTest,
                          ::testing::Values(RangeCase{"65", {65}}, RangeCase{"0x41-0x43", {65, 66, 67}},
                                            RangeCase{"67,65-66,66", {65, 66, 67}},
                                            RangeCase{"0xD7FF-0xE000",
@@ -43,18 +43,18 @@ INSTANTIATE_TEST_SUITE_P(Specs, CharSpecRangeTest,
                                            RangeCase{"0xFFFF-0x10000", {}}, // past what labels can look up
                                            RangeCase{"99999999999999999999", {}}));
 
-TEST(CharSpecUtf8Test, DecodesWellFormedText) {
+TEST(CharacterCodesUtf8Test, DecodesWellFormedText) {
     std::vector<uint32_t> codes;
     std::string error;
-    ASSERT_TRUE(CharSpec::addUtf8("b\xC3\xA9\xE2\x82\xAC"
-                                  "ab",
-                                  codes, error))
+    ASSERT_TRUE(CharacterCodes::addUtf8("b\xC3\xA9\xE2\x82\xAC"
+                                        "ab",
+                                        codes, error))
         << error; // b é € a b
-    CharSpec::sortUnique(codes);
+    CharacterCodes::sortUnique(codes);
     EXPECT_EQ(codes, (std::vector<uint32_t>{'a', 'b', 0xE9, 0x20AC}));
 }
 
-TEST(CharSpecUtf8Test, RefusesIllFormedTextAndCodesPastFFFF) {
+TEST(CharacterCodesUtf8Test, RefusesIllFormedTextAndCodesPastFFFF) {
     for (const char* text : {"\xC0\x80",          // overlong NUL
                              "\xED\xA0\x80",      // encoded surrogate
                              "\xE2\x82",          // cut short
@@ -63,7 +63,8 @@ TEST(CharSpecUtf8Test, RefusesIllFormedTextAndCodesPastFFFF) {
     {
         std::vector<uint32_t> codes;
         std::string error;
-        EXPECT_FALSE(CharSpec::addUtf8(text, codes, error)) << testing::PrintToString(std::string(text));
+        EXPECT_FALSE(CharacterCodes::addUtf8(text, codes, error))
+            << testing::PrintToString(std::string(text));
         EXPECT_FALSE(error.empty());
     }
 }

@@ -1,4 +1,4 @@
-#include "tools/fntbake/CharSpec.h"
+#include "tools/fntbake/CharacterCodes.h"
 
 #include <algorithm>
 #include <charconv>
@@ -42,7 +42,7 @@ bool parseCode(const std::string& text, uint32_t& code) {
 
 } // namespace
 
-bool CharSpec::addUtf8(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
+bool CharacterCodes::addUtf8(const std::string& text, std::vector<uint32_t>& codes, std::string& error) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     size_t i = 0;
@@ -96,18 +96,18 @@ bool CharSpec::addUtf8(const std::string& text, std::vector<uint32_t>& codes, st
     return true;
 }
 
-bool CharSpec::addRanges(const std::string& spec, std::vector<uint32_t>& codes, std::string& error) {
-    if (spec.empty()) {
+bool CharacterCodes::addRanges(const std::string& ranges, std::vector<uint32_t>& codes, std::string& error) {
+    if (ranges.empty()) {
         error = "the character range is empty";
         return false;
     }
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t comma = spec.find(',', start);
+    while (start <= ranges.size()) {
+        size_t comma = ranges.find(',', start);
         if (comma == std::string::npos) {
-            comma = spec.size();
+            comma = ranges.size();
         }
-        const std::string item = spec.substr(start, comma - start);
+        const std::string item = ranges.substr(start, comma - start);
         const size_t dash = item.find('-');
         uint32_t low = 0;
         uint32_t high = 0;
@@ -142,7 +142,7 @@ bool CharSpec::addRanges(const std::string& spec, std::vector<uint32_t>& codes, 
     return true;
 }
 
-void CharSpec::sortUnique(std::vector<uint32_t>& codes) {
+void CharacterCodes::sortUnique(std::vector<uint32_t>& codes) {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
 }
