@@ -39,11 +39,7 @@ bool AtlasNode::initWithTexture(Texture2D* texture, uint32_t itemWidth, uint32_t
 }
 
 void AtlasNode::setTextureAtlas(TextureAtlas* atlas) {
-    if (atlas)
-        atlas->retain();
-    if (m_textureAtlas)
-        m_textureAtlas->release();
-    m_textureAtlas = atlas;
+    assignRetained(m_textureAtlas, atlas);
 }
 
 void AtlasNode::computeItemsPerRowAndColumn() {

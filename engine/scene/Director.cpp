@@ -83,12 +83,6 @@ void installHooks() {
 // The texture-cache key of the statistics glyphs.
 constexpr const char* statsImageKey = "cc_fps_images";
 
-void releaseLabel(LabelAtlas*& label) {
-    if (label)
-        label->release();
-    label = nullptr;
-}
-
 } // namespace
 
 Director* Director::instance() {
@@ -100,9 +94,7 @@ Director* Director::instance() {
 }
 
 Director::~Director() {
-    releaseLabel(m_fpsLabel);
-    releaseLabel(m_secondsPerFrameLabel);
-    releaseLabel(m_drawCountLabel);
+    releaseStatsLabels();
     if (m_overlayNode)
         m_overlayNode->release();
     if (m_scenesStack)
@@ -359,11 +351,14 @@ void Director::showStats() {
     drawCallCount = 0;
 }
 
+void Director::releaseStatsLabels() {
+    for (LabelAtlas** label : {&m_fpsLabel, &m_secondsPerFrameLabel, &m_drawCountLabel})
+        assignRetained(*label, static_cast<LabelAtlas*>(nullptr));
+}
+
 void Director::createStatsLabel() {
     if (m_fpsLabel || m_secondsPerFrameLabel || m_drawCountLabel) {
-        releaseLabel(m_fpsLabel);
-        releaseLabel(m_secondsPerFrameLabel);
-        releaseLabel(m_drawCountLabel);
+        releaseStatsLabels();
         TextureCache::instance()->removeTextureForKey(statsImageKey);
         FileUtils::instance()->purgeCachedEntries();
     }
@@ -568,9 +563,7 @@ void Director::purgeDirector() {
     }
     m_scenesStack->removeAllObjects();
     stopFrameLoop();
-    releaseLabel(m_fpsLabel);
-    releaseLabel(m_secondsPerFrameLabel);
-    releaseLabel(m_drawCountLabel);
+    releaseStatsLabels();
 
     purgeFontConfigurations();
     AnimationCache::destroyInstance();

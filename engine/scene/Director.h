@@ -126,6 +126,7 @@ protected:
     float calculateDeltaTime();
     void setNextScene();
     void showStats();
+    void releaseStatsLabels();
     void purgeDirector();
     // Queues the frame's summed wheel movement as one scroll event.
     void queueScrollEvent();

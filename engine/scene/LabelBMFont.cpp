@@ -77,10 +77,7 @@ bool LabelBMFont::initWithText(const std::string& text, const std::string& fntFi
         texture = TextureCache::instance()->loadTexture(configuration->getPageFile());
         if (!texture)
             return false;
-        configuration->retain();
-        if (m_configuration)
-            m_configuration->release();
-        m_configuration = configuration;
+        assignRetained(m_configuration, configuration);
         m_fntFile = fntFile;
     } else {
         texture = new Texture2D();
@@ -422,10 +419,7 @@ void LabelBMFont::setFntFile(const std::string& fntFile) {
     Texture2D* texture = TextureCache::instance()->loadTexture(configuration->getPageFile());
     if (!texture)
         return;
-    configuration->retain();
-    if (m_configuration)
-        m_configuration->release();
-    m_configuration = configuration;
+    assignRetained(m_configuration, configuration);
     m_fntFile = fntFile;
     setTexture(texture);
     // The whole layout again: glyphs the new font lacks must disappear, and line breaks and

@@ -1,4 +1,5 @@
 #include "platform/FreeTypeTextRenderer.h"
+#include "tests/support/InkBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@ using namespace platform;
 namespace {
 
 const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// The columns and rows that hold any coverage.
-struct Ink {
-    int left = -1, right = -1, top = -1, bottom = -1; // inclusive; -1 when nothing was drawn
-};
 
 class FreeTypeText : public testing::Test {
 protected:
@@ -32,19 +28,7 @@ protected:
                                  {pixels.data(), width, height});
     }
 
-    Ink ink() const {
-        Ink found;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                if (pixels[size_t(y) * width + x] == 0)
-                    continue;
-                found.left = found.left < 0 ? x : std::min(found.left, x);
-                found.right = std::max(found.right, x);
-                found.top = found.top < 0 ? y : found.top;
-                found.bottom = y;
-            }
-        return found;
-    }
+    Ink ink() const { return inkBounds(pixels.data(), width, height); }
 
     FreeTypeTextRenderer renderer;
     int32_t width = 300;

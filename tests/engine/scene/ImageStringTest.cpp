@@ -2,6 +2,7 @@
 #include "engine/scene/BitmapDC.h"
 #include "engine/scene/Image.h"
 #include "platform/FreeTypeTextRenderer.h"
+#include "tests/support/InkBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +15,8 @@ namespace {
 
 const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct Ink {
-    int left = -1, right = -1, top = -1, bottom = -1; // inclusive; -1 when the image is empty
-};
-
 Ink inkOf(const Image& image) {
-    Ink ink;
-    const unsigned char* data = image.getData();
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x) {
-            if (data[(size_t(y) * image.getWidth() + x) * 4 + 3] == 0)
-                continue;
-            ink.left = ink.left < 0 ? x : std::min(ink.left, x);
-            ink.right = std::max(ink.right, x);
-            ink.top = ink.top < 0 ? y : ink.top;
-            ink.bottom = y;
-        }
-    return ink;
+    return inkBounds(image.getData(), image.getWidth(), image.getHeight(), 4, 3);
 }
 
 // The size the shared renderer measures for a text in a font.
