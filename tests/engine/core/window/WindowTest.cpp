@@ -76,6 +76,11 @@ protected:
 };
 
 TEST_F(WindowTest, OpensWithGLAndShowsItsTitle) {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        GTEST_SKIP() << "SDL already runs on another display: this test needs a process of its own";
+    // A display of its own: a window of another test closing during the search fails xdotool.
+    PrivateXServer& server = PrivateXServer::start(1920, 1080);
+    ASSERT_TRUE(server.isRunning()) << server.error();
     view = EGLView::instance();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isOpenGLReady());
