@@ -1,8 +1,8 @@
 #include "app/AppDelegate.h"
 
-#include "engine/core/EGLView.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/Scene.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
 
 bool AppDelegate::onLaunchFinished() {
     engine::EGLView* view = engine::EGLView::instance();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/Application.h"
+#include "engine/core/runtime/Application.h"
 
 // The game's application object. For now its launch only prepares the window's design size and the
 // frame: the frame clears the window to black.

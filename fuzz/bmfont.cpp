@@ -1,8 +1,8 @@
 // The ".fnt" reader on arbitrary text: every line kind, numbers of any shape, page names that try to
 // leave the font's folder. No GL is involved (the page texture is not loaded).
-#include "engine/core/FileUtils.h"
-#include "engine/core/PoolManager.h"
-#include "engine/scene/BMFontConfiguration.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/text/BMFontConfiguration.h"
 
 #include <cstddef>
 #include <cstdint>

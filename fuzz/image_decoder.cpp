@@ -1,7 +1,7 @@
 // One decoder of engine::Image on arbitrary bytes: the build compiles this file once per image
 // format, naming the format in FUZZ_IMAGE_TYPE (Png, Jpeg or Tiff).
-#include "engine/core/EngineLog.h"
-#include "engine/scene/Image.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/scene/textures/Image.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The PVR container reader (version 2 and 3 headers, level split) and the PVRTC 4-bit decoder on
 // arbitrary bytes; no GL is involved.
-#include "engine/scene/Image.h"
-#include "engine/scene/TexturePVR.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/TexturePVR.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,8 +18,12 @@ SystemClock g_systemClock;
 Clock* g_clock = &g_systemClock;
 } // namespace
 
-Clock& clock() { return *g_clock; }
+Clock& clock() {
+    return *g_clock;
+}
 
-void setClock(Clock* clock) { g_clock = clock ? clock : &g_systemClock; }
+void setClock(Clock* clock) {
+    g_clock = clock ? clock : &g_systemClock;
+}
 
 } // namespace platform

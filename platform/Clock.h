@@ -17,7 +17,9 @@ Clock& clock();
 // Installs a clock (not owned); null restores the system clock.
 void setClock(Clock* clock);
 
-inline uint64_t nowNanoseconds() { return clock().nowNanoseconds(); }
+inline uint64_t nowNanoseconds() {
+    return clock().nowNanoseconds();
+}
 
 // A clock that only moves when told to.
 class FakeClock : public Clock {

@@ -3,21 +3,27 @@
 
 #include "app/AppDelegate.h"
 #include "app/config/DesktopConfig.h"
-#include "engine/core/EGLView.h"
-#include "engine/core/EngineLog.h"
-#include "engine/core/GL.h"
-#include "engine/core/MessageBox.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/base/MessageBox.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/director/Director.h"
 
 #include <cstdio>
 
 int main() {
-    // The GL set-up reports through the engine's log and message boxes.
-    engine::glLogHook = [](const char* text) { engine::engineLog("%s", text); };
-    engine::glMessageBoxHook = [](const char* message, const char* title) {
+    // Every hook of the engine is in place before the first window or node: the director's, the GL
+    // set-up's reports through the engine's log and message boxes, the configuration's display
+    // settings.
+    engine::installEngineHooks();
+    engine::EngineHooks& hooks = engine::engineHooks();
+    hooks.glLog = [](const char* text) { engine::engineLog("%s", text); };
+    hooks.glMessageBox = [](const char* message, const char* title) {
         engine::showMessageBox(message, title);
     };
-
     DesktopConfig* config = DesktopConfig::instance();
+    hooks.displaySettings = config;
     AppDelegate application;
     engine::EGLView* view = engine::EGLView::instance();
     if (!view) {

@@ -1,7 +1,7 @@
 // Starts the program, finds its window by title and closes it the two ways a user does.
 
 #include "CloseRequest.h"
-#include "PrivateXServer.h"
+#include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
 

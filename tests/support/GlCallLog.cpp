@@ -1,4 +1,4 @@
-#include "GlCallLog.h"
+#include "tests/support/GlCallLog.h"
 
 #include <cassert>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/core/GL.h"
+#include "engine/core/gl/GL.h"
 
 #include <string>
 #include <string_view>

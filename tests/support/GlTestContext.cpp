@@ -1,11 +1,11 @@
-#include "GlTestContext.h"
+#include "tests/support/GlTestContext.h"
 
-#include "engine/core/Configuration.h"
-#include "engine/core/GL.h"
-#include "engine/core/GLProgram.h"
-#include "engine/core/GLStateCache.h"
-#include "engine/core/PoolManager.h"
-#include "engine/core/ShaderCache.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/gl/Configuration.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/gl/GLProgram.h"
+#include "engine/core/gl/GLStateCache.h"
+#include "engine/core/gl/ShaderCache.h"
 #include "platform/SdlWindowSystem.h"
 
 #include <SDL.h>
@@ -59,10 +59,9 @@ std::vector<std::string> GlTest::messageBoxes;
 void GlTest::SetUp() {
     logLines.clear();
     messageBoxes.clear();
-    m_savedLogHook = engine::glLogHook;
-    m_savedMessageBoxHook = engine::glMessageBoxHook;
-    engine::glLogHook = [](const char* text) { logLines.emplace_back(text); };
-    engine::glMessageBoxHook = [](const char* message, const char* title) {
+    m_savedHooks = engine::engineHooks();
+    engine::engineHooks().glLog = [](const char* text) { logLines.emplace_back(text); };
+    engine::engineHooks().glMessageBox = [](const char* message, const char* title) {
         messageBoxes.push_back(std::string(title) + ": " + message);
     };
     context = std::make_unique<GlTestContext>();
@@ -76,8 +75,6 @@ void GlTest::TearDown() {
     engine::PoolManager::purge();
     engine::glStateInvalidate();
     engine::setGLFatalError(false);
-    engine::setShaderTimeSource(nullptr);
     context.reset();
-    engine::glLogHook = m_savedLogHook;
-    engine::glMessageBoxHook = m_savedMessageBoxHook;
+    engine::engineHooks() = m_savedHooks;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/base/EngineHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,6 +44,5 @@ protected:
     std::unique_ptr<GlTestContext> context;
 
 private:
-    void (*m_savedLogHook)(const char*) = nullptr;
-    void (*m_savedMessageBoxHook)(const char*, const char*) = nullptr;
+    engine::EngineHooks m_savedHooks;
 };

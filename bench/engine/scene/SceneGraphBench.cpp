@@ -4,14 +4,14 @@
 // updates in a plain loop. Each figure is per node ("per_node", in seconds); compare figures within
 // one run.
 
-#include "engine/core/EGLViewProtocol.h"
-#include "engine/core/GL.h"
-#include "engine/core/Matrix4.h"
-#include "engine/core/MatrixStack.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/LayerColor.h"
-#include "engine/scene/Node.h"
-#include "engine/scene/Scene.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/math/Matrix4.h"
+#include "engine/core/math/MatrixStack.h"
+#include "engine/core/runtime/EGLViewProtocol.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/node/Node.h"
+#include "engine/scene/node/Scene.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -6,16 +6,16 @@
 // frame uses are no-ops after set-up, which leaves the engine's own share of the frame. A batch node holds at
 // most 16,384 quads (16-bit indices), so larger counts are spread over as many batch nodes as they need.
 
-#include "engine/core/EGLViewProtocol.h"
-#include "engine/core/GL.h"
-#include "engine/scene/Director.h"
-#include "engine/scene/DrawCallCount.h"
-#include "engine/scene/Image.h"
-#include "engine/scene/Scene.h"
-#include "engine/scene/Sprite.h"
-#include "engine/scene/SpriteBatchNode.h"
-#include "engine/scene/SpriteFrame.h"
-#include "engine/scene/Texture2D.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/runtime/EGLViewProtocol.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteBatchNode.h"
+#include "engine/scene/sprites/SpriteFrame.h"
+#include "engine/scene/textures/DrawCallCount.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/Texture2D.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

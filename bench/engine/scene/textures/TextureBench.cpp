@@ -5,13 +5,13 @@
 //
 // Needs a display: run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1, like the GL tests.
 
-#include "engine/core/Configuration.h"
-#include "engine/core/GL.h"
-#include "engine/core/ShaderCache.h"
-#include "engine/scene/Image.h"
-#include "engine/scene/PVRTCDecoder.h"
-#include "engine/scene/Texture2D.h"
-#include "engine/scene/TexturePVR.h"
+#include "engine/core/gl/Configuration.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/gl/ShaderCache.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/PVRTCDecoder.h"
+#include "engine/scene/textures/Texture2D.h"
+#include "engine/scene/textures/TexturePVR.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -1,0 +1,57 @@
+#include "engine/core/base/EngineHooks.h"
+
+#include <cstdio>
+
+namespace engine {
+
+namespace {
+
+EngineHooks defaults() {
+    EngineHooks hooks;
+    hooks.glLog = [](const char* text) { std::fprintf(stderr, "%s\n", text); };
+    hooks.glMessageBox = [](const char* message, const char* title) {
+        std::fprintf(stderr, "%s: %s\n", title, message);
+    };
+    return hooks;
+}
+
+} // namespace
+
+EngineHooks& engineHooks() {
+    static EngineHooks hooks = defaults();
+    return hooks;
+}
+
+Scheduler* engineScheduler() {
+    return engineHooks().scheduler ? engineHooks().scheduler() : nullptr;
+}
+
+ActionManager* engineActionManager() {
+    return engineHooks().actionManager ? engineHooks().actionManager() : nullptr;
+}
+
+TouchDispatcher* engineTouchDispatcher() {
+    return engineHooks().touchDispatcher ? engineHooks().touchDispatcher() : nullptr;
+}
+
+KeypadDispatcher* engineKeypadDispatcher() {
+    return engineHooks().keypadDispatcher ? engineHooks().keypadDispatcher() : nullptr;
+}
+
+Accelerometer* engineAccelerometer() {
+    return engineHooks().accelerometer ? engineHooks().accelerometer() : nullptr;
+}
+
+Size engineWindowSize() {
+    return engineHooks().windowSize ? engineHooks().windowSize() : Size();
+}
+
+float engineContentScaleFactor() {
+    return engineHooks().contentScaleFactor ? engineHooks().contentScaleFactor() : 1.0f;
+}
+
+void resetEngineHooks() {
+    engineHooks() = defaults();
+}
+
+} // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/core/base/Object.h"
+
+#include <string>
+
+namespace engine {
+
+class Dictionary;
+class GLProgram;
+
+// Names of the built-in programs.
+inline constexpr const char* ShaderPositionTextureColor = "ShaderPositionTextureColor";
+inline constexpr const char* ShaderPositionTextureColorAlphaTest = "ShaderPositionTextureColorAlphaTest";
+inline constexpr const char* ShaderPositionColor = "ShaderPositionColor";
+inline constexpr const char* ShaderPositionTexture = "ShaderPositionTexture";
+inline constexpr const char* ShaderPositionTextureUColor = "ShaderPositionTexture_uColor";
+inline constexpr const char* ShaderPositionTextureA8Color = "ShaderPositionTextureA8Color";
+inline constexpr const char* ShaderPositionUColor = "ShaderPosition_uColor";
+inline constexpr const char* ShaderPositionLengthTextureColor = "ShaderPositionLengthTextureColor";
+inline constexpr const char* ShaderControlSwitch = "Shader_ControlSwitch";
+
+// The shader programs by name: the nine built-in ones, built at first use, and the game's own.
+class ShaderCache : public Object {
+public:
+    ~ShaderCache() override;
+
+    // Created on first use, with the built-in programs.
+    static ShaderCache* instance();
+    static void purge();
+
+    // Builds the built-in programs in order and stores them. Stops at the first program that fails
+    // to build (already reported, see GLProgram) and returns false; the rest are then missing.
+    bool loadDefaultShaders();
+    GLProgram* findProgram(const std::string& name) const;
+    // Retains the program, releasing one stored under the same name.
+    void addProgram(GLProgram* program, const std::string& name);
+
+private:
+    ShaderCache();
+
+    Dictionary* m_programs;
+};
+
+} // namespace engine

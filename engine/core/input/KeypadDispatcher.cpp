@@ -1,0 +1,174 @@
+#include "engine/core/input/KeypadDispatcher.h"
+
+#include "engine/core/containers/Array.h"
+#include "engine/core/containers/ValueArray.h"
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/KeypadDelegate.h"
+#include "engine/core/input/KeypadHandler.h"
+#include "engine/core/input/StickToButton.h"
+
+#include <vector>
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t kDeferredCapacity = 8;
+
+// A delegate waiting to be added is kept alive until it is.
+void retainDelegateObject(KeypadDelegate* delegate) {
+    if (auto* object = dynamic_cast<Object*>(delegate))
+        object->retain();
+}
+
+void releaseDelegateObject(KeypadDelegate* delegate) {
+    if (auto* object = dynamic_cast<Object*>(delegate))
+        object->release();
+}
+
+// Takes the delegates out of a deferred list, leaving it empty.
+std::vector<KeypadDelegate*> takeAll(valueArray* list) {
+    std::vector<KeypadDelegate*> delegates;
+    for (uint32_t i = 0; i < list->count; ++i)
+        delegates.push_back(static_cast<KeypadDelegate*>(list->items[i]));
+    valueArrayRemoveAll(list);
+    return delegates;
+}
+
+void deliverStickButtons(KeypadDelegate* delegate, int32_t player, int32_t xResult, int32_t yResult) {
+    if (xResult == InputEvent::kButtonLeft || xResult == InputEvent::kButtonRight) {
+        delegate->onButtonDown(player, xResult);
+    } else if (xResult == kStickReleaseX) {
+        delegate->onButtonUp(player, InputEvent::kButtonLeft);
+        delegate->onButtonUp(player, InputEvent::kButtonRight);
+    }
+    if (yResult == InputEvent::kButtonUp || yResult == InputEvent::kButtonDown) {
+        delegate->onButtonDown(player, yResult);
+    } else if (yResult == kStickReleaseY) {
+        delegate->onButtonUp(player, InputEvent::kButtonUp);
+        delegate->onButtonUp(player, InputEvent::kButtonDown);
+    }
+}
+
+} // namespace
+
+KeypadDispatcher::KeypadDispatcher()
+    : m_handlers(new Array()), m_toAdd(valueArrayNew(kDeferredCapacity)),
+      m_toRemove(valueArrayNew(kDeferredCapacity)) {}
+
+KeypadDispatcher::~KeypadDispatcher() {
+    for (uint32_t i = 0; i < m_toAdd->count; ++i)
+        releaseDelegateObject(static_cast<KeypadDelegate*>(m_toAdd->items[i]));
+    valueArrayFree(m_toAdd);
+    valueArrayFree(m_toRemove);
+    m_handlers->release();
+}
+
+void KeypadDispatcher::appendHandler(KeypadDelegate* delegate) {
+    if (KeypadHandler* handler = KeypadHandler::create(delegate))
+        m_handlers->addObject(handler);
+}
+
+void KeypadDispatcher::addDelegate(KeypadDelegate* delegate) {
+    if (!delegate)
+        return;
+    if (m_locked) {
+        retainDelegateObject(delegate);
+        valueArrayAppend(m_toAdd, delegate);
+        m_toAddPending = true;
+        return;
+    }
+    appendHandler(delegate);
+}
+
+void KeypadDispatcher::removeDelegate(KeypadDelegate* delegate) {
+    if (!delegate)
+        return;
+    if (m_locked) {
+        valueArrayAppend(m_toRemove, delegate);
+        m_toRemovePending = true;
+        return;
+    }
+    removeDelegateNow(delegate);
+}
+
+void KeypadDispatcher::removeDelegateNow(KeypadDelegate* delegate) {
+    for (uint32_t i = 0; i < m_handlers->count(); ++i) {
+        if (static_cast<KeypadHandler*>(m_handlers->objectAtIndex(i))->getDelegate() == delegate) {
+            m_handlers->removeObjectAtIndex(i);
+            return;
+        }
+    }
+}
+
+bool KeypadDispatcher::dispatchInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x,
+                                          float y) {
+    m_locked = true;
+
+    int32_t xResult = kStickNothing;
+    int32_t yResult = kStickNothing;
+    if (stickButtonsEnabled && action == InputEvent::kAxis && code == InputEvent::kLeftStick) {
+        xResult = stickXToButton(player, x);
+        yResult = stickYToButton(player, y);
+    }
+
+    // Walk the handlers as they were at the start, each kept alive for the walk, so
+    // that even an immediate removal by a delegate cannot pull one from under us.
+    std::vector<KeypadHandler*> handlers;
+    handlers.reserve(m_handlers->count());
+    for (Object* object : *m_handlers) {
+        object->retain();
+        handlers.push_back(static_cast<KeypadHandler*>(object));
+    }
+
+    for (KeypadHandler* handler : handlers) {
+        KeypadDelegate* delegate = handler->getDelegate();
+        switch (kind) {
+        case InputEvent::kSystem:
+            delegate->onSystemKey(code);
+            break;
+        case InputEvent::kController:
+            deliverStickButtons(delegate, player, xResult, yResult);
+            if (action == InputEvent::kPress)
+                delegate->onButtonDown(player, code);
+            else if (action == InputEvent::kRelease)
+                delegate->onButtonUp(player, code);
+            else if (action == InputEvent::kAxis)
+                delegate->onAxisMoved(player, code, x, y);
+            break;
+        case InputEvent::kKeyboard:
+            if (action == InputEvent::kPress)
+                delegate->onKeyDown(player, code);
+            else if (action == InputEvent::kRelease)
+                delegate->onKeyUp(player, code);
+            break;
+        case InputEvent::kScroll:
+            delegate->onScroll(x, y, action);
+            break;
+        default:
+            break;
+        }
+    }
+    for (KeypadHandler* handler : handlers)
+        handler->release();
+
+    m_locked = false;
+
+    if (m_toRemovePending) {
+        m_toRemovePending = false;
+        // Detach the list first: a release below may destroy a delegate whose
+        // destructor unregisters again.
+        for (KeypadDelegate* delegate : takeAll(m_toRemove))
+            removeDelegateNow(delegate);
+    }
+    if (m_toAddPending) {
+        m_toAddPending = false;
+        for (KeypadDelegate* delegate : takeAll(m_toAdd)) {
+            appendHandler(delegate);
+            releaseDelegateObject(delegate);
+        }
+    }
+    return true;
+}
+
+} // namespace engine

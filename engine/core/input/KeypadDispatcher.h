@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/core/base/Object.h"
+
+#include <cstdint>
+
+namespace engine {
+
+class Array;
+class KeypadDelegate;
+struct valueArray;
+
+// Hands every delivered input event to each registered keypad delegate. Delegates
+// may register and unregister while an event is being delivered; such changes take
+// effect when that delivery ends, removals before additions.
+class KeypadDispatcher : public Object {
+public:
+    KeypadDispatcher();
+    ~KeypadDispatcher() override;
+
+    // Registering a delegate twice makes it receive every event twice.
+    void addDelegate(KeypadDelegate* delegate);
+    void removeDelegate(KeypadDelegate* delegate);
+    // Removes the first registration of the delegate at once.
+    void removeDelegateNow(KeypadDelegate* delegate);
+
+    bool dispatchInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, float x, float y);
+
+    // The left stick also acts as the four direction buttons while this is set.
+    bool stickButtonsEnabled = true;
+
+private:
+    void appendHandler(KeypadDelegate* delegate);
+
+    Array* m_handlers;
+    bool m_locked = false;
+    bool m_toAddPending = false;
+    bool m_toRemovePending = false;
+    valueArray* m_toAdd;
+    valueArray* m_toRemove;
+};
+
+} // namespace engine

@@ -1,0 +1,823 @@
+#include "engine/core/runtime/EGLView.h"
+
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/base/MessageBox.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/InputEventQueue.h"
+#include "engine/core/input/KeyCodes.h"
+#include "engine/core/input/MouseInUse.h"
+#include "engine/core/input/TextInputDispatcher.h"
+#include "engine/core/runtime/Application.h"
+#include "engine/core/runtime/DisplaySettings.h"
+#include "platform/Event.h"
+#include "platform/Window.h"
+#include "platform/WindowSystem.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+// The installed display settings, or defaults kept in memory.
+DisplaySettings* displaySettings() {
+    static DisplaySettings defaults;
+    DisplaySettings* installed = engineHooks().displaySettings;
+    return installed ? installed : &defaults;
+}
+
+} // namespace
+
+namespace {
+
+EGLView* g_instance = nullptr;
+// The view that window events go to: set once its creation succeeded, cleared by end.
+EGLView* g_routedView = nullptr;
+EGLView::GLLoader g_glLoader = nullptr;
+
+constexpr uint32_t kLeftButtonAlone = platform::buttonBit(platform::MouseLeft);
+
+platform::Display& display() {
+    return platform::windowSystem().display();
+}
+
+platform::DisplayMode desktopMode() {
+    platform::DisplayMode mode;
+    display().currentMode(mode);
+    return mode;
+}
+
+// The length of the UTF-8 sequence that starts with this byte; 0 for a byte that starts none.
+int utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+EGLView::EGLView() = default;
+
+EGLView::~EGLView() = default;
+
+EGLView* EGLView::instance() {
+    if (!g_instance) {
+        auto* view = new EGLView();
+        if (!view->create()) {
+            delete view;
+            return nullptr;
+        }
+        g_instance = view;
+        g_routedView = view;
+    }
+    return g_instance;
+}
+
+void EGLView::setGLLoader(GLLoader loader) {
+    g_glLoader = loader;
+}
+
+void EGLView::staticWindowProc(const platform::Event& event) {
+    EGLView* view = g_routedView;
+    if (!view)
+        return;
+    switch (event.type) {
+    case platform::EventType::MouseMotion:
+    case platform::EventType::MouseButtonDown:
+    case platform::EventType::MouseButtonUp:
+    case platform::EventType::FingerDown:
+    case platform::EventType::FingerMotion:
+    case platform::EventType::FingerUp:
+        view->windowProc(event);
+        break;
+    default:
+        view->windowProcExtra(event);
+        break;
+    }
+}
+
+// Creation
+
+bool EGLView::create() {
+    if (m_window)
+        return true;
+    std::string error;
+    m_window = platform::windowSystem().createWindow(m_viewName, 1000, 1000, error);
+    if (!m_window)
+        return false;
+    m_window->getSize(m_lastWidth, m_lastHeight);
+    m_requestedWidth = m_lastWidth;
+    m_requestedHeight = m_lastHeight;
+    bool ready = initGL();
+    m_touchSupported = platform::windowSystem().supportsTouch();
+    if (!ready) {
+        m_window.reset();
+        return false;
+    }
+    return true;
+}
+
+bool EGLView::initGL() {
+    std::string error;
+    if (!m_window->createGLContext(error)) {
+        showMessageBox(error.c_str(), "OpenGL error");
+        return false;
+    }
+    GLLoader loader = g_glLoader ? g_glLoader : &initGLFunctions;
+    if (!loader() || !initFramebufferFunctions()) {
+        m_window->destroyGLContext();
+        return false;
+    }
+    // Vertex shaders set the size of points.
+    if (gl.enable)
+        gl.enable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    setVSync(displaySettings()->vsync);
+    return true;
+}
+
+bool EGLView::initFramebufferFunctions() {
+    if (gl.genFramebuffers)
+        return true;
+    engineLog("OpenGL: glGenFramebuffers is NULL, try to detect an extension");
+    const char* extensions =
+        gl.getString ? reinterpret_cast<const char*>(gl.getString(GL_EXTENSIONS)) : nullptr;
+    if (!extensions)
+        extensions = "";
+    if (std::strstr(extensions, "ARB_framebuffer_object")) {
+        engineLog("OpenGL: ARB_framebuffer_object is supported");
+        loadFramebufferFunctions("");
+    } else if (std::strstr(extensions, "EXT_framebuffer_object")) {
+        engineLog("OpenGL: EXT_framebuffer_object is supported");
+        loadFramebufferFunctions("EXT");
+    }
+    if (gl.genFramebuffers)
+        return true;
+    // No entry points (or a driver that named the extension without giving them): render textures
+    // would crash, so the view is not made.
+    engineLog("OpenGL: No framebuffers extension is supported");
+    engineLog("OpenGL: Any call to Fbo will crash!");
+    showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
+                   "OpenGL error");
+    return false;
+}
+
+void EGLView::loadFramebufferFunctions(const char* suffix) {
+    auto load = [this, suffix](auto& entry, const char* name) {
+        std::string full = std::string(name) + suffix;
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
+            m_window->getProcAddress(full.c_str()));
+    };
+    load(gl.genFramebuffers, "glGenFramebuffers");
+    load(gl.bindFramebuffer, "glBindFramebuffer");
+    load(gl.deleteFramebuffers, "glDeleteFramebuffers");
+    load(gl.framebufferTexture2D, "glFramebufferTexture2D");
+    load(gl.checkFramebufferStatus, "glCheckFramebufferStatus");
+    load(gl.genRenderbuffers, "glGenRenderbuffers");
+    load(gl.bindRenderbuffer, "glBindRenderbuffer");
+    load(gl.renderbufferStorage, "glRenderbufferStorage");
+    load(gl.deleteRenderbuffers, "glDeleteRenderbuffers");
+    load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
+    load(gl.generateMipmap, "glGenerateMipmap");
+}
+
+// Ending
+
+void EGLView::end() {
+    destroyWindow();
+    if (g_routedView == this)
+        g_routedView = nullptr;
+    if (g_instance == this)
+        g_instance = nullptr;
+    delete this;
+}
+
+void EGLView::destroyWindow() {
+    if (!m_window)
+        return;
+    if (m_mouseCaptured) {
+        m_window->captureMouse(false);
+        m_mouseCaptured = false;
+    }
+    m_window->destroyGLContext();
+    // Destroying the window also gives the display back its own mode after a custom resolution.
+    m_window.reset();
+    m_customMode.reset();
+    platform::windowSystem().events().postQuit(0);
+}
+
+void EGLView::closeWindow() {
+    if (engineHooks().end)
+        engineHooks().end();
+    destroyWindow();
+}
+
+bool EGLView::isOpenGLReady() {
+    return m_window && m_window->hasGLContext();
+}
+
+void EGLView::swapBuffers() {
+    if (!m_window)
+        return;
+    platform::ScreenRect area = getDrawingArea();
+    int32_t width = 0;
+    int32_t height = 0;
+    m_window->getSize(width, height);
+    if ((area.width < width || area.height < height) && gl.clear && gl.scissor && gl.isEnabled &&
+        gl.getIntegerv && gl.clearColor && gl.enable && gl.disable) {
+        // Paint the bars beside the drawing area black, leaving the GL state as it was.
+        GLint savedBox[4] = {};
+        gl.getIntegerv(GL_SCISSOR_BOX, savedBox);
+        GLfloat savedColor[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColor);
+        bool scissorOn = gl.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+        if (!scissorOn)
+            gl.enable(GL_SCISSOR_TEST);
+        gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        int32_t bottom = height - area.y - area.height;
+        const GLint bars[4][4] = {{0, 0, area.x, height},
+                                  {area.x + area.width, 0, width - area.x - area.width, height},
+                                  {0, 0, width, bottom},
+                                  {0, height - area.y, width, area.y}};
+        for (const auto& bar : bars) {
+            if (bar[2] <= 0 || bar[3] <= 0)
+                continue;
+            gl.scissor(bar[0], bar[1], bar[2], bar[3]);
+            gl.clear(GL_COLOR_BUFFER_BIT);
+        }
+        gl.clearColor(savedColor[0], savedColor[1], savedColor[2], savedColor[3]);
+        gl.scissor(savedBox[0], savedBox[1], savedBox[2], savedBox[3]);
+        if (!scissorOn)
+            gl.disable(GL_SCISSOR_TEST);
+    }
+    m_window->swapBuffers();
+}
+
+// Sizes and display modes
+
+platform::ScreenRect EGLView::getDrawingArea() const {
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    getFrameSize(frameWidth, frameHeight);
+    auto width = static_cast<int32_t>(frameWidth);
+    auto height = static_cast<int32_t>(frameHeight);
+    int32_t windowWidth = width;
+    int32_t windowHeight = height;
+    if (m_window)
+        m_window->getSize(windowWidth, windowHeight);
+    return {windowWidth > width ? (windowWidth - width) / 2 : 0,
+            windowHeight > height ? (windowHeight - height) / 2 : 0, width, height};
+}
+
+void EGLView::getDrawingAreaOffset(int32_t& x, int32_t& y) const {
+    platform::ScreenRect area = getDrawingArea();
+    int32_t windowWidth = area.width;
+    int32_t windowHeight = area.height;
+    if (m_window)
+        m_window->getSize(windowWidth, windowHeight);
+    x = area.x;
+    y = windowHeight > area.y + area.height ? windowHeight - area.y - area.height : 0;
+}
+
+void EGLView::showWindow() {
+    if (m_window)
+        m_window->show();
+}
+
+void EGLView::resize(int32_t width, int32_t height) {
+    if (!m_window)
+        return;
+    m_window->setTitle(m_viewName);
+    requestWindowSize(width, height);
+}
+
+void EGLView::requestWindowSize(int32_t width, int32_t height) {
+    m_requestedWidth = width;
+    m_requestedHeight = height;
+    m_window->setSize(width, height);
+}
+
+void EGLView::centerWindow() {
+    if (!m_window)
+        return;
+    platform::ScreenRect area = display().usableBounds();
+    int32_t width = 0;
+    int32_t height = 0;
+    m_window->getSize(width, height);
+    int32_t x = area.x + (area.width - width) / 2;
+    int32_t y = area.y + (area.height - height) / 2;
+    m_window->setPosition(x > 0 ? x : area.x, y > 0 ? y : area.y);
+}
+
+void EGLView::setFrameSizeAndCenter(int32_t width, int32_t height) {
+    setFrameSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    resize(width, height);
+    centerWindow();
+}
+
+int32_t EGLView::getDesktopWidth() const {
+    return desktopMode().width;
+}
+
+int32_t EGLView::getDesktopHeight() const {
+    return desktopMode().height;
+}
+
+float EGLView::getAspectRatio() {
+    if (m_aspectRatio == 0.0f || displaySettings()->mode == DisplaySettings::Fullscreen) {
+        platform::DisplayMode desktop = desktopMode();
+        float ratio = desktop.height > 0
+                          ? static_cast<float>(desktop.width) / static_cast<float>(desktop.height)
+                          : kWidestAspectRatio;
+        m_aspectRatio = ratio < kWidestAspectRatio ? ratio : kWidestAspectRatio;
+    }
+    return m_aspectRatio;
+}
+
+Rect EGLView::fitToAspectRatio(float width, float height, float ratio) {
+    float shape = width / height;
+    if (shape != ratio) {
+        if (shape > ratio)
+            width = ratio * height;
+        width = std::ceil(width);
+        height = std::ceil(height);
+    }
+    return Rect(0.0f, 0.0f, width, height);
+}
+
+Rect EGLView::fitToAspect(float width, float height) {
+    return fitToAspectRatio(width, height, getAspectRatio());
+}
+
+EGLView::SizingEdge EGLView::sizingEdgeFor(int32_t oldWidth, int32_t oldHeight, int32_t newWidth,
+                                           int32_t newHeight) {
+    bool widthChanged = newWidth != oldWidth;
+    bool heightChanged = newHeight != oldHeight;
+    if (widthChanged && !heightChanged)
+        return SizingEdge::Side;
+    if (heightChanged && !widthChanged)
+        return SizingEdge::TopOrBottom;
+    return SizingEdge::Corner;
+}
+
+void EGLView::keepAspectAfterDrag(SizingEdge edge, float ratio, float& width, float& height) {
+    switch (edge) {
+    case SizingEdge::Side:
+        height = width / ratio;
+        break;
+    case SizingEdge::TopOrBottom:
+        width = ratio * height;
+        break;
+    case SizingEdge::Corner:
+        if (width / height > ratio)
+            width = ratio * height;
+        else if (ratio > width / height)
+            height = width / ratio;
+        break;
+    }
+}
+
+bool EGLView::enterFullscreen() {
+    if (!m_window)
+        return false;
+    bool changed = m_window->setFullscreen(m_customMode ? &*m_customMode : nullptr);
+    platform::DisplayMode desktop = desktopMode();
+    m_window->show();
+    resize(desktop.width, desktop.height);
+    auto frameWidth = static_cast<uint32_t>(desktop.width);
+    auto frameHeight = static_cast<uint32_t>(desktop.height);
+    if (desktop.height > 0 &&
+        static_cast<float>(desktop.width) / static_cast<float>(desktop.height) > kWidestAspectRatio) {
+        // A pillar box: the 16:9 drawing area in the middle, black bars beside it.
+        Rect fitted = fitToAspect(static_cast<float>(desktop.width), static_cast<float>(desktop.height));
+        frameWidth = static_cast<uint32_t>(fitted.size.width);
+        frameHeight = static_cast<uint32_t>(fitted.size.height);
+    }
+    setFrameSize(frameWidth, frameHeight);
+    return changed;
+}
+
+void EGLView::toggleFullscreen(bool toFullscreen) {
+    if (!m_window)
+        return;
+    DisplaySettings* config = displaySettings();
+    m_switchingFullscreen = true;
+    if (toFullscreen) {
+        if (enterFullscreen()) {
+            config->mode = DisplaySettings::Fullscreen;
+            config->width = getDesktopWidth();
+            config->height = getDesktopHeight();
+            config->save();
+        }
+    } else {
+        int32_t width = getDesktopWidth() / 2;
+        int32_t height = getDesktopHeight() / 2;
+        if (height > 0 && static_cast<float>(width) / static_cast<float>(height) > kWidestAspectRatio) {
+            Rect fitted = fitToAspect(static_cast<float>(width), static_cast<float>(height));
+            width = static_cast<int32_t>(fitted.size.width);
+            height = static_cast<int32_t>(fitted.size.height);
+        }
+        bool restored = m_window->setWindowed();
+        m_customMode.reset();
+        m_window->setPosition(0, 0);
+        requestWindowSize(width, height);
+        m_window->show();
+        m_window->restore();
+        if (restored) {
+            config->mode = DisplaySettings::Windowed;
+            config->width = width;
+            config->height = height;
+            config->save();
+            setFrameSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+            resize(width, height);
+            centerWindow();
+        }
+    }
+    m_switchingFullscreen = false;
+}
+
+bool EGLView::setCustomResolution(int32_t width, int32_t height) {
+    platform::DisplayMode current;
+    if (!display().currentMode(current)) {
+        std::printf("EnumDisplaySettings failed:%d\n", 0);
+        return false;
+    }
+    if (!display().hasMode(width, height)) {
+        std::printf("\nIllegal graphics mode: %d\n", 0);
+        return false;
+    }
+    if (!m_window)
+        return false;
+    // A fullscreen mode of the window: the display gets its own mode back when the window leaves
+    // fullscreen or goes, however the program ends.
+    platform::DisplayMode wanted{width, height, current.refreshRate};
+    if (!m_window->setFullscreen(&wanted))
+        return false;
+    m_customMode = wanted;
+    return true;
+}
+
+void EGLView::setVSync(bool on) {
+    if (!m_window || !m_window->setSwapInterval(on ? 1 : 0))
+        return; // no swap control: the setting is not stored either
+    DisplaySettings* config = displaySettings();
+    config->vsync = on;
+    config->save();
+}
+
+void EGLView::storeWindowSize(int32_t width, int32_t height) {
+    DisplaySettings* config = displaySettings();
+    config->width = width;
+    config->height = height;
+    config->save();
+}
+
+// Window events
+
+void EGLView::windowProcExtra(const platform::Event& event) {
+    if (!m_window)
+        return;
+    Application* application = Application::instance();
+    switch (event.type) {
+    case platform::EventType::WindowClose:
+        closeWindow();
+        break;
+    case platform::EventType::WindowMinimized:
+        if (application)
+            application->onEnterBackground();
+        break;
+    case platform::EventType::WindowRestored:
+        onRestored();
+        break;
+    case platform::EventType::WindowMaximized:
+        onMaximized();
+        break;
+    case platform::EventType::WindowSizeChanged:
+        onSizeChanged(event.width, event.height);
+        break;
+    case platform::EventType::WindowFocusLost:
+        if (application)
+            application->onEnterBackground();
+        break;
+    case platform::EventType::WindowFocusGained:
+        if (application)
+            application->onEnterForeground();
+        break;
+    case platform::EventType::KeyDown:
+        onKeyDown(event);
+        break;
+    case platform::EventType::KeyUp:
+        onKeyUp(event);
+        break;
+    case platform::EventType::TextInput:
+        onText(event);
+        break;
+    case platform::EventType::MouseWheel:
+        onWheel(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void EGLView::onRestored() {
+    int32_t width = 0;
+    int32_t height = 0;
+    m_window->getSize(width, height);
+    setFrameSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    if (Application* application = Application::instance())
+        application->onEnterForeground();
+    m_requestedWidth = m_lastWidth = width;
+    m_requestedHeight = m_lastHeight = height;
+    storeWindowSize(width, height);
+}
+
+void EGLView::onMaximized() {
+    int32_t width = 0;
+    int32_t height = 0;
+    m_window->getSize(width, height);
+    Rect fitted = fitToAspect(static_cast<float>(width), static_cast<float>(height));
+    auto fittedWidth = static_cast<int32_t>(fitted.size.width);
+    auto fittedHeight = static_cast<int32_t>(fitted.size.height);
+    setFrameSize(static_cast<uint32_t>(fittedWidth), static_cast<uint32_t>(fittedHeight));
+    if (fittedWidth != width || fittedHeight != height) {
+        requestWindowSize(fittedWidth, fittedHeight);
+        centerWindow();
+    }
+    m_lastWidth = width;
+    m_lastHeight = height;
+    storeWindowSize(fittedWidth, fittedHeight);
+}
+
+void EGLView::onSizeChanged(int32_t width, int32_t height) {
+    int32_t currentWidth = 0;
+    int32_t currentHeight = 0;
+    m_window->getSize(currentWidth, currentHeight);
+    if (currentWidth != width || currentHeight != height)
+        return; // overtaken by a later change: its own event follows
+    if (m_window->isFullscreen()) {
+        // The window covers the display; the drawing area is at most 16:9 of it.
+        auto frameWidth = static_cast<uint32_t>(width);
+        auto frameHeight = static_cast<uint32_t>(height);
+        if (height > 0 && static_cast<float>(width) / static_cast<float>(height) > kWidestAspectRatio) {
+            Rect fitted = fitToAspect(static_cast<float>(width), static_cast<float>(height));
+            frameWidth = static_cast<uint32_t>(fitted.size.width);
+            frameHeight = static_cast<uint32_t>(fitted.size.height);
+        }
+        setFrameSize(frameWidth, frameHeight);
+        m_lastWidth = width;
+        m_lastHeight = height;
+        storeWindowSize(width, height);
+        return;
+    }
+    if (m_window->isMaximized()) {
+        onMaximized();
+        return;
+    }
+    if (width == m_requestedWidth && height == m_requestedHeight) {
+        // The size the view asked for.
+        setFrameSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        m_lastWidth = width;
+        m_lastHeight = height;
+        storeWindowSize(width, height);
+        return;
+    }
+    // The user dragged a border: keep the aspect ratio by the border that moved.
+    SizingEdge edge = sizingEdgeFor(m_lastWidth, m_lastHeight, width, height);
+    auto keptWidth = static_cast<float>(width);
+    auto keptHeight = static_cast<float>(height);
+    keepAspectAfterDrag(edge, getAspectRatio(), keptWidth, keptHeight);
+    setFrameSize(static_cast<uint32_t>(std::ceil(keptWidth)), static_cast<uint32_t>(std::ceil(keptHeight)));
+    auto newWidth = static_cast<int32_t>(keptWidth);
+    auto newHeight = static_cast<int32_t>(keptHeight);
+    m_lastWidth = width;
+    m_lastHeight = height;
+    if (newWidth != width || newHeight != height) {
+        requestWindowSize(newWidth, newHeight);
+    } else {
+        m_requestedWidth = width;
+        m_requestedHeight = height;
+    }
+    storeWindowSize(newWidth, newHeight);
+}
+
+// Keys and characters
+
+void EGLView::onKeyDown(const platform::Event& event) {
+    bool numLock = (event.modifiers & platform::ModNumLock) != 0;
+    if (isAltScancode(event.code) || (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt))) {
+        // A system key: nothing is queued. Alt+Enter switches between fullscreen and windowed,
+        // Alt+F4 closes the window.
+        if (event.code == scancode::kEnter || event.code == scancode::kKeypadEnter)
+            toggleFullscreen(displaySettings()->mode != DisplaySettings::Fullscreen);
+        else if (event.code == scancode::kF4)
+            closeWindow();
+        return;
+    }
+    if (!m_switchingFullscreen) {
+        pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kPress, keyCodeForScancode(event.code, numLock),
+                       0.0f, 0.0f, false);
+        if (m_keyHook)
+            m_keyHook(KeyHookKeyDown, virtualKeyForScancode(event.code, numLock), 0);
+    }
+    *mouseInUseFlag() = false;
+    // The characters these keys type.
+    if (event.code == scancode::kBackspace)
+        onCharacter(8, nullptr, 0);
+    else if (event.code == scancode::kEnter || event.code == scancode::kKeypadEnter)
+        onCharacter(13, nullptr, 0);
+}
+
+void EGLView::onKeyUp(const platform::Event& event) {
+    bool numLock = (event.modifiers & platform::ModNumLock) != 0;
+    if (isAltScancode(event.code) || (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt)))
+        return;
+    if (event.code == scancode::kBackspace)
+        pushInputEvent(-1, InputEvent::kSystem, 0, InputEvent::kBack, 0.0f, 0.0f, false);
+    else
+        pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kRelease,
+                       keyCodeForScancode(event.code, numLock), 0.0f, 0.0f, false);
+    if (m_keyHook)
+        m_keyHook(KeyHookKeyUp, virtualKeyForScancode(event.code, numLock), 0);
+}
+
+void EGLView::onCharacter(uint32_t code, const char* bytes, int length) {
+    TextInputDispatcher* dispatcher = TextInputDispatcher::instance();
+    if (code == 8) {
+        if (dispatcher)
+            dispatcher->dispatchDeleteBackward();
+    } else if (code == 13) {
+        if (dispatcher)
+            dispatcher->dispatchInsertText("\n", 1);
+    } else if (code >= 32 && dispatcher) {
+        dispatcher->dispatchInsertText(bytes, length);
+    }
+    if (m_keyHook)
+        m_keyHook(KeyHookCharacter, code, 0);
+    *mouseInUseFlag() = false;
+}
+
+void EGLView::onText(const platform::Event& event) {
+    // Characters typed with the left Alt held are system characters and go nowhere.
+    if (event.modifiers & platform::ModLeftAlt)
+        return;
+    const char* text = event.text;
+    size_t length = strnlen(text, sizeof event.text);
+    for (size_t i = 0; i < length;) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        int size = utf8SequenceLength(lead);
+        bool whole = size > 0 && i + static_cast<size_t>(size) <= length;
+        for (int k = 1; whole && k < size; ++k)
+            whole = (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0u) == 0x80u;
+        if (!whole) {
+            ++i; // not the start of a whole character
+            continue;
+        }
+        uint32_t code = size == 1 ? lead : lead & (0xFFu >> (size + 1));
+        for (int k = 1; k < size; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0x3Fu);
+        // Each character is inserted on its own, as its UTF-8 bytes; control characters are dropped.
+        onCharacter(code, text + i, size);
+        i += static_cast<size_t>(size);
+    }
+}
+
+void EGLView::onWheel(const platform::Event& event) {
+    // One notch is 120 units of wheel delta, each worth -0.1.
+    auto delta = static_cast<int16_t>(std::lround(event.wheelY * 120.0f));
+    if (engineHooks().addScrollDelta)
+        engineHooks().addScrollDelta(0.0f, static_cast<float>(delta * -0.1), 1);
+}
+
+// Mouse and touch
+
+void EGLView::windowProc(const platform::Event& event) {
+    if (!m_window)
+        return;
+    switch (event.type) {
+    case platform::EventType::MouseMotion:
+    case platform::EventType::MouseButtonDown:
+    case platform::EventType::MouseButtonUp:
+        onMouse(event);
+        break;
+    case platform::EventType::FingerDown:
+    case platform::EventType::FingerMotion:
+    case platform::EventType::FingerUp:
+        onFinger(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void EGLView::onMouse(const platform::Event& event) {
+    // Mouse events the system made up from touch input: the touch itself arrives as a finger.
+    if (m_touchSupported && event.fromTouch)
+        return;
+    platform::ScreenRect area = getDrawingArea();
+    int id = 0;
+    float x = event.x - static_cast<float>(area.x);
+    float y = event.y - static_cast<float>(area.y);
+    float value = 1.0f;
+    switch (event.type) {
+    case platform::EventType::MouseMotion:
+        if (event.buttons == kLeftButtonAlone && m_mouseCaptured)
+            handleTouchesMove(1, &id, &x, &y, &value);
+        *mouseInUseFlag() = true;
+        decideCursor(true, static_cast<int32_t>(event.x), static_cast<int32_t>(event.y));
+        break;
+    case platform::EventType::MouseButtonDown:
+        if (event.code != platform::MouseLeft)
+            break;
+        if (m_touchDelegate && event.buttons == kLeftButtonAlone) {
+            auto width = static_cast<float>(area.width);
+            auto height = static_cast<float>(area.height);
+            if (x >= 0.0f && x < width && height - y >= 0.0f && height - y < height) {
+                m_window->captureMouse(true);
+                m_mouseCaptured = true;
+                handleTouchesBegin(1, &id, &x, &y, &value);
+            }
+        }
+        *mouseInUseFlag() = true;
+        break;
+    case platform::EventType::MouseButtonUp:
+        if (event.code == platform::MouseLeft && m_mouseCaptured) {
+            handleTouchesEnd(1, &id, &x, &y, &value);
+            if (m_window)
+                m_window->captureMouse(false);
+            m_mouseCaptured = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void EGLView::onFinger(const platform::Event& event) {
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    m_window->getSize(windowWidth, windowHeight);
+    platform::ScreenRect area = getDrawingArea();
+    int id = event.touchId;
+    float x = event.x * static_cast<float>(windowWidth) - static_cast<float>(area.x);
+    float y = event.y * static_cast<float>(windowHeight) - static_cast<float>(area.y);
+    float value = 1.0f;
+    switch (event.type) {
+    case platform::EventType::FingerDown: {
+        // Only a touch that starts on the drawing area counts; once started it is followed everywhere,
+        // so that lifting the finger over a bar still frees its slot.
+        auto width = static_cast<float>(area.width);
+        auto height = static_cast<float>(area.height);
+        if (x >= 0.0f && x < width && height - y >= 0.0f && height - y < height)
+            handleTouchesBegin(1, &id, &x, &y, &value);
+        break;
+    }
+    case platform::EventType::FingerMotion:
+        handleTouchesMove(1, &id, &x, &y, &value);
+        break;
+    case platform::EventType::FingerUp:
+        handleTouchesEnd(1, &id, &x, &y, &value);
+        break;
+    default:
+        break;
+    }
+}
+
+// Cursor
+
+void EGLView::setCursorVisible(bool visible) {
+    m_cursorWanted = visible;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool over = m_window && m_window->getMousePosition(x, y);
+    decideCursor(over, x, y);
+}
+
+void EGLView::decideCursor(bool pointerOverWindow, int32_t x, int32_t y) {
+    if (!m_window)
+        return;
+    if (!m_cursorWanted || !*mouseInUseFlag()) {
+        m_window->showCursor(false);
+        return;
+    }
+    if (!pointerOverWindow)
+        return; // elsewhere the system's cursor shows
+    int32_t width = 0;
+    int32_t height = 0;
+    m_window->getSize(width, height);
+    if (x > 0 && x < width && y > 0 && y < height) {
+        m_window->showCursor(true);
+    }
+}
+
+} // namespace engine

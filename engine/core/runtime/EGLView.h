@@ -1,0 +1,130 @@
+#pragma once
+
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/math/Rect.h"
+#include "engine/core/runtime/EGLViewProtocol.h"
+#include "platform/Display.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform {
+struct Event;
+class Window;
+} // namespace platform
+
+namespace engine {
+
+// The program's one window with its GL context. The game draws into the drawing area, a rectangle
+// of the frame size inside the window, centred; the rest of the window is black. Window events,
+// keys, typed characters, the mouse, the wheel and touches arrive through staticWindowProc and become
+// the engine's input. It also applies the display modes (fullscreen, windowed, custom resolution)
+// and writes the resulting graphics settings back to the desktop configuration.
+class EGLView : public EGLViewProtocol {
+public:
+    // What the key hook is called for (ViewKeyMessage).
+    using enum ViewKeyMessage;
+    // Called with the message, the key's virtual-key number (a character's code for characters) and 0.
+    using KeyHook = ViewKeyHook;
+    // Sets up GL for the new context: checks, entry points and the log lines about them.
+    using GLLoader = bool (*)();
+
+    // The widest shape the drawing area takes: 16:9.
+    static constexpr float kWidestAspectRatio = 1.7777778f;
+
+    // The view, made with its window and GL context on first use; null when that fails.
+    static EGLView* instance();
+    // Routes an event to the view, when there is one: mouse and touch to windowProc, everything else
+    // to windowProcExtra.
+    static void staticWindowProc(const platform::Event& event);
+    // Replaces the GL set-up step (tests with a fake window); null restores the engine's own.
+    static void setGLLoader(GLLoader loader);
+
+    void end() override;
+    bool isOpenGLReady() override;
+    void swapBuffers() override;
+    void setKeyboardState(bool) override {}
+
+    virtual bool create();
+    // The drawing area's events: the mouse's left button and touches.
+    virtual void windowProc(const platform::Event& event);
+    // The window's events: size and focus changes, close, keys, characters and the wheel.
+    virtual void windowProcExtra(const platform::Event& event);
+    // Gives the window the title and a client area of this size.
+    virtual void resize(int32_t width, int32_t height);
+    virtual void centerWindow();
+
+    void setFrameSizeAndCenter(int32_t width, int32_t height);
+    void setCursorVisible(bool visible);
+    void setKeyHook(KeyHook hook) { m_keyHook = hook; }
+    void setAspectRatio(float ratio) { m_aspectRatio = ratio; }
+    // In fullscreen, or before one is set: the display's, at most 16:9.
+    float getAspectRatio();
+    // The size narrowed to the aspect ratio, at (0, 0).
+    Rect fitToAspect(float width, float height);
+    int32_t getDesktopWidth() const;
+    int32_t getDesktopHeight() const;
+    platform::Window* getWindowHandle() const { return m_window.get(); }
+    void toggleFullscreen(bool toFullscreen);
+    bool enterFullscreen();
+    bool setCustomResolution(int32_t width, int32_t height);
+    void setVSync(bool on);
+    // Shows and activates the window.
+    void showWindow();
+    // The drawing area in window pixels from the top left.
+    platform::ScreenRect getDrawingArea() const;
+
+    // The fit rule: a shape wider than the ratio gets the ratio's width; whenever the shape differs
+    // from the ratio both sides are rounded up to whole pixels.
+    static Rect fitToAspectRatio(float width, float height, float ratio);
+    // Which border the user dragged, judged from the sizes before and after.
+    enum class SizingEdge { Side, TopOrBottom, Corner };
+    static SizingEdge sizingEdgeFor(int32_t oldWidth, int32_t oldHeight, int32_t newWidth, int32_t newHeight);
+    // The size after a drag of that border, with the aspect ratio kept: a side sets the height, the top
+    // or bottom sets the width, a corner narrows whichever side is too long.
+    static void keepAspectAfterDrag(SizingEdge edge, float ratio, float& width, float& height);
+
+protected:
+    EGLView();
+    ~EGLView() override;
+    void getDrawingAreaOffset(int32_t& x, int32_t& y) const override;
+
+private:
+    bool initGL();
+    bool initFramebufferFunctions();
+    void loadFramebufferFunctions(const char* suffix);
+    void destroyWindow();
+    void closeWindow();
+    void onKeyDown(const platform::Event& event);
+    void onKeyUp(const platform::Event& event);
+    void onCharacter(uint32_t code, const char* bytes, int length);
+    void onText(const platform::Event& event);
+    void onWheel(const platform::Event& event);
+    void onSizeChanged(int32_t width, int32_t height);
+    void onMaximized();
+    void onRestored();
+    void onMouse(const platform::Event& event);
+    void onFinger(const platform::Event& event);
+    void decideCursor(bool pointerOverWindow, int32_t x, int32_t y);
+    void storeWindowSize(int32_t width, int32_t height);
+    void requestWindowSize(int32_t width, int32_t height);
+
+    bool m_mouseCaptured = false;
+    std::unique_ptr<platform::Window> m_window;
+    KeyHook m_keyHook = nullptr;
+    bool m_touchSupported = false;
+    float m_aspectRatio = 0.0f;
+    bool m_switchingFullscreen = false;
+    bool m_cursorWanted = true;
+    // The mode a custom resolution switched the display to, while it holds.
+    std::optional<platform::DisplayMode> m_customMode;
+    // The client size the view last gave the window, and the size of the last size change seen: a
+    // change to any other size is the user dragging the border.
+    int32_t m_requestedWidth = 0;
+    int32_t m_requestedHeight = 0;
+    int32_t m_lastWidth = 0;
+    int32_t m_lastHeight = 0;
+};
+
+} // namespace engine

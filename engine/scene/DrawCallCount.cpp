@@ -1,7 +1,0 @@
-#include "engine/scene/DrawCallCount.h"
-
-namespace engine {
-
-uint32_t drawCallCount = 0;
-
-} // namespace engine

@@ -1,0 +1,33 @@
+#include "engine/scene/node/Scene.h"
+
+#include "engine/core/base/EngineHooks.h"
+
+namespace engine {
+
+Scene::Scene() {
+    setIgnoreAnchorForPosition(true);
+    setAnchorPoint(Point(0.5f, 0.5f));
+}
+
+Scene* Scene::create() {
+    auto* scene = new Scene();
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+bool Scene::init() {
+    setContentSize(engineWindowSize());
+    return true;
+}
+
+void Scene::refresh() {}
+
+bool Scene::isTransition() const {
+    return false;
+}
+
+} // namespace engine

@@ -1,0 +1,255 @@
+#include "engine/scene/sprites/SpriteBatchNode.h"
+
+#include "engine/core/containers/Array.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/gl/GLProgram.h"
+#include "engine/core/gl/GLStateCache.h"
+#include "engine/core/gl/ShaderCache.h"
+#include "engine/core/math/MatrixStack.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/textures/Texture2D.h"
+#include "engine/scene/textures/TextureAtlas.h"
+#include "engine/scene/textures/TextureCache.h"
+
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+SpriteBatchNode::~SpriteBatchNode() {
+    if (m_textureAtlas)
+        m_textureAtlas->release();
+    if (m_descendants) {
+        // A sprite that outlives the batch must not keep pointing at it.
+        for (Object* object : *m_descendants)
+            static_cast<Sprite*>(object)->setBatchNode(nullptr);
+        m_descendants->release();
+    }
+}
+
+SpriteBatchNode* SpriteBatchNode::create(const std::string& fileName, uint32_t capacity) {
+    auto* batch = new SpriteBatchNode();
+    batch->initWithTexture(TextureCache::instance()->loadTexture(fileName), capacity);
+    batch->autorelease();
+    return batch;
+}
+
+SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, uint32_t capacity) {
+    auto* batch = new SpriteBatchNode();
+    batch->initWithTexture(texture, capacity);
+    batch->autorelease();
+    return batch;
+}
+
+bool SpriteBatchNode::init() {
+    auto* texture = new Texture2D();
+    texture->autorelease();
+    return initWithTexture(texture, 0);
+}
+
+bool SpriteBatchNode::initWithTexture(Texture2D* texture, uint32_t capacity) {
+    m_blendFunc = BlendFunc{1, 771};
+    if (capacity == 0)
+        capacity = defaultCapacity;
+    if (m_textureAtlas)
+        m_textureAtlas->release();
+    m_textureAtlas = new TextureAtlas();
+    m_textureAtlas->initWithTexture(texture, capacity);
+    if (texture && !texture->hasPremultipliedAlpha())
+        m_blendFunc = BlendFunc{770, 771};
+    if (!m_children) {
+        m_children = new Array();
+        m_children->initWithCapacity(capacity);
+    }
+    if (!m_descendants) {
+        m_descendants = new Array();
+        m_descendants->initWithCapacity(capacity);
+    }
+    // Before GL is set up there are no programs: such a node draws nothing.
+    if (gl.createProgram)
+        setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionTextureColor));
+    return true;
+}
+
+Texture2D* SpriteBatchNode::getTexture() const {
+    return m_textureAtlas ? m_textureAtlas->getTexture() : nullptr;
+}
+
+void SpriteBatchNode::setTexture(Texture2D* texture) {
+    if (m_textureAtlas)
+        m_textureAtlas->setTexture(texture);
+    if (texture && !texture->hasPremultipliedAlpha())
+        m_blendFunc = BlendFunc{770, 771};
+}
+
+bool SpriteBatchNode::appendChild(Sprite* sprite) {
+    if (!sprite || !m_textureAtlas || !m_descendants)
+        return false;
+    m_reorderChildDirty = true;
+    const uint32_t capacity = m_textureAtlas->getCapacity();
+    if (m_textureAtlas->getTotalQuads() >= capacity) {
+        // The atlas frees its arrays when it cannot grow: nothing may be written into it then. Try to
+        // get the old capacity back, with every present sprite's quad to be written again.
+        if (!m_textureAtlas->resizeCapacity((capacity + 1) * 4 / 3)) {
+            if (m_textureAtlas->resizeCapacity(capacity)) {
+                m_textureAtlas->increaseTotalQuadsWith(m_descendants->count());
+                for (Object* object : *m_descendants)
+                    static_cast<Sprite*>(object)->setDirtyRecursively(true);
+            }
+            return false;
+        }
+    }
+    sprite->setBatchNode(this);
+    sprite->setDirty(true);
+    m_descendants->addObject(sprite);
+    const uint32_t index = m_descendants->count() - 1;
+    sprite->setAtlasIndex(index);
+    m_textureAtlas->insertQuad(sprite->getQuad(), index);
+    if (Array* children = sprite->getChildren())
+        for (Object* child : *children)
+            if (auto* childSprite = dynamic_cast<Sprite*>(child))
+                if (!appendChild(childSprite))
+                    return false;
+    return true;
+}
+
+void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
+    if (!sprite)
+        return;
+    const uint32_t atlasIndex = sprite->getAtlasIndex();
+    if (atlasIndex != Sprite::noAtlasIndex)
+        m_textureAtlas->removeQuadAtIndex(atlasIndex);
+    sprite->setBatchNode(nullptr);
+    const uint32_t index = m_descendants->indexOfObject(sprite);
+    if (index < m_descendants->count()) {
+        m_descendants->removeObjectAtIndex(index);
+        for (uint32_t i = index; i < m_descendants->count(); ++i) {
+            auto* later = static_cast<Sprite*>(m_descendants->objectAtIndex(i));
+            later->setAtlasIndex(later->getAtlasIndex() - 1);
+        }
+    }
+    if (Array* children = sprite->getChildren())
+        for (Object* child : *children)
+            if (auto* childSprite = dynamic_cast<Sprite*>(child))
+                removeSpriteFromAtlas(childSprite);
+}
+
+void SpriteBatchNode::addChildWithZAndTag(Node* child, int32_t zOrder, int32_t tag) {
+    auto* sprite = dynamic_cast<Sprite*>(child);
+    if (!sprite)
+        return;
+    // Appended first so that a sprite the atlas has no room for stays out of the tree.
+    if (!appendChild(sprite))
+        return;
+    Node::addChildWithZAndTag(child, zOrder, tag);
+}
+
+void SpriteBatchNode::removeChildWithCleanup(Node* child, bool cleanup) {
+    if (!child || !m_children || !m_children->containsObject(child))
+        return;
+    removeSpriteFromAtlas(static_cast<Sprite*>(child));
+    Node::removeChildWithCleanup(child, cleanup);
+}
+
+void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
+    if (m_descendants)
+        for (Object* object : *m_descendants)
+            static_cast<Sprite*>(object)->setBatchNode(nullptr);
+    Node::removeAllChildrenWithCleanup(cleanup);
+    if (m_descendants)
+        m_descendants->removeAllObjects();
+    if (m_textureAtlas)
+        m_textureAtlas->removeAllQuads();
+}
+
+void SpriteBatchNode::reorderChild(Node* child, int32_t zOrder) {
+    if (!child || child->getZOrder() == zOrder)
+        return;
+    Node::reorderChild(child, zOrder);
+}
+
+void SpriteBatchNode::sortChildren() {
+    if (!m_reorderChildDirty)
+        return;
+    Node::sortChildren();
+    if (m_children && m_children->count() > 0) {
+        for (Object* child : *m_children)
+            static_cast<Node*>(child)->sortChildren();
+        uint32_t runningIndex = 0;
+        for (Object* child : *m_children)
+            updateAtlasIndex(static_cast<Sprite*>(child), &runningIndex);
+    }
+    m_reorderChildDirty = false;
+}
+
+void SpriteBatchNode::updateAtlasIndex(Sprite* sprite, uint32_t* runningIndex) {
+    auto place = [&] {
+        const uint32_t old = sprite->getAtlasIndex();
+        sprite->setAtlasIndex(*runningIndex);
+        sprite->setArrivalOrder(0);
+        if (old != *runningIndex)
+            swap(old, *runningIndex);
+        ++*runningIndex;
+    };
+    Array* children = sprite->getChildren();
+    if (!children || children->count() == 0) {
+        place();
+        return;
+    }
+    bool placed = false;
+    if (static_cast<Node*>(children->objectAtIndex(0))->getZOrder() >= 0) {
+        place();
+        placed = true;
+    }
+    for (Object* object : *children) {
+        auto* child = dynamic_cast<Sprite*>(object);
+        if (!child)
+            continue;
+        if (!placed && child->getZOrder() >= 0) {
+            place();
+            placed = true;
+        }
+        updateAtlasIndex(child, runningIndex);
+    }
+    if (!placed)
+        place();
+}
+
+void SpriteBatchNode::swap(uint32_t oldIndex, uint32_t newIndex) {
+    const uint32_t count = m_descendants->count();
+    if (oldIndex >= count || newIndex >= count || newIndex >= m_textureAtlas->getTotalQuads() ||
+        oldIndex >= m_textureAtlas->getTotalQuads())
+        return;
+    Object** items = m_descendants->begin();
+    Quad* quads = m_textureAtlas->getQuads();
+    std::swap(items[oldIndex], items[newIndex]);
+    std::swap(quads[oldIndex], quads[newIndex]);
+    static_cast<Sprite*>(items[oldIndex])->setAtlasIndex(oldIndex);
+}
+
+void SpriteBatchNode::visit() {
+    if (!m_visible)
+        return;
+    pushMatrix();
+    sortChildren();
+    transform();
+    draw();
+    popMatrix();
+    m_arrivalOrder = 0;
+}
+
+void SpriteBatchNode::draw() {
+    if (!m_textureAtlas || m_textureAtlas->getTotalQuads() == 0)
+        return;
+    if (m_shaderProgram) {
+        m_shaderProgram->use();
+        m_shaderProgram->applyBuiltinUniforms();
+    }
+    if (m_children)
+        for (Object* child : *m_children)
+            static_cast<Node*>(child)->updateTransform();
+    glStateBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    m_textureAtlas->drawQuads();
+}
+
+} // namespace engine

@@ -1,0 +1,7 @@
+#include "engine/scene/textures/DrawCallCount.h"
+
+namespace engine {
+
+uint32_t drawCallCount = 0;
+
+} // namespace engine

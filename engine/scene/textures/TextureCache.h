@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/core/base/Object.h"
+
+#include <string>
+
+namespace engine {
+
+class Dictionary;
+class Image;
+class Texture2D;
+
+// The process-wide store of textures keyed by the full path of their file, so that each file is
+// decoded and uploaded once. The cache holds one reference to each texture; users retain what they
+// keep. Main thread only.
+class TextureCache : public Object {
+public:
+    ~TextureCache() override;
+
+    static TextureCache* instance();
+    static void destroyInstance();
+
+    // The cached texture of the file, or a new one loaded from it (owned by the cache); null when
+    // the file cannot be read, decoded or uploaded. The loader follows the name's last extension
+    // (".pvr", also under ".ccz" or ".gz"; ".pkm"; ".png"; ".jpg"/".jpeg"; ".tif"/".tiff"; ".webp");
+    // any other name is decoded by its signature.
+    Texture2D* loadTexture(const std::string& fileName);
+    Texture2D* loadPVRTexture(const std::string& fullPath);
+    // ETC files are not supported: always null.
+    Texture2D* loadETCTexture(const std::string& key);
+    // With a key: the texture cached under the key's full path, else a new one made from the image
+    // and cached. Without a key (null): a new texture every time, owned by the caller. Null when no
+    // texture can be made from the image; nothing is cached then.
+    Texture2D* addImageTexture(Image* image, const char* key);
+    Texture2D* findTexture(const std::string& key);
+
+    void removeTexture(Texture2D* texture);
+    void removeTextureForKey(const char* key);
+    // Drops every texture that only the cache holds.
+    void removeUnusedTextures();
+
+private:
+    TextureCache();
+
+    Dictionary* m_textures;
+};
+
+} // namespace engine

@@ -1,0 +1,229 @@
+// The window over SDL2 and a real GL context, under an X server.
+
+#include "tests/support/PrivateXServer.h"
+
+#include "app/config/DesktopConfig.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDelegate.h"
+#include "engine/core/input/TouchDispatcher.h"
+#include "engine/core/runtime/Application.h"
+#include "engine/core/runtime/EGLView.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/Window.h"
+#include "platform/WindowSystem.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class LaunchingApplication : public Application {
+public:
+    bool onLaunchFinished() override { return true; }
+    void onEnterBackground() override {}
+    void onEnterForeground() override {}
+    void onPause() override {}
+    void onResume() override {}
+};
+
+class Tapped : public TouchDelegate {
+public:
+    bool onTouchBegan(Touch* touch, void*) override {
+        note("began", touch);
+        return true;
+    }
+    void onTouchEnded(Touch* touch, void*) override { note("ended", touch); }
+    std::vector<std::string> calls;
+
+private:
+    void note(const char* what, Touch* touch) {
+        char text[64];
+        Point at = touch->getLocationInView();
+        std::snprintf(text, sizeof text, "%s %g,%g", what, static_cast<double>(at.x),
+                      static_cast<double>(at.y));
+        calls.emplace_back(text);
+    }
+};
+
+// The real view; what the GL set-up reports is kept, and the view is ended after the test.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        *DesktopConfig::instance() = DesktopConfig();
+        resetEngineHooks();
+        engineHooks().glMessageBox = [](const char* message, const char* title) {
+            std::fprintf(stderr, "%s: %s\n", title, message);
+        };
+        engineHooks().displaySettings = DesktopConfig::instance();
+    }
+    void TearDown() override {
+        if (view)
+            view->end();
+        resetEngineHooks();
+        PoolManager::purge();
+    }
+
+    EGLView* view = nullptr;
+};
+
+TEST_F(WindowTest, OpensWithGLAndShowsItsTitle) {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        GTEST_SKIP() << "SDL already runs on another display: this test needs a process of its own";
+    // A display of its own: a window of another test closing during the search fails xdotool.
+    PrivateXServer& server = PrivateXServer::start(1920, 1080);
+    ASSERT_TRUE(server.isRunning()) << server.error();
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isOpenGLReady());
+    EXPECT_NE(gl.viewport, nullptr);
+    view->setWindowTitle("Window test title");
+    view->setFrameSizeAndCenter(640, 360);
+    view->showWindow();
+    EXPECT_EQ(runCommand("timeout 20 xdotool search --sync --name '^Window test title$' >/dev/null"), 0);
+}
+
+TEST_F(WindowTest, ScissorInPointsOnA1920By1080Frame) {
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    view->setFrameSizeAndCenter(1920, 1080);
+    view->setDesignSize(Size(1137.7778f, 640.0f));
+    view->setScissorInPoints(0.0f, 0.0f, 568.8889f, 320.0f);
+    GLint box[4] = {};
+    gl.getIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 0);
+    EXPECT_EQ(box[1], 0);
+    EXPECT_EQ(box[2], 960);
+    EXPECT_EQ(box[3], 540);
+    Rect back = view->getScissorRect();
+    EXPECT_FLOAT_EQ(back.origin.x, 0.0f);
+    EXPECT_NEAR(back.size.width, 568.8889f, 1e-3f);
+    EXPECT_NEAR(back.size.height, 320.0f, 1e-3f);
+    EXPECT_FALSE(view->isScissorEnabled());
+}
+
+// On a 2560 × 1080 display in fullscreen the drawing area is the middle 1920 × 1080 with black bars
+// beside it. Real clicks (xdotool) on a bar and in the middle; only the second is a touch.
+TEST_F(WindowTest, PillarBoxedFullscreenTakesClicksOnlyInTheDrawingArea) {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        GTEST_SKIP() << "SDL already runs on another display: this test needs a process of its own";
+    PrivateXServer& server = PrivateXServer::start(2560, 1080);
+    ASSERT_TRUE(server.isRunning()) << server.error();
+    DesktopConfig::instance()->mode = DesktopConfig::Fullscreen;
+    LaunchingApplication application;
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    view->setWindowTitle("Pillar box test");
+    view->setFrameSizeAndCenter(2560, 1080);
+    ASSERT_TRUE(view->enterFullscreen());
+    uint32_t width = 0;
+    uint32_t height = 0;
+    view->getFrameSize(width, height);
+    ASSERT_EQ(width, 1920u);
+    ASSERT_EQ(height, 1080u);
+    view->setDesignSize(Size(960.0f, 540.0f));
+
+    // The scissor box is placed inside the drawing area.
+    view->setScissorInPoints(0.0f, 0.0f, 480.0f, 270.0f);
+    GLint box[4] = {};
+    gl.getIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 320);
+    EXPECT_EQ(box[2], 960);
+    Rect back = view->getScissorRect();
+    EXPECT_FLOAT_EQ(back.origin.x, 0.0f);
+    EXPECT_FLOAT_EQ(back.size.width, 480.0f);
+
+    auto* dispatcher = new TouchDispatcher();
+    dispatcher->init();
+    Tapped tapped;
+    dispatcher->addTargetedDelegate(&tapped, 0, true);
+    view->setTouchDelegate(dispatcher);
+
+    application.setFrameInterval(1.0 / 60.0);
+    uint64_t started = platform::nowNanoseconds();
+    int frames = 0;
+    GLubyte bar[4] = {};
+    GLubyte middle[4] = {};
+    engineHooks().mainLoop = [&] {
+        view->setViewport();
+        gl.clearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        gl.clear(GL_COLOR_BUFFER_BIT);
+        view->swapBuffers();
+        if (++frames == 2) {
+            // What the swap showed: Mesa keeps the back buffer's content after a swap.
+            gl.readPixels(100, 540, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bar);
+            gl.readPixels(1280, 540, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
+            runCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Pillar box test$' >/dev/null;"
+                       "xdotool mousemove 100 540 click 1 mousemove 1280 540 click 1");
+        }
+        bool done = tapped.calls.size() >= 2;
+        if (done || platform::nowNanoseconds() - started > 20000000000u)
+            platform::windowSystem().events().postQuit(0);
+    };
+    EXPECT_EQ(application.run(), 0);
+    EXPECT_EQ(tapped.calls, (std::vector<std::string>{"began 480,270", "ended 480,270"}));
+    EXPECT_EQ(bar[0], 0) << "the bar is black";
+    EXPECT_EQ(middle[0], 255) << "the drawing area shows the frame";
+
+    view->setTouchDelegate(nullptr);
+    dispatcher->release();
+}
+
+// Alt+Enter both ways on a 2560 × 1080 display, with the window system's own events handled as they
+// come.
+TEST_F(WindowTest, FullscreenAndBackSettleOnTheFittedSizes) {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        GTEST_SKIP() << "SDL already runs on another display: this test needs a process of its own";
+    PrivateXServer& server = PrivateXServer::start(2560, 1080);
+    ASSERT_TRUE(server.isRunning()) << server.error();
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    view->setAspectRatio(16.0f / 9.0f);
+    view->setFrameSizeAndCenter(1280, 720);
+    view->showWindow();
+    auto settle = [] {
+        uint64_t until = platform::nowNanoseconds() + 500000000u;
+        platform::Event event;
+        while (platform::nowNanoseconds() < until)
+            if (platform::windowSystem().events().poll(event))
+                EGLView::staticWindowProc(event);
+    };
+    settle();
+    DesktopConfig* config = DesktopConfig::instance();
+
+    view->toggleFullscreen(true);
+    settle();
+    uint32_t width = 0;
+    uint32_t height = 0;
+    view->getFrameSize(width, height);
+    EXPECT_EQ(width, 1920u);
+    EXPECT_EQ(height, 1080u);
+    EXPECT_EQ(view->getDrawingArea().x, 320);
+    EXPECT_EQ(config->mode, DesktopConfig::Fullscreen);
+
+    view->toggleFullscreen(false);
+    settle();
+    view->getFrameSize(width, height);
+    EXPECT_EQ(width, 960u);
+    EXPECT_EQ(height, 540u);
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    view->getWindowHandle()->getSize(windowWidth, windowHeight);
+    EXPECT_EQ(windowWidth, 960);
+    EXPECT_EQ(windowHeight, 540);
+    EXPECT_EQ(config->mode, DesktopConfig::Windowed);
+    EXPECT_EQ(config->width, 960);
+    EXPECT_EQ(config->height, 540);
+    EXPECT_EQ(view->getDrawingArea().x, 0);
+}
+
+} // namespace

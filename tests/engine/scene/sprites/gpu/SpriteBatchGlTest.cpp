@@ -1,0 +1,157 @@
+#include "tests/support/GlCallLog.h"
+#include "tests/support/SceneGlTest.h"
+
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteBatchNode.h"
+#include "engine/scene/sprites/SpriteFrame.h"
+#include "engine/scene/textures/DrawCallCount.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/Texture2D.h"
+#include "engine/scene/textures/TextureAtlas.h"
+#include "engine/scene/textures/TextureCache.h"
+
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class SpriteBatchGlTest : public SceneGlTest {
+protected:
+    void SetUp() override {
+        SceneGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // 32 × 32 straight-alpha texels, each of its own colour, so that any misplaced, mirrored or
+        // turned texel shows.
+        std::vector<unsigned char> rgba;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                rgba.insert(rgba.end(), {static_cast<unsigned char>(x * 8), static_cast<unsigned char>(y * 8),
+                                         static_cast<unsigned char>(255 - x * 4), 255});
+        auto* image = new Image();
+        ASSERT_TRUE(image->initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 32, 32, 8, false));
+        texture = new Texture2D();
+        ASSERT_TRUE(texture->initWithImage(image));
+        image->release();
+    }
+    void TearDown() override {
+        if (texture)
+            texture->release();
+        SceneGlTest::TearDown();
+    }
+
+    // Trimmed, rotated, flipped, tinted, half-transparent and nested sprites, overlapping, under parent.
+    // Returns how many sprites it made.
+    int addSprites(Node* parent) {
+        int count = 0;
+        auto add = [&](Node* to, Sprite* sprite, Point position, int z = 0) {
+            sprite->setPosition(position);
+            to->addChildWithZ(sprite, z);
+            ++count;
+            return sprite;
+        };
+        // trimmed: 8 × 8 texels shown inside a 12 × 10 frame, shifted by (2, -1)
+        add(parent,
+            Sprite::createWithFrame(SpriteFrame::createWithTexturePixels(texture, Rect(0, 0, 8, 8), false,
+                                                                         Point(2, -1), Size(12, 10))),
+            Point(30, 30));
+        // rotated: 16 × 8 texels stored turned by 90 degrees
+        Sprite* rotated = add(parent,
+                              Sprite::createWithFrame(SpriteFrame::createWithTexturePixels(
+                                  texture, Rect(8, 0, 8, 16), true, Point(0, 0), Size(8, 16))),
+                              Point(60, 40));
+        rotated->setScale(2);
+        Sprite* flippedX =
+            add(parent, Sprite::createWithTextureRect(texture, Rect(4, 4, 20, 12)), Point(100, 40));
+        flippedX->setFlipX(true);
+        Sprite* flippedBoth =
+            add(parent, Sprite::createWithTextureRect(texture, Rect(4, 4, 20, 12)), Point(100, 70));
+        flippedBoth->setFlipX(true);
+        flippedBoth->setFlipY(true);
+        Sprite* trimmedRotatedFlipped =
+            add(parent,
+                Sprite::createWithFrame(SpriteFrame::createWithTexturePixels(
+                    texture, Rect(16, 16, 10, 6), true, Point(1, 2), Size(14, 12))),
+                Point(150, 40));
+        trimmedRotatedFlipped->setFlipY(true);
+        Sprite* tinted = add(parent, Sprite::createWithTexture(texture), Point(40, 100));
+        tinted->setColor(Color3B{255, 128, 0});
+        // half-transparent, over the tinted one
+        Sprite* faded = add(parent, Sprite::createWithTexture(texture), Point(56, 110), 1);
+        faded->setOpacity(128);
+        // a parent with children in front of and behind it
+        Sprite* nested =
+            add(parent, Sprite::createWithTextureRect(texture, Rect(0, 0, 16, 16)), Point(180, 110));
+        nested->setScaleX(2);
+        add(nested, Sprite::createWithTextureRect(texture, Rect(16, 0, 16, 16)), Point(4, 4), -1)
+            ->setOpacity(200);
+        add(nested, Sprite::createWithTextureRect(texture, Rect(0, 16, 16, 16)), Point(14, 12), 1)
+            ->setOpacity(128);
+        return count;
+    }
+
+    Texture2D* texture = nullptr;
+};
+
+TEST_F(SpriteBatchGlTest, BatchDrawsTheSamePixelsWithOneDrawCall) {
+    Scene* scene = Scene::create();
+    Node* alone = Node::create();
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+    const int sprites = addSprites(alone);
+    addSprites(batch);
+    scene->addChild(alone);
+    scene->addChild(batch);
+    director()->runWithScene(scene);
+
+    batch->setVisible(false);
+    frame();
+    EXPECT_EQ(drawCallCount, static_cast<uint32_t>(sprites));
+    const golden::Image unbatched = picture();
+
+    batch->setVisible(true);
+    alone->setVisible(false);
+    frame();
+    EXPECT_EQ(drawCallCount, 1u);
+    const golden::Image batched = picture();
+
+    ASSERT_EQ(unbatched.rgb.size(), batched.rgb.size());
+    int differing = 0;
+    for (size_t i = 0; i < batched.rgb.size(); ++i)
+        differing += unbatched.rgb[i] != batched.rgb[i];
+    EXPECT_EQ(differing, 0);
+    if (differing) {
+        golden::writePng("golden-actual/sprite-unbatched.png", unbatched);
+        golden::writePng("golden-actual/sprite-batched.png", batched);
+    }
+    // Something was drawn: the tinted sprite shows red.
+    EXPECT_GT(batched.rgb[(kHeight - 1 - 100) * kWidth * 3 + 40 * 3], 0);
+}
+
+TEST_F(SpriteBatchGlTest, DrawingNoQuadsMakesNoGLCall) {
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+    TextureAtlas* atlas = batch->getTextureAtlas();
+    ASSERT_TRUE(atlas->isDirty());
+    drawCallCount = 0;
+    GlCallLog calls;
+    atlas->drawNumberOfQuads(0, 0);
+    batch->visit();
+    EXPECT_EQ(calls.calls, std::vector<std::string>{});
+    EXPECT_TRUE(atlas->isDirty());
+    EXPECT_EQ(drawCallCount, 0u);
+}
+
+TEST_F(SpriteBatchGlTest, EmptySpriteShowsTheSharedWhiteTexture) {
+    Sprite* sprite = Sprite::create();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getContentSize().width, 0);
+    EXPECT_EQ(sprite->getContentSize().height, 0);
+    Texture2D* white = TextureCache::instance()->findTexture(whiteTextureKey);
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(sprite->getTexture(), white);
+    EXPECT_EQ(white->getPixelsWide(), 2u);
+    EXPECT_EQ(Sprite::create()->getTexture(), white);
+}
+
+} // namespace

@@ -1,0 +1,33 @@
+#include "tests/support/SceneGlTest.h"
+
+void SceneGlTest::SetUp() {
+    GlTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    ASSERT_NE(engine::gl.genFramebuffers, nullptr);
+    engine::gl.genFramebuffers(1, &m_framebuffer);
+    engine::gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    engine::gl.genRenderbuffers(1, &m_colorBuffer);
+    engine::gl.bindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
+    engine::gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    engine::gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
+    ASSERT_EQ(engine::gl.checkFramebufferStatus(GL_FRAMEBUFFER),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+
+    director()->setView(new RecordingView(&log, kWidth, kHeight));
+    director()->setProjection(engine::Director::kProjection2D);
+}
+
+void SceneGlTest::TearDown() {
+    if (context && context->isOpen()) {
+        director()->end();
+        director()->mainLoop(nullptr);
+        if (m_colorBuffer)
+            engine::gl.deleteRenderbuffers(1, &m_colorBuffer);
+        if (m_framebuffer) {
+            engine::gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+            engine::gl.deleteFramebuffers(1, &m_framebuffer);
+        }
+    }
+    GlTest::TearDown();
+}

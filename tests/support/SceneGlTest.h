@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tests/support/GlTestContext.h"
+#include "tests/support/GoldenImage.h"
+
+#include "tests/support/SceneTestSupport.h"
+
+// GL tests of drawn scenes: the director draws into an offscreen framebuffer of the view's size
+// through a view without a window, with the two-dimensional projection; the director is shut down
+// after each test while the context still exists.
+class SceneGlTest : public GlTest {
+protected:
+    static constexpr int kWidth = 240;
+    static constexpr int kHeight = 160;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    static engine::Director* director() { return engine::Director::instance(); }
+    static void frame(float dt = 1.0f / 60.0f) { director()->mainLoop(&dt); }
+    golden::Image picture() const { return golden::readFramebuffer(kWidth, kHeight); }
+
+    Log log;
+
+private:
+    GLuint m_framebuffer = 0;
+    GLuint m_colorBuffer = 0;
+};
