@@ -40,7 +40,9 @@ struct FakeGL {
     static bool load() {
         engine::gl.getString = getString;
         engine::gl.enable = enable;
-        engine::gl.genFramebuffers = coreFramebuffers ? genFramebuffers : nullptr;
+        if (coreFramebuffers)
+            engine::gl.genFramebuffers = genFramebuffers;
+        engine::setGLHasFramebuffers(coreFramebuffers);
         return loaderSucceeds;
     }
 
@@ -49,7 +51,7 @@ struct FakeGL {
         coreFramebuffers = true;
         loaderSucceeds = true;
         enabled.clear();
-        engine::gl = engine::GLFunctions{};
+        engine::resetGLFunctions();
     }
 };
 

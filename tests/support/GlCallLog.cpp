@@ -31,116 +31,94 @@ GlCallLog::GlCallLog() : m_saved(engine::gl) {
 
     gl.enable = [](GLenum cap) {
         record("enable", {cap});
-        if (g_real.enable)
-            g_real.enable(cap);
+        g_real.enable(cap);
     };
     gl.disable = [](GLenum cap) {
         record("disable", {cap});
-        if (g_real.disable)
-            g_real.disable(cap);
+        g_real.disable(cap);
     };
     gl.blendFunc = [](GLenum s, GLenum d) {
         record("blendFunc", {s, d});
-        if (g_real.blendFunc)
-            g_real.blendFunc(s, d);
+        g_real.blendFunc(s, d);
     };
     gl.useProgram = [](GLuint p) {
         record("useProgram", {p});
-        if (g_real.useProgram)
-            g_real.useProgram(p);
+        g_real.useProgram(p);
     };
     gl.deleteProgram = [](GLuint p) {
         record("deleteProgram", {p});
-        if (g_real.deleteProgram)
-            g_real.deleteProgram(p);
+        g_real.deleteProgram(p);
     };
     gl.uniform1i = [](GLint loc, GLint v) {
         record("uniform1i", {loc, v});
-        if (g_real.uniform1i)
-            g_real.uniform1i(loc, v);
+        g_real.uniform1i(loc, v);
     };
     gl.uniform1f = [](GLint loc, GLfloat v) {
         record("uniform1f", {loc});
-        if (g_real.uniform1f)
-            g_real.uniform1f(loc, v);
+        g_real.uniform1f(loc, v);
     };
     gl.uniform4fv = [](GLint loc, GLsizei n, const GLfloat* v) {
         record("uniform4fv", {loc, n});
-        if (g_real.uniform4fv)
-            g_real.uniform4fv(loc, n, v);
+        g_real.uniform4fv(loc, n, v);
     };
     gl.uniformMatrix4fv = [](GLint loc, GLsizei n, GLboolean t, const GLfloat* v) {
         record("uniformMatrix4fv", {loc, n});
-        if (g_real.uniformMatrix4fv)
-            g_real.uniformMatrix4fv(loc, n, t, v);
+        g_real.uniformMatrix4fv(loc, n, t, v);
     };
     gl.enableVertexAttribArray = [](GLuint i) {
         record("enableVertexAttribArray", {i});
-        if (g_real.enableVertexAttribArray)
-            g_real.enableVertexAttribArray(i);
+        g_real.enableVertexAttribArray(i);
     };
     gl.disableVertexAttribArray = [](GLuint i) {
         record("disableVertexAttribArray", {i});
-        if (g_real.disableVertexAttribArray)
-            g_real.disableVertexAttribArray(i);
+        g_real.disableVertexAttribArray(i);
     };
     gl.drawArrays = [](GLenum mode, GLint first, GLsizei n) {
         record("drawArrays", {mode, first, n});
-        if (g_real.drawArrays)
-            g_real.drawArrays(mode, first, n);
+        g_real.drawArrays(mode, first, n);
     };
     gl.drawElements = [](GLenum mode, GLsizei n, GLenum type, const void* indices) {
         record("drawElements", {mode, n, type});
-        if (g_real.drawElements)
-            g_real.drawElements(mode, n, type, indices);
+        g_real.drawElements(mode, n, type, indices);
     };
     gl.bufferData = [](GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
         record("bufferData", {target, size, usage});
-        if (g_real.bufferData)
-            g_real.bufferData(target, size, data, usage);
+        g_real.bufferData(target, size, data, usage);
     };
     gl.bufferSubData = [](GLenum target, GLintptr offset, GLsizeiptr size, const void* data) {
         record("bufferSubData", {target, offset, size});
-        if (g_real.bufferSubData)
-            g_real.bufferSubData(target, offset, size, data);
+        g_real.bufferSubData(target, offset, size, data);
     };
     gl.activeTexture = [](GLenum unit) {
         record("activeTexture", {unit});
-        if (g_real.activeTexture)
-            g_real.activeTexture(unit);
+        g_real.activeTexture(unit);
     };
     gl.bindTexture = [](GLenum target, GLuint texture) {
         record("bindTexture", {target, texture});
-        if (g_real.bindTexture)
-            g_real.bindTexture(target, texture);
+        g_real.bindTexture(target, texture);
     };
     gl.deleteTextures = [](GLsizei n, const GLuint* textures) {
         record("deleteTextures", {n});
-        if (g_real.deleteTextures)
-            g_real.deleteTextures(n, textures);
+        g_real.deleteTextures(n, textures);
     };
     gl.texImage2D = [](GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
                        GLenum format, GLenum type, const void* pixels) {
         record("texImage2D", {level, internal, w, h, format, type});
-        if (g_real.texImage2D)
-            g_real.texImage2D(target, level, internal, w, h, border, format, type, pixels);
+        g_real.texImage2D(target, level, internal, w, h, border, format, type, pixels);
     };
     gl.compressedTexImage2D = [](GLenum target, GLint level, GLenum internal, GLsizei w, GLsizei h,
                                  GLint border, GLsizei size, const void* data) {
         record("compressedTexImage2D", {level, internal, w, h, size});
-        if (g_real.compressedTexImage2D)
-            g_real.compressedTexImage2D(target, level, internal, w, h, border, size, data);
+        g_real.compressedTexImage2D(target, level, internal, w, h, border, size, data);
     };
     gl.bindFramebuffer = [](GLenum target, GLuint framebuffer) {
         record("bindFramebuffer", {target, framebuffer});
-        if (g_real.bindFramebuffer)
-            g_real.bindFramebuffer(target, framebuffer);
+        g_real.bindFramebuffer(target, framebuffer);
     };
 }
 
 GlCallLog::~GlCallLog() {
     engine::gl = m_saved;
-    g_real = engine::GLFunctions{};
     g_active = nullptr;
 }
 

@@ -8,8 +8,8 @@
 
 // While it exists, the state-changing, uploading and drawing entries of engine::gl are wrapped so
 // that every call is written to `calls` as "name(arg,arg,...)" (integers only; data pointers are
-// left out) before it goes on to GL. Entries that were null stay unforwarded, so the log also works
-// without a context. One at a time.
+// left out) before it goes on to the table it wrapped (the driver's, or the no-op table without a
+// context). One at a time.
 class GlCallLog {
 public:
     GlCallLog();

@@ -38,15 +38,16 @@ GlTestContext::GlTestContext() {
         m_error = std::string("GL context: ") + SDL_GetError();
         return;
     }
-    if (!engine::initGLFunctions()) {
-        m_error = "the engine's GL set-up failed";
+    std::string failure;
+    if (!engine::initGLFunctions(&failure)) {
+        m_error = "the engine's GL set-up failed at " + failure;
         SDL_GL_DeleteContext(m_context);
         m_context = nullptr;
     }
 }
 
 GlTestContext::~GlTestContext() {
-    engine::gl = engine::GLFunctions{};
+    engine::resetGLFunctions();
     if (m_context)
         SDL_GL_DeleteContext(m_context);
     if (m_window)

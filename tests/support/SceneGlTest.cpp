@@ -4,7 +4,7 @@ void SceneGlTest::SetUp() {
     GlTest::SetUp();
     if (HasFatalFailure())
         return;
-    ASSERT_NE(engine::gl.genFramebuffers, nullptr);
+    ASSERT_TRUE(engine::glHasFramebuffers());
     engine::gl.genFramebuffers(1, &m_framebuffer);
     engine::gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     engine::gl.genRenderbuffers(1, &m_colorBuffer);

@@ -190,14 +190,14 @@ protected:
         engine::installEngineHooks();
         engine::engineHooks().setViewKeyHook = [](engine::ViewKeyHook) {};
         engine::inputEventQueue().clear();
-        engine::gl = engine::GLFunctions{};
+        engine::resetGLFunctions();
     }
 
     void TearDown() override {
         shutDownDirector();
         engine::resetEngineHooks();
         engine::inputEventQueue().clear();
-        engine::gl = engine::GLFunctions{};
+        engine::resetGLFunctions();
         platform::setClock(nullptr);
     }
 

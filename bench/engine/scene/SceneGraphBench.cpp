@@ -236,7 +236,7 @@ void BM_DrawColourLayers(benchmark::State& state) {
     perNode(state, kNodes);
     director->end();
     director->mainLoop(nullptr);
-    gl = GLFunctions{};
+    resetGLFunctions();
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -2,7 +2,10 @@
 
 // The one layer through which the engine calls GL. Every entry is a function pointer filled from
 // GLEW (or the GL library for GL 1.1) by initGLFunctions, so tests can put wrappers in front of
-// them to count binds, uploads and draws.
+// them to count binds, uploads and draws. No entry is ever null: without a context the table holds
+// entries that do nothing, so headless runs take the same paths as a real one.
+
+#include <string>
 
 #ifndef GLEW_NO_GLU
 #define GLEW_NO_GLU
@@ -15,6 +18,7 @@ struct GLFunctions {
     // queries
     const GLubyte*(GLAPIENTRY* getString)(GLenum name);
     void(GLAPIENTRY* getIntegerv)(GLenum name, GLint* data);
+    void(GLAPIENTRY* getFloatv)(GLenum name, GLfloat* data);
     GLboolean(GLAPIENTRY* isEnabled)(GLenum capability);
     GLenum(GLAPIENTRY* getError)();
 
@@ -80,7 +84,7 @@ struct GLFunctions {
     void(GLAPIENTRY* readPixels)(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
                                  void* pixels);
 
-    // framebuffers (core or ARB names; null when the driver has neither)
+    // framebuffers (core or ARB names; no-ops when the driver has neither, see glHasFramebuffers)
     void(GLAPIENTRY* genFramebuffers)(GLsizei count, GLuint* framebuffers);
     void(GLAPIENTRY* bindFramebuffer)(GLenum target, GLuint framebuffer);
     void(GLAPIENTRY* deleteFramebuffers)(GLsizei count, const GLuint* framebuffers);
@@ -97,19 +101,39 @@ struct GLFunctions {
     void(GLAPIENTRY* generateMipmap)(GLenum target);
 };
 
-// The entry points the engine calls. All null until initGLFunctions succeeded.
+// The entry points the engine calls: the no-op table until a GL set-up fills it.
 extern GLFunctions gl;
 
+// Puts the no-op table into `gl`, as a dummy driver would answer: every entry does nothing;
+// queries answer zero, null or false (glGetError GL_NO_ERROR, glGetUniformLocation -1), getters and
+// glGen* write zeros, shader compile and program link statuses and glCheckFramebufferStatus report
+// success. Also clears glHasFramebuffers. The table `gl` starts out like this; tests reset it here.
+void resetGLFunctions();
+
+// Whether the framebuffer entries of `gl` reach the driver. False for the no-op table; the set-up
+// turns it on when the driver has the core or ARB entry points, the view when it found them under
+// the extension names.
+bool glHasFramebuffers();
+void setGLHasFramebuffers(bool present);
+
 // Sets up GL for the context that is current: requires GL 2.0 (GLSL), initialises GLEW and fills
-// `gl`. On failure it shows the reason in a message box and returns false; the caller then gives
-// up creating the view. Framebuffer entries stay null when the driver lacks the core and ARB names;
-// the view fills them from the EXT names where it supports those.
-bool initGLFunctions();
-// The version check alone: true for a GL version text of 2.0 or higher; otherwise shows
+// `gl`. On failure `gl` is left as it was; the step that failed and why (the version text it got,
+// GLEW's status, the missing entry points) goes to glLog, a message box, and *failure when given.
+// The caller then gives up creating the view. Framebuffer entries the driver lacks stay no-ops
+// (glHasFramebuffers false); the view fills them from the EXT names where it supports those.
+bool initGLFunctions(std::string* failure = nullptr);
+
+// The steps of initGLFunctions, each reporting its own failure as described there.
+// The version check: true for a GL version text of 2.0 or higher; otherwise shows
 // "OpenGL version too old" and returns false.
-bool checkGLVersion(const char* versionText);
-// Copies the entry points out of GLEW (GLEW must be initialised).
-void loadGLFunctionTable();
+bool checkGLVersion(const char* versionText, std::string* failure = nullptr);
+// GLEW's result of glewInit: true for GLEW_OK.
+bool checkGLLoaderStatus(GLenum status, std::string* failure = nullptr);
+// Installs a table as a loader found it (null for entry points the driver lacks): false, naming
+// the missing ones, when a required entry is null; framebuffer entries are optional (see above).
+bool installGLFunctions(const GLFunctions& loaded, std::string* failure = nullptr);
+// The entry points as GLEW has them (GLEW must be initialised); null where the driver lacks one.
+GLFunctions loadGLFunctionTable();
 
 // GL set-up and shader errors are reported through the engine hooks glLog and glMessageBox.
 void glLog(const char* format, ...) __attribute__((format(printf, 1, 2)));

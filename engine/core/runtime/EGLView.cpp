@@ -131,54 +131,64 @@ bool EGLView::create() {
 bool EGLView::initGL() {
     std::string error;
     if (!m_window->createGLContext(error)) {
+        glLog("OpenGL set-up failed: no GL context for the window (%s)", error.c_str());
         showMessageBox(error.c_str(), "OpenGL error");
         return false;
     }
-    GLLoader loader = g_glLoader ? g_glLoader : &initGLFunctions;
+    // The loader reports its own failures, naming the step.
+    GLLoader loader = g_glLoader ? g_glLoader : [] { return initGLFunctions(); };
     if (!loader() || !initFramebufferFunctions()) {
+        resetGLFunctions();
         m_window->destroyGLContext();
         return false;
     }
     // Vertex shaders set the size of points.
-    if (gl.enable)
-        gl.enable(GL_VERTEX_PROGRAM_POINT_SIZE);
+    gl.enable(GL_VERTEX_PROGRAM_POINT_SIZE);
     setVSync(displaySettings()->vsync);
     return true;
 }
 
 bool EGLView::initFramebufferFunctions() {
-    if (gl.genFramebuffers)
+    if (glHasFramebuffers())
         return true;
     engineLog("OpenGL: glGenFramebuffers is NULL, try to detect an extension");
-    const char* extensions =
-        gl.getString ? reinterpret_cast<const char*>(gl.getString(GL_EXTENSIONS)) : nullptr;
+    const char* extensions = reinterpret_cast<const char*>(gl.getString(GL_EXTENSIONS));
     if (!extensions)
         extensions = "";
+    const char* suffix = nullptr;
     if (std::strstr(extensions, "ARB_framebuffer_object")) {
         engineLog("OpenGL: ARB_framebuffer_object is supported");
-        loadFramebufferFunctions("");
+        suffix = "";
     } else if (std::strstr(extensions, "EXT_framebuffer_object")) {
         engineLog("OpenGL: EXT_framebuffer_object is supported");
-        loadFramebufferFunctions("EXT");
+        suffix = "EXT";
     }
-    if (gl.genFramebuffers)
+    if (suffix && loadFramebufferFunctions(suffix)) {
+        setGLHasFramebuffers(true);
         return true;
+    }
     // No entry points (or a driver that named the extension without giving them): render textures
     // would crash, so the view is not made.
     engineLog("OpenGL: No framebuffers extension is supported");
     engineLog("OpenGL: Any call to Fbo will crash!");
+    glLog("OpenGL set-up failed: framebuffers: no glGenFramebuffers under the core, ARB or EXT names "
+          "(extensions: %s)",
+          extensions);
     showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
                    "OpenGL error");
     return false;
 }
 
-void EGLView::loadFramebufferFunctions(const char* suffix) {
+bool EGLView::loadFramebufferFunctions(const char* suffix) {
+    // An entry point the driver does not give keeps its no-op.
     auto load = [this, suffix](auto& entry, const char* name) {
         std::string full = std::string(name) + suffix;
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
-            m_window->getProcAddress(full.c_str()));
+        void* found = m_window->getProcAddress(full.c_str());
+        if (found)
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(found);
+        return found != nullptr;
     };
-    load(gl.genFramebuffers, "glGenFramebuffers");
+    bool present = load(gl.genFramebuffers, "glGenFramebuffers");
     load(gl.bindFramebuffer, "glBindFramebuffer");
     load(gl.deleteFramebuffers, "glDeleteFramebuffers");
     load(gl.framebufferTexture2D, "glFramebufferTexture2D");
@@ -189,6 +199,7 @@ void EGLView::loadFramebufferFunctions(const char* suffix) {
     load(gl.deleteRenderbuffers, "glDeleteRenderbuffers");
     load(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer");
     load(gl.generateMipmap, "glGenerateMipmap");
+    return present;
 }
 
 // Ending
@@ -233,13 +244,12 @@ void EGLView::swapBuffers() {
     int32_t width = 0;
     int32_t height = 0;
     m_window->getSize(width, height);
-    if ((area.width < width || area.height < height) && gl.clear && gl.scissor && gl.isEnabled &&
-        gl.getIntegerv && gl.clearColor && gl.enable && gl.disable) {
+    if (area.width < width || area.height < height) {
         // Paint the bars beside the drawing area black, leaving the GL state as it was.
         GLint savedBox[4] = {};
         gl.getIntegerv(GL_SCISSOR_BOX, savedBox);
         GLfloat savedColor[4] = {};
-        glGetFloatv(GL_COLOR_CLEAR_VALUE, savedColor);
+        gl.getFloatv(GL_COLOR_CLEAR_VALUE, savedColor);
         bool scissorOn = gl.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
         if (!scissorOn)
             gl.enable(GL_SCISSOR_TEST);

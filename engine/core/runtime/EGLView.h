@@ -93,7 +93,8 @@ protected:
 private:
     bool initGL();
     bool initFramebufferFunctions();
-    void loadFramebufferFunctions(const char* suffix);
+    // Fills the framebuffer entries from the names with this suffix; false without glGenFramebuffers.
+    bool loadFramebufferFunctions(const char* suffix);
     void destroyWindow();
     void closeWindow();
     void onKeyDown(const platform::Event& event);

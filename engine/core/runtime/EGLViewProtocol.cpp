@@ -66,8 +66,6 @@ void EGLViewProtocol::getDrawingAreaOffset(int32_t& x, int32_t& y) const {
 }
 
 void EGLViewProtocol::setViewport() {
-    if (!gl.viewport)
-        return;
     int32_t x = 0;
     int32_t y = 0;
     getDrawingAreaOffset(x, y);
@@ -75,8 +73,6 @@ void EGLViewProtocol::setViewport() {
 }
 
 void EGLViewProtocol::setScissorInPoints(float x, float y, float width, float height) {
-    if (!gl.scissor)
-        return;
     auto frameWidth = static_cast<float>(m_frameWidth);
     auto frameHeight = static_cast<float>(m_frameHeight);
     auto boxX = static_cast<GLint>(frameWidth * x / m_designSize.width + 0.5f);
@@ -90,13 +86,12 @@ void EGLViewProtocol::setScissorInPoints(float x, float y, float width, float he
 }
 
 bool EGLViewProtocol::isScissorEnabled() {
-    return gl.isEnabled && gl.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+    return gl.isEnabled(GL_SCISSOR_TEST) != GL_FALSE;
 }
 
 Rect EGLViewProtocol::getScissorRect() {
     GLint box[4] = {};
-    if (gl.getIntegerv)
-        gl.getIntegerv(GL_SCISSOR_BOX, box);
+    gl.getIntegerv(GL_SCISSOR_BOX, box);
     int32_t offsetX = 0;
     int32_t offsetY = 0;
     getDrawingAreaOffset(offsetX, offsetY);

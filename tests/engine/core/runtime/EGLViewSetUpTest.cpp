@@ -75,6 +75,42 @@ TEST_F(SetUpTest, FailuresLeaveNoViewAndNoWindow) {
     EXPECT_TRUE(drainEvents().empty()); // a view that was never made posts no quit
 }
 
+// The GL log says which step of the view's set-up failed, and the table is the no-op one again.
+TEST_F(SetUpTest, FailedStepsAreNamedInTheGLLog) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {"no GL context",
+         [this] {
+             system.prepareWindow = [](platform::FakeWindow& window) { window.contextError = "no visual"; };
+         },
+         "OpenGL set-up failed: no GL context for the window (no visual)"},
+        {"no framebuffers",
+         [] {
+             FakeGL::coreFramebuffers = false;
+             FakeGL::extensions = "GL_ARB_multitexture";
+         },
+         "OpenGL set-up failed: framebuffers: no glGenFramebuffers under the core, ARB or EXT names "
+         "(extensions: GL_ARB_multitexture)"},
+    };
+    static std::vector<std::string> glLines;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system.prepareWindow = nullptr;
+        FakeGL::reset();
+        glLines.clear();
+        engineHooks().glLog = [](const char* text) { glLines.emplace_back(text); };
+        c.arrange();
+        EXPECT_EQ(EGLView::instance(), nullptr);
+        EXPECT_EQ(glLines, std::vector<std::string>{c.logLine});
+        EXPECT_NE(gl.getString, &FakeGL::getString);
+        EXPECT_FALSE(glHasFramebuffers());
+    }
+}
+
 TEST_F(SetUpTest, FramebufferEntryPointsComeFromTheExtensionWithoutCoreOnes) {
     struct Case {
         const char* extensions;
@@ -97,6 +133,7 @@ TEST_F(SetUpTest, FramebufferEntryPointsComeFromTheExtensionWithoutCoreOnes) {
         log.clear();
         ASSERT_NE(makeView(), nullptr) << c.extensions;
         EXPECT_NE(gl.genFramebuffers, nullptr);
+        EXPECT_TRUE(glHasFramebuffers());
         EXPECT_EQ(log, (std::vector<std::string>{
                            "OpenGL: glGenFramebuffers is NULL, try to detect an extension", c.logLine}));
         view->end();
