@@ -320,8 +320,7 @@ void Director::drawScene(float deltaTime) {
     drawCallCount = 0;
     if (m_scheduler)
         m_scheduler->update(deltaTime);
-    if (gl.clear)
-        gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (m_nextScene)
         setNextScene();
     selectMatrixStack(MatrixModeModelView);
@@ -379,10 +378,6 @@ void Director::createStatsLabel() {
         TextureCache::instance()->removeTextureForKey(statsImageKey);
         FileUtils::instance()->purgeCachedEntries();
     }
-    // Without GL no texture can be made.
-    if (!gl.genTextures || !gl.texImage2D)
-        return;
-
     const TexturePixelFormat savedFormat = Texture2D::getDefaultPixelFormat();
     Texture2D::setDefaultPixelFormat(TexturePixelFormat::RGBA4444);
     auto* image = new Image();
@@ -442,8 +437,7 @@ void Director::addScrollDelta(float x, float y, int32_t kind) {
 void Director::setView(EGLViewProtocol* view) {
     if (view == m_view)
         return;
-    if (gl.getString)
-        Configuration::instance()->gatherGPUInfo();
+    Configuration::instance()->gatherGPUInfo();
     if (m_view)
         m_view->end();
     m_view = view;
@@ -452,8 +446,7 @@ void Director::setView(EGLViewProtocol* view) {
         return;
     setDepthTest(false);
     setProjection(m_projection);
-    if (gl.clearColor)
-        gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
     m_view->setTouchDelegate(m_touchDispatcher);
     m_touchDispatcher->setDispatchEnabled(true);
 }
@@ -499,13 +492,10 @@ void Director::setViewport() {
 
 void Director::setDepthTest(bool on) {
     if (on) {
-        if (gl.clearDepth)
-            gl.clearDepth(1.0);
-        if (gl.enable)
-            gl.enable(GL_DEPTH_TEST);
-        if (gl.depthFunc)
-            gl.depthFunc(GL_LEQUAL);
-    } else if (gl.disable) {
+        gl.clearDepth(1.0);
+        gl.enable(GL_DEPTH_TEST);
+        gl.depthFunc(GL_LEQUAL);
+    } else {
         gl.disable(GL_DEPTH_TEST);
     }
 }

@@ -59,9 +59,7 @@ bool LayerColor::initWithColorAndSize(const Color4B& color, float width, float h
         vertex = Point();
     updateColor();
     setContentSize(Size(width, height));
-    // Before GL is set up there are no programs: such a layer draws nothing.
-    if (gl.createProgram)
-        setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionColor));
+    setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionColor));
     return true;
 }
 
@@ -90,7 +88,7 @@ void LayerColor::setOpacity(uint8_t opacity) {
 }
 
 void LayerColor::draw() {
-    if (!m_shaderProgram || !gl.drawArrays)
+    if (!m_shaderProgram)
         return;
     m_shaderProgram->use();
     m_shaderProgram->applyBuiltinUniforms();

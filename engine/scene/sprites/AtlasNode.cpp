@@ -34,7 +34,7 @@ bool AtlasNode::initWithTexture(Texture2D* texture, uint32_t itemWidth, uint32_t
 
     GLProgram* program = ShaderCache::instance()->findProgram(ShaderPositionTextureUColor);
     setShaderProgram(program);
-    m_uniformColor = program && gl.getUniformLocation ? program->getUniformLocation("u_color") : -1;
+    m_uniformColor = program ? program->getUniformLocation("u_color") : -1;
     return true;
 }
 

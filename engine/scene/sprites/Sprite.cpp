@@ -110,9 +110,7 @@ bool Sprite::initWithTextureRectRotated(Texture2D* texture, const Rect& rect, bo
     m_quad.bottomLeft.color = white;
     m_quad.topRight.color = white;
     m_quad.bottomRight.color = white;
-    // Before GL is set up there are no programs: such a node draws nothing.
-    if (gl.createProgram)
-        setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionTextureColor));
+    setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionTextureColor));
     setTexture(texture);
     setTextureRect(rect, rotated, rect.size);
     setBatchNode(nullptr);
@@ -492,7 +490,7 @@ void Sprite::updateTransform() {
 }
 
 void Sprite::draw() {
-    if (m_batchNode || !m_shaderProgram || !gl.drawArrays)
+    if (m_batchNode || !m_shaderProgram)
         return;
     m_shaderProgram->use();
     m_shaderProgram->applyBuiltinUniforms();

@@ -65,9 +65,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, uint32_t capacity) {
         m_descendants = new Array();
         m_descendants->initWithCapacity(capacity);
     }
-    // Before GL is set up there are no programs: such a node draws nothing.
-    if (gl.createProgram)
-        setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionTextureColor));
+    setShaderProgram(ShaderCache::instance()->findProgram(ShaderPositionTextureColor));
     return true;
 }
 

@@ -23,7 +23,7 @@ TextureAtlas::Allocator TextureAtlas::allocator = callocate;
 
 TextureAtlas::~TextureAtlas() {
     freeArrays();
-    if (gl.deleteBuffers && (m_buffers[0] || m_buffers[1]))
+    if (m_buffers[0] || m_buffers[1])
         gl.deleteBuffers(2, m_buffers);
     if (m_texture)
         m_texture->release();
@@ -69,7 +69,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, uint32_t capacity) {
         return false;
     }
     setupIndices();
-    if (gl.genBuffers && !m_buffers[0])
+    if (!m_buffers[0])
         gl.genBuffers(2, m_buffers);
     mapBuffers();
     m_dirty = true;
@@ -93,7 +93,7 @@ void TextureAtlas::setupIndices() {
 }
 
 void TextureAtlas::mapBuffers() {
-    if (!gl.bindBuffer || !m_buffers[0])
+    if (!m_buffers[0])
         return;
     gl.bindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
     gl.bufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Quad) * m_capacity), m_quads,
@@ -193,7 +193,7 @@ bool TextureAtlas::resizeCapacity(uint32_t newCapacity) {
 }
 
 void TextureAtlas::drawNumberOfQuads(uint32_t count, uint32_t start) {
-    if (count == 0 || !gl.drawElements || start >= m_capacity)
+    if (count == 0 || start >= m_capacity)
         return;
     count = std::min(count, m_capacity - start);
     glStateBindTexture2D(m_texture ? m_texture->getName() : 0);
