@@ -173,8 +173,9 @@ public:
     virtual void onRenderAttach();
     virtual void onRenderDetach();
 
-    // Takes the child out of the children array: a running node makes it exit first; with cleanup
-    // its actions and timers are dropped.
+    // Takes the child out of the children array: a running child exits first (with
+    // onExitTransitionStarted too while this node runs); with cleanup its actions and timers are
+    // dropped.
     void detachChild(Node* child, bool cleanup);
     // Multiplies the node's transform onto the current matrix.
     void transform();
