@@ -205,10 +205,15 @@ public:
     void unscheduleUpdate();
 
 protected:
+    // Every setter that changes what the transform depends on ends here.
     void markTransformDirty() {
         m_transformDirty = true;
         m_inverseDirty = true;
+        onTransformDirty();
     }
+    // Called after the transform was marked dirty, for a subclass that keeps something derived from
+    // it (a batched sprite's quad); nothing in a plain node.
+    virtual void onTransformDirty() {}
 
     float m_rotationX = 0.0f;
     float m_rotationY = 0.0f;
