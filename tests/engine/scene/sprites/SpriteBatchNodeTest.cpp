@@ -273,4 +273,56 @@ TEST_F(SpriteBatchNodeTest, FailedGrowthWritesNothingAndKeepsTheSpriteOut) {
     }
 }
 
+TEST_F(SpriteBatchNodeTest, FailedGrowthUnderASpriteTakesItsWholeSubtreeBackOut) {
+    struct Case {
+        const char* name;
+        int failures;            // allocations that fail from the growth on
+        uint32_t capacity;       // of the atlas, so that the growth comes at the deepest sprite
+        bool underBatchedSprite; // the subtree goes under a sprite already in the batch
+    };
+    const Case cases[] = {
+        {"old capacity restored", 1, 3, false},
+        {"nothing can be allocated", 100, 3, false},
+        {"under a batched sprite", 1, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, c.capacity);
+        Sprite* present = sprite(5);
+        batch->addChild(present);
+        Sprite* holder = sprite(6);
+        if (c.underBatchedSprite)
+            batch->addChild(holder);
+        const std::vector<Sprite*> before = descendants(batch);
+        // The atlas has room for two more: the third sprite of the subtree needs it to grow.
+        Sprite* top = sprite(7);
+        Sprite* middle = sprite(8);
+        Sprite* bottom = sprite(9);
+        top->addChild(middle);
+        middle->addChild(bottom);
+        TextureAtlas::allocator = failingAllocator;
+        allocationFailures = c.failures;
+        if (c.underBatchedSprite)
+            holder->addChild(top);
+        else
+            batch->addChild(top);
+        allocationFailures = 0;
+        TextureAtlas::allocator = savedAllocator;
+
+        EXPECT_EQ(top->getParent(), nullptr);
+        EXPECT_EQ(descendants(batch), before);
+        for (Sprite* refused : {top, middle, bottom}) {
+            EXPECT_EQ(refused->getBatchNode(), nullptr);
+            EXPECT_EQ(refused->getAtlasIndex(), Sprite::noAtlasIndex);
+        }
+        if (batch->getTextureAtlas()->getCapacity() > 0) {
+            for (Sprite* s : before)
+                s->updateTransform();
+            expectConsistent(batch);
+        } else {
+            EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+        }
+    }
+}
+
 } // namespace
