@@ -24,7 +24,9 @@ namespace {
 constexpr float kRadiansPerDegree = 0.017453292f;
 
 // The children as they are now, each held for the duration of the calls, so that a callback that
-// adds or removes siblings neither skips one nor reaches a freed one.
+// adds or removes siblings neither skips one nor reaches a freed one. An entry that a callback took
+// out of this node (its parent is no longer this node) is passed over: its removal gave it what it
+// needs, and a hook from here would run a detached node.
 class ChildSnapshot {
 public:
     explicit ChildSnapshot(const Array* children) {
@@ -49,6 +51,18 @@ public:
 private:
     std::vector<Node*> m_children;
 };
+
+// A child leaving its parent stops running. While the parent runs, the child goes through the whole
+// exit; while the parent is itself exiting (it stops running before its children exit), the child
+// still owes its onExit. A child that never entered (its parent's onEnter had not reached it) gets
+// no exit hooks.
+void exitLeavingChild(Node* child, bool parentRunning) {
+    if (!child->isRunning())
+        return;
+    if (parentRunning)
+        child->onExitTransitionStarted();
+    child->onExit();
+}
 
 } // namespace
 
@@ -407,10 +421,10 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
     {
         ChildSnapshot children(m_children);
         for (Node* child : children) {
-            if (m_running) {
-                child->onExitTransitionStarted();
-                child->onExit();
-            }
+            // A sibling that an earlier child's hooks took out has had its hooks.
+            if (child->m_parent != this)
+                continue;
+            exitLeavingChild(child, m_running);
             if (cleanup)
                 child->cleanup();
             child->setParent(nullptr);
@@ -421,10 +435,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
 
 void Node::detachChild(Node* child, bool cleanup) {
     child->retain();
-    if (m_running) {
-        child->onExitTransitionStarted();
-        child->onExit();
-    }
+    exitLeavingChild(child, m_running);
     if (cleanup)
         child->cleanup();
     child->setParent(nullptr);
@@ -510,7 +521,7 @@ void Node::onEnter() {
     {
         ChildSnapshot children(m_children);
         for (Node* child : children)
-            if (!child->m_running)
+            if (child->m_parent == this && !child->m_running)
                 child->onEnter();
     }
     if (m_scheduler)
@@ -522,13 +533,15 @@ void Node::onEnter() {
 void Node::onEnterTransitionFinished() {
     ChildSnapshot children(m_children);
     for (Node* child : children)
-        child->onEnterTransitionFinished();
+        if (child->m_parent == this)
+            child->onEnterTransitionFinished();
 }
 
 void Node::onExitTransitionStarted() {
     ChildSnapshot children(m_children);
     for (Node* child : children)
-        child->onExitTransitionStarted();
+        if (child->m_parent == this)
+            child->onExitTransitionStarted();
 }
 
 void Node::onExit() {
@@ -539,7 +552,8 @@ void Node::onExit() {
     m_running = false;
     ChildSnapshot children(m_children);
     for (Node* child : children)
-        child->onExit();
+        if (child->m_parent == this)
+            child->onExit();
 }
 
 void Node::cleanup() {
@@ -549,7 +563,8 @@ void Node::cleanup() {
         m_scheduler->unscheduleAllForTarget(this);
     ChildSnapshot children(m_children);
     for (Node* child : children)
-        child->cleanup();
+        if (child->m_parent == this)
+            child->cleanup();
 }
 
 // Drawing

@@ -173,8 +173,9 @@ public:
     virtual void onRenderAttach();
     virtual void onRenderDetach();
 
-    // Takes the child out of the children array: a running node makes it exit first; with cleanup
-    // its actions and timers are dropped.
+    // Takes the child out of the children array: a running child exits first (with
+    // onExitTransitionStarted too while this node runs); with cleanup its actions and timers are
+    // dropped.
     void detachChild(Node* child, bool cleanup);
     // Multiplies the node's transform onto the current matrix.
     void transform();
@@ -204,10 +205,15 @@ public:
     void unscheduleUpdate();
 
 protected:
+    // Every setter that changes what the transform depends on ends here.
     void markTransformDirty() {
         m_transformDirty = true;
         m_inverseDirty = true;
+        onTransformDirty();
     }
+    // Called after the transform was marked dirty, for a subclass that keeps something derived from
+    // it (a batched sprite's quad); nothing in a plain node.
+    virtual void onTransformDirty() {}
 
     float m_rotationX = 0.0f;
     float m_rotationY = 0.0f;

@@ -348,52 +348,16 @@ void Sprite::markDirtyForBatch() {
         setDirtyRecursively(true);
 }
 
+void Sprite::onTransformDirty() {
+    markDirtyForBatch();
+}
+
 void Sprite::setVertexZ(float vertexZ) {
     Node::setVertexZ(vertexZ);
     markDirtyForBatch();
 }
-void Sprite::setScaleX(float scaleX) {
-    Node::setScaleX(scaleX);
-    markDirtyForBatch();
-}
-void Sprite::setScaleY(float scaleY) {
-    Node::setScaleY(scaleY);
-    markDirtyForBatch();
-}
-void Sprite::setScale(float scale) {
-    Node::setScale(scale);
-    markDirtyForBatch();
-}
-void Sprite::setPosition(const Point& position) {
-    Node::setPosition(position);
-    markDirtyForBatch();
-}
-void Sprite::setSkewX(float degrees) {
-    Node::setSkewX(degrees);
-    markDirtyForBatch();
-}
-void Sprite::setSkewY(float degrees) {
-    Node::setSkewY(degrees);
-    markDirtyForBatch();
-}
-void Sprite::setAnchorPoint(const Point& anchor) {
-    Node::setAnchorPoint(anchor);
-    markDirtyForBatch();
-}
 void Sprite::setVisible(bool visible) {
     Node::setVisible(visible);
-    markDirtyForBatch();
-}
-void Sprite::setRotation(float degrees) {
-    Node::setRotation(degrees);
-    markDirtyForBatch();
-}
-void Sprite::setRotationX(float degrees) {
-    Node::setRotationX(degrees);
-    markDirtyForBatch();
-}
-void Sprite::setRotationY(float degrees) {
-    Node::setRotationY(degrees);
     markDirtyForBatch();
 }
 

@@ -43,17 +43,7 @@ public:
     // Node
     bool init() override;
     void setVertexZ(float vertexZ) override;
-    void setScaleX(float scaleX) override;
-    void setScaleY(float scaleY) override;
-    void setScale(float scale) override;
-    void setPosition(const Point& position) override;
-    void setSkewX(float degrees) override;
-    void setSkewY(float degrees) override;
-    void setAnchorPoint(const Point& anchor) override;
     void setVisible(bool visible) override;
-    void setRotation(float degrees) override;
-    void setRotationX(float degrees) override;
-    void setRotationY(float degrees) override;
     void addChildWithZAndTag(Node* child, int32_t zOrder, int32_t tag) override;
     void removeChildWithCleanup(Node* child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
@@ -123,6 +113,10 @@ public:
     const Point& getOffsetPosition() const { return m_offsetPosition; }
     const AffineTransform& getTransformToBatch() const { return m_transformToBatch; }
     bool shouldBeHidden() const { return m_shouldBeHidden; }
+
+protected:
+    // A batched sprite writes its quad again at the batch's next update.
+    void onTransformDirty() override;
 
 private:
     void markDirtyForBatch();

@@ -97,18 +97,32 @@ bool SpriteBatchNode::appendChild(Sprite* sprite) {
             return false;
         }
     }
+    const uint32_t index = m_descendants->count();
     sprite->setBatchNode(this);
     sprite->setDirty(true);
     m_descendants->addObject(sprite);
-    const uint32_t index = m_descendants->count() - 1;
     sprite->setAtlasIndex(index);
     m_textureAtlas->insertQuad(sprite->getQuad(), index);
     if (Array* children = sprite->getChildren())
         for (Object* child : *children)
             if (auto* childSprite = dynamic_cast<Sprite*>(child))
-                if (!appendChild(childSprite))
+                if (!appendChild(childSprite)) {
+                    takeBackFrom(index);
                     return false;
+                }
     return true;
+}
+
+void SpriteBatchNode::takeBackFrom(uint32_t index) {
+    // The subtree was appended last, so it is everything from index on; a failed growth may have
+    // left the atlas shorter than the descendants.
+    const uint32_t quads = m_textureAtlas->getTotalQuads();
+    if (quads > index)
+        m_textureAtlas->removeQuadsAtIndex(index, quads - index);
+    while (m_descendants->count() > index) {
+        static_cast<Sprite*>(m_descendants->objectAtIndex(m_descendants->count() - 1))->setBatchNode(nullptr);
+        m_descendants->removeLastObject();
+    }
 }
 
 void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {

@@ -48,7 +48,7 @@ public:
     void setTexture(Texture2D* texture) override;
 
     // Adds the sprite and its subtree to the end of the descendants and the atlas. False (and nothing
-    // added) when the atlas is full and cannot grow.
+    // of the subtree added) when the atlas is full and cannot grow.
     bool appendChild(Sprite* sprite);
     void removeSpriteFromAtlas(Sprite* sprite);
     void reorderBatch(bool reorder) { m_reorderChildDirty = reorder; }
@@ -57,6 +57,8 @@ public:
     Array* getDescendants() const { return m_descendants; }
 
 private:
+    // Takes the descendants from index on, and their quads, back out of the batch.
+    void takeBackFrom(uint32_t index);
     void updateAtlasIndex(Sprite* sprite, uint32_t* runningIndex);
     void swap(uint32_t oldIndex, uint32_t newIndex);
 

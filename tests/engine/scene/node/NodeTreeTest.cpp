@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
 
 using namespace engine;
 
@@ -115,6 +117,128 @@ TEST_F(NodeTreeTest, ChildrenJoinAndLeaveARunningParent) {
         child->release();
         parent->onExit();
         parent->cleanup();
+    }
+}
+
+// A child that, in the lifecycle hook named `when`, first calls `act`.
+class ActingNode : public Node {
+public:
+    ActingNode(std::string when, std::function<void()> act) : when(std::move(when)), act(std::move(act)) {}
+
+    void onEnter() override {
+        maybeAct("enter");
+        Node::onEnter();
+    }
+    void onEnterTransitionFinished() override {
+        maybeAct("enter finished");
+        Node::onEnterTransitionFinished();
+    }
+    void onExitTransitionStarted() override {
+        maybeAct("exit started");
+        Node::onExitTransitionStarted();
+    }
+    void onExit() override {
+        maybeAct("exit");
+        Node::onExit();
+    }
+    void cleanup() override {
+        maybeAct("cleanup");
+        Node::cleanup();
+    }
+
+private:
+    void maybeAct(const char* hook) {
+        if (when == hook && act)
+            std::exchange(act, nullptr)();
+    }
+
+    std::string when;
+    std::function<void()> act;
+};
+
+TEST_F(NodeTreeTest, SiblingTakenOutByAHookGetsNoHookFromTheParent) {
+    // What the parent goes through: entering from stopped, or, running, its exit or the removal of
+    // all its children.
+    enum class Run { Enter, Exit, RemoveAll };
+    // Each case: the hook of the first child in which it takes the second child out, and how; what
+    // the parent goes through; what the second child sees, and whether it runs after.
+    struct Case {
+        const char* name;
+        const char* hook;
+        std::function<void(Node* parent, Node* sibling, Node* elsewhere)> takeOut;
+        Run run;
+        Log expected;
+        bool runningAfter;
+    };
+    auto remove = [](Node* p, Node* b, Node*) { p->removeChild(b); };
+    auto move = [](Node* p, Node* b, Node* elsewhere) {
+        b->retain();
+        p->removeChildWithCleanup(b, false);
+        elsewhere->addChild(b);
+        b->release();
+    };
+    const Log removedWhileRunning{"b exit started", "b exit", "b cleanup"};
+    const Case cases[] = {
+        {"onEnter", "enter", remove, Run::Enter, {"b cleanup"}, false},
+        {"onEnterTransitionFinished",
+         "enter finished",
+         remove,
+         Run::Enter,
+         {"b enter", "b exit started", "b exit", "b cleanup"},
+         false},
+        {"onExitTransitionStarted", "exit started", remove, Run::Exit, removedWhileRunning, false},
+        {"onExit", "exit", remove, Run::Exit, removedWhileRunning, false},
+        {"onExit, moved to a running node",
+         "exit",
+         move,
+         Run::Exit,
+         {"b exit started", "b exit", "b enter", "b enter finished"},
+         true},
+        {"cleanup", "cleanup", remove, Run::Exit, removedWhileRunning, false},
+        {"removeAllChildren, in onExit", "exit", remove, Run::RemoveAll, removedWhileRunning, false},
+        {"removeAllChildren, in cleanup", "cleanup", remove, Run::RemoveAll, removedWhileRunning, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* parent = Node::create();
+        auto* elsewhere = Node::create();
+        elsewhere->onEnter();
+        auto* sibling = RecordingNode::create("b", &log, true);
+        sibling->retain();
+        auto* first = new ActingNode(c.hook, [=] { c.takeOut(parent, sibling, elsewhere); });
+        first->autorelease();
+        parent->addChild(first);
+        parent->addChild(sibling);
+        if (c.run != Run::Enter)
+            parent->onEnter();
+        log.clear();
+
+        switch (c.run) {
+        case Run::Enter:
+            parent->onEnter();
+            parent->onEnterTransitionFinished();
+            break;
+        case Run::Exit:
+            parent->onExitTransitionStarted();
+            parent->onExit();
+            parent->cleanup();
+            break;
+        case Run::RemoveAll:
+            parent->removeAllChildren();
+            break;
+        }
+        EXPECT_EQ(log, c.expected);
+        EXPECT_EQ(sibling->isRunning(), c.runningAfter);
+        EXPECT_EQ(sibling->getParent(), c.runningAfter ? elsewhere : nullptr);
+        EXPECT_EQ(parent->getChildCount(), c.run == Run::RemoveAll ? 0u : 1u);
+
+        if (parent->isRunning())
+            parent->onExit();
+        parent->cleanup();
+        elsewhere->onExit();
+        elsewhere->cleanup();
+        sibling->release();
+        log.clear();
     }
 }
 

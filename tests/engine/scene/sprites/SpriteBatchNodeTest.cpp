@@ -7,6 +7,8 @@
 #include "engine/scene/textures/TextureAtlas.h"
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -162,6 +164,76 @@ TEST_F(SpriteBatchNodeTest, DirtySpritesWriteTheirTransformedQuads) {
     EXPECT_FLOAT_EQ(quads[child->getAtlasIndex()].topRight.x, 99);
 }
 
+TEST_F(SpriteBatchNodeTest, EveryTransformSetterRewritesTheBatchedQuad) {
+    struct Case {
+        const char* name;
+        std::function<void(Sprite*)> change;
+        // Applied before the first update, for a setter that shows only on top of another property.
+        std::function<void(Sprite*)> prepare = nullptr;
+    };
+    const Case cases[] = {
+        {"setScaleX", [](Sprite* s) { s->setScaleX(2); }},
+        {"setScaleY", [](Sprite* s) { s->setScaleY(2); }},
+        {"setScaleXY", [](Sprite* s) { s->setScaleXY(1.5f, 0.5f); }},
+        {"setScale", [](Sprite* s) { s->setScale(3); }},
+        {"setPosition", [](Sprite* s) { s->setPosition(Point(7, 9)); }},
+        {"setPositionXY", [](Sprite* s) { s->setPositionXY(7, 9); }},
+        {"setPositionX", [](Sprite* s) { s->setPositionX(7); }},
+        {"setPositionY", [](Sprite* s) { s->setPositionY(9); }},
+        {"setSkewX", [](Sprite* s) { s->setSkewX(20); }},
+        {"setSkewY", [](Sprite* s) { s->setSkewY(20); }},
+        {"setStretchFactor", [](Sprite* s) { s->setStretchFactor(1.5f); }},
+        {"setStretchAxis", [](Sprite* s) { s->setStretchAxis(Point(1, 0)); },
+         [](Sprite* s) { s->setStretchFactor(1.5f); }},
+        {"setAnchorPoint", [](Sprite* s) { s->setAnchorPoint(Point(0, 0)); }},
+        {"setContentSize", [](Sprite* s) { s->setContentSize(Size(30, 20)); }},
+        {"setRotation", [](Sprite* s) { s->setRotation(30); }},
+        {"setRotationX", [](Sprite* s) { s->setRotationX(30); }},
+        {"setRotationY", [](Sprite* s) { s->setRotationY(30); }},
+        {"setIgnoreAnchorForPosition", [](Sprite* s) { s->setIgnoreAnchorForPosition(true); }},
+        {"setVertexZ", [](Sprite* s) { s->setVertexZ(4); }},
+    };
+    // A batched sprite with a child, as it stands after the batch's update.
+    auto updatedSprite = [&](const Case& c, bool changed) {
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+        Sprite* parent = Sprite::createWithTextureRect(texture, Rect(0, 0, 10, 6));
+        Sprite* child = Sprite::createWithTextureRect(texture, Rect(0, 0, 4, 4));
+        parent->setPosition(Point(40, 30));
+        child->setPosition(Point(12, 3));
+        parent->addChild(child);
+        if (c.prepare)
+            c.prepare(parent);
+        if (changed)
+            c.change(parent);
+        batch->addChild(parent);
+        batch->sortChildren();
+        batch->updateTransform();
+        return std::pair{batch, parent};
+    };
+    auto corners = [](const Quad& q) {
+        std::vector<float> result;
+        for (const QuadVertex* v : {&q.bottomLeft, &q.bottomRight, &q.topLeft, &q.topRight})
+            result.insert(result.end(), {v->x, v->y, v->z});
+        return result;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Set before the sprite joins the batch, the property is in its first quads: what the
+        // changed sprite must end up with.
+        SpriteBatchNode* expectedBatch = updatedSprite(c, true).first;
+        auto [batch, parent] = updatedSprite(c, false);
+        const Quad* quads = batch->getTextureAtlas()->peekQuads();
+        const Quad* expectedQuads = expectedBatch->getTextureAtlas()->peekQuads();
+        ASSERT_EQ(batch->getTextureAtlas()->getTotalQuads(), 2u);
+        ASSERT_NE(corners(quads[0]), corners(expectedQuads[0])) << "the change must move the quad";
+
+        c.change(parent);
+        batch->updateTransform();
+        for (uint32_t i = 0; i < 2; ++i)
+            EXPECT_EQ(corners(quads[i]), corners(expectedQuads[i])) << (i == 0 ? "sprite" : "its child");
+    }
+}
+
 TEST_F(SpriteBatchNodeTest, FailedGrowthWritesNothingAndKeepsTheSpriteOut) {
     struct Case {
         const char* name;
@@ -198,6 +270,58 @@ TEST_F(SpriteBatchNodeTest, FailedGrowthWritesNothingAndKeepsTheSpriteOut) {
         present->updateTransform();
         batch->reorderChild(present, 2);
         batch->sortChildren();
+    }
+}
+
+TEST_F(SpriteBatchNodeTest, FailedGrowthUnderASpriteTakesItsWholeSubtreeBackOut) {
+    struct Case {
+        const char* name;
+        int failures;            // allocations that fail from the growth on
+        uint32_t capacity;       // of the atlas, so that the growth comes at the deepest sprite
+        bool underBatchedSprite; // the subtree goes under a sprite already in the batch
+    };
+    const Case cases[] = {
+        {"old capacity restored", 1, 3, false},
+        {"nothing can be allocated", 100, 3, false},
+        {"under a batched sprite", 1, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, c.capacity);
+        Sprite* present = sprite(5);
+        batch->addChild(present);
+        Sprite* holder = sprite(6);
+        if (c.underBatchedSprite)
+            batch->addChild(holder);
+        const std::vector<Sprite*> before = descendants(batch);
+        // The atlas has room for two more: the third sprite of the subtree needs it to grow.
+        Sprite* top = sprite(7);
+        Sprite* middle = sprite(8);
+        Sprite* bottom = sprite(9);
+        top->addChild(middle);
+        middle->addChild(bottom);
+        TextureAtlas::allocator = failingAllocator;
+        allocationFailures = c.failures;
+        if (c.underBatchedSprite)
+            holder->addChild(top);
+        else
+            batch->addChild(top);
+        allocationFailures = 0;
+        TextureAtlas::allocator = savedAllocator;
+
+        EXPECT_EQ(top->getParent(), nullptr);
+        EXPECT_EQ(descendants(batch), before);
+        for (Sprite* refused : {top, middle, bottom}) {
+            EXPECT_EQ(refused->getBatchNode(), nullptr);
+            EXPECT_EQ(refused->getAtlasIndex(), Sprite::noAtlasIndex);
+        }
+        if (batch->getTextureAtlas()->getCapacity() > 0) {
+            for (Sprite* s : before)
+                s->updateTransform();
+            expectConsistent(batch);
+        } else {
+            EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+        }
     }
 }
 

@@ -11,6 +11,8 @@
 #include "engine/scene/textures/TextureAtlas.h"
 #include "engine/scene/textures/TextureCache.h"
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -42,9 +44,17 @@ protected:
         SceneGlTest::TearDown();
     }
 
+    // The sprites of addSprites that a test changes after the first frame.
+    struct Sprites {
+        int count = 0;
+        Sprite* trimmed = nullptr;
+        Sprite* flippedX = nullptr;
+        Sprite* tinted = nullptr;
+        Sprite* nested = nullptr;
+    };
+
     // Trimmed, rotated, flipped, tinted, half-transparent and nested sprites, overlapping, under parent.
-    // Returns how many sprites it made.
-    int addSprites(Node* parent) {
+    Sprites addSprites(Node* parent) {
         int count = 0;
         auto add = [&](Node* to, Sprite* sprite, Point position, int z = 0) {
             sprite->setPosition(position);
@@ -53,10 +63,10 @@ protected:
             return sprite;
         };
         // trimmed: 8 × 8 texels shown inside a 12 × 10 frame, shifted by (2, -1)
-        add(parent,
-            Sprite::createWithFrame(SpriteFrame::createWithTexturePixels(texture, Rect(0, 0, 8, 8), false,
-                                                                         Point(2, -1), Size(12, 10))),
-            Point(30, 30));
+        Sprite* trimmed = add(parent,
+                              Sprite::createWithFrame(SpriteFrame::createWithTexturePixels(
+                                  texture, Rect(0, 0, 8, 8), false, Point(2, -1), Size(12, 10))),
+                              Point(30, 30));
         // rotated: 16 × 8 texels stored turned by 90 degrees
         Sprite* rotated = add(parent,
                               Sprite::createWithFrame(SpriteFrame::createWithTexturePixels(
@@ -85,11 +95,51 @@ protected:
         Sprite* nested =
             add(parent, Sprite::createWithTextureRect(texture, Rect(0, 0, 16, 16)), Point(180, 110));
         nested->setScaleX(2);
+        nested->setStretchFactor(1.25f);
+        nested->setStretchAxis(Point(0, 1));
         add(nested, Sprite::createWithTextureRect(texture, Rect(16, 0, 16, 16)), Point(4, 4), -1)
             ->setOpacity(200);
         add(nested, Sprite::createWithTextureRect(texture, Rect(0, 16, 16, 16)), Point(14, 12), 1)
             ->setOpacity(128);
-        return count;
+        return Sprites{count, trimmed, flippedX, tinted, nested};
+    }
+
+    // Changes that reach a sprite only through the node's transform setters.
+    static void changeTransforms(const Sprites& sprites) {
+        sprites.trimmed->setScaleXY(1.5f, 0.75f);
+        sprites.flippedX->setStretchFactor(1.25f);
+        sprites.tinted->setIgnoreAnchorForPosition(true);
+        sprites.nested->setStretchAxis(Point(1, 0));
+    }
+
+    // Draws the scene once with the batch hidden and once with the plain sprites hidden, and expects
+    // the same pixels from `sprites` draw calls and from one.
+    golden::Image expectBatchDrawsTheSame(Node* alone, SpriteBatchNode* batch, int sprites,
+                                          const char* name) {
+        SCOPED_TRACE(name);
+        batch->setVisible(false);
+        alone->setVisible(true);
+        frame();
+        EXPECT_EQ(drawCallCount, static_cast<uint32_t>(sprites));
+        const golden::Image unbatched = picture();
+
+        batch->setVisible(true);
+        alone->setVisible(false);
+        frame();
+        EXPECT_EQ(drawCallCount, 1u);
+        const golden::Image batched = picture();
+
+        EXPECT_EQ(unbatched.rgb.size(), batched.rgb.size());
+        int differing = 0;
+        for (size_t i = 0; i < batched.rgb.size() && i < unbatched.rgb.size(); ++i)
+            differing += unbatched.rgb[i] != batched.rgb[i];
+        EXPECT_EQ(differing, 0);
+        if (differing) {
+            std::filesystem::create_directories("golden-actual");
+            golden::writePng(std::string("golden-actual/") + name + "-unbatched.png", unbatched);
+            golden::writePng(std::string("golden-actual/") + name + "-batched.png", batched);
+        }
+        return batched;
     }
 
     Texture2D* texture = nullptr;
@@ -99,34 +149,21 @@ TEST_F(SpriteBatchGlTest, BatchDrawsTheSamePixelsWithOneDrawCall) {
     Scene* scene = Scene::create();
     Node* alone = Node::create();
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
-    const int sprites = addSprites(alone);
-    addSprites(batch);
+    const Sprites plain = addSprites(alone);
+    const Sprites batched = addSprites(batch);
     scene->addChild(alone);
     scene->addChild(batch);
     director()->runWithScene(scene);
 
-    batch->setVisible(false);
-    frame();
-    EXPECT_EQ(drawCallCount, static_cast<uint32_t>(sprites));
-    const golden::Image unbatched = picture();
-
-    batch->setVisible(true);
-    alone->setVisible(false);
-    frame();
-    EXPECT_EQ(drawCallCount, 1u);
-    const golden::Image batched = picture();
-
-    ASSERT_EQ(unbatched.rgb.size(), batched.rgb.size());
-    int differing = 0;
-    for (size_t i = 0; i < batched.rgb.size(); ++i)
-        differing += unbatched.rgb[i] != batched.rgb[i];
-    EXPECT_EQ(differing, 0);
-    if (differing) {
-        golden::writePng("golden-actual/sprite-unbatched.png", unbatched);
-        golden::writePng("golden-actual/sprite-batched.png", batched);
-    }
+    const golden::Image first = expectBatchDrawsTheSame(alone, batch, plain.count, "sprite");
     // Something was drawn: the tinted sprite shows red.
-    EXPECT_GT(batched.rgb[(kHeight - 1 - 100) * kWidth * 3 + 40 * 3], 0);
+    EXPECT_GT(first.rgb[(kHeight - 1 - 100) * kWidth * 3 + 40 * 3], 0);
+
+    // Sprites changed after they were drawn are drawn as changed.
+    changeTransforms(plain);
+    changeTransforms(batched);
+    const golden::Image second = expectBatchDrawsTheSame(alone, batch, plain.count, "sprite-changed");
+    EXPECT_NE(second.rgb, first.rgb);
 }
 
 TEST_F(SpriteBatchGlTest, DrawingNoQuadsMakesNoGLCall) {
