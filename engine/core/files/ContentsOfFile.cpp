@@ -8,11 +8,12 @@
 namespace engine {
 
 String* String::createWithContentsOfFile(const std::string& filename) {
-    unsigned long size = 0;
-    unsigned char* data = FileUtils::instance()->getFileData(filename, "rb", &size);
-    String* value = createWithData(data, size);
-    delete[] data;
-    return value;
+    const std::optional<Data> data = FileUtils::instance()->getFileData(filename, "rb");
+    if (!data)
+        return nullptr;
+    // An empty file is an empty string; createWithData takes null for "no data".
+    static const unsigned char nothing = 0;
+    return createWithData(data->empty() ? &nothing : data->data(), data->size());
 }
 
 Dictionary* Dictionary::createWithContentsOfFile(const std::string& filename) {
