@@ -28,9 +28,9 @@ bool parseVersion(const char* text, long* major, long* minor) {
 
 } // namespace
 
-void showGLMessageBox(const char* message, const char* title) {
+void showGLMessageBox(const char* title, const char* message) {
     if (engineHooks().glMessageBox)
-        engineHooks().glMessageBox(message, title);
+        engineHooks().glMessageBox(title, message);
 }
 
 void glLog(const char* format, ...) {
@@ -64,7 +64,7 @@ void showVersionTooOld(const char* versionText) {
                   "OpenGL 2.0 or higher is required (your version is %s). Please upgrade the driver of your "
                   "video card.",
                   versionText ? versionText : "unknown");
-    showGLMessageBox(message, "OpenGL version too old");
+    showGLMessageBox("OpenGL version too old", message);
 }
 
 } // namespace
@@ -155,7 +155,7 @@ bool initGLFunctions() {
 
     GLenum status = glewInit();
     if (status != GLEW_OK) {
-        showGLMessageBox(reinterpret_cast<const char*>(glewGetErrorString(status)), "OpenGL error");
+        showGLMessageBox("OpenGL error", reinterpret_cast<const char*>(glewGetErrorString(status)));
         return false;
     }
     glLog("%s",

@@ -131,7 +131,7 @@ bool EGLView::create() {
 bool EGLView::initGL() {
     std::string error;
     if (!m_window->createGLContext(error)) {
-        showMessageBox(error.c_str(), "OpenGL error");
+        showMessageBox("OpenGL error", error.c_str());
         return false;
     }
     GLLoader loader = g_glLoader ? g_glLoader : &initGLFunctions;
@@ -167,8 +167,8 @@ bool EGLView::initFramebufferFunctions() {
     // would crash, so the view is not made.
     engineLog("OpenGL: No framebuffers extension is supported");
     engineLog("OpenGL: Any call to Fbo will crash!");
-    showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
-                   "OpenGL error");
+    showMessageBox("OpenGL error",
+                   "No OpenGL framebuffer support. Please upgrade the driver of your video card.");
     return false;
 }
 
