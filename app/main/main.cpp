@@ -19,8 +19,8 @@ int main() {
     engine::installEngineHooks();
     engine::EngineHooks& hooks = engine::engineHooks();
     hooks.glLog = [](const char* text) { engine::engineLog("%s", text); };
-    hooks.glMessageBox = [](const char* message, const char* title) {
-        engine::showMessageBox(message, title);
+    hooks.glMessageBox = [](const char* title, const char* message) {
+        engine::showMessageBox(title, message);
     };
     DesktopConfig* config = DesktopConfig::instance();
     hooks.displaySettings = config;
@@ -55,7 +55,7 @@ int main() {
     case DesktopConfig::CustomResolution:
         view->setFrameSizeAndCenter(config->width, config->height);
         if (!view->setCustomResolution(config->width, config->height)) {
-            engine::showMessageBox("Could not initialize custom resolution.", "Initialization error");
+            engine::showMessageBox("Initialization error", "Could not initialize custom resolution.");
             view->end();
             return 1;
         }

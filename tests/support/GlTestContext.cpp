@@ -62,7 +62,7 @@ void GlTest::SetUp() {
     messageBoxes.clear();
     m_savedHooks = engine::engineHooks();
     engine::engineHooks().glLog = [](const char* text) { logLines.emplace_back(text); };
-    engine::engineHooks().glMessageBox = [](const char* message, const char* title) {
+    engine::engineHooks().glMessageBox = [](const char* title, const char* message) {
         messageBoxes.push_back(std::string(title) + ": " + message);
     };
     context = std::make_unique<GlTestContext>();

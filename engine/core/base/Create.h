@@ -19,4 +19,7 @@ template <class T, class Init> T* initAndAutorelease(T* object, Init&& init) {
     return object;
 }
 
+// The `init` for an object that its constructor (or copy) leaves complete.
+inline constexpr auto alreadyInitialised = [](auto*) { return true; };
+
 } // namespace engine

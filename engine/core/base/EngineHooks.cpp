@@ -9,7 +9,7 @@ namespace {
 EngineHooks defaults() {
     EngineHooks hooks;
     hooks.glLog = [](const char* text) { std::fprintf(stderr, "%s\n", text); };
-    hooks.glMessageBox = [](const char* message, const char* title) {
+    hooks.glMessageBox = [](const char* title, const char* message) {
         std::fprintf(stderr, "%s: %s\n", title, message);
     };
     return hooks;

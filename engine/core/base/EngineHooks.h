@@ -58,10 +58,10 @@ struct EngineHooks {
     // Without an installed one the window keeps defaults of its own.
     DisplaySettings* displaySettings = nullptr;
 
-    // The GL set-up's reports: a log line, and a message box (message, title) for what stops it.
+    // The GL set-up's reports: a log line, and a message box (title, message) for what stops it.
     // By default both go to standard error.
     std::function<void(const char* text)> glLog;
-    std::function<void(const char* message, const char* title)> glMessageBox;
+    std::function<void(const char* title, const char* message)> glMessageBox;
 };
 
 EngineHooks& engineHooks();

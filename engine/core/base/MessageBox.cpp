@@ -4,7 +4,7 @@
 
 namespace engine {
 
-void showMessageBox(const char* message, const char* title) {
+void showMessageBox(const char* title, const char* message) {
     platform::showMessageBox(title, message);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/containers/Array.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/DataVisitor.h"
 
 #include <cstdarg>
@@ -13,36 +14,30 @@ Array::~Array() {
 }
 
 Array* Array::create() {
-    auto* array = new Array();
-    array->autorelease();
-    return array;
+    return initAndAutorelease(new Array(), alreadyInitialised);
 }
 
 Array* Array::createWithCapacity(uint32_t capacity) {
-    auto* array = new Array();
-    array->initWithCapacity(capacity);
-    array->autorelease();
-    return array;
+    return initAndAutorelease(new Array(), [&](Array* array) { return array->initWithCapacity(capacity); });
 }
 
 Array* Array::createWithObjects(Object* first, ...) {
     if (!first)
         return nullptr;
-    auto* array = new Array();
-    array->addObject(first);
     va_list args;
     va_start(args, first);
-    while (Object* object = va_arg(args, Object*))
-        array->addObject(object);
+    Array* array = initAndAutorelease(new Array(), [&](Array* a) {
+        a->addObject(first);
+        while (Object* object = va_arg(args, Object*))
+            a->addObject(object);
+        return true;
+    });
     va_end(args);
-    array->autorelease();
     return array;
 }
 
 Array* Array::createWithArray(Array* other) {
-    auto* array = static_cast<Array*>(other->copy());
-    array->autorelease();
-    return array;
+    return initAndAutorelease(static_cast<Array*>(other->copy()), alreadyInitialised);
 }
 
 bool Array::init() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/Object.h"
 
 namespace engine {
@@ -9,11 +10,7 @@ template <class Derived, class T> class BoxedValue : public Object {
 public:
     explicit BoxedValue(T v) : value(v) {}
 
-    static Derived* create(T v) {
-        auto* boxed = new Derived(v);
-        boxed->autorelease();
-        return boxed;
-    }
+    static Derived* create(T v) { return initAndAutorelease(new Derived(v), alreadyInitialised); }
 
     T value;
 };

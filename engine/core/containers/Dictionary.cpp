@@ -1,5 +1,6 @@
 #include "engine/core/containers/Dictionary.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/DataVisitor.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Integer.h"
@@ -36,9 +37,7 @@ Dictionary::~Dictionary() {
 }
 
 Dictionary* Dictionary::create() {
-    auto* dictionary = new Dictionary();
-    dictionary->autorelease();
-    return dictionary;
+    return initAndAutorelease(new Dictionary(), alreadyInitialised);
 }
 
 DictionaryEntry* Dictionary::find(const std::string& key) const {

@@ -1,5 +1,6 @@
 #include "engine/core/containers/String.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/DataVisitor.h"
 
 #include <cstdio>
@@ -14,18 +15,15 @@ constexpr size_t kFormatBufferSize = 100 * 1024;
 }
 
 String* String::create(const std::string& text) {
-    auto* value = new String(text);
-    value->autorelease();
-    return value;
+    return initAndAutorelease(new String(text), alreadyInitialised);
 }
 
 String* String::createWithFormat(const char* format, ...) {
-    auto* value = new String("");
     va_list args;
     va_start(args, format);
-    value->initWithFormat(format, args);
+    String* value =
+        initAndAutorelease(new String(""), [&](String* s) { return s->initWithFormat(format, args); });
     va_end(args);
-    value->autorelease();
     return value;
 }
 
@@ -33,9 +31,7 @@ String* String::createWithData(const unsigned char* data, unsigned long length) 
     if (!data)
         return nullptr;
     const char* text = reinterpret_cast<const char*>(data);
-    auto* value = new String(std::string(text, strnlen(text, length)));
-    value->autorelease();
-    return value;
+    return initAndAutorelease(new String(std::string(text, strnlen(text, length))), alreadyInitialised);
 }
 
 bool String::initWithFormat(const char* format, va_list args) {

@@ -171,60 +171,51 @@ void FileUtils::purgeCachedEntries() {
     m_fullPathCache.clear();
 }
 
-unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, unsigned long* size) {
-    if (size)
-        *size = 0;
+std::optional<Data> FileUtils::getFileData(const std::string& filename, const char* mode) {
     // Only reading modes: a write mode here would empty the file.
     if (!mode || mode[0] != 'r')
-        return nullptr;
+        return std::nullopt;
     std::string path = systemPath(fullPathForFilename(filename));
     if (path.find('\0') != std::string::npos)
-        return nullptr;
+        return std::nullopt;
     FILE* file = std::fopen(path.c_str(), mode);
     if (!file)
-        return nullptr;
-    unsigned char* data = nullptr;
+        return std::nullopt;
+    std::optional<Data> data;
     struct stat info;
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && std::fseek(file, 0, SEEK_END) == 0) {
         long length = std::ftell(file);
-        if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0) {
-            data = new (std::nothrow) unsigned char[static_cast<size_t>(length)];
-            if (data) {
-                size_t read = std::fread(data, 1, static_cast<size_t>(length), file);
-                if (size)
-                    *size = read;
-            }
+        std::vector<uint8_t> bytes;
+        if (length >= 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
+            resizeBytes(bytes, static_cast<size_t>(length))) {
+            // A text mode may read fewer bytes than the file holds.
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+            data.emplace(std::move(bytes));
         }
     }
     std::fclose(file);
     return data;
 }
 
-unsigned char* FileUtils::getFileDataFromZip(const std::string& zipPath, const std::string& member,
-                                             unsigned long* size) {
-    if (size)
-        *size = 0;
+std::optional<Data> FileUtils::getFileDataFromZip(const std::string& zipPath, const std::string& member) {
     if (zipPath.empty() || member.empty())
-        return nullptr;
+        return std::nullopt;
     unzFile archive = unzOpen(systemPath(zipPath).c_str());
     if (!archive)
-        return nullptr;
-    unsigned char* data = nullptr;
+        return std::nullopt;
+    std::optional<Data> data;
     unz_file_info info;
     if (unzLocateFile(archive, member.c_str(), 1) == UNZ_OK &&
         unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
         info.uncompressed_size <= kInflateLimit && unzOpenCurrentFile(archive) == UNZ_OK) {
-        const unsigned long length = info.uncompressed_size;
-        data = new (std::nothrow) unsigned char[length];
-        int read = data ? unzReadCurrentFile(archive, data, static_cast<unsigned>(length)) : -1;
+        std::vector<uint8_t> bytes;
+        const bool allocated = resizeBytes(bytes, info.uncompressed_size);
+        int read =
+            allocated ? unzReadCurrentFile(archive, bytes.data(), static_cast<unsigned>(bytes.size())) : -1;
         // Closing after the whole member was read also checks its CRC.
         int closed = unzCloseCurrentFile(archive);
-        if (read < 0 || static_cast<unsigned long>(read) != length || closed != UNZ_OK) {
-            delete[] data;
-            data = nullptr;
-        } else if (size) {
-            *size = length;
-        }
+        if (read >= 0 && static_cast<size_t>(read) == bytes.size() && closed == UNZ_OK)
+            data.emplace(std::move(bytes));
     }
     unzClose(archive);
     return data;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "engine/core/files/Data.h"
+
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,13 +27,11 @@ public:
     virtual ~FileUtils();
 
     virtual void purgeCachedEntries();
-    // The whole file in a new block (delete[] by the caller) and its size; null and
-    // size 0 when the name does not open as a regular file.
-    virtual unsigned char* getFileData(const std::string& filename, const char* mode, unsigned long* size);
-    // One archive member's bytes in a new block (delete[] by the caller); null and
-    // size 0 on any failure. The member name is compared with case.
-    virtual unsigned char* getFileDataFromZip(const std::string& zipPath, const std::string& member,
-                                              unsigned long* size);
+    // The whole file; no value when the name does not open as a regular file.
+    virtual std::optional<Data> getFileData(const std::string& filename, const char* mode);
+    // One archive member's bytes; no value on any failure. The member name is
+    // compared with case.
+    virtual std::optional<Data> getFileDataFromZip(const std::string& zipPath, const std::string& member);
     // The full path of a resource name, or the name itself when nothing is found.
     virtual std::string fullPathForFilename(const std::string& filename);
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);

@@ -12,11 +12,8 @@ bool SAXParser::init(const char*) {
 }
 
 bool SAXParser::parseFile(const std::string& filename) {
-    unsigned long size = 0;
-    unsigned char* data = FileUtils::instance()->getFileData(filename, "rt", &size);
-    bool result = data && size > 0 && parseData(reinterpret_cast<const char*>(data), size);
-    delete[] data;
-    return result;
+    const std::optional<Data> data = FileUtils::instance()->getFileData(filename, "rt");
+    return data && !data->empty() && parseData(reinterpret_cast<const char*>(data->data()), data->size());
 }
 
 bool SAXParser::parseData(const char* data, unsigned long length) {

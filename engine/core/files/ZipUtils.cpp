@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <new>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -23,16 +24,6 @@ unsigned long bufferLimit(unsigned long outCap) {
     return std::min<unsigned long>(outCap, INT_MAX - 1) + 1;
 }
 
-// A new block of `newSize` bytes holding the first `used` bytes of `old`, which
-// is freed; null when the allocation fails.
-unsigned char* resized(unsigned char* old, unsigned long used, unsigned long newSize) {
-    auto* fresh = new (std::nothrow) unsigned char[newSize];
-    if (fresh && used)
-        std::memcpy(fresh, old, used);
-    delete[] old;
-    return fresh;
-}
-
 unsigned readBigEndian(const unsigned char* bytes, int count) {
     unsigned value = 0;
     for (int i = 0; i < count; ++i)
@@ -42,29 +33,24 @@ unsigned readBigEndian(const unsigned char* bytes, int count) {
 
 } // namespace
 
-int ZipUtils::inflateMemoryWithHint(const unsigned char* in, unsigned long inLength, unsigned char** out,
-                                    unsigned long* outLength, unsigned long outLengthHint,
-                                    unsigned long outCap) {
-    *out = nullptr;
-    *outLength = 0;
+int ZipUtils::inflateMemoryWithHint(const unsigned char* in, unsigned long inLength, Data* out,
+                                    unsigned long outLengthHint, unsigned long outCap) {
+    *out = Data();
     if (inLength > UINT_MAX)
         return Z_BUF_ERROR;
     const unsigned long limit = bufferLimit(outCap);
-    unsigned long size = std::clamp<unsigned long>(outLengthHint, 1, limit);
-    unsigned char* buffer = new (std::nothrow) unsigned char[size];
-    if (!buffer)
+    std::vector<uint8_t> buffer;
+    if (!resizeBytes(buffer, std::clamp<unsigned long>(outLengthHint, 1, limit)))
         return Z_MEM_ERROR;
 
     z_stream stream{};
     stream.next_in = const_cast<Bytef*>(in);
     stream.avail_in = static_cast<uInt>(inLength);
-    stream.next_out = buffer;
-    stream.avail_out = static_cast<uInt>(size);
+    stream.next_out = buffer.data();
+    stream.avail_out = static_cast<uInt>(buffer.size());
     int err = inflateInit2(&stream, 15 + 32); // zlib or gzip header
-    if (err != Z_OK) {
-        delete[] buffer;
+    if (err != Z_OK)
         return err;
-    }
     for (;;) {
         err = inflate(&stream, Z_NO_FLUSH);
         if (err == Z_STREAM_END)
@@ -74,61 +60,51 @@ int ZipUtils::inflateMemoryWithHint(const unsigned char* in, unsigned long inLen
         if (err != Z_OK && err != Z_BUF_ERROR)
             break;
         if (stream.avail_out == 0) {
+            const unsigned long size = buffer.size();
             if (size >= limit) {
                 err = Z_BUF_ERROR; // more output than the cap allows
                 break;
             }
-            unsigned long newSize = std::min(size * 2, limit);
-            buffer = resized(buffer, size, newSize);
-            if (!buffer) {
+            if (!resizeBytes(buffer, std::min(size * 2, limit))) {
                 err = Z_MEM_ERROR;
                 break;
             }
-            stream.next_out = buffer + size;
-            stream.avail_out = static_cast<uInt>(newSize - size);
-            size = newSize;
+            stream.next_out = buffer.data() + size;
+            stream.avail_out = static_cast<uInt>(buffer.size() - size);
         } else if (stream.avail_in == 0 || err == Z_BUF_ERROR) {
             err = Z_DATA_ERROR; // the input ended inside the stream
             break;
         }
     }
-    const unsigned long produced = size - stream.avail_out;
+    const unsigned long produced = buffer.size() - stream.avail_out;
     inflateEnd(&stream);
-    if (err != Z_STREAM_END || produced > outCap) {
-        delete[] buffer;
+    if (err != Z_STREAM_END || produced > outCap)
         return err == Z_STREAM_END ? Z_BUF_ERROR : err;
-    }
-    *out = buffer;
-    *outLength = produced;
+    buffer.resize(produced);
+    *out = Data(std::move(buffer));
     return Z_OK;
 }
 
-unsigned long ZipUtils::inflateMemory(const unsigned char* in, unsigned long inLength, unsigned char** out,
-                                      unsigned long outCap) {
-    unsigned long length = 0;
-    int err = inflateMemoryWithHint(in, inLength, out, &length, kMemoryHint, outCap);
-    if (err != Z_OK || !*out) {
-        delete[] * out;
-        *out = nullptr;
-        return 0;
-    }
-    return length;
+std::optional<Data> ZipUtils::inflateMemory(const unsigned char* in, unsigned long inLength,
+                                            unsigned long outCap) {
+    Data out;
+    if (inflateMemoryWithHint(in, inLength, &out, kMemoryHint, outCap) != Z_OK)
+        return std::nullopt;
+    return out;
 }
 
-long ZipUtils::inflateGZipFile(const std::string& path, unsigned char** out, unsigned long outCap) {
-    *out = nullptr;
+std::optional<Data> ZipUtils::inflateGZipFile(const std::string& path, unsigned long outCap) {
     gzFile file = gzopen(FileUtils::systemPath(path).c_str(), "rb");
     if (!file)
-        return -1;
+        return std::nullopt;
     const unsigned long limit = bufferLimit(outCap);
     unsigned long chunk = kGzipChunk;
-    unsigned long size = std::min(chunk, limit);
     unsigned long total = 0;
-    unsigned char* buffer = new (std::nothrow) unsigned char[size];
-    bool ok = buffer != nullptr;
+    std::vector<uint8_t> buffer;
+    bool ok = resizeBytes(buffer, std::min(chunk, limit));
     while (ok) {
-        const unsigned long room = size - total;
-        int read = gzread(file, buffer + total, static_cast<unsigned>(room));
+        const unsigned long room = buffer.size() - total;
+        int read = gzread(file, buffer.data() + total, static_cast<unsigned>(room));
         if (read < 0) {
             ok = false;
             break;
@@ -136,51 +112,40 @@ long ZipUtils::inflateGZipFile(const std::string& path, unsigned char** out, uns
         total += static_cast<unsigned long>(read);
         if (static_cast<unsigned long>(read) < room)
             break; // the end of the data
-        if (size >= limit) {
+        if (buffer.size() >= limit) {
             ok = false; // more output than the cap allows
             break;
         }
         chunk *= 2;
-        unsigned long newSize = std::min(size + chunk, limit);
-        buffer = resized(buffer, total, newSize);
-        ok = buffer != nullptr;
-        size = newSize;
+        ok = resizeBytes(buffer, std::min(buffer.size() + chunk, limit));
     }
     // A cut or damaged stream ends the reads early without a negative count.
     int errnum = Z_OK;
     gzerror(file, &errnum);
     gzclose(file);
-    if (!ok || errnum != Z_OK || total > outCap) {
-        delete[] buffer;
-        return -1;
-    }
-    *out = buffer;
-    return static_cast<long>(total);
+    if (!ok || errnum != Z_OK || total > outCap)
+        return std::nullopt;
+    buffer.resize(total);
+    return Data(std::move(buffer));
 }
 
-long ZipUtils::inflateCCZFile(const std::string& filename, unsigned char** out, unsigned long outCap) {
-    *out = nullptr;
-    unsigned long fileLength = 0;
-    unsigned char* data = FileUtils::instance()->getFileData(filename, "rb", &fileLength);
-    long result = -1;
+std::optional<Data> ZipUtils::inflateCCZFile(const std::string& filename, unsigned long outCap) {
+    const std::optional<Data> file = FileUtils::instance()->getFileData(filename, "rb");
     // Header: signature, compression type (0 = zlib), version, reserved, then the
     // payload length; all big-endian. "CCZp" (encrypted) is not read.
-    if (data && fileLength >= kCczHeaderSize && std::memcmp(data, "CCZ!", 4) == 0 &&
-        readBigEndian(data + 4, 2) == 0 && readBigEndian(data + 6, 2) <= 2) {
-        const unsigned long length = readBigEndian(data + 12, 4);
-        unsigned char* buffer = length <= outCap ? new (std::nothrow) unsigned char[length] : nullptr;
-        uLongf inflated = length;
-        if (buffer &&
-            uncompress(buffer, &inflated, data + kCczHeaderSize, fileLength - kCczHeaderSize) == Z_OK &&
-            inflated == length) {
-            *out = buffer;
-            result = static_cast<long>(length);
-        } else {
-            delete[] buffer;
-        }
-    }
-    delete[] data;
-    return result;
+    if (!file || file->size() < kCczHeaderSize || std::memcmp(file->data(), "CCZ!", 4) != 0 ||
+        readBigEndian(file->data() + 4, 2) != 0 || readBigEndian(file->data() + 6, 2) > 2)
+        return std::nullopt;
+    const unsigned long length = readBigEndian(file->data() + 12, 4);
+    std::vector<uint8_t> buffer;
+    if (length > outCap || !resizeBytes(buffer, length))
+        return std::nullopt;
+    uLongf inflated = length;
+    if (uncompress(buffer.data(), &inflated, file->data() + kCczHeaderSize, file->size() - kCczHeaderSize) !=
+            Z_OK ||
+        inflated != length)
+        return std::nullopt;
+    return Data(std::move(buffer));
 }
 
 } // namespace engine

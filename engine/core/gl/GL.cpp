@@ -219,9 +219,9 @@ void setGLHasFramebuffers(bool present) {
     g_hasFramebuffers = present;
 }
 
-void showGLMessageBox(const char* message, const char* title) {
+void showGLMessageBox(const char* title, const char* message) {
     if (engineHooks().glMessageBox)
-        engineHooks().glMessageBox(message, title);
+        engineHooks().glMessageBox(title, message);
 }
 
 void glLog(const char* format, ...) {
@@ -254,7 +254,7 @@ bool failSetUp(std::string* failure, const std::string& reason, const char* mess
     glLog("OpenGL set-up failed: %s", reason.c_str());
     if (failure)
         *failure = reason;
-    showGLMessageBox(message, title);
+    showGLMessageBox(title, message);
     return false;
 }
 

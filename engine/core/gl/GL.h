@@ -137,7 +137,7 @@ GLFunctions loadGLFunctionTable();
 
 // GL set-up and shader errors are reported through the engine hooks glLog and glMessageBox.
 void glLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void showGLMessageBox(const char* message, const char* title);
+void showGLMessageBox(const char* title, const char* message);
 
 // Set once something the engine cannot draw without failed to build (a shader that does not compile
 // or link). The run loop ends the program with a non-zero exit code once it is set.

@@ -32,7 +32,7 @@ template <class GetInfo, class GetLog> std::string infoLog(uint32_t name, GetInf
 void reportBuildFailure(const char* what, const std::string& details) {
     glLog("%s:\n%s", what, details.c_str());
     std::string message = std::string(what) + ".\n\n" + details;
-    showGLMessageBox(message.c_str(), "OpenGL error");
+    showGLMessageBox("OpenGL error", message.c_str());
     setGLFatalError(true);
 }
 

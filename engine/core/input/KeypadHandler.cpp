@@ -1,5 +1,6 @@
 #include "engine/core/input/KeypadHandler.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/input/KeypadDelegate.h"
 
 namespace engine {
@@ -19,13 +20,8 @@ bool KeypadHandler::initWithDelegate(KeypadDelegate* delegate) {
 }
 
 KeypadHandler* KeypadHandler::create(KeypadDelegate* delegate) {
-    auto* handler = new KeypadHandler();
-    if (!handler->initWithDelegate(delegate)) {
-        delete handler;
-        return nullptr;
-    }
-    handler->autorelease();
-    return handler;
+    return initAndAutorelease(new KeypadHandler(),
+                              [&](KeypadHandler* handler) { return handler->initWithDelegate(delegate); });
 }
 
 } // namespace engine

@@ -1,15 +1,13 @@
 #include "engine/core/input/StandardTouchHandler.h"
 
+#include "engine/core/base/Create.h"
+
 namespace engine {
 
 StandardTouchHandler* StandardTouchHandler::create(TouchDelegate* delegate, int32_t priority) {
-    auto* handler = new StandardTouchHandler();
-    if (!handler->initWithDelegate(delegate, priority)) {
-        handler->release();
-        return nullptr;
-    }
-    handler->autorelease();
-    return handler;
+    return initAndAutorelease(new StandardTouchHandler(), [&](StandardTouchHandler* handler) {
+        return handler->initWithDelegate(delegate, priority);
+    });
 }
 
 } // namespace engine

@@ -1,16 +1,16 @@
 #include "engine/core/input/TargetedTouchHandler.h"
 
+#include "engine/core/base/Create.h"
+
 namespace engine {
 
 TargetedTouchHandler* TargetedTouchHandler::create(TouchDelegate* delegate, int32_t priority, bool swallows) {
-    auto* handler = new TargetedTouchHandler();
-    if (!handler->initWithDelegate(delegate, priority)) {
-        handler->release();
-        return nullptr;
-    }
-    handler->m_swallows = swallows;
-    handler->autorelease();
-    return handler;
+    return initAndAutorelease(new TargetedTouchHandler(), [&](TargetedTouchHandler* handler) {
+        if (!handler->initWithDelegate(delegate, priority))
+            return false;
+        handler->m_swallows = swallows;
+        return true;
+    });
 }
 
 } // namespace engine

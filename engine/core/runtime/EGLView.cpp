@@ -132,7 +132,7 @@ bool EGLView::initGL() {
     std::string error;
     if (!m_window->createGLContext(error)) {
         glLog("OpenGL set-up failed: no GL context for the window (%s)", error.c_str());
-        showMessageBox(error.c_str(), "OpenGL error");
+        showMessageBox("OpenGL error", error.c_str());
         return false;
     }
     // The loader reports its own failures, naming the step.
@@ -174,8 +174,8 @@ bool EGLView::initFramebufferFunctions() {
     glLog("OpenGL set-up failed: framebuffers: no glGenFramebuffers under the core, ARB or EXT names "
           "(extensions: %s)",
           extensions);
-    showMessageBox("No OpenGL framebuffer support. Please upgrade the driver of your video card.",
-                   "OpenGL error");
+    showMessageBox("OpenGL error",
+                   "No OpenGL framebuffer support. Please upgrade the driver of your video card.");
     return false;
 }
 

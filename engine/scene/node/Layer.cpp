@@ -1,5 +1,6 @@
 #include "engine/scene/node/Layer.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/Accelerometer.h"
 #include "engine/core/input/KeypadDispatcher.h"
@@ -13,13 +14,7 @@ Layer::Layer() {
 }
 
 Layer* Layer::create() {
-    auto* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initAndAutorelease(new Layer(), [](Layer* layer) { return layer->init(); });
 }
 
 bool Layer::init() {

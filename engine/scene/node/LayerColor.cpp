@@ -1,5 +1,6 @@
 #include "engine/scene/node/LayerColor.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/gl/GL.h"
 #include "engine/core/gl/GLProgram.h"
@@ -10,33 +11,18 @@
 namespace engine {
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    auto* layer = new LayerColor();
-    if (!layer->initWithColor(color)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initAndAutorelease(new LayerColor(),
+                              [&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 LayerColor* LayerColor::createWithSize(const Color4B& color, float width, float height) {
-    auto* layer = new LayerColor();
-    if (!layer->initWithColorAndSize(color, width, height)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initAndAutorelease(new LayerColor(), [&](LayerColor* layer) {
+        return layer->initWithColorAndSize(color, width, height);
+    });
 }
 
 LayerColor* LayerColor::createEmpty() {
-    auto* layer = new LayerColor();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initAndAutorelease(new LayerColor(), [](LayerColor* layer) { return layer->init(); });
 }
 
 bool LayerColor::init() {

@@ -1,5 +1,6 @@
 #include "engine/scene/node/LayerGradient.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 
 #include <cmath>
@@ -7,13 +8,7 @@
 namespace engine {
 
 LayerGradient* LayerGradient::create() {
-    auto* layer = new LayerGradient();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initAndAutorelease(new LayerGradient(), [](LayerGradient* layer) { return layer->init(); });
 }
 
 bool LayerGradient::init() {

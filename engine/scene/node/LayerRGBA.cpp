@@ -1,15 +1,11 @@
 #include "engine/scene/node/LayerRGBA.h"
 
+#include "engine/core/base/Create.h"
+
 namespace engine {
 
 LayerRGBA* LayerRGBA::create() {
-    auto* layer = new LayerRGBA();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return initAndAutorelease(new LayerRGBA(), [](LayerRGBA* layer) { return layer->init(); });
 }
 
 bool LayerRGBA::init() {

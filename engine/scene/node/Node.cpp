@@ -1,5 +1,6 @@
 #include "engine/scene/node/Node.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/GLProgram.h"
@@ -92,13 +93,7 @@ Node::~Node() {
 }
 
 Node* Node::create() {
-    auto* node = new Node();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return initAndAutorelease(new Node(), [](Node* node) { return node->init(); });
 }
 
 void Node::update(float) {}

@@ -1,15 +1,11 @@
 #include "engine/scene/node/NodeRGBA.h"
 
+#include "engine/core/base/Create.h"
+
 namespace engine {
 
 NodeRGBA* NodeRGBA::create() {
-    auto* node = new NodeRGBA();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return initAndAutorelease(new NodeRGBA(), [](NodeRGBA* node) { return node->init(); });
 }
 
 bool NodeRGBA::init() {

@@ -1,5 +1,6 @@
 #include "engine/scene/node/Scene.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 
 namespace engine {
@@ -10,13 +11,7 @@ Scene::Scene() {
 }
 
 Scene* Scene::create() {
-    auto* scene = new Scene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return initAndAutorelease(new Scene(), [](Scene* scene) { return scene->init(); });
 }
 
 bool Scene::init() {

@@ -1,5 +1,6 @@
 #include "engine/scene/sprites/Animation.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/sprites/AnimationFrame.h"
 
@@ -11,10 +12,9 @@ Animation::~Animation() {
 }
 
 Animation* Animation::create(Array* frames, float delayPerUnit, uint32_t loops) {
-    auto* animation = new Animation();
-    animation->initWithAnimationFrames(frames, delayPerUnit, loops);
-    animation->autorelease();
-    return animation;
+    return initAndAutorelease(new Animation(), [&](Animation* animation) {
+        return animation->initWithAnimationFrames(frames, delayPerUnit, loops);
+    });
 }
 
 bool Animation::initWithAnimationFrames(Array* frames, float delayPerUnit, uint32_t loops) {

@@ -1,5 +1,6 @@
 #include "engine/scene/sprites/Sprite.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/GL.h"
@@ -29,16 +30,6 @@ float contentScaleFactor() {
     return engineContentScaleFactor();
 }
 
-template <class Init> Sprite* createSprite(Init init) {
-    auto* sprite = new Sprite();
-    if (init(sprite)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    sprite->release();
-    return nullptr;
-}
-
 Texture2D* whiteTexture() {
     TextureCache* cache = TextureCache::instance();
     if (Texture2D* texture = cache->findTexture(whiteTextureKey))
@@ -61,25 +52,25 @@ Sprite::~Sprite() {
 }
 
 Sprite* Sprite::create() {
-    return createSprite([](Sprite* s) { return s->init(); });
+    return initAndAutorelease(new Sprite(), [](Sprite* s) { return s->init(); });
 }
 
 Sprite* Sprite::createWithFile(const std::string& fileName) {
-    return createSprite([&](Sprite* s) { return s->initWithFile(fileName); });
+    return initAndAutorelease(new Sprite(), [&](Sprite* s) { return s->initWithFile(fileName); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return createSprite([&](Sprite* s) { return s->initWithTexture(texture); });
+    return initAndAutorelease(new Sprite(), [&](Sprite* s) { return s->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTextureRect(Texture2D* texture, const Rect& rect) {
-    return createSprite([&](Sprite* s) { return s->initWithTextureRect(texture, rect); });
+    return initAndAutorelease(new Sprite(), [&](Sprite* s) { return s->initWithTextureRect(texture, rect); });
 }
 
 Sprite* Sprite::createWithFrame(SpriteFrame* frame) {
     if (!frame)
         return nullptr;
-    return createSprite([&](Sprite* s) { return s->initWithFrame(frame); });
+    return initAndAutorelease(new Sprite(), [&](Sprite* s) { return s->initWithFrame(frame); });
 }
 
 Sprite* Sprite::createWithFrameName(const std::string& frameName) {

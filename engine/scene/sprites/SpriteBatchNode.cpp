@@ -1,5 +1,6 @@
 #include "engine/scene/sprites/SpriteBatchNode.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/GL.h"
 #include "engine/core/gl/GLProgram.h"
@@ -28,17 +29,15 @@ SpriteBatchNode::~SpriteBatchNode() {
 }
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& fileName, uint32_t capacity) {
-    auto* batch = new SpriteBatchNode();
-    batch->initWithTexture(TextureCache::instance()->loadTexture(fileName), capacity);
-    batch->autorelease();
-    return batch;
+    return initAndAutorelease(new SpriteBatchNode(), [&](SpriteBatchNode* batch) {
+        return batch->initWithTexture(TextureCache::instance()->loadTexture(fileName), capacity);
+    });
 }
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, uint32_t capacity) {
-    auto* batch = new SpriteBatchNode();
-    batch->initWithTexture(texture, capacity);
-    batch->autorelease();
-    return batch;
+    return initAndAutorelease(new SpriteBatchNode(), [&](SpriteBatchNode* batch) {
+        return batch->initWithTexture(texture, capacity);
+    });
 }
 
 bool SpriteBatchNode::init() {

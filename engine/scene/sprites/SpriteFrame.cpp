@@ -1,5 +1,6 @@
 #include "engine/scene/sprites/SpriteFrame.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureCache.h"
 
@@ -40,19 +41,17 @@ SpriteFrame::~SpriteFrame() {
 }
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect) {
-    auto* frame = new SpriteFrame();
-    frame->initWithTexture(texture, rect);
-    frame->autorelease();
-    return frame;
+    return initAndAutorelease(new SpriteFrame(),
+                              [&](SpriteFrame* frame) { return frame->initWithTexture(texture, rect); });
 }
 
 SpriteFrame* SpriteFrame::createWithTexturePixels(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                                   const Point& offsetInPixels,
                                                   const Size& untrimmedSizeInPixels) {
-    auto* frame = new SpriteFrame();
-    frame->initWithTexturePixels(texture, rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
-    frame->autorelease();
-    return frame;
+    return initAndAutorelease(new SpriteFrame(), [&](SpriteFrame* frame) {
+        return frame->initWithTexturePixels(texture, rectInPixels, rotated, offsetInPixels,
+                                            untrimmedSizeInPixels);
+    });
 }
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {

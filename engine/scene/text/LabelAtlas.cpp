@@ -1,5 +1,6 @@
 #include "engine/scene/text/LabelAtlas.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureAtlas.h"
@@ -10,13 +11,9 @@ namespace engine {
 
 LabelAtlas* LabelAtlas::create(const std::string& text, Texture2D* texture, uint32_t itemWidth,
                                uint32_t itemHeight, uint32_t startCharacter) {
-    auto* label = new LabelAtlas();
-    if (label->initWithText(text, texture, itemWidth, itemHeight, startCharacter)) {
-        label->autorelease();
-        return label;
-    }
-    label->release();
-    return nullptr;
+    return initAndAutorelease(new LabelAtlas(), [&](LabelAtlas* label) {
+        return label->initWithText(text, texture, itemWidth, itemHeight, startCharacter);
+    });
 }
 
 bool LabelAtlas::initWithText(const std::string& text, Texture2D* texture, uint32_t itemWidth,

@@ -1,5 +1,6 @@
 #include "engine/scene/text/LabelBMFont.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/files/Unicode.h"
@@ -43,23 +44,13 @@ LabelBMFont* LabelBMFont::createWithWidth(const std::string& text, const std::st
 
 LabelBMFont* LabelBMFont::createWithOffset(const std::string& text, const std::string& fntFile, float width,
                                            int32_t alignment, const Point& imageOffset) {
-    auto* label = new LabelBMFont();
-    if (!label->initWithText(text, fntFile, width, alignment, imageOffset)) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return initAndAutorelease(new LabelBMFont(), [&](LabelBMFont* label) {
+        return label->initWithText(text, fntFile, width, alignment, imageOffset);
+    });
 }
 
 LabelBMFont* LabelBMFont::createEmpty() {
-    auto* label = new LabelBMFont();
-    if (!label->init()) {
-        label->release();
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return initAndAutorelease(new LabelBMFont(), [](LabelBMFont* label) { return label->init(); });
 }
 
 bool LabelBMFont::init() {

@@ -1,5 +1,6 @@
 #include "engine/scene/text/LabelTTF.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/gl/ShaderCache.h"
 #include "engine/core/math/Rect.h"
@@ -15,23 +16,13 @@ LabelTTF* LabelTTF::create(const std::string& text, const std::string& fontName,
 
 LabelTTF* LabelTTF::createWithDimensions(const std::string& text, const std::string& fontName, float fontSize,
                                          const Size& dimensions, int32_t hAlign, int32_t vAlign) {
-    auto* label = new LabelTTF();
-    if (label->initWithText(text, fontName, fontSize, dimensions, hAlign, vAlign)) {
-        label->autorelease();
-        return label;
-    }
-    label->release();
-    return nullptr;
+    return initAndAutorelease(new LabelTTF(), [&](LabelTTF* label) {
+        return label->initWithText(text, fontName, fontSize, dimensions, hAlign, vAlign);
+    });
 }
 
 LabelTTF* LabelTTF::createEmpty() {
-    auto* label = new LabelTTF();
-    if (label->init()) {
-        label->autorelease();
-        return label;
-    }
-    label->release();
-    return nullptr;
+    return initAndAutorelease(new LabelTTF(), [](LabelTTF* label) { return label->init(); });
 }
 
 bool LabelTTF::init() {

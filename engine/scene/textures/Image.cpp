@@ -620,11 +620,10 @@ bool Image::saveJpeg(const std::string& path, float quality) const {
 
 bool Image::initWithImageFile(const std::string& path, ImageType type) {
     FileUtils* files = FileUtils::instance();
-    unsigned long size = 0;
-    std::unique_ptr<unsigned char[]> bytes(files->getFileData(files->fullPathForFilename(path), "rb", &size));
-    if (!bytes || size == 0 || size > INT32_MAX)
+    const std::optional<Data> bytes = files->getFileData(files->fullPathForFilename(path), "rb");
+    if (!bytes || bytes->empty() || bytes->size() > INT32_MAX)
         return false;
-    return initWithImageData(bytes.get(), int(size), type, 0, 0, 8);
+    return initWithImageData(bytes->data(), int(bytes->size()), type, 0, 0, 8);
 }
 
 } // namespace engine

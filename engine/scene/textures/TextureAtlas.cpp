@@ -1,5 +1,6 @@
 #include "engine/scene/textures/TextureAtlas.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/gl/GL.h"
 #include "engine/core/gl/GLStateCache.h"
 #include "engine/scene/textures/DrawCallCount.h"
@@ -30,13 +31,8 @@ TextureAtlas::~TextureAtlas() {
 }
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, uint32_t capacity) {
-    auto* atlas = new TextureAtlas();
-    if (atlas->initWithTexture(texture, capacity)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    atlas->release();
-    return nullptr;
+    return initAndAutorelease(new TextureAtlas(),
+                              [&](TextureAtlas* atlas) { return atlas->initWithTexture(texture, capacity); });
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {

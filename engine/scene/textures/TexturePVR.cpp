@@ -392,25 +392,22 @@ bool TexturePVR::initWithFile(const std::string& fullPath) {
         disableUnsupportedPVRFormats();
 
     std::string lower = lowerCase(fullPath);
-    unsigned char* bytes = nullptr;
-    long length = -1;
+    std::optional<Data> file;
     if (endsWith(lower, ".ccz")) {
-        length = ZipUtils::inflateCCZFile(fullPath, &bytes);
+        file = ZipUtils::inflateCCZFile(fullPath);
     } else if (endsWith(lower, ".gz")) {
-        length = ZipUtils::inflateGZipFile(fullPath, &bytes);
+        file = ZipUtils::inflateGZipFile(fullPath);
     } else {
-        unsigned long size = 0;
-        bytes = FileUtils::instance()->getFileData(fullPath, "rb", &size);
-        length = bytes ? static_cast<long>(size) : -1;
+        file = FileUtils::instance()->getFileData(fullPath, "rb");
     }
-    std::unique_ptr<unsigned char[]> owned(bytes);
-    if (!bytes || length <= 0) {
+    if (!file || file->empty()) {
         release();
         return false;
     }
+    const unsigned char* bytes = file->data();
 
     reset();
-    size_t size = static_cast<size_t>(length);
+    size_t size = file->size();
     bool parsed = unpackV2(bytes, size);
     if (!parsed) {
         reset();

@@ -1,5 +1,6 @@
 #include "engine/scene/transitions/TransitionFade.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/nodeactions/ActionInstant.h"
 #include "engine/scene/nodeactions/ActionInterval.h"
@@ -7,26 +8,14 @@
 
 namespace engine {
 
-namespace {
-
-TransitionFade* createFade(float duration, Scene* scene, const Color3B& color) {
-    auto* transition = new TransitionFade();
-    if (!transition->initWithDurationAndColor(duration, scene, color)) {
-        transition->release();
-        return nullptr;
-    }
-    transition->autorelease();
-    return transition;
-}
-
-} // namespace
-
 TransitionFade* TransitionFade::create(float duration, Scene* scene) {
-    return createFade(duration, scene, blackColor3B);
+    return createWithColor(duration, scene, blackColor3B);
 }
 
 TransitionFade* TransitionFade::createWithColor(float duration, Scene* scene, const Color3B& color) {
-    return createFade(duration, scene, color);
+    return initAndAutorelease(new TransitionFade(), [&](TransitionFade* transition) {
+        return transition->initWithDurationAndColor(duration, scene, color);
+    });
 }
 
 bool TransitionFade::initWithDuration(float duration, Scene* scene) {

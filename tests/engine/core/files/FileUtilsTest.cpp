@@ -20,17 +20,13 @@ std::string workingFolder() {
     return std::filesystem::current_path().string() + "/";
 }
 
-// The bytes of a read block, which is freed.
-std::string take(unsigned char* data, unsigned long size) {
-    std::string bytes = data ? std::string(reinterpret_cast<char*>(data), size) : std::string();
-    delete[] data;
-    return bytes;
+// The bytes that were read, or "" when nothing was.
+std::string bytesOf(const std::optional<Data>& data) {
+    return data ? std::string(reinterpret_cast<const char*>(data->data()), data->size()) : std::string();
 }
 
 std::string readWhole(FileUtils* files, const std::string& name) {
-    unsigned long size = 0;
-    unsigned char* data = files->getFileData(name, "rb", &size);
-    return take(data, size);
+    return bytesOf(files->getFileData(name, "rb"));
 }
 
 std::string lookupFile(const std::string& version, const std::string& filenames) {
@@ -211,13 +207,9 @@ TEST_F(FileUtilsTest, WholeFileReads) {
         {"keep.txt", "wb", false, ""}, // never opened for writing
     };
     for (const Case& c : cases) {
-        unsigned long size = 99;
-        unsigned char* data = files->getFileData(c.name, c.mode, &size);
-        EXPECT_EQ(data != nullptr, c.opens) << c.name;
-        EXPECT_EQ(take(data, size), c.bytes) << c.name;
-        if (!c.opens) {
-            EXPECT_EQ(size, 0u) << c.name;
-        }
+        const std::optional<Data> data = files->getFileData(c.name, c.mode);
+        EXPECT_EQ(data.has_value(), c.opens) << c.name;
+        EXPECT_EQ(bytesOf(data), c.bytes) << c.name;
     }
     EXPECT_EQ(TempTree::read(tree.path("keep.txt")), "keep");
 
@@ -225,6 +217,9 @@ TEST_F(FileUtilsTest, WholeFileReads) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->str(), "a");
     EXPECT_EQ(String::createWithContentsOfFile("missing.txt"), nullptr);
+    String* empty = String::createWithContentsOfFile("empty.bin");
+    ASSERT_NE(empty, nullptr) << "an empty file is an empty text, not a missing one";
+    EXPECT_EQ(empty->str(), "");
 }
 
 void addMember(zipFile archive, const char* name, const std::string& bytes, int method) {
@@ -269,10 +264,9 @@ TEST_F(FileUtilsTest, ZipMembers) {
         {tree.path("not-a-zip.zip"), "a.txt", false, ""},
     };
     for (const Case& c : cases) {
-        unsigned long size = 99;
-        unsigned char* data = files->getFileDataFromZip(c.archive, c.member, &size);
-        EXPECT_EQ(data != nullptr, c.opens) << c.member;
-        EXPECT_EQ(take(data, size), c.bytes) << c.member;
+        const std::optional<Data> data = files->getFileDataFromZip(c.archive, c.member);
+        EXPECT_EQ(data.has_value(), c.opens) << c.member;
+        EXPECT_EQ(bytesOf(data), c.bytes) << c.member;
     }
 
     // A damaged member fails its CRC check instead of coming back wrong.
@@ -281,9 +275,7 @@ TEST_F(FileUtilsTest, ZipMembers) {
     ASSERT_NE(at, std::string::npos);
     bytes[at] = 'X';
     tree.write("damaged.zip", bytes);
-    unsigned long size = 99;
-    EXPECT_EQ(files->getFileDataFromZip(tree.path("damaged.zip"), "stored.txt", &size), nullptr);
-    EXPECT_EQ(size, 0u);
+    EXPECT_FALSE(files->getFileDataFromZip(tree.path("damaged.zip"), "stored.txt").has_value());
 }
 
 TEST_F(FileUtilsTest, WritableFolderIsMadeUnderTheDataHome) {

@@ -55,21 +55,15 @@ const unsigned char* bytesOf(const Bytes& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
-// The inflated bytes, which are freed.
-Bytes take(unsigned char* data, long length) {
-    Bytes bytes =
-        data && length >= 0 ? Bytes(reinterpret_cast<char*>(data), static_cast<size_t>(length)) : Bytes();
-    delete[] data;
-    return bytes;
+// The inflated bytes, or "" when nothing was inflated.
+Bytes take(const std::optional<Data>& data) {
+    return data ? Bytes(reinterpret_cast<const char*>(data->data()), data->size()) : Bytes();
 }
 
 Bytes inflated(const Bytes& stream, unsigned long* length, unsigned long cap = kInflateLimit) {
-    unsigned char* out = reinterpret_cast<unsigned char*>(1);
-    *length = ZipUtils::inflateMemory(bytesOf(stream), stream.size(), &out, cap);
-    if (*length == 0) {
-        EXPECT_EQ(out, nullptr);
-    }
-    return take(out, static_cast<long>(*length));
+    const std::optional<Data> out = ZipUtils::inflateMemory(bytesOf(stream), stream.size(), cap);
+    *length = out ? out->size() : 0;
+    return take(out);
 }
 
 TEST(ZipUtilsTest, MemoryStreamsInflateWhateverTheirHeader) {
@@ -100,11 +94,9 @@ TEST(ZipUtilsTest, CutOrDamagedStreamsFail) {
         EXPECT_EQ(inflated(stream, &length), "");
         EXPECT_EQ(length, 0u) << stream.size();
     }
-    unsigned char* out = nullptr;
-    unsigned long length = 0;
-    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(bytesOf(zlib), zlib.size() / 2, &out, &length, 1024),
-              Z_DATA_ERROR);
-    EXPECT_EQ(out, nullptr);
+    Data out(std::vector<uint8_t>(4));
+    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(bytesOf(zlib), zlib.size() / 2, &out, 1024), Z_DATA_ERROR);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(ZipUtilsTest, InflationStopsAtTheCap) {
@@ -114,10 +106,9 @@ TEST(ZipUtilsTest, InflationStopsAtTheCap) {
     EXPECT_EQ(inflated(stream, &length, kMiB), data);
     EXPECT_EQ(inflated(stream, &length, kMiB - 1), "");
 
-    unsigned char* out = nullptr;
-    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(bytesOf(stream), stream.size(), &out, &length, 1024, 4096),
-              Z_BUF_ERROR);
-    EXPECT_EQ(out, nullptr);
+    Data out(std::vector<uint8_t>(4));
+    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(bytesOf(stream), stream.size(), &out, 1024, 4096), Z_BUF_ERROR);
+    EXPECT_TRUE(out.empty());
 
     // A small stream that would inflate to 256 MiB fails at the default limit.
     EXPECT_EQ(inflated(bomb(), &length), "");
@@ -146,14 +137,11 @@ TEST(ZipUtilsTest, GzipFiles) {
         {"bomb.gz", bomb(), kInflateLimit, false, ""},
     };
     for (const Case& c : cases) {
-        unsigned char* out = reinterpret_cast<unsigned char*>(1);
-        long length = ZipUtils::inflateGZipFile(tree.write(c.name, c.file), &out, c.cap);
-        EXPECT_EQ(length, c.reads ? static_cast<long>(c.bytes.size()) : -1) << c.name;
-        EXPECT_EQ(out != nullptr, c.reads) << c.name;
-        EXPECT_EQ(take(out, length), c.bytes) << c.name;
+        const std::optional<Data> out = ZipUtils::inflateGZipFile(tree.write(c.name, c.file), c.cap);
+        EXPECT_EQ(out.has_value(), c.reads) << c.name;
+        EXPECT_EQ(take(out), c.bytes) << c.name;
     }
-    unsigned char* out = nullptr;
-    EXPECT_EQ(ZipUtils::inflateGZipFile(tree.path("missing.gz"), &out), -1);
+    EXPECT_FALSE(ZipUtils::inflateGZipFile(tree.path("missing.gz")).has_value());
 }
 
 // A CCZ header (big-endian fields) followed by the stream.
@@ -197,14 +185,11 @@ TEST(ZipUtilsTest, CczContainers) {
         {"empty file", "", false},
     };
     for (const Case& c : cases) {
-        unsigned char* out = reinterpret_cast<unsigned char*>(1);
-        long length = ZipUtils::inflateCCZFile(tree.write("x.ccz", c.file), &out);
-        EXPECT_EQ(length, c.reads ? static_cast<long>(n) : -1) << c.what;
-        EXPECT_EQ(out != nullptr, c.reads) << c.what;
-        EXPECT_EQ(take(out, length), c.reads ? payload : Bytes()) << c.what;
+        const std::optional<Data> out = ZipUtils::inflateCCZFile(tree.write("x.ccz", c.file));
+        EXPECT_EQ(out.has_value(), c.reads) << c.what;
+        EXPECT_EQ(take(out), c.reads ? payload : Bytes()) << c.what;
     }
-    unsigned char* out = nullptr;
-    EXPECT_EQ(ZipUtils::inflateCCZFile(tree.path("missing.ccz"), &out), -1);
+    EXPECT_FALSE(ZipUtils::inflateCCZFile(tree.path("missing.ccz")).has_value());
     FileUtils::purgeFileUtils();
     PoolManager::purge();
 }

@@ -53,7 +53,7 @@ protected:
         boxes.clear();
         resetEngineHooks();
         engineHooks().glLog = [](const char* text) { logLines.emplace_back(text); };
-        engineHooks().glMessageBox = [](const char* message, const char* title) {
+        engineHooks().glMessageBox = [](const char* title, const char* message) {
             boxes.push_back(std::string(title) + ": " + message);
         };
         resetGLFunctions();

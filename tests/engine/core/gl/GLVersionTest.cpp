@@ -14,7 +14,7 @@ std::vector<std::string> boxes;
 
 TEST(GLVersionTest, RequiresOpenGL20) {
     const auto saved = engineHooks().glMessageBox;
-    engineHooks().glMessageBox = [](const char* message, const char* title) {
+    engineHooks().glMessageBox = [](const char* title, const char* message) {
         boxes.push_back(std::string(title) + ": " + message);
     };
     struct Case {

@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         *DesktopConfig::instance() = DesktopConfig();
         resetEngineHooks();
-        engineHooks().glMessageBox = [](const char* message, const char* title) {
+        engineHooks().glMessageBox = [](const char* title, const char* message) {
             std::fprintf(stderr, "%s: %s\n", title, message);
         };
         engineHooks().displaySettings = DesktopConfig::instance();
