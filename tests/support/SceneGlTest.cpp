@@ -1,5 +1,7 @@
 #include "tests/support/SceneGlTest.h"
 
+#include "engine/scene/textures/Image.h"
+
 void SceneGlTest::SetUp() {
     GlTest::SetUp();
     if (HasFatalFailure())
@@ -30,4 +32,15 @@ void SceneGlTest::TearDown() {
         }
     }
     GlTest::TearDown();
+}
+
+engine::Texture2D* SceneGlTest::textureFromPixels(const std::vector<unsigned char>& rgba, int wide, int high,
+                                                  bool premultiplied) {
+    auto* image = new engine::Image();
+    EXPECT_TRUE(
+        image->initWithRawData(rgba.data(), static_cast<int>(rgba.size()), wide, high, 8, premultiplied));
+    auto* texture = new engine::Texture2D();
+    EXPECT_TRUE(texture->initWithImage(image));
+    image->release();
+    return texture;
 }

@@ -5,6 +5,10 @@
 
 #include "tests/support/SceneTestSupport.h"
 
+#include "engine/scene/textures/Texture2D.h"
+
+#include <vector>
+
 // GL tests of drawn scenes: the director draws into an offscreen framebuffer of the view's size
 // through a view without a window, with the two-dimensional projection; the director is shut down
 // after each test while the context still exists.
@@ -19,6 +23,9 @@ protected:
     static engine::Director* director() { return engine::Director::instance(); }
     static void frame(float dt = 1.0f / 60.0f) { director()->mainLoop(&dt); }
     golden::Image picture() const { return golden::readFramebuffer(kWidth, kHeight); }
+    // A texture, owned by the caller, of wide × high RGBA texels given row by row.
+    static engine::Texture2D* textureFromPixels(const std::vector<unsigned char>& rgba, int wide, int high,
+                                                bool premultiplied = false);
 
     Log log;
 

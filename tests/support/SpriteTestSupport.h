@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tests/support/SceneTestSupport.h"
+
 #include "engine/core/math/Size.h"
 #include "engine/scene/textures/Quad.h"
 #include "engine/scene/textures/Texture2D.h"
+#include "engine/scene/textures/TextureAtlas.h"
 
 #include <gtest/gtest.h>
 
@@ -40,3 +43,22 @@ inline engine::Quad markedQuad(float mark) {
     quad.topLeft.x = mark;
     return quad;
 }
+
+// A scene-graph test with a 64 × 64 FakeTexture; after every test it puts the atlas allocator back
+// and clears allocationFailures.
+class FakeTextureTest : public SceneGraphTest {
+protected:
+    void SetUp() override {
+        SceneGraphTest::SetUp();
+        texture = new FakeTexture(64, 64);
+    }
+    void TearDown() override {
+        engine::TextureAtlas::allocator = savedAllocator;
+        allocationFailures = 0;
+        texture->release();
+        SceneGraphTest::TearDown();
+    }
+
+    engine::TextureAtlas::Allocator savedAllocator = engine::TextureAtlas::allocator;
+    FakeTexture* texture = nullptr;
+};

@@ -4,16 +4,16 @@
 // updates in a plain loop. Each figure is per node ("per_node", in seconds); compare figures within
 // one run.
 
+#include "bench/support/BenchGL.h"
+
 #include "engine/core/gl/GL.h"
 #include "engine/core/math/Matrix4.h"
 #include "engine/core/math/MatrixStack.h"
-#include "engine/core/runtime/EGLViewProtocol.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Node.h"
 #include "engine/scene/node/Scene.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -188,36 +188,15 @@ void BM_UpdatesInAPlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdatesInAPlainLoop);
 
-// A view without a window for the drawing benchmark.
-class OffscreenView : public EGLViewProtocol {
-public:
-    OffscreenView() {
-        setFrameSize(64, 64);
-        setDesignSize(Size(64, 64));
-    }
-    void end() override { delete this; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setKeyboardState(bool) override {}
-};
-
 // kNodes colour layers of 2 × 2 points drawn by one frame (GL through Mesa; needs a display).
 void BM_DrawColourLayers(benchmark::State& state) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no display");
-        return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || !initGLFunctions()) {
+    bench::GLWindow window;
+    if (!window.isOpen()) {
         state.SkipWithError("no GL context");
         return;
     }
+    bench::useOffscreenView();
     Director* director = Director::instance();
-    director->setView(new OffscreenView());
-    director->setProjection(Director::kProjection2D);
     Scene* scene = Scene::create();
     for (int i = 0; i < kNodes; ++i) {
         LayerColor* layer = LayerColor::createWithSize(Color4B{255, 0, 0, 255}, 2, 2);
@@ -236,10 +215,6 @@ void BM_DrawColourLayers(benchmark::State& state) {
     perNode(state, kNodes);
     director->end();
     director->mainLoop(nullptr);
-    resetGLFunctions();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(BM_DrawColourLayers)->Unit(benchmark::kMillisecond);
 

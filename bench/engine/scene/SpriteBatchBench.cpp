@@ -6,8 +6,9 @@
 // frame uses are no-ops after set-up, which leaves the engine's own share of the frame. A batch node holds at
 // most 16,384 quads (16-bit indices), so larger counts are spread over as many batch nodes as they need.
 
+#include "bench/support/BenchGL.h"
+
 #include "engine/core/gl/GL.h"
-#include "engine/core/runtime/EGLViewProtocol.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
@@ -17,7 +18,6 @@
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,18 +30,6 @@ namespace {
 constexpr int kSheetSide = 256;
 constexpr int kCell = 16;
 constexpr int kMaxQuadsPerBatch = 16384;
-
-class SpriteBenchView : public EGLViewProtocol {
-public:
-    SpriteBenchView() {
-        setFrameSize(64, 64);
-        setDesignSize(Size(64, 64));
-    }
-    void end() override { delete this; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setKeyboardState(bool) override {}
-};
 
 // A generated sheet of 16 × 16 cells; every third frame is stored rotated.
 std::vector<SpriteFrame*> makeSheet(Texture2D** textureOut) {
@@ -73,15 +61,7 @@ std::vector<SpriteFrame*> makeSheet(Texture2D** textureOut) {
 
 // One hidden window with a GL context for all runs of this file's benchmarks, kept to the end.
 bool openGLOnce() {
-    static const bool open = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-        return context && initGLFunctions();
-    }();
+    static const bool open = (new bench::GLWindow())->isOpen();
     return open;
 }
 
@@ -130,9 +110,8 @@ void BM_Sprites(benchmark::State& state) {
         state.SkipWithError("no GL context");
         return;
     }
+    bench::useOffscreenView();
     Director* director = Director::instance();
-    director->setView(new SpriteBenchView());
-    director->setProjection(Director::kProjection2D);
 
     Texture2D* texture = nullptr;
     std::vector<SpriteFrame*> frames = makeSheet(&texture);

@@ -2,54 +2,28 @@
 
 #include "engine/core/base/Object.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace engine {
 
-namespace {
-void growTo(objectArray* array, uint32_t capacity) {
-    void* items = std::realloc(array->items, sizeof(Object*) * capacity);
-    if (!items)
-        throw std::bad_alloc();
-    array->items = static_cast<Object**>(items);
-    array->capacity = capacity;
-}
-} // namespace
-
 objectArray* objectArrayNew(uint32_t capacity) {
-    if (capacity == 0)
-        capacity = 1;
-    auto* array = static_cast<objectArray*>(std::malloc(sizeof(objectArray)));
-    auto* items = static_cast<Object**>(std::calloc(capacity, sizeof(Object*)));
-    if (!array || !items) {
-        std::free(array);
-        std::free(items);
-        throw std::bad_alloc();
-    }
-    array->count = 0;
-    array->capacity = capacity;
-    array->items = items;
-    return array;
+    return pointerArrayNew<objectArray>(capacity);
 }
 
 void objectArrayFree(objectArray*& array) {
     if (!array)
         return;
     objectArrayRemoveAll(array);
-    std::free(array->items);
-    std::free(array);
+    pointerArrayFree(array);
     array = nullptr;
 }
 
 void objectArrayDoubleCapacity(objectArray* array) {
-    growTo(array, array->capacity * 2);
+    pointerArrayReserve(array, array->capacity * 2);
 }
 
 void objectArrayEnsureExtraCapacity(objectArray* array, uint32_t extra) {
-    while (array->capacity < array->count + extra)
-        objectArrayDoubleCapacity(array);
+    pointerArrayReserve(array, array->count + extra);
 }
 
 void objectArrayAppend(objectArray* array, Object* object) {
@@ -75,10 +49,7 @@ void objectArrayInsertAt(objectArray* array, Object* object, uint32_t index) {
 }
 
 uint32_t objectArrayIndexOf(const objectArray* array, const Object* object) {
-    for (uint32_t i = 0; i < array->count; ++i)
-        if (array->items[i] == object)
-            return i;
-    return kNotFound;
+    return pointerArrayFind(array, object);
 }
 
 bool objectArrayContains(const objectArray* array, const Object* object) {
@@ -87,10 +58,7 @@ bool objectArrayContains(const objectArray* array, const Object* object) {
 
 void objectArrayRemoveAt(objectArray* array, uint32_t index, bool releaseObject) {
     Object* object = array->items[index];
-    --array->count;
-    uint32_t tail = array->count - index;
-    if (tail > 0)
-        std::memmove(array->items + index, array->items + index + 1, sizeof(Object*) * tail);
+    pointerArrayErase(array, index);
     // Released after the entry is gone, so a destructor that looks at the array
     // no longer finds it.
     if (releaseObject && object)

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/core/containers/PointerArrayStorage.h"
+
 #include <cstdint>
 
 namespace engine {
 
 class Object;
-
-constexpr uint32_t kNotFound = 0xFFFFFFFFu;
 
 // Growable array of object pointers that holds one reference to each entry.
 // It grows by doubling and never shrinks.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/base/Copying.h"
+#include "engine/core/base/Create.h"
 
 namespace engine {
 
@@ -19,5 +20,35 @@ template <class T> T* autoreleased(T* action) {
     action->autorelease();
     return action;
 }
+
+// What an action without settings of its own carries into its copies.
+struct NoSettings {};
+
+// The shape most actions share: a class Self, derived from Base, whose only fields beside its
+// running state are one Settings value given at its creation. Copies fill the caller's object or a
+// new Self, let CopiedBase (Base, unless Self must skip what Base carries) copy the fields of the
+// classes above, and carry the settings.
+template <class Self, class Base, class Settings = NoSettings, class CopiedBase = Base>
+class ActionWith : public Base {
+public:
+    Object* makeCopy(CopyTarget* target) override {
+        CopyTarget own;
+        Self* copy = copyObject<Self>(target, own);
+        CopiedBase::makeCopy(target);
+        static_cast<ActionWith*>(copy)->m_settings = m_settings;
+        return copy;
+    }
+
+protected:
+    // An autoreleased Self that lasts `duration` seconds (for interval actions).
+    static Self* make(float duration, const Settings& settings = {}) {
+        return initAndAutorelease(new Self(), [&](Self* action) {
+            static_cast<ActionWith*>(action)->m_settings = settings;
+            return action->initWithDuration(duration);
+        });
+    }
+
+    [[no_unique_address]] Settings m_settings{};
+};
 
 } // namespace engine

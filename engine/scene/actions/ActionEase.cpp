@@ -21,31 +21,6 @@ constexpr float kBackOvershootPlusOne = 2.70158f;
 constexpr float kBackInOutOvershoot = 2.5949094f; // 1.70158 * 1.525
 constexpr float kBackInOutOvershootPlusOne = 3.5949094f;
 
-// Autoreleased wrapper of class T around inner, or null when inner is null.
-template <class T> T* createEase(IntervalAction* inner) {
-    T* ease = new T();
-    if (!ease->initWithAction(inner)) {
-        ease->release();
-        return nullptr;
-    }
-    ease->autorelease();
-    return ease;
-}
-
-template <class T> T* createRateEase(IntervalAction* inner, float rate) {
-    T* ease = createEase<T>(inner);
-    if (ease)
-        ease->setRate(rate);
-    return ease;
-}
-
-template <class T> T* createElasticEase(IntervalAction* inner, float period) {
-    T* ease = createEase<T>(inner);
-    if (ease)
-        ease->setPeriod(period);
-    return ease;
-}
-
 } // namespace
 
 // ---- EaseAction ----
@@ -56,7 +31,7 @@ EaseAction::~EaseAction() {
 }
 
 EaseAction* EaseAction::create(IntervalAction* inner) {
-    return createEase<EaseAction>(inner);
+    return createWith<EaseAction>(inner);
 }
 
 bool EaseAction::initWithAction(IntervalAction* inner) {
@@ -69,14 +44,6 @@ bool EaseAction::initWithAction(IntervalAction* inner) {
         m_inner->release();
     m_inner = inner;
     return true;
-}
-
-template <class T> T* EaseAction::copyWrapper(CopyTarget* target) const {
-    T* copy = target && target->object ? static_cast<T*>(target->object) : new T();
-    auto* innerCopy = static_cast<IntervalAction*>(m_inner->makeCopy(nullptr));
-    innerCopy->autorelease();
-    copy->initWithAction(innerCopy);
-    return copy;
 }
 
 IntervalAction* EaseAction::innerReverse() const {
@@ -109,146 +76,54 @@ IntervalAction* EaseAction::getInnerAction() const {
     return m_inner;
 }
 
-// ---- rate eases ----
+// ---- rate curves ----
 
-EaseIn* EaseIn::create(IntervalAction* inner, float rate) {
-    return createRateEase<EaseIn>(inner, rate);
+float ease::in(float t, float& rate) {
+    return powf64(t, rate);
 }
 
-Object* EaseIn::makeCopy(CopyTarget* target) {
-    EaseIn* copy = copyWrapper<EaseIn>(target);
-    copy->m_rate = m_rate;
-    return copy;
+float ease::out(float t, float& rate) {
+    return powf64(t, 1.0f / rate);
 }
 
-void EaseIn::update(float t) {
-    m_inner->update(powf64(t, m_rate));
-}
-
-TimedAction* EaseIn::reverse() {
-    return EaseIn::create(innerReverse(), 1.0f / m_rate);
-}
-
-EaseOut* EaseOut::create(IntervalAction* inner, float rate) {
-    return createRateEase<EaseOut>(inner, rate);
-}
-
-Object* EaseOut::makeCopy(CopyTarget* target) {
-    EaseOut* copy = copyWrapper<EaseOut>(target);
-    copy->m_rate = m_rate;
-    return copy;
-}
-
-void EaseOut::update(float t) {
-    m_inner->update(powf64(t, 1.0f / m_rate));
-}
-
-TimedAction* EaseOut::reverse() {
-    return EaseOut::create(innerReverse(), 1.0f / m_rate);
-}
-
-EaseInOut* EaseInOut::create(IntervalAction* inner, float rate) {
-    return createRateEase<EaseInOut>(inner, rate);
-}
-
-Object* EaseInOut::makeCopy(CopyTarget* target) {
-    EaseInOut* copy = copyWrapper<EaseInOut>(target);
-    copy->m_rate = m_rate;
-    return copy;
-}
-
-void EaseInOut::update(float t) {
+float ease::inOut(float t, float& rate) {
     const float u = t * 2.0f;
     if (u < 1.0f)
-        m_inner->update(0.5f * powf64(u, m_rate));
-    else
-        m_inner->update(1.0f - 0.5f * powf64(2.0f - u, m_rate));
+        return 0.5f * powf64(u, rate);
+    return 1.0f - 0.5f * powf64(2.0f - u, rate);
 }
 
-TimedAction* EaseInOut::reverse() {
-    return EaseInOut::create(innerReverse(), m_rate);
-}
+// ---- elastic curves ----
 
-// ---- elastic eases ----
-
-EaseElasticIn* EaseElasticIn::create(IntervalAction* inner, float period) {
-    return createElasticEase<EaseElasticIn>(inner, period);
-}
-
-Object* EaseElasticIn::makeCopy(CopyTarget* target) {
-    EaseElasticIn* copy = copyWrapper<EaseElasticIn>(target);
-    copy->m_period = m_period;
-    return copy;
-}
-
-void EaseElasticIn::update(float t) {
-    if (t == 0.0f || t == 1.0f) {
-        m_inner->update(t);
-        return;
-    }
-    const float p = m_period;
+float ease::elasticIn(float t, float& period) {
+    if (t == 0.0f || t == 1.0f)
+        return t;
+    const float p = period;
     const float u = t - 1.0f;
-    m_inner->update(-(sinf64((u - p * 0.25f) * kPi * 2.0f / p) * powf64(2.0f, 10.0f * u)));
+    return -(sinf64((u - p * 0.25f) * kPi * 2.0f / p) * powf64(2.0f, 10.0f * u));
 }
 
-TimedAction* EaseElasticIn::reverse() {
-    return EaseElasticOut::create(innerReverse(), m_period);
+float ease::elasticOut(float t, float& period) {
+    if (t == 0.0f || t == 1.0f)
+        return t;
+    const float p = period;
+    return sinf64((t - p * 0.25f) * kPi * 2.0f / p) * powf64(2.0f, -10.0f * t) + 1.0f;
 }
 
-EaseElasticOut* EaseElasticOut::create(IntervalAction* inner, float period) {
-    return createElasticEase<EaseElasticOut>(inner, period);
-}
-
-Object* EaseElasticOut::makeCopy(CopyTarget* target) {
-    EaseElasticOut* copy = copyWrapper<EaseElasticOut>(target);
-    copy->m_period = m_period;
-    return copy;
-}
-
-void EaseElasticOut::update(float t) {
-    if (t == 0.0f || t == 1.0f) {
-        m_inner->update(t);
-        return;
-    }
-    const float p = m_period;
-    m_inner->update(sinf64((t - p * 0.25f) * kPi * 2.0f / p) * powf64(2.0f, -10.0f * t) + 1.0f);
-}
-
-TimedAction* EaseElasticOut::reverse() {
-    return EaseElasticIn::create(innerReverse(), m_period);
-}
-
-EaseElasticInOut* EaseElasticInOut::create(IntervalAction* inner, float period) {
-    return createElasticEase<EaseElasticInOut>(inner, period);
-}
-
-Object* EaseElasticInOut::makeCopy(CopyTarget* target) {
-    EaseElasticInOut* copy = copyWrapper<EaseElasticInOut>(target);
-    copy->m_period = m_period;
-    return copy;
-}
-
-void EaseElasticInOut::update(float t) {
-    if (t == 0.0f || t == 1.0f) {
-        m_inner->update(t);
-        return;
-    }
-    if (m_period == 0.0f)
-        m_period = 0.3f * 1.5f; // 0.45000002 in single precision
-    const float p = m_period;
+float ease::elasticInOut(float t, float& period) {
+    if (t == 0.0f || t == 1.0f)
+        return t;
+    if (period == 0.0f)
+        period = 0.3f * 1.5f; // 0.45000002 in single precision
+    const float p = period;
     const float u = t * 2.0f - 1.0f;
     const float a = sinf64((u - p * 0.25f) * kPi * 2.0f / p);
     if (u < 0.0f)
-        m_inner->update(a * (powf64(2.0f, 10.0f * u) * -0.5f));
-    else
-        m_inner->update(a * powf64(2.0f, -10.0f * u) * 0.5f + 1.0f);
+        return a * (powf64(2.0f, 10.0f * u) * -0.5f);
+    return a * powf64(2.0f, -10.0f * u) * 0.5f + 1.0f;
 }
 
-TimedAction* EaseElasticInOut::reverse() {
-    return EaseElasticInOut::create(innerReverse(), m_period);
-}
-
-// ---- bounce eases ----
+// ---- bounce curves ----
 
 float EaseBounce::bounceCurve(float t) {
     const double td = t;
@@ -266,112 +141,37 @@ float EaseBounce::bounceCurve(float t) {
     return 7.5625f * u * u + 0.984375f;
 }
 
-EaseBounceIn* EaseBounceIn::create(IntervalAction* inner) {
-    return createEase<EaseBounceIn>(inner);
+float ease::bounceIn(float t, float&) {
+    return 1.0f - EaseBounce::bounceCurve(1.0f - t);
 }
 
-Object* EaseBounceIn::makeCopy(CopyTarget* target) {
-    return copyWrapper<EaseBounceIn>(target);
+float ease::bounceOut(float t, float&) {
+    return EaseBounce::bounceCurve(t);
 }
 
-void EaseBounceIn::update(float t) {
-    m_inner->update(1.0f - bounceCurve(1.0f - t));
-}
-
-TimedAction* EaseBounceIn::reverse() {
-    return EaseBounceOut::create(innerReverse());
-}
-
-EaseBounceOut* EaseBounceOut::create(IntervalAction* inner) {
-    return createEase<EaseBounceOut>(inner);
-}
-
-Object* EaseBounceOut::makeCopy(CopyTarget* target) {
-    return copyWrapper<EaseBounceOut>(target);
-}
-
-void EaseBounceOut::update(float t) {
-    m_inner->update(bounceCurve(t));
-}
-
-TimedAction* EaseBounceOut::reverse() {
-    return EaseBounceIn::create(innerReverse());
-}
-
-EaseBounceInOut* EaseBounceInOut::create(IntervalAction* inner) {
-    return createEase<EaseBounceInOut>(inner);
-}
-
-Object* EaseBounceInOut::makeCopy(CopyTarget* target) {
-    return copyWrapper<EaseBounceInOut>(target);
-}
-
-void EaseBounceInOut::update(float t) {
+float ease::bounceInOut(float t, float&) {
     if (t < 0.5f)
-        m_inner->update((1.0f - bounceCurve(1.0f - t * 2.0f)) * 0.5f);
-    else
-        m_inner->update(bounceCurve(t * 2.0f - 1.0f) * 0.5f + 0.5f);
+        return (1.0f - EaseBounce::bounceCurve(1.0f - t * 2.0f)) * 0.5f;
+    return EaseBounce::bounceCurve(t * 2.0f - 1.0f) * 0.5f + 0.5f;
 }
 
-TimedAction* EaseBounceInOut::reverse() {
-    return EaseBounceInOut::create(innerReverse());
+// ---- back curves ----
+
+float ease::backIn(float t, float&) {
+    return (t * kBackOvershootPlusOne - kBackOvershoot) * (t * t);
 }
 
-// ---- back eases ----
-
-EaseBackIn* EaseBackIn::create(IntervalAction* inner) {
-    return createEase<EaseBackIn>(inner);
-}
-
-Object* EaseBackIn::makeCopy(CopyTarget* target) {
-    return copyWrapper<EaseBackIn>(target);
-}
-
-void EaseBackIn::update(float t) {
-    m_inner->update((t * kBackOvershootPlusOne - kBackOvershoot) * (t * t));
-}
-
-TimedAction* EaseBackIn::reverse() {
-    return EaseBackOut::create(innerReverse());
-}
-
-EaseBackOut* EaseBackOut::create(IntervalAction* inner) {
-    return createEase<EaseBackOut>(inner);
-}
-
-Object* EaseBackOut::makeCopy(CopyTarget* target) {
-    return copyWrapper<EaseBackOut>(target);
-}
-
-void EaseBackOut::update(float t) {
+float ease::backOut(float t, float&) {
     const float u = t - 1.0f;
-    m_inner->update((u * kBackOvershootPlusOne + kBackOvershoot) * (u * u) + 1.0f);
+    return (u * kBackOvershootPlusOne + kBackOvershoot) * (u * u) + 1.0f;
 }
 
-TimedAction* EaseBackOut::reverse() {
-    return EaseBackIn::create(innerReverse());
-}
-
-EaseBackInOut* EaseBackInOut::create(IntervalAction* inner) {
-    return createEase<EaseBackInOut>(inner);
-}
-
-Object* EaseBackInOut::makeCopy(CopyTarget* target) {
-    return copyWrapper<EaseBackInOut>(target);
-}
-
-void EaseBackInOut::update(float t) {
+float ease::backInOut(float t, float&) {
     const float u = t * 2.0f;
-    if (u < 1.0f) {
-        m_inner->update((u * kBackInOutOvershootPlusOne - kBackInOutOvershoot) * (u * u) * 0.5f);
-    } else {
-        const float v = u - 2.0f;
-        m_inner->update((v * kBackInOutOvershootPlusOne + kBackInOutOvershoot) * (v * v) * 0.5f + 1.0f);
-    }
-}
-
-TimedAction* EaseBackInOut::reverse() {
-    return EaseBackInOut::create(innerReverse());
+    if (u < 1.0f)
+        return (u * kBackInOutOvershootPlusOne - kBackInOutOvershoot) * (u * u) * 0.5f;
+    const float v = u - 2.0f;
+    return (v * kBackInOutOvershootPlusOne + kBackInOutOvershoot) * (v * v) * 0.5f + 1.0f;
 }
 
 } // namespace engine

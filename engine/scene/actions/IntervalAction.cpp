@@ -1,5 +1,7 @@
 #include "engine/scene/actions/IntervalAction.h"
 
+#include "engine/scene/actions/ActionCopy.h"
+
 #include <algorithm>
 
 namespace engine {
@@ -13,14 +15,7 @@ bool IntervalAction::initWithDuration(float duration) {
 
 Object* IntervalAction::makeCopy(CopyTarget* target) {
     CopyTarget own;
-    IntervalAction* copy;
-    if (target && target->object) {
-        copy = static_cast<IntervalAction*>(target->object);
-    } else {
-        copy = new IntervalAction();
-        own.object = copy;
-        target = &own;
-    }
+    IntervalAction* copy = copyObject<IntervalAction>(target, own);
     TimedAction::makeCopy(target);
     copy->initWithDuration(m_duration);
     return copy;

@@ -1,5 +1,7 @@
 #include "engine/scene/actions/TimedAction.h"
 
+#include "engine/scene/actions/ActionCopy.h"
+
 namespace engine {
 
 Object* TimedAction::makeCopy(CopyTarget* target) {
@@ -7,14 +9,7 @@ Object* TimedAction::makeCopy(CopyTarget* target) {
     // or a new one of its own class, let the base classes copy their fields into it,
     // then copy its own.
     CopyTarget own;
-    TimedAction* copy;
-    if (target && target->object) {
-        copy = static_cast<TimedAction*>(target->object);
-    } else {
-        copy = new TimedAction();
-        own.object = copy;
-        target = &own;
-    }
+    TimedAction* copy = copyObject<TimedAction>(target, own);
     Action::makeCopy(target);
     copy->m_duration = m_duration;
     return copy;

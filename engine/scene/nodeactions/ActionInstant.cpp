@@ -11,13 +11,6 @@ namespace engine {
 
 // InstantAction
 
-Object* InstantAction::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    InstantAction* copy = copyObject<InstantAction>(target, own);
-    TimedAction::makeCopy(target);
-    return copy;
-}
-
 void InstantAction::step(float) {
     update(1.0f);
 }
@@ -29,14 +22,7 @@ TimedAction* InstantAction::reverse() {
 // Show and Hide
 
 Show* Show::create() {
-    return autoreleased(new Show());
-}
-
-Object* Show::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    Show* copy = copyObject<Show>(target, own);
-    InstantAction::makeCopy(target);
-    return copy;
+    return initAndAutorelease(new Show(), [](Show*) { return true; });
 }
 
 void Show::update(float) {
@@ -49,14 +35,7 @@ TimedAction* Show::reverse() {
 }
 
 Hide* Hide::create() {
-    return autoreleased(new Hide());
-}
-
-Object* Hide::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    Hide* copy = copyObject<Hide>(target, own);
-    InstantAction::makeCopy(target);
-    return copy;
+    return initAndAutorelease(new Hide(), [](Hide*) { return true; });
 }
 
 void Hide::update(float) {
@@ -71,10 +50,10 @@ TimedAction* Hide::reverse() {
 // CallFunc
 
 CallFunc* CallFunc::create(Object* receiver, CallFuncSelector callback) {
-    auto* action = new CallFunc();
-    action->initWithTarget(receiver);
-    action->m_callback = callback;
-    return autoreleased(action);
+    return initAndAutorelease(new CallFunc(), [&](CallFunc* action) {
+        action->m_callback = callback;
+        return action->initWithTarget(receiver);
+    });
 }
 
 CallFunc::~CallFunc() {
@@ -123,9 +102,9 @@ uint32_t callFuncTypeId() {
 // CallFuncN
 
 CallFuncN* CallFuncN::create(Object* receiver, CallFuncNSelector callback) {
-    auto* action = new CallFuncN();
-    action->initWithTargetAndCallback(receiver, callback);
-    return autoreleased(action);
+    return initAndAutorelease(new CallFuncN(), [&](CallFuncN* action) {
+        return action->initWithTargetAndCallback(receiver, callback);
+    });
 }
 
 bool CallFuncN::initWithTargetAndCallback(Object* receiver, CallFuncNSelector callback) {
@@ -156,9 +135,9 @@ uint32_t CallFuncN::getClassTypeId() {
 // CallFuncO
 
 CallFuncO* CallFuncO::create(Object* receiver, CallFuncOSelector callback, Object* object) {
-    auto* action = new CallFuncO();
-    action->initWithTargetCallbackAndObject(receiver, callback, object);
-    return autoreleased(action);
+    return initAndAutorelease(new CallFuncO(), [&](CallFuncO* action) {
+        return action->initWithTargetCallbackAndObject(receiver, callback, object);
+    });
 }
 
 CallFuncO::~CallFuncO() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/base/TypeInfo.h"
+#include "engine/scene/actions/ActionCopy.h"
 #include "engine/scene/actions/TimedAction.h"
 
 namespace engine {
@@ -9,32 +10,26 @@ class Node;
 
 // An action that does its whole work in one update, with progress 1, at its first step. It is done at
 // once, so the action manager steps it exactly once; inside a sequence it runs when the sequence
-// reaches it.
-class InstantAction : public TimedAction {
+// reaches it. Copies carry the tag and the duration.
+class InstantAction : public ActionWith<InstantAction, TimedAction> {
 public:
-    InstantAction() = default;
-
-    // A new action of the copying class with the tag copied.
-    Object* makeCopy(CopyTarget* target) override;
     void step(float dt) override;
     // An autoreleased copy of this action.
     TimedAction* reverse() override;
 };
 
 // Makes the target visible.
-class Show : public InstantAction {
+class Show : public ActionWith<Show, InstantAction> {
 public:
     static Show* create();
-    Object* makeCopy(CopyTarget* target) override;
     void update(float t) override;
     TimedAction* reverse() override;
 };
 
 // Makes the target invisible.
-class Hide : public InstantAction {
+class Hide : public ActionWith<Hide, InstantAction> {
 public:
     static Hide* create();
-    Object* makeCopy(CopyTarget* target) override;
     void update(float t) override;
     TimedAction* reverse() override;
 };

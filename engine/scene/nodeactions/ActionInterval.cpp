@@ -35,16 +35,7 @@ uint8_t truncateToByte(float value) {
 // DelayTime
 
 DelayTime* DelayTime::create(float duration) {
-    auto* action = new DelayTime();
-    action->initWithDuration(duration);
-    return autoreleased(action);
-}
-
-Object* DelayTime::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    DelayTime* copy = copyObject<DelayTime>(target, own);
-    IntervalAction::makeCopy(target);
-    return copy;
+    return make(duration);
 }
 
 TimedAction* DelayTime::reverse() {
@@ -54,18 +45,7 @@ TimedAction* DelayTime::reverse() {
 // MoveBy
 
 MoveBy* MoveBy::create(float duration, const Point& delta) {
-    auto* action = new MoveBy();
-    action->initWithDuration(duration);
-    action->m_delta = delta;
-    return autoreleased(action);
-}
-
-Object* MoveBy::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    MoveBy* copy = copyObject<MoveBy>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->m_delta = m_delta;
-    return copy;
+    return make(duration, delta);
 }
 
 void MoveBy::startWithTarget(Object* target) {
@@ -79,36 +59,24 @@ void MoveBy::update(float t) {
     Node* node = asNode(m_target);
     const Point current = node->getPosition();
     m_start = m_start + (current - m_previous);
-    const Point position = m_start + m_delta * t;
+    const Point position = m_start + m_settings * t;
     node->setPosition(position);
     m_previous = position;
 }
 
 TimedAction* MoveBy::reverse() {
-    return MoveBy::create(m_duration, Point(-m_delta.x, -m_delta.y));
+    return MoveBy::create(m_duration, Point(-m_settings.x, -m_settings.y));
 }
 
 // MoveTo
 
 MoveTo* MoveTo::create(float duration, const Point& position) {
-    auto* action = new MoveTo();
-    action->initWithDuration(duration);
-    action->m_end = position;
-    return autoreleased(action);
-}
-
-Object* MoveTo::makeCopy(CopyTarget* target) {
-    // The delta is running state here (taken at the start), so it is not copied.
-    CopyTarget own;
-    MoveTo* copy = copyObject<MoveTo>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->m_end = m_end;
-    return copy;
+    return make(duration, position);
 }
 
 void MoveTo::startWithTarget(Object* target) {
     MoveBy::startWithTarget(target);
-    m_delta = m_end - asNode(target)->getPosition();
+    MoveBy::m_settings = m_settings - asNode(target)->getPosition(); // the delta from the end
 }
 
 // RotateBy
@@ -118,20 +86,7 @@ RotateBy* RotateBy::create(float duration, float angle) {
 }
 
 RotateBy* RotateBy::createXY(float duration, float angleX, float angleY) {
-    auto* action = new RotateBy();
-    action->initWithDuration(duration);
-    action->m_angleX = angleX;
-    action->m_angleY = angleY;
-    return autoreleased(action);
-}
-
-Object* RotateBy::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    RotateBy* copy = copyObject<RotateBy>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->m_angleX = m_angleX;
-    copy->m_angleY = m_angleY;
-    return copy;
+    return make(duration, {angleX, angleY});
 }
 
 void RotateBy::startWithTarget(Object* target) {
@@ -143,12 +98,12 @@ void RotateBy::startWithTarget(Object* target) {
 void RotateBy::update(float t) {
     if (!m_target)
         return;
-    asNode(m_target)->setRotationX(std::fmod(m_angleX * t + m_startAngleX, 360.0f));
-    asNode(m_target)->setRotationY(std::fmod(m_angleY * t + m_startAngleY, 360.0f));
+    asNode(m_target)->setRotationX(std::fmod(m_settings.x * t + m_startAngleX, 360.0f));
+    asNode(m_target)->setRotationY(std::fmod(m_settings.y * t + m_startAngleY, 360.0f));
 }
 
 TimedAction* RotateBy::reverse() {
-    return RotateBy::createXY(m_duration, -m_angleX, -m_angleY);
+    return RotateBy::createXY(m_duration, -m_settings.x, -m_settings.y);
 }
 
 // ScaleTo
@@ -158,28 +113,15 @@ ScaleTo* ScaleTo::create(float duration, float scale) {
 }
 
 ScaleTo* ScaleTo::createXY(float duration, float scaleX, float scaleY) {
-    auto* action = new ScaleTo();
-    action->initWithDuration(duration);
-    action->m_endScaleX = scaleX;
-    action->m_endScaleY = scaleY;
-    return autoreleased(action);
-}
-
-Object* ScaleTo::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    ScaleTo* copy = copyObject<ScaleTo>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->m_endScaleX = m_endScaleX;
-    copy->m_endScaleY = m_endScaleY;
-    return copy;
+    return make(duration, {scaleX, scaleY});
 }
 
 void ScaleTo::startWithTarget(Object* target) {
     IntervalAction::startWithTarget(target);
     m_startScaleX = asNode(target)->getScaleX();
     m_startScaleY = asNode(target)->getScaleY();
-    m_deltaX = m_endScaleX - m_startScaleX;
-    m_deltaY = m_endScaleY - m_startScaleY;
+    m_deltaX = m_settings.x - m_startScaleX;
+    m_deltaY = m_settings.y - m_startScaleY;
 }
 
 void ScaleTo::update(float t) {
@@ -196,54 +138,35 @@ ScaleBy* ScaleBy::create(float duration, float factor) {
 }
 
 ScaleBy* ScaleBy::createXY(float duration, float factorX, float factorY) {
-    auto* action = new ScaleBy();
-    action->initWithDuration(duration);
-    action->m_endScaleX = factorX;
-    action->m_endScaleY = factorY;
-    return autoreleased(action);
-}
-
-Object* ScaleBy::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    ScaleBy* copy = copyObject<ScaleBy>(target, own);
-    ScaleTo::makeCopy(target);
-    return copy;
+    return initAndAutorelease(new ScaleBy(), [&](ScaleBy* action) {
+        action->ScaleTo::m_settings = {factorX, factorY};
+        return action->initWithDuration(duration);
+    });
 }
 
 void ScaleBy::startWithTarget(Object* target) {
     ScaleTo::startWithTarget(target);
-    m_deltaX = m_startScaleX * m_endScaleX - m_startScaleX;
-    m_deltaY = m_startScaleY * m_endScaleY - m_startScaleY;
+    const XYSettings& factors = ScaleTo::m_settings;
+    m_deltaX = m_startScaleX * factors.x - m_startScaleX;
+    m_deltaY = m_startScaleY * factors.y - m_startScaleY;
 }
 
 TimedAction* ScaleBy::reverse() {
-    return ScaleBy::createXY(m_duration, 1.0f / m_endScaleX, 1.0f / m_endScaleY);
+    const XYSettings& factors = ScaleTo::m_settings;
+    return ScaleBy::createXY(m_duration, 1.0f / factors.x, 1.0f / factors.y);
 }
 
 // SkewTo
 
 SkewTo* SkewTo::create(float duration, float skewX, float skewY) {
-    auto* action = new SkewTo();
-    if (!action->initWithDuration(duration, skewX, skewY)) {
-        action->release();
-        return nullptr;
-    }
-    return autoreleased(action);
+    return initAndAutorelease(
+        new SkewTo(), [&](SkewTo* action) { return action->initWithDuration(duration, skewX, skewY); });
 }
 
 bool SkewTo::initWithDuration(float duration, float skewX, float skewY) {
     IntervalAction::initWithDuration(duration);
-    m_endSkewX = skewX;
-    m_endSkewY = skewY;
+    m_settings = {skewX, skewY};
     return true;
-}
-
-Object* SkewTo::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    SkewTo* copy = copyObject<SkewTo>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->initWithDuration(m_duration, m_endSkewX, m_endSkewY);
-    return copy;
 }
 
 namespace {
@@ -263,9 +186,9 @@ float shorterWay(float start, float end) {
 void SkewTo::startWithTarget(Object* target) {
     IntervalAction::startWithTarget(target);
     m_startSkewX = std::fmod(asNode(target)->getSkewX(), 180.0f);
-    m_deltaX = shorterWay(m_startSkewX, m_endSkewX);
+    m_deltaX = shorterWay(m_startSkewX, m_settings.x);
     m_startSkewY = std::fmod(asNode(target)->getSkewY(), 360.0f);
-    m_deltaY = shorterWay(m_startSkewY, m_endSkewY);
+    m_deltaY = shorterWay(m_startSkewY, m_settings.y);
 }
 
 void SkewTo::update(float t) {
@@ -278,18 +201,7 @@ void SkewTo::update(float t) {
 // Fades
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-    auto* action = new FadeTo();
-    action->initWithDuration(duration);
-    action->m_toOpacity = opacity;
-    return autoreleased(action);
-}
-
-Object* FadeTo::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    FadeTo* copy = copyObject<FadeTo>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->m_toOpacity = m_toOpacity;
-    return copy;
+    return make(duration, opacity);
 }
 
 void FadeTo::startWithTarget(Object* target) {
@@ -300,112 +212,29 @@ void FadeTo::startWithTarget(Object* target) {
 
 void FadeTo::update(float t) {
     if (RGBAProtocol* rgba = asRGBA(m_target))
-        rgba->setOpacity(truncateToByte(m_fromOpacity + (m_toOpacity - m_fromOpacity) * t));
+        rgba->setOpacity(truncateToByte(m_fromOpacity + (m_settings - m_fromOpacity) * t));
 }
 
-FadeIn* FadeIn::create(float duration) {
-    auto* action = new FadeIn();
-    action->initWithDuration(duration);
-    return autoreleased(action);
+template <class Self, class Reverse, bool kIn, bool kWithChildren>
+void FullFade<Self, Reverse, kIn, kWithChildren>::update(float t) {
+    const uint8_t opacity = truncateToByte(255.0f * (kIn ? t : 1.0f - t));
+    if (kWithChildren) {
+        if (this->m_target)
+            setNodeTreeOpacity(asNode(this->m_target), opacity);
+    } else if (RGBAProtocol* rgba = asRGBA(this->m_target)) {
+        rgba->setOpacity(opacity);
+    }
 }
 
-Object* FadeIn::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    FadeIn* copy = copyObject<FadeIn>(target, own);
-    IntervalAction::makeCopy(target);
-    return copy;
-}
-
-void FadeIn::update(float t) {
-    if (RGBAProtocol* rgba = asRGBA(m_target))
-        rgba->setOpacity(truncateToByte(255.0f * t));
-}
-
-TimedAction* FadeIn::reverse() {
-    return FadeOut::create(m_duration);
-}
-
-FadeOut* FadeOut::create(float duration) {
-    auto* action = new FadeOut();
-    action->initWithDuration(duration);
-    return autoreleased(action);
-}
-
-Object* FadeOut::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    FadeOut* copy = copyObject<FadeOut>(target, own);
-    IntervalAction::makeCopy(target);
-    return copy;
-}
-
-void FadeOut::update(float t) {
-    if (RGBAProtocol* rgba = asRGBA(m_target))
-        rgba->setOpacity(truncateToByte(255.0f * (1.0f - t)));
-}
-
-TimedAction* FadeOut::reverse() {
-    return FadeIn::create(m_duration);
-}
-
-FadeInWithChildren* FadeInWithChildren::create(float duration) {
-    auto* action = new FadeInWithChildren();
-    action->initWithDuration(duration);
-    return autoreleased(action);
-}
-
-Object* FadeInWithChildren::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    FadeInWithChildren* copy = copyObject<FadeInWithChildren>(target, own);
-    IntervalAction::makeCopy(target);
-    return copy;
-}
-
-void FadeInWithChildren::update(float t) {
-    if (m_target)
-        setNodeTreeOpacity(asNode(m_target), truncateToByte(255.0f * t));
-}
-
-TimedAction* FadeInWithChildren::reverse() {
-    return FadeOutWithChildren::create(m_duration);
-}
-
-FadeOutWithChildren* FadeOutWithChildren::create(float duration) {
-    auto* action = new FadeOutWithChildren();
-    action->initWithDuration(duration);
-    return autoreleased(action);
-}
-
-Object* FadeOutWithChildren::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    FadeOutWithChildren* copy = copyObject<FadeOutWithChildren>(target, own);
-    IntervalAction::makeCopy(target);
-    return copy;
-}
-
-void FadeOutWithChildren::update(float t) {
-    if (m_target)
-        setNodeTreeOpacity(asNode(m_target), truncateToByte(255.0f * (1.0f - t)));
-}
-
-TimedAction* FadeOutWithChildren::reverse() {
-    return FadeInWithChildren::create(m_duration);
-}
+template class FullFade<FadeIn, FadeOut, true, false>;
+template class FullFade<FadeOut, FadeIn, false, false>;
+template class FullFade<FadeInWithChildren, FadeOutWithChildren, true, true>;
+template class FullFade<FadeOutWithChildren, FadeInWithChildren, false, true>;
 
 // TintTo
 
 TintTo* TintTo::create(float duration, uint8_t red, uint8_t green, uint8_t blue) {
-    auto* action = new TintTo();
-    action->initWithDuration(duration);
-    action->m_to = Color3B{red, green, blue};
-    return autoreleased(action);
-}
-
-Object* TintTo::makeCopy(CopyTarget* target) {
-    CopyTarget own;
-    TintTo* copy = copyObject<TintTo>(target, own);
-    IntervalAction::makeCopy(target);
-    copy->m_to = m_to;
-    return copy;
+    return make(duration, Color3B{red, green, blue});
 }
 
 void TintTo::startWithTarget(Object* target) {
@@ -418,8 +247,9 @@ void TintTo::update(float t) {
     RGBAProtocol* rgba = asRGBA(m_target);
     if (!rgba)
         return;
+    const Color3B& end = m_settings;
     auto channel = [t](uint8_t from, uint8_t to) { return truncateToByte(from + (to - from) * t); };
-    rgba->setColor(Color3B{channel(m_from.r, m_to.r), channel(m_from.g, m_to.g), channel(m_from.b, m_to.b)});
+    rgba->setColor(Color3B{channel(m_from.r, end.r), channel(m_from.g, end.g), channel(m_from.b, end.b)});
 }
 
 // Sequence
@@ -460,9 +290,8 @@ Sequence* Sequence::createWithArray(Array* actions) {
 }
 
 Sequence* Sequence::createWithTwoActions(TimedAction* first, TimedAction* second) {
-    auto* sequence = new Sequence();
-    sequence->initWithTwoActions(first, second);
-    return autoreleased(sequence);
+    return initAndAutorelease(
+        new Sequence(), [&](Sequence* sequence) { return sequence->initWithTwoActions(first, second); });
 }
 
 Sequence::~Sequence() {
@@ -544,9 +373,8 @@ TimedAction* Sequence::reverse() {
 // Spawn
 
 Spawn* Spawn::createWithTwoActions(TimedAction* first, TimedAction* second) {
-    auto* spawn = new Spawn();
-    spawn->initWithTwoActions(first, second);
-    return autoreleased(spawn);
+    return initAndAutorelease(new Spawn(),
+                              [&](Spawn* spawn) { return spawn->initWithTwoActions(first, second); });
 }
 
 Spawn::~Spawn() {
@@ -604,9 +432,10 @@ TimedAction* Spawn::reverse() {
 // RepeatForever
 
 RepeatForever* RepeatForever::create(IntervalAction* inner) {
-    auto* repeat = new RepeatForever();
-    assignRetained(repeat->m_inner, inner);
-    return autoreleased(repeat);
+    return initAndAutorelease(new RepeatForever(), [&](RepeatForever* repeat) {
+        assignRetained(repeat->m_inner, inner);
+        return true;
+    });
 }
 
 RepeatForever::~RepeatForever() {
@@ -648,7 +477,7 @@ TimedAction* RepeatForever::reverse() {
 // ExtraAction
 
 ExtraAction* ExtraAction::create() {
-    return autoreleased(new ExtraAction());
+    return initAndAutorelease(new ExtraAction(), [](ExtraAction*) { return true; });
 }
 
 Object* ExtraAction::makeCopy(CopyTarget*) {

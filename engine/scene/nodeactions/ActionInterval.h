@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/math/Point.h"
+#include "engine/scene/actions/ActionCopy.h"
 #include "engine/scene/actions/IntervalAction.h"
 #include "engine/scene/textures/Color3B.h"
 
@@ -15,162 +16,136 @@ class Array;
 // degrees, positions in points. Opacity and colour reach only targets that implement RGBAProtocol;
 // on other nodes those actions run without effect.
 
+// Two values along x and y: the settings of the rotations, scales and skews.
+struct XYSettings {
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
 // Waits for its duration.
-class DelayTime : public IntervalAction {
+class DelayTime : public ActionWith<DelayTime, IntervalAction> {
 public:
     static DelayTime* create(float duration);
-    Object* makeCopy(CopyTarget* target) override;
     TimedAction* reverse() override;
 };
 
-// Moves the target by a delta. Movement that other code applies to the node while the action runs
-// adds to the action's own.
-class MoveBy : public IntervalAction {
+// Moves the target by a delta (its settings). Movement that other code applies to the node while the
+// action runs adds to the action's own.
+class MoveBy : public ActionWith<MoveBy, IntervalAction, Point> {
 public:
     static MoveBy* create(float duration, const Point& delta);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     void update(float t) override;
     // A move by minus the delta.
     TimedAction* reverse() override;
 
 protected:
-    Point m_delta;
     Point m_start;
     Point m_previous;
 };
 
-// Moves the target to a position; the delta is taken at each start.
-class MoveTo : public MoveBy {
+// Moves the target to a position (its settings); the delta is taken at each start, so copies do not
+// carry it.
+class MoveTo : public ActionWith<MoveTo, MoveBy, Point, IntervalAction> {
 public:
     static MoveTo* create(float duration, const Point& position);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
-
-protected:
-    Point m_end;
 };
 
-class RotateBy : public IntervalAction {
+// Turns the target by the angles in its settings.
+class RotateBy : public ActionWith<RotateBy, IntervalAction, XYSettings> {
 public:
     static RotateBy* create(float duration, float angle);
     static RotateBy* createXY(float duration, float angleX, float angleY);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     void update(float t) override;
     TimedAction* reverse() override;
 
 protected:
-    float m_angleX = 0.0f;
     float m_startAngleX = 0.0f;
-    float m_angleY = 0.0f;
     float m_startAngleY = 0.0f;
 };
 
-class ScaleTo : public IntervalAction {
+// Scales the target to the scales in its settings.
+class ScaleTo : public ActionWith<ScaleTo, IntervalAction, XYSettings> {
 public:
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* createXY(float duration, float scaleX, float scaleY);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     void update(float t) override;
 
 protected:
     float m_startScaleX = 0.0f;
     float m_startScaleY = 0.0f;
-    float m_endScaleX = 0.0f; // the factors in a ScaleBy
-    float m_endScaleY = 0.0f;
     float m_deltaX = 0.0f;
     float m_deltaY = 0.0f;
 };
 
-// Multiplies the target's scales by the factors.
-class ScaleBy : public ScaleTo {
+// Multiplies the target's scales by the factors, which it keeps in the settings of ScaleTo.
+class ScaleBy : public ActionWith<ScaleBy, ScaleTo> {
 public:
     static ScaleBy* create(float duration, float factor);
     static ScaleBy* createXY(float duration, float factorX, float factorY);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     // A scale by the inverse factors.
     TimedAction* reverse() override;
 };
 
-// Skews the target to the given angles along the shorter way round. The start is the current skew
-// reduced by 180 degrees for x and by 360 degrees for y.
-class SkewTo : public IntervalAction {
+// Skews the target to the angles in its settings along the shorter way round. The start is the
+// current skew reduced by 180 degrees for x and by 360 degrees for y.
+class SkewTo : public ActionWith<SkewTo, IntervalAction, XYSettings> {
 public:
     static SkewTo* create(float duration, float skewX, float skewY);
     using IntervalAction::initWithDuration;
     virtual bool initWithDuration(float duration, float skewX, float skewY);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     void update(float t) override;
 
 protected:
     float m_startSkewX = 0.0f;
     float m_startSkewY = 0.0f;
-    float m_endSkewX = 0.0f;
-    float m_endSkewY = 0.0f;
     float m_deltaX = 0.0f;
     float m_deltaY = 0.0f;
 };
 
-class FadeTo : public IntervalAction {
+// Fades the target to the opacity in its settings.
+class FadeTo : public ActionWith<FadeTo, IntervalAction, uint8_t> {
 public:
     static FadeTo* create(float duration, uint8_t opacity);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     void update(float t) override;
 
 protected:
-    uint8_t m_toOpacity = 0;
     uint8_t m_fromOpacity = 0;
 };
 
-// From fully transparent to opaque.
-class FadeIn : public IntervalAction {
+class FadeOut;
+class FadeOutWithChildren;
+
+// A fade all the way: in, from fully transparent to opaque, or out. A plain fade sets the opacity of
+// the target alone; one with children sets one opacity on its whole subtree (setNodeTreeOpacity). The
+// reverse of each is Reverse, the fade the other way.
+template <class Self, class Reverse, bool kIn, bool kWithChildren>
+class FullFade : public ActionWith<Self, IntervalAction> {
 public:
-    static FadeIn* create(float duration);
-    Object* makeCopy(CopyTarget* target) override;
+    static Self* create(float duration) { return ActionWith<Self, IntervalAction>::make(duration); }
     void update(float t) override;
-    TimedAction* reverse() override;
+    TimedAction* reverse() override { return Reverse::create(this->m_duration); }
 };
 
-// From opaque to fully transparent.
-class FadeOut : public IntervalAction {
-public:
-    static FadeOut* create(float duration);
-    Object* makeCopy(CopyTarget* target) override;
-    void update(float t) override;
-    TimedAction* reverse() override;
-};
+class FadeIn : public FullFade<FadeIn, FadeOut, true, false> {};
+class FadeOut : public FullFade<FadeOut, FadeIn, false, false> {};
+class FadeInWithChildren : public FullFade<FadeInWithChildren, FadeOutWithChildren, true, true> {};
+class FadeOutWithChildren : public FullFade<FadeOutWithChildren, FadeInWithChildren, false, true> {};
 
-// Fades the target and its whole subtree in, one opacity for all (setNodeTreeOpacity).
-class FadeInWithChildren : public IntervalAction {
-public:
-    static FadeInWithChildren* create(float duration);
-    Object* makeCopy(CopyTarget* target) override;
-    void update(float t) override;
-    TimedAction* reverse() override;
-};
-
-class FadeOutWithChildren : public IntervalAction {
-public:
-    static FadeOutWithChildren* create(float duration);
-    Object* makeCopy(CopyTarget* target) override;
-    void update(float t) override;
-    TimedAction* reverse() override;
-};
-
-class TintTo : public IntervalAction {
+// Tints the target to the colour in its settings.
+class TintTo : public ActionWith<TintTo, IntervalAction, Color3B> {
 public:
     static TintTo* create(float duration, uint8_t red, uint8_t green, uint8_t blue);
-    Object* makeCopy(CopyTarget* target) override;
     void startWithTarget(Object* target) override;
     void update(float t) override;
 
 protected:
-    Color3B m_to{0, 0, 0};
     Color3B m_from{0, 0, 0};
 };
 

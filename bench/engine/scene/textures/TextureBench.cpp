@@ -5,6 +5,8 @@
 //
 // Needs a display: run under xvfb-run with LIBGL_ALWAYS_SOFTWARE=1, like the GL tests.
 
+#include "bench/support/BenchGL.h"
+
 #include "engine/core/gl/Configuration.h"
 #include "engine/core/gl/GL.h"
 #include "engine/core/gl/ShaderCache.h"
@@ -13,7 +15,6 @@
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TexturePVR.h"
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -189,28 +190,19 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
-        return 1;
+    {
+        bench::GLWindow window("texture bench");
+        if (!window.isOpen()) {
+            std::fprintf(stderr, "no GL context: %s\n", SDL_GetError());
+            return 1;
+        }
+        Configuration::instance()->gatherGPUInfo();
+        makeInputs();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        ShaderCache::purge();
+        Configuration::purge();
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_Window* window =
-        SDL_CreateWindow("texture bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!context || !initGLFunctions()) {
-        std::fprintf(stderr, "no GL context: %s\n", SDL_GetError());
-        return 1;
-    }
-    Configuration::instance()->gatherGPUInfo();
-    makeInputs();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ShaderCache::purge();
-    Configuration::purge();
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
     SDL_Quit();
     std::string command = "rm -rf " + kFolder;
     return std::system(command.c_str()) == 0 ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "tests/support/TempTree.h"
+#include "tests/support/FileTreeTest.h"
 
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/PoolManager.h"
@@ -35,15 +35,7 @@ std::string lookupFile(const std::string& version, const std::string& filenames)
            version + "</integer></dict>" + filenames + "</dict></plist>";
 }
 
-class FileUtilsTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        FileUtils::purgeFileUtils();
-        PoolManager::purge();
-    }
-    FileUtils* files = FileUtils::instance();
-    TempTree tree;
-};
+class FileUtilsTest : public FileTreeTest {};
 
 TEST_F(FileUtilsTest, EveryResolutionIsTriedInAFolderBeforeTheNextFolder) {
     struct Case {

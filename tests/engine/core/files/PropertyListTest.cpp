@@ -1,4 +1,4 @@
-#include "tests/support/TempTree.h"
+#include "tests/support/FileTreeTest.h"
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Array.h"
@@ -59,15 +59,7 @@ std::string read(const std::string& xml, SAXResult kind) {
     return text;
 }
 
-class PropertyListTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        FileUtils::purgeFileUtils();
-        PoolManager::purge();
-    }
-    FileUtils* files = FileUtils::instance();
-    TempTree tree;
-};
+class PropertyListTest : public FileTreeTest {};
 
 TEST_F(PropertyListTest, ReadingTurnsEveryScalarIntoText) {
     struct Case {

@@ -15,19 +15,8 @@ using namespace engine;
 
 namespace {
 
-class SpriteBatchNodeTest : public SceneGraphTest {
+class SpriteBatchNodeTest : public FakeTextureTest {
 protected:
-    void SetUp() override {
-        SceneGraphTest::SetUp();
-        texture = new FakeTexture(64, 64);
-    }
-    void TearDown() override {
-        TextureAtlas::allocator = savedAllocator;
-        allocationFailures = 0;
-        texture->release();
-        SceneGraphTest::TearDown();
-    }
-
     // A sprite showing texel column `column`, so that its quad can be told apart from the others.
     Sprite* sprite(int column) {
         return Sprite::createWithTextureRect(texture, Rect(static_cast<float>(column), 0, 1, 1));
@@ -52,9 +41,6 @@ protected:
             result.push_back(static_cast<Sprite*>(object));
         return result;
     }
-
-    TextureAtlas::Allocator savedAllocator = TextureAtlas::allocator;
-    FakeTexture* texture = nullptr;
 };
 
 TEST_F(SpriteBatchNodeTest, AtlasStartsAt29QuadsAndGrowsByAThird) {

@@ -10,19 +10,12 @@ using namespace engine;
 
 namespace {
 
-class TextureAtlasTest : public SceneGraphTest {
+class TextureAtlasTest : public FakeTextureTest {
 protected:
-    void SetUp() override {
-        SceneGraphTest::SetUp();
-        texture = new FakeTexture(64, 64);
-    }
     void TearDown() override {
-        TextureAtlas::allocator = savedAllocator;
-        allocationFailures = 0;
         if (atlas)
             atlas->release();
-        texture->release();
-        SceneGraphTest::TearDown();
+        FakeTextureTest::TearDown();
     }
 
     // An atlas holding quads marked 0 .. count - 1.
@@ -40,8 +33,6 @@ protected:
         return result;
     }
 
-    TextureAtlas::Allocator savedAllocator = TextureAtlas::allocator;
-    FakeTexture* texture = nullptr;
     TextureAtlas* atlas = nullptr;
 };
 

@@ -3,7 +3,6 @@
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/AtlasNode.h"
 #include "engine/scene/text/LabelAtlas.h"
-#include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 
 #include <cstdlib>
@@ -17,13 +16,8 @@ class AtlasNodeGlTest : public SceneGlTest {
 protected:
     // 24 × 32 opaque white texels, premultiplied or not.
     static Texture2D* whiteMap(bool premultiplied) {
-        std::vector<unsigned char> rgba(24 * 32 * 4, 255);
-        auto* image = new Image();
-        EXPECT_TRUE(
-            image->initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 24, 32, 8, premultiplied));
-        auto* texture = new Texture2D();
-        EXPECT_TRUE(texture->initWithImage(image));
-        image->release();
+        Texture2D* texture =
+            textureFromPixels(std::vector<unsigned char>(24 * 32 * 4, 255), 24, 32, premultiplied);
         texture->autorelease();
         return texture;
     }

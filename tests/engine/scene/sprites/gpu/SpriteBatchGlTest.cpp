@@ -6,7 +6,6 @@
 #include "engine/scene/sprites/SpriteBatchNode.h"
 #include "engine/scene/sprites/SpriteFrame.h"
 #include "engine/scene/textures/DrawCallCount.h"
-#include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureAtlas.h"
 #include "engine/scene/textures/TextureCache.h"
@@ -32,11 +31,7 @@ protected:
             for (int x = 0; x < 32; ++x)
                 rgba.insert(rgba.end(), {static_cast<unsigned char>(x * 8), static_cast<unsigned char>(y * 8),
                                          static_cast<unsigned char>(255 - x * 4), 255});
-        auto* image = new Image();
-        ASSERT_TRUE(image->initWithRawData(rgba.data(), static_cast<int>(rgba.size()), 32, 32, 8, false));
-        texture = new Texture2D();
-        ASSERT_TRUE(texture->initWithImage(image));
-        image->release();
+        texture = textureFromPixels(rgba, 32, 32);
     }
     void TearDown() override {
         if (texture)

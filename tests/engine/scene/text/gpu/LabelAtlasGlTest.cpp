@@ -5,7 +5,6 @@
 
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/text/LabelAtlas.h"
-#include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureAtlas.h"
 
@@ -32,11 +31,7 @@ protected:
                 const Color3B c = cellColor((y / 32) * (wide / 12) + x / 12);
                 rgba.insert(rgba.end(), {c.r, c.g, c.b, 255});
             }
-        auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(rgba.data(), static_cast<int>(rgba.size()), wide, high, 8, false));
-        auto* texture = new Texture2D();
-        EXPECT_TRUE(texture->initWithImage(image));
-        image->release();
+        Texture2D* texture = textureFromPixels(rgba, wide, high);
         texture->autorelease();
         return texture;
     }
