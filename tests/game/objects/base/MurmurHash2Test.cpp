@@ -26,6 +26,12 @@ TEST(MurmurHash2Test, MatchesTheReferenceAlgorithmWithOurSeed) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(murmurHash2(c.bytes.data(), c.bytes.size()), c.hash) << '"' << c.bytes << '"';
+
+    // 1027 bytes, every byte value: 256 blocks and a tail of 3.
+    std::string longer(1027, '\0');
+    for (size_t i = 0; i < longer.size(); ++i)
+        longer[i] = static_cast<char>(i * 31);
+    EXPECT_EQ(murmurHash2(longer.data(), longer.size()), 0x12feb485u);
 }
 
 } // namespace
