@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// How a UserFile opens its file.
+enum UserFileMode : int {
+    userFileRead = 0,      // binary read
+    userFileWrite = 1,     // binary write, created or truncated
+    userFileReadWrite = 2, // binary read and write of an existing file, else of a new empty one
+};
+
+// A file of the user data folder (or any path) opened by name, mode and location (UserFolder.h).
+// It knows the file's size when opened for reading. The file closes with the handle at the latest.
+class UserFile {
+public:
+    UserFile() = default;
+    ~UserFile() { close(); }
+    UserFile(const UserFile&) = delete;
+    UserFile& operator=(const UserFile&) = delete;
+
+    // Locations 1 and 2 go through userFilePath (a name that is not plain fails); any other
+    // location takes the name as the path. Modes 0 and 2 measure the size and rewind; a failed
+    // open leaves the size unchanged.
+    bool open(const std::string& name, int mode, int location);
+    // Safe to call twice.
+    void close();
+
+    int32_t size = 0;
+    std::FILE* file = nullptr;
+};

@@ -1,0 +1,38 @@
+#include "app/util/GameFiles.h"
+
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+TEST(GameFilesTest, ReadWholeFile) {
+    TempTree tree;
+    const std::string bytes("a\r\nb\0c", 6); // no text translation, embedded NUL kept
+    std::string path = tree.write("whole.bin", bytes);
+    size_t size = 99;
+    std::unique_ptr<char[]> content(readWholeFile(path, &size));
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(size, bytes.size());
+    EXPECT_EQ(std::string(content.get(), size), bytes);
+    EXPECT_EQ(content[size], '\0');
+
+    size = 99;
+    EXPECT_EQ(readWholeFile(tree.path("missing.bin"), &size), nullptr);
+    EXPECT_EQ(size, 99u);
+}
+
+TEST(GameFilesTest, TextureOfASpriteSheetList) {
+    TempTree tree;
+    const std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                             "<key>frames</key><dict/><key>metadata</key><dict>"
+                             "<key>textureFileName</key><string>sheet.png</string></dict></dict></plist>\n";
+    std::string path = tree.write("sheets/ui.plist", list);
+    EXPECT_EQ(plistTextureFileName(path), tree.path("sheets/sheet.png"));
+    EXPECT_EQ(plistTextureFileName(tree.path("sheets/missing.plist")), "");
+}
+
+} // namespace
