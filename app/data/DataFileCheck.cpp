@@ -76,7 +76,7 @@ void showDataErrorBoxOnce() {
     if (dataErrorBoxShown)
         return;
     dataErrorBoxShown = true;
-    engine::showMessageBox(dataCheckMessage.c_str(), "Quillow");
+    engine::showMessageBox("Quillow", dataCheckMessage.c_str());
 }
 
 bool checkDataFilesAtStartup(DigestHasher& hasher) {
