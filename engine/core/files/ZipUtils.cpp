@@ -1,5 +1,6 @@
 #include "engine/core/files/ZipUtils.h"
 
+#include "engine/core/files/ByteCursor.h"
 #include "engine/core/files/FileUtils.h"
 
 #include <zlib.h>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace engine {
 
@@ -15,7 +17,6 @@ namespace {
 
 constexpr unsigned long kMemoryHint = 256 * 1024;
 constexpr unsigned long kGzipChunk = 512 * 1024;
-constexpr unsigned long kCczHeaderSize = 16;
 
 // Room for one byte more than the cap, so that an overrun shows; zlib and the
 // gzip reader take lengths as int.
@@ -31,13 +32,6 @@ unsigned char* resized(unsigned char* old, unsigned long used, unsigned long new
         std::memcpy(fresh, old, used);
     delete[] old;
     return fresh;
-}
-
-unsigned readBigEndian(const unsigned char* bytes, int count) {
-    unsigned value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
 }
 
 } // namespace
@@ -165,13 +159,17 @@ long ZipUtils::inflateCCZFile(const std::string& filename, unsigned char** out, 
     long result = -1;
     // Header: signature, compression type (0 = zlib), version, reserved, then the
     // payload length; all big-endian. "CCZp" (encrypted) is not read.
-    if (data && fileLength >= kCczHeaderSize && std::memcmp(data, "CCZ!", 4) == 0 &&
-        readBigEndian(data + 4, 2) == 0 && readBigEndian(data + 6, 2) <= 2) {
-        const unsigned long length = readBigEndian(data + 12, 4);
+    ByteCursor file(data, fileLength);
+    const bool hasSignature = file.expect("CCZ!");
+    const uint16_t compression = file.u16be();
+    const uint16_t version = file.u16be();
+    file.u32be(); // reserved
+    const uint32_t length = file.u32be();
+    std::span<const unsigned char> payload = file.bytes(file.remaining());
+    if (!file.failed() && hasSignature && compression == 0 && version <= 2) {
         unsigned char* buffer = length <= outCap ? new (std::nothrow) unsigned char[length] : nullptr;
         uLongf inflated = length;
-        if (buffer &&
-            uncompress(buffer, &inflated, data + kCczHeaderSize, fileLength - kCczHeaderSize) == Z_OK &&
+        if (buffer && uncompress(buffer, &inflated, payload.data(), payload.size()) == Z_OK &&
             inflated == length) {
             *out = buffer;
             result = static_cast<long>(length);
