@@ -251,7 +251,8 @@ bool TexturePVR::unpackV2(const unsigned char* data, size_t length) {
     // The header's data length, but never past the bytes that were read.
     ByteCursor levels = file.sub(std::min<uint64_t>(dataLength, file.remaining()));
     const uint64_t blockBytes = uint64_t(blockWidth) * blockHeight * info->bitsPerPixel / 8;
-    const uint64_t minBlocks = 2; // every level counts at least 2 × 2 blocks
+    // Compressed levels are at least 2 × 2 blocks; uncompressed ones have their real sides.
+    const uint64_t minBlocks = info->compressed ? 2 : 1;
     uint32_t levelWidth = width, levelHeight = height;
     while (levels.remaining() > 0) {
         if (m_numberOfMipmaps == PVRMipmapMax)
