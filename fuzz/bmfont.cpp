@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::filesystem::temp_directory_path() / ("quillow-fuzz-bmfont-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     fontPath = (folder / "font.fnt").string();
+    // The font's folder is the data folder that page names must not leave.
+    engine::FileUtils::instance()->addSearchPath(folder.string());
     return 0;
 }
 
@@ -32,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     engine::FileUtils::instance()->purgeCachedEntries();
     if (engine::BMFontConfiguration* font = engine::BMFontConfiguration::create(fontPath)) {
-        // A page the reader accepted lies in the font's folder.
+        // A page the reader accepted lies in the data folder, which is the font's.
         const std::string& page = font->getPageFile();
         const std::string folder = std::filesystem::path(fontPath).parent_path().string() + "/";
         if (!page.empty() && page.compare(0, folder.size(), folder) != 0)

@@ -1,5 +1,10 @@
 // One decoder of engine::Image on arbitrary bytes: the build compiles this file once per image
 // format, naming the format in FUZZ_IMAGE_TYPE (Png, Jpeg or Tiff).
+//
+// The decoders run at their production limits (sides up to 65535, the default pixel budget), so
+// the fuzzer sees what a shipped game would allocate; scripts/fuzz runs the target with
+// -malloc_limit_mb=256, which an image inside the budget stays far below (64 MiB of RGBA plus
+// the decoder's own buffers), and a header that slips past the budget trips.
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/textures/Image.h"
 
@@ -7,8 +12,6 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // As if GL allowed textures of 2048 pixels: keeps every allocation far below the fuzzer's limit.
-    engine::Image::setMaxSide(2048);
     engine::setEngineLogSink([](const char*) {}); // decoder complaints would flood the output
     return 0;
 }

@@ -433,7 +433,7 @@ bool FileUtils::writeDictionaryToFile(Dictionary* dictionary, const std::string&
     return writePropertyList(dictionary, systemPath(fullPath));
 }
 
-std::string FileUtils::resolveDataName(const std::string& name) {
+std::string FileUtils::resolveDataName(const std::string& name, const std::string& besideFile) {
     if (name.empty() || name.find('\0') != std::string::npos)
         return {};
     const std::string path = systemPath(name);
@@ -447,12 +447,17 @@ std::string FileUtils::resolveDataName(const std::string& name) {
         start = end + 1;
     }
 
-    std::string full = fullPathForFilename(name);
-    if (full == name)
-        return {}; // not found
+    std::string full;
+    if (besideFile.empty()) {
+        full = fullPathForFilename(name);
+        if (full == name)
+            return {}; // not found
+    } else {
+        full = fullPathFromRelativeFile(name, besideFile);
+    }
     // The lookup dictionary and links inside the tree may still lead elsewhere.
     std::error_code error;
-    fs::path target = fs::weakly_canonical(full, error);
+    fs::path target = fs::weakly_canonical(systemPath(full), error);
     if (error)
         return {};
     if (isInside(target, canonicalFolder(writableFolderCandidate())))

@@ -70,8 +70,12 @@ public:
     // Resolves a name that was read from a data file. Refuses (empty result) the
     // empty name, NUL, absolute names, drive prefixes and ".." segments, and any
     // result that does not lie inside a search folder or the writable folder once
-    // links are followed. Also empty when nothing is found.
-    std::string resolveDataName(const std::string& name);
+    // links and the lookup dictionary are followed.
+    // Without `besideFile` the name is looked up like any resource name, and the
+    // result is also empty when nothing is found. With it (the path of the data
+    // file the name was read from) the name is taken in that file's folder, found
+    // or not, as fullPathFromRelativeFile gives it.
+    std::string resolveDataName(const std::string& name, const std::string& besideFile = {});
 
     // A name as the file system takes it: backslashes from data written on
     // Windows become "/".

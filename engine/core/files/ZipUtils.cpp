@@ -1,5 +1,6 @@
 #include "engine/core/files/ZipUtils.h"
 
+#include "engine/core/files/ByteCursor.h"
 #include "engine/core/files/FileUtils.h"
 
 #include <zlib.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,19 +19,11 @@ namespace {
 
 constexpr unsigned long kMemoryHint = 256 * 1024;
 constexpr unsigned long kGzipChunk = 512 * 1024;
-constexpr unsigned long kCczHeaderSize = 16;
 
 // Room for one byte more than the cap, so that an overrun shows; zlib and the
 // gzip reader take lengths as int.
 unsigned long bufferLimit(unsigned long outCap) {
     return std::min<unsigned long>(outCap, INT_MAX - 1) + 1;
-}
-
-unsigned readBigEndian(const unsigned char* bytes, int count) {
-    unsigned value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
 }
 
 } // namespace
@@ -133,17 +128,20 @@ std::optional<Data> ZipUtils::inflateCCZFile(const std::string& filename, unsign
     const std::optional<Data> file = FileUtils::instance()->getFileData(filename, "rb");
     // Header: signature, compression type (0 = zlib), version, reserved, then the
     // payload length; all big-endian. "CCZp" (encrypted) is not read.
-    if (!file || file->size() < kCczHeaderSize || std::memcmp(file->data(), "CCZ!", 4) != 0 ||
-        readBigEndian(file->data() + 4, 2) != 0 || readBigEndian(file->data() + 6, 2) > 2)
+    ByteCursor cursor(file ? file->data() : nullptr, file ? file->size() : 0);
+    const bool hasSignature = cursor.expect("CCZ!");
+    const uint16_t compression = cursor.u16be();
+    const uint16_t version = cursor.u16be();
+    cursor.u32be(); // reserved
+    const uint32_t length = cursor.u32be();
+    std::span<const unsigned char> payload = cursor.bytes(cursor.remaining());
+    if (!file || cursor.failed() || !hasSignature || compression != 0 || version > 2)
         return std::nullopt;
-    const unsigned long length = readBigEndian(file->data() + 12, 4);
     std::vector<uint8_t> buffer;
     if (length > outCap || !resizeBytes(buffer, length))
         return std::nullopt;
     uLongf inflated = length;
-    if (uncompress(buffer.data(), &inflated, file->data() + kCczHeaderSize, file->size() - kCczHeaderSize) !=
-            Z_OK ||
-        inflated != length)
+    if (uncompress(buffer.data(), &inflated, payload.data(), payload.size()) != Z_OK || inflated != length)
         return std::nullopt;
     return Data(std::move(buffer));
 }

@@ -7,15 +7,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace engine {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -122,43 +119,6 @@ float floatFor(const std::vector<KeyValue>& words, std::string_view key) {
     return value;
 }
 
-bool isInside(const fs::path& target, const fs::path& folder) {
-    auto [folderEnd, targetEnd] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
-    (void)targetEnd;
-    return folderEnd == folder.end() || (std::next(folderEnd) == folder.end() && folderEnd->empty());
-}
-
-// The full path of a page named inside a ".fnt" file, beside that file. Empty when the name is
-// absolute, climbs with "..", or ends up (through the lookup dictionary or links) outside the
-// font's folder: a font file from outside must not make us read arbitrary files.
-std::string pagePath(const std::string& name, const std::string& fntFullPath) {
-    if (name.empty())
-        return {};
-    const std::string path = FileUtils::systemPath(name);
-    if (path[0] == '/' ||
-        (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':'))
-        return {};
-    for (size_t start = 0; start <= path.size();) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (path.compare(start, end - start, "..") == 0)
-            return {};
-        start = end + 1;
-    }
-
-    const std::string full = FileUtils::instance()->fullPathFromRelativeFile(name, fntFullPath);
-    fs::path folder = fs::path(FileUtils::systemPath(fntFullPath)).parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::error_code error;
-    const fs::path canonicalFolder = fs::weakly_canonical(folder, error);
-    if (error)
-        return {};
-    const fs::path target = fs::weakly_canonical(FileUtils::systemPath(full), error);
-    if (error || !isInside(target, canonicalFolder))
-        return {};
-    return full;
-}
-
 } // namespace
 
 BMFontConfiguration::~BMFontConfiguration() {
@@ -220,7 +180,8 @@ void BMFontConfiguration::parseLine(const std::string& line, const std::string& 
             const size_t close = file.find('"', 1);
             file = file.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
         }
-        m_pageFile = pagePath(std::string(file), fntFullPath);
+        // A font file may come from outside: its page name must not lead out of the data.
+        m_pageFile = FileUtils::instance()->resolveDataName(std::string(file), fntFullPath);
     } else if (kind == "char") {
         BMFontGlyph glyph;
         glyph.charId = integerFor<uint32_t>(words, "id");

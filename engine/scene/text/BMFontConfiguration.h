@@ -53,8 +53,8 @@ public:
 
     int32_t getCommonHeight() const { return m_commonHeight; }
     const BMFontPadding& getPadding() const { return m_padding; }
-    // The page texture's path, found beside the ".fnt" file; empty when the file named none or its
-    // name would lead out of the font's folder.
+    // The page texture's path, found beside the ".fnt" file; empty when the file named none or the
+    // data-name resolver refuses its name (it would lead out of the data and writable folders).
     const std::string& getPageFile() const { return m_pageFile; }
     // Null until a file was read.
     const std::set<uint32_t>* getCharacterSet() const { return m_characterSet; }

@@ -29,6 +29,35 @@ void logLine(const char* text) {
     engineLog("%s", text);
 }
 
+void logFailure(const char* decoder, const std::string& source, const char* why) {
+    engineLog("Image: %s decoding of %s failed: %s", decoder, source.c_str(), why);
+}
+
+// Why a decode failed; a plain array, since the decoders that fill it longjmp.
+struct FailureReason {
+    char text[JMSG_LENGTH_MAX] = {};
+
+    bool empty() const { return text[0] == '\0'; }
+    void set(const char* reason) { std::snprintf(text, sizeof text, "%s", reason); }
+};
+
+// Whether an image of these sides may be decoded; when not, says why. Checked before anything is
+// allocated for the pixels.
+bool sidesFit(uint64_t width, uint64_t height, uint64_t pixelBudget, FailureReason* why) {
+    const auto w = static_cast<unsigned long long>(width), h = static_cast<unsigned long long>(height);
+    if (width == 0 || height == 0)
+        std::snprintf(why->text, sizeof why->text, "%llu x %llu pixels: a side is 0", w, h);
+    else if (width > g_maxSide || height > g_maxSide)
+        std::snprintf(why->text, sizeof why->text, "%llu x %llu pixels: a side is over the limit of %u", w, h,
+                      g_maxSide);
+    else if (width * height > pixelBudget) // both at most 65535: no overflow
+        std::snprintf(why->text, sizeof why->text, "%llu x %llu pixels are over the budget of %llu", w, h,
+                      static_cast<unsigned long long>(pixelBudget));
+    else
+        return true;
+    return false;
+}
+
 std::string lowerExtension(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     size_t dot = path.find_last_of('.');
@@ -58,7 +87,10 @@ void pngReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-void pngError(png_structp png, png_const_charp) {
+// The library's message is kept where the decode can log it.
+void pngError(png_structp png, png_const_charp message) {
+    if (auto* why = static_cast<FailureReason*>(png_get_error_ptr(png)))
+        why->set(message ? message : "libpng error");
     png_longjmp(png, 1);
 }
 
@@ -74,6 +106,7 @@ struct PngDecode {
     std::unique_ptr<unsigned char[]> pixels;
     std::unique_ptr<png_bytep[]> rows;
     size_t length = 0;
+    FailureReason why;
 
     ~PngDecode() {
         if (png)
@@ -82,7 +115,7 @@ struct PngDecode {
 };
 
 // Runs the library calls; only trivially destructible locals, since a library error longjmps here.
-bool pngDecodeBody(PngDecode* d, uint32_t maxSide) {
+bool pngDecodeBody(PngDecode* d, uint32_t maxSide, uint64_t pixelBudget) {
     if (setjmp(png_jmpbuf(d->png)))
         return false;
     png_set_read_fn(d->png, &d->source, pngReadFromMemory);
@@ -92,7 +125,7 @@ bool pngDecodeBody(PngDecode* d, uint32_t maxSide) {
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0;
     png_get_IHDR(d->png, d->info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-    if (width == 0 || height == 0 || width > maxSide || height > maxSide)
+    if (!sidesFit(width, height, pixelBudget, &d->why))
         return false;
 
     if (colorType == PNG_COLOR_TYPE_PALETTE)
@@ -110,15 +143,19 @@ bool pngDecodeBody(PngDecode* d, uint32_t maxSide) {
 
     unsigned channels = png_get_channels(d->png, d->info);
     size_t rowBytes = png_get_rowbytes(d->png, d->info);
-    if ((channels != 3 && channels != 4) || rowBytes != size_t(width) * channels)
+    if ((channels != 3 && channels != 4) || rowBytes != size_t(width) * channels) {
+        d->why.set("unexpected row layout after conversion");
         return false;
+    }
     if (rowBytes > SIZE_MAX / height)
         return false;
     d->length = rowBytes * height;
     d->pixels.reset(new (std::nothrow) unsigned char[d->length]);
     d->rows.reset(new (std::nothrow) png_bytep[height]);
-    if (!d->pixels || !d->rows)
+    if (!d->pixels || !d->rows) {
+        d->why.set("out of memory");
         return false;
+    }
     for (uint32_t y = 0; y < height; ++y)
         d->rows[y] = d->pixels.get() + size_t(y) * rowBytes;
     png_read_image(d->png, d->rows.get());
@@ -133,11 +170,15 @@ bool pngDecodeBody(PngDecode* d, uint32_t maxSide) {
 struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
 
+// Decoding keeps the library's message for the failure's log line; encoding logs it at once.
 void jpegErrorExit(j_common_ptr info) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
-    (*info->err->output_message)(info);
+    (*info->err->format_message)(info, error->message);
+    if (!info->is_decompressor)
+        (*info->err->output_message)(info);
     std::longjmp(error->jump, 1);
 }
 
@@ -169,6 +210,7 @@ struct JpegDecode {
     uint32_t width = 0;
     uint32_t height = 0;
     int colorSpace = 0;
+    FailureReason why;
 
     ~JpegDecode() {
         if (created)
@@ -178,12 +220,15 @@ struct JpegDecode {
 
 enum class JpegResult { Decoded, Failed, ColourSpace };
 
-JpegResult jpegDecodeBody(JpegDecode* d, const unsigned char* data, size_t length, uint32_t maxSide) {
+JpegResult jpegDecodeBody(JpegDecode* d, const unsigned char* data, size_t length, uint32_t maxSide,
+                          uint64_t pixelBudget) {
     d->info.err = jpeg_std_error(&d->error.manager);
     d->error.manager.error_exit = jpegErrorExit;
     d->error.manager.output_message = jpegLogMessage;
-    if (setjmp(d->error.jump))
+    if (setjmp(d->error.jump)) {
+        d->why.set(d->error.message);
         return JpegResult::Failed;
+    }
     jpeg_create_decompress(&d->info);
     d->created = true;
     d->progress.progress_monitor = jpegProgress;
@@ -201,22 +246,28 @@ JpegResult jpegDecodeBody(JpegDecode* d, const unsigned char* data, size_t lengt
         d->colorSpace = d->info.jpeg_color_space;
         return JpegResult::ColourSpace;
     }
-    if (d->info.image_width == 0 || d->info.image_height == 0 || d->info.image_width > maxSide ||
-        d->info.image_height > maxSide)
+    // Before the decompression starts: a progressive stream allocates for the whole image there.
+    if (!sidesFit(d->info.image_width, d->info.image_height, pixelBudget, &d->why))
         return JpegResult::Failed;
 
     jpeg_start_decompress(&d->info);
-    if (d->info.output_components != 3 || d->info.output_width > maxSide || d->info.output_height > maxSide)
+    if (d->info.output_components != 3 || d->info.output_width > maxSide || d->info.output_height > maxSide) {
+        d->why.set("unexpected output layout");
         return JpegResult::Failed;
+    }
     size_t rowBytes = size_t(d->info.output_width) * 3;
     d->length = rowBytes * d->info.output_height;
     d->pixels.reset(new (std::nothrow) unsigned char[d->length]);
-    if (!d->pixels)
+    if (!d->pixels) {
+        d->why.set("out of memory");
         return JpegResult::Failed;
+    }
     while (d->info.output_scanline < d->info.output_height) {
         JSAMPROW row = d->pixels.get() + size_t(d->info.output_scanline) * rowBytes;
-        if (jpeg_read_scanlines(&d->info, &row, 1) != 1)
+        if (jpeg_read_scanlines(&d->info, &row, 1) != 1) {
+            d->why.set("the scan lines end early");
             return JpegResult::Failed;
+        }
     }
     d->width = d->info.output_width;
     d->height = d->info.output_height;
@@ -413,7 +464,12 @@ bool Image::allocate(uint32_t width, uint32_t height, unsigned channels) {
 }
 
 bool Image::initWithImageData(const unsigned char* data, int length, ImageType type, int width, int height,
-                              int bitsPerComponent) {
+                              int bitsPerComponent, uint64_t pixelBudget) {
+    return decode(data, length, type, width, height, bitsPerComponent, pixelBudget, "data");
+}
+
+bool Image::decode(const unsigned char* data, int length, ImageType type, int width, int height,
+                   int bitsPerComponent, uint64_t pixelBudget, const std::string& source) {
     if (!data || length <= 0)
         return false;
     size_t size = static_cast<size_t>(length);
@@ -421,25 +477,38 @@ bool Image::initWithImageData(const unsigned char* data, int length, ImageType t
         type = sniffType(data, size);
     switch (type) {
     case ImageType::Png:
-        return decodePng(data, size);
+        return decodePng(data, size, pixelBudget, source);
     case ImageType::Jpeg:
-        return decodeJpeg(data, size);
+        return decodeJpeg(data, size, pixelBudget, source);
     case ImageType::Tiff:
-        return decodeTiff(data, size);
+        return decodeTiff(data, size, pixelBudget, source);
     case ImageType::RawData:
-        return initWithRawData(data, length, width, height, bitsPerComponent, false);
+        return takeRawData(data, length, width, height, bitsPerComponent, false, pixelBudget, source);
     default: // WebP has no decoder; an unrecognised signature decodes nothing
         return false;
     }
 }
 
 bool Image::initWithRawData(const unsigned char* data, int length, int width, int height,
-                            int bitsPerComponent, bool premultiplied) {
+                            int bitsPerComponent, bool premultiplied, uint64_t pixelBudget) {
+    return takeRawData(data, length, width, height, bitsPerComponent, premultiplied, pixelBudget, "data");
+}
+
+bool Image::takeRawData(const unsigned char* data, int length, int width, int height, int bitsPerComponent,
+                        bool premultiplied, uint64_t pixelBudget, const std::string& source) {
     if (!data || width <= 0 || height <= 0 || length <= 0)
         return false;
-    uint64_t needed = uint64_t(width) * uint64_t(height) * 4;
-    if (uint64_t(length) < needed)
+    FailureReason why;
+    if (!sidesFit(uint64_t(width), uint64_t(height), pixelBudget, &why)) {
+        logFailure("raw", source, why.text);
         return false;
+    }
+    if (uint64_t(length) < uint64_t(width) * uint64_t(height) * 4) {
+        std::snprintf(why.text, sizeof why.text, "%d bytes are too few for %d x %d RGBA pixels", length,
+                      width, height);
+        logFailure("raw", source, why.text);
+        return false;
+    }
     if (!allocate(uint32_t(width), uint32_t(height), 4))
         return false;
     std::memcpy(m_data.get(), data, m_dataLength);
@@ -449,17 +518,22 @@ bool Image::initWithRawData(const unsigned char* data, int length, int width, in
     return true;
 }
 
-bool Image::decodePng(const unsigned char* data, size_t length) {
-    if (length < 8 || png_sig_cmp(data, 0, 8) != 0)
+bool Image::decodePng(const unsigned char* data, size_t length, uint64_t pixelBudget,
+                      const std::string& source) {
+    if (length < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        logFailure("PNG", source, "no PNG signature");
         return false;
+    }
     PngDecode d;
     d.source = {data, length, 0};
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.why, pngError, pngWarning);
     if (!d.png)
         return false;
     d.info = png_create_info_struct(d.png);
-    if (!d.info || !pngDecodeBody(&d, g_maxSide))
+    if (!d.info || !pngDecodeBody(&d, g_maxSide, pixelBudget)) {
+        logFailure("PNG", source, d.why.empty() ? "the stream is damaged" : d.why.text);
         return false;
+    }
 
     if (d.channels == 4) {
         unsigned char* p = d.pixels.get();
@@ -480,11 +554,12 @@ bool Image::decodePng(const unsigned char* data, size_t length) {
     return true;
 }
 
-bool Image::decodeJpeg(const unsigned char* data, size_t length) {
+bool Image::decodeJpeg(const unsigned char* data, size_t length, uint64_t pixelBudget,
+                       const std::string& source) {
     if (length > ULONG_MAX)
         return false;
     JpegDecode d;
-    JpegResult result = jpegDecodeBody(&d, data, length, g_maxSide);
+    JpegResult result = jpegDecodeBody(&d, data, length, g_maxSide, pixelBudget);
     if (result == JpegResult::ColourSpace) {
         const char* name = d.colorSpace == JCS_CMYK ? "CMYK" : d.colorSpace == JCS_YCCK ? "YCCK" : nullptr;
         if (name)
@@ -495,7 +570,7 @@ bool Image::decodeJpeg(const unsigned char* data, size_t length) {
         return false;
     }
     if (result != JpegResult::Decoded) {
-        engineLog("%d", 0);
+        logFailure("JPEG", source, d.why.empty() ? "the stream is damaged" : d.why.text);
         return false;
     }
     m_width = static_cast<uint16_t>(d.width);
@@ -508,27 +583,34 @@ bool Image::decodeJpeg(const unsigned char* data, size_t length) {
     return true;
 }
 
-bool Image::decodeTiff(const unsigned char* data, size_t length) {
+bool Image::decodeTiff(const unsigned char* data, size_t length, uint64_t pixelBudget,
+                       const std::string& source) {
     static TiffQuietHandlers quiet;
-    TiffSource source{data, toff_t(length), 0};
-    TIFF* tiff = TIFFClientOpen("file.tif", "r", &source, tiffReadFromMemory, tiffWriteToMemory,
+    TiffSource memory{data, toff_t(length), 0};
+    TIFF* tiff = TIFFClientOpen("file.tif", "r", &memory, tiffReadFromMemory, tiffWriteToMemory,
                                 tiffSeekInMemory, tiffClose, tiffMemorySize, tiffMap, tiffUnmap);
-    if (!tiff)
+    if (!tiff) {
+        logFailure("TIFF", source, "the header or first directory is damaged");
         return false;
+    }
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     bool ok = false;
-    if (width > 0 && height > 0 && width <= g_maxSide && height <= g_maxSide) {
+    // The raster below is filled with zeros first, so the sides are checked before it exists.
+    FailureReason why;
+    if (sidesFit(width, height, pixelBudget, &why)) {
         std::vector<uint32_t> raster;
         try {
             raster.assign(size_t(width) * height, 0);
         } catch (const std::bad_alloc&) {
             raster.clear();
         }
-        if (!raster.empty() &&
-            TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) == 1 &&
-            allocate(width, height, 4)) {
+        if (raster.empty())
+            why.set("out of memory");
+        else if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) != 1)
+            why.set("the pixels do not decode");
+        else if (allocate(width, height, 4)) {
             unsigned char* out = m_data.get();
             for (uint32_t pixel : raster) {
                 *out++ = static_cast<unsigned char>(TIFFGetR(pixel));
@@ -543,6 +625,8 @@ bool Image::decodeTiff(const unsigned char* data, size_t length) {
         }
     }
     TIFFClose(tiff);
+    if (!ok)
+        logFailure("TIFF", source, why.empty() ? "out of memory" : why.text);
     return ok;
 }
 
@@ -618,12 +702,12 @@ bool Image::saveJpeg(const std::string& path, float quality) const {
     return jpegWriteBody(&w, pixels, m_width, m_height, jpegQuality(quality));
 }
 
-bool Image::initWithImageFile(const std::string& path, ImageType type) {
+bool Image::initWithImageFile(const std::string& path, ImageType type, uint64_t pixelBudget) {
     FileUtils* files = FileUtils::instance();
     const std::optional<Data> bytes = files->getFileData(files->fullPathForFilename(path), "rb");
     if (!bytes || bytes->empty() || bytes->size() > INT32_MAX)
         return false;
-    return initWithImageData(bytes->data(), int(bytes->size()), type, 0, 0, 8);
+    return decode(bytes->data(), int(bytes->size()), type, 0, 0, 8, pixelBudget, "\"" + path + "\"");
 }
 
 } // namespace engine

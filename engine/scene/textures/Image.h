@@ -21,10 +21,16 @@ enum class ImageType : int32_t {
 // A decoded bitmap: 8-bit RGB or RGBA pixels, rows top to bottom. Decodes PNG, JPEG and TIFF
 // from memory, takes raw RGBA pixels and writes itself as PNG or JPEG.
 //
-// Every decoder treats its bytes as untrusted: sizes are checked against getMaxSide() before
-// anything is allocated, and a damaged stream fails the whole decode.
+// Every decoder treats its bytes as untrusted: each side is checked against getMaxSide() and the
+// pixel count against the caller's pixel budget before anything is allocated for the pixels, and a
+// damaged stream fails the whole decode. A failure is logged with the decoder, the file (or "data")
+// and the reason.
 class Image : public Object {
 public:
+    // The most pixels (width × height) an image may have unless the caller passes its own budget:
+    // a 4096 × 4096 texture, 64 MiB as RGBA. Images that come from the network pass a smaller one.
+    static constexpr uint64_t kDefaultPixelBudget = uint64_t(4096) * 4096;
+
     Image();
     ~Image() override;
 
@@ -33,12 +39,15 @@ public:
     virtual int32_t getBitsPerComponent() const { return m_bitsPerComponent; }
 
     // Reads the whole file (resolved through the file utilities) and decodes it.
-    bool initWithImageFile(const std::string& path, ImageType type = ImageType::Unknown);
+    bool initWithImageFile(const std::string& path, ImageType type = ImageType::Unknown,
+                           uint64_t pixelBudget = kDefaultPixelBudget);
     bool initWithImageData(const unsigned char* data, int length, ImageType type, int width = 0,
-                           int height = 0, int bitsPerComponent = 8);
-    // width × height RGBA pixels; refused when either side is 0 or the bytes are too few.
+                           int height = 0, int bitsPerComponent = 8,
+                           uint64_t pixelBudget = kDefaultPixelBudget);
+    // width × height RGBA pixels; refused when either side is 0, the bytes are too few or the
+    // pixels are more than the budget.
     bool initWithRawData(const unsigned char* data, int length, int width, int height, int bitsPerComponent,
-                         bool premultiplied);
+                         bool premultiplied, uint64_t pixelBudget = kDefaultPixelBudget);
 
     // Writes a PNG or a JPEG, chosen by the path's last extension (".png" or ".jpg", any case).
     // quality is the JPEG quality as a fraction (0 to 1).
@@ -67,9 +76,16 @@ public:
     static int jpegQuality(float fraction);
 
 private:
-    bool decodePng(const unsigned char* data, size_t length);
-    bool decodeJpeg(const unsigned char* data, size_t length);
-    bool decodeTiff(const unsigned char* data, size_t length);
+    // source names the bytes in log lines: a quoted file name, or "data".
+    bool decode(const unsigned char* data, int length, ImageType type, int width, int height,
+                int bitsPerComponent, uint64_t pixelBudget, const std::string& source);
+    bool decodePng(const unsigned char* data, size_t length, uint64_t pixelBudget, const std::string& source);
+    bool decodeJpeg(const unsigned char* data, size_t length, uint64_t pixelBudget,
+                    const std::string& source);
+    bool decodeTiff(const unsigned char* data, size_t length, uint64_t pixelBudget,
+                    const std::string& source);
+    bool takeRawData(const unsigned char* data, int length, int width, int height, int bitsPerComponent,
+                     bool premultiplied, uint64_t pixelBudget, const std::string& source);
     bool savePng(const std::string& path, bool toRGB) const;
     bool saveJpeg(const std::string& path, float quality) const;
     // Allocates the pixel buffer for width × height × channels after the size checks.

@@ -1,5 +1,6 @@
 #include "engine/scene/textures/TexturePVR.h"
 
+#include "engine/core/files/ByteCursor.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/files/ZipUtils.h"
 #include "engine/core/gl/Configuration.h"
@@ -11,13 +12,13 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <span>
 
 namespace engine {
 
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu; // no GL format or type: compressed data
-constexpr size_t kHeaderLength = 52;    // both header versions
 constexpr uint32_t kPVRTC4RGB = 0x8C00;
 constexpr uint32_t kPVRTC4RGBA = 0x8C02;
 
@@ -104,15 +105,6 @@ void prepareV2Table() {
     }
 }
 
-// Little-endian and big-endian fields; callers check the length first.
-uint32_t le32(const unsigned char* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-
 bool isPowerOfTwo(uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
@@ -194,15 +186,22 @@ void TexturePVR::reset() {
 }
 
 bool TexturePVR::unpackV2(const unsigned char* data, size_t length) {
-    if (!data || length < kHeaderLength)
+    ByteCursor file(data, length);
+    file.u32(); // header length: always 52
+    const uint32_t height = file.u32();
+    const uint32_t width = file.u32();
+    file.u32(); // mipmap count: the levels are counted from the data length instead
+    const uint32_t pixelType = file.u32() & 0xFF;
+    const uint32_t dataLength = file.u32();
+    file.u32(); // bits per pixel
+    file.u32(); // red mask
+    file.u32(); // green mask
+    file.u32(); // blue mask
+    const uint32_t alphaMask = file.u32();
+    const bool tagged = file.expect("PVR!");
+    file.u32(); // surface count
+    if (file.failed() || !tagged)
         return false;
-    if (data[44] != 'P' || data[45] != 'V' || data[46] != 'R' || data[47] != '!')
-        return false;
-    const uint32_t height = le32(data + 4);
-    const uint32_t width = le32(data + 8);
-    const uint32_t pixelType = le32(data + 16) & 0xFF;
-    const uint32_t dataLength = le32(data + 20);
-    const uint32_t alphaMask = le32(data + 40);
 
     if (!supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
         return false;
@@ -250,23 +249,24 @@ bool TexturePVR::unpackV2(const unsigned char* data, size_t length) {
     m_format = info->engineFormat;
 
     // The header's data length, but never past the bytes that were read.
-    const uint64_t available = std::min<uint64_t>(dataLength, length - kHeaderLength);
+    ByteCursor levels = file.sub(std::min<uint64_t>(dataLength, file.remaining()));
     const uint64_t blockBytes = uint64_t(blockWidth) * blockHeight * info->bitsPerPixel / 8;
-    uint64_t consumed = 0;
+    // Compressed levels are at least 2 × 2 blocks; uncompressed ones have their real sides.
+    const uint64_t minBlocks = info->compressed ? 2 : 1;
     uint32_t levelWidth = width, levelHeight = height;
-    while (consumed < available) {
+    while (levels.remaining() > 0) {
         if (m_numberOfMipmaps == PVRMipmapMax)
             return false;
-        uint64_t blocksX = std::max<uint64_t>(levelWidth / blockWidth, 2);
-        uint64_t blocksY = std::max<uint64_t>(levelHeight / blockHeight, 2);
+        uint64_t blocksX = std::max<uint64_t>(levelWidth / blockWidth, minBlocks);
+        uint64_t blocksY = std::max<uint64_t>(levelHeight / blockHeight, minBlocks);
         uint64_t size = blocksX * blocksY * blockBytes;
-        uint64_t levelLength = std::min(size, available - consumed);
+        uint64_t levelLength = std::min<uint64_t>(size, levels.remaining());
         if (levelLength < bytesTheUploadReads(*info, levelWidth, levelHeight))
             return false;
-        m_mipmaps[m_numberOfMipmaps].address = data + kHeaderLength + consumed;
-        m_mipmaps[m_numberOfMipmaps].length = static_cast<uint32_t>(levelLength);
+        std::span<const unsigned char> level = levels.bytes(levelLength);
+        m_mipmaps[m_numberOfMipmaps].address = level.data();
+        m_mipmaps[m_numberOfMipmaps].length = static_cast<uint32_t>(level.size());
         ++m_numberOfMipmaps;
-        consumed += levelLength;
         levelWidth = std::max<uint32_t>(levelWidth / 2, 1);
         levelHeight = std::max<uint32_t>(levelHeight / 2, 1);
     }
@@ -274,11 +274,21 @@ bool TexturePVR::unpackV2(const unsigned char* data, size_t length) {
 }
 
 bool TexturePVR::unpackV3(const unsigned char* data, size_t length) {
-    if (!data || length < kHeaderLength)
+    ByteCursor file(data, length);
+    const uint32_t version = file.u32be(); // the bytes "PVR" 3
+    const uint32_t flags = file.u32();
+    const uint64_t pixelFormat = file.u64();
+    file.u32(); // colour space
+    file.u32(); // channel type
+    const uint32_t height = file.u32();
+    const uint32_t width = file.u32();
+    file.u32(); // depth
+    file.u32(); // surface count
+    file.u32(); // face count
+    const uint32_t mipmaps = file.u32();
+    const uint32_t metadataLength = file.u32();
+    if (file.failed() || version != 0x50565203)
         return false;
-    if (be32(data) != 0x50565203)
-        return false;
-    const uint64_t pixelFormat = uint64_t(le32(data + 8)) | uint64_t(le32(data + 12)) << 32;
     const PVRPixelFormatInfo* info = nullptr;
     for (const FormatKey& entry : pvrV3FormatTable) {
         if (entry.key == pixelFormat) {
@@ -289,11 +299,6 @@ bool TexturePVR::unpackV3(const unsigned char* data, size_t length) {
     if (!info || info->internalFormat == 0)
         return false;
 
-    const uint32_t flags = le32(data + 4);
-    const uint32_t height = le32(data + 24);
-    const uint32_t width = le32(data + 28);
-    const uint32_t mipmaps = le32(data + 44);
-    const uint32_t metadataLength = le32(data + 48);
     if (width == 0 || height == 0 || width > Image::getMaxSide() || height > Image::getMaxSide())
         return false;
     if (mipmaps > PVRMipmapMax)
@@ -310,8 +315,7 @@ bool TexturePVR::unpackV3(const unsigned char* data, size_t length) {
     if (mipmaps == 0)
         return true;
 
-    uint64_t offset = kHeaderLength + uint64_t(metadataLength);
-    if (offset > length)
+    if (!file.skip(metadataLength))
         return false;
     const bool uncompressed = (pixelFormat >> 32) != 0 || pixelFormat > 14;
     if (uncompressed && pixelFormat == pvrV3FormatTable[0].key && !supportsBGRA8888())
@@ -333,13 +337,13 @@ bool TexturePVR::unpackV3(const unsigned char* data, size_t length) {
         blocksX = std::max<uint64_t>(blocksX, info->minBlocks);
         blocksY = std::max<uint64_t>(blocksY, info->minBlocks);
         uint64_t size = blocksX * blocksY * (blockPixels * info->bitsPerPixel / 8);
-        uint64_t levelLength = std::min(size, length - offset);
+        uint64_t levelLength = std::min<uint64_t>(size, file.remaining());
         if (levelLength == 0 || levelLength < bytesTheUploadReads(*info, levelWidth, levelHeight))
             return false;
-        m_mipmaps[i].address = data + offset;
-        m_mipmaps[i].length = static_cast<uint32_t>(levelLength);
+        std::span<const unsigned char> level = file.bytes(levelLength);
+        m_mipmaps[i].address = level.data();
+        m_mipmaps[i].length = static_cast<uint32_t>(level.size());
         ++m_numberOfMipmaps;
-        offset += levelLength;
         levelWidth = std::max<uint32_t>(levelWidth / 2, 1);
         levelHeight = std::max<uint32_t>(levelHeight / 2, 1);
     }

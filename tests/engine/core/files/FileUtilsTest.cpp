@@ -338,4 +338,45 @@ TEST_F(FileUtilsTest, DataNamesStayInsideTheDataAndWritableFolders) {
     }
 }
 
+// Names read from a data file that name a file beside it (a font's page): found or not, but never
+// outside the data and writable folders, whichever way the name tries to leave.
+TEST_F(FileUtilsTest, DataNamesBesideADataFileStayInsideTheDataAndWritableFolders) {
+    tree.write("data/fonts/font.fnt", "font");
+    tree.write("data/fonts/page.png", "page");
+    tree.write("outside/secret.png", "secret");
+    tree.write("outside/font.fnt", "font");
+    tree.write("xdg/Quillow/levels/level.dat", "level");
+    std::filesystem::create_directory_symlink(tree.path("outside"), tree.path("data/fonts/link"));
+    ScopedEnv setDataHome("XDG_DATA_HOME", tree.path("xdg").c_str());
+    files->setSearchPaths({tree.path("data")});
+    Dictionary* lookup = Dictionary::create();
+    lookup->setObject(String::create("../../outside/secret.png"), "renamed.png");
+    files->setFilenameLookupDictionary(lookup);
+
+    struct Case {
+        std::string name;
+        std::string besideFile; // relative to the tree
+        std::string expected;   // relative to the tree; empty when refused
+    };
+    const Case cases[] = {
+        {"page.png", "data/fonts/font.fnt", "data/fonts/page.png"},
+        {"missing.png", "data/fonts/font.fnt", "data/fonts/missing.png"},
+        {"sub\\x.png", "data/fonts/font.fnt", "data/fonts/sub\\x.png"}, // the separator changes on opening
+        {"thumb.png", "xdg/Quillow/levels/level.dat", "xdg/Quillow/levels/thumb.png"},
+        {"", "data/fonts/font.fnt", ""},
+        {"../fonts/page.png", "data/fonts/font.fnt", ""},
+        {"..\\..\\outside\\secret.png", "data/fonts/font.fnt", ""},
+        {"/etc/passwd", "data/fonts/font.fnt", ""},
+        {"C:\\x.png", "data/fonts/font.fnt", ""},
+        {std::string("page.png\0.txt", 12), "data/fonts/font.fnt", ""},
+        {"link/secret.png", "data/fonts/font.fnt", ""}, // a link out of the tree
+        {"renamed.png", "data/fonts/font.fnt", ""},     // the lookup dictionary leads out
+        {"secret.png", "outside/font.fnt", ""},         // the data file itself lies outside
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.expected.empty() ? "" : tree.path(c.expected);
+        EXPECT_EQ(files->resolveDataName(c.name, tree.path(c.besideFile)), expected) << c.name;
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/SceneTestSupport.h"
 
+#include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
@@ -36,10 +37,18 @@ void GLAPIENTRY countDrawElements(GLenum, GLsizei, GLenum, const void*) {
 // shaders are built, and every node draws through the no-op table.
 class HeadlessDrawingTest : public SceneGraphTest {
 protected:
+    // The font fixture's folder is a data folder, since page names go through the data-name resolver.
+    void SetUp() override {
+        SceneGraphTest::SetUp();
+        FileUtils::instance()->addSearchPath(kFixtures);
+    }
     void TearDown() override {
+        FileUtils::instance()->removeSearchPath(kFixtures);
         SceneGraphTest::TearDown();
         setGLFatalError(false);
     }
+
+    static constexpr const char* kFixtures = QUILLOW_FIXTURES "/";
 
     static Texture2D* makeTexture() {
         std::vector<unsigned char> rgba(8 * 8 * 4, 200);

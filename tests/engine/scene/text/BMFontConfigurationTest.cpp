@@ -20,8 +20,10 @@ std::string fontFixture(const std::string& name) {
     return std::string(QUILLOW_FIXTURES) + "/fonts/" + name;
 }
 
+// Page names go through the data-name resolver, so the folders the fonts lie in are data folders.
 class BMFontConfigurationTest : public ::testing::Test {
 protected:
+    void SetUp() override { FileUtils::instance()->addSearchPath(std::string(QUILLOW_FIXTURES) + "/"); }
     void TearDown() override {
         purgeFontConfigurations();
         PoolManager::purge();
@@ -135,9 +137,11 @@ TEST_F(BMFontConfigurationTest, TheCacheKeepsOneConfigurationPerNameUntilPurged)
     first->release();
 }
 
-// A font file may come from outside: its page name must not lead out of the font's folder.
+// A font file may come from outside: its page name must not lead out of the data folder (here the
+// font's own folder).
 TEST_F(BMFontConfigurationTest, APageNameLeadingOutOfTheFontFolderIsRefused) {
     const std::filesystem::path folder = makeTemp();
+    FileUtils::instance()->addSearchPath((folder / "fonts").string());
     std::filesystem::copy_file(fontFixture("plain.png"), folder / "page.png");
     std::filesystem::create_directories(folder / "fonts" / "sub");
     std::filesystem::create_symlink(folder / "page.png", folder / "fonts" / "link.png");
@@ -180,6 +184,7 @@ TEST_F(BMFontConfigurationTest, APageNameLeadingOutOfTheFontFolderIsRefused) {
 
 TEST_F(BMFontConfigurationTest, LinesCutShortOrEmptyDoNotTripTheParser) {
     const std::filesystem::path folder = makeTemp();
+    FileUtils::instance()->addSearchPath(folder.string());
     const std::string fnt = (folder / "short.fnt").string();
     writeFile(fnt,
               "info\ncommon lineHeight=\npage id=0 file=\"unterminated.png\nchar\nchar id=\nkerning first=65"

@@ -1,6 +1,7 @@
 #include "tests/support/SceneTestSupport.h"
 
 #include "engine/core/containers/Array.h"
+#include "engine/core/files/FileUtils.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/BMFontConfiguration.h"
 #include "engine/scene/text/LabelBMFont.h"
@@ -16,13 +17,21 @@ namespace {
 
 // plain.fnt: line height 20; A, B, V 10, 12, 10 wide with equal advances, W 14 wide with advance 12
 // and x offset -1, space 0 wide with advance 6; every letter 16 high, 2 below the line top; the
-// pair A V kerned by -2. The labels are only measured: no GL context is needed.
+// pair A V kerned by -2. The labels are only measured: no GL context is needed. The fixture folder is
+// a data folder, since page names go through the data-name resolver.
 class LabelBMFontTest : public SceneGraphTest {
 protected:
+    void SetUp() override {
+        SceneGraphTest::SetUp();
+        FileUtils::instance()->addSearchPath(kFixtures);
+    }
     void TearDown() override {
+        FileUtils::instance()->removeSearchPath(kFixtures);
         purgeFontConfigurations();
         SceneGraphTest::TearDown();
     }
+
+    static constexpr const char* kFixtures = QUILLOW_FIXTURES "/";
 
     static std::string font(const std::string& name) {
         return std::string(QUILLOW_FIXTURES) + "/fonts/" + name;

@@ -1,8 +1,13 @@
 #include "engine/scene/textures/Image.h"
 
 #include "engine/core/base/EngineLog.h"
+#include "engine/core/files/ByteWriter.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +19,19 @@
 #include <tuple>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLOW_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLOW_ALLOCATION_HOOKS 1
+#endif
+#endif
+#ifdef QUILLOW_ALLOCATION_HOOKS
+// From the sanitiser runtime (its header ships with clang only): called on every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 using namespace engine;
 
@@ -153,6 +171,201 @@ TEST(ImageRefusal, SidesAboveTheLimitAreRefused) {
     EXPECT_EQ(Image::getMaxSide(), 65535u);
     Image::setMaxSide(saved);
     image->release();
+}
+
+// The largest single allocation since the last reset, where the sanitiser runtime reports every
+// allocation; without it, always 0.
+std::atomic<size_t> g_largestAllocation{0};
+
+void resetLargestAllocation() {
+#ifdef QUILLOW_ALLOCATION_HOOKS
+    static const bool installed = [] {
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, size_t size) {
+                size_t seen = g_largestAllocation.load();
+                while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+                }
+            },
+            [](const volatile void*) {});
+        return true;
+    }();
+    (void)installed;
+#endif
+    g_largestAllocation = 0;
+}
+
+// Headers that claim width × height pixels and stop there, written field by field.
+std::vector<unsigned char> pngHeader(uint32_t width, uint32_t height) {
+    ByteWriter chunk;
+    chunk.text("IHDR");
+    chunk.u32be(width);
+    chunk.u32be(height);
+    chunk.u8(8); // bit depth
+    chunk.u8(6); // colour type: RGBA
+    chunk.u8(0); // compression
+    chunk.u8(0); // filter
+    chunk.u8(0); // interlace: none
+    const std::vector<unsigned char> ihdr = chunk.take();
+    ByteWriter w;
+    w.bytes(std::vector<unsigned char>{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}); // signature
+    w.u32be(13);                                                                      // IHDR length
+    w.bytes(ihdr);                                                                    // type and fields
+    w.u32be(uint32_t(crc32(0, ihdr.data(), uInt(ihdr.size()))));                      // CRC
+    w.u32be(0);                                                                       // IDAT length
+    w.text("IDAT");                                                                   // and type: no data
+    return w.take();
+}
+
+std::vector<unsigned char> tiffHeader(uint32_t width, uint32_t height) {
+    ByteWriter w;
+    w.text("II");
+    w.u16(42);
+    w.u32(8); // the first directory follows
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value; // one SHORT (type 3) or LONG (type 4)
+    } entries[] = {
+        {256, 4, width},               // image width
+        {257, 4, height},              // image length
+        {258, 3, 8},                   // bits per sample
+        {259, 3, 1},                   // compression: none
+        {262, 3, 2},                   // photometric: RGB
+        {273, 4, 8 + 2 + 10 * 12 + 4}, // strip offset: just after the directory
+        {277, 3, 3},                   // samples per pixel
+        {278, 4, height},              // rows per strip: one strip
+        {279, 4, width * 3},           // strip byte count: one row
+        {284, 3, 1},                   // planar configuration: contiguous
+    };
+    w.u16(uint16_t(std::size(entries)));
+    for (const Entry& e : entries) {
+        w.u16(e.tag);
+        w.u16(e.type);
+        w.u32(1); // count
+        if (e.type == 3) {
+            w.u16(uint16_t(e.value));
+            w.u16(0);
+        } else {
+            w.u32(e.value);
+        }
+    }
+    w.u32(0);       // no next directory
+    w.u32(0x12345); // four bytes of pixels
+    return w.take();
+}
+
+std::vector<unsigned char> jpegHeader(uint16_t width, uint16_t height) {
+    ByteWriter w;
+    w.u16be(0xFFD8); // start of image
+    w.u16be(0xFFC0); // baseline frame
+    w.u16be(11);     // segment length
+    w.u8(8);         // sample precision
+    w.u16be(height);
+    w.u16be(width);
+    w.u8(1);         // one component:
+    w.u8(1);         //   id
+    w.u8(0x11);      //   sampling 1 × 1
+    w.u8(0);         //   quantisation table 0
+    w.u16be(0xFFDA); // start of scan
+    w.u16be(8);      // segment length
+    w.u8(1);         // one component:
+    w.u8(1);         //   id
+    w.u8(0);         //   Huffman tables 0 / 0
+    w.u8(0);         // spectral start
+    w.u8(63);        // spectral end
+    w.u8(0);         // approximation
+    w.u16be(0xFFD9); // end of image
+    return w.take();
+}
+
+// A header of a few dozen bytes may claim 16384 × 16384 pixels (1 GiB as RGBA): within the side
+// limit, but over the pixel budget, so the decode fails on the header alone.
+TEST(ImageRefusal, HeadersClaimingMorePixelsThanTheBudgetFailBeforeAllocating) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        uint64_t budget;
+        const char* decoder;
+    } cases[] = {
+        {"PNG 16384 x 16384", pngHeader(16384, 16384), Image::kDefaultPixelBudget, "PNG"},
+        {"TIFF 16384 x 16384", tiffHeader(16384, 16384), Image::kDefaultPixelBudget, "TIFF"},
+        {"JPEG 16384 x 16384", jpegHeader(16384, 16384), Image::kDefaultPixelBudget, "JPEG"},
+        // a thumbnail's budget: 64 × 64 pixels, and one row more is too many
+        {"PNG 64 x 65 for a thumbnail", pngHeader(64, 65), 64 * 64, "PNG"},
+        {"TIFF 65 x 64 for a thumbnail", tiffHeader(65, 64), 64 * 64, "TIFF"},
+    };
+    const uint32_t savedMaxSide = Image::getMaxSide();
+    Image::setMaxSide(65535);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> log;
+        setEngineLogSink([&log](const char* line) { log.emplace_back(line); });
+        Image* image = new Image();
+        resetLargestAllocation();
+        EXPECT_FALSE(image->initWithImageData(c.bytes.data(), int(c.bytes.size()), ImageType::Unknown, 0, 0,
+                                              8, c.budget));
+        EXPECT_LT(g_largestAllocation.load(), size_t(1) << 20);
+        setEngineLogSink(nullptr);
+        EXPECT_EQ(image->getData(), nullptr);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind(std::string("Image: ") + c.decoder + " decoding of data failed: ", 0), 0u)
+            << log[0];
+        EXPECT_NE(log[0].find("over the budget of " + std::to_string(c.budget)), std::string::npos) << log[0];
+        image->release();
+    }
+
+    // Raw pixels: the same budget, exactly reached and passed.
+    const std::vector<unsigned char> pixels(3 * 3 * 4, 0x80);
+    Image* image = new Image();
+    setEngineLogSink([](const char*) {});
+    EXPECT_FALSE(image->initWithRawData(pixels.data(), int(pixels.size()), 3, 3, 8, false, 8));
+    setEngineLogSink(nullptr);
+    EXPECT_TRUE(image->initWithRawData(pixels.data(), int(pixels.size()), 3, 3, 8, false, 9));
+    // A real file at exactly its pixel count decodes.
+    std::vector<unsigned char> bytes = readFile(fixture("grey2-interlaced.png")); // 3 × 3
+    EXPECT_TRUE(image->initWithImageData(bytes.data(), int(bytes.size()), ImageType::Unknown, 0, 0, 8, 9));
+    image->release();
+    Image::setMaxSide(savedMaxSide);
+}
+
+// A failed decode says which decoder failed, on which file, and why.
+TEST(ImageRefusal, AFailedDecodeLogsTheDecoderTheFileAndTheReason) {
+    struct Case {
+        const char* file;
+        ImageType type;
+        const char* line;
+    } cases[] = {
+        {"truncated.png", ImageType::Unknown, "Image: PNG decoding of data failed: "},
+        {"unreadable.tif", ImageType::Unknown,
+         "Image: TIFF decoding of data failed: the pixels do not decode"},
+        {"rgb.png", ImageType::Jpeg, "Image: JPEG decoding of data failed: Not a JPEG file"},
+        {"colour.jpg", ImageType::Png, "Image: PNG decoding of data failed: no PNG signature"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<unsigned char> bytes = readFile(fixture(c.file));
+        std::vector<std::string> log;
+        setEngineLogSink([&log](const char* line) { log.emplace_back(line); });
+        Image* image = new Image();
+        EXPECT_FALSE(image->initWithImageData(bytes.data(), int(bytes.size()), c.type, 0, 0, 8));
+        setEngineLogSink(nullptr);
+        image->release();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().rfind(c.line, 0), 0u) << log.back();
+        const size_t reason = log.back().find("failed: ");
+        ASSERT_NE(reason, std::string::npos);
+        EXPECT_GT(log.back().size(), reason + 8) << "a reason follows";
+    }
+
+    // From a file: its name as it was asked for.
+    std::vector<std::string> log;
+    setEngineLogSink([&log](const char* line) { log.emplace_back(line); });
+    Image* image = new Image();
+    const std::string path = fixture("truncated.png");
+    EXPECT_FALSE(image->initWithImageFile(path));
+    setEngineLogSink(nullptr);
+    image->release();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("Image: PNG decoding of \"" + path + "\" failed: ", 0), 0u) << log[0];
 }
 
 TEST(ImageSniff, SignaturesPickTheDecoder) {

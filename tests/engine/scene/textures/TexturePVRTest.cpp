@@ -1,5 +1,7 @@
 #include "engine/scene/textures/TexturePVR.h"
 
+#include "engine/core/files/ByteWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +29,32 @@ bool parse(TexturePVR* pvr, const std::vector<unsigned char>& bytes) {
     return pvr->unpackV2(bytes.data(), bytes.size()) || pvr->unpackV3(bytes.data(), bytes.size());
 }
 
+// A version 2 container: the 52-byte header, field by field, then the levels
+// (each byte its level's index, so that a level split in the wrong place shows).
+std::vector<unsigned char> v2Container(uint32_t width, uint32_t height, uint32_t pixelType,
+                                       uint32_t bitsPerPixel, const std::vector<uint32_t>& levelLengths) {
+    uint32_t dataLength = 0;
+    for (uint32_t length : levelLengths)
+        dataLength += length;
+    ByteWriter w;
+    w.u32(52);                                 // header length
+    w.u32(height);                             // height
+    w.u32(width);                              // width
+    w.u32(uint32_t(levelLengths.size() - 1));  // mipmap count below level 0
+    w.u32(pixelType);                          // flags: the low byte is the pixel type
+    w.u32(dataLength);                         // data length
+    w.u32(bitsPerPixel);                       // bits per pixel
+    w.u32(0x000000FF);                         // red mask
+    w.u32(0x0000FF00);                         // green mask
+    w.u32(0x00FF0000);                         // blue mask
+    w.u32(pixelType == 0x13 ? 0 : 0xFF000000); // alpha mask (none for RGB565)
+    w.text("PVR!");                            // tag
+    w.u32(1);                                  // surface count
+    for (size_t i = 0; i < levelLengths.size(); ++i)
+        w.bytes(std::vector<unsigned char>(levelLengths[i], static_cast<unsigned char>(i)));
+    return w.take();
+}
+
 class PVRParse : public ::testing::Test {
 protected:
     void SetUp() override { TexturePVR::resetPVRFormats(); }
@@ -43,7 +71,7 @@ TEST_F(PVRParse, HeadersSplitIntoLevels) {
         std::vector<uint32_t> lengths;
     } cases[] = {
         {"v2-rgba8888-1level.pvr", 16, 16, TexturePixelFormat::RGBA8888, true, false, false, 52, {1024}},
-        // the 1 × 1 level is counted as 2 × 2 (16 bytes) but only its 4 bytes are left
+        // down to the 1 × 1 level of 4 bytes
         {"v2-rgba8888-7levels.pvr",
          64,
          64,
@@ -98,7 +126,7 @@ TEST_F(PVRParse, DamagedAndUnsupportedContainersFail) {
         put32(bytes, offset, value);
         return bytes;
     };
-    // Seventeen 1 × 1 RGBA levels (each counted as 16 bytes): more than the 16-level table holds.
+    // 1 × 1 RGBA levels in 17 × 16 bytes: more than the 16-level table holds.
     std::vector<unsigned char> manyLevels = cut(v2, 52 + 17 * 16);
     put32(manyLevels, 4, 1);
     put32(manyLevels, 8, 1);
@@ -135,6 +163,39 @@ TEST_F(PVRParse, DamagedAndUnsupportedContainersFail) {
     EXPECT_FALSE(pvr->unpackV2(nullptr, 100));
     EXPECT_FALSE(pvr->unpackV3(nullptr, 100));
     pvr->release();
+}
+
+// Uncompressed levels of a non-square texture take their real sides down to 1 × 1, so the chain is
+// complete for mipmap filtering; PVRTC levels stay at least 2 × 2 blocks.
+TEST_F(PVRParse, Version2LevelsOfANonSquareTextureTakeTheirRealSides) {
+    struct Case {
+        const char* what;
+        uint32_t width, height, pixelType, bitsPerPixel;
+        std::vector<uint32_t> lengths;
+    } cases[] = {
+        // 16×4, 8×2, 4×1, 2×1, 1×1 pixels of 4 bytes
+        {"RGBA8888 16 × 4", 16, 4, 0x12, 32, {256, 64, 16, 8, 4}},
+        // 4×16, 2×8, 1×4, 1×2, 1×1 pixels of 2 bytes
+        {"RGB565 4 × 16", 4, 16, 0x13, 16, {128, 32, 8, 4, 2}},
+        // 4×2 blocks of 8 bytes, then 2 × 2 blocks for every smaller level
+        {"PVRTC 4-bit 16 × 8", 16, 8, 0x19, 4, {64, 32, 32, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned char> bytes =
+            v2Container(c.width, c.height, c.pixelType, c.bitsPerPixel, c.lengths);
+        auto* pvr = new TexturePVR();
+        ASSERT_TRUE(pvr->unpackV2(bytes.data(), bytes.size()));
+        ASSERT_EQ(pvr->getNumberOfMipmaps(), c.lengths.size());
+        size_t offset = 52;
+        for (uint32_t i = 0; i < pvr->getNumberOfMipmaps(); ++i) {
+            EXPECT_EQ(pvr->getMipmap(i).length, c.lengths[i]) << "level " << i;
+            EXPECT_EQ(pvr->getMipmap(i).address, bytes.data() + offset) << "level " << i;
+            EXPECT_EQ(pvr->getMipmap(i).address[0], i) << "level " << i;
+            offset += c.lengths[i];
+        }
+        pvr->release();
+    }
 }
 
 TEST_F(PVRParse, DisabledS3TCRefusesVersion2ButNotVersion3) {

@@ -23,9 +23,17 @@ namespace {
 // plain.fnt: line height 20; A, B, V 10, 12, 10 wide with equal advances, W 14 wide with advance 12
 // and x offset -1, space 0 wide with advance 6; every letter 16 high, 2 below the line top; the
 // pair A V kerned by -2.
+// The fixture folder is a data folder, since page names go through the data-name resolver.
 class LabelBMFontGlTest : public SceneGlTest {
 protected:
+    void SetUp() override {
+        SceneGlTest::SetUp();
+        FileUtils::instance()->addSearchPath(kFixtures);
+    }
     void TearDown() override {
+        FileUtils::instance()->removeSearchPath(kFixtures);
+        if (!temp.empty())
+            FileUtils::instance()->removeSearchPath((temp / "fonts").string());
         purgeFontConfigurations();
         if (!temp.empty())
             std::filesystem::remove_all(temp);
@@ -39,6 +47,7 @@ protected:
         return dynamic_cast<Sprite*>(label->findChildByTag(tag));
     }
 
+    static constexpr const char* kFixtures = QUILLOW_FIXTURES "/";
     std::filesystem::path temp;
 };
 
@@ -111,6 +120,7 @@ TEST_F(LabelBMFontGlTest, FontsThatCannotBeShownMakeNoLabel) {
     temp = pattern;
     std::filesystem::copy_file(font("plain.png"), temp / "page.png");
     std::filesystem::create_directories(temp / "fonts");
+    FileUtils::instance()->addSearchPath((temp / "fonts").string());
     auto write = [&](const std::string& name, const std::string& page) {
         std::ofstream(temp / "fonts" / name) << "common lineHeight=20\npage id=0 file=\"" << page
                                              << "\"\nchar id=65 x=0 y=0 width=10 height=16 xadvance=10\n";

@@ -3,6 +3,7 @@
 
 #include "tests/support/SceneGlTest.h"
 
+#include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/text/LabelBMFont.h"
@@ -18,7 +19,19 @@ struct StatsSwitch : Director {
     static constexpr bool Director::*displayStats = &StatsSwitch::m_displayStats;
 };
 
-class TextSceneGlTest : public SceneGlTest {};
+// The fixture folder is a data folder, since the bitmap font's page name goes through the
+// data-name resolver.
+class TextSceneGlTest : public SceneGlTest {
+protected:
+    void SetUp() override {
+        SceneGlTest::SetUp();
+        FileUtils::instance()->addSearchPath(QUILLOW_FIXTURES "/");
+    }
+    void TearDown() override {
+        FileUtils::instance()->removeSearchPath(QUILLOW_FIXTURES "/");
+        SceneGlTest::TearDown();
+    }
+};
 
 TEST_F(TextSceneGlTest, BitmapFontTrueTypeAndStatisticsTogether) {
     director()->*StatsSwitch::displayStats = true;
