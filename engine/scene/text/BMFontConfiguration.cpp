@@ -1,5 +1,7 @@
 #include "engine/scene/text/BMFontConfiguration.h"
 
+#include "engine/core/base/Create.h"
+
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/core/files/FileUtils.h"
@@ -126,13 +128,8 @@ BMFontConfiguration::~BMFontConfiguration() {
 }
 
 BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
-    auto* configuration = new BMFontConfiguration();
-    if (!configuration->readFontFile(fntFile)) {
-        configuration->release();
-        return nullptr;
-    }
-    configuration->autorelease();
-    return configuration;
+    return initAndAutorelease(new BMFontConfiguration(),
+                              [&](BMFontConfiguration* c) { return c->readFontFile(fntFile) != nullptr; });
 }
 
 std::set<uint32_t>* BMFontConfiguration::readFontFile(const std::string& fntFile) {

@@ -222,9 +222,7 @@ bool Texture2D::initFromImagePixels(Image* image, uint32_t width, uint32_t heigh
 
 bool Texture2D::initWithPVRFile(const std::string& fullPath) {
     auto* pvr = new TexturePVR();
-    if (!pvr->initWithFile(fullPath))
-        return false; // the loader has released itself
-    if (pvr->getNumberOfMipmaps() == 0 || pvr->getName() == 0) {
+    if (!pvr->initWithFile(fullPath) || pvr->getNumberOfMipmaps() == 0 || pvr->getName() == 0) {
         pvr->release();
         return false;
     }

@@ -404,10 +404,8 @@ bool TexturePVR::initWithFile(const std::string& fullPath) {
     } else {
         file = FileUtils::instance()->getFileData(fullPath, "rb");
     }
-    if (!file || file->empty()) {
-        release();
+    if (!file || file->empty())
         return false;
-    }
     const unsigned char* bytes = file->data();
 
     reset();
@@ -417,10 +415,7 @@ bool TexturePVR::initWithFile(const std::string& fullPath) {
         reset();
         parsed = unpackV3(bytes, size);
     }
-    if (parsed && createGLTexture())
-        return true;
-    release();
-    return false;
+    return parsed && createGLTexture();
 }
 
 std::unique_ptr<unsigned char[]> transcodePVRTC4(uint32_t internalFormat, uint32_t width, uint32_t height,

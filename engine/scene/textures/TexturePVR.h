@@ -41,8 +41,7 @@ public:
     TexturePVR();
     ~TexturePVR() override;
 
-    // Reads, parses and uploads. On failure the object releases itself: the creator must not
-    // touch it afterwards.
+    // Reads, parses and uploads; false when any step fails (the creator then releases it).
     bool initWithFile(const std::string& fullPath);
     // Header parsing and level split; the levels point into data, which must outlive them.
     bool unpackV2(const unsigned char* data, size_t length);
