@@ -695,6 +695,10 @@ void EGLView::onText(const platform::Event& event) {
 void EGLView::onWheel(const platform::Event& event) {
     // One notch is 120 units of wheel delta, each worth -0.1.
     auto delta = static_cast<int16_t>(std::lround(event.wheelY * 120.0f));
+    // Only the vertical wheel scrolls: a sideways tilt, or a movement too fine for one unit, is not
+    // the wheel being used (it would mark the mouse's player in use and end pad navigation).
+    if (delta == 0)
+        return;
     if (engineHooks().addScrollDelta)
         engineHooks().addScrollDelta(0.0f, static_cast<float>(delta * -0.1), 1);
 }
