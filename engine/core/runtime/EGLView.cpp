@@ -449,11 +449,12 @@ void EGLView::toggleFullscreen(bool toFullscreen) {
 bool EGLView::setCustomResolution(int32_t width, int32_t height) {
     platform::DisplayMode current;
     if (!display().currentMode(current)) {
-        std::printf("EnumDisplaySettings failed:%d\n", 0);
+        engineLog("Custom resolution %dx%d: the display's current mode could not be read", width, height);
         return false;
     }
     if (!display().hasMode(width, height)) {
-        std::printf("\nIllegal graphics mode: %d\n", 0);
+        engineLog("Custom resolution %dx%d: the display does not offer this mode (it shows %dx%d at %d Hz)",
+                  width, height, current.width, current.height, current.refreshRate);
         return false;
     }
     if (!m_window)
