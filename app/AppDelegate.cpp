@@ -1,8 +1,22 @@
 #include "app/AppDelegate.h"
 
+#include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
+
+int AppDelegate::run() {
+    int result = Application::run();
+    // After Director::end the purge has already run, ended the view and so asked to quit; the
+    // director is gone and the hooks do nothing. A closed window asked the director to end and
+    // quit before its next frame: that frame, the purge, is run here.
+    engine::EngineHooks& hooks = engine::engineHooks();
+    if (hooks.end)
+        hooks.end();
+    if (hooks.mainLoop)
+        hooks.mainLoop();
+    return result;
+}
 
 bool AppDelegate::onLaunchFinished() {
     engine::EGLView* view = engine::EGLView::instance();

@@ -66,7 +66,6 @@ int main() {
     }
     config->save();
 
-    int result = application.run();
-    view->end();
-    return result;
+    // The director owns the view from the launch on and ends it as it shuts down.
+    return application.run();
 }

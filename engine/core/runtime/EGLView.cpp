@@ -459,11 +459,12 @@ void EGLView::toggleFullscreen(bool toFullscreen) {
 bool EGLView::setCustomResolution(int32_t width, int32_t height) {
     platform::DisplayMode current;
     if (!display().currentMode(current)) {
-        std::printf("EnumDisplaySettings failed:%d\n", 0);
+        engineLog("Custom resolution %dx%d: the display's current mode could not be read", width, height);
         return false;
     }
     if (!display().hasMode(width, height)) {
-        std::printf("\nIllegal graphics mode: %d\n", 0);
+        engineLog("Custom resolution %dx%d: the display does not offer this mode (it shows %dx%d at %d Hz)",
+                  width, height, current.width, current.height, current.refreshRate);
         return false;
     }
     if (!m_window)
@@ -705,6 +706,10 @@ void EGLView::onText(const platform::Event& event) {
 void EGLView::onWheel(const platform::Event& event) {
     // One notch is 120 units of wheel delta, each worth -0.1.
     auto delta = static_cast<int16_t>(std::lround(event.wheelY * 120.0f));
+    // Only the vertical wheel scrolls: a sideways tilt, or a movement too fine for one unit, is not
+    // the wheel being used (it would mark the mouse's player in use and end pad navigation).
+    if (delta == 0)
+        return;
     if (engineHooks().addScrollDelta)
         engineHooks().addScrollDelta(0.0f, static_cast<float>(delta * -0.1), 1);
 }

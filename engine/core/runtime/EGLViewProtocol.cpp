@@ -142,8 +142,8 @@ void EGLViewProtocol::handleTouchesBegin(int count, const int* ids, const float*
         touchIdToSlot()->setObjectForIntKey(boxedSlot, ids[i]);
         boxedSlot->release();
         touches->addObject(touch);
-        m_tapRecords[touch] =
-            std::make_unique<TapRecord>(TapRecord{touch->getLocation(), getMilliseconds(), 1});
+        m_slotSequence[slot] = ++m_nextSequence;
+        m_tapRecords[tapKeyOf(touch)] = TapRecord{touch->getLocation(), getMilliseconds(), 1};
     }
     if (touches->count() > 0 && m_touchDelegate)
         m_touchDelegate->touchesBegan(touches, nullptr);
@@ -204,29 +204,35 @@ void EGLViewProtocol::handleTouchesEnd(int count, const int* ids, const float* x
     float radius = getTapRadius();
     for (Object* member : *touches) {
         auto* touch = static_cast<Touch*>(member);
-        auto own = m_tapRecords.find(touch);
+        TapKey key = tapKeyOf(touch);
+        auto own = m_tapRecords.find(key);
         if (own == m_tapRecords.end())
             continue;
-        const TapRecord& record = *own->second;
+        const TapRecord& record = own->second;
         if (getMilliseconds() - record.time < kTapInterval &&
             within(touch->getLocation(), record.location, radius) && touch->tapCount == 0)
             touch->tapCount = 1;
-        updateTapCounts(touch);
+        updateTapCounts(touch, key);
     }
     if (m_touchDelegate)
         m_touchDelegate->touchesEnded(touches, nullptr);
     touches->release();
 }
 
-void EGLViewProtocol::updateTapCounts(Touch* touch) {
+EGLViewProtocol::TapKey EGLViewProtocol::tapKeyOf(const Touch* touch) const {
+    int32_t slot = touch->getID();
+    return TapKey{slot, m_slotSequence[slot]};
+}
+
+void EGLViewProtocol::updateTapCounts(Touch* touch, const TapKey& own) {
     float radius = getTapRadius();
     double now = getMilliseconds();
     for (auto entry = m_tapRecords.begin(); entry != m_tapRecords.end();) {
-        if (entry->first == touch) {
+        if (entry->first == own) {
             ++entry;
             continue;
         }
-        TapRecord& record = *entry->second;
+        TapRecord& record = entry->second;
         if (now - record.time > kTapInterval) {
             entry = m_tapRecords.erase(entry);
             continue;
@@ -234,7 +240,8 @@ void EGLViewProtocol::updateTapCounts(Touch* touch) {
         if (within(touch->getLocation(), record.location, radius)) {
             record.count += 1;
             record.time = now;
-            touch->tapCount = record.count;
+            // The touch continues the longest row it is close to.
+            touch->tapCount = std::max(touch->tapCount, record.count);
         }
         ++entry;
     }
@@ -245,7 +252,7 @@ void EGLViewProtocol::handleTouchesCancel(int count, const int* ids, const float
     Set* touches = collectEndedTouches(count, ids, xs, ys, values);
     for (Object* member : *touches) {
         auto* touch = static_cast<Touch*>(member);
-        m_tapRecords.erase(touch);
+        m_tapRecords.erase(tapKeyOf(touch));
         touch->tapCount = 0;
     }
     if (m_touchDelegate)

@@ -3,9 +3,9 @@
 #include "engine/core/math/Rect.h"
 #include "engine/core/math/Size.h"
 
+#include <compare>
 #include <cstdint>
 #include <map>
-#include <memory>
 
 namespace engine {
 
@@ -73,6 +73,15 @@ protected:
     char m_viewName[50];
 
 private:
+    // A touch's tap record is kept under its slot and the sequence number its begin got, so that
+    // it outlives the touch for the taps that follow (which may take the same slot).
+    struct TapKey {
+        int32_t slot;
+        uint64_t sequence;
+        auto operator<=>(const TapKey&) const = default;
+    };
+    // Where the touch began, when it or a later tap close to it last counted, and the taps in a row
+    // so far.
     struct TapRecord {
         Point location;
         double time;
@@ -81,11 +90,15 @@ private:
 
     Set* collectEndedTouches(int count, const int* ids, const float* xs, const float* ys,
                              const float* values);
-    void updateTapCounts(Touch* touch);
+    // Counts the ended touch as the next tap of every live record close to it; the touch gets the
+    // longest row.
+    void updateTapCounts(Touch* touch, const TapKey& own);
+    TapKey tapKeyOf(const Touch* touch) const;
 
-    // Keyed by the touch's address only; a record under an address that a new touch reuses is
-    // replaced (and freed).
-    std::map<const Touch*, std::unique_ptr<TapRecord>> m_tapRecords;
+    std::map<TapKey, TapRecord> m_tapRecords;
+    // The sequence number of the touch in each slot, and the next one to give out.
+    uint64_t m_slotSequence[kMaxTouches] = {};
+    uint64_t m_nextSequence = 0;
     uint32_t m_frameWidth = 0;
     uint32_t m_frameHeight = 0;
     Size m_designSize;

@@ -163,4 +163,57 @@ TEST_F(TouchSlotsTest, TapCounting) {
     }
 }
 
+// Rows of taps. Each tap is a touch of its own that nothing keeps once it has ended, so the next
+// touch may well be made where it was.
+TEST_F(TouchSlotsTest, TapsInARowCountUp) {
+    struct Tap {
+        int id;
+        float x, y;
+        uint64_t pauseMs; // before the tap
+    };
+    struct Case {
+        const char* name;
+        bool holdAFingerElsewhere; // in slot 0, so that the taps take slot 1
+        std::vector<Tap> taps;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"one finger, four taps",
+         false,
+         {{1, 100, 100, 0}, {1, 110, 90, 100}, {1, 100, 100, 100}, {1, 90, 110, 100}},
+         {1, 2, 3, 4}},
+        {"new touch ids, one slot",
+         false,
+         {{1, 100, 100, 0}, {2, 100, 100, 100}, {3, 100, 100, 100}},
+         {1, 2, 3}},
+        {"a pause starts a new row",
+         false,
+         {{1, 100, 100, 0}, {1, 100, 100, 100}, {1, 100, 100, 600}, {1, 100, 100, 100}},
+         {1, 2, 1, 2}},
+        {"a tap elsewhere starts a new row",
+         false,
+         {{1, 100, 100, 0}, {1, 100, 100, 100}, {1, 400, 400, 100}, {1, 400, 400, 100}},
+         {1, 2, 1, 2}},
+        {"beside a held finger", true, {{1, 100, 100, 0}, {2, 100, 100, 100}, {3, 100, 100, 100}}, {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        clock.advanceMilliseconds(10000); // earlier cases' records are long out of date
+        if (c.holdAFingerElsewhere)
+            begin(9, 900, 900);
+        std::vector<std::string> ended;
+        for (const Tap& t : c.taps) {
+            clock.advanceMilliseconds(t.pauseMs);
+            tap(t.id, t.x, t.y);
+            ended.push_back(receiver.calls.back());
+        }
+        std::vector<std::string> expected; // slot/tap count
+        for (int count : c.expected)
+            expected.push_back("ended " + std::to_string(c.holdAFingerElsewhere ? 1 : 0) + "/" +
+                               std::to_string(count));
+        EXPECT_EQ(ended, expected) << c.name;
+        if (c.holdAFingerElsewhere)
+            end(9, 900, 900);
+    }
+}
+
 } // namespace

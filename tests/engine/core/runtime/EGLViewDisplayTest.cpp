@@ -300,17 +300,21 @@ TEST_F(DisplayTest, CustomResolutionIsGivenBackWhenTheWindowIsClosedOrLeavesFull
     EXPECT_EQ(posted[0].code, 0);
 }
 
-TEST_F(DisplayTest, RefusedCustomResolutionPrintsAndFails) {
+TEST_F(DisplayTest, RefusedCustomResolutionIsLoggedAndFails) {
+    system.fakeDisplay.modes = {{1280, 720, 60}};
     ASSERT_NE(makeView(1280, 720), nullptr);
+    log.clear();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(view->setCustomResolution(1234, 567));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nIllegal graphics mode: 0\n");
     EXPECT_EQ(system.fakeDisplay.current.width, 1920);
 
     system.fakeDisplay.present = false;
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(view->setCustomResolution(1280, 720));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EnumDisplaySettings failed:0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "Custom resolution 1234x567: the display does not offer this mode (it shows "
+                       "1920x1080 at 60 Hz)",
+                       "Custom resolution 1280x720: the display's current mode could not be read"}));
 }
 
 TEST_F(DisplayTest, WindowIsCentredInTheUsableAreaAndTitledByTheViewName) {

@@ -222,6 +222,30 @@ TEST_F(KeyboardTest, WheelNotchesBecomeScrollDeltasOfMinus12) {
                                                  "0.000000 -6.000000 1"}));
 }
 
+// The director takes any scroll, even of nothing, as the wheel in use: it marks the mouse's player
+// in use and ends pad navigation.
+TEST_F(KeyboardTest, WheelWithoutVerticalMovementScrollsNothing) {
+    ASSERT_NE(makeView(1280, 720), nullptr);
+    int scrolls = 0;
+    engineHooks().addScrollDelta = [&](float, float, int) { ++scrolls; };
+    struct Case {
+        const char* name;
+        float wheelY;
+    };
+    const Case cases[] = {
+        {"sideways tilt only", 0.0f},
+        {"less than one unit up", 0.004f},
+        {"less than one unit down", -0.004f},
+    };
+    for (const Case& c : cases) {
+        platform::Event wheel;
+        wheel.type = EventType::MouseWheel;
+        wheel.wheelY = c.wheelY;
+        send(wheel);
+        EXPECT_EQ(scrolls, 0) << c.name;
+    }
+}
+
 // Mouse and touch input through the touch dispatcher, on a 1280 × 720 window with a design size of
 // 640 × 360 (one point per two pixels).
 class PointerTest : public FakeViewTest {

@@ -1,0 +1,121 @@
+#include "app/AppDelegate.h"
+#include "tests/support/FakeViewFixture.h"
+
+#include "engine/core/gl/GL.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Node.h"
+#include "engine/scene/node/Scene.h"
+
+using namespace engine;
+using platform::EventType;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// A node that notes the director's purge reaching it.
+class PurgeNote : public Node {
+public:
+    explicit PurgeNote(Log* log) : m_log(log) {}
+    ~PurgeNote() override { m_log->push_back("destroyed"); }
+    void onExit() override {
+        m_log->push_back("exit");
+        Node::onExit();
+    }
+    void cleanup() override {
+        m_log->push_back("cleanup");
+        Node::cleanup();
+    }
+
+private:
+    Log* m_log;
+};
+
+// The program's run from its launch to its exit over the fake window system, with the engine's own
+// director: the window made as the program entry makes it, the game's application, one pass of the
+// loop per millisecond (a frame every 17 passes).
+class ProgramExitTest : public FakeViewTest {
+protected:
+    void SetUp() override {
+        FakeViewTest::SetUp();
+        installEngineHooks();
+        makeHeadlessView();
+        system.fakeEvents.onPoll = [this] {
+            clock.advanceMilliseconds(1);
+            const auto& queue = system.fakeEvents.queue;
+            if (!queue.empty() && queue.front().type == EventType::Quit)
+                log.push_back("quit");
+            ++passes;
+            if (onPass)
+                onPass(passes);
+            if (passes > 10000) // the run should have ended long before
+                system.fakeEvents.postQuit(99);
+        };
+    }
+
+    // The view as the program entry makes it; the director draws headless.
+    void makeHeadlessView() {
+        ASSERT_NE(makeView(1280, 720), nullptr);
+        resetGLFunctions();
+    }
+
+    // Puts a purge note into the running scene.
+    void notePurge() {
+        auto* note = new PurgeNote(&log);
+        Director::instance()->getRunningScene()->addChild(note);
+        note->release();
+    }
+
+    AppDelegate application;
+    int passes = 0;
+    std::function<void(int pass)> onPass;
+};
+
+TEST_F(ProgramExitTest, DirectorIsPurgedAndEndsTheViewOnceHoweverTheGameEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(platform::FakeWindowSystem&)> end;
+        Log expected;
+    };
+    const Case cases[] = {
+        // The purge ends the view, which asks to quit.
+        {"the game ends through the director",
+         [](platform::FakeWindowSystem&) { Director::instance()->end(); },
+         {"exit", "cleanup", "destroyed", "quit"}},
+        // The window asks the director to end and to quit; the loop stops before the next frame.
+        {"the window is closed",
+         [](platform::FakeWindowSystem& windows) {
+             windows.fakeEvents.push(windowEvent(EventType::WindowClose));
+         },
+         {"quit", "exit", "cleanup", "destroyed"}},
+    };
+    for (const Case& c : cases) {
+        if (!view)
+            makeHeadlessView();
+        log.clear();
+        passes = 0;
+        unsigned windowsBefore = system.windowsDestroyed;
+        unsigned quitsBefore = system.fakeEvents.quitsPosted;
+        onPass = [this, &c](int pass) {
+            if (pass == 100) // some frames in
+                notePurge();
+            if (pass == 200)
+                c.end(system);
+        };
+        EXPECT_EQ(application.run(), 0) << c.name;
+        view = nullptr; // ended by the director
+        EXPECT_EQ(log, c.expected) << c.name;
+        EXPECT_EQ(system.windowsDestroyed - windowsBefore, 1u) << c.name;
+        EXPECT_EQ(system.fakeEvents.quitsPosted - quitsBefore, 1u) << c.name;
+        EXPECT_EQ(system.window, nullptr) << c.name;
+        // No view is left behind: asking for one makes a new window.
+        unsigned windowsMade = system.windowsCreated;
+        ASSERT_NE(makeView(), nullptr) << c.name;
+        EXPECT_EQ(system.windowsCreated, windowsMade + 1) << c.name;
+        view->end();
+        view = nullptr;
+        drainEvents(); // the quit that ending it asks for
+    }
+}
+
+} // namespace
