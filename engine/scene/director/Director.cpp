@@ -91,6 +91,7 @@ void installEngineHooks() {
     hooks.accelerometer = [] { return Director::instance()->getAccelerometer(); };
     hooks.windowSize = [] { return Director::instance()->getWindowSize(); };
     hooks.contentScaleFactor = [] { return Director::instance()->getContentScaleFactor(); };
+    hooks.view = [] { return g_director ? g_director->getView() : nullptr; };
 
     // Removing the key hook needs no view (which may be gone at shut-down): with no accelerometer
     // hooked the installed hook does nothing.
