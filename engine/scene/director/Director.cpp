@@ -25,6 +25,7 @@
 #include "engine/scene/director/DisplayLinkDirector.h"
 #include "engine/scene/director/StatsImage.h"
 #include "engine/scene/node/Scene.h"
+#include "engine/scene/primitives/DrawingPrimitives.h"
 #include "engine/scene/sprites/AnimationCache.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/BMFontConfiguration.h"
@@ -573,6 +574,7 @@ void Director::purgeDirector() {
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     TextureCache::destroyInstance();
+    freeDrawingPrimitives();
     ShaderCache::purge();
     FileUtils::purgeFileUtils();
     Configuration::purge();
