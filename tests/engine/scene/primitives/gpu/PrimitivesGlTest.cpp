@@ -1,3 +1,4 @@
+#include "tests/support/GlCallLog.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/core/gl/GLProgram.h"
@@ -117,9 +118,15 @@ TEST_F(PrimitivesGlTest, ThousandPrimitivesInABatchAreOneDrawCallWithTheSamePixe
     for (PrimitiveNode* shape : manyPrimitives())
         batch->addChild(shape);
     golden::Image batched = draw(batch);
-    drawCallCount = 0;
-    frame();
-    EXPECT_EQ(drawCallCount, 1u);
+    {
+        // An unchanged batch draws from its buffer without uploading again.
+        GlCallLog calls;
+        drawCallCount = 0;
+        frame();
+        EXPECT_EQ(drawCallCount, 1u);
+        EXPECT_EQ(calls.count("drawArrays"), 1);
+        EXPECT_EQ(calls.count("bufferData"), 0);
+    }
     EXPECT_EQ(batch->getUsedCount(), 334u * 96u + 666u * 6u);
 
     int differing = 0;
