@@ -50,6 +50,10 @@ float engineContentScaleFactor() {
     return engineHooks().contentScaleFactor ? engineHooks().contentScaleFactor() : 1.0f;
 }
 
+EGLViewProtocol* engineView() {
+    return engineHooks().view ? engineHooks().view() : nullptr;
+}
+
 void resetEngineHooks() {
     engineHooks() = defaults();
 }

@@ -11,6 +11,7 @@ namespace engine {
 class Accelerometer;
 class ActionManager;
 class DisplaySettings;
+class EGLViewProtocol;
 class KeypadDispatcher;
 class Scheduler;
 class TouchDispatcher;
@@ -47,6 +48,8 @@ struct EngineHooks {
     std::function<Size()> windowSize;
     // Pixels per point (1 without the hook).
     std::function<float()> contentScaleFactor;
+    // The director's view, for scissor boxes in points (null without the hook).
+    std::function<EGLViewProtocol*()> view;
 
     // The game's controllers, polled once per frame before the scene is drawn.
     std::function<void()> controllerPoll;
@@ -74,6 +77,7 @@ KeypadDispatcher* engineKeypadDispatcher();
 Accelerometer* engineAccelerometer();
 Size engineWindowSize();
 float engineContentScaleFactor();
+EGLViewProtocol* engineView();
 // Every hook back to its default; tests call it between cases.
 void resetEngineHooks();
 

@@ -25,6 +25,7 @@
 #include "engine/scene/director/DisplayLinkDirector.h"
 #include "engine/scene/director/StatsImage.h"
 #include "engine/scene/node/Scene.h"
+#include "engine/scene/primitives/DrawingPrimitives.h"
 #include "engine/scene/sprites/AnimationCache.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/BMFontConfiguration.h"
@@ -91,6 +92,7 @@ void installEngineHooks() {
     hooks.accelerometer = [] { return Director::instance()->getAccelerometer(); };
     hooks.windowSize = [] { return Director::instance()->getWindowSize(); };
     hooks.contentScaleFactor = [] { return Director::instance()->getContentScaleFactor(); };
+    hooks.view = [] { return g_director ? g_director->getView() : nullptr; };
 
     // Removing the key hook needs no view (which may be gone at shut-down): with no accelerometer
     // hooked the installed hook does nothing.
@@ -572,6 +574,7 @@ void Director::purgeDirector() {
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     TextureCache::destroyInstance();
+    freeDrawingPrimitives();
     ShaderCache::purge();
     FileUtils::purgeFileUtils();
     Configuration::purge();
