@@ -50,6 +50,20 @@ float engineContentScaleFactor() {
     return engineHooks().contentScaleFactor ? engineHooks().contentScaleFactor() : 1.0f;
 }
 
+int32_t engineProjection() {
+    return engineHooks().projection ? engineHooks().projection() : -1;
+}
+
+void engineSetProjection(int32_t kind) {
+    if (engineHooks().setProjection)
+        engineHooks().setProjection(kind);
+}
+
+void engineSetViewport() {
+    if (engineHooks().setViewport)
+        engineHooks().setViewport();
+}
+
 void resetEngineHooks() {
     engineHooks() = defaults();
 }
