@@ -4,6 +4,7 @@
 #include "engine/core/containers/Bool.h"
 #include "engine/core/gl/Configuration.h"
 #include "engine/scene/node/Scene.h"
+#include "engine/scene/rendertexture/Grabber.h"
 #include "engine/scene/rendertexture/RenderTexture.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/textures/Image.h"
@@ -271,6 +272,34 @@ TEST_F(RenderTextureGlTest, CleanupLetsGoOfTheFramebufferAndTheTexture) {
     EXPECT_EQ(target->newImage(true), nullptr);
     EXPECT_EQ(target->newImageFromRect(Rect(0, 0, 4, 4), true), nullptr);
     EXPECT_EQ(RenderTexture::create(0, 16), nullptr);
+}
+
+// The grabber takes the drawing into its own framebuffer, cleared to transparent black, and then
+// gives back the framebuffer and the clear colour it found.
+TEST_F(RenderTextureGlTest, GrabberDrawsIntoItsFramebufferAndPutsTheOldOneBack) {
+    Texture2D* texture = keep(textureFromPixels(std::vector<unsigned char>(16 * 16 * 4, 255), 16, 16));
+    auto* grabber = keep(new Grabber());
+    grabber->grab(texture);
+    GLint before = 0;
+    gl.getIntegerv(GL_FRAMEBUFFER_BINDING, &before);
+    gl.clearColor(0.25f, 0.5f, 0.75f, 1.0f);
+
+    grabber->beforeRender(texture);
+    GLint during = 0;
+    gl.getIntegerv(GL_FRAMEBUFFER_BINDING, &during);
+    EXPECT_NE(during, before);
+    unsigned char pixel[4] = {1, 1, 1, 1};
+    gl.readPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ((Rgba{pixel[0], pixel[1], pixel[2], pixel[3]}), (Rgba{0, 0, 0, 0}));
+    grabber->afterRender(texture);
+
+    GLint after = 0;
+    gl.getIntegerv(GL_FRAMEBUFFER_BINDING, &after);
+    EXPECT_EQ(after, before);
+    GLfloat clear[4] = {};
+    gl.getFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ((std::vector<float>{clear[0], clear[1], clear[2], clear[3]}),
+              (std::vector<float>{0.25f, 0.5f, 0.75f, 1.0f}));
 }
 
 } // namespace
