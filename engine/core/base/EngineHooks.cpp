@@ -54,6 +54,20 @@ EGLViewProtocol* engineView() {
     return engineHooks().view ? engineHooks().view() : nullptr;
 }
 
+int32_t engineProjection() {
+    return engineHooks().projection ? engineHooks().projection() : -1;
+}
+
+void engineSetProjection(int32_t kind) {
+    if (engineHooks().setProjection)
+        engineHooks().setProjection(kind);
+}
+
+void engineSetViewport() {
+    if (engineHooks().setViewport)
+        engineHooks().setViewport();
+}
+
 void resetEngineHooks() {
     engineHooks() = defaults();
 }

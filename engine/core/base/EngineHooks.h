@@ -50,6 +50,12 @@ struct EngineHooks {
     std::function<float()> contentScaleFactor;
     // The director's view, for scissor boxes in points (null without the hook).
     std::function<EGLViewProtocol*()> view;
+    // The director's projection kind (-1 without the hook), a kind applied anew (projection and
+    // model-view matrices and the viewport), and the window's viewport on its own. Render textures
+    // and grid effects draw elsewhere and put the window's back.
+    std::function<int32_t()> projection;
+    std::function<void(int32_t kind)> setProjection;
+    std::function<void()> setViewport;
 
     // The game's controllers, polled once per frame before the scene is drawn.
     std::function<void()> controllerPoll;
@@ -78,6 +84,9 @@ Accelerometer* engineAccelerometer();
 Size engineWindowSize();
 float engineContentScaleFactor();
 EGLViewProtocol* engineView();
+int32_t engineProjection();
+void engineSetProjection(int32_t kind);
+void engineSetViewport();
 // Every hook back to its default; tests call it between cases.
 void resetEngineHooks();
 

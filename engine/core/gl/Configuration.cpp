@@ -121,6 +121,13 @@ double Configuration::getNumber(const std::string& key, double defaultValue) con
     return defaultValue;
 }
 
+void Configuration::setValue(const std::string& key, Object* value) {
+    if (value)
+        m_values->setObject(value, key);
+    else
+        m_values->removeObjectForKey(key);
+}
+
 uint32_t nextPowerOfTwo(uint32_t x) {
     x = x - 1;
     x |= x >> 1;

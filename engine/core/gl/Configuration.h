@@ -29,6 +29,9 @@ public:
     bool getBool(const std::string& key, bool defaultValue = false) const;
     const char* getCString(const std::string& key, const char* defaultValue = nullptr) const;
     double getNumber(const std::string& key, double defaultValue = 0.0) const;
+    // Stores a value under the key (retained), replacing the driver's answer: tests stand in for
+    // another driver with it.
+    void setValue(const std::string& key, Object* value);
 
     int getMaxTextureSize() const { return m_maxTextureSize; }
     bool supportsPVRTC() const { return m_supportsPVRTC; }

@@ -93,6 +93,9 @@ void installEngineHooks() {
     hooks.windowSize = [] { return Director::instance()->getWindowSize(); };
     hooks.contentScaleFactor = [] { return Director::instance()->getContentScaleFactor(); };
     hooks.view = [] { return g_director ? g_director->getView() : nullptr; };
+    hooks.projection = [] { return Director::instance()->getProjection(); };
+    hooks.setProjection = [](int32_t kind) { Director::instance()->setProjection(kind); };
+    hooks.setViewport = [] { Director::instance()->setViewport(); };
 
     // Removing the key hook needs no view (which may be gone at shut-down): with no accelerometer
     // hooked the installed hook does nothing.

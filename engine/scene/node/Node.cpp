@@ -10,6 +10,9 @@
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/actions/Action.h"
 #include "engine/scene/actions/ActionManager.h"
+#include "engine/scene/node/Camera.h"
+#include "engine/scene/node/ComponentContainer.h"
+#include "engine/scene/node/GridBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +71,7 @@ void exitLeavingChild(Node* child, bool parentRunning) {
 } // namespace
 
 Node::Node() {
+    m_componentContainer = new ComponentContainer(this);
     m_scheduler = engineScheduler();
     if (m_scheduler)
         m_scheduler->retain();
@@ -77,10 +81,18 @@ Node::Node() {
 }
 
 Node::~Node() {
+    // The components go first: their removal unschedules this node's update, which needs the
+    // scheduler.
+    m_componentContainer->removeAll();
+    delete m_componentContainer;
     if (m_actionManager)
         m_actionManager->release();
     if (m_scheduler)
         m_scheduler->release();
+    if (m_camera)
+        m_camera->release();
+    if (m_grid)
+        m_grid->release();
     if (m_shaderProgram)
         m_shaderProgram->release();
     if (m_userObject)
@@ -96,7 +108,10 @@ Node* Node::create() {
     return initAndAutorelease(new Node(), [](Node* node) { return node->init(); });
 }
 
-void Node::update(float) {}
+void Node::update(float dt) {
+    if (!m_componentContainer->isEmpty())
+        m_componentContainer->visit(dt);
+}
 
 bool Node::init() {
     return true;
@@ -505,6 +520,12 @@ void Node::setShaderProgram(GLProgram* program) {
     assignRetained(m_shaderProgram, program);
 }
 
+Camera* Node::getCamera() {
+    if (!m_camera)
+        m_camera = new Camera();
+    return m_camera;
+}
+
 bool Node::isRunning() const {
     return m_running;
 }
@@ -562,6 +583,14 @@ void Node::cleanup() {
             child->cleanup();
 }
 
+GridBase* Node::getGrid() const {
+    return m_grid;
+}
+
+void Node::setGrid(GridBase* grid) {
+    assignRetained(m_grid, grid);
+}
+
 // Drawing
 
 void Node::draw() {}
@@ -570,6 +599,12 @@ void Node::visit() {
     if (!m_visible)
         return;
     pushMatrix();
+    // Held for the drawing: a child's draw may replace the grid.
+    GridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+    }
     transform();
     if (m_children && m_children->count() > 0) {
         sortChildren();
@@ -589,6 +624,10 @@ void Node::visit() {
         draw();
     }
     m_arrivalOrder = 0;
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     popMatrix();
 }
 
@@ -597,6 +636,14 @@ void Node::transform() {
     affineTransformToMatrix(getNodeToParentTransform(), &matrix);
     matrix.m[14] = m_vertexZ;
     multiplyMatrix(&matrix);
+    if (m_camera && !(m_grid && m_grid->isActive())) {
+        const bool moveToAnchor = !m_anchorPointInPoints.equals(Point(0.0f, 0.0f));
+        if (moveToAnchor)
+            translateMatrix(m_anchorPointInPoints.x, m_anchorPointInPoints.y, 0.0f);
+        m_camera->locate();
+        if (moveToAnchor)
+            translateMatrix(-m_anchorPointInPoints.x, -m_anchorPointInPoints.y, 0.0f);
+    }
 }
 
 void Node::transformAncestors() {
@@ -772,6 +819,22 @@ AffineTransform Node::getNodeToWorldTransform() {
 
 AffineTransform Node::getWorldToNodeTransform() {
     return affineTransformInvert(getNodeToWorldTransform());
+}
+
+bool Node::addComponent(Component* component) {
+    return m_componentContainer->add(component);
+}
+
+bool Node::removeComponent(Component* component) {
+    return m_componentContainer->remove(component);
+}
+
+bool Node::removeComponentByName(const std::string& name) {
+    return m_componentContainer->removeByName(name);
+}
+
+void Node::removeAllComponents() {
+    m_componentContainer->removeAll();
 }
 
 void Node::onRenderAttach() {}

@@ -8,12 +8,17 @@
 #include "engine/core/runtime/Timer.h"
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
 class Action;
 class ActionManager;
 class Array;
+class Camera;
+class Component;
+class ComponentContainer;
+class GridBase;
 class GLProgram;
 class Scheduler;
 class Touch;
@@ -37,7 +42,7 @@ public:
     // A new autoreleased node, or null when init fails.
     static Node* create();
 
-    // The per-frame update with the elapsed seconds; nothing in a plain node.
+    // The per-frame update with the elapsed seconds: the components' updates.
     void update(float dt) override;
     virtual bool init();
 
@@ -124,6 +129,9 @@ public:
     // next draw.
     virtual void reorderChild(Node* child, int32_t zOrder);
     virtual void sortChildren();
+    // A grid effect draws the node through a framebuffer while it is active. Retained.
+    virtual GridBase* getGrid() const;
+    virtual void setGrid(GridBase* grid);
     virtual int32_t getTag() const;
     virtual void setTag(int32_t tag);
     virtual void* getUserData() const;
@@ -132,6 +140,8 @@ public:
     virtual void setUserObject(Object* object);
     virtual GLProgram* getShaderProgram() const;
     virtual void setShaderProgram(GLProgram* program);
+    // The node's camera, made at the first call; it views the node around its anchor.
+    virtual Camera* getCamera();
     virtual bool isRunning() const;
 
     // The subtree joins the running scene: timers and actions resume.
@@ -168,6 +178,12 @@ public:
     virtual AffineTransform getNodeToWorldTransform();
     virtual AffineTransform getWorldToNodeTransform();
 
+    // The node's components (see ComponentContainer).
+    virtual bool addComponent(Component* component);
+    virtual bool removeComponent(Component* component);
+    virtual bool removeComponentByName(const std::string& name);
+    virtual void removeAllComponents();
+
     // Called by the game's render layer just before it adds the node to one of its batches, and just
     // before it removes it.
     virtual void onRenderAttach();
@@ -177,7 +193,8 @@ public:
     // onExitTransitionStarted too while this node runs); with cleanup its actions and timers are
     // dropped.
     void detachChild(Node* child, bool cleanup);
-    // Multiplies the node's transform onto the current matrix.
+    // Multiplies the node's transform onto the current matrix, and then its camera's view (unless a
+    // grid effect is active, which applies the camera itself).
     void transform();
     // The transforms of every ancestor, root first.
     void transformAncestors();
@@ -231,6 +248,8 @@ protected:
     AffineTransform m_additionalTransform = identityTransform;
     AffineTransform m_transform = identityTransform;
     AffineTransform m_inverse = identityTransform;
+    Camera* m_camera = nullptr; // owned
+    GridBase* m_grid = nullptr;
     int32_t m_zOrder = 0;
     Array* m_children = nullptr;
     Node* m_parent = nullptr; // not retained
@@ -249,6 +268,7 @@ protected:
     bool m_visible = true;
     bool m_ignoreAnchorForPosition = false;
     bool m_reorderChildDirty = false;
+    ComponentContainer* m_componentContainer; // owned
 };
 
 } // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/core/gl/GLStateCache.h"
 #include "engine/core/gl/ShaderCache.h"
 #include "engine/core/math/MatrixStack.h"
+#include "engine/scene/node/GridBase.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureAtlas.h"
@@ -242,9 +243,19 @@ void SpriteBatchNode::visit() {
     if (!m_visible)
         return;
     pushMatrix();
+    GridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+        transformAncestors();
+    }
     sortChildren();
     transform();
     draw();
+    if (grid) {
+        grid->afterDraw(this);
+        grid->release();
+    }
     popMatrix();
     m_arrivalOrder = 0;
 }

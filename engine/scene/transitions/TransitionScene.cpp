@@ -2,6 +2,7 @@
 
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/node/Camera.h"
 
 namespace engine {
 
@@ -12,12 +13,13 @@ void setTouchDispatch(bool enabled) {
         dispatcher->setDispatchEnabled(enabled);
 }
 
-// Plain placement: at the origin, unscaled and unrotated.
+// Plain placement: at the origin, unscaled and unrotated, seen through the identity view.
 void resetPlacement(Scene* scene, bool visible) {
     scene->setVisible(visible);
     scene->setPosition(Point(0.0f, 0.0f));
     scene->setScale(1.0f);
     scene->setRotation(0.0f);
+    scene->getCamera()->restore();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDelegate.h"
 #include "engine/core/input/TouchDispatcher.h"
+#include "engine/scene/node/Camera.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/transitions/TransitionFade.h"
 
@@ -187,6 +188,28 @@ TEST_F(TransitionFadeTest, FadeCutShortLetsGoOfEverything) {
     frame(); // a new director drains what the old one left to the pool
     for (const char* name : {"fade destroyed", "old destroyed", "new destroyed"})
         EXPECT_NE(std::find(log.begin(), log.end(), name), log.end()) << name;
+}
+
+// Both scenes come out of a transition seen through the identity view, whatever their cameras did.
+TEST_F(TransitionFadeTest, FinishRestoresBothScenesCameras) {
+    auto* oldScene = RecordingScene::create("old", &log);
+    director()->runWithScene(oldScene);
+    frame();
+    oldScene->retain();
+    oldScene->getCamera()->setEyeXYZ(30.0f, 0.0f, 1.0f);
+    auto* newScene = RecordingScene::create("new", &log);
+    director()->replaceScene(TransitionFade::create(0.1f, newScene));
+    for (int i = 0; i < 20 && director()->getRunningScene() != newScene; ++i)
+        frame();
+    ASSERT_EQ(director()->getRunningScene(), newScene);
+
+    for (Scene* scene : {static_cast<Scene*>(oldScene), static_cast<Scene*>(newScene)}) {
+        float x, y, z;
+        scene->getCamera()->getEyeXYZ(&x, &y, &z);
+        EXPECT_EQ((std::vector<float>{x, y}), (std::vector<float>{0.0f, 0.0f}));
+        EXPECT_FALSE(scene->getCamera()->isDirty());
+    }
+    oldScene->release();
 }
 
 TEST_F(TransitionFadeTest, WithoutARunningSceneAnEmptySceneGoesOut) {
