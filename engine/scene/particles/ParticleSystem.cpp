@@ -276,6 +276,12 @@ bool ParticleSystem::initParticle(ParticleRecord* particle) {
             particle->rotation =
                 -std::atan2(particle->direction.y, particle->direction.x) * kDegreesPerRadian;
     }
+    // A particle born after the last savePreviousState has no earlier state of its own: blending with
+    // what a dead particle left in the slot would draw it partway towards that one.
+    particle->previousPosition = particle->position;
+    particle->previousColor = particle->color;
+    particle->previousSize = particle->size;
+    particle->previousRotation = particle->rotation;
     return true;
 }
 

@@ -42,6 +42,32 @@ TEST_F(ParticleSystemQuadTest, QuadsBlendTheCurrentAndThePreviousState) {
     }
 }
 
+// A particle born after the state was saved blends with its own birth state, not with the state a
+// dead particle left in its slot.
+TEST_F(ParticleSystemQuadTest, ParticleBornAfterTheSaveStartsFromItsBirth) {
+    ParticleProbe* system = ParticleProbe::create(1);
+    system->setLife(0.3f);
+    system->setSpeed(100.0f);
+    system->setStartSize(10.0f);
+    system->setEndSize(-1.0f);
+    system->setSourcePosition(Point(300, 0));
+    system->setDuration(ParticleSystem::kDurationInfinity);
+    ASSERT_TRUE(system->addParticle());
+    system->update(0.2f);
+    system->savePreviousState();
+    // The particle dies; the next step emits a new one into its slot at the origin, 15 units on.
+    system->setSourcePosition(Point(0, 0));
+    system->setEmissionRate(10.0f);
+    system->update(0.15f);
+    ASSERT_EQ(system->getParticleCount(), 0u);
+    system->update(0.15f);
+    ASSERT_EQ(system->getParticleCount(), 1u);
+    system->updateQuads(0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(system->getQuads()[0].bottomLeft.x, -5.0f);
+    system->updateQuads(1.0f, 0.0f);
+    EXPECT_FLOAT_EQ(system->getQuads()[0].bottomLeft.x, 10.0f);
+}
+
 TEST_F(ParticleSystemQuadTest, TintAlphaHalvesTheQuadAlphaOnly) {
     ParticleProbe* system = steppedParticle();
     system->updateQuads(1.0f, 0.0f);
