@@ -20,6 +20,12 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 # listens; the run goes on only when a client has connected to it.
 xvfb_pid=
 stop_xvfb() {
+  local status=$?
+  # After a failure the server's own messages may explain it.
+  if [ "$status" -ne 0 ] && [ -s "$run_dir/xvfb.log" ]; then
+    echo "test-env: the X server's messages:" >&2
+    cat "$run_dir/xvfb.log" >&2
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
