@@ -3,6 +3,10 @@
 # that stops, with the run's temporary folder, when the sourcing shell exits (an EXIT trap).
 export LIBGL_ALWAYS_SOFTWARE=1
 export SDL_AUDIODRIVER=dummy
+# X11 only: when SDL cannot open the display it otherwise goes on to other video drivers and ends with
+# an off-screen one whose GL context has no GLX display, and the failure shows up later, far from its
+# cause, as the engine's GL set-up failing. With this, SDL's own error names the display fault.
+export SDL_VIDEODRIVER=x11
 # Mesa's software renderer draws on the calling thread: with its worker threads, many GL tests at once
 # oversubscribe the cores.
 export LP_NUM_THREADS=0
@@ -33,6 +37,7 @@ stop_xvfb() {
   rm -rf "$run_dir"
 }
 trap stop_xvfb EXIT
+trap 'exit 143' TERM INT
 
 start_xvfb() {
   # The server reads every cookie in its -auth file at start, whatever display it is filed under;
