@@ -47,6 +47,7 @@ start_xvfb() {
   cookie=$(mcookie)
   : >"$XAUTHORITY"
   xauth -q add :0 . "$cookie"
+  : >"$run_dir/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth "$XAUTHORITY" \
     3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
