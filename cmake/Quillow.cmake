@@ -15,6 +15,10 @@ function(quillow_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# CTest runs every test program through tests/support/run-test (it reruns a program once when
+# LeakSanitizer's tracer faulted at exit, see there).
+set(QUILLOW_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/tests/support/run-test")
+
 # One test program per source folder, from every .cpp in the matching tests/ folder.
 # quillow_tests(<name> [LABELS <labels>...] [DEPS <libs>...])
 # Tests that need a GL context go in a program of their own labelled "gl".
@@ -34,6 +38,7 @@ function(quillow_tests name)
   target_compile_definitions(${name} PRIVATE
     QUILLOW_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QUILLOW_GOLDEN="${PROJECT_SOURCE_DIR}/tests/golden")
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QUILLOW_TEST_LAUNCHER}")
   set(props)
   if(ARG_LABELS)
     set(props PROPERTIES LABELS "${ARG_LABELS}")

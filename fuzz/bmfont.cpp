@@ -1,37 +1,24 @@
 // The ".fnt" reader on arbitrary text: every line kind, numbers of any shape, page names that try to
-// leave the font's folder. No GL is involved (the page texture is not loaded).
+// leave the font's folder. No GL is involved (the page texture is not loaded). The font file lives in a
+// temporary folder that goes when the run ends.
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/text/BMFontConfiguration.h"
+#include "fuzz/FuzzTempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-std::string fontPath;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("quillow-fuzz-bmfont-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    fontPath = (folder / "font.fnt").string();
     // The font's folder is the data folder that page names must not leave.
-    engine::FileUtils::instance()->addSearchPath(folder.string());
+    engine::FileUtils::instance()->addSearchPath(FuzzTempFolder::path().string());
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (FILE* file = std::fopen(fontPath.c_str(), "wb")) {
-        std::fwrite(data, 1, size, file);
-        std::fclose(file);
-    }
+    const std::string fontPath = FuzzTempFolder::write("font.fnt", data, size);
     engine::FileUtils::instance()->purgeCachedEntries();
     if (engine::BMFontConfiguration* font = engine::BMFontConfiguration::create(fontPath)) {
         // A page the reader accepted lies in the data folder, which is the font's.

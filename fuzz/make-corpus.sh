@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Fills the seed corpora of the fuzz targets: the test fixtures, plus a few more variants made with
-# ImageMagick (Debian's imagemagick) so that the decoders' other paths are reached from the start.
+# ImageMagick (Debian's imagemagick) and Python's zlib, gzip and plistlib so that the readers' other
+# paths are reached from the start.
 # Crash inputs found by fuzzing are added to these folders by hand and stay there.
 set -euo pipefail
 cd "$(dirname "$0")"
 fixtures=../tests/fixtures
 
-mkdir -p corpus/image_png corpus/image_jpeg corpus/image_tiff corpus/pvr corpus/bmfont
+mkdir -p corpus/image_png corpus/image_jpeg corpus/image_tiff corpus/pvr corpus/bmfont corpus/plist \
+  corpus/gzip corpus/ccz
 cp "$fixtures"/images/*.png corpus/image_png/
 cp "$fixtures"/images/*.jpg corpus/image_jpeg/
 cp "$fixtures"/images/*.tif corpus/image_tiff/
 cp "$fixtures"/pvr/*.pvr corpus/pvr/
 cp "$fixtures"/fonts/*.fnt "$fixtures"/fonts/baked/*.fnt corpus/bmfont/
+cp "$fixtures"/plist/plistlib.plist corpus/plist/
+cp "$fixtures"/sheets/anims/sheet.plist corpus/plist/sheet-anims.plist
+cp "$fixtures"/sheets/secret.plist corpus/plist/secret.plist
+cp "$fixtures"/pvr/rgba.pvr.gz corpus/gzip/
+cp "$fixtures"/pvr/rgba.pvr.ccz corpus/ccz/
 
 src='gradient:red-blue'
 convert -size 12x10 "$src" -alpha set -channel A -evaluate set 60% +channel -strip corpus/image_png/seed-rgba.png
@@ -24,3 +31,32 @@ convert -size 12x10 "$src" -compress Zip -endian MSB -strip corpus/image_tiff/se
 convert -size 12x10 "$src" -colors 8 -type Palette -compress RLE -strip corpus/image_tiff/seed-palette.tif
 convert -size 12x10 "$src" -colorspace Gray -depth 4 -strip corpus/image_tiff/seed-grey4.tif
 convert -size 12x10 "$src" -define tiff:tile-geometry=16x16 -strip corpus/image_tiff/seed-tiled.tif
+
+python3 - <<'PY'
+import gzip, plistlib, struct, zlib
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+# Property lists: an array at the top with every scalar kind, nested containers and an entity.
+write("corpus/plist/seed-array.plist", plistlib.dumps(
+    [1, -2.5, "a &amp; b", True, False, b"\x00\x01", {"inner": [{"k": "v"}, []], "empty": {}}],
+    sort_keys=False))
+
+text = b"Quillow seed text, a little repetitive: " * 8
+# zlib and gzip streams; one that inflates past the fuzz targets' 1 MiB cap; one cut short.
+write("corpus/gzip/seed-zlib.bin", zlib.compress(text))
+write("corpus/gzip/seed-text.gz", gzip.compress(text, mtime=0))
+write("corpus/gzip/seed-empty.gz", gzip.compress(b"", mtime=0))
+write("corpus/gzip/seed-past-cap.gz", gzip.compress(bytes(2 << 20), mtime=0))
+write("corpus/gzip/seed-cut.gz", gzip.compress(text, mtime=0)[:-9])
+
+# CCZ: "CCZ!", compression type 0 (zlib), version, reserved, payload length (big-endian), zlib data.
+def ccz(version, length, payload):
+    return b"CCZ!" + struct.pack(">HHII", 0, version, 0, length) + zlib.compress(payload)
+write("corpus/ccz/seed-v0.ccz", ccz(0, len(text), text))
+write("corpus/ccz/seed-wrong-length.ccz", ccz(2, len(text) + 1, text))
+write("corpus/ccz/seed-past-cap.ccz", ccz(2, 2 << 20, bytes(2 << 20)))
+write("corpus/ccz/seed-encrypted.ccz", b"CCZp" + ccz(2, len(text), text)[4:])
+PY

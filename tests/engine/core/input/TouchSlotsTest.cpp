@@ -149,6 +149,10 @@ TEST_F(TouchSlotsTest, TapCounting) {
     for (const Case& c : cases) {
         clock.advanceMilliseconds(10000); // earlier cases' records are long out of date
         begin(1, 100, 100);
+        // Tap records are keyed by the touch's address: the first touch stays alive so that the
+        // second one cannot be given the same address (the allocator may hand it out again).
+        Touch* first = receiver.lastTouches[0];
+        first->retain();
         clock.advanceMilliseconds(50);
         if (c.cancelFirst) {
             cancel(1);
@@ -160,6 +164,7 @@ TEST_F(TouchSlotsTest, TapCounting) {
         clock.advanceMilliseconds(c.pauseMs);
         tap(2, c.secondX, c.secondY);
         EXPECT_EQ(lastTapCount(), c.expected) << c.name;
+        first->release();
     }
 }
 

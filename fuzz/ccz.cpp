@@ -1,0 +1,35 @@
+// The CCZ container reader on arbitrary bytes (read from a file, as textures are): the header's
+// fields, the payload length it claims and the zlib stream behind it. A small output cap makes the
+// cap's path reachable.
+#include "engine/core/files/FileUtils.h"
+#include "engine/core/files/ZipUtils.h"
+#include "fuzz/FuzzTempFolder.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr unsigned long kCap = 1ul << 20;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = FuzzTempFolder::write("data.ccz", data, size);
+    engine::FileUtils::instance()->purgeCachedEntries();
+    unsigned char* out = nullptr;
+    long length = engine::ZipUtils::inflateCCZFile(path, &out, kCap);
+    if (length >= 0) {
+        // The payload has the length the header gives (big-endian at byte 12).
+        unsigned long claimed = (unsigned long)data[12] << 24 | data[13] << 16 | data[14] << 8 | data[15];
+        if (!out || static_cast<unsigned long>(length) != claimed || claimed > kCap)
+            __builtin_trap();
+        volatile unsigned sum = 0;
+        for (long i = 0; i < length; ++i)
+            sum = sum + out[i];
+    } else if (out) {
+        __builtin_trap();
+    }
+    delete[] out;
+    return 0;
+}

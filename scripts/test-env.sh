@@ -1,0 +1,80 @@
+# Sourced by scripts/test (and by hand: `source scripts/test-env.sh` in a shell at the top of the
+# tree, then ctest): the environment every test runs in, and one virtual X server for the whole run
+# that stops, with the run's temporary folder, when the sourcing shell exits (an EXIT trap).
+export LIBGL_ALWAYS_SOFTWARE=1
+export SDL_AUDIODRIVER=dummy
+# X11 only: when SDL cannot open the display it otherwise goes on to other video drivers and ends with
+# an off-screen one whose GL context has no GLX display, and the failure shows up later, far from its
+# cause, as the engine's GL set-up failing. With this, SDL's own error names the display fault.
+export SDL_VIDEODRIVER=x11
+# Mesa's software renderer draws on the calling thread: with its worker threads, many GL tests at once
+# oversubscribe the cores.
+export LP_NUM_THREADS=0
+# Mesa's shader cache lives in the home folder and is shared by every GL program on the machine,
+# including other test runs at the same time; each run gets an empty one of its own.
+run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillow-test.XXXXXX")
+export MESA_SHADER_CACHE_DIR="$run_dir/mesa-cache"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+
+# One X server for the whole run. Xvfb picks a free display number itself (-displayfd: it takes the
+# number's lock file atomically, where a check for a free number beforehand races with other servers
+# starting, such as the tests' own ones in tests/support/PrivateXServer) and writes it once it
+# listens; the run goes on only when a client has connected to it.
+xvfb_pid=
+stop_xvfb() {
+  local status=$?
+  # After a failure the server's own messages may explain it.
+  if [ "$status" -ne 0 ] && [ -s "$run_dir/xvfb.log" ]; then
+    echo "test-env: the X server's messages:" >&2
+    cat "$run_dir/xvfb.log" >&2
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  rm -rf "$run_dir"
+}
+trap stop_xvfb EXIT
+trap 'exit 143' TERM INT
+
+start_xvfb() {
+  # The server reads every cookie in its -auth file at start, whatever display it is filed under;
+  # clients look theirs up by display number, so the cookie is filed again under the real number.
+  export XAUTHORITY="$run_dir/Xauthority"
+  local cookie
+  cookie=$(mcookie)
+  : >"$XAUTHORITY"
+  xauth -q add :0 . "$cookie"
+  : >"$run_dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth "$XAUTHORITY" \
+    3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local number=""
+  for _ in $(seq 200); do
+    number=$(tr -dc 0-9 <"$run_dir/display")
+    if [ "$(wc -l <"$run_dir/display")" -ge 1 ]; then break; fi
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if [ -z "$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
+    echo "test-env: Xvfb did not start:" >&2
+    cat "$run_dir/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$number"
+  xauth -q add "$DISPLAY" . "$cookie"
+  for _ in $(seq 100); do
+    if xdpyinfo >/dev/null 2>&1; then
+      echo "test-env: Xvfb on $DISPLAY (pid $xvfb_pid)"
+      return
+    fi
+    sleep 0.1
+  done
+  echo "test-env: Xvfb on $DISPLAY does not accept connections:" >&2
+  cat "$run_dir/xvfb.log" >&2
+  exit 1
+}
+
+start_xvfb
