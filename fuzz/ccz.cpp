@@ -17,19 +17,15 @@ constexpr unsigned long kCap = 1ul << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = FuzzTempFolder::write("data.ccz", data, size);
     engine::FileUtils::instance()->purgeCachedEntries();
-    unsigned char* out = nullptr;
-    long length = engine::ZipUtils::inflateCCZFile(path, &out, kCap);
-    if (length >= 0) {
+    const std::optional<engine::Data> out = engine::ZipUtils::inflateCCZFile(path, kCap);
+    if (out) {
         // The payload has the length the header gives (big-endian at byte 12).
         unsigned long claimed = (unsigned long)data[12] << 24 | data[13] << 16 | data[14] << 8 | data[15];
-        if (!out || static_cast<unsigned long>(length) != claimed || claimed > kCap)
+        if (out->size() != claimed || claimed > kCap)
             __builtin_trap();
         volatile unsigned sum = 0;
-        for (long i = 0; i < length; ++i)
-            sum = sum + out[i];
-    } else if (out) {
-        __builtin_trap();
+        for (size_t i = 0; i < out->size(); ++i)
+            sum = sum + out->data()[i];
     }
-    delete[] out;
     return 0;
 }

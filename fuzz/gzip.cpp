@@ -21,24 +21,19 @@ void touch(const unsigned char* buffer, unsigned long length) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    unsigned char* out = nullptr;
-    unsigned long length = 0;
-    if (engine::ZipUtils::inflateMemoryWithHint(data, size, &out, &length, 16, kCap) == Z_OK) {
-        if (!out || length > kCap)
+    engine::Data out;
+    if (engine::ZipUtils::inflateMemoryWithHint(data, size, &out, 16, kCap) == Z_OK) {
+        if (out.size() > kCap)
             __builtin_trap();
-        touch(out, length);
+        touch(out.data(), out.size());
     }
-    delete[] out;
 
-    long fileLength =
-        engine::ZipUtils::inflateGZipFile(FuzzTempFolder::write("data.gz", data, size), &out, kCap);
-    if (fileLength >= 0) {
-        if (!out || static_cast<unsigned long>(fileLength) > kCap)
+    const std::optional<engine::Data> file =
+        engine::ZipUtils::inflateGZipFile(FuzzTempFolder::write("data.gz", data, size), kCap);
+    if (file) {
+        if (file->size() > kCap)
             __builtin_trap();
-        touch(out, static_cast<unsigned long>(fileLength));
-    } else if (out) {
-        __builtin_trap();
+        touch(file->data(), file->size());
     }
-    delete[] out;
     return 0;
 }

@@ -10,14 +10,34 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 namespace {
 
 // SDL's video stays up until the process ends: closing the display would unload the GL driver before
 // the leak check runs, and the driver's own leaks could then no longer be matched to its library.
-bool startVideo(std::string& error) {
-    static const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (!started)
+// On a heavily loaded machine a test process now and then fails to connect to the run's X server
+// while the server itself answers (the test environment checks); the connection alone is tried a few
+// more times, each retry noted on stderr, before the test fails with SDL's error.
+bool connectVideo(std::string& error) {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
         error = std::string("SDL video: ") + SDL_GetError();
+        if (attempt == kAttempts)
+            return false;
+        std::fprintf(stderr, "GlTestContext: %s; connecting again (%d of %d)\n", error.c_str(), attempt + 1,
+                     kAttempts);
+        SDL_Delay(200 * attempt);
+    }
+}
+
+bool startVideo(std::string& error) {
+    static std::string firstError;
+    static const bool started = connectVideo(firstError);
+    if (!started)
+        error = firstError;
     return started;
 }
 
