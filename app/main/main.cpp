@@ -23,6 +23,7 @@ int main() {
         engine::showMessageBox(title, message);
     };
     DesktopConfig* config = DesktopConfig::instance();
+    config->load();
     hooks.displaySettings = config;
     AppDelegate application;
     engine::EGLView* view = engine::EGLView::instance();
