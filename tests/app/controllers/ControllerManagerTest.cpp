@@ -298,6 +298,14 @@ TEST_F(ControllerManagerTest, ButtonCodes) {
         EXPECT_EQ(pressed, (std::vector<InputEvent>{{1, 1, 0, c.code, 0.0f, 0.0f}}));
         EXPECT_EQ(released, (std::vector<InputEvent>{{1, 1, 1, c.code, 0.0f, 0.0f}}));
     }
+
+    // A button of a controller the manager does not know (or that has left) pushes nothing.
+    platform::Event stray;
+    stray.type = platform::EventType::ControllerButtonDown;
+    stray.device = pad + 100;
+    stray.code = SDL_CONTROLLER_BUTTON_A;
+    manager->handleEvent(stray);
+    EXPECT_TRUE(takeQueue().empty());
 }
 
 TEST_F(ControllerManagerTest, PressArrivesInTheNextFrame) {
