@@ -19,8 +19,8 @@ constexpr const char* kFileName = "config.ini";
 constexpr const char* kGraphics = "graphics";
 constexpr const char* kKeyboard = "keyboard";
 
-// Per player 1..4: up, down, left, right, jump. (Player 1 steers with the arrows and flies up with the
-// space bar; the others use letter and digit keys.)
+// Per player 1..4: up, down, left, right, jump. (Player 1's up key is the space bar and its jump key
+// the up arrow.)
 const std::array<std::array<const char*, 5>, 4> defaultPlayerKeys = {{
     {"space", "down", "left", "right", "up"},
     {"lctrl", "s", "a", "d", "w"},
