@@ -24,6 +24,10 @@ enum class EventType {
     FingerDown, // touchId; x and y: 0..1 across the window
     FingerMotion,
     FingerUp,
+    ControllerAdded,      // device: the device index of a game controller now present
+    ControllerRemoved,    // device: the instance id of the game controller that went
+    ControllerButtonDown, // device: the controller's instance id; code: the button
+    ControllerButtonUp,
 };
 
 // Modifier keys held, as bits.
@@ -63,6 +67,7 @@ struct Event {
     bool fromTouch = false; // mouse: made up by the system from touch input
     int32_t touchId = 0;    // finger: a small number, unique while the finger is down
     float wheelY = 0.0f;
+    int32_t device = 0; // game controller: see the event type
     char text[32] = {};
 };
 

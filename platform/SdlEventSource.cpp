@@ -160,6 +160,19 @@ bool SdlEventSource::poll(Event& event) {
             m_fingers.erase(std::make_pair(sdl.tfinger.touchId, sdl.tfinger.fingerId));
         break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+        event.type =
+            sdl.type == SDL_CONTROLLERDEVICEADDED ? EventType::ControllerAdded : EventType::ControllerRemoved;
+        event.device = sdl.cdevice.which;
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        event.type = sdl.type == SDL_CONTROLLERBUTTONDOWN ? EventType::ControllerButtonDown
+                                                          : EventType::ControllerButtonUp;
+        event.device = sdl.cbutton.which;
+        event.code = sdl.cbutton.button;
+        break;
     default:
         break;
     }

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-// SDL2's event queue, one SDL event per poll.
+// SDL2's event queue, one SDL event per poll. It is the program's one reader of that queue: the game
+// controllers' events come through it too (once the game has started SDL's game-controller layer).
 class SdlEventSource : public EventSource {
 public:
     bool poll(Event& event) override;

@@ -3,6 +3,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/config/DesktopConfig.h"
+#include "app/controllers/ControllerManager.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/MessageBox.h"
@@ -15,7 +16,7 @@
 int main() {
     // Every hook of the engine is in place before the first window or node: the director's, the GL
     // set-up's reports through the engine's log and message boxes, the configuration's display
-    // settings.
+    // settings, the game controllers.
     engine::installEngineHooks();
     engine::EngineHooks& hooks = engine::engineHooks();
     hooks.glLog = [](const char* text) { engine::engineLog("%s", text); };
@@ -23,7 +24,14 @@ int main() {
         engine::showMessageBox(title, message);
     };
     DesktopConfig* config = DesktopConfig::instance();
+    config->load();
     hooks.displaySettings = config;
+    // The director polls the controllers once a frame; the window's event loop hands over their
+    // events.
+    hooks.controllerPoll = [] { ControllerManager::instance()->update(); };
+    hooks.controllerEvent = [](const platform::Event& event) {
+        ControllerManager::instance()->handleEvent(event);
+    };
     AppDelegate application;
     engine::EGLView* view = engine::EGLView::instance();
     if (!view) {

@@ -35,13 +35,15 @@ class ProgramWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.isRunning()) << server.error();
-        // The program starts in a data folder of its own.
+        // The program starts in a data folder of its own, which also holds its user data folder.
         dataFolder = std::filesystem::temp_directory_path() / ("quillow-data-" + std::to_string(getpid()));
         std::filesystem::create_directories(dataFolder);
         program = fork();
         if (program == 0) {
             if (chdir(dataFolder.c_str()) != 0)
                 _exit(126);
+            // Its configuration file too: the user's own stays untouched.
+            setenv("XDG_DATA_HOME", dataFolder.c_str(), 1);
             execl(QUILLOW_PROGRAM, QUILLOW_PROGRAM, static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/FakeWindowSystem.h"
 #include "platform/MessageBox.h"
+#include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,9 @@ protected:
         return events;
     }
 
+    // The configuration file the window saves goes to a data folder of the test's own.
+    TempTree dataTree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", dataTree.path("xdg").c_str()};
     platform::FakeWindowSystem system;
     platform::FakeClock clock;
     engine::EGLView* view = nullptr;

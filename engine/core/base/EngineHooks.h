@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <functional>
 
+namespace platform {
+struct Event;
+}
+
 namespace engine {
 
 class Accelerometer;
@@ -59,6 +63,9 @@ struct EngineHooks {
 
     // The game's controllers, polled once per frame before the scene is drawn.
     std::function<void()> controllerPoll;
+    // The game controllers' events (added, removed, buttons), handed over by the window's event loop
+    // as they arrive; without the hook they are dropped.
+    std::function<void(const platform::Event& event)> controllerEvent;
     // Installs (and removes, with null) the view's key hook; the accelerometer's keys use it.
     std::function<void(ViewKeyHook hook)> setViewKeyHook;
     // The menu toolkit restores and forgets the node that has the pad focus.

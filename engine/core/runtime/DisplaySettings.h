@@ -14,8 +14,9 @@ public:
 
     virtual ~DisplaySettings() = default;
 
-    // Writes the settings where they are kept; in memory there is nothing to write.
-    virtual void save() {}
+    // Writes the settings where they are kept; false when they could not be written. In memory there
+    // is nothing to write.
+    virtual bool save() { return true; }
 
     int32_t mode = Windowed;
     int32_t width = 1280; // pixels

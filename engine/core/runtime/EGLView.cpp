@@ -89,6 +89,18 @@ void EGLView::setGLLoader(GLLoader loader) {
 }
 
 void EGLView::staticWindowProc(const platform::Event& event) {
+    switch (event.type) {
+    case platform::EventType::ControllerAdded:
+    case platform::EventType::ControllerRemoved:
+    case platform::EventType::ControllerButtonDown:
+    case platform::EventType::ControllerButtonUp:
+        // Not the window's: the game's controllers take them, with or without a window.
+        if (engineHooks().controllerEvent)
+            engineHooks().controllerEvent(event);
+        return;
+    default:
+        break;
+    }
     EGLView* view = g_routedView;
     if (!view)
         return;

@@ -391,3 +391,43 @@ TEST_F(PointerTest, FingersBecomeTouchesAndALiftOverABarStillEndsThem) {
 }
 
 } // namespace
+
+namespace {
+
+using ControllerEventTest = FakeViewTest;
+
+TEST_F(ControllerEventTest, ControllerEventsGoToTheGameWithOrWithoutAWindow) {
+    std::vector<std::string> received;
+    engineHooks().controllerEvent = [&received](const platform::Event& event) {
+        received.push_back(std::to_string(static_cast<int>(event.type)) + " " + std::to_string(event.device) +
+                           " " + std::to_string(event.code));
+    };
+    platform::Event event;
+    event.type = EventType::ControllerAdded;
+    event.device = 2;
+    send(event); // before the window exists
+    ASSERT_NE(makeView(800, 450), nullptr);
+    event.type = EventType::ControllerButtonDown;
+    event.device = 7;
+    event.code = 3;
+    send(event);
+    event.type = EventType::ControllerButtonUp;
+    send(event);
+    event.type = EventType::ControllerRemoved;
+    send(event);
+    auto line = [](EventType type, int device, int code) {
+        return std::to_string(static_cast<int>(type)) + " " + std::to_string(device) + " " +
+               std::to_string(code);
+    };
+    EXPECT_EQ(received, (std::vector<std::string>{line(EventType::ControllerAdded, 2, 0),
+                                                  line(EventType::ControllerButtonDown, 7, 3),
+                                                  line(EventType::ControllerButtonUp, 7, 3),
+                                                  line(EventType::ControllerRemoved, 7, 3)}));
+    EXPECT_TRUE(inputEventQueue().empty()); // the window itself does nothing with them
+
+    engineHooks().controllerEvent = nullptr;
+    send(event); // without the hook they are dropped
+    EXPECT_EQ(received.size(), 4u);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 // The window over SDL2 and a real GL context, under an X server.
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/TempTree.h"
 
 #include "app/config/DesktopConfig.h"
 #include "engine/core/base/EngineHooks.h"
@@ -74,6 +75,9 @@ protected:
     }
 
     EGLView* view = nullptr;
+    // The configuration file the window saves goes to a data folder of the test's own.
+    TempTree dataTree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", dataTree.path("xdg").c_str()};
 };
 
 TEST_F(WindowTest, OpensWithGLAndShowsItsTitle) {
