@@ -799,6 +799,14 @@ const EventSystem::Event* EventSystem::eventOf(EventHandle handle) const {
     return nullptr;
 }
 
+// A playing instance hears a change at once rather than at the next update.
+void EventSystem::refresh(EventHandle handle) {
+    Instance* instance = instanceOf(handle);
+    if (instance && instance->voice && m_backend) {
+        m_backend->updateVoice(instance->voice, voiceStateOf(*instance));
+    }
+}
+
 AudioResult EventSystem::set3DAttributes(EventHandle event, const AudioVector* position,
                                          const AudioVector* velocity) {
     Settings* settings = settingsOf(event);
@@ -811,6 +819,7 @@ AudioResult EventSystem::set3DAttributes(EventHandle event, const AudioVector* p
     if (velocity) {
         settings->velocity = *velocity;
     }
+    refresh(event);
     return AudioResult::Ok;
 }
 
@@ -820,6 +829,7 @@ AudioResult EventSystem::setVolume(EventHandle event, float volume) {
         return AudioResult::InvalidHandle;
     }
     settings->volume = std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f;
+    refresh(event);
     return AudioResult::Ok;
 }
 
@@ -830,6 +840,7 @@ AudioResult EventSystem::setPitch(EventHandle event, float value, PitchUnits uni
     }
     float semitones = octavesOf(value, units) * 12.0f;
     settings->pitchSemitones = std::isfinite(semitones) ? semitones : 0.0f;
+    refresh(event);
     return AudioResult::Ok;
 }
 
@@ -842,6 +853,7 @@ AudioResult EventSystem::setParameterByIndex(EventHandle event, int32_t index, f
         return AudioResult::InvalidParameter;
     }
     settings->parameters[index] = value;
+    refresh(event);
     return AudioResult::Ok;
 }
 

@@ -255,6 +255,7 @@ private:
     void freeInstance(Instance& instance, bool stopVoice);
     bool stealFor(const Event& event);
     Mix mixOf(const Instance& instance) const;
+    void refresh(EventHandle handle);
     VoiceState voiceStateOf(const Instance& instance) const;
     bool groupValid(GroupHandle group) const;
     void log(const std::string& text) const;
