@@ -8,6 +8,8 @@
 
 namespace platform {
 
+// A point or direction of the sound's space, which is left-handed: x to the right, y up, z away
+// from the viewer (a listener facing +z with +y up hears +x on its right).
 struct AudioVector {
     float x = 0.0f;
     float y = 0.0f;

@@ -41,6 +41,12 @@ struct OpenAlAudioBackend::Device {
 
 namespace {
 
+// The event layer's space is left-handed (x right, y up, z away from the listener's default
+// view); OpenAL's is right-handed, so every z changes sign on the way in.
+void put3f(ALuint source, ALenum what, const AudioVector& v) {
+    alSource3f(source, what, v.x, v.y, -v.z);
+}
+
 template <typename Function> Function efxFunction(const char* name) {
     return reinterpret_cast<Function>(alGetProcAddress(name));
 }
@@ -149,8 +155,8 @@ void OpenAlAudioBackend::destroyBuffer(int32_t buffer) {
 void OpenAlAudioBackend::applyState(uint32_t source, const VoiceState& state, bool wasPaused) {
     alSourcef(source, AL_GAIN, state.gain);
     alSourcef(source, AL_PITCH, state.pitch > 0.0f ? state.pitch : 1.0f);
-    alSource3f(source, AL_POSITION, state.position.x, state.position.y, state.position.z);
-    alSource3f(source, AL_VELOCITY, state.velocity.x, state.velocity.y, state.velocity.z);
+    put3f(source, AL_POSITION, state.position);
+    put3f(source, AL_VELOCITY, state.velocity);
     if (state.paused && !wasPaused) {
         alSourcePause(source);
     } else if (!state.paused && wasPaused) {
@@ -235,10 +241,10 @@ bool OpenAlAudioBackend::voiceFinished(int32_t voice) {
 
 void OpenAlAudioBackend::setListener(const AudioVector& position, const AudioVector& velocity,
                                      const AudioVector& forward, const AudioVector& up) {
-    alListener3f(AL_POSITION, position.x, position.y, position.z);
-    alListener3f(AL_VELOCITY, velocity.x, velocity.y, velocity.z);
+    alListener3f(AL_POSITION, position.x, position.y, -position.z);
+    alListener3f(AL_VELOCITY, velocity.x, velocity.y, -velocity.z);
     // OpenAL's "at" vector is the direction the listener faces.
-    ALfloat orientation[] = {forward.x, forward.y, forward.z, up.x, up.y, up.z};
+    ALfloat orientation[] = {forward.x, forward.y, -forward.z, up.x, up.y, -up.z};
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
