@@ -80,11 +80,14 @@ void GameData::initSound() {
     });
 
     std::optional<engine::Data> bytes = files->getFileData(kProjectFile, "rb");
+    bool loaded = false;
     if (!bytes) {
         engine::engineLog("audio: %s is missing; the game stays silent.", kProjectFile);
     } else if (eventSystem->load(reinterpret_cast<const char*>(bytes->data()), bytes->size()) !=
                platform::AudioResult::Ok) {
         engine::engineLog("audio: %s cannot be read; the game stays silent.", kProjectFile);
+    } else {
+        loaded = true;
     }
 
     if (!isPoorPerformanceDevice()) {
@@ -100,6 +103,9 @@ void GameData::initSound() {
             eventProject->getGroup(name, true, &group);
             loadGroupData(group);
         }
+    } else if (loaded) {
+        engine::engineLog("audio: %s holds no project \"%s\"; the game stays silent.", kProjectFile,
+                          kProjectName);
     }
     voiceInput = false;
 }
