@@ -2,9 +2,11 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 #include <AL/efx.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +23,7 @@ struct OpenAlAudioBackend::Device {
     LPALAUXILIARYEFFECTSLOTI sloti = nullptr;
     ALuint effect = 0;
     ALuint slot = 0;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
 
     ~Device() {
         if (slot) {
@@ -62,12 +65,39 @@ std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::open(int32_t mixRate, st
         }
         return nullptr;
     }
-    bool efx = alcIsExtensionPresent(device->device, "ALC_EXT_EFX") == ALC_TRUE;
-    ALCint attributes[] = {ALC_FREQUENCY, mixRate, efx ? ALC_MAX_AUXILIARY_SENDS : 0, 1, 0};
-    if (!efx) {
-        attributes[2] = 0;
+    return finishOpening(std::move(device), mixRate, false, error);
+}
+
+std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::openLoopback(int32_t mixRate, std::string* error) {
+    auto openDevice = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+        alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto device = std::make_unique<Device>();
+    device->renderSamples =
+        reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") || !openDevice || !device->renderSamples ||
+        !(device->device = openDevice(nullptr))) {
+        if (error) {
+            *error = "no loopback device could be opened";
+        }
+        return nullptr;
     }
-    device->context = alcCreateContext(device->device, attributes);
+    return finishOpening(std::move(device), mixRate, true, error);
+}
+
+std::unique_ptr<OpenAlAudioBackend> OpenAlAudioBackend::finishOpening(std::unique_ptr<Device> device,
+                                                                      int32_t mixRate, bool loopback,
+                                                                      std::string* error) {
+    bool efx = alcIsExtensionPresent(device->device, "ALC_EXT_EFX") == ALC_TRUE;
+    std::vector<ALCint> attributes = {ALC_FREQUENCY, mixRate};
+    if (loopback) {
+        attributes.insert(attributes.end(),
+                          {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT});
+    }
+    if (efx) {
+        attributes.insert(attributes.end(), {ALC_MAX_AUXILIARY_SENDS, 1});
+    }
+    attributes.push_back(0);
+    device->context = alcCreateContext(device->device, attributes.data());
     if (!device->context || !alcMakeContextCurrent(device->context)) {
         if (error) {
             *error = "no sound context could be made";
@@ -111,6 +141,14 @@ OpenAlAudioBackend::~OpenAlAudioBackend() {
         alDeleteSources(1, &voice.source);
     }
     m_voices.clear();
+}
+
+bool OpenAlAudioBackend::render(int16_t* out, int32_t frames) {
+    if (!m_device->renderSamples || frames < 0) {
+        return false;
+    }
+    m_device->renderSamples(m_device->device, out, frames);
+    return true;
 }
 
 bool OpenAlAudioBackend::hasReverb() const {

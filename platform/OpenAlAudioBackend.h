@@ -16,7 +16,14 @@ public:
     // Opens the default device mixing at the rate; null (and the reason in `error`) when there is
     // no device or no context.
     static std::unique_ptr<OpenAlAudioBackend> open(int32_t mixRate, std::string* error = nullptr);
+    // A device that mixes only when asked (OpenAL Soft's loopback extension), stereo 16-bit at the
+    // rate; for measuring the mixer. Null when the library lacks the extension.
+    static std::unique_ptr<OpenAlAudioBackend> openLoopback(int32_t mixRate, std::string* error = nullptr);
     ~OpenAlAudioBackend() override;
+
+    // Mixes the next frames of a loopback device into `out` (two samples a frame); false on
+    // another device.
+    bool render(int16_t* out, int32_t frames);
 
     int32_t createBuffer(const AudioSample& sample) override;
     void destroyBuffer(int32_t buffer) override;
@@ -33,6 +40,8 @@ public:
 private:
     struct Device;
     explicit OpenAlAudioBackend(std::unique_ptr<Device> device);
+    static std::unique_ptr<OpenAlAudioBackend> finishOpening(std::unique_ptr<Device> device, int32_t mixRate,
+                                                             bool loopback, std::string* error);
     void applyState(uint32_t source, const VoiceState& state, bool wasPaused);
 
     std::unique_ptr<Device> m_device;
