@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/gamedata/GameDocuments.h"
+#include "platform/AudioEvents.h"
 
 #include <array>
 #include <cstddef>
@@ -29,10 +30,19 @@ public:
     using ItemDefinitionsLoader = std::function<bool(const char* text, size_t length)>;
     static void setItemDefinitionsLoader(ItemDefinitionsLoader loader);
 
+    // The sound's set-up takes the master volume from the player's save, which lives above this
+    // library and installs its reader here (without one: full volume), and makes its mixer
+    // through the factory (without one: OpenAL Soft's default device, or a silent mixer when
+    // there is none). Tests install the null mixer.
+    static void setSoundVolumeSource(std::function<float()> source);
+    static void setAudioBackendFactory(platform::EventSystem::BackendFactory factory);
+
     // The one instance, created on first use.
     static GameData* instance();
-    // Deletes the instance (the application object does at its end); the documents stay.
+    // Deletes the instance (the application object does at its end) and releases the sound;
+    // the documents stay.
     static void destroyInstance();
+    ~GameData();
 
     // Reads and parses every file and fills the members. A UTF-8 byte-order mark is skipped. A
     // duplicate id is logged and the later element wins; elements without "id" are left out. A
@@ -60,6 +70,27 @@ public:
     // For each property id, the position of its element among all property elements of the file,
     // those without an id included.
     std::map<int32_t, int32_t> propertyOrder;
+
+    // The sound. The event system and the project "QuillowSoundEvents" (from
+    // "audio/QuillowSoundEvents.json") exist from initSound to shutdownSound; the project is null
+    // when it could not be loaded, and then everything that plays sound plays nothing. Set-up
+    // runs once until the next release. Every failure is logged and leaves the game silent.
+    void initSound();
+    void shutdownSound();
+    // Once per frame: the fade, then the volume, pitch and pause of "master", "playcategory" and
+    // "timescape", then the event system's own update. Nothing without a "master" category.
+    void updateSound();
+    // Stops every event of the project (at once when immediate); NotFound without a project.
+    platform::AudioResult stopAllEvents(bool immediate);
+    // Loads (frees) the samples of a group and of all its subgroups; nothing for a null group.
+    void loadGroupData(platform::GroupHandle group);
+    void freeGroupData(platform::GroupHandle group);
+    static bool soundInitialised();
+
+    platform::EventSystem* eventSystem = nullptr;
+    platform::EventProject* eventProject = nullptr;
+    // The microphone level is being used; nothing sets it on the desktop.
+    bool voiceInput = false;
 
     // Mixing state of the sound: the "playcategory" volume before the fade and its pitch in
     // octaves, the pauses of "playcategory" and "timescape", the "master" volume, and the fade out.

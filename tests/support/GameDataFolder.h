@@ -17,7 +17,8 @@ public:
     explicit GameDataFolder(const std::string& source = std::string(QUILLOW_FIXTURES) + "/gamedata/minimal") {
         resetGameData();
         for (const auto& entry : std::filesystem::directory_iterator(source))
-            std::filesystem::copy_file(entry.path(), tree.path(entry.path().filename().string()));
+            if (entry.is_regular_file()) // the definition files; sub-folders (sounds) are not needed
+                std::filesystem::copy_file(entry.path(), tree.path(entry.path().filename().string()));
         engine::setEngineLogSink([this](const char* line) { log.emplace_back(line); });
     }
     ~GameDataFolder() {

@@ -1,0 +1,9 @@
+#include "game/world/sound/WorldSoundState.h"
+
+#include "app/gamedata/GameData.h"
+
+void WorldSoundState::apply(GameData& data) const {
+    data.pitch = speed;
+    data.playVolume = gameSound ? soundFactor : 0.0f;
+    data.timeScapePaused = timeStopped;
+}
