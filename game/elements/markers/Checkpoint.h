@@ -8,6 +8,15 @@
 
 namespace q {
 
+// The start place of one further player (2 to 4) at a checkpoint.
+struct CheckpointStart {
+    Position position;
+    float spawnX = 0.0f;
+    float spawnY = 0.0f;
+    float spawnAngle = 0.0f;
+    std::vector<GameObject*> linkedObjects;
+};
+
 // One checkpoint of the level's row: the first in x order is the start, the last the end. It
 // answers where avatars spawn; in levels that are not single-player, every checkpoint but the end
 // carries the start places of players 2 to 4 (kept here as their records).
@@ -15,13 +24,7 @@ class Checkpoint : public GameObject {
 public:
     enum Role : int32_t { Start = 0, Middle = 1, End = 2 };
 
-    struct MultiplayerStart {
-        Position position;
-        float spawnX = 0.0f;
-        float spawnY = 0.0f;
-        float spawnAngle = 0.0f;
-        std::vector<GameObject*> linkedObjects;
-    };
+    using MultiplayerStart = CheckpointStart;
 
     // Levels that are not single-player get their three start places at once.
     Checkpoint();
