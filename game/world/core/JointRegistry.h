@@ -19,6 +19,11 @@ class JointRegistry {
 public:
     // Removes every joint from the world (without detaching), then empties the registry.
     void clear();
+    // Empties the registry without touching the joints (the world deletes them with the rest).
+    void forget() {
+        m_joints.clear();
+        m_attachments.clear();
+    }
     // A joint leaves the list; any other object is let go by every joint attached to it.
     void removeObject(q::GameObject* object);
     void resetAll(int32_t flags);

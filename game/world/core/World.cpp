@@ -146,13 +146,6 @@ void World::clearObjects(bool all) {
             removeObject(avatar, true);
         }
     }
-    auto removeAll = [this](ObjectList& list) {
-        ObjectList copy = list;
-        list.clear();
-        for (GameObject* object : copy) {
-            removeObject(object, true);
-        }
-    };
     auto destroyBodies = [](const ObjectList& list) {
         for (GameObject* object : list) {
             object->destroyBody();
@@ -165,29 +158,40 @@ void World::clearObjects(bool all) {
     ObjectList* level[] = {&m_obstacles,    &m_items, &m_edges,       &m_checkpoints,
                            &m_blackFillers, &m_eyes,  &m_backgrounds, &m_particleEffects};
     if (all) {
-        m_joints->clear();
+        // Every list ends empty, so the objects are not taken out one by one (which costs a search
+        // of each list per object): the lists are emptied first, then every object is let go in
+        // the order it was added.
+        ObjectList objects;
+        objects.swap(m_allObjects);
+        m_joints->forget();
         m_groups->clear();
         m_links->clear();
         for (ObjectList* list : typed) {
-            removeAll(*list);
+            list->clear();
         }
         for (ObjectList* list : level) {
-            removeAll(*list);
+            list->clear();
         }
-        for (GameObject** slot : {&m_endPoint, &m_borderLeft, &m_borderRight}) {
-            if (GameObject* object = *slot) {
-                *slot = nullptr;
-                removeObject(object, true);
-            }
+        for (TypedObjectLists* lists :
+             {&m_keyframeCameras, &m_portals, &m_magnets, &m_blowVacuums, &m_forces, &m_lasers, &m_linkers,
+              &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
+            lists->all.clear();
         }
-        removeAll(m_levelObjects);
-        removeAll(m_allObjects);
+        m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_levelObjects.clear();
         m_levelObjectIndex.clear();
+        m_markers.clear();
         for (auto& [id, layer] : m_layers) {
             layer.objects.clear();
             layer.managed.clear();
         }
-        m_currentGravityChanger = nullptr;
+        for (Player& player : m_players) {
+            player.avatars.clear();
+        }
+        for (GameObject* object : objects) {
+            object->disconnectAll();
+            delete object;
+        }
     } else {
         for (q::Joint* joint : m_joints->joints()) {
             joint->destroyBody();
