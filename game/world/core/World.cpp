@@ -109,7 +109,10 @@ World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
 }
 
 World::~World() {
-    // Objects still reach the world (their host) while they go, so it stays current until the end.
+    // Objects still reach the world (their host) while they go, so it is current until the end;
+    // then a newer world stays current, and none is when this was the current one.
+    World* const current = s_instance;
+    q::ObjectHost* const host = q::ObjectHost::current();
     s_instance = this;
     q::ObjectHost::setCurrent(this);
     clearObjects(true);
@@ -123,8 +126,8 @@ World::~World() {
     delete m_level;
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
-    s_instance = nullptr;
-    q::ObjectHost::setCurrent(nullptr);
+    s_instance = current == this ? nullptr : current;
+    q::ObjectHost::setCurrent(host == this ? nullptr : host);
 }
 
 void World::createPhysicsWorld() {

@@ -214,6 +214,13 @@ TEST(WorldInstanceTest, TheNewestWorldIsCurrentAndNoDestroyedWorldIsReachable) {
     EXPECT_EQ(first->physicsWorld()->GetBodyCount(), 0);
     auto second = std::make_unique<World>(nullptr, &renderer, nullptr);
     EXPECT_EQ(World::instance(), second.get());
+    first.reset();
+    EXPECT_EQ(World::instance(), second.get()) << "an older world going leaves the newer one current";
+    EXPECT_EQ(q::ObjectHost::current(), second.get());
+    first = std::make_unique<World>(nullptr, &renderer, nullptr);
+    EXPECT_EQ(World::instance(), first.get());
+    first.reset();
+    EXPECT_EQ(World::instance(), nullptr);
     second.reset();
     EXPECT_EQ(World::instance(), nullptr);
     EXPECT_EQ(q::ObjectHost::current(), nullptr);
