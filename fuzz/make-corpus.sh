@@ -60,3 +60,14 @@ write("corpus/ccz/seed-wrong-length.ccz", ccz(2, len(text) + 1, text))
 write("corpus/ccz/seed-past-cap.ccz", ccz(2, 2 << 20, bytes(2 << 20)))
 write("corpus/ccz/seed-encrypted.ccz", b"CCZp" + ccz(2, len(text), text)[4:])
 PY
+
+# Levels written by the game's own writer (compressed and not) and the independent minimal level.
+mkdir -p corpus/level_file
+level_make=${LEVEL_MAKE:-../build/dev/tools/level-make/level-make}
+tmp=$(mktemp -d)
+"$level_make" "$tmp/compressed"
+"$level_make" --uncompressed "$tmp/plain"
+for f in "$tmp"/compressed/levels/*.dat; do cp "$f" "corpus/level_file/compressed-$(basename "$f")"; done
+for f in "$tmp"/plain/levels/*.dat; do cp "$f" "corpus/level_file/plain-$(basename "$f")"; done
+rm -rf "$tmp"
+cp "$fixtures"/levels/minimal-level.dat corpus/level_file/

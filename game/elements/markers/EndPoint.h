@@ -1,0 +1,72 @@
+#pragma once
+
+#include "game/objects/core/GameObject.h"
+
+namespace q {
+
+// The exit pipe of a level; every level has exactly one. Its placement travels in the common
+// record, so its own record is empty.
+class EndPoint : public GameObject {
+public:
+    int32_t typeId() const override { return ObjectType::EndPoint; }
+    std::string name() const override { return "End point"; }
+    bool canClone() const override { return false; }
+    bool canDelete() const override { return false; }
+    bool canScale() const override { return false; }
+    bool canChangeLayer() const override { return false; }
+    bool canMirror() const override { return false; }
+    bool editorCapabilityA() const override { return false; }
+    bool editorCapabilityB() const override { return false; }
+
+    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
+    // Version 2: nothing (the common record's transform); version 1: float x, y and angle.
+    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                       const ObjectSet& created) override;
+};
+
+// One of the two ends of the playable level (side 0 left, 1 right), always at y 5.
+class LevelBorderMarker : public GameObject {
+public:
+    // The world's second marker is the right one.
+    LevelBorderMarker();
+
+    int32_t typeId() const override { return ObjectType::LevelBorderMarker; }
+    std::string name() const override { return "Level border marker"; }
+    bool canRotate() const override { return false; }
+    bool canClone() const override { return false; }
+    bool canDelete() const override { return false; }
+    bool canScale() const override { return false; }
+    bool canChangeLayer() const override { return false; }
+    bool canMirror() const override { return false; }
+    bool editorCapabilityA() const override { return false; }
+    bool editorCapabilityB() const override { return false; }
+
+    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
+    // Version 2: the common record's x at y 5; version 1: float x and y (the y is dropped).
+    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                       const ObjectSet& created) override;
+
+    int32_t side = 0;
+};
+
+// One piece of the level's floor or ceiling row, by the id of its edge definition.
+class Edge : public GameObject {
+public:
+    int32_t typeId() const override { return ObjectType::Edge; }
+    std::string name() const override { return "Edge"; }
+
+    // int32 definition id, byte mirrored.
+    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
+    // Version 3 as written; version 2 adds float x, y and angle.
+    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                       const ObjectSet& created) override;
+
+    int32_t definitionId = 0;
+    bool mirrored = false;
+};
+
+// Installs the creators of the checkpoint, end point, level border marker and edge in the object
+// factory.
+void registerMarkerClasses();
+
+} // namespace q

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "game/objects/core/ObjectTypes.h"
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class ByteBuffer;
+
+namespace engine {
+class Sprite;
+}
+
+namespace q {
+
+class GameObject;
+
+// A position in metres with the depth value kept beside it.
+struct Position {
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    bool operator==(const Position&) const = default;
+};
+
+struct Scale {
+    float x = 1.0f;
+    float y = 1.0f;
+    bool operator==(const Scale&) const = default;
+};
+
+// Write state of one level save: each saved object to its index in the file. Only looked up, never
+// walked, so its order does not matter.
+using SaveMap = std::unordered_map<const GameObject*, int32_t>;
+// Read state of one level read: the objects the object list created, in file order, and the same
+// objects as a set for membership tests.
+using ObjectTable = std::vector<GameObject*>;
+using ObjectSet = std::set<const GameObject*>;
+
+// Flag word bits.
+namespace ObjectFlag {
+inline constexpr uint32_t Bullet = 0x1;
+inline constexpr uint32_t Gravity = 0x2;
+inline constexpr uint32_t Dynamic = 0x4;
+inline constexpr uint32_t Category8 = 0x8;
+inline constexpr uint32_t Sensor = 0x10;
+inline constexpr uint32_t CollideWith0 = 0x20;
+inline constexpr uint32_t CollideWith1 = 0x40;
+inline constexpr uint32_t CollideWith2 = 0x80;
+inline constexpr uint32_t CollideWith3 = 0x100;
+inline constexpr uint32_t RoundCollision = 0x200;
+inline constexpr uint32_t Mask20 = 0x20000;
+inline constexpr uint32_t Category40 = 0x100000;
+inline constexpr uint32_t Defaults = 0x1E2;
+} // namespace ObjectFlag
+
+// The root of every object that can be placed in a level. It owns an optional Box2D body (whose
+// user data points back here) and an optional display sprite, keeps the placement it is built at
+// and returned to by reset(), the placement last given by the editor and the body transform of the
+// previous fixed step, and a flag word from which its collision filter follows.
+//
+// Positions and lengths are metres, angles radians counter-clockwise; the sprite lives in points
+// (64 to the metre) and its rotation is degrees, negated. The body is destroyed through the
+// current ObjectHost's Box2D world, never deleted; the sprite is taken out of the host's render
+// layer and released once. Without a host (tests, tools) both are simply let go.
+//
+// Concrete classes add writeRecord and readRecord: their record in the level file's chunk of their
+// type. The base has none and answers 1 (failure) to both.
+class GameObject {
+public:
+    explicit GameObject(b2Body* body = nullptr);
+    virtual ~GameObject();
+
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    // The process-wide serial counter, read and incremented by every constructor; never reset.
+    static int32_t serialCounter() { return s_serialCounter; }
+
+    virtual void loadDefaults() {}
+    virtual void disconnectAll() {}
+    virtual GameObject* clone() const;
+    virtual void createBody(const Position& position, float angle);
+    virtual void destroyBody();
+    virtual void destroyNode();
+    virtual Position position() const;
+    virtual float angle() const;
+    virtual void setPosition(const Position& position);
+    virtual void setAngle(float angle);
+    virtual Position nodePosition() const;
+    virtual float nodeAngle() const;
+    virtual void setNodePosition(const Position& position);
+    virtual void setNodeAngle(float angle);
+    virtual void endContact(GameObject*, b2Contact*) {}
+    virtual void preSolve(GameObject*, b2Contact*, const b2Manifold*) {}
+    virtual void setPlacementPosition(const Position& position);
+    virtual void setPlacementAngle(float angle);
+    virtual void setPlacementScale(float x, float y);
+    virtual void setPlacement(const Position& position, float angle);
+    virtual void setTransform(const Position& position, float angle);
+    virtual void setScale(float scale);
+    virtual float scale() const { return m_currentScale.x; }
+    virtual void setActive(bool active);
+    // Only asked of objects with a body.
+    virtual bool isActive() const;
+    virtual void setDynamic(bool dynamic);
+    virtual bool isDynamic() const { return (m_flags & ObjectFlag::Dynamic) != 0; }
+    virtual void setZOrder(int32_t z) { setZOrderImpl(z); }
+    virtual int32_t zOrder() const { return m_zOrder; }
+    virtual float boundingRadius() const { return m_boundingRadius; }
+    virtual float computeBoundingRadius();
+    virtual std::string name() const { return "Unknown object"; }
+    virtual void releaseSoundEvent(void*) {}
+    virtual void setVisible(bool visible);
+    virtual bool isVisible() const;
+    virtual void setOpacity(float opacity);
+    virtual void setEditorOpacity(float opacity) { setOpacity(opacity); }
+    virtual float opacity() const;
+    virtual void setFrozen(bool frozen);
+    virtual int32_t tag(b2Body*) const { return m_tag; }
+    virtual void setTag(b2Body*, int32_t tag) { m_tag = tag; }
+    virtual int32_t typeId() const { return ObjectType::Base; }
+    virtual int32_t kind() const { return 0; }
+    virtual void handleContact(GameObject*, void*) {}
+    virtual void onJointDestroyed(b2Joint*) {}
+    virtual void reset();
+    virtual void storePlacementFromBody();
+    virtual void setPlacementAll(const Position& position, float angle, float scaleX, float scaleY);
+    virtual void storePreviousTransform();
+    virtual void setLayer(int32_t layer, bool moveInWorld);
+    virtual void toggleMirror();
+    virtual bool canMove() const { return true; }
+    virtual bool canRotate() const { return true; }
+    virtual bool canClone() const { return true; }
+    virtual bool canDelete() const { return true; }
+    virtual bool canScale() const { return true; }
+    virtual bool canChangeLayer() const { return true; }
+    virtual bool canMirror() const { return true; }
+    virtual bool editorCapabilityA() const { return true; }
+    virtual bool canGroup() const { return true; }
+    virtual bool editorCapabilityB() const { return true; }
+    virtual float minScale() const { return 0.25f; }
+    virtual float maxScale() const { return 1.0f; }
+    virtual void applyCollisionFilter(const b2Filter& filter);
+
+    // The object's record in its type's chunk: 0 on success, non-zero on failure.
+    virtual int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;
+    virtual int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                               const ObjectSet& created);
+
+    b2Filter makeCollisionFilter() const;
+    // Destroys and recreates the body at the current transform, keeping its motion.
+    void rebuildBody();
+    void restoreFromPlacement();
+    void syncNodeTransform(const Position& position, float angle);
+    void notifyNodeMoved();
+    void setZOrderImpl(int32_t z);
+    Position displayPosition() const;
+
+    // The common record of the object list: int32 flags, float x, float y, float scale, float
+    // angle, byte layer (21 bytes).
+    void writeCommon(ByteBuffer& buffer) const;
+    // Versions 4 and 5 read the whole record, 2 and 3 only the layer byte; any other version: 1.
+    int32_t readCommon(int32_t version, ByteBuffer& buffer);
+    void writeBodyParams(ByteBuffer& buffer) const;
+    void readBodyParams(ByteBuffer& buffer);
+    int32_t readBodyFlagsAndParams(ByteBuffer& buffer);
+
+    int32_t serial() const { return m_serial; }
+    uint32_t flags() const { return m_flags; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    b2Body* body() const { return m_body; }
+    engine::Sprite* sprite() const { return m_sprite; }
+    // Takes one reference to the sprite.
+    void setSprite(engine::Sprite* sprite);
+    int32_t layer() const { return m_layer; }
+    bool frozen() const { return m_frozen; }
+    int32_t dormantProxy() const { return m_dormantProxy; }
+    int32_t activeProxy() const { return m_activeProxy; }
+    void setDormantProxy(int32_t proxy) { m_dormantProxy = proxy; }
+    void setActiveProxy(int32_t proxy) { m_activeProxy = proxy; }
+    const Position& placementPosition() const { return m_placementPosition; }
+    float placementAngle() const { return m_placementAngle; }
+    const Scale& placementScale() const { return m_placementScale; }
+    const Scale& currentScale() const { return m_currentScale; }
+    const Position& editorPosition() const { return m_editorPosition; }
+    float editorAngle() const { return m_editorAngle; }
+    const Position& previousPosition() const { return m_previousPosition; }
+    float previousAngle() const { return m_previousAngle; }
+    float bodyParam(int index) const { return m_bodyParams[index]; }
+    void setBodyParam(int index, float value) { m_bodyParams[index] = value; }
+
+protected:
+    // Copies transforms, scales, tag, radius, flags, body parameters, layer and z order, then
+    // detaches: no body, no sprite, no proxies, frozen, and a serial of its own.
+    void copyFrom(const GameObject& other);
+    void setDefaults();
+    float computeBaseBoundingRadius();
+    void moveBody(const b2Vec2& position, float angle);
+
+    int32_t m_serial = 0;
+    float m_boundingRadius = 0.0f;
+    int32_t m_tag = 0;
+    int32_t m_dormantProxy = -1;
+    int32_t m_activeProxy = -1;
+    bool m_frozen = true;
+    float m_placementAngle = 0.0f;
+    Position m_placementPosition;
+    Scale m_placementScale;
+    float m_editorAngle = 0.0f;
+    Position m_editorPosition;
+    Scale m_currentScale;
+    float m_previousAngle = 0.0f;
+    Position m_previousPosition;
+    Scale m_previousScale;
+    uint32_t m_flags = 0;
+    b2Body* m_body = nullptr;
+    float m_bodyParams[5] = {};
+    int32_t m_layer = 0;
+    int32_t m_zOrder = 0;
+    engine::Sprite* m_sprite = nullptr;
+
+private:
+    static inline int32_t s_serialCounter = 0;
+};
+
+// Reads one byte and sets `bit` of the flag word when it is non-zero, clears it when it is zero.
+void readFlagBit(ByteBuffer& buffer, uint32_t& flags, uint32_t bit);
+
+inline constexpr float pointsPerMetre = 64.0f;
+inline constexpr float radiansToDegrees = 57.29578f;
+inline constexpr float degreesToRadians = 0.017453292f;
+
+// The level object a body belongs to, from its user data; null for none.
+inline GameObject* objectOfBody(const b2Body* body) {
+    return body ? reinterpret_cast<GameObject*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
+}
+
+} // namespace q

@@ -1,0 +1,178 @@
+#include "game/world/core/LevelContainer.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "engine/core/base/EngineLog.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/GameObject.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/World.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+LevelContainer::EdgePieceMaker& edgePieceMaker() {
+    static LevelContainer::EdgePieceMaker maker;
+    return maker;
+}
+
+LevelContainer::SceneryPieceMaker& sceneryPieceMaker() {
+    static LevelContainer::SceneryPieceMaker maker;
+    return maker;
+}
+
+uint32_t wallClockSeed() {
+    using namespace std::chrono;
+    const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<uint32_t>((now / 1000000) * 1000 + (now % 1000000) / 1000);
+}
+
+// Clears the loading flag on every way out.
+struct LoadingScope {
+    explicit LoadingScope(bool& flag) : flag(flag) { flag = true; }
+    ~LoadingScope() { flag = false; }
+    bool& flag;
+};
+
+XmlNode* childElementAt(XmlNode* parent, int32_t position) {
+    if (!parent || position < 0) {
+        return nullptr;
+    }
+    XmlNode* child = parent->first_node();
+    for (; child; child = child->next_sibling()) {
+        if (child->type() != rapidxml::node_element) {
+            continue;
+        }
+        if (position-- == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+XmlNode* lastChildElement(XmlNode* parent) {
+    XmlNode* last = nullptr;
+    for (XmlNode* child = parent ? parent->first_node() : nullptr; child; child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element) {
+            last = child;
+        }
+    }
+    return last;
+}
+
+XmlNode* firstChildElement(XmlNode* parent) {
+    for (XmlNode* child = parent ? parent->first_node() : nullptr; child; child = child->next_sibling()) {
+        if (child->type() == rapidxml::node_element) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void LevelContainer::setEdgePieceMaker(EdgePieceMaker maker) {
+    edgePieceMaker() = std::move(maker);
+}
+
+void LevelContainer::setSceneryPieceMaker(SceneryPieceMaker maker) {
+    sceneryPieceMaker() = std::move(maker);
+}
+
+LevelContainer::LevelContainer(World* world) : world(world), randomGenerator(wallClockSeed()) {}
+
+int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly) {
+    LoadingScope scope(loading);
+    if (bytes.size() == 0) {
+        return 1;
+    }
+    if (LevelFile::isLevelData(bytes)) {
+        return validateOnly ? 0 : LevelFile::load(bytes);
+    }
+    // The older three-letter format is not read here.
+    return 1;
+}
+
+void LevelContainer::loadTheme(int32_t timeOfDay) {
+    startExtent = -50.0f;
+    endExtent = 1150.0f;
+    const SceneryPieceMaker& maker = sceneryPieceMaker();
+    XmlNode* theme = childElementAt(backgroundDocument.first_node(), timeOfDay);
+    XmlNode* layers = theme ? theme->first_node("layers") : nullptr;
+    XmlNode* ground = lastChildElement(layers);
+    if (!maker || !ground || !world) {
+        return;
+    }
+    const float parallax = 1.0f; // the ground layer moves with the world
+    float x = startExtent * parallax;
+    bool lastPass = false;
+    while (true) {
+        const float passStart = x;
+        for (XmlNode* child = ground->first_node(); child; child = child->next_sibling()) {
+            if (child->type() != rapidxml::node_element || std::strcmp(child->name(), "graphics") != 0) {
+                continue;
+            }
+            XmlNode* definition = firstChildElement(child);
+            if (!definition) {
+                continue;
+            }
+            float width = 0.0f;
+            q::GameObject* piece = maker(definition, x, width);
+            if (!piece) {
+                continue;
+            }
+            if (timeOfDay >= 2) {
+                piece->toggleMirror();
+            }
+            world->addObject(piece, false, true);
+            x += width;
+        }
+        if (lastPass) {
+            return;
+        }
+        if (!(x > passStart)) {
+            // A ground layer whose graphics have no width would be laid out for ever.
+            engine::engineLog(
+                "LevelContainer: the ground of theme %d does not advance; its scenery stops at x %.2f",
+                timeOfDay, x);
+            return;
+        }
+        if (x > endExtent * parallax) {
+            lastPass = true;
+        }
+    }
+}
+
+void LevelContainer::generateEdges() {
+    const EdgePieceMaker& maker = edgePieceMaker();
+    if (!maker || !world) {
+        return;
+    }
+    world->m_random.seed(1000);
+    for (int32_t row = 0; row < 2; ++row) {
+        float x = startExtent;
+        bool passedEnd = false;
+        while (true) {
+            float width = 0.0f;
+            q::GameObject* piece = maker(x, row, width);
+            if (!piece) {
+                break;
+            }
+            world->addObject(piece, false, true);
+            if (!(width > 0.0f)) {
+                engine::engineLog(
+                    "LevelContainer: an edge piece of row %d at x %.2f has no width; the row stops there",
+                    row, x);
+                break;
+            }
+            x += width;
+            if (passedEnd) {
+                break;
+            }
+            if (x > endExtent) {
+                passedEnd = true;
+            }
+        }
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "game/objects/base/RandomGenerator.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ByteBuffer;
+class World;
+
+namespace q {
+class GameObject;
+}
+
+namespace rapidxml {
+template <class Ch> class xml_node;
+}
+
+// The world's companion for the level as a whole: its name and number, the extent the ground edges
+// cover, the theme scenery and the ground edge rows, and the one entry point that parses level
+// bytes into the world.
+class LevelContainer {
+public:
+    // Makes one piece of an edge row at x (metres; row 0 bottom, 1 top), not yet added to the world,
+    // and gives its width in metres. Installed by the edge class; without one no edges are made.
+    using EdgePieceMaker = std::function<q::GameObject*(float x, int32_t row, float& width)>;
+    // Makes one ground scenery graphic of a theme from its definition element at (x, -1), not yet
+    // added, and gives its width in metres. Installed by the scenery class.
+    using SceneryPieceMaker =
+        std::function<q::GameObject*(rapidxml::xml_node<char>* definition, float x, float& width)>;
+    static void setEdgePieceMaker(EdgePieceMaker maker);
+    static void setSceneryPieceMaker(SceneryPieceMaker maker);
+
+    explicit LevelContainer(World* world);
+
+    // 0 read, 1 damaged (an empty buffer too), 2 too new. validateOnly answers 0 for level data
+    // without touching the world.
+    int32_t load(ByteBuffer& bytes, bool validateOnly);
+    void loadTheme(int32_t timeOfDay);
+    void generateEdges();
+    std::string name() const { return m_name; }
+    void setName(const std::string& name) { m_name = name; }
+
+    World* world = nullptr;
+    RandomGenerator randomGenerator;
+    float startExtent = -50.0f;
+    float endExtent = 1150.0f;
+    int32_t levelNumber = 0;
+    int32_t slotA = 0;
+    int32_t slotB = 0;
+    bool loading = false;
+    int32_t externalId = -1;
+    std::string note;
+
+private:
+    std::string m_name = "MY LEVEL";
+};

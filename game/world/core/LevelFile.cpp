@@ -1,0 +1,684 @@
+#include "game/world/core/LevelFile.h"
+
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/base/MurmurHash2.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/JointRegistry.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LinkRegistry.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+
+using q::GameObject;
+
+namespace {
+
+constexpr int32_t HEAD = LevelFile::tag("HEAD");
+constexpr int32_t ENDX = LevelFile::tag("ENDX");
+constexpr int32_t SETT = LevelFile::tag("SETT");
+constexpr int32_t OBJT = LevelFile::tag("OBJT");
+constexpr int32_t SELC = LevelFile::tag("SELC");
+constexpr int32_t GROU = LevelFile::tag("GROU");
+constexpr int32_t JNTM = LevelFile::tag("JNTM");
+constexpr int32_t RELA = LevelFile::tag("RELA");
+constexpr int32_t TAGP = LevelFile::tag("TAGP");
+constexpr int32_t GRAV = LevelFile::tag("GRAV");
+constexpr int32_t CHEP = LevelFile::tag("CHEP");
+constexpr int32_t BORD = LevelFile::tag("BORD");
+constexpr int32_t ENDP = LevelFile::tag("ENDP");
+constexpr int32_t EDGE = LevelFile::tag("EDGE");
+constexpr int32_t OBST = LevelFile::tag("OBST");
+constexpr int32_t AVAR = LevelFile::tag("AVAR");
+constexpr int32_t QLW1 = LevelFile::tag("QLW1");
+
+// One per-type chunk: its tag, the version written and the world list that holds its objects.
+struct TypeChunk {
+    int32_t tag;
+    int16_t version;
+    ObjectList (*objects)(World&);
+    bool alwaysWritten; // in a level file, even without payload
+};
+
+ObjectList single(GameObject* a, GameObject* b = nullptr) {
+    ObjectList list;
+    for (GameObject* object : {a, b}) {
+        if (object) {
+            list.push_back(object);
+        }
+    }
+    return list;
+}
+
+// In the order a level file holds them; OEMI is written after the registries.
+const TypeChunk typeChunks[] = {
+    {EDGE, 3, [](World& w) { return w.m_edges; }, false},
+    {OBST, 34, [](World& w) { return w.m_obstacles; }, false},
+    {LevelFile::tag("ITEM"), 6, [](World& w) { return w.m_items; }, false},
+    {BORD, 2, [](World& w) { return single(w.m_borderLeft, w.m_borderRight); }, true},
+    {CHEP, 8, [](World& w) { return w.m_checkpoints; }, true},
+    {ENDP, 2, [](World& w) { return single(w.m_endPoint); }, true},
+    {LevelFile::tag("BLAK"), 9, [](World& w) { return w.m_blackFillers; }, false},
+    {LevelFile::tag("BACK"), 9, [](World& w) { return w.m_backgrounds; }, true},
+    {LevelFile::tag("EMIT"), 6, [](World& w) { return w.m_particleEffects; }, false},
+    {LevelFile::tag("EYES"), 5, [](World& w) { return w.m_eyes; }, false},
+    {LevelFile::tag("KEYC"), 1, [](World& w) { return w.m_keyframeCameras.all; }, false},
+    {GRAV, 1, [](World& w) { return w.m_gravityChangers.all; }, true},
+    {LevelFile::tag("TIMS"), 2, [](World& w) { return w.m_timeScapes.all; }, false},
+    {LevelFile::tag("TONE"), 2, [](World& w) { return w.m_toners; }, false},
+    {LevelFile::tag("PORT"), 5, [](World& w) { return w.m_portals.all; }, false},
+    {LevelFile::tag("MAGN"), 5, [](World& w) { return w.m_magnets.all; }, false},
+    {LevelFile::tag("BLOW"), 2, [](World& w) { return w.m_blowVacuums.all; }, false},
+    {LevelFile::tag("LASR"), 2, [](World& w) { return w.m_lasers.all; }, false},
+    {AVAR, 0, [](World& w) { return w.m_avatars; }, false},
+    {LevelFile::tag("LABE"), 1, [](World& w) { return w.m_labels; }, false},
+    {LevelFile::tag("FORS"), 1, [](World& w) { return w.m_forces.all; }, false},
+    {LevelFile::tag("LINK"), 2, [](World& w) { return w.m_linkers.all; }, false},
+};
+const TypeChunk oemiChunk = {LevelFile::tag("OEMI"), 6, [](World& w) { return w.m_objectEmitters.all; },
+                             false};
+
+const TypeChunk* findTypeChunk(int32_t tag) {
+    for (const TypeChunk& chunk : typeChunks) {
+        if (chunk.tag == tag) {
+            return &chunk;
+        }
+    }
+    return tag == oemiChunk.tag ? &oemiChunk : nullptr;
+}
+
+bool inGroupFile(int32_t tag) {
+    return tag != EDGE && tag != BORD && tag != ENDP;
+}
+
+// The checkpoints to write, in the order a reader hands them their records: sorted by the x the
+// object list gives them, ties in object-list order.
+ObjectList checkpointsInReadOrder(const ObjectList& checkpoints, const q::SaveMap& saveMap) {
+    ObjectList saved;
+    for (GameObject* checkpoint : checkpoints) {
+        if (saveMap.count(checkpoint)) {
+            saved.push_back(checkpoint);
+        }
+    }
+    std::sort(saved.begin(), saved.end(), [&](const GameObject* a, const GameObject* b) {
+        if (a->placementPosition().x != b->placementPosition().x) {
+            return a->placementPosition().x < b->placementPosition().x;
+        }
+        return saveMap.at(a) < saveMap.at(b);
+    });
+    return saved;
+}
+
+void appendChunk(ByteBuffer& buffer, int32_t tag, int16_t version, const ByteBuffer& payload) {
+    LevelFile::writeChunkHeader(buffer, tag, version, static_cast<int32_t>(payload.size()));
+    buffer.appendBytes(payload.data(), payload.data() + payload.size());
+}
+
+bool headerFits(const LevelFile::Frame& frame) {
+    if (frame.version == 2) {
+        return frame.length >= 17;
+    }
+    if (frame.version == 1) {
+        return frame.length >= 13;
+    }
+    return true;
+}
+
+// Sets the merge flag for the life of a group load.
+struct MergingScope {
+    MergingScope() { LevelFile::sMergingObjects = true; }
+    ~MergingScope() { LevelFile::sMergingObjects = false; }
+};
+
+} // namespace
+
+std::string LevelFile::tagName(int32_t tag) {
+    std::string name(4, '?');
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((static_cast<uint32_t>(tag) >> (24 - 8 * i)) & 0xFF);
+        name[static_cast<size_t>(i)] = (c >= 32 && c < 127) ? c : '?';
+    }
+    return name;
+}
+
+int32_t LevelFile::readFrame(ByteBuffer& buffer, Frame& frame) {
+    if (buffer.remaining() < 10) {
+        return 0;
+    }
+    frame.tag = buffer.readInt();
+    frame.version = buffer.readShort();
+    frame.length = buffer.readInt();
+    frame.payloadStart = buffer.cursor();
+    if (frame.length < 0 || static_cast<size_t>(frame.length) > buffer.remaining()) {
+        return -1;
+    }
+    return 1;
+}
+
+LevelFile::HeadRecord LevelFile::readHeader(const Frame& frame, ByteBuffer& buffer) {
+    HeadRecord header{QLW1, 0, 0, 0, currentDataVersion};
+    if (frame.version == 2 && frame.length >= 17) {
+        header.magic = buffer.readInt();
+        header.dataVersion = buffer.readInt();
+        header.checksum = buffer.readUInt();
+        header.flags = buffer.readByte();
+        header.uncompressedSize = buffer.readInt();
+    } else if (frame.version == 1 && frame.length >= 13) {
+        header.magic = buffer.readInt();
+        header.checksum = buffer.readUInt();
+        header.flags = buffer.readByte();
+        header.uncompressedSize = buffer.readInt();
+    }
+    buffer.setCursor(frame.end());
+    return header;
+}
+
+bool LevelFile::isLevelData(ByteBuffer& buffer) {
+    buffer.setCursor(0);
+    Frame frame;
+    bool answer = false;
+    if (readFrame(buffer, frame) == 1 && frame.tag == HEAD && headerFits(frame)) {
+        answer = readHeader(frame, buffer).magic == QLW1;
+    }
+    buffer.setCursor(0);
+    return answer;
+}
+
+int32_t LevelFile::decompress(ByteBuffer& buffer, const HeadRecord& header) {
+    if (header.uncompressedSize <= 0 || header.uncompressedSize > maxUncompressedSize) {
+        return 1;
+    }
+    const size_t start = static_cast<size_t>(buffer.cursor());
+    if (start > buffer.size()) {
+        return 1;
+    }
+    std::vector<uint8_t> inflated(static_cast<size_t>(header.uncompressedSize));
+    uLongf inflatedLength = static_cast<uLongf>(inflated.size());
+    const int status = uncompress(inflated.data(), &inflatedLength, buffer.data() + start,
+                                  static_cast<uLong>(buffer.size() - start));
+    if (status != Z_OK || inflatedLength != inflated.size()) {
+        return 1;
+    }
+    if (murmurHash2(inflated.data(), inflated.size()) != header.checksum) {
+        return 1;
+    }
+    HeadRecord plain = header;
+    plain.flags = static_cast<uint8_t>(plain.flags & ~flagCompressed);
+    buffer.clear();
+    writeHeader(buffer, plain);
+    buffer.appendBytes(inflated.data(), inflated.data() + inflated.size());
+    buffer.setCursor(27);
+    return 0;
+}
+
+void LevelFile::compress(ByteBuffer& buffer) {
+    buffer.setCursor(0);
+    Frame frame;
+    if (readFrame(buffer, frame) != 1 || frame.tag != HEAD) {
+        buffer.setCursor(0);
+        return;
+    }
+    HeadRecord header = readHeader(frame, buffer);
+    const size_t start = static_cast<size_t>(buffer.cursor());
+    const size_t n = buffer.size() - start;
+    const uint32_t checksum = murmurHash2(buffer.data() + start, n);
+    std::vector<uint8_t> packed(n);
+    uLongf packedLength = static_cast<uLongf>(n);
+    const int status = ::compress(packed.data(), &packedLength, buffer.data() + start, static_cast<uLong>(n));
+    if (status == Z_OK && packedLength < n) {
+        header.flags = static_cast<uint8_t>(header.flags | flagCompressed);
+        header.uncompressedSize = static_cast<int32_t>(n);
+        header.checksum = checksum;
+        buffer.clear();
+        writeHeader(buffer, header);
+        buffer.appendBytes(packed.data(), packed.data() + packedLength);
+    }
+    buffer.setCursor(0);
+}
+
+void LevelFile::writeChunkHeader(ByteBuffer& buffer, int32_t tag, int16_t version, int32_t length) {
+    buffer.appendInt(tag);
+    buffer.appendShort(version);
+    buffer.appendInt(length);
+}
+
+void LevelFile::writeHeader(ByteBuffer& buffer, const HeadRecord& header) {
+    writeChunkHeader(buffer, HEAD, 2, 17);
+    buffer.appendInt(header.magic);
+    buffer.appendInt(header.dataVersion);
+    buffer.appendUInt(header.checksum);
+    buffer.appendByte(header.flags);
+    buffer.appendInt(header.uncompressedSize);
+}
+
+int32_t LevelFile::load(ByteBuffer& buffer) {
+    World* world = World::instance();
+    if (!world) {
+        return 1;
+    }
+    buffer.setCursor(0);
+    Frame frame;
+    if (readFrame(buffer, frame) != 1 || frame.tag != HEAD || !headerFits(frame)) {
+        return 1;
+    }
+    const HeadRecord header = readHeader(frame, buffer);
+    if (header.dataVersion > currentDataVersion) {
+        return 2;
+    }
+    if ((header.flags & flagCompressed) && decompress(buffer, header) != 0) {
+        return 1;
+    }
+    world->clearObjects(true);
+    world->createPhysicsWorld();
+    for (int32_t& total : world->m_missionTotals) {
+        total = 0;
+    }
+    if (int32_t result = readChunks(false, buffer, q::Position{}, nullptr)) {
+        return result;
+    }
+    afterLoad();
+    return 0;
+}
+
+int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group) {
+    MergingScope merging;
+    if (!World::instance()) {
+        return 1;
+    }
+    buffer.setCursor(0);
+    Frame frame;
+    if (readFrame(buffer, frame) != 1 || frame.tag != HEAD || !headerFits(frame)) {
+        return 1;
+    }
+    const HeadRecord header = readHeader(frame, buffer);
+    if (header.dataVersion > currentDataVersion) {
+        return 2;
+    }
+    if (!(header.flags & flagGroupFile)) {
+        return 1;
+    }
+    return readChunks(true, buffer, offset, group);
+}
+
+void LevelFile::afterLoad() {
+    // The marker completion ends by removing the objects queued for removal (those tied to absent
+    // players); the linkers, the signal network and the avatar links join with their subsystems.
+    if (World* world = World::instance()) {
+        world->removeQueuedObjects();
+    }
+}
+
+int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
+                              q::ObjectGroup* group) {
+    World& world = *World::instance();
+    q::ObjectTable objects;
+    q::ObjectSet created;
+    while (true) {
+        Frame frame;
+        const int32_t framed = readFrame(buffer, frame);
+        if (framed == 0) {
+            break;
+        }
+        if (framed < 0) {
+            return 1;
+        }
+        if (frame.tag == ENDX) {
+            break;
+        }
+        int32_t result = 0;
+        bool checked = true;
+        if (frame.tag == OBJT) {
+            result = readObjects(frame, buffer, objects, created);
+            if (result == 0 && world.m_edges.empty() && world.m_level) {
+                world.m_level->generateEdges();
+            }
+        } else if (frame.tag == SETT) {
+            result = readSettings(frame, buffer);
+        } else if (frame.tag == SELC) {
+            std::string dropped;
+            buffer.readString(dropped);
+        } else if (frame.tag == GROU) {
+            result = world.m_groups->readChunk(frame.version, buffer, objects, created);
+        } else if (frame.tag == JNTM) {
+            result = world.m_joints->readChunk(frame.version, buffer, objects, created);
+        } else if (frame.tag == RELA) {
+            result = frame.version == 0 ? world.m_links->readChunk(buffer, objects) : 1;
+        } else if (frame.tag == TAGP) {
+            checked = false;
+        } else {
+            bool known = false;
+            result = readTypeChunk(frame, buffer, objects, created, known);
+            checked = known;
+        }
+        if (result != 0) {
+            return result;
+        }
+        if (!checked) {
+            buffer.setCursor(frame.end());
+            continue;
+        }
+        if (buffer.failed() || buffer.cursor() != frame.end()) {
+            buffer.setCursor(frame.end());
+            return 1;
+        }
+    }
+    if (offset.x != 0.0f || offset.y != 0.0f || offset.z != 0.0f) {
+        for (GameObject* object : objects) {
+            const q::Position& p = object->placementPosition();
+            object->setPlacementPosition(q::Position{p.x + offset.x, p.y + offset.y, p.z + offset.z});
+        }
+    }
+    if (groupMode && group) {
+        for (GameObject* object : objects) {
+            group->addObject(object);
+        }
+    }
+    return 0;
+}
+
+int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
+                               q::ObjectSet& created) {
+    if (frame.version < 2) {
+        return 1;
+    }
+    World& world = *World::instance();
+    const int16_t count = buffer.readShort();
+    for (int16_t i = 0; i < count; ++i) {
+        int32_t type = buffer.readByte();
+        int32_t kind = buffer.readByte();
+        if (buffer.failed()) {
+            return 1;
+        }
+        if (type == q::ObjectType::Base) {
+            type = q::ObjectType::KeyframeCamera;
+            kind = 0;
+        }
+        GameObject* object = q::objectFactoryCreate(type, kind);
+        if (!object) {
+            return 1;
+        }
+        if (int32_t result = object->readCommon(frame.version, buffer)) {
+            delete object;
+            return result;
+        }
+        if (buffer.failed()) {
+            delete object;
+            return 1;
+        }
+        world.addObject(object, true, true);
+        objects.push_back(object);
+        created.insert(object);
+    }
+    return 0;
+}
+
+int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
+    World& world = *World::instance();
+    world.m_runLogicInEditor = false;
+    const int32_t version = frame.version;
+    if (version < 7 || version > 9) {
+        return 1;
+    }
+    const uint8_t mode = buffer.readByte();
+    const uint8_t timeOfDay = buffer.readByte();
+    const uint8_t avatarLook = buffer.readByte();
+    const bool runLogic = buffer.readByte() != 0;
+    const uint8_t tip = buffer.readByte();
+    const bool settingsFlag = buffer.readByte() != 0;
+    const NullWorldRenderer defaults;
+    float bloomAmount = defaults.bloomAmount, brightness = defaults.brightness, contrast = defaults.contrast;
+    float bloomExponent = defaults.bloomExponent, maxColor = defaults.maxColor;
+    if (version >= 8) {
+        bloomAmount = buffer.readFloat();
+        brightness = buffer.readFloat();
+        contrast = buffer.readFloat();
+        bloomExponent = buffer.readFloat();
+    }
+    if (version >= 9) {
+        maxColor = buffer.readFloat();
+    }
+    std::string name;
+    buffer.readString(name);
+    std::array<int32_t, 6> settings{};
+    for (int32_t& value : settings) {
+        value = buffer.readInt();
+    }
+    if (buffer.failed()) {
+        return 1;
+    }
+    LevelInfo& info = *world.m_levelInfo;
+    info.mode = mode >= 3 ? 2 : mode;
+    info.timeOfDay = timeOfDay;
+    info.avatarLook = avatarLook;
+    info.tipId = tip;
+    info.settingsFlag = settingsFlag;
+    info.settings = settings;
+    world.m_runLogicInEditor = runLogic;
+    if (WorldRenderer* renderer = world.m_renderLayer) {
+        renderer->bloomAmount = bloomAmount;
+        renderer->brightness = brightness;
+        renderer->contrast = contrast;
+        renderer->bloomExponent = bloomExponent;
+        renderer->maxColor = maxColor;
+    }
+    if (world.m_level) {
+        world.m_level->setName(name);
+        world.m_level->loadTheme(info.timeOfDay);
+    }
+    // The layers are rebuilt for the level's time of day, which brings the players' avatars back.
+    world.spawnPlayerAvatars();
+    return 0;
+}
+
+int32_t LevelFile::readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
+                                 const q::ObjectSet& created, bool& known) {
+    const TypeChunk* chunk = findTypeChunk(frame.tag);
+    known = chunk != nullptr;
+    if (!chunk) {
+        return 0; // skipped by its length
+    }
+    World& world = *World::instance();
+    if ((frame.tag == EDGE && frame.version < 3) || (frame.tag == OBST && frame.version < 30)) {
+        return 0; // records not read: the length check fails unless the chunk is empty
+    }
+    if (frame.tag == CHEP) {
+        world.sortCheckpoints();
+    }
+    for (GameObject* object : chunk->objects(world)) {
+        if (frame.tag != EDGE && created.count(object) == 0) {
+            continue;
+        }
+        if (int32_t result = object->readRecord(frame.version, buffer, objects, created)) {
+            return result;
+        }
+        if (buffer.failed()) {
+            return 1;
+        }
+    }
+    if (frame.tag == GRAV) {
+        const int16_t current = buffer.readShort();
+        if (current >= 0) {
+            if (static_cast<size_t>(current) >= objects.size()) {
+                return 1;
+            }
+            world.m_currentGravityChanger = objects[static_cast<size_t>(current)];
+        }
+    }
+    return 0;
+}
+
+int32_t LevelFile::save(const std::vector<GameObject*>& objects, ByteBuffer& buffer, bool compressIt) {
+    World* world = World::instance();
+    if (!world || objects.size() > maxObjects) {
+        return 1;
+    }
+    q::SaveMap saveMap;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        saveMap.emplace(objects[i], static_cast<int32_t>(i));
+    }
+    const size_t start = buffer.size();
+    writeHeader(buffer, HeadRecord{QLW1, 0, 0, 0, currentDataVersion});
+    writeSettings(buffer);
+    if (writeObjects(buffer, objects, saveMap) != 0 || writeTypeChunks(buffer, saveMap, false) != 0 ||
+        writeRegistries(buffer, saveMap, false) != 0) {
+        return 1;
+    }
+    writeEnd(buffer);
+    if (compressIt) {
+        if (start == 0) {
+            compress(buffer);
+        } else {
+            // Compress the appended file on its own, then put it back behind what was there.
+            ByteBuffer file(buffer.data() + start, buffer.size() - start);
+            compress(file);
+            ByteBuffer whole(buffer.data(), start);
+            whole.appendBytes(file.data(), file.data() + file.size());
+            buffer = whole;
+        }
+    }
+    buffer.setCursor(0);
+    return 0;
+}
+
+int32_t LevelFile::saveGroup(ByteBuffer& buffer, const std::string& name,
+                             const std::vector<GameObject*>& objects) {
+    if (!World::instance() || objects.size() > maxObjects) {
+        return 1;
+    }
+    q::SaveMap saveMap;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        saveMap.emplace(objects[i], static_cast<int32_t>(i));
+    }
+    writeHeader(buffer, HeadRecord{QLW1, 0, flagGroupFile, 0, currentDataVersion});
+    ByteBuffer selection;
+    selection.appendString(name);
+    appendChunk(buffer, SELC, 1, selection);
+    if (writeObjects(buffer, objects, saveMap) != 0 || writeTypeChunks(buffer, saveMap, true) != 0 ||
+        writeRegistries(buffer, saveMap, true) != 0) {
+        return 1;
+    }
+    writeEnd(buffer);
+    return 0;
+}
+
+int32_t LevelFile::writeSettings(ByteBuffer& buffer) {
+    World& world = *World::instance();
+    const LevelInfo& info = *world.m_levelInfo;
+    NullWorldRenderer defaults;
+    const WorldRenderer& renderer = world.m_renderLayer ? *world.m_renderLayer : defaults;
+    ByteBuffer payload;
+    payload.appendByte(static_cast<uint8_t>(info.mode));
+    payload.appendByte(static_cast<uint8_t>(info.timeOfDay));
+    payload.appendByte(static_cast<uint8_t>(info.avatarLook));
+    payload.appendByte(world.m_runLogicInEditor ? 1 : 0);
+    payload.appendByte(static_cast<uint8_t>(info.tipId));
+    payload.appendByte(info.settingsFlag ? 1 : 0);
+    payload.appendFloat(renderer.bloomAmount);
+    payload.appendFloat(renderer.brightness);
+    payload.appendFloat(renderer.contrast);
+    payload.appendFloat(renderer.bloomExponent);
+    payload.appendFloat(renderer.maxColor);
+    payload.appendString(world.m_level ? world.m_level->name() : std::string());
+    for (int32_t value : info.settings) {
+        payload.appendInt(value);
+    }
+    appendChunk(buffer, SETT, 9, payload);
+    return 0;
+}
+
+int32_t LevelFile::writeObjects(ByteBuffer& buffer, const std::vector<GameObject*>& objects,
+                                const q::SaveMap& saveMap) {
+    ByteBuffer payload;
+    payload.appendShort(static_cast<int16_t>(saveMap.size()));
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const GameObject* object = objects[i];
+        if (saveMap.at(object) != static_cast<int32_t>(i)) {
+            continue; // listed twice: saved once
+        }
+        if (object->typeId() == q::ObjectType::Base) {
+            return 1;
+        }
+        payload.appendByte(static_cast<uint8_t>(object->typeId()));
+        payload.appendByte(static_cast<uint8_t>(object->kind()));
+        object->writeCommon(payload);
+    }
+    appendChunk(buffer, OBJT, 5, payload);
+    return 0;
+}
+
+int32_t LevelFile::writeTypeChunks(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile) {
+    World& world = *World::instance();
+    if (!groupFile && !world.m_endPoint) {
+        return 1;
+    }
+    for (const TypeChunk& chunk : typeChunks) {
+        if (groupFile && !inGroupFile(chunk.tag)) {
+            continue;
+        }
+        ObjectList list =
+            chunk.tag == CHEP ? checkpointsInReadOrder(world.m_checkpoints, saveMap) : chunk.objects(world);
+        ByteBuffer payload;
+        for (const GameObject* object : list) {
+            // The border markers and the end point are written whatever is being saved.
+            const bool always = chunk.tag == BORD || chunk.tag == ENDP;
+            if (!always && saveMap.count(object) == 0) {
+                continue;
+            }
+            if (object->writeRecord(payload, saveMap) != 0) {
+                return 1;
+            }
+        }
+        if (chunk.tag == GRAV) {
+            auto it = saveMap.find(world.m_currentGravityChanger);
+            payload.appendShort(
+                static_cast<int16_t>(world.m_currentGravityChanger && it != saveMap.end() ? it->second : -1));
+        }
+        const bool written =
+            payload.size() > 0 || (chunk.alwaysWritten) || (chunk.tag == AVAR && !world.m_avatars.empty());
+        if (written) {
+            appendChunk(buffer, chunk.tag, chunk.version, payload);
+        }
+    }
+    return 0;
+}
+
+int32_t LevelFile::writeRegistries(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile) {
+    World& world = *World::instance();
+    ByteBuffer joints;
+    if (int32_t result = world.m_joints->writeChunk(joints, saveMap)) {
+        return result != 0 ? 1 : 0;
+    }
+    ByteBuffer groups;
+    if (world.m_groups->writeChunk(groups, saveMap) != 0) {
+        return 1;
+    }
+    ByteBuffer emitters;
+    for (const GameObject* emitter : world.m_objectEmitters.all) {
+        if (saveMap.count(emitter) && emitter->writeRecord(emitters, saveMap) != 0) {
+            return 1;
+        }
+    }
+    ByteBuffer links;
+    world.m_links->writeChunk(links, saveMap);
+    // The signal network writes its SIGN chunk (before JNTM in a level, after it in a group file)
+    // once it exists.
+    (void)groupFile;
+    if (joints.size())
+        appendChunk(buffer, JNTM, 3, joints);
+    if (groups.size())
+        appendChunk(buffer, GROU, 3, groups);
+    if (emitters.size())
+        appendChunk(buffer, oemiChunk.tag, oemiChunk.version, emitters);
+    if (links.size())
+        appendChunk(buffer, RELA, 0, links);
+    return 0;
+}
+
+void LevelFile::writeEnd(ByteBuffer& buffer) {
+    writeChunkHeader(buffer, ENDX, 0, 0);
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "game/objects/core/GameObject.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ByteBuffer;
+
+namespace q {
+class ObjectGroup;
+}
+
+// The chunked level file: a HEAD chunk, then chunks of settings, the object list with every
+// object's common record, one chunk per object type with that type's records, the registries and
+// ENDX. The payload after HEAD may be one zlib stream with a MurmurHash2 checksum of its inflated
+// bytes. Every chunk is an int32 tag (four characters, the first in the most significant byte, so
+// the bytes on disk are reversed), an int16 version and an int32 payload length.
+//
+// Reads return 0 (read), 1 (damaged) or 2 (too new). A read never goes past the end of the bytes:
+// a negative length, a length past the end, an inflated size of 0 or less or above
+// maxUncompressedSize, an object index beyond the objects read and any short record are damage.
+//
+// Everything works on the current World (World::instance()).
+class LevelFile {
+public:
+    struct HeadRecord {
+        int32_t magic = 0;
+        uint32_t checksum = 0;
+        uint8_t flags = 0;
+        int32_t uncompressedSize = 0;
+        int32_t dataVersion = 0;
+    };
+    struct Frame {
+        int32_t tag = 0;
+        int16_t version = 0;
+        int32_t length = 0;
+        int32_t payloadStart = 0;
+        int32_t end() const { return payloadStart + length; }
+    };
+
+    static constexpr int32_t tag(const char (&text)[5]) {
+        return static_cast<int32_t>((uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+                                    (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3])));
+    }
+    static std::string tagName(int32_t tag);
+
+    static constexpr int32_t currentDataVersion = 182;
+    static constexpr uint8_t flagCompressed = 1;
+    static constexpr uint8_t flagGroupFile = 2;
+    // Real levels inflate to a few hundred kilobytes.
+    static constexpr int32_t maxUncompressedSize = 64 * 1024 * 1024;
+    // Object indices are int16 in the file.
+    static constexpr size_t maxObjects = 32767;
+
+    // True while a group merge runs: the world's add hook stays off.
+    static inline bool sMergingObjects = false;
+
+    // Replaces everything in the world by the level.
+    static int32_t load(ByteBuffer& buffer);
+    // Adds the objects of an object-group file, shifted by the offset, as members of the group.
+    static int32_t loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group);
+    // Whether the bytes start with a level HEAD chunk; the cursor is back at 0 afterwards.
+    static bool isLevelData(ByteBuffer& buffer);
+    static void afterLoad();
+
+    // Appends a level file of the objects (in that order) to the buffer: 0, or 1 when an object of
+    // type 6 is among them, the world has no end point, a record writer fails or there are more
+    // objects than an int16 index can name.
+    static int32_t save(const std::vector<q::GameObject*>& objects, ByteBuffer& buffer, bool compress);
+    static int32_t saveGroup(ByteBuffer& buffer, const std::string& name,
+                             const std::vector<q::GameObject*>& objects);
+
+    // The frame at the cursor: 1 read, 0 when the data ends there (fewer than 10 bytes left), -1
+    // when its length is negative or runs past the end.
+    static int32_t readFrame(ByteBuffer& buffer, Frame& frame);
+    static HeadRecord readHeader(const Frame& frame, ByteBuffer& buffer);
+    static int32_t decompress(ByteBuffer& buffer, const HeadRecord& header);
+    // Compresses the payload of the complete file in the buffer when that makes it shorter.
+    static void compress(ByteBuffer& buffer);
+    static void writeChunkHeader(ByteBuffer& buffer, int32_t tag, int16_t version, int32_t length);
+    static void writeHeader(ByteBuffer& buffer, const HeadRecord& header);
+
+private:
+    static int32_t readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
+                              q::ObjectGroup* group);
+    static int32_t readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
+                               q::ObjectSet& created);
+    static int32_t readSettings(const Frame& frame, ByteBuffer& buffer);
+    static int32_t readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
+                                 const q::ObjectSet& created, bool& known);
+    static int32_t writeSettings(ByteBuffer& buffer);
+    static int32_t writeObjects(ByteBuffer& buffer, const std::vector<q::GameObject*>& objects,
+                                const q::SaveMap& saveMap);
+    static int32_t writeTypeChunks(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile);
+    static int32_t writeRegistries(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile);
+    static void writeEnd(ByteBuffer& buffer);
+};

@@ -1,0 +1,226 @@
+#include "game/world/core/ObjectGroup.h"
+
+#include "game/objects/base/ByteBuffer.h"
+
+#include <algorithm>
+
+namespace q {
+
+namespace {
+
+uint16_t indexOf(const GameObject* object, const SaveMap& saveMap) {
+    auto it = saveMap.find(object);
+    return it == saveMap.end() ? uint16_t{0xFFFF} : static_cast<uint16_t>(it->second);
+}
+
+// The object of a file index: null for a negative index; `damaged` for one beyond the table.
+GameObject* objectAt(int32_t index, const ObjectTable& objects, bool& damaged) {
+    if (index < 0) {
+        return nullptr;
+    }
+    if (static_cast<size_t>(index) >= objects.size()) {
+        damaged = true;
+        return nullptr;
+    }
+    return objects[static_cast<size_t>(index)];
+}
+
+} // namespace
+
+void ObjectGroup::addObject(GameObject* object) {
+    if (object && !contains(object)) {
+        m_members.push_back(object);
+    }
+}
+
+void ObjectGroup::removeObject(GameObject* object) {
+    m_members.erase(std::remove(m_members.begin(), m_members.end(), object), m_members.end());
+    m_hidden.erase(std::remove(m_hidden.begin(), m_hidden.end(), object), m_hidden.end());
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
+                                    [object](const Binding& binding) { return binding.member == object; }),
+                     m_bindings.end());
+}
+
+bool ObjectGroup::contains(const GameObject* object) const {
+    return std::find(m_members.begin(), m_members.end(), object) != m_members.end();
+}
+
+int32_t ObjectGroup::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    // Bindings and hidden members in the order they were made, so that the bytes never depend on
+    // where the objects lie in memory.
+    buffer.appendShort(static_cast<int16_t>(m_bindings.size()));
+    for (const Binding& binding : m_bindings) {
+        const uint16_t index = indexOf(binding.member, saveMap);
+        buffer.appendShort(static_cast<int16_t>(index));
+        if (index < 0x8000) {
+            buffer.appendShort(static_cast<int16_t>(binding.properties.size()));
+            for (uint16_t property : binding.properties) {
+                buffer.appendShort(static_cast<int16_t>(property));
+            }
+        }
+    }
+    buffer.appendShort(static_cast<int16_t>(m_hidden.size()));
+    for (const GameObject* member : m_hidden) {
+        buffer.appendShort(static_cast<int16_t>(indexOf(member, saveMap)));
+    }
+    return 0;
+}
+
+int32_t ObjectGroup::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects) {
+    if (version == 0) {
+        return 0;
+    }
+    if (version < 0 || version > 3) {
+        return 1;
+    }
+    bool damaged = false;
+    const uint16_t bound = static_cast<uint16_t>(buffer.readShort());
+    for (uint16_t i = 0; i < bound && !buffer.failed(); ++i) {
+        const int16_t index = buffer.readShort();
+        if (index < 0) {
+            continue;
+        }
+        GameObject* member = objectAt(index, objects, damaged);
+        const uint16_t count = static_cast<uint16_t>(buffer.readShort());
+        Binding binding{member, {}};
+        for (uint16_t j = 0; j < count && !buffer.failed(); ++j) {
+            binding.properties.push_back(static_cast<uint16_t>(buffer.readShort()));
+        }
+        if (member) {
+            m_bindings.push_back(std::move(binding));
+        }
+    }
+    if (version >= 2) {
+        const uint16_t hidden = static_cast<uint16_t>(buffer.readShort());
+        for (uint16_t i = 0; i < hidden && !buffer.failed(); ++i) {
+            if (GameObject* member = objectAt(buffer.readShort(), objects, damaged)) {
+                m_hidden.push_back(member);
+                member->setVisible(false);
+            }
+        }
+    }
+    return damaged || buffer.failed() ? 1 : 0;
+}
+
+} // namespace q
+
+q::ObjectGroup* ObjectGroupRegistry::createGroup() {
+    auto* group = new q::ObjectGroup();
+    m_groups.push_back(group);
+    group->createIcon();
+    return group;
+}
+
+void ObjectGroupRegistry::removeGroupsLike(const q::ObjectGroup* like) {
+    const auto likeMembers = like->members();
+    for (size_t i = 0; i < m_groups.size();) {
+        q::ObjectGroup* group = m_groups[i];
+        const auto& members = group->members();
+        const bool same =
+            members.size() == likeMembers.size() &&
+            std::all_of(members.begin(), members.end(), [&](const q::GameObject* member) {
+                return std::find(likeMembers.begin(), likeMembers.end(), member) != likeMembers.end();
+            });
+        if (same) {
+            m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
+            delete group;
+        } else {
+            ++i;
+        }
+    }
+}
+
+void ObjectGroupRegistry::clear() {
+    for (q::ObjectGroup* group : m_groups) {
+        delete group;
+    }
+    m_groups.clear();
+}
+
+void ObjectGroupRegistry::removeObject(q::GameObject* object) {
+    for (size_t i = 0; i < m_groups.size();) {
+        q::ObjectGroup* group = m_groups[i];
+        if (group->contains(object)) {
+            group->removeObject(object);
+            if (group->members().size() < 2) {
+                m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
+                delete group;
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
+q::ObjectGroup* ObjectGroupRegistry::findGroupOf(const q::GameObject* object) const {
+    for (q::ObjectGroup* group : m_groups) {
+        if (group->contains(object)) {
+            return group;
+        }
+    }
+    return nullptr;
+}
+
+int32_t ObjectGroupRegistry::writeChunk(ByteBuffer& buffer, const q::SaveMap& saveMap) {
+    for (size_t i = 0; i < m_groups.size();) {
+        if (m_groups[i]->members().size() < 2) {
+            q::ObjectGroup like = *m_groups[i];
+            removeGroupsLike(&like);
+            continue;
+        }
+        ++i;
+    }
+    if (m_groups.empty()) {
+        return 0; // no payload: the chunk is left out
+    }
+    buffer.appendShort(static_cast<int16_t>(m_groups.size()));
+    for (const q::ObjectGroup* group : m_groups) {
+        buffer.appendShort(static_cast<int16_t>(group->members().size()));
+        for (const q::GameObject* member : group->members()) {
+            auto it = saveMap.find(member);
+            buffer.appendShort(static_cast<int16_t>(it == saveMap.end() ? 0xFFFF : it->second));
+        }
+        if (int32_t result = group->writeRecord(buffer, saveMap)) {
+            return result;
+        }
+    }
+    return 0;
+}
+
+int32_t ObjectGroupRegistry::readChunk(int32_t version, ByteBuffer& buffer, const q::ObjectTable& objects,
+                                       const q::ObjectSet&) {
+    if (version < 0 || version > 3) {
+        return 1;
+    }
+    const uint16_t count = static_cast<uint16_t>(buffer.readShort());
+    for (uint16_t g = 0; g < count; ++g) {
+        const uint16_t members = static_cast<uint16_t>(buffer.readShort());
+        q::ObjectGroup* group = createGroup();
+        for (uint16_t m = 0; m < members; ++m) {
+            const int16_t index = buffer.readShort();
+            if (buffer.failed()) {
+                return 1;
+            }
+            if (index < 0) {
+                continue;
+            }
+            if (static_cast<size_t>(index) >= objects.size()) {
+                return 1; // an index beyond the objects read
+            }
+            group->addObject(objects[static_cast<size_t>(index)]);
+        }
+        if (version >= 1) {
+            if (int32_t result = group->readRecord(version == 1 ? 1 : version, buffer, objects)) {
+                return result;
+            }
+        }
+        if (version >= 2 && group->members().size() < 2) {
+            q::ObjectGroup like = *group;
+            removeGroupsLike(&like);
+        }
+        if (buffer.failed()) {
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "game/objects/core/GameObject.h"
+
+#include <cstdint>
+#include <vector>
+
+class ByteBuffer;
+
+namespace q {
+
+// A set of level objects handled as one, with the properties bound per member and the members kept
+// hidden. Its record in the level file follows its member list: the bound members with their
+// property ids, then the hidden members.
+class ObjectGroup {
+public:
+    struct Binding {
+        GameObject* member = nullptr;
+        std::vector<uint16_t> properties;
+    };
+
+    void addObject(GameObject* object);
+    void removeObject(GameObject* object);
+    bool contains(const GameObject* object) const;
+    // Adds the partner of a portal member when it is not a member yet.
+    void addPortalPartner(GameObject* object) { (void)object; }
+    // The editor handle; made by the editor's group icon class when one is installed.
+    void createIcon() {}
+
+    const std::vector<GameObject*>& members() const { return m_members; }
+    std::vector<Binding>& bindings() { return m_bindings; }
+    std::vector<GameObject*>& hidden() { return m_hidden; }
+
+    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;
+    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects);
+
+private:
+    std::vector<GameObject*> m_members;
+    std::vector<Binding> m_bindings;
+    std::vector<GameObject*> m_hidden;
+};
+
+} // namespace q
+
+// The level's object groups. A group with fewer than two members does not survive a removal, a
+// save or a load.
+class ObjectGroupRegistry {
+public:
+    ~ObjectGroupRegistry() { clear(); }
+
+    q::ObjectGroup* createGroup();
+    void removeGroupsLike(const q::ObjectGroup* group);
+    void clear();
+    void removeObject(q::GameObject* object);
+    q::ObjectGroup* findGroupOf(const q::GameObject* object) const;
+
+    int32_t writeChunk(ByteBuffer& buffer, const q::SaveMap& saveMap);
+    int32_t readChunk(int32_t version, ByteBuffer& buffer, const q::ObjectTable& objects,
+                      const q::ObjectSet& created);
+
+    const std::vector<q::ObjectGroup*>& groups() const { return m_groups; }
+
+private:
+    std::vector<q::ObjectGroup*> m_groups;
+};

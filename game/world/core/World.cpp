@@ -1,0 +1,759 @@
+#include "game/world/core/World.h"
+
+#include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/Joint.h"
+#include "game/world/core/JointRegistry.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LinkRegistry.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/core/WorldRenderer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+using q::GameObject;
+namespace ObjectType = q::ObjectType;
+
+namespace {
+
+void eraseFirst(ObjectList& list, const GameObject* object) {
+    auto it = std::find(list.begin(), list.end(), object);
+    if (it != list.end()) {
+        list.erase(it);
+    }
+}
+
+void eraseFrom(TypedObjectLists& lists, const GameObject* object) {
+    eraseFirst(lists.all, object);
+    eraseFirst(lists.active, object);
+}
+
+uint32_t wallClockMilliseconds() {
+    using namespace std::chrono;
+    const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const int64_t seconds = now / 1000000;
+    const int64_t micros = now % 1000000;
+    return static_cast<uint32_t>(seconds * 1000 + micros / 1000);
+}
+
+// Collects the user data of the proxies a tree query reports.
+struct TreeCollector {
+    const b2DynamicTree* tree;
+    ObjectList found;
+    bool QueryCallback(int32 proxy) {
+        found.push_back(static_cast<GameObject*>(tree->GetUserData(proxy)));
+        return true;
+    }
+};
+
+ObjectList queryTree(const b2DynamicTree& tree, const b2AABB& box) {
+    TreeCollector collector{&tree, {}};
+    tree.Query(&collector, box);
+    return collector.found;
+}
+
+} // namespace
+
+bool isIndexedByBodyBounds(const GameObject* object) {
+    switch (object->typeId()) {
+    case ObjectType::Avatar:
+    case ObjectType::Item:
+    case ObjectType::Obstacle:
+    case ObjectType::Edge:
+    case ObjectType::EndPoint:
+    case ObjectType::Portal:
+    case ObjectType::GravityChanger:
+    case ObjectType::TimeScape:
+        return true;
+    case ObjectType::Trigger:
+        return object->kind() == 0 || object->kind() == 1; // the area and button triggers
+    default:
+        return false;
+    }
+}
+
+bool isPlayerAvatar(const GameObject* object) {
+    if (!object || object->typeId() != ObjectType::Avatar) {
+        return false;
+    }
+    World* world = World::instance();
+    return world && world->playerSlotOf(object) >= 0;
+}
+
+World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
+    : m_scene(scene), m_renderLayer(renderer), m_levelInfo(levelInfo) {
+    if (!m_levelInfo) {
+        m_ownedLevelInfo = std::make_unique<LevelInfo>(0);
+        m_levelInfo = m_ownedLevelInfo.get();
+    } else {
+        m_ownedLevelInfo.reset(levelInfo);
+    }
+    m_level = new LevelContainer(this);
+    m_activeObstacles.reserve(256);
+    m_activeItems.reserve(128);
+    m_activeEdges.reserve(128);
+    m_random.seed(wallClockMilliseconds());
+    m_joints = new JointRegistry();
+    m_groups = new ObjectGroupRegistry();
+    m_links = new LinkRegistry();
+    s_instance = this;
+    q::ObjectHost::setCurrent(this);
+    createPhysicsWorld();
+    m_players.resize(5);
+    for (int32_t i = 0; i < 5; ++i) {
+        m_players[static_cast<size_t>(i)].index = i;
+    }
+    m_activePlayers.push_back(&m_players[0]);
+}
+
+World::~World() {
+    // Objects still reach the world (their host) while they go, so it is current until the end;
+    // then a newer world stays current, and none is when this was the current one.
+    World* const current = s_instance;
+    q::ObjectHost* const host = q::ObjectHost::current();
+    s_instance = this;
+    q::ObjectHost::setCurrent(this);
+    clearObjects(true);
+    // Whatever else is left: runtime objects and objects of types without a list.
+    while (!m_allObjects.empty()) {
+        removeObject(m_allObjects.back(), true);
+    }
+    delete m_links;
+    delete m_groups;
+    delete m_joints;
+    delete m_level;
+    delete m_physicsWorld;
+    m_physicsWorld = nullptr;
+    s_instance = current == this ? nullptr : current;
+    q::ObjectHost::setCurrent(host == this ? nullptr : host);
+}
+
+void World::createPhysicsWorld() {
+    delete m_physicsWorld;
+    m_physicsWorld = new b2World(b2Vec2(0.0f, 0.0f));
+    m_physicsWorld->SetContinuousPhysics(true);
+    m_physicsWorld->SetAutoClearForces(false);
+    m_bodyCounter = 0;
+}
+
+void World::clearObjects(bool all) {
+    for (Player* player : m_activePlayers) {
+        if (player->index == 4) {
+            continue;
+        }
+        ObjectList avatars = player->avatars;
+        player->avatars.clear();
+        for (GameObject* avatar : avatars) {
+            removeObject(avatar, true);
+        }
+    }
+    auto destroyBodies = [](const ObjectList& list) {
+        for (GameObject* object : list) {
+            object->destroyBody();
+        }
+    };
+    ObjectList* typed[] = {
+        &m_keyframeCameras.all, &m_portals.all,    &m_toners, &m_magnets.all, &m_blowVacuums.all,
+        &m_forces.all,          &m_lasers.all,     &m_labels, &m_linkers.all, &m_objectEmitters.all,
+        &m_gravityChangers.all, &m_timeScapes.all, &m_avatars};
+    ObjectList* level[] = {&m_obstacles,    &m_items, &m_edges,       &m_checkpoints,
+                           &m_blackFillers, &m_eyes,  &m_backgrounds, &m_particleEffects};
+    if (all) {
+        // Every list ends empty, so the objects are not taken out one by one (which costs a search
+        // of each list per object): the lists are emptied first, then every object is let go in
+        // the order it was added.
+        ObjectList objects;
+        objects.swap(m_allObjects);
+        m_joints->forget();
+        m_groups->clear();
+        m_links->clear();
+        for (ObjectList* list : typed) {
+            list->clear();
+        }
+        for (ObjectList* list : level) {
+            list->clear();
+        }
+        for (TypedObjectLists* lists :
+             {&m_keyframeCameras, &m_portals, &m_magnets, &m_blowVacuums, &m_forces, &m_lasers, &m_linkers,
+              &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
+            lists->all.clear();
+        }
+        m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_levelObjects.clear();
+        m_levelObjectIndex.clear();
+        m_markers.clear();
+        for (auto& [id, layer] : m_layers) {
+            layer.objects.clear();
+            layer.managed.clear();
+        }
+        for (Player& player : m_players) {
+            player.avatars.clear();
+        }
+        for (GameObject* object : objects) {
+            object->disconnectAll();
+            delete object;
+        }
+    } else {
+        for (q::Joint* joint : m_joints->joints()) {
+            joint->destroyBody();
+        }
+        for (ObjectList* list : typed) {
+            destroyBodies(*list);
+        }
+        for (ObjectList* list : level) {
+            destroyBodies(*list);
+        }
+        for (GameObject* object : {m_endPoint, m_borderLeft, m_borderRight}) {
+            if (object) {
+                object->destroyBody();
+            }
+        }
+        // Whatever else holds a body (objects of types without a list of their own).
+        destroyBodies(m_allObjects);
+    }
+    // The trees index bodies that are gone now; the next start fills them again.
+    for (GameObject* object : m_allObjects) {
+        object->setDormantProxy(-1);
+        object->setActiveProxy(-1);
+    }
+    m_dormantTree = std::make_unique<b2DynamicTree>();
+    m_activeTree = std::make_unique<b2DynamicTree>();
+    m_layerIndexed.clear();
+    for (auto& [id, layer] : m_layers) {
+        layer.dormantTree = std::make_unique<b2DynamicTree>();
+        layer.activeTree = std::make_unique<b2DynamicTree>();
+    }
+    m_activeObstacles.clear();
+    m_activeItems.clear();
+    m_activeEdges.clear();
+    m_activeAvatars.clear();
+    m_activeBackgrounds.clear();
+    m_activeParticleEffects.clear();
+    m_activeEyes.clear();
+    for (TypedObjectLists* lists :
+         {&m_keyframeCameras, &m_portals, &m_magnets, &m_blowVacuums, &m_forces, &m_lasers, &m_linkers,
+          &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
+        lists->active.clear();
+    }
+    delete m_physicsWorld;
+    m_physicsWorld = nullptr;
+    m_bodyCounter = 0;
+}
+
+void World::fileByType(GameObject* object) {
+    bool managed = false;
+    switch (object->typeId()) {
+    case ObjectType::Avatar:
+        if (playerSlotOf(object) < 0) {
+            m_avatars.push_back(object);
+            managed = true;
+        }
+        break;
+    case ObjectType::Item:
+        m_items.push_back(object);
+        break;
+    case ObjectType::Obstacle:
+        m_obstacles.push_back(object);
+        break;
+    case ObjectType::Edge:
+        m_edges.push_back(object);
+        break;
+    case ObjectType::Background:
+        m_backgrounds.push_back(object);
+        break;
+    case ObjectType::ParticleEffect:
+        m_particleEffects.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::Checkpoint:
+        m_checkpoints.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::EndPoint:
+        m_endPoint = object;
+        break;
+    case ObjectType::LevelBorderMarker:
+        (m_borderLeft ? m_borderRight : m_borderLeft) = object;
+        break;
+    case ObjectType::BlackFiller:
+        m_blackFillers.push_back(object);
+        break;
+    case ObjectType::Trigger:
+        managed = object->kind() != 1;
+        break;
+    case ObjectType::Event:
+    case ObjectType::ValueSource:
+    case ObjectType::Filter:
+    case ObjectType::PropertyLine:
+    case ObjectType::GroupIcon:
+        managed = true;
+        break;
+    case ObjectType::Eyes:
+        m_eyes.push_back(object);
+        break;
+    case ObjectType::Joint:
+        m_joints->add(static_cast<q::Joint*>(object));
+        managed = true;
+        break;
+    case ObjectType::Portal:
+        m_portals.all.push_back(object);
+        break;
+    case ObjectType::KeyframeCamera:
+        m_keyframeCameras.all.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::Toner:
+        m_toners.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::Magnet:
+        m_magnets.all.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::BlowVacuum:
+        m_blowVacuums.all.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::ObjectEmitter:
+        m_objectEmitters.all.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::GravityChanger:
+        m_gravityChangers.all.push_back(object);
+        break;
+    case ObjectType::TimeScape:
+        m_timeScapes.all.push_back(object);
+        break;
+    case ObjectType::Laser:
+        m_lasers.all.push_back(object);
+        break;
+    case ObjectType::LabelObject:
+        m_labels.push_back(object);
+        break;
+    case ObjectType::ForceObject:
+        m_forces.all.push_back(object);
+        managed = true;
+        break;
+    case ObjectType::LinkerObject:
+        m_linkers.all.push_back(object);
+        managed = true;
+        break;
+    default:
+        break;
+    }
+    if (managed) {
+        m_layers[object->layer()].managed.push_back(object);
+    }
+}
+
+void World::addObject(GameObject* object, bool inLevelList, bool runAddHook) {
+    fileByType(object);
+    m_allObjects.push_back(object);
+    if (inLevelList) {
+        m_levelObjectIndex[object] = static_cast<int32_t>(m_levelObjects.size());
+        m_levelObjects.push_back(object);
+    }
+    m_layers[object->layer()].objects.push_back(object);
+    if (runAddHook && !(m_level && m_level->loading) && !LevelFile::sMergingObjects) {
+        onObjectAdded(object);
+    }
+}
+
+void World::unfileByType(GameObject* object) {
+    eraseFirst(m_items, object);
+    eraseFirst(m_activeItems, object);
+    eraseFirst(m_obstacles, object);
+    eraseFirst(m_activeObstacles, object);
+    eraseFirst(m_edges, object);
+    eraseFirst(m_activeEdges, object);
+    eraseFirst(m_avatars, object);
+    eraseFirst(m_activeAvatars, object);
+    eraseFirst(m_particleEffects, object);
+    eraseFirst(m_activeParticleEffects, object);
+    eraseFirst(m_blackFillers, object);
+    eraseFirst(m_backgrounds, object);
+    eraseFirst(m_activeBackgrounds, object);
+    eraseFirst(m_checkpoints, object);
+    eraseFirst(m_eyes, object);
+    eraseFirst(m_activeEyes, object);
+    for (GameObject** slot : {&m_endPoint, &m_borderLeft, &m_borderRight, &m_currentGravityChanger}) {
+        if (*slot == object) {
+            *slot = nullptr;
+        }
+    }
+    for (Player& player : m_players) {
+        eraseFirst(player.avatars, object);
+    }
+}
+
+void World::removeProxies(GameObject* object) {
+    // Every type, not only obstacles: a proxy left behind would hand a deleted object to the next
+    // activation query. The proxies are in the trees that the last activation step used.
+    b2DynamicTree* dormant = m_dormantTree.get();
+    b2DynamicTree* active = m_activeTree.get();
+    if (inLayerTrees(object)) {
+        WorldLayer& layer = m_layers[object->layer()];
+        dormant = layer.dormantTree.get();
+        active = layer.activeTree.get();
+        m_layerIndexed.erase(object);
+    }
+    if (object->dormantProxy() >= 0) {
+        dormant->DestroyProxy(object->dormantProxy());
+    }
+    if (object->activeProxy() >= 0) {
+        active->DestroyProxy(object->activeProxy());
+    }
+    object->setDormantProxy(-1);
+    object->setActiveProxy(-1);
+}
+
+void World::removeObject(GameObject* object, bool detach) {
+    if (!object) {
+        return;
+    }
+    if (detach) {
+        unfileByType(object);
+        auto layerIt = m_layers.find(object->layer());
+        if (layerIt != m_layers.end()) {
+            eraseFirst(layerIt->second.objects, object);
+            eraseFirst(layerIt->second.managed, object);
+        }
+        m_joints->removeObject(object);
+        m_groups->removeObject(object);
+        m_links->removeObject(object);
+        for (TypedObjectLists* lists :
+             {&m_keyframeCameras, &m_portals, &m_magnets, &m_blowVacuums, &m_forces, &m_lasers, &m_linkers,
+              &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
+            eraseFrom(*lists, object);
+        }
+        eraseFirst(m_toners, object);
+        eraseFirst(m_labels, object);
+        eraseFirst(m_markers, object);
+        eraseFirst(m_allObjects, object);
+        auto indexIt = m_levelObjectIndex.find(object);
+        if (indexIt != m_levelObjectIndex.end()) {
+            const auto position = static_cast<size_t>(indexIt->second);
+            m_levelObjectIndex.erase(indexIt);
+            if (position < m_levelObjects.size() && m_levelObjects[position] == object) {
+                m_levelObjects.erase(m_levelObjects.begin() + static_cast<std::ptrdiff_t>(position));
+                for (size_t i = position; i < m_levelObjects.size(); ++i) {
+                    m_levelObjectIndex[m_levelObjects[i]] = static_cast<int32_t>(i);
+                }
+            }
+        }
+        removeProxies(object);
+    }
+    object->disconnectAll();
+    delete object;
+}
+
+void World::onObjectAdded(GameObject* object) {
+    // The checkpoint activation and the editor's notifications come with their subsystems.
+    m_links->refresh(object);
+}
+
+void World::moveObjectToLayer(GameObject* object, int32_t newLayer) {
+    auto it = m_layers.find(object->layer());
+    if (it != m_layers.end()) {
+        eraseFirst(it->second.objects, object);
+        eraseFirst(it->second.managed, object);
+    }
+    m_layers[newLayer].objects.push_back(object);
+}
+
+b2AABB World::bodyBounds(const GameObject* object) const {
+    b2AABB box;
+    const q::Position p = object->position();
+    const float r = object->boundingRadius();
+    box.lowerBound = b2Vec2(p.x - r, p.y - r);
+    box.upperBound = b2Vec2(p.x + r, p.y + r);
+    b2Body* body = object->body();
+    if (!body) {
+        return box;
+    }
+    bool first = true;
+    for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        for (int32 child = 0; child < fixture->GetShape()->GetChildCount(); ++child) {
+            b2AABB fixtureBox;
+            fixture->GetShape()->ComputeAABB(&fixtureBox, body->GetTransform(), child);
+            if (first) {
+                box = fixtureBox;
+                first = false;
+            } else {
+                box.Combine(fixtureBox);
+            }
+        }
+    }
+    return box;
+}
+
+b2AABB World::layerBox(const GameObject* object) const {
+    const q::Position& p = object->placementPosition();
+    const float r = object->boundingRadius();
+    b2AABB box;
+    box.lowerBound = b2Vec2(p.x - r, p.y - r);
+    box.upperBound = b2Vec2(p.x + r, p.y + r);
+    return box;
+}
+
+void World::activateObject(GameObject* object, bool withJoints, bool advanceFrontier) {
+    if (object->body() && object->isActive()) {
+        return;
+    }
+    switch (object->typeId()) {
+    case ObjectType::Obstacle:
+        m_activeObstacles.push_back(object);
+        break;
+    case ObjectType::Item:
+        m_activeItems.push_back(object);
+        break;
+    case ObjectType::Edge:
+        m_activeEdges.push_back(object);
+        break;
+    case ObjectType::Avatar:
+        m_activeAvatars.push_back(object);
+        break;
+    case ObjectType::Portal:
+        m_portals.active.push_back(object);
+        break;
+    case ObjectType::GravityChanger:
+        m_gravityChangers.active.push_back(object);
+        break;
+    case ObjectType::TimeScape:
+        m_timeScapes.active.push_back(object);
+        break;
+    default:
+        break;
+    }
+    object->setFrozen(true);
+    object->setActive(true);
+    moveProxiesToWorldTrees(object);
+    if (object->dormantProxy() >= 0) {
+        m_dormantTree->DestroyProxy(object->dormantProxy());
+        object->setDormantProxy(-1);
+    }
+    if (object->activeProxy() < 0) {
+        object->setActiveProxy(m_activeTree->CreateProxy(bodyBounds(object), object));
+    }
+    if (withJoints) {
+        std::set<const q::Joint*> visited;
+        m_joints->visitConnected(object, true, visited);
+    }
+    if (advanceFrontier && object->position().x > m_activationFrontier) {
+        m_activationFrontier = object->position().x;
+    }
+}
+
+void World::wakeObject(GameObject* object, bool withJoints) {
+    if (!object->isActive()) {
+        activateObject(object, withJoints, false);
+    }
+    if (!object->frozen()) {
+        return;
+    }
+    object->setFrozen(false);
+    if (object->activeProxy() >= 0) {
+        m_activeTree->DestroyProxy(object->activeProxy());
+        object->setActiveProxy(-1);
+    }
+    if (withJoints) {
+        std::set<const q::Joint*> visited;
+        m_joints->visitConnected(object, false, visited);
+    }
+}
+
+void World::moveProxiesToWorldTrees(GameObject* object) {
+    if (inLayerTrees(object)) {
+        removeProxies(object);
+    }
+}
+
+void World::moveProxiesToLayerTrees(GameObject* object) {
+    if (!inLayerTrees(object)) {
+        removeProxies(object);
+        m_layerIndexed.insert(object);
+    }
+}
+
+void World::deactivateObject(GameObject* object) {
+    moveProxiesToWorldTrees(object);
+    if (object->body() && !object->body()->IsEnabled()) {
+        object->body()->SetEnabled(true); // creates the fixtures' broad-phase proxies
+    }
+    if (object->dormantProxy() >= 0) {
+        m_dormantTree->DestroyProxy(object->dormantProxy());
+    }
+    object->setDormantProxy(m_dormantTree->CreateProxy(bodyBounds(object), object));
+    object->setActive(false);
+    object->setFrozen(true);
+    if (object->activeProxy() >= 0) {
+        m_activeTree->DestroyProxy(object->activeProxy());
+    }
+    object->setActiveProxy(-1);
+}
+
+void World::deactivateLayerObject(GameObject* object, bool alreadyOutOfActiveTree) {
+    if (!inLayerTrees(object)) {
+        moveProxiesToLayerTrees(object);
+        alreadyOutOfActiveTree = true;
+    }
+    WorldLayer& layer = m_layers[object->layer()];
+    if (!alreadyOutOfActiveTree && object->activeProxy() >= 0) {
+        layer.activeTree->DestroyProxy(object->activeProxy());
+    }
+    if (object->dormantProxy() >= 0) {
+        layer.dormantTree->DestroyProxy(object->dormantProxy());
+    }
+    object->setDormantProxy(layer.dormantTree->CreateProxy(layerBox(object), object));
+    object->setActiveProxy(-1);
+    object->setActive(false);
+}
+
+void World::activateLayerObject(GameObject* object) {
+    switch (object->typeId()) {
+    case ObjectType::Eyes:
+        m_activeEyes.push_back(object);
+        break;
+    case ObjectType::Background:
+        m_activeBackgrounds.push_back(object);
+        break;
+    case ObjectType::ParticleEffect:
+        m_activeParticleEffects.push_back(object);
+        break;
+    case ObjectType::Magnet:
+        m_magnets.active.push_back(object);
+        break;
+    case ObjectType::ForceObject:
+        m_forces.active.push_back(object);
+        break;
+    case ObjectType::BlowVacuum:
+        m_blowVacuums.active.push_back(object);
+        break;
+    case ObjectType::Laser:
+        m_lasers.active.push_back(object);
+        break;
+    case ObjectType::ObjectEmitter:
+        m_objectEmitters.active.push_back(object);
+        break;
+    default:
+        break;
+    }
+    object->setActive(true);
+    moveProxiesToLayerTrees(object);
+    WorldLayer& layer = m_layers[object->layer()];
+    if (object->dormantProxy() >= 0) {
+        layer.dormantTree->DestroyProxy(object->dormantProxy());
+        object->setDormantProxy(-1);
+    }
+    if (object->activeProxy() < 0) {
+        object->setActiveProxy(layer.activeTree->CreateProxy(layerBox(object), object));
+    }
+}
+
+void World::dropDormantProxy(GameObject* object) {
+    if (object->dormantProxy() < 0) {
+        return;
+    }
+    if (!inLayerTrees(object)) {
+        m_dormantTree->DestroyProxy(object->dormantProxy());
+    } else {
+        m_layers[object->layer()].dormantTree->DestroyProxy(object->dormantProxy());
+    }
+    object->setDormantProxy(-1);
+}
+
+ObjectList World::queryDormant(const b2AABB& box) const {
+    return queryTree(*m_dormantTree, box);
+}
+
+ObjectList World::queryActive(const b2AABB& box) const {
+    return queryTree(*m_activeTree, box);
+}
+
+void World::activateDormantIn(const b2AABB& window) {
+    ObjectList found = queryDormant(window);
+    // The tree's order follows its shape; the serial order is the same on every run.
+    std::sort(found.begin(), found.end(),
+              [](const GameObject* a, const GameObject* b) { return a->serial() < b->serial(); });
+    for (GameObject* object : found) {
+        activateObject(object, true, true);
+    }
+}
+
+namespace {
+World::AvatarMaker& avatarMaker() {
+    static World::AvatarMaker maker;
+    return maker;
+}
+} // namespace
+
+void World::setAvatarMaker(AvatarMaker maker) {
+    avatarMaker() = std::move(maker);
+}
+
+void World::spawnPlayerAvatars() {
+    if (!avatarMaker()) {
+        return;
+    }
+    for (Player* player : m_activePlayers) {
+        if (GameObject* avatar = avatarMaker()(*player)) {
+            player->avatars.push_back(avatar);
+            addObject(avatar, false, true);
+        }
+    }
+}
+
+void World::queueRemoval(GameObject* object) {
+    if (std::find(m_markers.begin(), m_markers.end(), object) == m_markers.end()) {
+        m_markers.push_back(object);
+    }
+}
+
+void World::removeQueuedObjects() {
+    ObjectList queued;
+    queued.swap(m_markers);
+    for (GameObject* object : queued) {
+        removeObject(object, true);
+    }
+}
+
+int32_t World::playerSlotOf(const GameObject* object) const {
+    for (size_t slot = 0; slot < 4 && slot < m_players.size(); ++slot) {
+        const ObjectList& avatars = m_players[slot].avatars;
+        if (std::find(avatars.begin(), avatars.end(), object) != avatars.end()) {
+            return static_cast<int32_t>(slot);
+        }
+    }
+    return -1;
+}
+
+void World::sortCheckpoints() {
+    std::stable_sort(
+        m_checkpoints.begin(), m_checkpoints.end(),
+        [](const GameObject* a, const GameObject* b) { return a->position().x < b->position().x; });
+}
+
+void World::removeSprite(engine::Sprite* sprite) {
+    if (m_renderLayer) {
+        m_renderLayer->removeSprite(sprite);
+    }
+}
+
+void World::spriteMoved(engine::Sprite* sprite) {
+    if (m_renderLayer) {
+        m_renderLayer->spriteMoved(sprite);
+    }
+}
+
+void World::reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layer, int32_t renderTag) {
+    if (m_renderLayer) {
+        m_renderLayer->reorderSprite(sprite, z, layer, renderTag);
+    }
+}
+
+int32_t World::renderTagOf(const GameObject* object) const {
+    auto it = m_levelObjectIndex.find(object);
+    return it == m_levelObjectIndex.end() ? 0 : it->second;
+}

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "game/objects/base/RandomGenerator.h"
+#include "game/objects/core/GameObject.h"
+#include "game/objects/core/ObjectHost.h"
+#include "game/world/core/LevelInfo.h"
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class JointRegistry;
+class LevelContainer;
+class LinkRegistry;
+class ObjectGroupRegistry;
+class WorldRenderer;
+
+namespace engine {
+class Node;
+}
+
+using ObjectList = std::vector<q::GameObject*>;
+
+// All objects of one type and the active ones among them.
+struct TypedObjectLists {
+    ObjectList all;
+    ObjectList active;
+};
+
+// One player seat: its index and the avatars it owns (the avatars are filed by their player, not
+// in the world's avatar list).
+struct Player {
+    int32_t index = 0;
+    ObjectList avatars;
+};
+
+// The objects of one layer id and, for those without a body, their spatial trees.
+// (Box2D's trees cannot be copied or assigned, so they are held by pointer and made anew to empty
+// them.)
+struct WorldLayer {
+    ObjectList objects;
+    ObjectList managed;
+    std::unique_ptr<b2DynamicTree> dormantTree = std::make_unique<b2DynamicTree>();
+    std::unique_ptr<b2DynamicTree> activeTree = std::make_unique<b2DynamicTree>();
+};
+
+// The one game world of a running level: the Box2D world, every level object filed by type, the
+// players, the registries of joints, groups and links, and the trees that keep sleeping objects
+// until the camera reaches them.
+//
+// Exactly one World is current: the constructor makes the new World current and the destructor
+// forgets it, so World::instance() never points at a destroyed World (it is null once the current
+// World is gone). The scene that shows a level owns its World. Drawing goes through the
+// WorldRenderer given to the constructor (a NullWorldRenderer for headless runs).
+//
+// Lists keep insertion order; nothing that reaches the physics walks a container ordered by
+// pointer values.
+class World : public q::ObjectHost {
+public:
+    World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo);
+    ~World() override;
+
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* instance() { return s_instance; }
+
+    void createPhysicsWorld();
+    // all: empties every list for a new level; otherwise keeps the objects listed without bodies.
+    void clearObjects(bool all);
+
+    // Files the object by its type, appends it to the all-objects list, the level list (with its
+    // index) when inLevelList, and its layer record; runs the add hook when asked and no level load
+    // or merge is under way.
+    void addObject(q::GameObject* object, bool inLevelList, bool runAddHook);
+    // With detach, takes the object out of every list, registry and spatial tree; then disconnects
+    // and deletes it.
+    void removeObject(q::GameObject* object, bool detach);
+    void onObjectAdded(q::GameObject* object);
+    void moveObjectToLayer(q::GameObject* object, int32_t newLayer) override;
+
+    // Activation in two stages: active but frozen, then running.
+    void activateObject(q::GameObject* object, bool withJoints, bool advanceFrontier);
+    void wakeObject(q::GameObject* object, bool withJoints);
+    void deactivateObject(q::GameObject* object);
+    void activateLayerObject(q::GameObject* object);
+    void deactivateLayerObject(q::GameObject* object, bool alreadyOutOfActiveTree);
+    void dropDormantProxy(q::GameObject* object);
+    // Activates, in serial order, every physics object whose dormant proxy overlaps the window.
+    void activateDormantIn(const b2AABB& window);
+    // The objects whose proxy in the world's dormant or active tree overlaps the box.
+    ObjectList queryDormant(const b2AABB& box) const;
+    ObjectList queryActive(const b2AABB& box) const;
+
+    // Makes one avatar for a player; installed by the avatar class (none: no avatars are made).
+    using AvatarMaker = std::function<q::GameObject*(Player& player)>;
+    static void setAvatarMaker(AvatarMaker maker);
+    // Gives every active player one more avatar, added to the world; run when the layers are
+    // rebuilt after a level's settings were read.
+    void spawnPlayerAvatars();
+
+    // Appends the object to the list that the marker completion empties by removing its objects.
+    void queueRemoval(q::GameObject* object);
+    // Removes every queued object.
+    void removeQueuedObjects();
+    // The player slot (0 to 3) whose avatars include the object; -1 for none.
+    int32_t playerSlotOf(const q::GameObject* object) const;
+    // Sorts the checkpoints by x, ascending (ties keep their order).
+    void sortCheckpoints();
+
+    WorldLayer& layerRecord(int32_t layerId) { return m_layers[layerId]; }
+
+    // ObjectHost
+    b2World* physicsWorld() override { return m_physicsWorld; }
+    void removeSprite(engine::Sprite* sprite) override;
+    void spriteMoved(engine::Sprite* sprite) override;
+    void reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layer, int32_t renderTag) override;
+    int32_t renderTagOf(const q::GameObject* object) const override;
+
+    engine::Node* m_scene = nullptr;
+    WorldRenderer* m_renderLayer = nullptr;
+    b2World* m_physicsWorld = nullptr;
+    bool m_editor = false;
+    LevelContainer* m_level = nullptr;
+    int32_t m_missionTotals[3] = {};
+    ObjectList m_allObjects;
+    ObjectList m_levelObjects;
+    std::unordered_map<const q::GameObject*, int32_t> m_levelObjectIndex;
+    std::vector<Player> m_players;
+    std::vector<Player*> m_activePlayers;
+    ObjectList m_obstacles;
+    ObjectList m_activeObstacles;
+    ObjectList m_items;
+    ObjectList m_activeItems;
+    LevelInfo* m_levelInfo = nullptr;
+    std::unique_ptr<b2DynamicTree> m_dormantTree = std::make_unique<b2DynamicTree>();
+    std::unique_ptr<b2DynamicTree> m_activeTree = std::make_unique<b2DynamicTree>();
+    b2Vec2 m_gravity{0.0f, -9.81f};
+    ObjectList m_edges;
+    ObjectList m_activeEdges;
+    ObjectList m_backgrounds;
+    ObjectList m_activeBackgrounds;
+    ObjectList m_particleEffects;
+    ObjectList m_activeParticleEffects;
+    ObjectList m_blackFillers;
+    ObjectList m_eyes;
+    ObjectList m_activeEyes;
+    int32_t m_checkpointIndex = 0;
+    ObjectList m_checkpoints;
+    q::GameObject* m_endPoint = nullptr;
+    q::GameObject* m_borderLeft = nullptr;
+    q::GameObject* m_borderRight = nullptr;
+    ObjectList m_markers;
+    bool m_runLogicInEditor = false;
+    int32_t m_bodyCounter = 0;
+    RandomGenerator m_random;
+    float m_activationFrontier = -10000.0f;
+    std::map<int32_t, WorldLayer> m_layers;
+    ObjectList m_avatars;
+    ObjectList m_activeAvatars;
+    JointRegistry* m_joints = nullptr;
+    ObjectGroupRegistry* m_groups = nullptr;
+    TypedObjectLists m_keyframeCameras;
+    TypedObjectLists m_portals;
+    ObjectList m_toners;
+    TypedObjectLists m_magnets;
+    TypedObjectLists m_blowVacuums;
+    TypedObjectLists m_forces;
+    TypedObjectLists m_lasers;
+    ObjectList m_labels;
+    TypedObjectLists m_linkers;
+    TypedObjectLists m_objectEmitters;
+    TypedObjectLists m_gravityChangers;
+    TypedObjectLists m_timeScapes;
+    // The file index of the current gravity changer's object (GRAV chunk); null for none.
+    q::GameObject* m_currentGravityChanger = nullptr;
+    LinkRegistry* m_links = nullptr;
+    int32_t m_visibilityMask = 131;
+
+private:
+    b2AABB bodyBounds(const q::GameObject* object) const;
+    b2AABB layerBox(const q::GameObject* object) const;
+    void fileByType(q::GameObject* object);
+    void unfileByType(q::GameObject* object);
+    void removeProxies(q::GameObject* object);
+    void moveProxiesToWorldTrees(q::GameObject* object);
+    void moveProxiesToLayerTrees(q::GameObject* object);
+
+    // The tree that holds an object's proxies: its layer's (those here) or the world's.
+    bool inLayerTrees(const q::GameObject* object) const { return m_layerIndexed.count(object) != 0; }
+    std::unordered_set<const q::GameObject*> m_layerIndexed;
+    std::unique_ptr<LevelInfo> m_ownedLevelInfo;
+    static inline World* s_instance = nullptr;
+};
+
+// Whether the object's tree entry is made from its body bounds (in the world's trees) rather than
+// kept in its layer's trees.
+bool isIndexedByBodyBounds(const q::GameObject* object);
+// An avatar (type 0) of player slot 0 to 3.
+bool isPlayerAvatar(const q::GameObject* object);

@@ -1,0 +1,77 @@
+// level-dump FILE: prints a level file's header fields, the checksum verdict of a compressed
+// payload and the chunk list (tag, version, length). Exits 1 when the file cannot be read or its
+// chunk frames are damaged.
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/base/MurmurHash2.h"
+#include "game/world/core/LevelFile.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+int listChunks(ByteBuffer& buffer) {
+    LevelFile::Frame frame;
+    int32_t framed;
+    while ((framed = LevelFile::readFrame(buffer, frame)) == 1) {
+        std::printf("%8d  %s  version %d  length %d\n", frame.payloadStart - 10,
+                    LevelFile::tagName(frame.tag).c_str(), frame.version, frame.length);
+        buffer.setCursor(frame.end());
+        if (frame.tag == LevelFile::tag("ENDX")) {
+            break;
+        }
+    }
+    if (framed < 0) {
+        std::printf("%8d  %s  version %d  length %d: runs past the end (%zu bytes left)\n",
+                    frame.payloadStart - 10, LevelFile::tagName(frame.tag).c_str(), frame.version,
+                    frame.length, buffer.remaining());
+        return 1;
+    }
+    if (buffer.remaining() > 0) {
+        std::printf("%zu bytes after the chunks\n", buffer.remaining());
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: level-dump FILE\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "level-dump: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    ByteBuffer buffer(bytes.data(), bytes.size());
+    LevelFile::Frame frame;
+    if (LevelFile::readFrame(buffer, frame) != 1 || frame.tag != LevelFile::tag("HEAD")) {
+        std::printf("not a level file: the first chunk is not HEAD\n");
+        return 1;
+    }
+    const LevelFile::HeadRecord header = LevelFile::readHeader(frame, buffer);
+    std::printf("HEAD version %d length %d\n", frame.version, frame.length);
+    std::printf("  magic %s, data version %d%s\n", LevelFile::tagName(header.magic).c_str(),
+                header.dataVersion, header.dataVersion > LevelFile::currentDataVersion ? " (too new)" : "");
+    std::printf("  flags %u%s%s, checksum %08X, uncompressed size %d\n", header.flags,
+                header.flags & LevelFile::flagCompressed ? " compressed" : "",
+                header.flags & LevelFile::flagGroupFile ? " group-file" : "", header.checksum,
+                header.uncompressedSize);
+    if (header.flags & LevelFile::flagCompressed) {
+        if (LevelFile::decompress(buffer, header) != 0) {
+            std::printf("checksum: the payload does not inflate to %d bytes with checksum %08X: damaged\n",
+                        header.uncompressedSize, header.checksum);
+            return 1;
+        }
+        std::printf("checksum: matches the inflated payload\n");
+    } else {
+        std::printf("checksum: none (uncompressed)\n");
+    }
+    std::printf("chunks%s:\n", header.flags & LevelFile::flagCompressed ? " (inflated payload)" : "");
+    return listChunks(buffer);
+}

@@ -1,0 +1,97 @@
+// level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
+// through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
+// the intro (level 190) and the first story level (level 1). The same build always gives the same
+// bytes.
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SampleLevel {
+    int32_t number;
+    const char* name;
+    int32_t timeOfDay;
+    std::vector<float> checkpoints; // x of each checkpoint, the first the start, the last the end
+};
+
+const SampleLevel sampleLevels[] = {
+    {167, "MENU DAWN", 0, {5.0f, 120.0f}},
+    {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
+    {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}},
+};
+
+template <typename T> T* place(World& world, T* object, float x, float y) {
+    object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world.addObject(object, true, true);
+    return object;
+}
+
+bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(level.timeOfDay));
+    world.m_level->setName(level.name);
+    const float last = level.checkpoints.back();
+    place(world, new q::LevelBorderMarker(), level.checkpoints.front() - 5.0f, 5.0f);
+    for (size_t i = 0; i < level.checkpoints.size(); ++i) {
+        auto* checkpoint = place(world, new q::Checkpoint(), level.checkpoints[i], 2.0f);
+        checkpoint->role =
+            i == 0 ? q::Checkpoint::Start
+                   : (i + 1 == level.checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
+        checkpoint->spawnX = level.checkpoints[i];
+        checkpoint->spawnY = 1.25f;
+    }
+    place(world, new q::EndPoint(), last, 5.0f);
+    place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
+    ByteBuffer bytes;
+    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+        std::fprintf(stderr, "level-make: level %d could not be written\n", level.number);
+        return false;
+    }
+    const auto path = folder / ("level" + std::to_string(level.number) + ".dat");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "level-make: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool compress = true;
+    std::string folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--uncompressed") {
+            compress = false;
+        } else {
+            folder = argument;
+        }
+    }
+    if (folder.empty()) {
+        std::fprintf(stderr, "usage: level-make [--uncompressed] FOLDER\n");
+        return 2;
+    }
+    q::registerMarkerClasses();
+    const std::filesystem::path levels = std::filesystem::path(folder) / "levels";
+    std::filesystem::create_directories(levels);
+    for (const SampleLevel& level : sampleLevels) {
+        if (!writeLevel(level, levels, compress)) {
+            return 1;
+        }
+    }
+    return 0;
+}
