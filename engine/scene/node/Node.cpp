@@ -599,12 +599,7 @@ void Node::visit() {
     if (!m_visible)
         return;
     pushMatrix();
-    // Held for the drawing: a child's draw may replace the grid.
-    GridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-    }
+    GridBase* grid = beginGridVisit(false);
     transform();
     if (m_children && m_children->count() > 0) {
         sortChildren();
@@ -624,11 +619,27 @@ void Node::visit() {
         draw();
     }
     m_arrivalOrder = 0;
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
+    endGridVisit(grid);
     popMatrix();
+}
+
+GridBase* Node::beginGridVisit(bool withAncestors) {
+    // Held for the drawing: a child's draw may replace the grid.
+    GridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
+    if (grid) {
+        grid->retain();
+        grid->beforeDraw();
+        if (withAncestors)
+            transformAncestors();
+    }
+    return grid;
+}
+
+void Node::endGridVisit(GridBase* grid) {
+    if (!grid)
+        return;
+    grid->afterDraw(this);
+    grid->release();
 }
 
 void Node::transform() {

@@ -198,6 +198,11 @@ public:
     void transform();
     // The transforms of every ancestor, root first.
     void transformAncestors();
+    // The active grid effect, held and begun for one visit (null without one); the visit ends it with
+    // endGridVisit. Nodes that draw their content themselves (batches, render textures) start the grid
+    // with their ancestors' transforms.
+    GridBase* beginGridVisit(bool withAncestors);
+    void endGridVisit(GridBase* grid);
     Point convertToNodeSpace(const Point& worldPoint);
     Point convertToWorldSpace(const Point& nodePoint);
     Point convertTouchToNodeSpace(Touch* touch);

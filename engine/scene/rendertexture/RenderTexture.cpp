@@ -200,20 +200,12 @@ void RenderTexture::visit() {
     if (!m_visible)
         return;
     pushMatrix();
-    GridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
+    GridBase* grid = beginGridVisit(true);
     transform();
     if (m_sprite)
         m_sprite->visit();
     draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
+    endGridVisit(grid);
     popMatrix();
     m_arrivalOrder = 0;
 }

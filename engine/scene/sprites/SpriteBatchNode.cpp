@@ -243,19 +243,11 @@ void SpriteBatchNode::visit() {
     if (!m_visible)
         return;
     pushMatrix();
-    GridBase* grid = m_grid && m_grid->isActive() ? m_grid : nullptr;
-    if (grid) {
-        grid->retain();
-        grid->beforeDraw();
-        transformAncestors();
-    }
+    GridBase* grid = beginGridVisit(true);
     sortChildren();
     transform();
     draw();
-    if (grid) {
-        grid->afterDraw(this);
-        grid->release();
-    }
+    endGridVisit(grid);
     popMatrix();
     m_arrivalOrder = 0;
 }

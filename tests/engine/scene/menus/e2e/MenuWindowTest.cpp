@@ -2,6 +2,7 @@
 // as a user does with the mouse.
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ShellCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +17,6 @@
 #include <vector>
 
 namespace {
-
-// Runs a shell command and returns what it printed, trimmed.
-std::string capture(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    while (!output.empty() && (output.back() == '\n' || output.back() == ' '))
-        output.pop_back();
-    return output;
-}
 
 class MenuWindowTest : public ::testing::Test {
 protected:
