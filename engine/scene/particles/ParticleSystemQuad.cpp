@@ -87,17 +87,7 @@ bool ParticleSystemQuad::initWithDictionaryInBatch(Dictionary* dictionary, Parti
 void ParticleSystemQuad::setupIndices() {
     if (!m_indices)
         return;
-    for (uint32_t k = 0; k < m_totalParticles; ++k) {
-        uint16_t* six = m_indices + static_cast<size_t>(k) * 6;
-        // Truncated to 16 bits past quad 16383: such quads cannot be drawn.
-        const auto first = static_cast<uint16_t>(k * 4);
-        six[0] = first;
-        six[1] = static_cast<uint16_t>(first + 1);
-        six[2] = static_cast<uint16_t>(first + 2);
-        six[3] = static_cast<uint16_t>(first + 3);
-        six[4] = static_cast<uint16_t>(first + 2);
-        six[5] = static_cast<uint16_t>(first + 1);
-    }
+    writeQuadIndices(m_indices, m_totalParticles);
 }
 
 void ParticleSystemQuad::setupBuffers() {

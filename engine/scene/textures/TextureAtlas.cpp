@@ -75,17 +75,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, uint32_t capacity) {
 void TextureAtlas::setupIndices() {
     if (!m_indices)
         return;
-    for (uint32_t i = 0; i < m_capacity; ++i) {
-        uint16_t* six = m_indices + i * 6;
-        // Truncated to 16 bits past quad 16383: such quads cannot be drawn.
-        const auto first = static_cast<uint16_t>(i * 4);
-        six[0] = first;
-        six[1] = static_cast<uint16_t>(first + 1);
-        six[2] = static_cast<uint16_t>(first + 2);
-        six[3] = static_cast<uint16_t>(first + 3);
-        six[4] = static_cast<uint16_t>(first + 2);
-        six[5] = static_cast<uint16_t>(first + 1);
-    }
+    writeQuadIndices(m_indices, m_capacity);
 }
 
 void TextureAtlas::mapBuffers() {
