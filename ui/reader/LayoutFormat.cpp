@@ -108,6 +108,7 @@ void LayoutBitWriter::writeSigned(int32_t value) {
 
 void LayoutBitWriter::writeFloat(float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);
+    // Negative zero keeps its sign only in the four-byte form.
     if (bits == std::bit_cast<uint32_t>(0.0f))
         m_writer.u8(0);
     else if (value == 1.0f)
@@ -116,7 +117,7 @@ void LayoutBitWriter::writeFloat(float value) {
         m_writer.u8(2);
     else if (value == 0.5f)
         m_writer.u8(3);
-    else if (value == std::trunc(value) && std::fabs(value) < 16777216.0f) {
+    else if (value != 0.0f && value == std::trunc(value) && std::fabs(value) < 16777216.0f) {
         m_writer.u8(4);
         writeSigned(static_cast<int32_t>(value));
     } else {
