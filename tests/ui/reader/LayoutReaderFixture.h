@@ -21,8 +21,8 @@
 #include <map>
 #include <string>
 
-// An owner that resolves "onPress:" (menu items) and "onBeat:" (timeline callbacks), takes every
-// member node, and notes what reaches it.
+// An owner that resolves "onPress:" (menu items) and "onBeat:" and "onIntroBeat:" (timeline
+// callbacks), takes every member node, and notes what reaches it.
 class RecordingOwner : public engine::Object,
                        public engine::ui::LayoutSelectorResolver,
                        public engine::ui::LayoutMemberAssigner {
@@ -33,7 +33,9 @@ public:
         return name == "onPress:" ? static_cast<engine::MenuSelector>(&RecordingOwner::onPress) : nullptr;
     }
     engine::CallFuncNSelector resolveCallFuncSelector(engine::Object*, const std::string& name) override {
-        return name == "onBeat:" ? static_cast<engine::CallFuncNSelector>(&RecordingOwner::onBeat) : nullptr;
+        return name == "onBeat:" || name == "onIntroBeat:"
+                   ? static_cast<engine::CallFuncNSelector>(&RecordingOwner::onBeat)
+                   : nullptr;
     }
     engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
         return nullptr;
