@@ -60,3 +60,12 @@ write("corpus/ccz/seed-wrong-length.ccz", ccz(2, len(text) + 1, text))
 write("corpus/ccz/seed-past-cap.ccz", ccz(2, 2 << 20, bytes(2 << 20)))
 write("corpus/ccz/seed-encrypted.ccz", b"CCZp" + ccz(2, len(text), text)[4:])
 PY
+
+# Layout documents: the sample data set's descriptions compiled with our ccbi tool (the one in
+# build/dev unless CCBI names another), and the smallest whole document.
+ccbi=${CCBI:-../build/dev/tools/ccbi/ccbi}
+mkdir -p corpus/layout
+for source in ../data/layouts/*.json; do
+  "$ccbi" compile "$source" "corpus/layout/$(basename "$source" .json).ccbi"
+done
+printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus/layout/minimal.ccbi
