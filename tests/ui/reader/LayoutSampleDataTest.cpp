@@ -61,6 +61,9 @@ TEST_F(LayoutSampleDataTest, DemoScreenBuildsAndPlays) {
     advance(1.05f);
     EXPECT_EQ(managerOf(demo)->runningTimeline()->name, "loop");
     EXPECT_EQ(managerOf(demo)->lastCompletedTimelineName(), "intro");
+    auto* particles = static_cast<ParticleSystemQuad*>(child(demo, 6));
+    EXPECT_GT(particles->getParticleCount(), 10u);
+    EXPECT_NE(particles->getTexture(), nullptr);
 }
 
 } // namespace
