@@ -154,7 +154,7 @@ TEST_F(LayoutReaderTest, EmbeddedNamesThatCannotBeReadGiveNoDocument) {
         ASSERT_NE(root, nullptr) << name;
         EXPECT_EQ(typeid(*child(root, 0)), typeid(LayoutFile)) << name;
     }
-    // A document that embeds itself stops at its second level.
+    // A document that embeds itself gets no copy of itself: the file node stays empty.
     Node* self = newReader()->readFile("self", owner, Size(10, 10));
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(typeid(*child(self, 0)), typeid(LayoutFile));
