@@ -1,6 +1,7 @@
 #include "ui/reader/LayoutSceneLoaders.h"
 
 #include "engine/core/base/EngineHooks.h"
+#include "engine/core/files/FileUtils.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemImage.h"
 #include "engine/scene/node/Layer.h"
@@ -131,9 +132,12 @@ protected:
         auto* label = static_cast<LabelBMFont*>(node);
         const EngineHooks& hooks = engineHooks();
         if (type == kLayoutFontFile && name == "fntFile") {
-            // The font of the current language, whatever the document names.
-            label->setFntFile(hooks.localizedFontFile ? hooks.localizedFontFile()
-                                                      : reader->rootPath() + value.text);
+            // The font of the current language, whatever the document names; without the game's
+            // localisation, the document's font when it names a data file.
+            if (hooks.localizedFontFile)
+                label->setFntFile(hooks.localizedFontFile());
+            else if (!FileUtils::instance()->resolveDataName(reader->rootPath() + value.text).empty())
+                label->setFntFile(reader->rootPath() + value.text);
             return true;
         }
         if (type == kLayoutText && name == "string") {

@@ -62,6 +62,31 @@ TEST_F(LayoutTimelineTest, PositionKeyframesAtHalfAndOneAndAHalfSeconds) {
     EXPECT_TRUE(near(sprite->getPosition(), 30, 50));
 }
 
+TEST_F(LayoutTimelineTest, TweenTimeDelaysEveryKeyframe) {
+    Sprite* sprite = load({track("position", kLayoutPosition,
+                                 {keyframe(0.0f, value({100, 0})), keyframe(1.0f, value({200, 0}))})},
+                          {property(kLayoutPosition, "position", value({0, 0}, {0}))});
+    sprite->setPosition(Point(0, 0));
+    managerOf(root)->runTimeline(0, 0.3f);
+    advance(0.15f); // half way to the first keyframe
+    EXPECT_NEAR(sprite->getPosition().x, 50.0f, 8.0f);
+    advance(0.2f);
+    EXPECT_NEAR(sprite->getPosition().x, 100.0f, 8.0f);
+    advance(1.0f);
+    EXPECT_TRUE(near(sprite->getPosition(), 200, 0));
+}
+
+TEST_F(LayoutTimelineTest, ScaleKeyframesFollowTheScaleType) {
+    // Resolution scale 2: keyframes of a "multiply resolution" scale are doubled.
+    Sprite* sprite = load({track("scale", kLayoutScaleLock,
+                                 {keyframe(0.0f, value({0.5f, 0.5f})), keyframe(1.0f, value({1, 1}))})},
+                          {property(kLayoutScaleLock, "scale", value({0.25f, 0.25f}, {1}))});
+    EXPECT_EQ(sprite->getScaleX(), 1.0f);
+    advance(1.1f);
+    EXPECT_EQ(sprite->getScaleX(), 2.0f);
+    EXPECT_EQ(sprite->getScaleY(), 2.0f);
+}
+
 TEST_F(LayoutTimelineTest, EasingTypeZeroJumps) {
     Sprite* sprite = load({track("position", kLayoutPosition,
                                  {keyframe(0.0f, value({0, 0}), 0), keyframe(1.0f, value({100, 0}))})},
