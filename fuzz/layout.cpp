@@ -7,7 +7,7 @@
 #include "engine/scene/textures/TextureCache.h"
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/reader/LayoutFormat.h"
-#include "ui/reader/LayoutNodeLoader.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "app/user/DeviceProfile.h"
 #include "engine/core/base/EngineHooks.h"
-#include "ui/reader/LayoutNodeLoader.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 
 engine::Node* loadLayoutFile(const std::string& name, engine::Object* owner) {

@@ -14,7 +14,7 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/particles/ParticleSystem.h"
-#include "ui/reader/LayoutNodeLoader.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/reader/LayoutTimelineManager.h"

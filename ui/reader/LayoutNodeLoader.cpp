@@ -8,25 +8,11 @@
 #include "engine/scene/sprites/AnimationCache.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "ui/reader/LayoutReader.h"
-#include "ui/reader/LayoutSceneLoaders.h"
 #include "ui/reader/LayoutTimelineManager.h"
 
 #include <cmath>
 
 namespace engine::ui {
-
-LayoutFile::~LayoutFile() {
-    if (m_embeddedRoot)
-        m_embeddedRoot->release();
-}
-
-LayoutFile* LayoutFile::create() {
-    return initAndAutorelease(new LayoutFile(), [](LayoutFile* node) { return node->init(); });
-}
-
-void LayoutFile::setEmbeddedRoot(Node* root) {
-    assignRetained(m_embeddedRoot, root);
-}
 
 Node* LayoutNodeLoader::createNode(Node*, LayoutReader*) {
     return Node::create();
@@ -335,47 +321,6 @@ bool LayoutNodeLoader::applyProperty(Node* node, Node*, uint32_t type, const std
     default:
         return false;
     }
-}
-
-// Registry
-
-LayoutLoaderRegistry::~LayoutLoaderRegistry() {
-    releaseAll();
-}
-
-LayoutLoaderRegistry* LayoutLoaderRegistry::create() {
-    return initAndAutorelease(new LayoutLoaderRegistry(), alreadyInitialised);
-}
-
-LayoutLoaderRegistry* LayoutLoaderRegistry::shared() {
-    static LayoutLoaderRegistry* registry = [] {
-        auto* made = new LayoutLoaderRegistry();
-        made->registerDefaultLoaders();
-        return made;
-    }();
-    return registry;
-}
-
-void LayoutLoaderRegistry::registerDefaultLoaders() {
-    registerSceneGraphLoaders(this);
-}
-
-void LayoutLoaderRegistry::registerLoader(const std::string& className, LayoutNodeLoader* loader) {
-    if (!loader || m_loaders.count(className))
-        return;
-    loader->retain();
-    m_loaders.emplace(className, loader);
-}
-
-LayoutNodeLoader* LayoutLoaderRegistry::findLoader(const std::string& className) const {
-    auto found = m_loaders.find(className);
-    return found == m_loaders.end() ? nullptr : found->second;
-}
-
-void LayoutLoaderRegistry::releaseAll() {
-    for (auto& [name, loader] : m_loaders)
-        loader->release();
-    m_loaders.clear();
 }
 
 } // namespace engine::ui

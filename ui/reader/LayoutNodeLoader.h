@@ -7,10 +7,10 @@
 #include "engine/scene/node/Node.h"
 #include "engine/scene/textures/BlendFunc.h"
 #include "engine/scene/textures/Color3B.h"
+#include "ui/reader/LayoutFile.h"
 #include "ui/reader/LayoutFormat.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 
-#include <map>
 #include <string>
 
 namespace engine {
@@ -22,19 +22,6 @@ class Texture2D;
 namespace engine::ui {
 
 class LayoutReader;
-
-// The node made for the class name "CCBFile": it holds the root of its embedded document until
-// the reader puts that root in its place.
-class LayoutFile : public Node {
-public:
-    ~LayoutFile() override;
-    static LayoutFile* create();
-    Node* getEmbeddedRoot() const { return m_embeddedRoot; }
-    void setEmbeddedRoot(Node* root);
-
-private:
-    Node* m_embeddedRoot = nullptr; // retained
-};
 
 // What the parse step of a property gives its apply step; which fields count depends on the type.
 struct LayoutParsedValue {
@@ -80,24 +67,6 @@ protected:
 private:
     LayoutParsedValue parseProperty(Node* node, Node* parent, const LayoutPropertyRecord& property,
                                     LayoutReader* reader);
-};
-
-// The loaders by class name; one loader serves every node of its class.
-class LayoutLoaderRegistry : public Object {
-public:
-    ~LayoutLoaderRegistry() override;
-    // The registry with the default loaders, made on first use; it lives for the process.
-    static LayoutLoaderRegistry* shared();
-    static LayoutLoaderRegistry* create();
-
-    void registerDefaultLoaders();
-    // A name already present keeps its first loader.
-    void registerLoader(const std::string& className, LayoutNodeLoader* loader);
-    LayoutNodeLoader* findLoader(const std::string& className) const;
-    void releaseAll();
-
-private:
-    std::map<std::string, LayoutNodeLoader*> m_loaders; // retained
 };
 
 // The font the "CCLabelTTF" loader gives every label, whatever the document names.

@@ -14,6 +14,7 @@
 #include "engine/scene/text/LabelTTF.h"
 #include "engine/scene/textures/BlendProtocol.h"
 #include "engine/scene/textures/Color4F.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutNodeLoader.h"
 #include "ui/reader/LayoutReader.h"
 

@@ -12,25 +12,15 @@
 #include "engine/scene/sprites/SpriteFrame.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
-#include "ui/reader/LayoutTimelineActions.h"
+#include "ui/reader/LayoutTimelineRotateTo.h"
+#include "ui/reader/LayoutTimelineSetFrame.h"
+#include "ui/reader/LayoutTimelineSound.h"
+#include "ui/reader/LayoutTimelineStepEase.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine::ui {
-
-LayoutAnimatedValue::~LayoutAnimatedValue() {
-    if (frame)
-        frame->release();
-}
-
-LayoutAnimatedValue* LayoutAnimatedValue::create() {
-    return initAndAutorelease(new LayoutAnimatedValue(), alreadyInitialised);
-}
-
-void LayoutAnimatedValue::setFrame(SpriteFrame* value) {
-    assignRetained(frame, value);
-}
 
 Point layoutAbsolutePosition(const Point& p, uint32_t type, const Size& c) {
     switch (type) {

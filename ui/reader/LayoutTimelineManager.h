@@ -3,9 +3,10 @@
 #include "engine/core/base/Object.h"
 #include "engine/core/math/Point.h"
 #include "engine/core/math/Size.h"
-#include "engine/scene/textures/Color3B.h"
+#include "ui/reader/LayoutAnimatedValue.h"
 #include "ui/reader/LayoutFormat.h"
 #include "ui/reader/LayoutRef.h"
+#include "ui/reader/LayoutTimelineDelegate.h"
 
 #include <string>
 #include <utility>
@@ -19,24 +20,6 @@ class IntervalAction;
 } // namespace engine
 
 namespace engine::ui {
-
-// The value of an animated property: a keyframe's value or the value the document set at load (a
-// base value). Which fields count depends on the property: a pair and its position or scale type,
-// an angle, a flag, a byte, a colour or a sprite frame.
-class LayoutAnimatedValue : public Object {
-public:
-    ~LayoutAnimatedValue() override;
-    static LayoutAnimatedValue* create();
-    void setFrame(SpriteFrame* frame);
-
-    float x = 0.0f, y = 0.0f;
-    int32_t type = 0;
-    float angle = 0.0f;
-    bool flag = false;
-    uint8_t byte = 0;
-    Color3B color;
-    SpriteFrame* frame = nullptr; // retained
-};
 
 struct LayoutTrackKeyframe {
     float time = 0.0f;
@@ -60,12 +43,6 @@ struct LayoutTimeline {
     int32_t chainedId = -1;
     std::vector<LayoutCallbackRecord> callbacks;
     std::vector<LayoutSoundRecord> sounds;
-};
-
-class LayoutTimelineDelegate {
-public:
-    virtual ~LayoutTimelineDelegate() = default;
-    virtual void timelineCompleted(const std::string& name) = 0;
 };
 
 // The timelines of one layout document and the engine actions they become. After a load the

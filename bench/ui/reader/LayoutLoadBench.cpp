@@ -11,7 +11,7 @@
 #include "engine/scene/node/Node.h"
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/reader/LayoutFormat.h"
-#include "ui/reader/LayoutNodeLoader.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,9 @@
 
 #include "engine/core/containers/Array.h"
 #include "engine/scene/node/NodeRGBA.h"
-#include "ui/actions/SubtreeFade.h"
+#include "ui/actions/FadeInTree.h"
+#include "ui/actions/FadeOutTree.h"
+#include "ui/actions/SubtreeOpacity.h"
 
 using namespace engine;
 

@@ -8,7 +8,7 @@
 #include "engine/scene/particles/ParticleRandom.h"
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "ui/reader/LayoutFileCache.h"
-#include "ui/reader/LayoutNodeLoader.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 
 using namespace engine;
