@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include "app/localisation/Localisation.h"
+
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
@@ -35,6 +37,10 @@ bool AppDelegate::onLaunchFinished() {
         else
             view->setDesignSize(engine::Size(640.0f * shape, 640.0f));
     }
+    // Layout labels show the texts and the font of the current language.
+    engine::EngineHooks& hooks = engine::engineHooks();
+    hooks.localizedText = [](const std::string& key) { return localizedText(key); };
+    hooks.localizedFontFile = [] { return std::string(localizedFontFile()); };
     engine::Director* director = engine::Director::instance();
     director->setView(view);
     director->setProjection(engine::Director::kProjection2D);

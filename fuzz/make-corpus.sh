@@ -71,3 +71,11 @@ for f in "$tmp"/compressed/levels/*.dat; do cp "$f" "corpus/level_file/compresse
 for f in "$tmp"/plain/levels/*.dat; do cp "$f" "corpus/level_file/plain-$(basename "$f")"; done
 rm -rf "$tmp"
 cp "$fixtures"/levels/minimal-level.dat corpus/level_file/
+# Layout documents: the sample data set's descriptions compiled with our ccbi tool (the one in
+# build/dev unless CCBI names another), and the smallest whole document.
+ccbi=${CCBI:-../build/dev/tools/ccbi/ccbi}
+mkdir -p corpus/layout
+for source in ../data/layouts/*.json; do
+  "$ccbi" compile "$source" "corpus/layout/$(basename "$source" .json).ccbi"
+done
+printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus/layout/minimal.ccbi

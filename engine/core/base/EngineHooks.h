@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform {
 struct Event;
@@ -73,6 +74,11 @@ struct EngineHooks {
     // The window's display settings (the configuration file's), read and written by the window.
     // Without an installed one the window keeps defaults of its own.
     DisplaySettings* displaySettings = nullptr;
+    // The game's localisation for layout labels: the text of a key in the current language (the key
+    // itself without the hook) and the bitmap-font file of the current language (without the hook,
+    // the font the layout names).
+    std::function<std::string(const std::string& key)> localizedText;
+    std::function<std::string()> localizedFontFile;
 
     // The GL set-up's reports: a log line, and a message box (title, message) for what stops it.
     // By default both go to standard error.

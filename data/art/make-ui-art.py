@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Draws the sample data set's user-interface art: small images of our own, made here pixel by pixel
+(zlib and plistlib only, so the output is the same bytes on every run).
+
+    make-ui-art.py <Resources folder>
+
+writes
+  ui/demo.png, ui/demo.plist   a sheet (format 2) with panel.png, button.png, button-pressed.png,
+                               button-disabled.png, star.png, spinner.png and dot.png
+  particle.png                 a soft white dot for particle systems
+"""
+import math
+import pathlib
+import plistlib
+import struct
+import sys
+import zlib
+
+
+def png_bytes(width, height, pixels):
+    def chunk(kind, payload):
+        body = kind + payload
+        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    rows = b"".join(b"\x00" + bytes(c for p in pixels[y * width:(y + 1) * width] for c in p) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
+
+
+def clamp(v):
+    return max(0, min(255, int(round(v))))
+
+
+def rounded_box(w, h, radius, fill, border, border_width=2):
+    out = []
+    for y in range(h):
+        for x in range(w):
+            # How far the pixel lies inside the outline: from the corner arc in the corners, from
+            # the nearest edge elsewhere.
+            dx = max(radius - x - 0.5, x + 0.5 - (w - radius), 0)
+            dy = max(radius - y - 0.5, y + 0.5 - (h - radius), 0)
+            if dx and dy:
+                inside = radius - math.hypot(dx, dy)
+            else:
+                inside = min(x + 0.5, w - x - 0.5, y + 0.5, h - y - 0.5)
+            alpha = max(0.0, min(1.0, inside + 0.5))
+            colour = border if inside < border_width else fill
+            # A light band at the top.
+            shade = 1.15 if y < h * 0.4 and inside >= border_width else 1.0
+            out.append((clamp(colour[0] * shade), clamp(colour[1] * shade), clamp(colour[2] * shade), clamp(255 * alpha)))
+    return out
+
+
+def star(size, colour):
+    out = []
+    c = size / 2
+    for y in range(size):
+        for x in range(size):
+            px, py = x + 0.5 - c, c - (y + 0.5)
+            angle = math.atan2(py, px)
+            r = math.hypot(px, py)
+            # Five points: the radius of the outline swings between inner and outer.
+            edge = c * (0.45 + 0.5 * (0.5 + 0.5 * math.cos(5 * (angle - math.pi / 2))) ** 2)
+            alpha = max(0.0, min(1.0, edge - r + 0.5))
+            out.append(colour + (clamp(255 * alpha),))
+    return out
+
+
+def ring(size, colour, gap_degrees):
+    out = []
+    c = size / 2
+    for y in range(size):
+        for x in range(size):
+            px, py = x + 0.5 - c, c - (y + 0.5)
+            r = math.hypot(px, py)
+            angle = (math.degrees(math.atan2(py, px)) + 360) % 360
+            inside = min(c - r, r - c * 0.55)
+            alpha = max(0.0, min(1.0, inside + 0.5))
+            # The arc fades towards its tail and leaves a gap, so that turning shows.
+            fade = 0.0 if angle < gap_degrees else (angle - gap_degrees) / (360 - gap_degrees)
+            out.append(colour + (clamp(255 * alpha * (0.2 + 0.8 * fade)),))
+    return out
+
+
+def soft_dot(size):
+    out = []
+    c = size / 2
+    for y in range(size):
+        for x in range(size):
+            r = math.hypot(x + 0.5 - c, y + 0.5 - c) / c
+            out.append((255, 255, 255, clamp(255 * max(0.0, 1.0 - r) ** 1.5)))
+    return out
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    frames = [
+        ("panel.png", 160, 96, rounded_box(160, 96, 14, (60, 72, 110), (230, 230, 240), 3)),
+        ("button.png", 96, 32, rounded_box(96, 32, 10, (70, 150, 90), (20, 60, 30))),
+        ("button-pressed.png", 96, 32, rounded_box(96, 32, 10, (40, 110, 60), (240, 240, 200))),
+        ("button-disabled.png", 96, 32, rounded_box(96, 32, 10, (120, 120, 120), (70, 70, 70))),
+        ("star.png", 40, 40, star(40, (250, 210, 60))),
+        ("spinner.png", 40, 40, ring(40, (240, 240, 255), 40)),
+        ("dot.png", 10, 10, soft_dot(10)),
+    ]
+    # Shelf packing into a 256-wide page with a pixel of space around each frame.
+    page_w, x, y, shelf = 256, 1, 1, 0
+    placed = []
+    for name, w, h, pixels in frames:
+        if x + w + 1 > page_w:
+            x, y, shelf = 1, y + shelf + 1, 0
+        placed.append((name, x, y, w, h, pixels))
+        x += w + 1
+        shelf = max(shelf, h)
+    page_h = 1
+    while page_h < y + shelf + 1:
+        page_h *= 2
+    page = [(0, 0, 0, 0)] * (page_w * page_h)
+    for name, fx, fy, w, h, pixels in placed:
+        for row in range(h):
+            page[(fy + row) * page_w + fx:(fy + row) * page_w + fx + w] = pixels[row * w:(row + 1) * w]
+    (root / "ui").mkdir(parents=True, exist_ok=True)
+    (root / "ui" / "demo.png").write_bytes(png_bytes(page_w, page_h, page))
+    sheet = {
+        "frames": {
+            name: {
+                "frame": "{{%d,%d},{%d,%d}}" % (fx, fy, w, h),
+                "offset": "{0,0}",
+                "rotated": False,
+                "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
+                "sourceSize": "{%d,%d}" % (w, h),
+            }
+            for name, fx, fy, w, h, _ in placed
+        },
+        "metadata": {"format": 2, "textureFileName": "demo.png", "size": "{%d,%d}" % (page_w, page_h)},
+    }
+    with open(root / "ui" / "demo.plist", "wb") as out:
+        plistlib.dump(sheet, out, sort_keys=True)
+    (root / "particle.png").write_bytes(png_bytes(32, 32, soft_dot(32)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/scene/menus/MenuItem.h"
+#include "engine/scene/nodeactions/ActionInstant.h"
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+class Node;
+}
+
+namespace engine::ui {
+
+// A control-event handler: (sender, event bits).
+using LayoutControlSelector = void (Object::*)(Object* sender, uint32_t events);
+
+// What a layout document's handler names are resolved on: the document's owner (every screen mixes
+// this in) or its root node. A handler is a member function of the target; none means the name is
+// not the target's.
+class LayoutSelectorResolver {
+public:
+    virtual ~LayoutSelectorResolver() = default;
+    virtual MenuSelector resolveMenuItemSelector(Object* target, const std::string& name) = 0;
+    virtual CallFuncNSelector resolveCallFuncSelector(Object*, const std::string&) { return nullptr; }
+    virtual LayoutControlSelector resolveControlSelector(Object* target, const std::string& name) = 0;
+};
+
+} // namespace engine::ui
