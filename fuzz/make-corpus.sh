@@ -71,3 +71,6 @@ for f in "$tmp"/compressed/levels/*.dat; do cp "$f" "corpus/level_file/compresse
 for f in "$tmp"/plain/levels/*.dat; do cp "$f" "corpus/level_file/plain-$(basename "$f")"; done
 rm -rf "$tmp"
 cp "$fixtures"/levels/minimal-level.dat corpus/level_file/
+# Older-format levels, written by the byte builder of the level tests.
+QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
+    "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
