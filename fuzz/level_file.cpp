@@ -1,9 +1,12 @@
-// The level reader on arbitrary bytes, compressed or not, through the level container: first in
-// validate-only mode, then a full load into a headless world with the marker classes installed.
+// The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
+// format, through the level container: first in validate-only mode, then a full load into a
+// headless world with the marker classes installed and a stand-in for the object types whose
+// classes live higher up, so that both readers get past their object lists.
 // Whatever the bytes, the read stays inside them, ends, and leaves a world that can be saved,
 // cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -13,8 +16,40 @@
 #include <cstdint>
 #include <memory>
 
+namespace {
+
+// An object of a type whose class is not linked here: its record is one int32.
+class StandIn : public q::GameObject {
+public:
+    StandIn(int32_t type, int32_t kind) : m_type(type), m_kind(kind) {}
+    int32_t typeId() const override { return m_type; }
+    int32_t kind() const override { return m_kind; }
+    int32_t writeRecord(ByteBuffer& buffer, const q::SaveMap&) const override {
+        buffer.appendInt(m_value);
+        return 0;
+    }
+    int32_t readRecord(int32_t, ByteBuffer& buffer, const q::ObjectTable&, const q::ObjectSet&) override {
+        m_value = buffer.readInt();
+        return buffer.failed() ? 1 : 0;
+    }
+
+private:
+    int32_t m_type;
+    int32_t m_kind;
+    int32_t m_value = 0;
+};
+
+void installClasses() {
+    q::registerMarkerClasses();
+    for (int32_t type : {1, 2, 4, 5, 10, 11, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
+        q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (q::registerMarkerClasses(), true);
+    static const bool installed = (installClasses(), true);
     (void)installed;
     // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
     std::unique_ptr<uint8_t[]> content(new uint8_t[size ? size : 1]);

@@ -79,3 +79,6 @@ for source in ../data/layouts/*.json; do
   "$ccbi" compile "$source" "corpus/layout/$(basename "$source" .json).ccbi"
 done
 printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus/layout/minimal.ccbi
+# Older-format levels, written by the byte builder of the level tests.
+QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
+    "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null

@@ -90,8 +90,7 @@ int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly) {
     if (LevelFile::isLevelData(bytes)) {
         return validateOnly ? 0 : LevelFile::load(bytes);
     }
-    // The older three-letter format is not read here.
-    return 1;
+    return loadLegacy(bytes, validateOnly);
 }
 
 void LevelContainer::loadTheme(int32_t timeOfDay) {
@@ -145,11 +144,17 @@ void LevelContainer::loadTheme(int32_t timeOfDay) {
 }
 
 void LevelContainer::generateEdges() {
+    generateEdgeRows(true, false);
+}
+
+void LevelContainer::generateEdgeRows(bool reseed, bool listed) {
     const EdgePieceMaker& maker = edgePieceMaker();
     if (!maker || !world) {
         return;
     }
-    world->m_random.seed(1000);
+    if (reseed) {
+        world->m_random.seed(1000);
+    }
     for (int32_t row = 0; row < 2; ++row) {
         float x = startExtent;
         bool passedEnd = false;
@@ -159,7 +164,7 @@ void LevelContainer::generateEdges() {
             if (!piece) {
                 break;
             }
-            world->addObject(piece, false, true);
+            world->addObject(piece, listed, true);
             if (!(width > 0.0f)) {
                 engine::engineLog(
                     "LevelContainer: an edge piece of row %d at x %.2f has no width; the row stops there",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/objects/base/RandomGenerator.h"
+#include "game/objects/core/GameObject.h"
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,24 @@ public:
     int32_t externalId = -1;
     std::string note;
 
+    // The older format: a format byte, then chunks of a three-letter tag, a version character and an
+    // int32 length, up to "END0". Read only.
+    int32_t loadLegacy(ByteBuffer& bytes, bool validateOnly);
+    // Version of a version character: "0"-"9" 0-9, "A"-"Z" 10-35, "a"-"z" 36-61.
+    static int32_t legacyVersion(uint8_t character);
+
 private:
+    // Both ground edge rows; `reseed` restarts the world's generator at 1000 first, `listed` files
+    // the pieces among the level's objects.
+    void generateEdgeRows(bool reseed, bool listed);
+    // One chunk's payload (ending at `end`): 0, an error result, or -1 for a tag not known here.
+    int32_t readLegacyChunk(const char* tag, int32_t version, ByteBuffer& buffer, int32_t end,
+                            q::ObjectTable& objects, q::ObjectSet& created);
+    int32_t readLegacyObjects(int32_t version, ByteBuffer& buffer, q::ObjectTable& objects,
+                              q::ObjectSet& created);
+    int32_t readLegacyItems(int32_t version, ByteBuffer& buffer, q::ObjectTable& objects,
+                            q::ObjectSet& created);
+    int32_t readLegacySettings(int32_t version, ByteBuffer& buffer);
+
     std::string m_name = "MY LEVEL";
 };

@@ -376,6 +376,7 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
     if (groupMode && group) {
         for (GameObject* object : objects) {
             group->addObject(object);
+            group->addPortalPartner(object);
         }
     }
     return 0;

@@ -25,7 +25,24 @@ GameObject* objectAt(int32_t index, const ObjectTable& objects, bool& damaged) {
     return objects[static_cast<size_t>(index)];
 }
 
+ObjectGroup::PortalPartnerFinder& portalPartnerFinder() {
+    static ObjectGroup::PortalPartnerFinder finder;
+    return finder;
+}
+
 } // namespace
+
+void ObjectGroup::setPortalPartnerFinder(PortalPartnerFinder finder) {
+    portalPartnerFinder() = std::move(finder);
+}
+
+void ObjectGroup::addPortalPartner(GameObject* object) {
+    const PortalPartnerFinder& finder = portalPartnerFinder();
+    if (!object || object->typeId() != ObjectType::Portal || !finder) {
+        return;
+    }
+    addObject(finder(object));
+}
 
 void ObjectGroup::addObject(GameObject* object) {
     if (object && !contains(object)) {
@@ -208,6 +225,7 @@ int32_t ObjectGroupRegistry::readChunk(int32_t version, ByteBuffer& buffer, cons
                 return 1; // an index beyond the objects read
             }
             group->addObject(objects[static_cast<size_t>(index)]);
+            group->addPortalPartner(objects[static_cast<size_t>(index)]);
         }
         if (version >= 1) {
             if (int32_t result = group->readRecord(version == 1 ? 1 : version, buffer, objects)) {

@@ -3,6 +3,7 @@
 #include "game/objects/core/GameObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ByteBuffer;
@@ -22,8 +23,13 @@ public:
     void addObject(GameObject* object);
     void removeObject(GameObject* object);
     bool contains(const GameObject* object) const;
+    // The partner portal of a portal, or null; installed by the portal class (none: portals have
+    // no partners here).
+    using PortalPartnerFinder = std::function<GameObject*(const GameObject* portal)>;
+    static void setPortalPartnerFinder(PortalPartnerFinder finder);
+
     // Adds the partner of a portal member when it is not a member yet.
-    void addPortalPartner(GameObject* object) { (void)object; }
+    void addPortalPartner(GameObject* object);
     // The editor handle; made by the editor's group icon class when one is installed.
     void createIcon() {}
 

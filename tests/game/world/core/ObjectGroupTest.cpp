@@ -1,0 +1,166 @@
+#include "LevelTestWorld.h"
+
+#include "game/world/core/ObjectGroup.h"
+
+#include <vector>
+
+namespace {
+
+// A portal whose record is the index of its partner (-1 for none).
+class TestPortal : public q::GameObject {
+public:
+    int32_t typeId() const override { return q::ObjectType::Portal; }
+    int32_t writeRecord(ByteBuffer& buffer, const q::SaveMap& saveMap) const override {
+        auto it = saveMap.find(partner);
+        buffer.appendShort(static_cast<int16_t>(it == saveMap.end() ? -1 : it->second));
+        return 0;
+    }
+    int32_t readRecord(int32_t, ByteBuffer& buffer, const q::ObjectTable& objects,
+                       const q::ObjectSet&) override {
+        const int16_t index = buffer.readShort();
+        partner = index >= 0 && static_cast<size_t>(index) < objects.size()
+                      ? objects[static_cast<size_t>(index)]
+                      : nullptr;
+        return 0;
+    }
+    q::GameObject* partner = nullptr;
+};
+
+// Little-endian int16 values as bytes.
+ByteBuffer shorts(const std::vector<int32_t>& values) {
+    ByteBuffer buffer;
+    for (int32_t value : values) {
+        buffer.appendShort(static_cast<int16_t>(value));
+    }
+    buffer.setCursor(0);
+    return buffer;
+}
+
+class ObjectGroupTest : public LevelTestWorld {
+protected:
+    void SetUp() override {
+        LevelTestWorld::SetUp();
+        q::registerObjectCreator(q::ObjectType::Portal, [](int32_t) { return new TestPortal(); });
+        q::ObjectGroup::setPortalPartnerFinder(
+            [](const q::GameObject* portal) { return static_cast<const TestPortal*>(portal)->partner; });
+        for (int32_t i = 0; i < 4; ++i) {
+            table.push_back(add(new ValueObject(20, i), static_cast<float>(i), 0.0f));
+        }
+    }
+    void TearDown() override {
+        q::ObjectGroup::setPortalPartnerFinder(nullptr);
+        LevelTestWorld::TearDown();
+    }
+
+    q::ObjectTable table;
+};
+
+TEST_F(ObjectGroupTest, GroupChunkReadsEachRecordVersion) {
+    struct Case {
+        const char* name;
+        int32_t version;
+        std::vector<int32_t> payload;
+        size_t bindings; // bound members read
+        size_t hidden;   // hidden members read
+    };
+    const Case cases[] = {
+        // one group of members 0 and 1; no record follows in version 0
+        {"version 0: members only", 0, {1, 2, 0, 1}, 0, 0},
+        // record: two bound members, the first without an index and so without an entry count,
+        // the second (object 2) with entries 12 and 40
+        {"version 1: the 0xFFFF member has no entry count", 1, {1, 2, 0, 1, 2, -1, 2, 2, 12, 40}, 1, 0},
+        // version 2 adds the hidden members as int16 indices: -1 names none, 3 is hidden
+        {"version 2: hidden members", 2, {1, 2, 0, 1, 1, 2, 1, 7, 2, -1, 3}, 1, 1},
+        {"version 3: as version 2", 3, {1, 2, 0, 1, 0, 1, 3}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->m_groups->clear();
+        ByteBuffer payload = shorts(c.payload);
+        ASSERT_EQ(world->m_groups->readChunk(c.version, payload, table, {}), 0);
+        EXPECT_EQ(payload.remaining(), 0u) << "the payload is consumed exactly";
+        ASSERT_EQ(world->m_groups->groups().size(), 1u);
+        q::ObjectGroup* group = world->m_groups->groups().front();
+        EXPECT_EQ(group->members(), (std::vector<q::GameObject*>{table[0], table[1]}));
+        ASSERT_EQ(group->bindings().size(), c.bindings);
+        if (c.bindings) {
+            EXPECT_EQ(group->bindings()[0].member, table[2]);
+        }
+        ASSERT_EQ(group->hidden().size(), c.hidden);
+        if (c.hidden) {
+            EXPECT_EQ(group->hidden()[0], table[3]);
+        }
+    }
+    ByteBuffer bound = shorts({1, 2, 0, 1, 1, -1, 0});
+    ASSERT_EQ(world->m_groups->readChunk(1, bound, table, {}), 0);
+    EXPECT_EQ(bound.remaining(), 2u) << "version 1 reads no hidden members";
+    ByteBuffer tooNew = shorts({1, 2, 0, 1});
+    EXPECT_EQ(world->m_groups->readChunk(4, tooNew, table, {}), 1);
+}
+
+TEST_F(ObjectGroupTest, AnIndexBeyondTheObjectsReadIsDamage) {
+    const std::pair<const char*, std::vector<int32_t>> cases[] = {
+        {"member", {1, 2, 0, 4, 0, 0}},
+        {"bound member", {1, 2, 0, 1, 1, 4, 1, 12, 0}},
+        {"hidden member", {1, 2, 0, 1, 0, 1, 4}},
+        {"member count past the payload", {1, 9, 0, 1}},
+    };
+    for (const auto& [name, values] : cases) {
+        SCOPED_TRACE(name);
+        world->m_groups->clear();
+        ByteBuffer payload = shorts(values);
+        EXPECT_EQ(world->m_groups->readChunk(3, payload, table, {}), 1);
+        EXPECT_LE(payload.cursor(), static_cast<int32_t>(payload.size()));
+    }
+}
+
+TEST_F(ObjectGroupTest, ReadMembersBringTheirPortalPartnerOnce) {
+    auto* a = add(new TestPortal(), 5.0f, 0.0f);
+    auto* b = add(new TestPortal(), 6.0f, 0.0f);
+    a->partner = b;
+    b->partner = a;
+    table.push_back(a);
+    table.push_back(b);
+    const std::pair<const char*, std::vector<int32_t>> cases[] = {
+        {"portal alone", {1, 2, 0, 4, 0, 0}},
+        {"portal and partner", {1, 3, 0, 4, 5, 0, 0}},
+    };
+    for (const auto& [name, values] : cases) {
+        SCOPED_TRACE(name);
+        world->m_groups->clear();
+        ByteBuffer payload = shorts(values);
+        ASSERT_EQ(world->m_groups->readChunk(3, payload, table, {}), 0);
+        ASSERT_EQ(world->m_groups->groups().size(), 1u);
+        EXPECT_EQ(world->m_groups->groups().front()->members(),
+                  (std::vector<q::GameObject*>{table[0], a, b}));
+    }
+}
+
+TEST_F(ObjectGroupTest, PastedGroupFileMovesEveryMemberAndKeepsPortalPartnersOnce) {
+    buildMinimalLevel();
+    auto* a = add(new TestPortal(), 1.0f, 1.0f);
+    auto* b = add(new TestPortal(), 4.0f, 2.0f);
+    auto* box = add(new ValueObject(20, 7), 2.0f, 5.0f);
+    a->partner = b;
+    b->partner = a;
+    ByteBuffer file;
+    ASSERT_EQ(LevelFile::saveGroup(file, "portals", {a, box, b}), 0);
+
+    q::ObjectGroup* target = world->m_groups->createGroup();
+    ASSERT_EQ(LevelFile::loadGroup(q::Position{2.0f, 3.0f, 0.0f}, file, target), 0);
+    const auto& members = target->members();
+    ASSERT_EQ(members.size(), 3u) << "each portal once";
+    // The partner joins right after its portal, ahead of the objects read after the portal.
+    const q::Position expected[] = {{3.0f, 4.0f, 0.0f}, {6.0f, 5.0f, 0.0f}, {4.0f, 8.0f, 0.0f}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(members[i]->placementPosition(), expected[i]) << i;
+        EXPECT_NE(members[i], a);
+        EXPECT_NE(members[i], b);
+    }
+    auto* pastedA = static_cast<TestPortal*>(members[0]);
+    auto* pastedB = static_cast<TestPortal*>(members[1]);
+    EXPECT_EQ(pastedA->partner, pastedB) << "the pasted pair is linked to itself, not to the originals";
+    EXPECT_EQ(pastedB->partner, pastedA);
+}
+
+} // namespace
