@@ -25,12 +25,34 @@ namespace engine {
 class Node;
 }
 
+namespace platform {
+class Clock;
+}
+
 using ObjectList = std::vector<q::GameObject*>;
 
 // All objects of one type and the active ones among them.
 struct TypedObjectLists {
     ObjectList all;
     ObjectList active;
+};
+
+// The kinds of start a World::reset makes, combined as a bit set.
+enum WorldResetFlags : uint32_t {
+    ResetNewAttempt = 0x0001,
+    ResetReplay = 0x0002,
+    ResetNextRound = 0x0004,
+    ResetRespawn = 0x0008,
+    ResetSkipCheckpoint = 0x0010,
+    ResetPreviousCheckpoint = 0x0020,
+    ResetEditorView = 0x0040,
+    ResetEditorTestPlay = 0x0080,
+    ResetLevelLoad = 0x0100,
+    ResetLastCheckpoint = 0x0200,
+    ResetNoRetryCount = 0x0400,
+    ResetLevelEntry = 0x0800,
+    ResetEndCheckpoint = 0x1000,
+    ResetRestartLevel = 0x2000,
 };
 
 // One player seat: its index and the avatars it owns (the avatars are filed by their player, not
@@ -116,6 +138,26 @@ public:
 
     WorldLayer& layerRecord(int32_t layerId) { return m_layers[layerId]; }
 
+    // The running simulation (game/world/sim). One start of an attempt: a new Box2D world, every
+    // object back on its placement, the avatars at the chosen checkpoint, the objects around the
+    // camera activated; leaves state 2 (ready) or, for a level that starts at once, 3.
+    void reset(uint32_t flags);
+    // Once per rendered frame with the frame time in seconds: runs at most 5 fixed ticks (30 in the
+    // replay) and places the displays between the last two tick states.
+    void update(float dt);
+    // One fixed step of 1/60 s.
+    void tick();
+    void snapshotForInterpolation();
+    void interpolateForRender(float alpha, float oneMinusAlpha);
+    void restartLevel();
+    void restartFromCheckpoint();
+    void setState(int32_t state) { m_state = state; }
+    // Activates and wakes the objects around the camera at x0 (the reset's and the tick's windows).
+    void activateAround(float x0, bool withLayers);
+    float cameraStartX(const q::GameObject* checkpoint) const;
+    // The clock the stall rule reads; null for the platform's.
+    void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
+
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
     void removeSprite(engine::Sprite* sprite) override;
@@ -183,6 +225,56 @@ public:
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
 
+    // Simulation state (game/world/sim).
+    int32_t m_state = 0;
+    bool m_paused = false;
+    bool m_pauseRequested = false;
+    bool m_replay = false;
+    bool m_fastForward = false;
+    bool m_menuLevel = false;
+    bool m_timeStopped = false;
+    float m_countdown = 0.0f;
+    float m_speedFactor = 1.0f;
+    float m_timeScale = 1.0f;
+    float m_timeScaleTarget = 1.0f;
+    float m_stepAccumulator = 0.0f;
+    float m_stepFraction = 0.0f;
+    float m_velocityIterations = 8.0f;
+    float m_positionIterations = 1.0f;
+    int32_t m_tick = 0;
+    int32_t m_savedTick = 0;
+    int32_t m_restartTick = 0;
+    int32_t m_stoppedTicks = 0;
+    int32_t m_playTicks = 0;
+    int32_t m_checkpointRestarts = 0;
+    int32_t m_deathTick = 0;
+    float m_safeX = 0.0f;
+    float m_safePosFactor = 1.0f;
+    float m_killLineTarget = 0.0f;
+    float m_killLineSpeed = 0.0f;
+    float m_leadSpeed = 0.0f;
+    float m_cameraHeight = 0.0f;
+    float m_cameraXMemo = 0.0f;
+    float m_distance = 0.0f;
+    float m_playTime = 0.0f;
+    uint32_t m_seed = 0;
+    q::GameObject* m_screenWall = nullptr;
+    float m_previousWallX = 0.0f;
+    float m_cameraPointX = 0.0f;
+    float m_cameraPointY = 0.0f;
+    // Owned; made by reset (a ContactListener and a WorldDestructionListener).
+    b2ContactListener* m_contactListener = nullptr;
+    b2DestructionListener* m_destructionListener = nullptr;
+    // The physics and layer keep sets of the running tick (membership only, never walked).
+    std::unordered_set<const q::GameObject*> m_physicsKeep;
+    std::unordered_set<const q::GameObject*> m_layerKeep;
+    int32_t m_currentLayer = -1;
+    // One-shot: the next update adds one step unit to the accumulator.
+    static inline bool worldExtraStepPending = false;
+    // Consecutive ticks whose Box2D step took longer than 500 ms.
+    static inline int32_t slowPhysicsStepCount = 0;
+    static inline float totalPlayTimeSeconds = 0.0f;
+
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;
     b2AABB layerBox(const q::GameObject* object) const;
@@ -196,6 +288,7 @@ private:
     bool inLayerTrees(const q::GameObject* object) const { return m_layerIndexed.count(object) != 0; }
     std::unordered_set<const q::GameObject*> m_layerIndexed;
     std::unique_ptr<LevelInfo> m_ownedLevelInfo;
+    platform::Clock* m_stepClock = nullptr;
     static inline World* s_instance = nullptr;
 };
 
