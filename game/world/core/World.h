@@ -60,6 +60,18 @@ enum WorldResetFlags : uint32_t {
 struct Player {
     int32_t index = 0;
     ObjectList avatars;
+    // -1 until play starts, 0x7FFFF while in play, then the tick the last avatar was lost.
+    int32_t eliminationTick = -1;
+    int32_t totalScore = 0;
+    int32_t clonesSaved = 0;
+    int32_t finishBonus = 0;
+    int32_t placementPoints = 0;
+    int32_t rank = 0;
+    int32_t avatarId = 0;
+    bool finished = false;
+    bool survived = false;
+    int32_t deviceId = -1;
+    int32_t secondValue = -1;
 };
 
 // The objects of one layer id and, for those without a body, their spatial trees.
@@ -68,6 +80,8 @@ struct Player {
 struct WorldLayer {
     ObjectList objects;
     ObjectList managed;
+    // Parallax factor: how far the layer moves per metre of camera motion.
+    b2Vec2 factor{1.0f, 1.0f};
     std::unique_ptr<b2DynamicTree> dormantTree = std::make_unique<b2DynamicTree>();
     std::unique_ptr<b2DynamicTree> activeTree = std::make_unique<b2DynamicTree>();
 };
@@ -155,6 +169,12 @@ public:
     // Activates and wakes the objects around the camera at x0 (the reset's and the tick's windows).
     void activateAround(float x0, bool withLayers);
     float cameraStartX(const q::GameObject* checkpoint) const;
+    // Replaces every player: one active player per slot whose avatar id is 0 or more, in slot
+    // order, then the neutral player 4 (in m_players only). The players' avatars leave the world.
+    void setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4], const int32_t secondValues[4]);
+    void setupPlayersInOrder(int32_t count);
+    // Position of the player in m_players; -1 for none.
+    int32_t indexOfPlayer(const Player* player) const;
     // The clock the stall rule reads; null for the platform's.
     void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
 
@@ -269,6 +289,8 @@ public:
     std::unordered_set<const q::GameObject*> m_physicsKeep;
     std::unordered_set<const q::GameObject*> m_layerKeep;
     int32_t m_currentLayer = -1;
+    std::vector<int32_t> m_playerValues;
+    std::vector<int32_t> m_playerOrder;
     // One-shot: the next update adds one step unit to the accumulator.
     static inline bool worldExtraStepPending = false;
     // Consecutive ticks whose Box2D step took longer than 500 ms.

@@ -99,10 +99,12 @@ void World::activateAround(float x0, bool withLayers) {
     }
     // m_layers is ordered by layer id, so the layers are scanned in the same order on every run.
     for (auto& [id, layer] : m_layers) {
-        const float fx = 1.0f; // every layer of this build moves with the camera
+        const float fx = layer.factor.x;
+        const float fy = layer.factor.y;
         m_currentLayer = id;
         for (GameObject* object :
-             queryTreeSorted(*layer.dormantTree, box(fx * x0 - 11.25f, -20.0f, fx * x0 + 30.0f, 30.0f))) {
+             queryTreeSorted(*layer.dormantTree,
+                             box(fx * x0 - 11.25f, -20.0f * fy, fx * x0 + 30.0f, -20.0f * fy + 50.0f))) {
             activateLayerObject(object);
         }
     }
@@ -361,8 +363,11 @@ void World::tick() {
         m_physicsWorld->QueryAABB(
             &collector, box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
         for (auto& [id, layer] : m_layers) {
+            const float fx = layer.factor.x;
+            const float fy = layer.factor.y;
             for (GameObject* object :
-                 queryTreeSorted(*layer.activeTree, box(camX - 12.375f, -21.0f, camX + 33.0f, 31.0f))) {
+                 queryTreeSorted(*layer.activeTree, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f,
+                                                        -21.0f * fy + 52.0f))) {
                 m_layerKeep.insert(object);
             }
         }
