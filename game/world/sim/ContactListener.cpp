@@ -20,8 +20,8 @@ float ContactPoint::peakImpulsePerSecond() {
         return cachedPeak;
     }
     float peak = 0.0f;
-    for (float impulse : normalImpulses) {
-        peak = std::max(peak, impulse);
+    for (int32_t i = 0; i < impulseCount; ++i) {
+        peak = std::max(peak, normalImpulses[i]);
     }
     cachedPeak = peak / stepLength;
     return cachedPeak;
@@ -32,9 +32,9 @@ float ContactRecord::totalImpulsePerSecond() {
         return cachedTotal;
     }
     float total = 0.0f;
-    for (const auto& point : points) {
-        for (float impulse : point->normalImpulses) {
-            total += impulse;
+    for (const ContactPoint* point : points) {
+        for (int32_t i = 0; i < point->impulseCount; ++i) {
+            total += point->normalImpulses[i];
         }
     }
     cachedTotal = total / stepLength;
@@ -47,10 +47,10 @@ float ContactRecord::peakImpulsePerSecond() {
     }
     float peak = 0.0f;
     float total = 0.0f;
-    for (const auto& point : points) {
-        for (float impulse : point->normalImpulses) {
-            peak = std::max(peak, impulse);
-            total += impulse;
+    for (const ContactPoint* point : points) {
+        for (int32_t i = 0; i < point->impulseCount; ++i) {
+            peak = std::max(peak, point->normalImpulses[i]);
+            total += point->normalImpulses[i];
         }
     }
     cachedPeak = peak / stepLength;
@@ -60,12 +60,12 @@ float ContactRecord::peakImpulsePerSecond() {
 
 bool ContactRecord::hasDownwardNormal() const {
     return std::any_of(points.begin(), points.end(),
-                       [](const auto& point) { return point->worldManifold.normal.y < 0.0f; });
+                       [](const ContactPoint* point) { return point->worldManifold.normal.y < 0.0f; });
 }
 
 bool ContactRecord::hasUpwardNormal() const {
     return std::any_of(points.begin(), points.end(),
-                       [](const auto& point) { return point->worldManifold.normal.y > 0.0f; });
+                       [](const ContactPoint* point) { return point->worldManifold.normal.y > 0.0f; });
 }
 
 float contactPenetration(b2Contact* contact) {
@@ -114,6 +114,38 @@ void ContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold
     }
 }
 
+namespace {
+
+void insertOnce(std::vector<b2Fixture*>& fixtures, b2Fixture* fixture) {
+    if (std::find(fixtures.begin(), fixtures.end(), fixture) == fixtures.end()) {
+        fixtures.push_back(fixture);
+    }
+}
+
+} // namespace
+
+ContactRecord* ContactListener::newRecord() {
+    if (m_recordsUsed == m_recordPool.size()) {
+        m_recordPool.push_back(std::make_unique<ContactRecord>());
+    }
+    ContactRecord* record = m_recordPool[m_recordsUsed++].get();
+    record->fixturesA.clear();
+    record->fixturesB.clear();
+    record->points.clear();
+    record->cachedPeak = -1.0f;
+    record->cachedTotal = -1.0f;
+    return record;
+}
+
+ContactPoint* ContactListener::newPoint() {
+    if (m_pointsUsed == m_pointPool.size()) {
+        m_pointPool.push_back(std::make_unique<ContactPoint>());
+    }
+    ContactPoint* point = m_pointPool[m_pointsUsed++].get();
+    point->cachedPeak = -1.0f;
+    return point;
+}
+
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
     b2Fixture* fixtureA = contact->GetFixtureA();
     b2Fixture* fixtureB = contact->GetFixtureB();
@@ -134,69 +166,77 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         if (!sample) {
             return;
         }
-        auto point = std::make_unique<ContactPoint>();
+        ContactPoint* point = newPoint();
         contact->GetWorldManifold(&point->worldManifold);
-        point->normalImpulses.assign(impulse->normalImpulses, impulse->normalImpulses + impulse->count);
+        point->impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
+        std::copy(impulse->normalImpulses, impulse->normalImpulses + point->impulseCount,
+                  point->normalImpulses);
         point->fixtureA = fixtureA;
         point->fixtureB = fixtureB;
-        record.points.push_back(std::move(point));
+        record.points.push_back(point);
     };
 
-    auto [it, added] = m_tagGroups.emplace(key, m_groups.size());
-    if (added) {
-        m_groups.emplace_back();
-    }
-    Group& group = m_groups[it->second];
-    if (!added) {
-        for (auto& record : group) {
+    auto it = std::lower_bound(
+        m_tagGroups.begin(), m_tagGroups.end(), key,
+        [](const std::pair<int32_t, size_t>& entry, int32_t tag) { return entry.first < tag; });
+    size_t position;
+    if (it == m_tagGroups.end() || it->first != key) {
+        position = m_groupCount++;
+        if (m_groups.size() < m_groupCount) {
+            m_groups.emplace_back();
+        }
+        m_groups[position].clear();
+        m_tagGroups.insert(it, {key, position});
+    } else {
+        position = it->second;
+        for (ContactRecord* record : m_groups[position]) {
             if (record->bodyB == bodyB) {
                 record->deepestPenetration = std::max(record->deepestPenetration, depth);
                 addSample(*record);
-                record->fixturesA.insert(fixtureA);
-                record->fixturesB.insert(fixtureB);
+                insertOnce(record->fixturesA, fixtureA);
+                insertOnce(record->fixturesB, fixtureB);
                 return;
             }
         }
     }
-    auto record = std::make_unique<ContactRecord>();
+    ContactRecord* record = newRecord();
     record->bodyA = bodyA;
     record->bodyB = bodyB;
     record->deepestPenetration = depth;
     addSample(*record);
     record->transformA = bodyA->GetTransform();
     record->transformB = bodyB->GetTransform();
-    record->fixturesA.insert(fixtureA);
-    record->fixturesB.insert(fixtureB);
-    group.push_back(std::move(record));
+    insertOnce(record->fixturesA, fixtureA);
+    insertOnce(record->fixturesB, fixtureB);
+    m_groups[position].push_back(record);
 }
 
 void ContactListener::dispatch() {
-    // Taken out first: a handler may step nothing, but it may destroy bodies, which reports
-    // end-contacts back here.
-    std::vector<Group> groups;
-    groups.swap(m_groups);
-    m_tagGroups.clear();
-    for (Group& group : groups) {
-        for (auto& record : group) {
+    // Handlers run after the step and may destroy bodies, which reports end-contacts (never new
+    // records) back here.
+    for (size_t g = 0; g < m_groupCount; ++g) {
+        for (ContactRecord* record : m_groups[g]) {
             q::GameObject* a = q::objectOfBody(record->bodyA);
             q::GameObject* b = q::objectOfBody(record->bodyB);
             if (a) {
-                a->handleContact(b, record.get());
+                a->handleContact(b, record);
             }
             if (b) {
-                b->handleContact(a, record.get());
+                b->handleContact(a, record);
             }
-            record.reset();
         }
+        m_groups[g].clear();
     }
+    m_groupCount = 0;
+    m_tagGroups.clear();
+    m_recordsUsed = 0;
+    m_pointsUsed = 0;
 }
 
 std::vector<const ContactRecord*> ContactListener::records() const {
     std::vector<const ContactRecord*> out;
-    for (const Group& group : m_groups) {
-        for (const auto& record : group) {
-            out.push_back(record.get());
-        }
+    for (size_t g = 0; g < m_groupCount; ++g) {
+        out.insert(out.end(), m_groups[g].begin(), m_groups[g].end());
     }
     return out;
 }

@@ -3,9 +3,8 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <set>
+#include <utility>
 #include <vector>
 
 class World;
@@ -14,7 +13,9 @@ class World;
 struct ContactPoint {
     float cachedPeak = -1.0f;
     b2WorldManifold worldManifold;
-    std::vector<float> normalImpulses;
+    // The post-solve normal impulses of the contact's points (impulseCount of them, 1 or 2).
+    float normalImpulses[b2_maxManifoldPoints] = {};
+    int32_t impulseCount = 0;
     b2Fixture* fixtureA = nullptr;
     b2Fixture* fixtureB = nullptr;
 
@@ -24,17 +25,22 @@ struct ContactPoint {
 
 // Everything one pair of bodies did to each other during one step. The body pair is ordered as
 // Box2D reported it first, so a pair reported both ways round in one step gets two records.
+//
+// Records and samples come from pools inside the listener and go back at dispatch, so a running
+// level's steps do not allocate once the pools have grown to the level's contact count.
 struct ContactRecord {
     b2Body* bodyA = nullptr;
-    std::set<b2Fixture*> fixturesA;
+    // Every fixture of each body seen in this pair's reports, each once, in order of first report.
+    std::vector<b2Fixture*> fixturesA;
     b2Body* bodyB = nullptr;
-    std::set<b2Fixture*> fixturesB;
+    std::vector<b2Fixture*> fixturesB;
     b2Transform transformA;
     b2Transform transformB;
     float cachedPeak = -1.0f;
     float cachedTotal = -1.0f;
     float deepestPenetration = -1000.0f;
-    std::vector<std::unique_ptr<ContactPoint>> points;
+    // The samples, in arrival order (owned by the listener's pool).
+    std::vector<ContactPoint*> points;
 
     // Over every normal impulse of every sample, per second; each cached once computed.
     float peakImpulsePerSecond();
@@ -69,9 +75,19 @@ public:
     std::vector<const ContactRecord*> records() const;
 
 private:
-    using Group = std::vector<std::unique_ptr<ContactRecord>>;
-    std::vector<Group> m_groups;
-    std::map<int32_t, size_t> m_tagGroups;
+    ContactRecord* newRecord();
+    ContactPoint* newPoint();
+
+    // Groups of records with the same object A, in order of first report; only the first
+    // m_groupCount are in use (the others keep their room for the next step).
+    std::vector<std::vector<ContactRecord*>> m_groups;
+    size_t m_groupCount = 0;
+    // Object tag to group position, sorted by tag.
+    std::vector<std::pair<int32_t, size_t>> m_tagGroups;
+    std::vector<std::unique_ptr<ContactRecord>> m_recordPool;
+    size_t m_recordsUsed = 0;
+    std::vector<std::unique_ptr<ContactPoint>> m_pointPool;
+    size_t m_pointsUsed = 0;
     World* m_world = nullptr;
 };
 

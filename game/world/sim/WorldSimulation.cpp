@@ -30,7 +30,8 @@ void sortBySerial(ObjectList& list) {
               [](const GameObject* a, const GameObject* b) { return a->serial() < b->serial(); });
 }
 
-ObjectList queryTreeSorted(const b2DynamicTree& tree, const b2AABB& window) {
+// The objects of the tree's proxies overlapping the window, each once, in serial order, into found.
+ObjectList& queryTreeSorted(const b2DynamicTree& tree, const b2AABB& window, ObjectList& found) {
     struct Collector {
         const b2DynamicTree* tree;
         ObjectList* out;
@@ -39,7 +40,7 @@ ObjectList queryTreeSorted(const b2DynamicTree& tree, const b2AABB& window) {
             return true;
         }
     };
-    ObjectList found;
+    found.clear();
     Collector collector{&tree, &found};
     tree.Query(&collector, window);
     sortBySerial(found);
@@ -81,17 +82,19 @@ float World::cameraStartX(const GameObject* checkpoint) const {
 }
 
 void World::activateAround(float x0, bool withLayers) {
-    for (GameObject* object :
-         queryTreeSorted(*m_dormantTree, box(x0 - 7.5f, -10.0f, x0 + activationReach, 20.0f))) {
+    for (GameObject* object : queryTreeSorted(
+             *m_dormantTree, box(x0 - 7.5f, -10.0f, x0 + activationReach, 20.0f), m_queryScratch)) {
         activateObject(object, true, true);
     }
     if (m_activationFrontier > x0 + activationReach) {
-        for (GameObject* object : queryTreeSorted(
-                 *m_dormantTree, box(x0 + activationReach, -10.0f, m_activationFrontier, 20.0f))) {
+        for (GameObject* object :
+             queryTreeSorted(*m_dormantTree, box(x0 + activationReach, -10.0f, m_activationFrontier, 20.0f),
+                             m_queryScratch)) {
             activateObject(object, false, false);
         }
     }
-    for (GameObject* object : queryTreeSorted(*m_activeTree, box(x0 - 7.5f, -10.0f, x0 + 24.0f, 20.0f))) {
+    for (GameObject* object :
+         queryTreeSorted(*m_activeTree, box(x0 - 7.5f, -10.0f, x0 + 24.0f, 20.0f), m_queryScratch)) {
         wakeObject(object, true);
     }
     if (!withLayers) {
@@ -102,9 +105,9 @@ void World::activateAround(float x0, bool withLayers) {
         const float fx = layer.factor.x;
         const float fy = layer.factor.y;
         m_currentLayer = id;
-        for (GameObject* object :
-             queryTreeSorted(*layer.dormantTree,
-                             box(fx * x0 - 11.25f, -20.0f * fy, fx * x0 + 30.0f, -20.0f * fy + 50.0f))) {
+        for (GameObject* object : queryTreeSorted(
+                 *layer.dormantTree, box(fx * x0 - 11.25f, -20.0f * fy, fx * x0 + 30.0f, -20.0f * fy + 50.0f),
+                 m_queryScratch)) {
             activateLayerObject(object);
         }
     }
@@ -351,10 +354,10 @@ void World::tick() {
     m_layerKeep.clear();
     {
         struct Collector : b2QueryCallback {
-            std::unordered_set<const GameObject*>* keep;
+            std::vector<const GameObject*>* keep;
             bool ReportFixture(b2Fixture* fixture) override {
                 if (const GameObject* object = q::objectOfBody(fixture->GetBody())) {
-                    keep->insert(object);
+                    keep->push_back(object);
                 }
                 return true;
             }
@@ -365,26 +368,33 @@ void World::tick() {
         for (auto& [id, layer] : m_layers) {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
-            for (GameObject* object :
-                 queryTreeSorted(*layer.activeTree, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f,
-                                                        -21.0f * fy + 52.0f))) {
-                m_layerKeep.insert(object);
+            for (GameObject* object : queryTreeSorted(
+                     *layer.activeTree,
+                     box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f),
+                     m_queryScratch)) {
+                m_layerKeep.push_back(object);
             }
         }
+        std::sort(m_physicsKeep.begin(), m_physicsKeep.end());
+        std::sort(m_layerKeep.begin(), m_layerKeep.end());
     }
-    auto deactivateOutside = [&](ObjectList& active, const std::unordered_set<const GameObject*>& keep,
+    auto kept = [](const std::vector<const GameObject*>& keep, const GameObject* object) {
+        return std::binary_search(keep.begin(), keep.end(), object);
+    };
+    // In place, keeping the order of the list.
+    auto deactivateOutside = [&](ObjectList& active, const std::vector<const GameObject*>& keep,
                                  bool layerObjects) {
-        ObjectList kept;
+        size_t count = 0;
         for (GameObject* object : active) {
-            if (keep.count(object)) {
-                kept.push_back(object);
+            if (kept(keep, object)) {
+                active[count++] = object;
             } else if (layerObjects) {
                 deactivateLayerObject(object, false);
             } else {
                 deactivateObject(object);
             }
         }
-        active.swap(kept);
+        active.resize(count);
     };
     deactivateOutside(m_activeEyes, m_layerKeep, true);
     deactivateOutside(m_activeBackgrounds, m_layerKeep, true);
@@ -393,7 +403,7 @@ void World::tick() {
     deactivateOutside(m_activeObstacles, m_physicsKeep, false);
     deactivateOutside(m_activeItems, m_physicsKeep, false);
     deactivateOutside(m_activeParticleEffects, m_layerKeep, true);
-    if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !m_physicsKeep.count(m_endPoint)) {
+    if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
         deactivateObject(m_endPoint);
     }
 
