@@ -115,6 +115,9 @@ World::~World() {
     q::ObjectHost* const host = q::ObjectHost::current();
     s_instance = this;
     q::ObjectHost::setCurrent(this);
+    // The wall's body goes while the Box2D world is still there.
+    delete m_screenWall;
+    m_screenWall = nullptr;
     clearObjects(true);
     // Whatever else is left: runtime objects and objects of types without a list.
     while (!m_allObjects.empty()) {
@@ -126,6 +129,8 @@ World::~World() {
     delete m_level;
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
+    delete m_contactListener;
+    delete m_destructionListener;
     s_instance = current == this ? nullptr : current;
     q::ObjectHost::setCurrent(host == this ? nullptr : host);
 }

@@ -25,6 +25,10 @@ namespace engine {
 class Node;
 }
 
+namespace platform {
+class Clock;
+}
+
 using ObjectList = std::vector<q::GameObject*>;
 
 // All objects of one type and the active ones among them.
@@ -33,11 +37,41 @@ struct TypedObjectLists {
     ObjectList active;
 };
 
+// The kinds of start a World::reset makes, combined as a bit set.
+enum WorldResetFlags : uint32_t {
+    ResetNewAttempt = 0x0001,
+    ResetReplay = 0x0002,
+    ResetNextRound = 0x0004,
+    ResetRespawn = 0x0008,
+    ResetSkipCheckpoint = 0x0010,
+    ResetPreviousCheckpoint = 0x0020,
+    ResetEditorView = 0x0040,
+    ResetEditorTestPlay = 0x0080,
+    ResetLevelLoad = 0x0100,
+    ResetLastCheckpoint = 0x0200,
+    ResetNoRetryCount = 0x0400,
+    ResetLevelEntry = 0x0800,
+    ResetEndCheckpoint = 0x1000,
+    ResetRestartLevel = 0x2000,
+};
+
 // One player seat: its index and the avatars it owns (the avatars are filed by their player, not
 // in the world's avatar list).
 struct Player {
     int32_t index = 0;
     ObjectList avatars;
+    // -1 until play starts, 0x7FFFF while in play, then the tick the last avatar was lost.
+    int32_t eliminationTick = -1;
+    int32_t totalScore = 0;
+    int32_t clonesSaved = 0;
+    int32_t finishBonus = 0;
+    int32_t placementPoints = 0;
+    int32_t rank = 0;
+    int32_t avatarId = 0;
+    bool finished = false;
+    bool survived = false;
+    int32_t deviceId = -1;
+    int32_t secondValue = -1;
 };
 
 // The objects of one layer id and, for those without a body, their spatial trees.
@@ -46,6 +80,8 @@ struct Player {
 struct WorldLayer {
     ObjectList objects;
     ObjectList managed;
+    // Parallax factor: how far the layer moves per metre of camera motion.
+    b2Vec2 factor{1.0f, 1.0f};
     std::unique_ptr<b2DynamicTree> dormantTree = std::make_unique<b2DynamicTree>();
     std::unique_ptr<b2DynamicTree> activeTree = std::make_unique<b2DynamicTree>();
 };
@@ -116,6 +152,32 @@ public:
 
     WorldLayer& layerRecord(int32_t layerId) { return m_layers[layerId]; }
 
+    // The running simulation (game/world/sim). One start of an attempt: a new Box2D world, every
+    // object back on its placement, the avatars at the chosen checkpoint, the objects around the
+    // camera activated; leaves state 2 (ready) or, for a level that starts at once, 3.
+    void reset(uint32_t flags);
+    // Once per rendered frame with the frame time in seconds: runs at most 5 fixed ticks (30 in the
+    // replay) and places the displays between the last two tick states.
+    void update(float dt);
+    // One fixed step of 1/60 s.
+    void tick();
+    void snapshotForInterpolation();
+    void interpolateForRender(float alpha, float oneMinusAlpha);
+    void restartLevel();
+    void restartFromCheckpoint();
+    void setState(int32_t state) { m_state = state; }
+    // Activates and wakes the objects around the camera at x0 (the reset's and the tick's windows).
+    void activateAround(float x0, bool withLayers);
+    float cameraStartX(const q::GameObject* checkpoint) const;
+    // Replaces every player: one active player per slot whose avatar id is 0 or more, in slot
+    // order, then the neutral player 4 (in m_players only). The players' avatars leave the world.
+    void setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4], const int32_t secondValues[4]);
+    void setupPlayersInOrder(int32_t count);
+    // Position of the player in m_players; -1 for none.
+    int32_t indexOfPlayer(const Player* player) const;
+    // The clock the stall rule reads; null for the platform's.
+    void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
+
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
     void removeSprite(engine::Sprite* sprite) override;
@@ -183,6 +245,61 @@ public:
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
 
+    // Simulation state (game/world/sim).
+    int32_t m_state = 0;
+    bool m_paused = false;
+    bool m_pauseRequested = false;
+    bool m_replay = false;
+    bool m_fastForward = false;
+    bool m_menuLevel = false;
+    bool m_timeStopped = false;
+    float m_countdown = 0.0f;
+    float m_speedFactor = 1.0f;
+    float m_timeScale = 1.0f;
+    float m_timeScaleTarget = 1.0f;
+    float m_stepAccumulator = 0.0f;
+    float m_stepFraction = 0.0f;
+    float m_velocityIterations = 8.0f;
+    float m_positionIterations = 1.0f;
+    int32_t m_tick = 0;
+    int32_t m_savedTick = 0;
+    int32_t m_restartTick = 0;
+    int32_t m_stoppedTicks = 0;
+    int32_t m_playTicks = 0;
+    int32_t m_checkpointRestarts = 0;
+    int32_t m_deathTick = 0;
+    float m_safeX = 0.0f;
+    float m_safePosFactor = 1.0f;
+    float m_killLineTarget = 0.0f;
+    float m_killLineSpeed = 0.0f;
+    float m_leadSpeed = 0.0f;
+    float m_cameraHeight = 0.0f;
+    float m_cameraXMemo = 0.0f;
+    float m_distance = 0.0f;
+    float m_playTime = 0.0f;
+    uint32_t m_seed = 0;
+    q::GameObject* m_screenWall = nullptr;
+    float m_previousWallX = 0.0f;
+    float m_cameraPointX = 0.0f;
+    float m_cameraPointY = 0.0f;
+    // Owned; made by reset (a ContactListener and a WorldDestructionListener).
+    b2ContactListener* m_contactListener = nullptr;
+    b2DestructionListener* m_destructionListener = nullptr;
+    // The physics and layer keep sets of the running tick, sorted for look-up (only asked, never
+    // walked, so their address order reaches nothing), and the tree queries' result buffer; all
+    // kept between ticks so that a tick does not allocate them anew.
+    std::vector<const q::GameObject*> m_physicsKeep;
+    std::vector<const q::GameObject*> m_layerKeep;
+    ObjectList m_queryScratch;
+    int32_t m_currentLayer = -1;
+    std::vector<int32_t> m_playerValues;
+    std::vector<int32_t> m_playerOrder;
+    // One-shot: the next update adds one step unit to the accumulator.
+    static inline bool worldExtraStepPending = false;
+    // Consecutive ticks whose Box2D step took longer than 500 ms.
+    static inline int32_t slowPhysicsStepCount = 0;
+    static inline float totalPlayTimeSeconds = 0.0f;
+
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;
     b2AABB layerBox(const q::GameObject* object) const;
@@ -196,6 +313,7 @@ private:
     bool inLayerTrees(const q::GameObject* object) const { return m_layerIndexed.count(object) != 0; }
     std::unordered_set<const q::GameObject*> m_layerIndexed;
     std::unique_ptr<LevelInfo> m_ownedLevelInfo;
+    platform::Clock* m_stepClock = nullptr;
     static inline World* s_instance = nullptr;
 };
 

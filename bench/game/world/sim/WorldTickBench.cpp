@@ -1,0 +1,166 @@
+// World::tick on generated levels of 200 and 1,000 box obstacles beside a bare Box2D step of
+// the same bodies (what the activation, the keep sets and the contact recording cost on
+// top of the physics), the heap allocations per tick, and a tick with 5,000 dormant obstacles
+// out of reach of the camera.
+#include "game/elements/markers/Checkpoint.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+// The counting operator new below hands out malloc's memory, so free is the matching release;
+// GCC cannot see that through the replacement.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// A box obstacle: dynamic (half size 0.4 m) or the static ground.
+class Block : public q::GameObject {
+public:
+    Block(bool dynamic, float halfWidth) : m_dynamic(dynamic), m_halfWidth(halfWidth) {
+        if (dynamic) {
+            setFlags(q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic); // runs as a dynamic body once woken
+        }
+    }
+    int32_t typeId() const override { return q::ObjectType::Obstacle; }
+    void createBody(const q::Position& p, float angle) override {
+        b2BodyDef def;
+        def.type = m_dynamic ? b2_dynamicBody : b2_staticBody;
+        def.position = b2Vec2(p.x, p.y);
+        def.angle = angle;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
+        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
+        b2PolygonShape shape;
+        shape.SetAsBox(m_halfWidth, m_dynamic ? 0.4f : 0.5f);
+        m_body->CreateFixture(&shape, 1.0f);
+        computeBoundingRadius();
+    }
+    bool m_dynamic;
+    float m_halfWidth;
+};
+
+// Where the i-th of n boxes stands: columns 1 m apart over 30 m (all within the camera's reach),
+// stacked rows.
+b2Vec2 boxPlace(int i) {
+    return b2Vec2(5.0f + static_cast<float>(i % 30), 0.5f + 0.81f * static_cast<float>(i / 30));
+}
+
+struct BenchWorld {
+    explicit BenchWorld(int boxes, int dormant) {
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->setStepClock(&still);
+        for (float x : {5.5f, 2000.0f}) {
+            auto* cp = new q::Checkpoint();
+            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+            cp->spawnX = x;
+            cp->role = x < 10.0f ? q::Checkpoint::Start : q::Checkpoint::End;
+            world->addObject(cp, true, false);
+        }
+        world->sortCheckpoints();
+        add(new Block(false, 40.0f), b2Vec2(20.0f, -0.5f));
+        for (int i = 0; i < boxes; ++i) {
+            add(new Block(true, 0.4f), boxPlace(i));
+        }
+        for (int i = 0; i < dormant; ++i) {
+            add(new Block(true, 0.4f), b2Vec2(200.0f + 0.5f * static_cast<float>(i), 2.0f));
+        }
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+    }
+    void add(Block* block, b2Vec2 p) {
+        block->setPlacementAll(q::Position{p.x, p.y, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world->addObject(block, true, false);
+    }
+    NullWorldRenderer renderer;
+    platform::FakeClock still;
+    std::unique_ptr<World> world;
+};
+
+void worldTick(benchmark::State& state) {
+    BenchWorld bench(static_cast<int>(state.range(0)), 0);
+    for (int i = 0; i < 60; ++i) {
+        bench.world->tick(); // settle: activation done, stacks resting
+    }
+    long ticks = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        bench.world->tick();
+        ++ticks;
+    }
+    state.counters["allocs/tick"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(ticks);
+}
+
+// The same bodies in the same states, stepped bare: the World's own Box2D world with the game's
+// gravity on its running boxes, without activation, keep sets or contact recording.
+void bareBox2D(benchmark::State& state) {
+    BenchWorld bench(static_cast<int>(state.range(0)), 0);
+    for (int i = 0; i < 60; ++i) {
+        bench.world->tick();
+    }
+    b2World* physics = bench.world->m_physicsWorld;
+    physics->SetContactListener(nullptr);
+    std::vector<b2Body*> running;
+    for (b2Body* body = physics->GetBodyList(); body; body = body->GetNext()) {
+        if (body->GetType() == b2_dynamicBody) {
+            running.push_back(body);
+        }
+    }
+    long ticks = 0;
+    const long before = allocations.load();
+    for (auto _ : state) {
+        for (b2Body* body : running) {
+            body->ApplyForceToCenter(body->GetMass() * b2Vec2(0.0f, -9.81f), true);
+        }
+        physics->Step(1.0f / 60.0f, 8, 1);
+        physics->ClearForces();
+        ++ticks;
+    }
+    state.counters["allocs/tick"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(ticks);
+    physics->SetContactListener(bench.world->m_contactListener);
+}
+
+void tickWithDormant(benchmark::State& state) {
+    BenchWorld bench(200, static_cast<int>(state.range(0)));
+    for (int i = 0; i < 60; ++i) {
+        bench.world->tick();
+    }
+    for (auto _ : state) {
+        bench.world->tick();
+    }
+}
+
+} // namespace
+
+BENCHMARK(worldTick)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bareBox2D)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(tickWithDormant)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,127 @@
+#include "game/world/sim/PhysicsQueries.h"
+
+#include "game/objects/core/GameObject.h"
+#include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/LinkRegistry.h"
+
+#include <box2d/b2_contact_manager.h>
+
+void ObjectCollectorQuery::collect(b2Body* body) {
+    found = true;
+    if (m_seen.insert(body).second) {
+        bodies.push_back(body);
+    }
+}
+
+bool ObjectCollectorQuery::ReportFixture(b2Fixture* fixture) {
+    b2Body* body = fixture->GetBody();
+    if (body == referenceBody || m_seen.count(body)) {
+        return true;
+    }
+    if (!referenceBody) {
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            if (honourFilter && f->IsSensor()) {
+                continue;
+            }
+            if (f->GetShape()->TestPoint(body->GetTransform(), point)) {
+                collect(body);
+                break;
+            }
+        }
+        return true;
+    }
+    b2ContactFilter* filter = body->GetWorld()->GetContactManager().m_contactFilter;
+    for (b2Fixture* r = referenceBody->GetFixtureList(); r; r = r->GetNext()) {
+        if (honourFilter && (fixture->IsSensor() || (filter && !filter->ShouldCollide(r, fixture)))) {
+            continue;
+        }
+        for (int32 i = 0; i < r->GetShape()->GetChildCount(); ++i) {
+            for (int32 j = 0; j < fixture->GetShape()->GetChildCount(); ++j) {
+                if (b2TestOverlap(r->GetShape(), i, fixture->GetShape(), j, referenceBody->GetTransform(),
+                                  body->GetTransform())) {
+                    collect(body);
+                    return true;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void BodySetQuery::add(q::GameObject* object) {
+    if (object && seen.insert(object).second) {
+        objects.push_back(object);
+    }
+}
+
+bool BodySetQuery::ReportFixture(b2Fixture* fixture) {
+    add(q::objectOfBody(fixture->GetBody()));
+    return true;
+}
+
+bool BodySetQuery::QueryCallback(int32_t proxy) {
+    add(static_cast<q::GameObject*>(m_tree->GetUserData(proxy)));
+    return true;
+}
+
+void BodySetQuery::queryTree(const b2DynamicTree& tree, const b2AABB& box) {
+    m_tree = &tree;
+    tree.Query(this, box);
+    m_tree = nullptr;
+}
+
+bool ObjectSetQuery::ReportFixture(b2Fixture* fixture) {
+    if (q::GameObject* object = q::objectOfBody(fixture->GetBody())) {
+        objects.insert(object);
+    }
+    return true;
+}
+
+bool EmitterRayCast::accepts(b2Fixture* f) const {
+    if (f->IsSensor()) {
+        return false;
+    }
+    const q::GameObject* object = q::objectOfBody(f->GetBody());
+    if (!object) {
+        return false;
+    }
+    switch (object->typeId()) {
+    case q::ObjectType::Obstacle:
+    case q::ObjectType::Edge:
+    case q::ObjectType::Portal:
+    case q::ObjectType::GravityChanger:
+    case q::ObjectType::TimeScape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+float EmitterRayCast::ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float t) {
+    if (!accepts(f)) {
+        return -1.0f;
+    }
+    fixture = f;
+    point = p;
+    normal = n;
+    fraction = t;
+    return t;
+}
+
+float SolidGroundRayCast::ReportFixture(b2Fixture* f, const b2Vec2& p, const b2Vec2& n, float t) {
+    if (!accepts(f)) {
+        return -1.0f;
+    }
+    const q::GameObject* object = q::objectOfBody(f->GetBody());
+    if (m_world && m_world->m_links && !m_world->m_activePlayers.empty() &&
+        !m_world->m_activePlayers.front()->avatars.empty()) {
+        const q::GameObject* avatar = m_world->m_activePlayers.front()->avatars.front();
+        for (const LinkRegistry::Link& link : m_world->m_links->links()) {
+            if ((link.follower == object && link.leader == avatar) ||
+                (link.leader == object && link.follower == avatar)) {
+                return -1.0f;
+            }
+        }
+    }
+    return EmitterRayCast::ReportFixture(f, p, n, t);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "game/world/core/World.h"
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+namespace q {
+class GameObject;
+}
+
+// Collects the bodies under a point (no reference body) or overlapping the fixtures of a reference
+// body (typically a temporary body made for the query), each once, in first-found order. With
+// honourFilter, sensors are skipped and, in shape mode, only pairs the world's contact filter lets
+// collide count.
+class ObjectCollectorQuery : public b2QueryCallback {
+public:
+    bool ReportFixture(b2Fixture* fixture) override;
+
+    b2Body* referenceBody = nullptr;
+    bool found = false;
+    bool honourFilter = false;
+    b2Vec2 point{0.0f, 0.0f};
+    std::vector<b2Body*> bodies;
+
+private:
+    void collect(b2Body* body);
+    std::unordered_set<const b2Body*> m_seen;
+};
+
+// The level objects of the reported fixtures or tree proxies, each once, in first-seen order.
+// Fixtures of bodies without a level object are skipped.
+class BodySetQuery : public b2QueryCallback {
+public:
+    explicit BodySetQuery(World* world) : m_world(world) {}
+    bool ReportFixture(b2Fixture* fixture) override;
+    // The tree callbacks: a proxy of the world's dormant tree, its active tree, or the dormant tree
+    // of the given layer.
+    bool QueryCallback(int32_t proxy);
+    void queryTree(const b2DynamicTree& tree, const b2AABB& box);
+
+    std::unordered_set<const q::GameObject*> seen;
+    std::vector<q::GameObject*> objects;
+
+private:
+    void add(q::GameObject* object);
+    World* m_world = nullptr;
+    const b2DynamicTree* m_tree = nullptr;
+};
+
+// The level objects of the reported fixtures, as a set (only asked, never walked into physics).
+class ObjectSetQuery : public b2QueryCallback {
+public:
+    bool ReportFixture(b2Fixture* fixture) override;
+    std::set<q::GameObject*> objects;
+};
+
+// The nearest fixture along a ray that an emitted object could stand on: obstacles, edges,
+// portals, gravity changers and time scapes, never sensors. The fields stay as the caller set them
+// when nothing is hit.
+class EmitterRayCast : public b2RayCastCallback {
+public:
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override;
+
+    b2Fixture* fixture = nullptr;
+    b2Vec2 point{0.0f, 0.0f};
+    b2Vec2 normal{0.0f, 0.0f};
+    float fraction = 0.0f;
+
+protected:
+    bool accepts(b2Fixture* fixture) const;
+};
+
+// As EmitterRayCast, and an object linked to the first avatar of the first active player is not
+// ground.
+class SolidGroundRayCast : public EmitterRayCast {
+public:
+    explicit SolidGroundRayCast(World* world) : m_world(world) {}
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override;
+
+private:
+    World* m_world = nullptr;
+};

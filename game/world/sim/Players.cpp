@@ -1,0 +1,130 @@
+#include "game/world/sim/Players.h"
+
+void World::setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4],
+                         const int32_t secondValues[4]) {
+    for (Player& player : m_players) {
+        if (player.index == 4) {
+            continue;
+        }
+        ObjectList avatars;
+        avatars.swap(player.avatars);
+        for (q::GameObject* avatar : avatars) {
+            removeObject(avatar, true);
+        }
+    }
+    m_activePlayers.clear();
+    m_players.clear();
+    m_playerValues.clear();
+    m_playerOrder.clear();
+    // Reserved first: the active list points into m_players.
+    m_players.reserve(5);
+    for (int32_t slot = 0; slot < 4; ++slot) {
+        if (avatarIds[slot] < 0) {
+            continue;
+        }
+        Player& player = m_players.emplace_back();
+        player.index = slot;
+        player.avatarId = avatarIds[slot];
+        player.deviceId = deviceIds[slot];
+        player.secondValue = secondValues[slot];
+        m_activePlayers.push_back(&player);
+        m_playerValues.push_back(0);
+        m_playerOrder.push_back(player.rank);
+    }
+    Player& neutral = m_players.emplace_back();
+    neutral.index = 4;
+    neutral.avatarId = 0;
+}
+
+void World::setupPlayersInOrder(int32_t count) {
+    int32_t avatarIds[4] = {-1, -1, -1, -1};
+    const int32_t none[4] = {-1, -1, -1, -1};
+    for (int32_t i = 0; i < count && i < 4; ++i) {
+        avatarIds[i] = i;
+    }
+    setupPlayers(avatarIds, none, none);
+}
+
+int32_t World::indexOfPlayer(const Player* player) const {
+    for (size_t i = 0; i < m_players.size(); ++i) {
+        if (&m_players[i] == player) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+void distributeCloneSpawns(World& world, CloneSpawner& spawner, int32_t count) {
+    Player* taker = spawner.spawnerPlayer();
+    const bool coop = world.m_levelInfo && world.m_levelInfo->mode == 2;
+    if (!coop || !taker || taker->index == 4) {
+        spawner.addPendingClones(taker, count);
+        return;
+    }
+    if (count == 10) {
+        const size_t players = world.m_activePlayers.size();
+        const int32_t mine = players >= 3 ? 4 : 6;
+        const int32_t others = players >= 4 ? 2 : (players == 3 ? 3 : 4);
+        for (Player* player : world.m_activePlayers) {
+            spawner.addPendingClones(player, player == taker ? mine : others);
+        }
+        return;
+    }
+    bool gaveAny = false;
+    for (Player* player : world.m_activePlayers) {
+        if (player->avatars.empty()) {
+            spawner.addPendingClones(player, 1);
+            gaveAny = true;
+        }
+    }
+    if (!gaveAny) {
+        spawner.addPendingClones(taker, count);
+    } else if (count >= 2) {
+        spawner.addPendingClones(taker, count - 1);
+    }
+}
+
+bool comparePlayersByScore(const Player* a, const Player* b) {
+    if (a->totalScore != b->totalScore) {
+        return a->totalScore > b->totalScore;
+    }
+    return a->rank < b->rank;
+}
+
+bool comparePlayersByNetScore(const Player* a, const Player* b) {
+    auto net = [](const Player* p) {
+        return p->totalScore - p->clonesSaved - p->finishBonus - p->placementPoints;
+    };
+    if (net(a) != net(b)) {
+        return net(a) > net(b);
+    }
+    return a->rank < b->rank;
+}
+
+bool comparePlayersByBestTime(const Player* a, const Player* b, const FinishTimeOf& finishTime) {
+    // Whether a time was found is kept apart from the value, so that an elimination tick of -1 (a
+    // player before its first start) does not pass for a finishing time.
+    struct Value {
+        bool finished = false;
+        double value = 0.0;
+    };
+    auto valueOf = [&](const Player* p) {
+        Value v;
+        for (const q::GameObject* avatar : p->avatars) {
+            const double t = finishTime(avatar);
+            if (t > 0.0 && (!v.finished || t < v.value)) {
+                v = {true, t};
+            }
+        }
+        if (!v.finished) {
+            v.value = -static_cast<double>(p->eliminationTick);
+        }
+        return v;
+    };
+    const Value va = valueOf(a);
+    const Value vb = valueOf(b);
+    if (va.finished != vb.finished) {
+        return va.finished;
+    }
+    return va.value < vb.value;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/core/math/Point.h"
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One fixture of a named body: a ready-made Box2D fixture definition that owns its shape.
+struct FixtureDefinition {
+    b2FixtureDef fixture;
+    std::unique_ptr<b2Shape> shape;
+    int32_t id = 0;
+};
+
+// The fixtures of one named body, in file order, and where the sprite sits on it (fractions of the
+// sprite's size).
+struct BodyDefinition {
+    std::vector<FixtureDefinition> fixtures;
+    engine::Point anchorPoint;
+};
+
+// The collision shapes of every physics object, by name, read once at start-up from body
+// definition property lists. Every body is stored twice: as defined, and mirrored left to right
+// under its key with "-flipX" appended. Shapes are in metres. Game thread only.
+//
+// A key that was never loaded gives no fixtures, a zero anchor, no first fixture and an empty
+// circle, and says so in the log once per call.
+class ShapeCache {
+public:
+    static ShapeCache& instance();
+
+    void clear();
+    // Adds the bodies of one file under prefix + body name; a key defined again replaces the
+    // earlier definition. False when the file gives no dictionary.
+    bool loadBodies(const std::string& file, const std::string& prefix);
+    void attachFixtures(b2Body* body, const std::string& name, bool mirrored, float scale) const;
+    void attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx, float dy) const;
+    engine::Point anchorPoint(const std::string& name, bool mirrored) const;
+    const b2FixtureDef* firstFixtureDef(const std::string& name, bool mirrored) const;
+    // Centre and radius enclosing the key's shapes times scale (Ritter's estimate).
+    void boundingCircle(const std::string& name, bool mirrored, float scale, b2Vec2& centre,
+                        float& radius) const;
+
+    const BodyDefinition* find(const std::string& key) const;
+
+private:
+    const BodyDefinition* lookUp(const std::string& name, bool mirrored) const;
+
+    std::map<std::string, std::unique_ptr<BodyDefinition>> m_bodies;
+    float m_pointsPerMetre = 32.0f;
+};
+
+// Ritter's estimate of a circle enclosing the points; centre (0, 0) and radius 0 for none.
+void boundingCircleOfPoints(const std::vector<b2Vec2>& points, b2Vec2& centre, float& radius);

@@ -1,0 +1,140 @@
+#include "game/world/sim/PhysicsQueries.h"
+#include "game/world/core/LinkRegistry.h"
+#include "game/world/core/WorldRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+class Typed : public q::GameObject {
+public:
+    explicit Typed(int32_t type) : m_type(type) {}
+    int32_t typeId() const override { return m_type; }
+    int32_t m_type;
+};
+
+class PhysicsQueriesTest : public ::testing::Test {
+protected:
+    PhysicsQueriesTest() : physics(b2Vec2(0.0f, 0.0f)) {}
+
+    // A static body at (x, 0) with boxes of half size 0.5, each moved up by 0.1 m from the last.
+    b2Body* body(q::GameObject* object, float x, int fixtures = 1, bool sensor = false) {
+        b2BodyDef def;
+        def.position = b2Vec2(x, 0.0f);
+        def.userData.pointer = reinterpret_cast<uintptr_t>(object);
+        b2Body* b = physics.CreateBody(&def);
+        for (int i = 0; i < fixtures; ++i) {
+            b2PolygonShape shape;
+            shape.SetAsBox(0.5f, 0.5f, b2Vec2(0.0f, 0.1f * static_cast<float>(i)), 0.0f);
+            b2FixtureDef fixture;
+            fixture.shape = &shape;
+            fixture.isSensor = sensor;
+            b->CreateFixture(&fixture);
+        }
+        return b;
+    }
+
+    b2AABB around(b2Vec2 p, float r) {
+        b2AABB box;
+        box.lowerBound = p - b2Vec2(r, r);
+        box.upperBound = p + b2Vec2(r, r);
+        return box;
+    }
+
+    b2World physics;
+};
+
+TEST_F(PhysicsQueriesTest, PointQueryCollectsABodyOnce) {
+    Typed a(q::ObjectType::Obstacle);
+    Typed s(q::ObjectType::Trigger);
+    b2Body* twoFixtures = body(&a, 0.0f, 2);
+    body(&s, 0.2f, 1, true);
+    for (bool honourFilter : {false, true}) {
+        ObjectCollectorQuery query;
+        query.point = b2Vec2(0.1f, 0.2f);
+        query.honourFilter = honourFilter;
+        physics.QueryAABB(&query, around(query.point, 0.01f));
+        EXPECT_TRUE(query.found);
+        ASSERT_EQ(query.bodies.size(), honourFilter ? 1u : 2u) << "the sensor counts only without the filter";
+        EXPECT_EQ(std::count(query.bodies.begin(), query.bodies.end(), twoFixtures), 1);
+    }
+}
+
+TEST_F(PhysicsQueriesTest, ShapeQueryWithATemporaryBody) {
+    Typed a(q::ObjectType::Obstacle);
+    Typed far(q::ObjectType::Obstacle);
+    b2Body* near = body(&a, 0.0f);
+    body(&far, 3.0f);
+    b2Body* probe = body(nullptr, 0.8f);
+    ObjectCollectorQuery query;
+    query.referenceBody = probe;
+    physics.QueryAABB(&query, around(b2Vec2(0.8f, 0.0f), 0.5f));
+    ASSERT_EQ(query.bodies.size(), 1u) << "never the reference body itself";
+    EXPECT_EQ(query.bodies[0], near);
+
+    // The probe has no level object: the sets skip it.
+    BodySetQuery set(nullptr);
+    physics.QueryAABB(&set, around(b2Vec2(0.8f, 0.0f), 0.5f));
+    ASSERT_EQ(set.objects.size(), 1u);
+    EXPECT_EQ(set.objects[0], &a);
+    ObjectSetQuery objects;
+    physics.QueryAABB(&objects, around(b2Vec2(0.8f, 0.0f), 0.5f));
+    EXPECT_EQ(objects.objects.size(), 1u);
+}
+
+TEST_F(PhysicsQueriesTest, RayCastsAcceptOnlySolidTypes) {
+    Typed scenery(q::ObjectType::Trigger);
+    Typed sensorObstacle(q::ObjectType::Obstacle);
+    Typed ground(q::ObjectType::Edge);
+    Typed nearer(q::ObjectType::Obstacle);
+    body(&scenery, 2.0f);
+    body(&sensorObstacle, 4.0f, 1, true);
+    struct Case {
+        bool withSolid;
+        float hitX; // 0: nothing hit, the fields stay as set
+    } cases[] = {{false, 0.0f}, {true, 5.5f}};
+    for (const Case& c : cases) {
+        if (c.withSolid) {
+            body(&ground, 8.0f);
+            body(&nearer, 6.0f);
+        }
+        EmitterRayCast emitter;
+        emitter.fraction = 7.0f;
+        physics.RayCast(&emitter, b2Vec2(0.0f, 0.0f), b2Vec2(10.0f, 0.0f));
+        SolidGroundRayCast solid(nullptr);
+        physics.RayCast(&solid, b2Vec2(0.0f, 0.0f), b2Vec2(10.0f, 0.0f));
+        for (EmitterRayCast* ray : {&emitter, static_cast<EmitterRayCast*>(&solid)}) {
+            if (c.hitX == 0.0f) {
+                EXPECT_EQ(ray->fixture, nullptr);
+                EXPECT_EQ(ray->fraction, ray == &emitter ? 7.0f : 0.0f) << "left as the caller set it";
+            } else {
+                ASSERT_NE(ray->fixture, nullptr);
+                EXPECT_EQ(q::objectOfBody(ray->fixture->GetBody()), &nearer) << "the nearest accepted hit";
+                EXPECT_NEAR(ray->point.x, c.hitX, 1e-4f);
+            }
+        }
+    }
+}
+
+TEST_F(PhysicsQueriesTest, GroundLinkedToTheFirstAvatarIsNotGround) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(0));
+    Typed avatar(q::ObjectType::Avatar);
+    Typed plank(q::ObjectType::Obstacle);
+    Typed floor(q::ObjectType::Obstacle);
+    world.m_activePlayers.front()->avatars.push_back(&avatar);
+    world.m_links->link(&plank, &avatar);
+    body(&plank, 3.0f);
+    body(&floor, 6.0f);
+    SolidGroundRayCast ray(&world);
+    physics.RayCast(&ray, b2Vec2(0.0f, 0.0f), b2Vec2(10.0f, 0.0f));
+    ASSERT_NE(ray.fixture, nullptr);
+    EXPECT_EQ(q::objectOfBody(ray.fixture->GetBody()), &floor);
+    world.m_links->clear();
+    world.m_activePlayers.front()->avatars.clear();
+}
+
+} // namespace

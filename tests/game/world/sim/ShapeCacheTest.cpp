@@ -1,0 +1,194 @@
+#include "game/world/sim/ShapeCache.h"
+
+#include "engine/core/base/EngineLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A hand-written body list at 32 points per metre: a crate (a triangle and a circle off centre)
+// and an avatar whose circle the file puts off centre.
+const char* const bodyList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>bodies</key>
+  <dict>
+    <key>crate</key>
+    <dict>
+      <key>anchorpoint</key><string>{0.3,0.5}</string>
+      <key>fixtures</key>
+      <array>
+        <dict>
+          <key>filter_categoryBits</key><integer>2</integer>
+          <key>filter_maskBits</key><integer>65533</integer>
+          <key>filter_groupIndex</key><integer>-3</integer>
+          <key>friction</key><real>0.4</real>
+          <key>density</key><real>2.5</real>
+          <key>restitution</key><real>0.1</real>
+          <key>isSensor</key><true/>
+          <key>fixture_type</key><string>POLYGON</string>
+          <key>polygons</key>
+          <array>
+            <array><string>{0,0}</string><string>{32,0}</string><string>{0,32}</string></array>
+          </array>
+        </dict>
+        <dict>
+          <key>fixture_type</key><string>CIRCLE</string>
+          <key>circle</key>
+          <dict><key>radius</key><real>16</real><key>position</key><string>{64,32}</string></dict>
+        </dict>
+        <dict>
+          <key>fixture_type</key><string>CHAIN</string>
+        </dict>
+      </array>
+    </dict>
+    <key>BigAvatar</key>
+    <dict>
+      <key>anchorpoint</key><string>{0.5,0.5}</string>
+      <key>fixtures</key>
+      <array>
+        <dict>
+          <key>fixture_type</key><string>CIRCLE</string>
+          <key>circle</key>
+          <dict><key>radius</key><real>24</real><key>position</key><string>{8,8}</string></dict>
+        </dict>
+      </array>
+    </dict>
+  </dict>
+  <key>metadata</key>
+  <dict><key>format</key><integer>1</integer><key>ptm_ratio</key><real>32</real></dict>
+</dict>
+</plist>
+)";
+
+class ShapeCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path =
+            std::filesystem::temp_directory_path() / ("shape-cache-" + std::to_string(::getpid()) + ".plist");
+        std::ofstream(path) << bodyList;
+        cache.clear();
+        ASSERT_TRUE(cache.loadBodies(path.string(), "dusk-"));
+        world = std::make_unique<b2World>(b2Vec2(0.0f, 0.0f));
+        b2BodyDef def;
+        body = world->CreateBody(&def);
+    }
+    void TearDown() override { std::filesystem::remove(path); }
+
+    std::vector<b2Fixture*> fixtures() const {
+        std::vector<b2Fixture*> out;
+        for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+            out.insert(out.begin(), f); // Box2D lists the newest first
+        }
+        return out;
+    }
+
+    static std::vector<std::pair<float, float>> vertexSet(const b2Fixture* fixture) {
+        const auto* polygon = static_cast<const b2PolygonShape*>(fixture->GetShape());
+        std::vector<std::pair<float, float>> out;
+        for (int32 i = 0; i < polygon->m_count; ++i) {
+            out.emplace_back(polygon->m_vertices[i].x + 0.0f, polygon->m_vertices[i].y + 0.0f);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    std::filesystem::path path;
+    ShapeCache& cache = ShapeCache::instance();
+    std::unique_ptr<b2World> world;
+    b2Body* body = nullptr;
+};
+
+TEST_F(ShapeCacheTest, KeysTwinsAndAnchors) {
+    ASSERT_NE(cache.find("dusk-crate"), nullptr);
+    ASSERT_NE(cache.find("dusk-crate-flipX"), nullptr);
+    EXPECT_EQ(cache.find("crate"), nullptr);
+    EXPECT_FLOAT_EQ(cache.anchorPoint("dusk-crate", false).x, 0.3f);
+    EXPECT_FLOAT_EQ(cache.anchorPoint("dusk-crate", true).x, 0.7f);
+    EXPECT_FLOAT_EQ(cache.anchorPoint("dusk-crate", true).y, 0.5f);
+    EXPECT_EQ(cache.find("dusk-crate")->fixtures.size(), 2u) << "an unknown fixture type makes nothing";
+}
+
+TEST_F(ShapeCacheTest, TriangleAndItsMirroredTwin) {
+    using Set = std::vector<std::pair<float, float>>;
+    struct Case {
+        bool mirrored;
+        Set vertices;
+        float circleX;
+    } cases[] = {
+        {false, {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}}, 2.0f},
+        {true, {{-1.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, 1.0f}}, -2.0f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        cache.attachFixtures(body, "dusk-crate", c.mirrored, 1.0f);
+        const auto list = fixtures();
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(vertexSet(list[0]), c.vertices) << "mirrored " << c.mirrored;
+        const auto* circle = static_cast<const b2CircleShape*>(list[1]->GetShape());
+        EXPECT_FLOAT_EQ(circle->m_p.x, c.circleX);
+        EXPECT_FLOAT_EQ(circle->m_p.y, 1.0f);
+        EXPECT_FLOAT_EQ(circle->m_radius, 0.5f);
+        TearDown();
+    }
+}
+
+TEST_F(ShapeCacheTest, AvatarCircleIsCentredWhateverTheFileSays) {
+    cache.attachFixtures(body, "dusk-BigAvatar", false, 1.0f);
+    const auto* circle = static_cast<const b2CircleShape*>(fixtures().at(0)->GetShape());
+    EXPECT_EQ(circle->m_p, b2Vec2(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(circle->m_radius, 0.75f);
+}
+
+TEST_F(ShapeCacheTest, ScaleTwoDoublesShapesAndKeepsMaterial) {
+    cache.attachFixtures(body, "dusk-crate", false, 2.0f);
+    const auto list = fixtures();
+    ASSERT_EQ(list.size(), 2u);
+    using Set = std::vector<std::pair<float, float>>;
+    EXPECT_EQ(vertexSet(list[0]), (Set{{0.0f, 0.0f}, {0.0f, 2.0f}, {2.0f, 0.0f}}));
+    const auto* circle = static_cast<const b2CircleShape*>(list[1]->GetShape());
+    EXPECT_EQ(circle->m_p, b2Vec2(4.0f, 2.0f));
+    EXPECT_FLOAT_EQ(circle->m_radius, 1.0f);
+    EXPECT_FLOAT_EQ(list[0]->GetFriction(), 0.4f);
+    EXPECT_FLOAT_EQ(list[0]->GetDensity(), 2.5f);
+    EXPECT_FLOAT_EQ(list[0]->GetRestitution(), 0.1f);
+    EXPECT_TRUE(list[0]->IsSensor());
+    EXPECT_EQ(list[0]->GetFilterData().categoryBits, 2);
+    EXPECT_EQ(list[0]->GetFilterData().maskBits, 65533);
+    EXPECT_EQ(list[0]->GetFilterData().groupIndex, -3);
+}
+
+TEST_F(ShapeCacheTest, UnknownKeyGivesNoFixturesAndALogLine) {
+    std::vector<std::string> lines;
+    engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
+    cache.attachFixtures(body, "dusk-barrel", false, 1.0f);
+    EXPECT_EQ(body->GetFixtureList(), nullptr);
+    EXPECT_EQ(cache.firstFixtureDef("dusk-barrel", false), nullptr);
+    engine::setEngineLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("dusk-barrel"), std::string::npos);
+}
+
+TEST_F(ShapeCacheTest, BoundingCircleOfPoints) {
+    b2Vec2 centre;
+    float radius = -1.0f;
+    boundingCircleOfPoints({}, centre, radius);
+    EXPECT_EQ(radius, 0.0f);
+    boundingCircleOfPoints({{-1.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 0.5f}}, centre, radius);
+    EXPECT_EQ(centre, b2Vec2(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(radius, 1.0f);
+    boundingCircleOfPoints({{0.0f, 0.0f}, {2.0f, 0.0f}, {1.0f, 3.0f}}, centre, radius);
+    for (const b2Vec2& p : {b2Vec2(0.0f, 0.0f), b2Vec2(2.0f, 0.0f), b2Vec2(1.0f, 3.0f)}) {
+        EXPECT_LE(b2Distance(p, centre), radius + 1e-5f);
+    }
+}
+
+} // namespace

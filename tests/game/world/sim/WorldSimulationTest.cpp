@@ -1,0 +1,353 @@
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/ContactListener.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// A physics object with a dynamic box body of half size 0.5 m.
+class BoxObject : public q::GameObject {
+public:
+    explicit BoxObject(int32_t type = q::ObjectType::Obstacle) : m_type(type) {}
+    int32_t typeId() const override { return m_type; }
+    void createBody(const q::Position& p, float angle) override {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = b2Vec2(p.x, p.y);
+        def.angle = angle;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
+        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
+        b2PolygonShape shape;
+        shape.SetAsBox(0.5f, 0.5f);
+        m_body->CreateFixture(&shape, 1.0f);
+        computeBoundingRadius();
+    }
+    int32_t m_type;
+};
+
+// A clock that jumps forward by a fixed amount every time it is read.
+class JumpingClock : public platform::Clock {
+public:
+    explicit JumpingClock(uint64_t stepNs) : m_step(stepNs) {}
+    uint64_t nowNanoseconds() const override { return m_now += m_step; }
+
+private:
+    uint64_t m_step;
+    mutable uint64_t m_now = 0;
+};
+
+class WorldSimulationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->setStepClock(&stillClock);
+        World::slowPhysicsStepCount = 0;
+        World::worldExtraStepPending = false;
+        for (float x : {10.0f, 60.0f, 120.0f}) {
+            auto* cp = new q::Checkpoint();
+            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+            cp->spawnX = x;
+            cp->spawnY = 1.25f;
+            cp->role = x == 10.0f ? q::Checkpoint::Start
+                                  : (x == 120.0f ? q::Checkpoint::End : q::Checkpoint::Middle);
+            world->addObject(cp, true, false);
+        }
+        world->sortCheckpoints();
+    }
+
+    BoxObject* addBox(float x, float y) {
+        auto* box = new BoxObject();
+        box->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world->addObject(box, true, false);
+        return box;
+    }
+
+    // Camera x after the reset: the start checkpoint's spawn x less 5.5 m.
+    static constexpr float camX = 10.0f - 5.5f;
+
+    NullWorldRenderer renderer;
+    platform::FakeClock stillClock;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(WorldSimulationTest, FrameTimeTable) {
+    struct Case {
+        float dt;
+        bool replay;
+        float accumulatorBefore;
+        int32_t ticks;
+    } cases[] = {
+        {1.0f, false, 0.0f, 5},         // a long frame is capped at five steps, the rest dropped
+        {1.0f, true, 0.0f, 30},         // thirty in the replay
+        {0.0f, false, 0.5f / 60.0f, 0}, // nothing to run
+        {1.0f / 60.0f, false, 0.0f, 1}, {1.0f / 60.0f, false, 0.5f / 60.0f, 1},
+        {2.5f / 60.0f, false, 0.0f, 2},
+    };
+    for (const Case& c : cases) {
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_replay = c.replay;
+        world->m_stepAccumulator = c.accumulatorBefore;
+        world->update(c.dt);
+        EXPECT_EQ(world->m_tick, c.ticks) << "dt " << c.dt << " replay " << c.replay;
+        if (c.dt == 1.0f) {
+            EXPECT_FLOAT_EQ(world->m_stepAccumulator, 0.0f) << "what is past the cap is dropped";
+        }
+    }
+}
+
+TEST_F(WorldSimulationTest, ZeroFrameTimeStillInterpolatesWithTheRemainingFraction) {
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    world->m_killLineTarget = 6.0f;
+    for (int i = 0; i < 40; ++i) {
+        world->update(1.0f / 60.0f);
+    }
+    world->snapshotForInterpolation();
+    world->tick(); // the wall moves on, the display stays between the two states
+    world->m_stepAccumulator = 0.25f / 60.0f;
+    world->update(0.0f);
+    const float before = world->m_screenWall->previousPosition().x;
+    const float now = world->m_screenWall->position().x;
+    ASSERT_GT(now, before);
+    EXPECT_NEAR(world->m_stepFraction, 0.25f, 1e-4f);
+    EXPECT_NEAR(world->m_cameraPointX, (before * 0.75f + now * 0.25f) * 64.0f, 1e-2f);
+}
+
+TEST_F(WorldSimulationTest, NoStepsInTheStatesThatHoldThePlay) {
+    world->reset(ResetNewAttempt);
+    EXPECT_EQ(world->m_state, 2);
+    for (int32_t state : {0, 2, 5, 6, 8, 10, 11, 12, 15}) {
+        world->setState(state);
+        world->update(1.0f);
+        EXPECT_EQ(world->m_tick, 0) << "state " << state;
+    }
+    world->setState(3);
+    world->m_paused = true;
+    world->update(1.0f);
+    EXPECT_EQ(world->m_tick, 0);
+    world->m_paused = false;
+    world->m_countdown = 1.0f;
+    world->update(1.0f);
+    EXPECT_EQ(world->m_tick, 0);
+}
+
+TEST_F(WorldSimulationTest, SpeedFactorConvergesByEightPercentPerFrameAndSnaps) {
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    world->m_speedFactor = 0.5f;
+    float expected = 1.0f;
+    int frames = 0;
+    while (world->m_timeScale != 0.5f && frames < 200) {
+        world->update(0.0f);
+        expected += (0.5f - expected) * 0.08f;
+        if (std::fabs(0.5f - expected) < 0.001f) {
+            expected = 0.5f;
+        }
+        ASSERT_FLOAT_EQ(world->m_timeScale, expected) << "frame " << frames;
+        ++frames;
+    }
+    EXPECT_EQ(world->m_timeScale, 0.5f);
+    EXPECT_GT(frames, 50); // it takes many frames, not one tick's worth
+    EXPECT_LT(frames, 100);
+}
+
+TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
+    world->reset(ResetNewAttempt);
+    world->m_checkpointIndex = 1;
+    world->reset(ResetRespawn);
+    world->setState(3);
+    world->tick();
+    world->tick();
+    ASSERT_EQ(world->m_tick, 2);
+    JumpingClock slow(600u * 1000000u); // every step seems to take 600 ms
+    world->setStepClock(&slow);
+    world->tick();
+    world->tick();
+    EXPECT_EQ(World::slowPhysicsStepCount, 2);
+    EXPECT_EQ(world->m_state, 3) << "two slow steps are not yet a stall";
+    world->tick();
+    EXPECT_EQ(World::slowPhysicsStepCount, 0);
+    EXPECT_EQ(world->m_state, 2) << "restarted";
+    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->m_checkpointRestarts, 2);
+    world->setStepClock(&stillClock);
+}
+
+TEST_F(WorldSimulationTest, CheckpointChoiceByFlags) {
+    struct Case {
+        int32_t before;
+        uint32_t flags;
+        int32_t after;
+    } cases[] = {
+        {0, ResetPreviousCheckpoint, 0},
+        {1, ResetPreviousCheckpoint, 0},
+        {1, ResetSkipCheckpoint, 1}, // never past n - 2
+        {0, ResetSkipCheckpoint, 1},
+        {0, ResetLastCheckpoint, 1},
+        {0, ResetEndCheckpoint, 2},
+        {1, ResetNewAttempt, 0},
+        {1, ResetNewAttempt | ResetEditorView, 1},
+    };
+    for (const Case& c : cases) {
+        world->m_checkpointIndex = c.before;
+        world->reset(c.flags);
+        EXPECT_EQ(world->m_checkpointIndex, c.after) << std::hex << c.flags << " from " << c.before;
+    }
+}
+
+TEST_F(WorldSimulationTest, ActivationWindowReachesJustShortOf31Point5) {
+    // Each case alone: an activated object moves the activation frontier to its own x, which
+    // would take its neighbours along. Boxes of half size 0.5 with Box2D's skin of 0.01 are
+    // indexed with the tree's margin of 0.1: the indexed box starts at x - 0.61.
+    for (const auto& [offset, active] : {std::pair{31.4f, true}, std::pair{31.6f, false}}) {
+        SetUp();
+        BoxObject* box = addBox(camX + offset + 0.61f, 5.0f);
+        world->reset(ResetNewAttempt);
+        EXPECT_EQ(box->isActive(), active) << offset;
+        EXPECT_TRUE(box->frozen()) << "past the run window it does not run yet";
+    }
+}
+
+TEST_F(WorldSimulationTest, ObjectsLeavingTheKeepSetGoBackToSleep) {
+    BoxObject* behind = addBox(camX + 2.0f, 5.0f);
+    BoxObject* ahead = addBox(camX + 20.0f, 5.0f);
+    world->reset(ResetNewAttempt);
+    ASSERT_TRUE(behind->isActive());
+    EXPECT_FALSE(behind->frozen()) << "within the run window";
+    world->setState(3);
+    // The camera moves on by 12 m: the box behind leaves the keep set (camX - 8.25).
+    world->m_screenWall->body()->SetTransform(b2Vec2(camX + 12.0f, 0.0f), 0.0f);
+    world->tick();
+    EXPECT_FALSE(behind->isActive());
+    EXPECT_GE(behind->dormantProxy(), 0);
+    EXPECT_TRUE(ahead->isActive());
+    EXPECT_EQ(std::count(world->m_activeObstacles.begin(), world->m_activeObstacles.end(), behind), 0);
+}
+
+// Records what each object is told, in order.
+class ContactProbe : public BoxObject {
+public:
+    void handleContact(q::GameObject* other, void* record) override {
+        auto* r = static_cast<ContactRecord*>(record);
+        calls.push_back({other, r->points.size(), r->totalImpulsePerSecond(), r->fixturesA.size()});
+    }
+    struct Call {
+        q::GameObject* other;
+        size_t samples;
+        float total;
+        size_t fixturesA;
+    };
+    std::vector<Call> calls;
+};
+
+class ContactListenerTest : public ::testing::Test {
+protected:
+    ContactListenerTest() : physics(b2Vec2(0.0f, 0.0f)), listener(nullptr) {
+        physics.SetContactListener(&listener);
+    }
+
+    b2Body* body(q::GameObject* object, float x, int fixtures = 1) {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = b2Vec2(x, 0.0f);
+        def.userData.pointer = reinterpret_cast<uintptr_t>(object);
+        b2Body* b = physics.CreateBody(&def);
+        for (int i = 0; i < fixtures; ++i) {
+            b2PolygonShape shape;
+            shape.SetAsBox(0.5f, 0.5f, b2Vec2(0.0f, 0.1f * static_cast<float>(i)), 0.0f);
+            b->CreateFixture(&shape, 1.0f);
+        }
+        if (object) {
+            object->setTag(b, tagCounter++);
+        }
+        return b;
+    }
+
+    b2World physics;
+    ContactListener listener;
+    int32_t tagCounter = 0;
+};
+
+TEST_F(ContactListenerTest, OnePairPerStepReachesBothObjectsAfterTheStep) {
+    ContactProbe a;
+    ContactProbe b;
+    b2Body* bodyA = body(&a, 0.0f, 2);
+    body(&b, 0.9f);
+    bodyA->SetLinearVelocity(b2Vec2(1.0f, 0.0f));
+    physics.Step(1.0f / 60.0f, 8, 1);
+    ASSERT_EQ(listener.records().size(), 1u) << "two fixtures against one body make one record";
+    EXPECT_TRUE(a.calls.empty()) << "nothing is told during the step";
+    const ContactRecord* record = listener.records().front();
+    EXPECT_EQ(record->fixturesA.size() + record->fixturesB.size(), 3u);
+    EXPECT_GT(record->deepestPenetration, 0.0f);
+    listener.dispatch();
+    ASSERT_EQ(a.calls.size(), 1u);
+    ASSERT_EQ(b.calls.size(), 1u);
+    EXPECT_EQ(a.calls[0].other, &b);
+    EXPECT_EQ(b.calls[0].other, &a);
+    EXPECT_TRUE(listener.records().empty());
+}
+
+TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
+    ContactProbe a;
+    ContactProbe b;
+    b2Body* bodyA = body(&a, 0.0f);
+    body(&b, 5.0f);
+    // Fake reports through the recording entry on a real contact.
+    bodyA->SetTransform(b2Vec2(4.2f, 0.0f), 0.0f);
+    physics.Step(1.0f / 60.0f, 8, 1);
+    listener.dispatch();
+    b2Contact* contact = physics.GetContactList();
+    ASSERT_NE(contact, nullptr);
+    const int32 points = contact->GetManifold()->pointCount;
+    ASSERT_EQ(points, 2);
+    struct Case {
+        float first;
+        float second;
+        size_t samples;
+    } cases[] = {
+        {0.005f, 0.02f, 1}, // the second point counts on a two-point manifold
+        {0.005f, 0.005f, 0},
+        {0.02f, 0.0f, 1},
+    };
+    for (const Case& c : cases) {
+        b2ContactImpulse impulse{};
+        impulse.count = 2;
+        impulse.normalImpulses[0] = c.first;
+        impulse.normalImpulses[1] = c.second;
+        listener.recordContact(contact, nullptr); // begin only: no sample
+        listener.recordContact(contact, &impulse);
+        listener.recordContact(contact, &impulse);
+        ASSERT_EQ(listener.records().size(), 1u);
+        auto* record = const_cast<ContactRecord*>(listener.records().front());
+        EXPECT_EQ(record->points.size(), 2 * c.samples);
+        const float total = c.samples ? 2.0f * (c.first + c.second) / (1.0f / 60.0f) : 0.0f;
+        EXPECT_NEAR(record->totalImpulsePerSecond(), total, 1e-3f);
+        const float peak = c.samples ? std::max(c.first, c.second) / (1.0f / 60.0f) : 0.0f;
+        EXPECT_NEAR(record->peakImpulsePerSecond(), peak, 1e-3f);
+        listener.dispatch();
+    }
+}
+
+TEST_F(ContactListenerTest, BodyWithoutObjectIsSkipped) {
+    ContactProbe a;
+    body(&a, 0.0f);
+    b2Body* temporary = body(nullptr, 0.5f);
+    physics.Step(1.0f / 60.0f, 8, 1);
+    EXPECT_TRUE(listener.records().empty());
+    listener.dispatch();
+    EXPECT_TRUE(a.calls.empty());
+    physics.DestroyBody(temporary); // end-contact with a missing object
+}
+
+} // namespace
