@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,28 @@ TEST(ResourcePathTest, PrefixesTheFolder) {
     EXPECT_EQ(audioPath("a.ogg"), "audio/a.ogg");
     EXPECT_EQ(shaderPath("s.fsh"), "shaders/s.fsh");
     EXPECT_EQ(fontPath("f.fnt"), "fonts/f.fnt");
+}
+
+} // namespace
+
+namespace {
+
+// Every emitter of the sample data set has its property list.
+TEST(SampleParticleEffectsTest, EveryEmitterLoads) {
+    const std::string folder = std::string(QUILLOW_FIXTURES) + "/../../data/Resources/";
+    std::ifstream in(folder + "particle_effects.xml", std::ios::binary);
+    std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.push_back('\0');
+    rapidxml::xml_document<char> document;
+    document.parse<0>(text.data());
+    const std::vector<std::string> paths = engine::FileUtils::instance()->getSearchPaths();
+    engine::FileUtils::instance()->setSearchPaths({folder});
+    ParticleEffectRegistry registry(document.first_node(), 2);
+    engine::FileUtils::instance()->setSearchPaths(paths);
+    EXPECT_EQ(registry.systems.size(), 8u);
+    for (const auto& [effect, limit] : registry.liveLimits) {
+        EXPECT_GE(limit, 1000) << effect->name();
+    }
 }
 
 } // namespace

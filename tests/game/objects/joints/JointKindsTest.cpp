@@ -1,11 +1,14 @@
 #include "game/objects/joints/JointKinds.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+
+#include "tests/support/GameDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,34 @@ protected:
     std::vector<std::unique_ptr<q::Joint>> joints;
     std::vector<std::unique_ptr<Block>> blocks;
 };
+
+// The sample data set's defaults: an enabled, rigid joint with one Box2D joint and a static anchor.
+TEST(JointFactoryTest, KindsComeWithTheSampleDefaults) {
+    GameDataFolder folder(std::string(QUILLOW_FIXTURES) + "/../../data/Resources");
+    ASSERT_TRUE(folder.load()) << GameData::instance()->loadError();
+    q::registerJointClasses();
+    const char* names[] = {"joint-revolute.png", "joint-weld.png", "joint-prismatic.png",
+                           "joint-distance.png"};
+    for (int32_t kind = 0; kind < 4; ++kind) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(q::ObjectType::Joint, kind));
+        auto* joint = dynamic_cast<q::Joint*>(object.get());
+        ASSERT_NE(joint, nullptr);
+        EXPECT_EQ(joint->kind(), kind);
+        EXPECT_EQ(joint->name(), names[kind]);
+        EXPECT_TRUE(joint->enabled());
+        EXPECT_EQ(joint->jointCount(), 1);
+        EXPECT_FALSE(joint->collideConnected());
+        EXPECT_FALSE(joint->anchorDynamic());
+        EXPECT_EQ(joint->canRotate(), kind == 2);
+        EXPECT_FALSE(joint->canMirror());
+        if (auto* weld = dynamic_cast<q::JointWeld*>(joint)) {
+            EXPECT_FLOAT_EQ(weld->frequency(), 0.0f);
+        }
+    }
+    EXPECT_EQ(q::objectFactoryCreate(q::ObjectType::Joint, 4), nullptr);
+    q::clearObjectCreators();
+}
 
 TEST_F(JointTest, JointCountAddsAndRemovesFromTheEnd) {
     auto* j = joint<q::JointRevolute>(1.0f, 0.0f);
