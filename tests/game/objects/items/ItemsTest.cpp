@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -72,6 +74,16 @@ TEST(ItemDefinitionsTest, LoadsItemArraysAndSettingsByMemberName) {
     EXPECT_FLOAT_EQ(q::itemDefinition<q::ItemDefs::Heavy>(0).density, 2.0f);
     ASSERT_TRUE(load(R"({"Items": [{"Id": 0}]})"));
     EXPECT_FLOAT_EQ(q::itemDefinition<q::ItemDefs::Heavy>(0).density, 0.0f);
+}
+
+TEST(ItemDefinitionsTest, SampleFileGivesEveryKindItsName) {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/../../data/Resources/Items.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    q::createItemDefinitions();
+    ASSERT_TRUE(load(text));
+    for (int32_t kind = 0; kind < q::kItemKindCount; ++kind) {
+        EXPECT_FALSE(q::g_itemDefinitions[static_cast<size_t>(kind)]->name.empty()) << kind;
+    }
 }
 
 class ItemEffectsTest : public testing::Test {
