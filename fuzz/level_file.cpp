@@ -1,9 +1,11 @@
 // The level reader on arbitrary bytes, compressed or not, through the level container: first in
-// validate-only mode, then a full load into a headless world with the marker classes installed.
+// validate-only mode, then a full load into a headless world with the marker and joint classes
+// installed.
 // Whatever the bytes, the read stays inside them, ends, and leaves a world that can be saved,
 // cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -14,7 +16,7 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (q::registerMarkerClasses(), true);
+    static const bool installed = (q::registerMarkerClasses(), q::registerJointClasses(), true);
     (void)installed;
     // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
     std::unique_ptr<uint8_t[]> content(new uint8_t[size ? size : 1]);
