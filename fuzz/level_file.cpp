@@ -1,12 +1,13 @@
 // The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
 // format, through the level container: first in validate-only mode, then a full load into a
-// headless world with the marker classes installed and a stand-in for the object types whose
-// classes live higher up, so that both readers get past their object lists.
+// headless world with the marker and joint classes installed and a stand-in for the object types
+// whose classes live higher up, so that both readers get past their object lists.
 // Whatever the bytes, the read stays inside them, ends, and leaves a world that can be saved,
 // cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -49,7 +50,7 @@ void installClasses() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (installClasses(), true);
+    static const bool installed = (installClasses(), q::registerJointClasses(), true);
     (void)installed;
     // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
     std::unique_ptr<uint8_t[]> content(new uint8_t[size ? size : 1]);

@@ -16,6 +16,8 @@ public:
     // A value in [0, 1]: steps close to 2^32 round to exactly 1.
     float nextUnit();
     float nextFloat(float max) { return nextUnit() * max; }
+    // The next raw 32-bit value.
+    uint32_t nextRaw() { return step(); }
 
 private:
     uint32_t step();

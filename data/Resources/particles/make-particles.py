@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Writes the particle property lists of the sample data set beside this script (Python's
+plistlib). The outputs are small and committed; run this again only to change them."""
+import pathlib
+import plistlib
+
+HERE = pathlib.Path(__file__).parent
+
+BASE = {
+    "angle": 90.0, "angleVariance": 20.0, "blendFuncSource": 770, "blendFuncDestination": 771,
+    "duration": -1.0, "emitterType": 0, "gravityx": 0.0, "gravityy": 0.0,
+    "maxParticles": 40, "particleLifespan": 1.0, "particleLifespanVariance": 0.25,
+    "sourcePositionVariancex": 4.0, "sourcePositionVariancey": 4.0, "speed": 40.0, "speedVariance": 10.0,
+    "startParticleSize": 12.0, "startParticleSizeVariance": 4.0, "finishParticleSize": 2.0,
+    "finishParticleSizeVariance": 0.0, "rotationStart": 0.0, "rotationStartVariance": 0.0,
+    "rotationEnd": 0.0, "rotationEndVariance": 0.0, "radialAcceleration": 0.0, "radialAccelVariance": 0.0,
+    "tangentialAcceleration": 0.0, "tangentialAccelVariance": 0.0,
+    "startColorRed": 1.0, "startColorGreen": 1.0, "startColorBlue": 1.0, "startColorAlpha": 1.0,
+    "startColorVarianceRed": 0.0, "startColorVarianceGreen": 0.0, "startColorVarianceBlue": 0.0,
+    "startColorVarianceAlpha": 0.0, "finishColorRed": 1.0, "finishColorGreen": 1.0, "finishColorBlue": 1.0,
+    "finishColorAlpha": 0.0, "finishColorVarianceRed": 0.0, "finishColorVarianceGreen": 0.0,
+    "finishColorVarianceBlue": 0.0, "finishColorVarianceAlpha": 0.0, "textureFileName": "spark.png",
+}
+
+EMITTERS = {
+    "burst-flash": {"duration": 0.2, "maxParticles": 30, "speed": 160.0, "angleVariance": 180.0,
+                    "startColorGreen": 0.8, "startColorBlue": 0.4},
+    "burst-smoke": {"duration": 0.4, "maxParticles": 24, "speed": 60.0, "angleVariance": 180.0,
+                    "particleLifespan": 1.6, "startColorRed": 0.4, "startColorGreen": 0.4, "startColorBlue": 0.4},
+    "feather-puff": {"duration": 0.1, "maxParticles": 12, "gravityy": -60.0, "angleVariance": 180.0},
+    "fireflies": {"maxParticles": 20, "speed": 8.0, "angleVariance": 180.0, "particleLifespan": 3.0,
+                  "startColorBlue": 0.3},
+    "hilight-mission": {"maxParticles": 30, "speed": 20.0, "angleVariance": 180.0},
+    "hilight-text-2": {"maxParticles": 30, "speed": 30.0, "angleVariance": 180.0, "startColorBlue": 0.6},
+    "pollen": {"maxParticles": 30, "speed": 6.0, "gravityy": -4.0, "particleLifespan": 5.0},
+    "snowfall": {"maxParticles": 60, "speed": 10.0, "angle": 270.0, "gravityy": -10.0, "particleLifespan": 6.0,
+                 "sourcePositionVariancex": 480.0},
+}
+
+for name, changes in EMITTERS.items():
+    values = dict(BASE)
+    values.update(changes)
+    with open(HERE / f"{name}.plist", "wb") as out:
+        plistlib.dump(values, out, sort_keys=True)

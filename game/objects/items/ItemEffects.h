@@ -1,0 +1,74 @@
+#pragma once
+
+#include "game/objects/items/ItemDefinitions.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+struct Player;
+
+namespace q {
+
+// The effects of one player's collected items: the net stack of each opposing pair (0 Heavy/Light,
+// 4 SuperBall/Sticky, 8 RollForward/RollBackward) and the values they give its avatars.
+struct ItemForm {
+    std::map<int32_t, int32_t> stacks;
+    int32_t playerIndex = 0;
+    float scale = 1.0f;
+    float stickyDuration = 0.0f;
+    float restitution = 0.0f;
+    float baseRestitution = 0.0f;
+    float roll = 0.0f;
+};
+
+// What the effects hand to the rest of the game. The world and the player class install them;
+// without them the values are only kept here.
+struct ItemEffectServices {
+    // The avatar's base restitution for a player position (also its avatar definition id).
+    static inline std::function<float(int32_t playerIndex)> baseRestitution;
+    static inline std::function<void(float killLineFactor)> loadKillLineSpeed;
+    static inline std::function<void(float timeFactor)> setSpeedFactor;
+    static inline std::function<void(Player& player, const ItemForm& form)> applyForm;
+    static inline std::function<void(Player& player, bool faster)> startSpeedEffect;
+    static inline std::function<void(Player& collector, int32_t count)> distributeCloneSpawns;
+
+    static void clear();
+};
+
+// The power-ups collected in the current attempt, turned into effect values with the curves of the
+// item definitions. Opposing items cancel: the net stack of a pair picks the curve of the side
+// that leads and the number of items it leads by.
+class ItemEffects {
+public:
+    // One record per player of the world's active players, in their order.
+    ItemEffects();
+
+    // The collector is the player whose avatar picked the item up.
+    void onItemCollected(Player& collector, int32_t kind);
+    void applyItem(Player& player, int32_t pairKind, bool odd);
+    // The collector's net stack of the kind's pair seen from the kind: 0 while the other side leads.
+    int32_t stackCount(Player& collector, int32_t kind) const;
+    void resetRecord(Player* player);
+    void publish(Player* player, bool all);
+    void reset();
+
+    const ItemForm* form(const Player& player) const;
+
+    float killLineFactor = 1.0f;
+    float timeFactor = 1.0f;
+    int32_t speedStack = 0;
+    int32_t timeStack = 0;
+
+private:
+    ItemForm* formOf(const Player& player);
+    void resetForm(ItemForm& form) const;
+    // Every active player in co-op (unless the neutral player collected), else the collector.
+    std::vector<Player*> affectedPlayers(Player& collector) const;
+
+    // Keyed by player index, which keeps the order of the players' indices.
+    std::map<int32_t, std::pair<Player*, std::unique_ptr<ItemForm>>> m_players;
+};
+
+} // namespace q

@@ -1,0 +1,469 @@
+#include "game/objects/joints/JointKinds.h"
+
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/properties/PropertyDefinitions.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace q {
+
+namespace {
+
+// The anchors of a pin or weld at the joint position and the reference angle of the two bodies.
+template <typename Def> void pinAt(Def& def, b2Body* a, b2Body* b, const b2Vec2& position) {
+    def.localAnchorA = a->GetLocalPoint(position);
+    def.localAnchorB = b->GetLocalPoint(position);
+    def.referenceAngle = b->GetAngle() - a->GetAngle();
+}
+
+void finishDefinition(b2JointDef& def, b2Body* a, b2Body* b, bool collide, const Joint* owner) {
+    def.bodyA = a;
+    def.bodyB = b;
+    def.collideConnected = collide;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(owner);
+}
+
+// The common limit and motor record of the revolute and prismatic kinds (18 bytes).
+void writeLimitsAndMotor(ByteBuffer& buffer, bool limit, float lower, float upper, float maxMotor,
+                         float speed, bool motor) {
+    buffer.appendByte(limit ? 1 : 0);
+    buffer.appendFloat(lower);
+    buffer.appendFloat(upper);
+    buffer.appendFloat(maxMotor);
+    buffer.appendFloat(speed);
+    buffer.appendByte(motor ? 1 : 0);
+}
+
+void readLimitsAndMotor(ByteBuffer& buffer, bool& limit, float& lower, float& upper, float& maxMotor,
+                        float& speed, bool& motor) {
+    limit = buffer.readByte() != 0;
+    lower = buffer.readFloat();
+    upper = buffer.readFloat();
+    maxMotor = buffer.readFloat();
+    speed = buffer.readFloat();
+    motor = buffer.readByte() != 0;
+}
+
+float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
+    if (joints.empty()) {
+        return 0.0f;
+    }
+    b2Joint* joint = joints.front();
+    switch (joint->GetType()) {
+    case e_revoluteJoint:
+        return static_cast<b2RevoluteJoint*>(joint)->GetReferenceAngle();
+    case e_weldJoint:
+        return static_cast<b2WeldJoint*>(joint)->GetReferenceAngle();
+    case e_prismaticJoint:
+        return static_cast<b2PrismaticJoint*>(joint)->GetReferenceAngle();
+    default:
+        return 0.0f;
+    }
+}
+
+} // namespace
+
+void registerJointClasses() {
+    registerObjectCreator(ObjectType::Joint, [](int32_t kind) -> GameObject* {
+        GameObject* joint = nullptr;
+        switch (kind) {
+        case 0:
+            joint = new JointRevolute();
+            break;
+        case 1:
+            joint = new JointWeld();
+            break;
+        case 2:
+            joint = new JointPrismatic();
+            break;
+        case 3:
+            joint = new JointDistance();
+            break;
+        default:
+            return nullptr;
+        }
+        joint->loadDefaults();
+        return joint;
+    });
+}
+
+// Revolute
+
+JointRevolute::JointRevolute() {
+    lookUpDefinition("revolute");
+}
+
+void JointRevolute::loadDefaults() {
+    loadCommonDefaults();
+    m_motorEnabled = propertyDefaultValue(55) != 0.0f;
+    m_motorSpeed = propertyDefaultValue(56);
+    m_maxMotor = propertyDefaultValue(57);
+    m_limitEnabled = propertyDefaultValue(58) != 0.0f;
+    m_lower = propertyDefaultValue(59);
+    m_upper = propertyDefaultValue(60);
+}
+
+GameObject* JointRevolute::clone() const {
+    auto* copy = new JointRevolute();
+    copy->copyJointBase(*this);
+    copy->copySettingsFrom(*this);
+    return copy;
+}
+
+void JointRevolute::copySettingsFrom(const Joint& other) {
+    Joint::copySettingsFrom(other);
+    const auto& from = static_cast<const JointRevolute&>(other);
+    setLimitEnabled(from.m_limitEnabled);
+    setLowerAngle(from.m_lower);
+    setUpperAngle(from.m_upper);
+    setMaxMotorTorque(from.m_maxMotor);
+    setMotorSpeed(from.m_motorSpeed);
+    setMotorEnabled(from.m_motorEnabled);
+}
+
+float JointRevolute::referenceAngle() const {
+    return firstReferenceAngle(physicsJoints());
+}
+
+b2Joint* JointRevolute::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
+                                              float) {
+    b2RevoluteJointDef def;
+    finishDefinition(def, a, b, m_collideConnected, this);
+    pinAt(def, a, b, position);
+    def.enableLimit = m_limitEnabled;
+    def.lowerAngle = m_lower;
+    def.upperAngle = m_upper;
+    def.enableMotor = m_motorEnabled;
+    def.motorSpeed = m_motorSpeed;
+    def.maxMotorTorque = m_maxMotor;
+    return world->CreateJoint(&def);
+}
+
+void JointRevolute::setLimitEnabled(bool value) {
+    if (value == m_limitEnabled) {
+        return;
+    }
+    m_limitEnabled = value;
+    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->EnableLimit(value); });
+}
+
+void JointRevolute::setLowerAngle(float value) {
+    value = std::min(value, m_upper);
+    if (value == m_lower) {
+        return;
+    }
+    m_lower = value;
+    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetLimits(m_lower, m_upper); });
+}
+
+void JointRevolute::setUpperAngle(float value) {
+    value = std::max(value, m_lower);
+    if (value == m_upper) {
+        return;
+    }
+    m_upper = value;
+    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetLimits(m_lower, m_upper); });
+}
+
+void JointRevolute::setMaxMotorTorque(float value) {
+    if (value == m_maxMotor) {
+        return;
+    }
+    m_maxMotor = value;
+    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetMaxMotorTorque(value); });
+}
+
+void JointRevolute::setMotorSpeed(float value) {
+    if (value == m_motorSpeed) {
+        return;
+    }
+    m_motorSpeed = value;
+    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetMotorSpeed(value); });
+}
+
+void JointRevolute::setMotorEnabled(bool value) {
+    if (value == m_motorEnabled) {
+        return;
+    }
+    m_motorEnabled = value;
+    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->EnableMotor(value); });
+}
+
+int32_t JointRevolute::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    writeCommonRecord(buffer, saveMap);
+    writeLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed, m_motorEnabled);
+    return 0;
+}
+
+int32_t JointRevolute::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                  const ObjectSet&) {
+    if (version >= 1) {
+        GameObject* connected[2] = {nullptr, nullptr};
+        readCommonRecord(version, buffer, objects, connected);
+        readLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed,
+                           m_motorEnabled);
+        connectRead(connected);
+    }
+    return 0;
+}
+
+// Weld
+
+JointWeld::JointWeld() {
+    lookUpDefinition("weld");
+}
+
+void JointWeld::loadDefaults() {
+    loadCommonDefaults();
+    m_frequency = propertyDefaultValue(63);
+    m_dampingRatio = propertyDefaultValue(64);
+}
+
+GameObject* JointWeld::clone() const {
+    auto* copy = new JointWeld();
+    copy->copyJointBase(*this);
+    copy->copySettingsFrom(*this);
+    return copy;
+}
+
+void JointWeld::copySettingsFrom(const Joint& other) {
+    const auto& from = static_cast<const JointWeld&>(other);
+    setSpring(from.m_frequency, from.m_dampingRatio);
+    Joint::copySettingsFrom(other);
+}
+
+float JointWeld::referenceAngle() const {
+    return firstReferenceAngle(physicsJoints());
+}
+
+b2Joint* JointWeld::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
+                                          float) {
+    b2WeldJointDef def;
+    finishDefinition(def, a, b, m_collideConnected, this);
+    pinAt(def, a, b, position);
+    // Stiffness 0 is a rigid weld; a frequency turns into the stiffness and damping of the two
+    // bodies' present masses.
+    if (m_frequency > 0.0f) {
+        b2AngularStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);
+    } else {
+        def.stiffness = 0.0f;
+        def.damping = 0.0f;
+    }
+    return world->CreateJoint(&def);
+}
+
+int32_t JointWeld::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    writeCommonRecord(buffer, saveMap);
+    buffer.appendFloat(m_dampingRatio);
+    buffer.appendFloat(m_frequency);
+    return 0;
+}
+
+int32_t JointWeld::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                              const ObjectSet&) {
+    if (version >= 1) {
+        GameObject* connected[2] = {nullptr, nullptr};
+        readCommonRecord(version, buffer, objects, connected);
+        m_dampingRatio = buffer.readFloat();
+        m_frequency = buffer.readFloat();
+        connectRead(connected);
+    }
+    return 0;
+}
+
+// Prismatic
+
+JointPrismatic::JointPrismatic() {
+    lookUpDefinition("prismatic");
+}
+
+void JointPrismatic::loadDefaults() {
+    loadCommonDefaults();
+    m_motorEnabled = propertyDefaultValue(67) != 0.0f;
+    m_motorSpeed = propertyDefaultValue(68);
+    m_maxMotor = propertyDefaultValue(69);
+    m_limitEnabled = propertyDefaultValue(70) != 0.0f;
+    m_lower = propertyDefaultValue(71);
+    m_upper = propertyDefaultValue(72);
+}
+
+GameObject* JointPrismatic::clone() const {
+    auto* copy = new JointPrismatic();
+    copy->copyJointBase(*this);
+    copy->copySettingsFrom(*this);
+    return copy;
+}
+
+void JointPrismatic::copySettingsFrom(const Joint& other) {
+    Joint::copySettingsFrom(other);
+    const auto& from = static_cast<const JointPrismatic&>(other);
+    setLimitEnabled(from.m_limitEnabled);
+    setLowerTranslation(from.m_lower);
+    setUpperTranslation(from.m_upper);
+    setMaxMotorForce(from.m_maxMotor);
+    setMotorSpeed(from.m_motorSpeed);
+    setMotorEnabled(from.m_motorEnabled);
+}
+
+float JointPrismatic::referenceAngle() const {
+    return firstReferenceAngle(physicsJoints());
+}
+
+b2Joint* JointPrismatic::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
+                                               float angle) {
+    b2PrismaticJointDef def;
+    def.Initialize(a, b, position, b2Vec2(std::sin(angle), -std::cos(angle)));
+    finishDefinition(def, a, b, m_collideConnected, this);
+    def.enableLimit = m_limitEnabled;
+    def.lowerTranslation = m_lower;
+    def.upperTranslation = m_upper;
+    def.enableMotor = m_motorEnabled;
+    def.maxMotorForce = m_maxMotor;
+    def.motorSpeed = m_motorSpeed;
+    return world->CreateJoint(&def);
+}
+
+void JointPrismatic::setLimitEnabled(bool value) {
+    if (value == m_limitEnabled) {
+        return;
+    }
+    m_limitEnabled = value;
+    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->EnableLimit(value); });
+}
+
+void JointPrismatic::setLowerTranslation(float value) {
+    value = std::min(value, m_upper);
+    if (value == m_lower) {
+        return;
+    }
+    m_lower = value;
+    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetLimits(m_lower, m_upper); });
+}
+
+void JointPrismatic::setUpperTranslation(float value) {
+    value = std::max(value, m_lower);
+    if (value == m_upper) {
+        return;
+    }
+    m_upper = value;
+    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetLimits(m_lower, m_upper); });
+}
+
+void JointPrismatic::setMaxMotorForce(float value) {
+    if (value == m_maxMotor) {
+        return;
+    }
+    m_maxMotor = value;
+    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetMaxMotorForce(value); });
+}
+
+void JointPrismatic::setMotorSpeed(float value) {
+    if (value == m_motorSpeed) {
+        return;
+    }
+    m_motorSpeed = value;
+    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetMotorSpeed(value); });
+}
+
+void JointPrismatic::setMotorEnabled(bool value) {
+    if (value == m_motorEnabled) {
+        return;
+    }
+    m_motorEnabled = value;
+    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->EnableMotor(value); });
+}
+
+int32_t JointPrismatic::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    writeCommonRecord(buffer, saveMap);
+    writeLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed, m_motorEnabled);
+    return 0;
+}
+
+int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                   const ObjectSet&) {
+    if (version < 1) {
+        return 0;
+    }
+    GameObject* connected[2] = {nullptr, nullptr};
+    readCommonRecord(version, buffer, objects, connected);
+    // Version 1 has no axis and no limit or motor settings: the defaults stay.
+    if (version >= 2) {
+        if (version == 2) {
+            m_placementAngle = buffer.readFloat();
+        }
+        readLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed,
+                           m_motorEnabled);
+    }
+    connectRead(connected);
+    return 0;
+}
+
+// Distance
+
+JointDistance::JointDistance() {
+    lookUpDefinition("distance");
+}
+
+void JointDistance::loadDefaults() {
+    loadCommonDefaults();
+    m_frequency = propertyDefaultValue(63);
+    m_dampingRatio = propertyDefaultValue(64);
+}
+
+GameObject* JointDistance::clone() const {
+    auto* copy = new JointDistance();
+    copy->copyJointBase(*this);
+    copy->copySettingsFrom(*this);
+    return copy;
+}
+
+void JointDistance::copySettingsFrom(const Joint& other) {
+    const auto& from = static_cast<const JointDistance&>(other);
+    setSpring(from.m_frequency, from.m_dampingRatio);
+    Joint::copySettingsFrom(other);
+}
+
+b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2&, float) {
+    b2DistanceJointDef def;
+    finishDefinition(def, a, b, m_collideConnected, this);
+    def.localAnchorA.SetZero();
+    def.localAnchorB.SetZero();
+    def.length = std::max(b2Distance(a->GetPosition(), b->GetPosition()), b2_linearSlop);
+    if (m_frequency > 0.0f) {
+        // A spring about the length: free to stretch and compress, pulled back by its stiffness.
+        b2LinearStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);
+        def.minLength = 0.0f;
+        def.maxLength = FLT_MAX;
+    } else {
+        // Box2D holds the length rigidly only when the two bounds meet.
+        def.stiffness = 0.0f;
+        def.damping = 0.0f;
+        def.minLength = def.length;
+        def.maxLength = def.length;
+    }
+    return world->CreateJoint(&def);
+}
+
+int32_t JointDistance::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    writeCommonRecord(buffer, saveMap);
+    buffer.appendFloat(m_dampingRatio);
+    buffer.appendFloat(m_frequency);
+    return 0;
+}
+
+int32_t JointDistance::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                  const ObjectSet&) {
+    if (version >= 1) {
+        GameObject* connected[2] = {nullptr, nullptr};
+        readCommonRecord(version, buffer, objects, connected);
+        m_dampingRatio = buffer.readFloat();
+        m_frequency = buffer.readFloat();
+        connectRead(connected);
+    }
+    return 0;
+}
+
+} // namespace q

@@ -1,0 +1,117 @@
+#include "game/objects/avatar/AvatarFlightControl.h"
+#include "game/objects/base/RandomGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class FlightTest : public testing::Test {
+protected:
+    void SetUp() override {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        body = world.CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        body->CreateFixture(&circle, 1.0f);
+    }
+    b2World world{b2Vec2(0.0f, 0.0f)};
+    b2Body* body = nullptr;
+};
+
+TEST_F(FlightTest, TargetAngleIsBroughtWithinHalfATurn) {
+    struct Case {
+        float bodyAngle, target, expected;
+    };
+    for (const Case& c : {Case{0.0f, 7.0f, 7.0f - 6.2831855f}, Case{0.0f, 10.0f, 10.0f - 2.0f * 6.2831855f},
+                          Case{0.0f, -7.0f, -7.0f + 6.2831855f}, Case{1.0f, 3.0f, 3.0f}}) {
+        SCOPED_TRACE(c.target);
+        body->SetTransform(b2Vec2(0.0f, 0.0f), c.bodyAngle);
+        AvatarFlightControl control;
+        EXPECT_NEAR(control.steer(body, c.target, 0.0f, false), c.expected, 1e-5f);
+    }
+}
+
+TEST_F(FlightTest, SteeringTorqueFollowsTheAngleError) {
+    AvatarFlightControl control;
+    control.active = true;
+    control.steer(body, 0.5f, 0.0f, false);
+    world.Step(1.0f / 60.0f, 8, 3);
+    // α' = g × I / I = (0.5 − 0) × 20, for one step.
+    EXPECT_NEAR(body->GetAngularVelocity(), 10.0f / 60.0f, 1e-4f);
+}
+
+TEST_F(FlightTest, SpeedFactorEasesByTenthsAndSnapsNearTheTarget) {
+    AvatarFlightControl control;
+    control.restPosition = b2Vec2(5.0f, 5.0f); // not at rest
+    control.speedFactor = 1.0f;
+    control.baseSpeedFactor = 2.0f;
+    EXPECT_TRUE(control.updateSpeedFactor(body));
+    EXPECT_FLOAT_EQ(control.speedFactor, 1.1f);
+    EXPECT_TRUE(control.easing);
+    int steps = 1;
+    while (control.easing && steps < 1000) {
+        control.updateSpeedFactor(body);
+        ++steps;
+        if (control.easing) {
+            EXPECT_GE(std::abs(control.speedFactor - 2.0f), 0.0001f);
+        }
+    }
+    EXPECT_EQ(control.speedFactor, 2.0f);
+    EXPECT_LT(steps, 100);
+    EXPECT_FALSE(control.updateSpeedFactor(body));
+}
+
+TEST_F(FlightTest, EasingWaitsForItsStartTick) {
+    int32_t tick = 5;
+    AvatarFlightControl::tickSource = [&] { return tick; };
+    AvatarFlightControl control;
+    control.restPosition = b2Vec2(5.0f, 5.0f);
+    control.baseSpeedFactor = 0.5f;
+    control.easeStartTick = 10;
+    EXPECT_FALSE(control.updateSpeedFactor(body));
+    tick = 10;
+    EXPECT_TRUE(control.updateSpeedFactor(body));
+    AvatarFlightControl::tickSource = nullptr;
+}
+
+TEST_F(FlightTest, ForwardAccelerationIsNeverNegative) {
+    struct Case {
+        float velocity, target;
+        bool pushes;
+    };
+    for (const Case& c : {Case{2.0f, 2.0f, false}, Case{2.0f, 4.0f, true}, Case{4.0f, 2.0f, false}}) {
+        SCOPED_TRACE(c.target);
+        body->SetLinearVelocity(b2Vec2(c.velocity, 0.0f));
+        body->SetAngularVelocity(0.0f);
+        AvatarFlightControl control;
+        control.active = true;
+        control.flyStrength = 1.0f;
+        control.applyFlightForces(body, c.target, 0.0f, 0.0f, 0.0f, true);
+        world.Step(1.0f / 60.0f, 8, 3);
+        world.ClearForces();
+        if (c.pushes) {
+            // a = (0.925 v + 0.075 d − v) × 60: the step gains 0.075 (d − v).
+            EXPECT_NEAR(body->GetLinearVelocity().x, c.velocity + 0.075f * (c.target - c.velocity), 1e-4f);
+        } else {
+            EXPECT_NEAR(body->GetLinearVelocity().x, c.velocity, 1e-5f);
+        }
+    }
+}
+
+TEST(JitterTest, MovesByAtMostHalfAMillimetreAndRepeatsWithTheSeed) {
+    RandomGenerator first(7);
+    RandomGenerator second(7);
+    for (int i = 0; i < 200; ++i) {
+        b2Vec2 a, b;
+        jitterPosition(a, b2Vec2(1.0f, 2.0f), first);
+        jitterPosition(b, b2Vec2(1.0f, 2.0f), second);
+        EXPECT_EQ(a, b);
+        EXPECT_LE(std::abs(a.x - 1.0f), 0.0005f);
+        EXPECT_LE(std::abs(a.y - 2.0f), 0.0005f);
+    }
+}
+
+} // namespace
