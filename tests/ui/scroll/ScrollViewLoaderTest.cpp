@@ -60,3 +60,22 @@ TEST_F(ScrollViewLoaderTest, AMissingContainerKeepsTheViewsOwn) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample data set's scroll view screen, compiled at build time.
+TEST_F(ScrollViewLoaderTest, SampleScreenScrollsItsEmbeddedList) {
+    FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
+    Node* root = newReader()->readFile("demo-scroll", owner, Size(1136, 640));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildCount(), 2u);
+    auto* view = dynamic_cast<ScrollView*>(child(root, 1));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->getViewSize().equals(Size(240, 200)));
+    EXPECT_TRUE(view->getContentSize().equals(Size(240, 490)));
+    EXPECT_EQ(view->getContainer()->getChildCount(), 6u);
+    EXPECT_EQ(view->getDirection(), ScrollView::kDirectionVertical);
+    EXPECT_TRUE(view->maxContainerOffset().equals(Point(0, 290)));
+}
+
+} // namespace
