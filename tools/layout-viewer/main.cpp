@@ -18,6 +18,7 @@
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/reader/LayoutTimelineManager.h"
+#include "ui/scroll/ScrollViewLoader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,6 +95,7 @@ public:
 
         const std::filesystem::path path = std::filesystem::absolute(m_document);
         FileUtils::instance()->setSearchPaths({path.parent_path().string() + "/"});
+        registerScrollLoaders(LayoutLoaderRegistry::shared());
         auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
         LayoutReader::resolutionScale = 2.0f;
         Node* root = reader->readFile(path.filename().string(), &m_owner, m_size);
