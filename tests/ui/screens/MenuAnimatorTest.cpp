@@ -1,6 +1,8 @@
 #include "tests/support/SceneTestSupport.h"
 
+#include "engine/scene/particles/ParticleSystemQuad.h"
 #include "ui/screens/MenuAnimator.h"
+#include "ui/screens/MenuParticleList.h"
 
 #include <vector>
 
@@ -116,6 +118,24 @@ TEST_F(MenuAnimatorTest, AStartFromTheCallbackIsOverridden) {
     // The callback's start is an out: the animator ends idle at time 0.
     EXPECT_FLOAT_EQ(restarting.stepMenuAnimation(kFrame), 0.0f);
     EXPECT_EQ(restarting.menuAnimationDirection(), MenuAnimator::kIdle);
+}
+
+// Particles glued to an animated node follow it when asked.
+TEST_F(MenuAnimatorTest, ParticlesFollowTheirAnchors) {
+    auto* particles = new ParticleSystemQuad();
+    ASSERT_TRUE(particles->initWithTotalParticles(4));
+    particles->autorelease();
+    MenuParticleList list;
+    list.add(particles, node);
+    EXPECT_TRUE(list.containsAnchor(node));
+    EXPECT_FALSE(list.containsAnchor(particles));
+    animator.startMenuAnimation(1.0f, MenuAnimator::kIn);
+    animator.stepMenuAnimation(kFrame);
+    list.followAnchors();
+    expectAt(particles, 10, 20);
+    list.clear();
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_FALSE(list.containsAnchor(node));
 }
 
 } // namespace
