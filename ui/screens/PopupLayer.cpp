@@ -297,9 +297,12 @@ void PopupLayer::onMenuAnimationFinished(int direction) {
     if (director->getOverlayNode() != this) {
         removeFromParentWithCleanup(true);
     } else {
+        // The overlay may hold the last reference.
+        retain();
         director->setOverlayNode(nullptr);
         unscheduleUpdate();
         onExit();
+        release();
     }
 }
 

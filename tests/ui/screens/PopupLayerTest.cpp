@@ -1,5 +1,6 @@
 #include "tests/support/SceneTestSupport.h"
 
+#include "engine/core/base/Create.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
@@ -50,6 +51,26 @@ public:
         return true;
     }
     std::vector<std::string> touches;
+};
+
+// A popup with a node of its own that acts as a button through the popup's touch handling.
+class TouchButtonPopup : public PopupLayer {
+public:
+    static TouchButtonPopup* create() {
+        return initAndAutorelease(new TouchButtonPopup(), [](TouchButtonPopup* popup) {
+            if (!popup->initMessage("Title", "Message", nullptr, nullptr, false))
+                return false;
+            popup->pad = Node::create();
+            popup->pad->setContentSize(Size(100, 50));
+            popup->pad->setPosition(Point(100, 100));
+            popup->addChild(popup->pad);
+            popup->addTouchButton(popup->pad, static_cast<TouchButtonHandler>(&TouchButtonPopup::pressed));
+            return true;
+        });
+    }
+    void pressed(Object* sender) { senders.push_back(sender); }
+    Node* pad = nullptr;
+    std::vector<Object*> senders;
 };
 
 // The sample data's popup layouts over a running scene of 1136 × 640 points with a touch-taking
@@ -317,6 +338,39 @@ TEST_F(PopupLayerTest, TheLoadingSpinnerTurnsEveryFrameAndBackDoesNothing) {
     frames(20);
     EXPECT_TRUE(shown(popup));
     EXPECT_EQ(popup->dimLayer()->getOpacity(), 76);
+}
+
+TEST_F(PopupLayerTest, OwnTouchButtonsAreTappedAndGrowWhilePressed) {
+    auto* popup = static_cast<TouchButtonPopup*>(show(TouchButtonPopup::create()));
+    frames(20);
+    touch(0, 0, Point(150, 120));
+    EXPECT_EQ(popup->pressedIndex(), 0);
+    frame(kFrame);
+    EXPECT_FLOAT_EQ(popup->pad->getScale(), 1.02f);
+    touch(1, 0, Point(150, 120));
+    EXPECT_EQ(popup->senders, std::vector<Object*>{nullptr});
+    EXPECT_EQ(popup->pressedIndex(), -1);
+    // Ending elsewhere than it began presses nothing.
+    touch(0, 0, Point(150, 120));
+    touch(1, 0, Point(500, 500));
+    EXPECT_EQ(popup->senders.size(), 1u);
+    EXPECT_TRUE(below->touches.empty());
+}
+
+TEST_F(PopupLayerTest, AnOverlayPopupLeavesTheOverlayWhenItCloses) {
+    PopupLayer* popup = PopupLayer::create("Title", "Message", nullptr, nullptr, false);
+    ASSERT_NE(popup, nullptr);
+    popup->retain();
+    kept.push_back(popup);
+    director()->setOverlayNode(popup);
+    popup->onEnter();
+    frames(20);
+    popup->onSystemKey(1);
+    for (int i = 0; i < 20; ++i)
+        popup->update(kFrame);
+    EXPECT_EQ(director()->getOverlayNode(), nullptr);
+    EXPECT_FALSE(popup->isRunning());
+    EXPECT_FALSE(director()->getTouchDispatcher()->hasDelegate(popup));
 }
 
 } // namespace
