@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/audio/SoundEvents.h"
 #include "app/localisation/Localisation.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -41,6 +42,8 @@ bool AppDelegate::onLaunchFinished() {
     engine::EngineHooks& hooks = engine::engineHooks();
     hooks.localizedText = [](const std::string& key) { return localizedText(key); };
     hooks.localizedFontFile = [] { return std::string(localizedFontFile()); };
+    // A focus move in a menu plays the game's focus cue.
+    hooks.playMenuFocusSound = [] { playMenuFocusSound(); };
     engine::Director* director = engine::Director::instance();
     director->setView(view);
     director->setProjection(engine::Director::kProjection2D);

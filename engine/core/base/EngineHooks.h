@@ -71,6 +71,11 @@ struct EngineHooks {
     std::function<void(ViewKeyHook hook)> setViewKeyHook;
     // The menu toolkit restores and forgets the node that has the pad focus.
     std::function<void()> padFocusRelease;
+    // The game's sound of a menu focus move (silence without the hook).
+    std::function<void()> playMenuFocusSound;
+    // The time of day of the running level: 0 dawn, 1 day, 2 dusk, 3 night; -1 without a level
+    // (and without the hook).
+    std::function<int()> timeOfDay;
     // The window's display settings (the configuration file's), read and written by the window.
     // Without an installed one the window keeps defaults of its own.
     DisplaySettings* displaySettings = nullptr;
