@@ -46,10 +46,10 @@ ControlButton* ControlButton::create() {
 }
 
 ControlButton* ControlButton::create(Node* label, Scale9Sprite* background) {
-    auto* button = new ControlButton();
-    button->initWithLabelAndBackgroundSprite(label, background);
-    button->autorelease();
-    return button;
+    // Without a label or a background the button would be half built: none is made.
+    return initAndAutorelease(new ControlButton(), [&](ControlButton* b) {
+        return b->initWithLabelAndBackgroundSprite(label, background);
+    });
 }
 
 ControlButton* ControlButton::create(const std::string& title, const std::string& fontName, float fontSize) {

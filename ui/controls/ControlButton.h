@@ -29,6 +29,7 @@ public:
 
     // An empty title in "Helvetica" at 12 over an empty nine-slice background.
     static ControlButton* create();
+    // Null without a label or a background.
     static ControlButton* create(Node* label, Scale9Sprite* background);
     static ControlButton* create(const std::string& title, const std::string& fontName, float fontSize);
     static ControlButton* create(Scale9Sprite* background);

@@ -159,6 +159,11 @@ TEST_F(ControlButtonTest, TouchesAreNotClaimedUnderAnInvisibleParentOrWhenDisabl
     EXPECT_EQ(log, (Log{"lower began"}));
 }
 
+TEST_F(ControlButtonTest, NoButtonWithoutALabelOrABackground) {
+    EXPECT_EQ(ControlButton::create(nullptr, background()), nullptr);
+    EXPECT_EQ(ControlButton::create(FixedLabel::create(Size(10, 10)), nullptr), nullptr);
+}
+
 TEST_F(ControlButtonTest, OpacityReachesTheBackgroundsOnly) {
     ControlButton* button = makeButton();
     button->setOpacity(90);

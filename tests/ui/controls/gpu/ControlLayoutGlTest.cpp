@@ -1,5 +1,6 @@
 #include "tests/support/SceneGlTest.h"
 
+#include "engine/core/base/EngineLog.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/core/files/FileUtils.h"
@@ -29,8 +30,10 @@ protected:
         FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA "/"});
         LayoutReader::resolutionScale = 1.0f;
         registerControlLoaders(LayoutLoaderRegistry::shared());
+        setEngineLogSink([this](const char* line) { logged.emplace_back(line); });
     }
     void TearDown() override {
+        setEngineLogSink(nullptr);
         SceneGlTest::TearDown();
         clearLayoutFileCache();
         SpriteFrameCache::destroyInstance();
@@ -42,11 +45,15 @@ protected:
         reader->release();
         return root;
     }
+
+    Log logged;
 };
 
 TEST_F(ControlLayoutGlTest, TheButtonsThreeStatesAndThePanel) {
     Node* root = load();
     ASSERT_NE(root, nullptr);
+    // Every record is understood; the panel's "contentSize" and "blendFunc" are dropped silently.
+    EXPECT_TRUE(logged.empty()) << (logged.empty() ? std::string() : logged.front());
     auto* panel = dynamic_cast<Scale9Sprite*>(root->findChildByTag(1));
     auto* button = dynamic_cast<ControlButton*>(root->findChildByTag(2));
     ASSERT_NE(panel, nullptr);
