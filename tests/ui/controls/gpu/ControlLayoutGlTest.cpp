@@ -13,11 +13,23 @@
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 
 using namespace engine;
 using namespace engine::ui;
 
 namespace {
+
+// The document's owner: resolves "onPlay:" and notes the events it gets.
+class PlayOwner : public Object, public LayoutSelectorResolver {
+public:
+    MenuSelector resolveMenuItemSelector(Object*, const std::string&) override { return nullptr; }
+    LayoutControlSelector resolveControlSelector(Object*, const std::string& name) override {
+        return name == "onPlay:" ? static_cast<LayoutControlSelector>(&PlayOwner::onPlay) : nullptr;
+    }
+    void onPlay(Object*, uint32_t event) { events.push_back(event); }
+    std::vector<uint32_t> events;
+};
 
 // The sample data's control layout: a nine-slice panel and a button with a title, a colour, a font
 // and a background for each of its three states, drawn into a 240 × 160 framebuffer.
@@ -41,12 +53,13 @@ protected:
 
     Node* load() {
         auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
-        Node* root = reader->readFile("controls-demo.ccbi", nullptr, Size(kWidth, kHeight));
+        Node* root = reader->readFile("controls-demo.ccbi", &owner, Size(kWidth, kHeight));
         reader->release();
         return root;
     }
 
     Log logged;
+    PlayOwner owner;
 };
 
 TEST_F(ControlLayoutGlTest, TheButtonsThreeStatesAndThePanel) {
@@ -72,6 +85,9 @@ TEST_F(ControlLayoutGlTest, TheButtonsThreeStatesAndThePanel) {
     EXPECT_EQ(button->getTitleColorForState(ControlStateHighlighted), (Color3B{255, 240, 120}));
     EXPECT_EQ(button->getBackgroundSprite()->getContentSize().width, 120);
     EXPECT_EQ(button->getBackgroundSprite()->getContentSize().height, 32); // 28 and the margins
+    // "ccControl" gave the owner's handler the button's touch-up-inside.
+    button->sendActionsForControlEvents(ControlEventTouchDown | ControlEventTouchUpInside);
+    EXPECT_EQ(owner.events, (std::vector<uint32_t>{32}));
 
     Scene* scene = Scene::create();
     scene->addChild(root);
