@@ -61,7 +61,7 @@ start_xvfb() {
   if [ -z "$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; then
     echo "test-env: Xvfb did not start:" >&2
     cat "$run_dir/xvfb.log" >&2
-    exit 1
+    return 1
   fi
   export DISPLAY=":$number"
   xauth -q add "$DISPLAY" . "$cookie"
@@ -74,7 +74,23 @@ start_xvfb() {
   done
   echo "test-env: Xvfb on $DISPLAY does not accept connections:" >&2
   cat "$run_dir/xvfb.log" >&2
-  exit 1
+  return 1
 }
 
-start_xvfb
+# A server that dies at once, before it has written its number, is started again (seen once, with
+# nothing in its log); the third failure ends the run.
+for attempt in 1 2 3; do
+  if start_xvfb; then
+    break
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  fi
+  if [ "$attempt" -eq 3 ]; then
+    exit 1
+  fi
+  echo "test-env: starting the X server again" >&2
+  sleep 1
+done

@@ -14,6 +14,7 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/particles/ParticleSystem.h"
+#include "ui/controls/LayoutControlLoaders.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -95,6 +96,7 @@ public:
 
         const std::filesystem::path path = std::filesystem::absolute(m_document);
         FileUtils::instance()->setSearchPaths({path.parent_path().string() + "/"});
+        registerControlLoaders(LayoutLoaderRegistry::shared());
         registerScrollLoaders(LayoutLoaderRegistry::shared());
         auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
         LayoutReader::resolutionScale = 2.0f;
