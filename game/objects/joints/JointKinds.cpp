@@ -26,27 +26,6 @@ void finishDefinition(b2JointDef& def, b2Body* a, b2Body* b, bool collide, const
     def.userData.pointer = reinterpret_cast<uintptr_t>(owner);
 }
 
-// The common limit and motor record of the revolute and prismatic kinds (18 bytes).
-void writeLimitsAndMotor(ByteBuffer& buffer, bool limit, float lower, float upper, float maxMotor,
-                         float speed, bool motor) {
-    buffer.appendByte(limit ? 1 : 0);
-    buffer.appendFloat(lower);
-    buffer.appendFloat(upper);
-    buffer.appendFloat(maxMotor);
-    buffer.appendFloat(speed);
-    buffer.appendByte(motor ? 1 : 0);
-}
-
-void readLimitsAndMotor(ByteBuffer& buffer, bool& limit, float& lower, float& upper, float& maxMotor,
-                        float& speed, bool& motor) {
-    limit = buffer.readByte() != 0;
-    lower = buffer.readFloat();
-    upper = buffer.readFloat();
-    maxMotor = buffer.readFloat();
-    speed = buffer.readFloat();
-    motor = buffer.readByte() != 0;
-}
-
 float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
     if (joints.empty()) {
         return 0.0f;
@@ -65,6 +44,31 @@ float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
 }
 
 } // namespace
+
+// The common limit and motor record of the revolute and prismatic kinds (18 bytes).
+template <typename B>
+int32_t LimitedMotorJoint<B>::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    writeCommonRecord(buffer, saveMap);
+    buffer.appendByte(m_limitEnabled ? 1 : 0);
+    buffer.appendFloat(m_lower);
+    buffer.appendFloat(m_upper);
+    buffer.appendFloat(m_maxMotor);
+    buffer.appendFloat(m_motorSpeed);
+    buffer.appendByte(m_motorEnabled ? 1 : 0);
+    return 0;
+}
+
+template <typename B> void LimitedMotorJoint<B>::readLimitsAndMotorRecord(ByteBuffer& buffer) {
+    m_limitEnabled = buffer.readByte() != 0;
+    m_lower = buffer.readFloat();
+    m_upper = buffer.readFloat();
+    m_maxMotor = buffer.readFloat();
+    m_motorSpeed = buffer.readFloat();
+    m_motorEnabled = buffer.readByte() != 0;
+}
+
+template class LimitedMotorJoint<b2RevoluteJoint>;
+template class LimitedMotorJoint<b2PrismaticJoint>;
 
 void registerJointClasses() {
     registerObjectCreator(ObjectType::Joint, [](int32_t kind) -> GameObject* {
@@ -142,69 +146,12 @@ b2Joint* JointRevolute::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
     return world->CreateJoint(&def);
 }
 
-void JointRevolute::setLimitEnabled(bool value) {
-    if (value == m_limitEnabled) {
-        return;
-    }
-    m_limitEnabled = value;
-    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->EnableLimit(value); });
-}
-
-void JointRevolute::setLowerAngle(float value) {
-    value = std::min(value, m_upper);
-    if (value == m_lower) {
-        return;
-    }
-    m_lower = value;
-    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetLimits(m_lower, m_upper); });
-}
-
-void JointRevolute::setUpperAngle(float value) {
-    value = std::max(value, m_lower);
-    if (value == m_upper) {
-        return;
-    }
-    m_upper = value;
-    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetLimits(m_lower, m_upper); });
-}
-
-void JointRevolute::setMaxMotorTorque(float value) {
-    if (value == m_maxMotor) {
-        return;
-    }
-    m_maxMotor = value;
-    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetMaxMotorTorque(value); });
-}
-
-void JointRevolute::setMotorSpeed(float value) {
-    if (value == m_motorSpeed) {
-        return;
-    }
-    m_motorSpeed = value;
-    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->SetMotorSpeed(value); });
-}
-
-void JointRevolute::setMotorEnabled(bool value) {
-    if (value == m_motorEnabled) {
-        return;
-    }
-    m_motorEnabled = value;
-    applyToPhysicsJoints<b2RevoluteJoint>([&](b2RevoluteJoint* j) { j->EnableMotor(value); });
-}
-
-int32_t JointRevolute::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    writeCommonRecord(buffer, saveMap);
-    writeLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed, m_motorEnabled);
-    return 0;
-}
-
 int32_t JointRevolute::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                                   const ObjectSet&) {
     if (version >= 1) {
         GameObject* connected[2] = {nullptr, nullptr};
         readCommonRecord(version, buffer, objects, connected);
-        readLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed,
-                           m_motorEnabled);
+        readLimitsAndMotorRecord(buffer);
         connectRead(connected);
     }
     return 0;
@@ -326,62 +273,6 @@ b2Joint* JointPrismatic::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body
     return world->CreateJoint(&def);
 }
 
-void JointPrismatic::setLimitEnabled(bool value) {
-    if (value == m_limitEnabled) {
-        return;
-    }
-    m_limitEnabled = value;
-    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->EnableLimit(value); });
-}
-
-void JointPrismatic::setLowerTranslation(float value) {
-    value = std::min(value, m_upper);
-    if (value == m_lower) {
-        return;
-    }
-    m_lower = value;
-    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetLimits(m_lower, m_upper); });
-}
-
-void JointPrismatic::setUpperTranslation(float value) {
-    value = std::max(value, m_lower);
-    if (value == m_upper) {
-        return;
-    }
-    m_upper = value;
-    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetLimits(m_lower, m_upper); });
-}
-
-void JointPrismatic::setMaxMotorForce(float value) {
-    if (value == m_maxMotor) {
-        return;
-    }
-    m_maxMotor = value;
-    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetMaxMotorForce(value); });
-}
-
-void JointPrismatic::setMotorSpeed(float value) {
-    if (value == m_motorSpeed) {
-        return;
-    }
-    m_motorSpeed = value;
-    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->SetMotorSpeed(value); });
-}
-
-void JointPrismatic::setMotorEnabled(bool value) {
-    if (value == m_motorEnabled) {
-        return;
-    }
-    m_motorEnabled = value;
-    applyToPhysicsJoints<b2PrismaticJoint>([&](b2PrismaticJoint* j) { j->EnableMotor(value); });
-}
-
-int32_t JointPrismatic::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    writeCommonRecord(buffer, saveMap);
-    writeLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed, m_motorEnabled);
-    return 0;
-}
-
 int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                                    const ObjectSet&) {
     if (version < 1) {
@@ -394,8 +285,7 @@ int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const Ob
         if (version == 2) {
             m_placementAngle = buffer.readFloat();
         }
-        readLimitsAndMotor(buffer, m_limitEnabled, m_lower, m_upper, m_maxMotor, m_motorSpeed,
-                           m_motorEnabled);
+        readLimitsAndMotorRecord(buffer);
     }
     connectRead(connected);
     return 0;

@@ -2,14 +2,77 @@
 
 #include "game/world/core/Joint.h"
 
+#include <algorithm>
+
 namespace q {
 
 // Installs the creators of the four joint kinds with the object factory.
 void registerJointClasses();
 
+// The limits and the motor that the pin and the slider share, kept here and applied at once to every
+// live Box2D joint of type B. The kinds name them in their own units (angles or translations,
+// torque or force).
+template <typename B> class LimitedMotorJoint : public Joint {
+public:
+    void setLimitEnabled(bool value) {
+        if (value == m_limitEnabled)
+            return;
+        m_limitEnabled = value;
+        applyToPhysicsJoints<B>([&](B* j) { j->EnableLimit(value); });
+    }
+    void setMotorSpeed(float value) {
+        if (value == m_motorSpeed)
+            return;
+        m_motorSpeed = value;
+        applyToPhysicsJoints<B>([&](B* j) { j->SetMotorSpeed(value); });
+    }
+    void setMotorEnabled(bool value) {
+        if (value == m_motorEnabled)
+            return;
+        m_motorEnabled = value;
+        applyToPhysicsJoints<B>([&](B* j) { j->EnableMotor(value); });
+    }
+    bool limitEnabled() const { return m_limitEnabled; }
+    float motorSpeed() const { return m_motorSpeed; }
+    bool motorEnabled() const { return m_motorEnabled; }
+    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
+
+protected:
+    // The lower limit never passes the upper one, nor the upper the lower.
+    void setLowerLimit(float value) {
+        value = std::min(value, m_upper);
+        if (value == m_lower)
+            return;
+        m_lower = value;
+        applyToPhysicsJoints<B>([&](B* j) { j->SetLimits(m_lower, m_upper); });
+    }
+    void setUpperLimit(float value) {
+        value = std::max(value, m_lower);
+        if (value == m_upper)
+            return;
+        m_upper = value;
+        applyToPhysicsJoints<B>([&](B* j) { j->SetLimits(m_lower, m_upper); });
+    }
+    template <typename SetMax> void setMaxMotor(float value, SetMax setMax) {
+        if (value == m_maxMotor)
+            return;
+        m_maxMotor = value;
+        applyToPhysicsJoints<B>([&](B* j) { (j->*setMax)(value); });
+    }
+    // The limits and motor of a record.
+    void readLimitsAndMotorRecord(ByteBuffer& buffer);
+
+    bool m_limitEnabled = false;
+    float m_lower = 0.0f;
+    float m_upper = 0.0f;
+    float m_maxMotor = 0.0f;
+    float m_motorSpeed = 0.0f;
+    bool m_motorEnabled = false;
+};
+
 // A pin: B turns about the joint's position on A, optionally within angle limits and driven by a
 // motor (radians, newton metres, radians per second).
-class JointRevolute : public Joint {
+class JointRevolute : public LimitedMotorJoint<b2RevoluteJoint> {
 public:
     JointRevolute();
     int32_t kind() const override { return 0; }
@@ -17,34 +80,19 @@ public:
     GameObject* clone() const override;
     void copySettingsFrom(const Joint& other) override;
     float referenceAngle() const override;
-    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
 
-    void setLimitEnabled(bool value);
-    void setLowerAngle(float value);
-    void setUpperAngle(float value);
-    void setMaxMotorTorque(float value);
-    void setMotorSpeed(float value);
-    void setMotorEnabled(bool value);
-    bool limitEnabled() const { return m_limitEnabled; }
+    void setLowerAngle(float value) { setLowerLimit(value); }
+    void setUpperAngle(float value) { setUpperLimit(value); }
+    void setMaxMotorTorque(float value) { setMaxMotor(value, &b2RevoluteJoint::SetMaxMotorTorque); }
     float lowerAngle() const { return m_lower; }
     float upperAngle() const { return m_upper; }
     float maxMotorTorque() const { return m_maxMotor; }
-    float motorSpeed() const { return m_motorSpeed; }
-    bool motorEnabled() const { return m_motorEnabled; }
 
 protected:
     b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
                                    float angle) override;
-
-private:
-    bool m_limitEnabled = false;
-    float m_lower = 0.0f;
-    float m_upper = 0.0f;
-    float m_maxMotor = 0.0f;
-    float m_motorSpeed = 0.0f;
-    bool m_motorEnabled = false;
 };
 
 // Holds B to A at their present relative placement; a frequency above 0 makes the hold springy.
@@ -78,7 +126,7 @@ private:
 // B slides along the axis (sin angle, -cos angle) through the joint's position, optionally within
 // translation limits and driven by a motor (metres, newtons, metres per second). The joint's angle
 // is its axis, so it alone of the kinds may be rotated.
-class JointPrismatic : public Joint {
+class JointPrismatic : public LimitedMotorJoint<b2PrismaticJoint> {
 public:
     JointPrismatic();
     int32_t kind() const override { return 2; }
@@ -87,34 +135,19 @@ public:
     GameObject* clone() const override;
     void copySettingsFrom(const Joint& other) override;
     float referenceAngle() const override;
-    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
 
-    void setLimitEnabled(bool value);
-    void setLowerTranslation(float value);
-    void setUpperTranslation(float value);
-    void setMaxMotorForce(float value);
-    void setMotorSpeed(float value);
-    void setMotorEnabled(bool value);
-    bool limitEnabled() const { return m_limitEnabled; }
+    void setLowerTranslation(float value) { setLowerLimit(value); }
+    void setUpperTranslation(float value) { setUpperLimit(value); }
+    void setMaxMotorForce(float value) { setMaxMotor(value, &b2PrismaticJoint::SetMaxMotorForce); }
     float lowerTranslation() const { return m_lower; }
     float upperTranslation() const { return m_upper; }
     float maxMotorForce() const { return m_maxMotor; }
-    float motorSpeed() const { return m_motorSpeed; }
-    bool motorEnabled() const { return m_motorEnabled; }
 
 protected:
     b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
                                    float angle) override;
-
-private:
-    bool m_limitEnabled = false;
-    float m_lower = 0.0f;
-    float m_upper = 0.0f;
-    float m_maxMotor = 0.0f;
-    float m_motorSpeed = 0.0f;
-    bool m_motorEnabled = false;
 };
 
 // Keeps the two bodies' origins at the distance they had when the joint was made: rigidly at
