@@ -1,0 +1,114 @@
+// Starts the layout viewer with its trace on a sample document, on an X server of the test's own,
+// and drives the document's interactive parts with xdotool as a user does with the mouse.
+
+#include "tests/support/PrivateXServer.h"
+#include "tests/support/ShellCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class LayoutViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(server.isRunning()) << server.error();
+    }
+    void TearDown() override {
+        if (viewer > 0) {
+            kill(viewer, SIGKILL);
+            waitpid(viewer, nullptr, 0);
+        }
+        if (output >= 0)
+            close(output);
+    }
+
+    // Shows a sample document in a window of the given design size (also its size in pixels) and
+    // returns the window's id, or "" when none came up.
+    std::string show(const std::string& document, int width, int height) {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return "";
+        const std::string path = std::string(QUILLOW_SAMPLE_RESOURCES) + document;
+        const std::string w = std::to_string(width), h = std::to_string(height);
+        viewer = fork();
+        if (viewer == 0) {
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[0]);
+            close(ends[1]);
+            execl(LAYOUT_VIEWER, LAYOUT_VIEWER, "--trace", path.c_str(), w.c_str(), h.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        output = ends[0];
+        if (viewer <= 0)
+            return "";
+        window = capture(
+            "timeout 30 xdotool search --sync --onlyvisible --name '^Quillow layout viewer$' | head -n 1");
+        return window;
+    }
+
+    // Runs xdotool with the given arguments.
+    static bool xdotool(const std::string& arguments) {
+        return std::system(("xdotool " + arguments).c_str()) == 0;
+    }
+    std::string at(int x, int y) const {
+        return "mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y);
+    }
+
+    // The lines the viewer printed until `count` of them came or `wait` passed.
+    std::vector<std::string> lines(size_t count, std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{output, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0)
+                continue;
+            char buffer[256];
+            const ssize_t length = read(output, buffer, sizeof buffer);
+            if (length <= 0)
+                break;
+            pending.append(buffer, static_cast<size_t>(length));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+                received.push_back(pending.substr(0, end));
+        }
+        return received;
+    }
+
+    // A display of the test's own, so that no other test's window takes the pointer.
+    PrivateXServer& server = PrivateXServer::start(1280, 720);
+    pid_t viewer = -1;
+    int output = -1;
+    std::string window;
+    std::string pending;
+    std::vector<std::string> received;
+};
+
+TEST_F(LayoutViewerWindowTest, PressAndReleaseOnTheButtonSendsItsEventsOnce) {
+    // The 240 x 160 document fills the window; its button (tag 2) is centred at (120, 40) from the
+    // bottom left, 120 x 28 points large.
+    ASSERT_FALSE(show("controls-demo.ccbi", 240, 160).empty()) << "no viewer window";
+    // A press beside the button first: it sends nothing.
+    ASSERT_TRUE(xdotool(at(20, 20) + " mousedown 1 mouseup 1"));
+    ASSERT_TRUE(xdotool(at(120, 120) + " mousedown 1"));
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    // The document binds its handler to touch up inside; the viewer listens to touch down and up.
+    EXPECT_EQ(lines(3),
+              (std::vector<std::string>{"control 2: touch down", "handler of control 2: touch up inside",
+                                        "control 2: touch up inside"}));
+    // Nothing more comes.
+    EXPECT_EQ(lines(4, std::chrono::milliseconds(500)).size(), 3u);
+}
+
+} // namespace
