@@ -111,4 +111,31 @@ TEST_F(LayoutViewerWindowTest, PressAndReleaseOnTheButtonSendsItsEventsOnce) {
     EXPECT_EQ(lines(4, std::chrono::milliseconds(500)).size(), 3u);
 }
 
+// The scroll view's offset in a trace line "scroll offset <x> <y>".
+bool offsetOf(const std::string& line, float& x, float& y) {
+    return std::sscanf(line.c_str(), "scroll offset %f %f", &x, &y) == 2;
+}
+
+TEST_F(LayoutViewerWindowTest, DraggingTheScrollViewMovesItsContentWithThePointer) {
+    // The vertical scroll view covers the window's middle (at least 60 to 270 x 40 to 220 points
+    // from the bottom left); its list is taller than it.
+    ASSERT_FALSE(show("demo-scroll.ccbi", 480, 320).empty()) << "no viewer window";
+    ASSERT_FALSE(lines(1).empty());
+    float startX = 0, startY = 0;
+    ASSERT_TRUE(offsetOf(received[0], startX, startY)) << received[0];
+    // Upwards by 90 pixels, in steps, the button held.
+    ASSERT_TRUE(xdotool(at(150, 250) + " mousedown 1"));
+    for (int y = 235; y >= 160; y -= 15)
+        ASSERT_TRUE(xdotool(at(150, y)));
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    // The first offset that differs from the start: the content follows the pointer up, so the
+    // offset grows in y and stays in x.
+    lines(8);
+    float x = startX, y = startY;
+    for (size_t i = 1; i < received.size() && x == startX && y == startY; ++i)
+        ASSERT_TRUE(offsetOf(received[i], x, y)) << received[i];
+    EXPECT_GT(y, startY) << "the offset never changed";
+    EXPECT_EQ(x, startX);
+}
+
 } // namespace
