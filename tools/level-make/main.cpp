@@ -1,14 +1,17 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
 // through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
-// the intro (level 190) and the first story level (level 1). The same build always gives the same
-// bytes.
+// the intro (level 190), the first story level (level 1) and a physics sample for qsim (level 900:
+// a motor-driven chain of pinned links and an explosive box that falls onto the ground beneath
+// it). The same build always gives the same bytes.
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "tools/common/SampleBlock.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,18 +26,55 @@ struct SampleLevel {
     const char* name;
     int32_t timeOfDay;
     std::vector<float> checkpoints; // x of each checkpoint, the first the start, the last the end
+    bool physics = false;           // with the ground, the chain and the explosive
 };
 
 const SampleLevel sampleLevels[] = {
     {167, "MENU DAWN", 0, {5.0f, 120.0f}},
     {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
     {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}},
+    {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, true},
 };
 
 template <typename T> T* place(World& world, T* object, float x, float y) {
     object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
     world.addObject(object, true, true);
     return object;
+}
+
+tools::SampleBlock* block(World& world, float x, float y, float halfWidth, float halfHeight, bool dynamic) {
+    auto* object = new tools::SampleBlock();
+    object->halfWidth = halfWidth;
+    object->halfHeight = halfHeight;
+    object->setDynamic(dynamic);
+    return place(world, object, x, y);
+}
+
+// The ground; a fixed post with four links hanging off it in a row, each pinned to the one before,
+// the first pin's motor swinging the chain round; and an explosive box dropped beside the chain.
+void addPhysicsSample(World& world) {
+    block(world, 30.0f, -0.5f, 40.0f, 0.5f, false);
+    q::GameObject* previous = block(world, 20.0f, 8.0f, 0.25f, 0.25f, false);
+    std::vector<q::GameObject*> links;
+    for (int i = 0; i < 4; ++i) {
+        links.push_back(block(world, 21.0f + 2.0f * static_cast<float>(i), 8.0f, 1.0f, 0.2f, true));
+    }
+    auto* bomb = block(world, 24.0f, 4.0f, 0.5f, 0.5f, true);
+    bomb->armed = true;
+    bomb->charge.force = 400.0f;
+    bomb->charge.radius = 8.0f;
+    bomb->charge.sensitivity = 120.0f;
+    for (int i = 0; i < 4; ++i) {
+        auto* pin = place(world, new q::JointRevolute(), 20.0f + 2.0f * static_cast<float>(i), 8.0f);
+        pin->setConnectedObject(0, previous);
+        pin->setConnectedObject(1, links[i]);
+        if (i == 0) {
+            pin->setMotorEnabled(true);
+            pin->setMotorSpeed(1.5f);
+            pin->setMaxMotorTorque(400.0f);
+        }
+        previous = links[i];
+    }
 }
 
 bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
@@ -52,6 +92,9 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
         checkpoint->spawnY = 1.25f;
     }
     place(world, new q::EndPoint(), last, 5.0f);
+    if (level.physics) {
+        addPhysicsSample(world);
+    }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
     ByteBuffer bytes;
     if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
@@ -86,6 +129,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     q::registerMarkerClasses();
+    q::registerJointClasses();
+    tools::registerSampleBlock();
     const std::filesystem::path levels = std::filesystem::path(folder) / "levels";
     std::filesystem::create_directories(levels);
     for (const SampleLevel& level : sampleLevels) {

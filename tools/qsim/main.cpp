@@ -4,10 +4,12 @@
 // and tests compare them.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "tools/common/SampleBlock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -84,6 +86,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     q::registerMarkerClasses();
+    q::registerJointClasses();
+    tools::registerSampleBlock();
     World::setAvatarMaker([](Player&) { return new StandInAvatar(); });
     // The stall rule reads a clock that never moves, so a slow machine prints the same lines.
     platform::FakeClock still;

@@ -245,6 +245,8 @@ void World::reset(uint32_t flags) {
             deactivateObject(object);
         }
     }
+    // The joints' Box2D joints, made anew between the bodies the reset just made.
+    m_joints->resetAll(flags);
     for (ObjectList* list : {&m_eyes, &m_particleEffects, &m_backgrounds, &m_blackFillers}) {
         for (GameObject* object : *list) {
             object->reset();

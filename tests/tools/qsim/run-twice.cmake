@@ -1,4 +1,6 @@
-# Runs qsim twice on one level and fails unless both runs print the same, non-empty lines.
+# Runs qsim twice on one level and fails unless both runs print the same, non-empty lines. With
+# -DMOVING=ON each line's hash must also differ from the one before, so that a level whose bodies
+# keep moving cannot pass on a constant state.
 foreach(run 1 2)
   execute_process(COMMAND "${QSIM}" "${LEVEL}" --ticks 600 OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
@@ -12,5 +14,15 @@ if(NOT count EQUAL 10)
 endif()
 if(NOT out1 STREQUAL out2)
   message(FATAL_ERROR "the two runs differ:\n${out1}\n---\n${out2}")
+endif()
+if(MOVING)
+  string(REGEX MATCHALL "[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]" hashes "${out1}")
+  set(previous "")
+  foreach(hash ${hashes})
+    if(hash STREQUAL previous)
+      message(FATAL_ERROR "the state stood still between two lines:\n${out1}")
+    endif()
+    set(previous "${hash}")
+  endforeach()
 endif()
 message(STATUS "${out1}")

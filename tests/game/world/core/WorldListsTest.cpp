@@ -3,6 +3,7 @@
 #include "game/world/core/JointRegistry.h"
 
 #include <functional>
+#include <set>
 
 namespace {
 
@@ -226,6 +227,48 @@ TEST(WorldInstanceTest, TheNewestWorldIsCurrentAndNoDestroyedWorldIsReachable) {
     EXPECT_EQ(q::ObjectHost::current(), nullptr);
     first.reset();
     EXPECT_EQ(World::instance(), nullptr);
+}
+
+// The objects a layer tree holds, in no particular order.
+std::set<const q::GameObject*> treeObjects(const b2DynamicTree& tree, const b2AABB& box) {
+    struct Collector {
+        const b2DynamicTree* tree;
+        std::set<const q::GameObject*> found;
+        bool QueryCallback(int32_t proxy) {
+            found.insert(static_cast<const q::GameObject*>(tree->GetUserData(proxy)));
+            return true;
+        }
+    } collector{&tree, {}};
+    tree.Query(&collector, box);
+    return collector.found;
+}
+
+// Layer objects are filed by their layer id alone: two parallax layers with the same id (here the
+// backgrounds at x 7 and 9 on layer 2) share that id's dormant and active trees, and an object on
+// another id never enters them.
+TEST_F(WorldTest, LayersWithOneIdShareOnePairOfTrees) {
+    auto onLayer = [&](int32_t layer, float x) {
+        auto* object = new ValueObject(q::ObjectType::Background);
+        object->setPlacementAll(q::Position{x, 1.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        object->setLayer(layer, false);
+        world->addObject(object, true, false);
+        world->deactivateLayerObject(object, false);
+        return object;
+    };
+    auto objectsIn = [&](const b2DynamicTree& tree) { return treeObjects(tree, everywhere()); };
+    auto* near = onLayer(2, 7.0f);
+    auto* far = onLayer(2, 9.0f);
+    auto* other = onLayer(3, 8.0f);
+    WorldLayer& shared = world->layerRecord(2);
+    EXPECT_EQ(&shared, &world->layerRecord(2));
+    EXPECT_EQ(shared.objects.size(), 2u);
+    EXPECT_EQ(objectsIn(*shared.dormantTree), (std::set<const q::GameObject*>{near, far}));
+    EXPECT_EQ(objectsIn(*world->layerRecord(3).dormantTree), (std::set<const q::GameObject*>{other}));
+
+    world->activateLayerObject(far);
+    EXPECT_EQ(objectsIn(*shared.dormantTree), (std::set<const q::GameObject*>{near}));
+    EXPECT_EQ(objectsIn(*shared.activeTree), (std::set<const q::GameObject*>{far}));
+    EXPECT_TRUE(objectsIn(*world->layerRecord(3).activeTree).empty());
 }
 
 } // namespace
