@@ -67,6 +67,19 @@ template <typename B> void LimitedMotorJoint<B>::readLimitsAndMotorRecord(ByteBu
     m_motorEnabled = buffer.readByte() != 0;
 }
 
+template <typename B> float LimitedMotorJoint<B>::referenceAngle() const {
+    return firstReferenceAngle(physicsJoints());
+}
+
+template <typename B> void LimitedMotorJoint<B>::loadLimitsAndMotorDefaults(int32_t first) {
+    m_motorEnabled = propertyDefaultValue(first) != 0.0f;
+    m_motorSpeed = propertyDefaultValue(first + 1);
+    m_maxMotor = propertyDefaultValue(first + 2);
+    m_limitEnabled = propertyDefaultValue(first + 3) != 0.0f;
+    m_lower = propertyDefaultValue(first + 4);
+    m_upper = propertyDefaultValue(first + 5);
+}
+
 template class LimitedMotorJoint<b2RevoluteJoint>;
 template class LimitedMotorJoint<b2PrismaticJoint>;
 
@@ -102,12 +115,7 @@ JointRevolute::JointRevolute() {
 
 void JointRevolute::loadDefaults() {
     loadCommonDefaults();
-    m_motorEnabled = propertyDefaultValue(55) != 0.0f;
-    m_motorSpeed = propertyDefaultValue(56);
-    m_maxMotor = propertyDefaultValue(57);
-    m_limitEnabled = propertyDefaultValue(58) != 0.0f;
-    m_lower = propertyDefaultValue(59);
-    m_upper = propertyDefaultValue(60);
+    loadLimitsAndMotorDefaults(55);
 }
 
 GameObject* JointRevolute::clone() const {
@@ -119,17 +127,7 @@ GameObject* JointRevolute::clone() const {
 
 void JointRevolute::copySettingsFrom(const Joint& other) {
     Joint::copySettingsFrom(other);
-    const auto& from = static_cast<const JointRevolute&>(other);
-    setLimitEnabled(from.m_limitEnabled);
-    setLowerAngle(from.m_lower);
-    setUpperAngle(from.m_upper);
-    setMaxMotorTorque(from.m_maxMotor);
-    setMotorSpeed(from.m_motorSpeed);
-    setMotorEnabled(from.m_motorEnabled);
-}
-
-float JointRevolute::referenceAngle() const {
-    return firstReferenceAngle(physicsJoints());
+    copyLimitsAndMotorFrom(static_cast<const JointRevolute&>(other), &b2RevoluteJoint::SetMaxMotorTorque);
 }
 
 b2Joint* JointRevolute::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
@@ -229,12 +227,7 @@ JointPrismatic::JointPrismatic() {
 
 void JointPrismatic::loadDefaults() {
     loadCommonDefaults();
-    m_motorEnabled = propertyDefaultValue(67) != 0.0f;
-    m_motorSpeed = propertyDefaultValue(68);
-    m_maxMotor = propertyDefaultValue(69);
-    m_limitEnabled = propertyDefaultValue(70) != 0.0f;
-    m_lower = propertyDefaultValue(71);
-    m_upper = propertyDefaultValue(72);
+    loadLimitsAndMotorDefaults(67);
 }
 
 GameObject* JointPrismatic::clone() const {
@@ -246,17 +239,7 @@ GameObject* JointPrismatic::clone() const {
 
 void JointPrismatic::copySettingsFrom(const Joint& other) {
     Joint::copySettingsFrom(other);
-    const auto& from = static_cast<const JointPrismatic&>(other);
-    setLimitEnabled(from.m_limitEnabled);
-    setLowerTranslation(from.m_lower);
-    setUpperTranslation(from.m_upper);
-    setMaxMotorForce(from.m_maxMotor);
-    setMotorSpeed(from.m_motorSpeed);
-    setMotorEnabled(from.m_motorEnabled);
-}
-
-float JointPrismatic::referenceAngle() const {
-    return firstReferenceAngle(physicsJoints());
+    copyLimitsAndMotorFrom(static_cast<const JointPrismatic&>(other), &b2PrismaticJoint::SetMaxMotorForce);
 }
 
 b2Joint* JointPrismatic::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,

@@ -36,6 +36,7 @@ public:
     float motorSpeed() const { return m_motorSpeed; }
     bool motorEnabled() const { return m_motorEnabled; }
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
+    float referenceAngle() const override;
 
 protected:
     // The lower limit never passes the upper one, nor the upper the lower.
@@ -61,6 +62,18 @@ protected:
     }
     // The limits and motor of a record.
     void readLimitsAndMotorRecord(ByteBuffer& buffer);
+    // The six defaults from the editable properties `first` on: motor on, speed, maximum, limit on,
+    // lower, upper.
+    void loadLimitsAndMotorDefaults(int32_t first);
+    // Another joint's limits and motor, through the setters so that live joints follow.
+    template <typename SetMax> void copyLimitsAndMotorFrom(const LimitedMotorJoint& from, SetMax setMax) {
+        setLimitEnabled(from.m_limitEnabled);
+        setLowerLimit(from.m_lower);
+        setUpperLimit(from.m_upper);
+        setMaxMotor(from.m_maxMotor, setMax);
+        setMotorSpeed(from.m_motorSpeed);
+        setMotorEnabled(from.m_motorEnabled);
+    }
 
     bool m_limitEnabled = false;
     float m_lower = 0.0f;
@@ -79,7 +92,6 @@ public:
     void loadDefaults() override;
     GameObject* clone() const override;
     void copySettingsFrom(const Joint& other) override;
-    float referenceAngle() const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
 
@@ -134,7 +146,6 @@ public:
     void loadDefaults() override;
     GameObject* clone() const override;
     void copySettingsFrom(const Joint& other) override;
-    float referenceAngle() const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
 
