@@ -11,12 +11,12 @@ void SceneGlTest::SetUp() {
     engine::gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
     engine::gl.genRenderbuffers(1, &m_colorBuffer);
     engine::gl.bindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
-    engine::gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
+    engine::gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, m_width, m_height);
     engine::gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
     ASSERT_EQ(engine::gl.checkFramebufferStatus(GL_FRAMEBUFFER),
               static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
 
-    director()->setView(new RecordingView(&log, kWidth, kHeight));
+    director()->setView(new RecordingView(&log, m_width, m_height));
     director()->setProjection(engine::Director::kProjection2D);
 }
 

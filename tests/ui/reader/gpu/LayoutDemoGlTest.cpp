@@ -1,6 +1,4 @@
-#include "tests/support/GlTestContext.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/SceneTestSupport.h"
+#include "tests/support/SceneGlTest.h"
 
 #include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
@@ -18,40 +16,25 @@ namespace {
 
 // The sample data's demo screen drawn at half the game's window size (568 x 320 points, resolution
 // scale 1) into an offscreen framebuffer, with the particles' random numbers seeded.
-class LayoutDemoGlTest : public GlTest {
+class LayoutDemoGlTest : public SceneGlTest {
 protected:
     static constexpr int kWidth = 568;
     static constexpr int kHeight = 320;
 
+    LayoutDemoGlTest() : SceneGlTest(kWidth, kHeight) {}
+
     void SetUp() override {
-        GlTest::SetUp();
+        SceneGlTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(glHasFramebuffers());
-        gl.genFramebuffers(1, &m_framebuffer);
-        gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl.genRenderbuffers(1, &m_colorBuffer);
-        gl.bindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
-        gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-        ASSERT_EQ(gl.checkFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        Director::instance()->setView(new RecordingView(&log, kWidth, kHeight));
-        Director::instance()->setProjection(Director::kProjection2D);
         FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
         ParticleRandom::seed(7);
         LayoutReader::resolutionScale = 1.0f;
     }
 
     void TearDown() override {
-        if (context && context->isOpen()) {
-            Director::instance()->end();
-            Director::instance()->mainLoop(nullptr);
-            gl.deleteRenderbuffers(1, &m_colorBuffer);
-            gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-            gl.deleteFramebuffers(1, &m_framebuffer);
-        }
         clearLayoutFileCache();
-        GlTest::TearDown();
+        SceneGlTest::TearDown();
     }
 
     // Frames of 1/60 s up to the time, the particle quads built after each, then one more drawing.
@@ -65,10 +48,7 @@ protected:
         Director::instance()->mainLoop(&none);
     }
 
-    Log log;
     float m_time = 0.0f;
-    GLuint m_framebuffer = 0;
-    GLuint m_colorBuffer = 0;
 };
 
 TEST_F(LayoutDemoGlTest, DemoScreenDuringItsIntroAndItsLoop) {
@@ -83,10 +63,9 @@ TEST_F(LayoutDemoGlTest, DemoScreenDuringItsIntroAndItsLoop) {
     Director::instance()->runWithScene(scene);
 
     playUntil(0.75f, particles);
-    EXPECT_TRUE(
-        golden::matchesGolden("layout_demo_intro", golden::readFramebuffer(kWidth, kHeight), 3, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("layout_demo_intro", picture(), 3, 0.01));
     playUntil(3.0f, particles);
-    EXPECT_TRUE(golden::matchesGolden("layout_demo_loop", golden::readFramebuffer(kWidth, kHeight), 3, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("layout_demo_loop", picture(), 3, 0.01));
 }
 
 } // namespace

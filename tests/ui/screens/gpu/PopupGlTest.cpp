@@ -1,6 +1,4 @@
-#include "tests/support/GlTestContext.h"
-#include "tests/support/GoldenImage.h"
-#include "tests/support/SceneTestSupport.h"
+#include "tests/support/SceneGlTest.h"
 
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
@@ -16,44 +14,25 @@ namespace {
 
 // The sample data's message popup over a grey screen, drawn at the game's window size of
 // 1136 × 640 points into an offscreen framebuffer.
-class PopupGlTest : public GlTest {
+class PopupGlTest : public SceneGlTest {
 protected:
     static constexpr int kWidth = 1136;
     static constexpr int kHeight = 640;
 
+    PopupGlTest() : SceneGlTest(kWidth, kHeight) {}
+
     void SetUp() override {
-        GlTest::SetUp();
+        SceneGlTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(glHasFramebuffers());
-        gl.genFramebuffers(1, &m_framebuffer);
-        gl.bindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        gl.genRenderbuffers(1, &m_colorBuffer);
-        gl.bindRenderbuffer(GL_RENDERBUFFER, m_colorBuffer);
-        gl.renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kWidth, kHeight);
-        gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colorBuffer);
-        ASSERT_EQ(gl.checkFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        Director::instance()->setView(new RecordingView(&log, kWidth, kHeight));
-        Director::instance()->setProjection(Director::kProjection2D);
         FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
         LayoutReader::resolutionScale = 1.0f;
     }
 
     void TearDown() override {
-        if (context && context->isOpen()) {
-            Director::instance()->end();
-            Director::instance()->mainLoop(nullptr);
-            gl.deleteRenderbuffers(1, &m_colorBuffer);
-            gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
-            gl.deleteFramebuffers(1, &m_framebuffer);
-        }
         clearLayoutFileCache();
-        GlTest::TearDown();
+        SceneGlTest::TearDown();
     }
-
-    Log log;
-    GLuint m_framebuffer = 0;
-    GLuint m_colorBuffer = 0;
 };
 
 class Creator : public Object {
@@ -79,7 +58,7 @@ TEST_F(PopupGlTest, OpenPopupWithTwoButtonsOverTheDimmedScreen) {
         Director::instance()->mainLoop(&dt);
     }
     ASSERT_EQ(popup->menuAnimationDirection(), MenuAnimator::kIdle);
-    EXPECT_TRUE(golden::matchesGolden("popup_open", golden::readFramebuffer(kWidth, kHeight), 3, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("popup_open", picture(), 3, 0.01));
 }
 
 } // namespace
