@@ -114,17 +114,11 @@ protected:
     }
 };
 
-template <class Loader> void add(LayoutLoaderRegistry* registry, const char* name) {
-    auto* loader = new Loader();
-    registry->registerLoader(name, loader);
-    loader->release();
-}
-
 } // namespace
 
 void registerControlLoaders(LayoutLoaderRegistry* registry) {
-    add<Scale9SpriteLoader>(registry, "CCScale9Sprite");
-    add<ControlButtonLoader>(registry, "CCControlButton");
+    registry->registerNew<Scale9SpriteLoader>("CCScale9Sprite");
+    registry->registerNew<ControlButtonLoader>("CCControlButton");
 }
 
 } // namespace engine::ui

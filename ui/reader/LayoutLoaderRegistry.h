@@ -20,6 +20,12 @@ public:
     void registerDefaultLoaders();
     // A name already present keeps its first loader.
     void registerLoader(const std::string& className, LayoutNodeLoader* loader);
+    // A new loader of the class, registered under the name.
+    template <class Loader> void registerNew(const std::string& className) {
+        auto* loader = new Loader();
+        registerLoader(className, loader);
+        loader->release();
+    }
     LayoutNodeLoader* findLoader(const std::string& className) const;
     void releaseAll();
 

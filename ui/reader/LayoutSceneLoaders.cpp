@@ -291,26 +291,20 @@ protected:
     }
 };
 
-template <class Loader> void add(LayoutLoaderRegistry* registry, const char* name) {
-    auto* loader = new Loader();
-    registry->registerLoader(name, loader);
-    loader->release();
-}
-
 } // namespace
 
 void registerSceneGraphLoaders(LayoutLoaderRegistry* registry) {
-    add<LayoutNodeLoader>(registry, "CCNode");
-    add<LayerLoader>(registry, "CCLayer");
-    add<LayerColorLoader>(registry, "CCLayerColor");
-    add<LayerGradientLoader>(registry, "CCLayerGradient");
-    add<SpriteLoader>(registry, "CCSprite");
-    add<LabelBMFontLoader>(registry, "CCLabelBMFont");
-    add<LabelTTFLoader>(registry, "CCLabelTTF");
-    add<LayoutFileLoader>(registry, "CCBFile");
-    add<MenuLoader>(registry, "CCMenu");
-    add<MenuItemImageLoader>(registry, "CCMenuItemImage");
-    add<ParticleSystemQuadLoader>(registry, "CCParticleSystemQuad");
+    registry->registerNew<LayoutNodeLoader>("CCNode");
+    registry->registerNew<LayerLoader>("CCLayer");
+    registry->registerNew<LayerColorLoader>("CCLayerColor");
+    registry->registerNew<LayerGradientLoader>("CCLayerGradient");
+    registry->registerNew<SpriteLoader>("CCSprite");
+    registry->registerNew<LabelBMFontLoader>("CCLabelBMFont");
+    registry->registerNew<LabelTTFLoader>("CCLabelTTF");
+    registry->registerNew<LayoutFileLoader>("CCBFile");
+    registry->registerNew<MenuLoader>("CCMenu");
+    registry->registerNew<MenuItemImageLoader>("CCMenuItemImage");
+    registry->registerNew<ParticleSystemQuadLoader>("CCParticleSystemQuad");
 }
 
 } // namespace engine::ui

@@ -1,6 +1,5 @@
 #include "ui/scroll/ScrollViewLoader.h"
 
-#include "engine/core/base/Create.h"
 #include "ui/reader/LayoutFormat.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutNodeLoader.h"
@@ -54,8 +53,7 @@ protected:
 void registerScrollLoaders(LayoutLoaderRegistry* registry) {
     if (!registry)
         return;
-    auto* loader = initAndAutorelease(new ScrollViewLoader(), alreadyInitialised);
-    registry->registerLoader("CCScrollView", loader);
+    registry->registerNew<ScrollViewLoader>("CCScrollView");
 }
 
 } // namespace engine::ui
