@@ -173,6 +173,7 @@ public:
         reader->release();
         if (!root) {
             std::fprintf(stderr, "%s: not a layout document that can be shown\n", m_document.c_str());
+            m_failed = true;
             return false;
         }
         if (auto* manager = dynamic_cast<LayoutTimelineManager*>(root->getUserObject()))
@@ -189,11 +190,13 @@ public:
     void onEnterForeground() override {}
     void onPause() override {}
     void onResume() override {}
+    bool failed() const { return m_failed; }
 
 private:
     std::string m_document;
     Size m_size;
     bool m_trace;
+    bool m_failed = false;
     ViewerOwner m_owner;
 };
 
@@ -227,5 +230,5 @@ int main(int argc, char** argv) {
     view->setFrameSizeAndCenter(static_cast<int32_t>(size.width), static_cast<int32_t>(size.height));
     const int result = application.run();
     view->end();
-    return result;
+    return application.failed() ? 1 : result;
 }
