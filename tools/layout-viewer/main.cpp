@@ -1,6 +1,7 @@
 // layout-viewer: opens a window showing one layout document and plays its auto-play timeline.
 //
-//     layout-viewer [--trace] <document.ccbi> [width height]
+//     layout-viewer [--trace] [--popup <title> <message> --button <text>...] <document.ccbi>
+//                   [width height]
 //
 // The document's folder is the data folder its file names are found in. The window has the given
 // design size in points (1136 x 640 by default). Menu items and timeline callbacks of the document
@@ -8,7 +9,15 @@
 // also prints, for inspecting a document's interactive parts, the events its controls send (to the
 // document's own handlers and to the viewer, which listens to every control's touch events) and
 // every scroll view's offset after each scroll.
+//
+// With --popup the game's message popup ("menu-popup.ccbi" of the document's folder) opens over the
+// document with one to three buttons, linked from left to right for the pad, the first one focused.
+// The keyboard drives it through the game's menu key bindings (arrows, Enter or Space, Escape) and
+// game controllers as in the game; an activated button prints its text. With --trace the viewer also
+// prints when the popup is fully in and every move of the pad focus.
 
+#include "app/config/DesktopConfig.h"
+#include "app/controllers/ControllerManager.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
@@ -23,15 +32,18 @@
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/reader/LayoutTimelineManager.h"
+#include "ui/screens/MenuPadNavigator.h"
+#include "ui/screens/PopupLayer.h"
 #include "ui/scroll/ScrollView.h"
 #include "ui/scroll/ScrollViewDelegate.h"
 #include "ui/scroll/ScrollViewLoader.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace engine;
 using namespace engine::ui;
@@ -74,6 +86,20 @@ public:
     void menuItem(Object*) { say("menu item activated"); }
     void callback(Node*) { say("timeline callback"); }
 
+    // The popup's buttons, by their item tags (the popup's button slots 0 to 2).
+    void setPopupButtons(std::vector<std::pair<int, std::string>> buttons) {
+        m_popupButtons = std::move(buttons);
+    }
+    void popupButton(Object* sender, uint32_t) {
+        say("popup button activated: " + popupButtonText(static_cast<Node*>(sender)->getTag()));
+    }
+    std::string popupButtonText(int slot) const {
+        for (const auto& [buttonSlot, text] : m_popupButtons)
+            if (buttonSlot == slot)
+                return text;
+        return "?";
+    }
+
     // With the trace on: listens to the controls and scroll views of the tree under `node`.
     void watch(Node* node) {
         if (auto* control = dynamic_cast<Control*>(node)) {
@@ -112,13 +138,14 @@ public:
     }
     void scrollViewZoomed(ScrollView*) override {}
 
-private:
     static void say(const std::string& text) {
         std::printf("%s\n", text.c_str());
         std::fflush(stdout);
     }
 
+private:
     bool m_trace;
+    std::vector<std::pair<int, std::string>> m_popupButtons;
 };
 
 // Particle systems simulate in their own updates; the quads they draw are built by their owner once
@@ -150,10 +177,64 @@ private:
     }
 };
 
+// The popup's trace: when it is fully in, and every move of the pad focus among its buttons.
+class PopupWatcher : public Node {
+public:
+    static PopupWatcher* create(PopupLayer* popup, const ViewerOwner* owner) {
+        auto* node = new PopupWatcher(popup, owner);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~PopupWatcher() override { m_popup->release(); }
+    void onEnter() override {
+        Node::onEnter();
+        scheduleUpdate();
+    }
+    void update(float) override {
+        if (!m_open && m_popup->menuAnimationDirection() == MenuAnimator::kIdle && !m_popup->locked) {
+            m_open = true;
+            ViewerOwner::say("popup open");
+        }
+        Node* focused = padFocusedNode();
+        if (focused == m_focused)
+            return;
+        m_focused = focused;
+        ViewerOwner::say("popup focus: " + nameOf(focused));
+    }
+
+private:
+    PopupWatcher(PopupLayer* popup, const ViewerOwner* owner) : m_popup(popup), m_owner(owner) {
+        m_popup->retain();
+    }
+    // The popup's button nodes are the layout root's children 2, 3 and 4.
+    std::string nameOf(Node* focused) const {
+        Node* root = m_popup->layoutRoot();
+        for (int slot = 0; focused && root && slot < 3; ++slot)
+            if (root->findChildByTag(slot + 2) == focused)
+                return m_owner->popupButtonText(slot);
+        return "none";
+    }
+
+    PopupLayer* m_popup;
+    const ViewerOwner* m_owner;
+    Node* m_focused = nullptr; // compared only
+    bool m_open = false;
+};
+
+// What --popup asks for.
+struct PopupRequest {
+    bool open = false;
+    std::string title;
+    std::string message;
+    std::vector<std::string> buttons;
+};
+
 class ViewerApplication : public Application {
 public:
-    ViewerApplication(std::string document, Size size, bool trace)
-        : m_document(std::move(document)), m_size(size), m_trace(trace), m_owner(trace) {}
+    ViewerApplication(std::string document, Size size, bool trace, PopupRequest popup)
+        : m_document(std::move(document)), m_size(size), m_trace(trace), m_popup(std::move(popup)),
+          m_owner(trace) {}
 
     bool onLaunchFinished() override {
         EGLView* view = EGLView::instance();
@@ -183,6 +264,12 @@ public:
         Scene* scene = Scene::create();
         scene->addChild(root);
         scene->addChild(ParticleQuadBuilder::create());
+        if (m_popup.open && !openPopup(scene)) {
+            std::fprintf(stderr, "%s: no usable popup layout \"menu-popup.ccbi\" in its folder\n",
+                         m_document.c_str());
+            m_failed = true;
+            return false;
+        }
         director->runWithScene(scene);
         return true;
     }
@@ -193,9 +280,41 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    // The popup's buttons take its slots from left to right: one button the middle slot, two the
+    // outer slots, three all of them.
+    bool openPopup(Scene* scene) {
+        static const std::vector<std::vector<int>> kSlots = {{1}, {0, 2}, {0, 1, 2}};
+        const std::vector<int>& slots = kSlots[m_popup.buttons.size() - 1];
+        PopupLayer* popup =
+            PopupLayer::create(m_popup.title, m_popup.message, &m_owner,
+                               static_cast<LayoutControlSelector>(&ViewerOwner::popupButton), true);
+        if (!popup)
+            return false;
+        std::vector<std::pair<int, std::string>> buttons;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            if (!popup->addButton(m_popup.buttons[i], slots[i]))
+                return false;
+            buttons.emplace_back(slots[i], m_popup.buttons[i]);
+        }
+        m_owner.setPopupButtons(std::move(buttons));
+        popup->linkButtons(slots.front());
+        scene->addChild(popup);
+        if (m_trace)
+            scene->addChild(PopupWatcher::create(popup, &m_owner));
+        // The game's menu keys reach the popup as pad buttons, as do the game controllers.
+        DesktopConfig::bindMenuKeys();
+        EngineHooks& hooks = engineHooks();
+        hooks.controllerPoll = [] { ControllerManager::instance()->update(); };
+        hooks.controllerEvent = [](const platform::Event& event) {
+            ControllerManager::instance()->handleEvent(event);
+        };
+        return true;
+    }
+
     std::string m_document;
     Size m_size;
     bool m_trace;
+    PopupRequest m_popup;
     bool m_failed = false;
     ViewerOwner m_owner;
 };
@@ -203,23 +322,42 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool trace = argc > 1 && std::strcmp(argv[1], "--trace") == 0;
-    if (trace) {
-        --argc;
-        ++argv;
+    const char* const usage = "usage: layout-viewer [--trace] [--popup <title> <message> --button <text>...] "
+                              "<document.ccbi> [width height]\n";
+    bool trace = false;
+    PopupRequest popup;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--trace") {
+            trace = true;
+        } else if (argument == "--popup" && i + 2 < argc && !popup.open) {
+            popup.open = true;
+            popup.title = argv[++i];
+            popup.message = argv[++i];
+        } else if (argument == "--button" && i + 1 < argc) {
+            popup.buttons.emplace_back(argv[++i]);
+        } else if (argument.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "%s", usage);
+            return 2;
+        } else {
+            arguments.push_back(argument);
+        }
     }
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: layout-viewer [--trace] <document.ccbi> [width height]\n");
+    if ((arguments.size() != 1 && arguments.size() != 3) ||
+        (popup.open ? popup.buttons.empty() || popup.buttons.size() > 3 : !popup.buttons.empty())) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
-    const Size size =
-        argc == 4 ? Size(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr)) : Size(1136, 640);
+    const Size size = arguments.size() == 3 ? Size(std::strtof(arguments[1].c_str(), nullptr),
+                                                   std::strtof(arguments[2].c_str(), nullptr))
+                                            : Size(1136, 640);
     if (!(size.width > 0 && size.height > 0)) {
         std::fprintf(stderr, "layout-viewer: the size must be two positive numbers\n");
         return 2;
     }
     installEngineHooks();
-    ViewerApplication application(argv[1], size, trace);
+    ViewerApplication application(arguments[0], size, trace, std::move(popup));
     EGLView* view = EGLView::instance();
     if (!view) {
         std::fprintf(stderr, "layout-viewer: the window could not be opened\n");
