@@ -1,5 +1,6 @@
 // Starts the layout viewer with its trace on a sample document, on an X server of the test's own,
-// and drives the document's interactive parts with xdotool as a user does with the mouse.
+// and drives the document's interactive parts with xdotool as a user does with the mouse and the
+// keyboard.
 
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ShellCapture.h"
@@ -34,21 +35,28 @@ protected:
             close(output);
     }
 
-    // Shows a sample document in a window of the given design size (also its size in pixels) and
-    // returns the window's id, or "" when none came up.
-    std::string show(const std::string& document, int width, int height) {
+    // Shows a sample document in a window of the given design size (also its size in pixels), with
+    // the viewer's options before the document, and returns the window's id, or "" when none came up.
+    std::string show(const std::string& document, int width, int height,
+                     const std::vector<std::string>& options = {}) {
         int ends[2];
         if (pipe(ends) != 0)
             return "";
-        const std::string path = std::string(QUILLOW_SAMPLE_RESOURCES) + document;
-        const std::string w = std::to_string(width), h = std::to_string(height);
+        std::vector<std::string> arguments = {LAYOUT_VIEWER, "--trace"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(std::string(QUILLOW_SAMPLE_RESOURCES) + document);
+        arguments.push_back(std::to_string(width));
+        arguments.push_back(std::to_string(height));
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         viewer = fork();
         if (viewer == 0) {
             dup2(ends[1], STDOUT_FILENO);
             close(ends[0]);
             close(ends[1]);
-            execl(LAYOUT_VIEWER, LAYOUT_VIEWER, "--trace", path.c_str(), w.c_str(), h.c_str(),
-                  static_cast<char*>(nullptr));
+            execv(LAYOUT_VIEWER, argv.data());
             _exit(127);
         }
         close(ends[1]);
@@ -71,19 +79,41 @@ protected:
     // The lines the viewer printed until `count` of them came or `wait` passed.
     std::vector<std::string> lines(size_t count, std::chrono::milliseconds wait = std::chrono::seconds(20)) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd ready{output, POLLIN, 0};
-            if (poll(&ready, 1, 50) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t length = read(output, buffer, sizeof buffer);
-            if (length <= 0)
-                break;
-            pending.append(buffer, static_cast<size_t>(length));
-            for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-                received.push_back(pending.substr(0, end));
-        }
+        while (received.size() < count && std::chrono::steady_clock::now() < deadline && readSome())
+            ;
         return received;
+    }
+
+    // Reads until the viewer prints `line` after the line the last wait found (true) or `wait`
+    // passes.
+    bool waitFor(const std::string& line, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;; ++searched) {
+            while (searched == received.size()) {
+                if (std::chrono::steady_clock::now() >= deadline || !readSome())
+                    return false;
+            }
+            if (received[searched] == line) {
+                ++searched;
+                return true;
+            }
+        }
+    }
+
+    // Waits up to 50 ms for output and takes in its complete lines; false once the viewer's output
+    // has ended.
+    bool readSome() {
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, 50) <= 0)
+            return true;
+        char buffer[256];
+        const ssize_t length = read(output, buffer, sizeof buffer);
+        if (length <= 0)
+            return false;
+        pending.append(buffer, static_cast<size_t>(length));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+            received.push_back(pending.substr(0, end));
+        return true;
     }
 
     // A display of the test's own, so that no other test's window takes the pointer.
@@ -93,6 +123,7 @@ protected:
     std::string window;
     std::string pending;
     std::vector<std::string> received;
+    size_t searched = 0; // the lines before it have been looked through by waitFor
 };
 
 TEST_F(LayoutViewerWindowTest, PressAndReleaseOnTheButtonSendsItsEventsOnce) {
@@ -136,6 +167,33 @@ TEST_F(LayoutViewerWindowTest, DraggingTheScrollViewMovesItsContentWithThePointe
         ASSERT_TRUE(offsetOf(received[i], x, y)) << received[i];
     EXPECT_GT(y, startY) << "the offset never changed";
     EXPECT_EQ(x, startX);
+}
+
+TEST_F(LayoutViewerWindowTest, ArrowKeysMoveThePopupFocusAndEnterActivatesTheFocusedButton) {
+    // The keys go through the game's menu key bindings to the popup's pad navigator; the first
+    // button starts with the focus. The document itself prints nothing unless it is touched.
+    ASSERT_FALSE(show("controls-demo.ccbi", 960, 540,
+                      {"--popup", "Leave the level?", "Your progress will be lost.", "--button", "Leave",
+                       "--button", "Stay"})
+                     .empty())
+        << "no viewer window";
+    // Keys are ignored while the popup slides in.
+    ASSERT_TRUE(waitFor("popup open"));
+    const std::string key = "key --window " + window + " ";
+    ASSERT_TRUE(xdotool(key + "Right"));
+    ASSERT_TRUE(waitFor("popup focus: Stay"));
+    // Right on the rightmost button leads nowhere; the Left after it goes back.
+    ASSERT_TRUE(xdotool(key + "Right Left"));
+    ASSERT_TRUE(waitFor("popup focus: Leave"));
+    ASSERT_TRUE(xdotool(key + "Right"));
+    ASSERT_TRUE(waitFor("popup focus: Stay"));
+    ASSERT_TRUE(xdotool(key + "Return"));
+    ASSERT_TRUE(waitFor("popup focus: none"));
+    EXPECT_EQ(received, (std::vector<std::string>{"popup focus: Leave", "popup open", "popup focus: Stay",
+                                                  "popup focus: Leave", "popup focus: Stay",
+                                                  "popup button activated: Stay", "popup focus: none"}));
+    // Nothing more comes: the popup slides out without another callback.
+    EXPECT_EQ(lines(received.size() + 1, std::chrono::milliseconds(500)).size(), 7u);
 }
 
 } // namespace
