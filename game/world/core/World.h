@@ -19,6 +19,7 @@ class JointRegistry;
 class LevelContainer;
 class LinkRegistry;
 class ObjectGroupRegistry;
+class TimeStopOverlay;
 class WorldRenderer;
 
 namespace engine {
@@ -178,6 +179,13 @@ public:
     // The clock the stall rule reads; null for the platform's.
     void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
 
+    // Time stop (game/world/sim/TimeStop.cpp). Stopping freezes every dynamic object (except those
+    // WorldServices::runsDuringTimeStop keeps running) with its velocities remembered, switches the
+    // ambience and reverb and fades the tint in; resuming gives the frozen objects their velocities
+    // back and fades the tint out. Setting the state it already has does nothing.
+    void setTimeStopped(bool on);
+    // The tint's fade of one tick; removes the tint 50 ticks after time resumed.
+    void stepTimeStopOverlay();
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
     void removeSprite(engine::Sprite* sprite) override;
@@ -294,6 +302,17 @@ public:
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
     std::vector<int32_t> m_playerOrder;
+    // Time stop: the frozen objects in the order they froze, what they had when they froze, the
+    // tick of the last change and the tint (listed among the toners while it exists).
+    struct FrozenMotion {
+        b2Vec2 linearVelocity{0.0f, 0.0f};
+        float angularVelocity = 0.0f;
+        bool awake = false;
+    };
+    ObjectList m_timeStoppedObjects;
+    std::unordered_map<const q::GameObject*, FrozenMotion> m_frozenMotion;
+    int32_t m_timeStopTick = 0;
+    TimeStopOverlay* m_timeStopOverlay = nullptr;
     // One-shot: the next update adds one step unit to the accumulator.
     static inline bool worldExtraStepPending = false;
     // Consecutive ticks whose Box2D step took longer than 500 ms.

@@ -436,6 +436,8 @@ void World::tick() {
         wall->ApplyForce(b2Vec2(force, 0.0f), wall->GetPosition(), true);
     }
 
+    stepTimeStopOverlay();
+
     // Physics, timed on the injected clock: three slow steps in a row are a stall.
     const uint64_t before = nowNs(m_stepClock);
     m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
