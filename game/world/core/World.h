@@ -225,6 +225,15 @@ public:
     engine::Point clampEditorCameraPoint(const engine::Point& point) const;
     // The same for a window frame width of frameWidth points.
     engine::Point clampEditorCameraPoint(const engine::Point& point, float frameWidth) const;
+    bool isEditorSession() const;
+    bool isGameplayActive() const;
+    // Whether a pause menu, result screen, mission brief or popup covers the scene.
+    bool hasAnyOverlay() const;
+    bool hasModalOverlay() const;
+    // Frame-rate bookkeeping: on a slow machine bloom goes off for good; in test play each measured
+    // average joins the statistics.
+    void disableBloomIfSlow();
+    void recordFrameRateSample();
 
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
