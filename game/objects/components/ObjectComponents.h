@@ -17,6 +17,7 @@ namespace q {
 
 class ComponentExplosive;
 class ComponentBreakable;
+class ComponentSticky;
 
 // What the components ask of the obstacle that holds them (and of other obstacles they meet). The
 // obstacle class implements it beside q::GameObject.
@@ -32,6 +33,8 @@ public:
     virtual void breakApart(int32_t mode) = 0;
     virtual ComponentExplosive* explosive() = 0;
     virtual ComponentBreakable* breakable() = 0;
+    // The sticky component, when the obstacle has one.
+    virtual ComponentSticky* sticky() { return nullptr; }
 };
 
 // What the components ask of an avatar.

@@ -7,6 +7,7 @@
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/ObjectGroup.h"
+#include "game/world/core/TimeStopOverlay.h"
 #include "game/world/core/WorldRenderer.h"
 
 #include <algorithm>
@@ -144,6 +145,21 @@ void World::createPhysicsWorld() {
 }
 
 void World::clearObjects(bool all) {
+    // A time stop ends with the attempt. The frozen objects get their dynamic flag back first: it is
+    // what their next start and the level file go by. The tint goes with the other objects when all
+    // go, else on its own.
+    for (GameObject* object : m_timeStoppedObjects) {
+        object->setDynamic(true);
+    }
+    m_timeStoppedObjects.clear();
+    m_frozenMotion.clear();
+    m_timeStopped = false;
+    if (TimeStopOverlay* overlay = m_timeStopOverlay) {
+        m_timeStopOverlay = nullptr;
+        if (!all) {
+            removeObject(overlay, true);
+        }
+    }
     for (Player* player : m_activePlayers) {
         if (player->index == 4) {
             continue;
@@ -417,6 +433,13 @@ void World::removeProxies(GameObject* object) {
 void World::removeObject(GameObject* object, bool detach) {
     if (!object) {
         return;
+    }
+    if (object == m_timeStopOverlay) {
+        m_timeStopOverlay = nullptr;
+    }
+    if (!m_timeStoppedObjects.empty()) {
+        eraseFirst(m_timeStoppedObjects, object);
+        m_frozenMotion.erase(object);
     }
     if (detach) {
         unfileByType(object);

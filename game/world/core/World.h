@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
@@ -19,6 +20,7 @@ class JointRegistry;
 class LevelContainer;
 class LinkRegistry;
 class ObjectGroupRegistry;
+class TimeStopOverlay;
 class WorldRenderer;
 
 namespace engine {
@@ -28,6 +30,25 @@ class Node;
 namespace platform {
 class Clock;
 }
+
+// A camera move of the level logic: the camera travels from startX to targetX along
+// x(t) = startX + velocity t + acceleration t^2 / 2 + cubic t^3 / 3, t the elapsed time in seconds,
+// and rests at targetX once the elapsed time reaches the duration.
+struct CameraMove {
+    float startX = 0.0f;
+    float targetX = 0.0f;
+    float velocity = 0.0f;
+    float cubic = 0.0f;
+    float acceleration = 0.0f;
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+    bool running = false;
+
+    float positionAt(float t) const {
+        return startX + velocity * t + acceleration * t * t / 2.0f + cubic * t * t * t / 3.0f;
+    }
+    float speedAt(float t) const { return velocity + acceleration * t + cubic * t * t; }
+};
 
 using ObjectList = std::vector<q::GameObject*>;
 
@@ -178,6 +199,42 @@ public:
     // The clock the stall rule reads; null for the platform's.
     void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
 
+    // Time stop (game/world/sim/TimeStop.cpp). Stopping freezes every dynamic object (except those
+    // WorldServices::runsDuringTimeStop keeps running) with its velocities remembered, switches the
+    // ambience and reverb and fades the tint in; resuming gives the frozen objects their velocities
+    // back and fades the tint out. Setting the state it already has does nothing.
+    void setTimeStopped(bool on);
+    // The tint's fade of one tick; removes the tint 50 ticks after time resumed.
+    void stepTimeStopOverlay();
+
+    // Camera moves (game/world/sim/WorldCamera.cpp). startCameraMove eases the camera from where
+    // it stands, at its present speed, to targetX (metres), arriving at rest; a target the camera
+    // already stands at ends the move at once, and a target that is not a number is ignored.
+    void startCameraMove(float targetX);
+    // Puts the camera at x at once.
+    void jumpCameraTo(float x);
+    // One tick of a running camera move: places the screen wall on the move's curve, or at its
+    // target once the move is over. False when no move runs.
+    bool stepCameraMove();
+    // The kill line's target speed becomes the gameplay setting "killLineVelX" times the factor.
+    void loadKillLineSpeed(float factor);
+    // Adds to the screen shake in its present direction; a shake at rest takes its direction from
+    // the world's random generator.
+    void addShake(float amount);
+    // The editor camera's point (in points) kept inside the level's extent and the height of play.
+    engine::Point clampEditorCameraPoint(const engine::Point& point) const;
+    // The same for a window frame width of frameWidth points.
+    engine::Point clampEditorCameraPoint(const engine::Point& point, float frameWidth) const;
+    bool isEditorSession() const;
+    bool isGameplayActive() const;
+    // Whether a pause menu, result screen, mission brief or popup covers the scene.
+    bool hasAnyOverlay() const;
+    bool hasModalOverlay() const;
+    // Frame-rate bookkeeping: on a slow machine bloom goes off for good; in test play each measured
+    // average joins the statistics.
+    void disableBloomIfSlow();
+    void recordFrameRateSample();
+
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
     void removeSprite(engine::Sprite* sprite) override;
@@ -294,6 +351,19 @@ public:
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
     std::vector<int32_t> m_playerOrder;
+    // Time stop: the frozen objects in the order they froze, what they had when they froze, the
+    // tick of the last change and the tint (listed among the toners while it exists).
+    struct FrozenMotion {
+        b2Vec2 linearVelocity{0.0f, 0.0f};
+        float angularVelocity = 0.0f;
+        bool awake = false;
+    };
+    ObjectList m_timeStoppedObjects;
+    std::unordered_map<const q::GameObject*, FrozenMotion> m_frozenMotion;
+    int32_t m_timeStopTick = 0;
+    TimeStopOverlay* m_timeStopOverlay = nullptr;
+    CameraMove m_cameraMove;
+    float m_shake = 0.0f;
     // One-shot: the next update adds one step unit to the accumulator.
     static inline bool worldExtraStepPending = false;
     // Consecutive ticks whose Box2D step took longer than 500 ms.
@@ -322,3 +392,5 @@ private:
 bool isIndexedByBodyBounds(const q::GameObject* object);
 // An avatar (type 0) of player slot 0 to 3.
 bool isPlayerAvatar(const q::GameObject* object);
+// Neither NaN nor infinite.
+bool isFiniteFloat(float value);

@@ -180,6 +180,7 @@ void World::reset(uint32_t flags) {
     m_gravity = b2Vec2(0.0f, -9.81f);
     m_timeStopped = false;
     m_stoppedTicks = 0;
+    m_cameraMove = CameraMove{};
     if (flags & ResetLevelEntry) {
         m_playTicks = 0;
     }
@@ -427,7 +428,9 @@ void World::tick() {
     // Kill line and the screen wall's drive.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
     m_killLineSpeed = (1.0f - k) * m_killLineSpeed + k * m_killLineTarget;
-    if (m_state == 3 || m_state == 9) {
+    const bool cameraMoved =
+        (m_state == 3 || m_state == 4 || m_state == 9) && !m_menuLevel && stepCameraMove();
+    if (!cameraMoved && (m_state == 3 || m_state == 9)) {
         b2Body* wall = m_screenWall->body();
         const float v = m_killLineSpeed + m_leadSpeed;
         const float force = wall->GetMass() *
@@ -435,6 +438,8 @@ void World::tick() {
                             stepLength;
         wall->ApplyForce(b2Vec2(force, 0.0f), wall->GetPosition(), true);
     }
+
+    stepTimeStopOverlay();
 
     // Physics, timed on the injected clock: three slow steps in a row are a stall.
     const uint64_t before = nowNs(m_stepClock);

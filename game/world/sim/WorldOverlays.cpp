@@ -1,0 +1,81 @@
+// Whether play runs or an overlay covers it, and the frame-rate bookkeeping.
+#include "app/config/DesktopConfig.h"
+#include "engine/scene/node/Node.h"
+#include "game/world/core/FrameRateMeter.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldServices.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace {
+
+constexpr int32_t kStateModalPopup = 14;
+// Below this average frame rate the machine is too slow for bloom.
+constexpr float kBloomFrameRate = 50.0f;
+
+bool hasChildTagged(const engine::Node* scene, std::initializer_list<int32_t> tags) {
+    return scene && std::any_of(tags.begin(), tags.end(),
+                                [scene](int32_t tag) { return scene->findChildByTag(tag) != nullptr; });
+}
+
+} // namespace
+
+bool World::isEditorSession() const {
+    return (m_levelInfo && m_levelInfo->testPlay) || m_editor;
+}
+
+bool World::isGameplayActive() const {
+    if (!m_editor) {
+        return true;
+    }
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode == 2 || mode == 4;
+}
+
+bool World::hasAnyOverlay() const {
+    return m_state == kStateModalPopup || hasChildTagged(m_scene, {4, 17, 5, 18, 22});
+}
+
+bool World::hasModalOverlay() const {
+    return m_state == kStateModalPopup ||
+           hasChildTagged(m_scene, {4,  5,  6,  7,  9,  10, 41, 43, 11, 12, 13, 14,
+                                    15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 42});
+}
+
+void World::disableBloomIfSlow() {
+    FrameRateMeter* meter = WorldServices::frameRateMeter;
+    if (!meter) {
+        return;
+    }
+    const float average = meter->average();
+    if (average >= 0.0f && average < kBloomFrameRate) {
+        bloomEnabled = 0;
+        DesktopConfig* config = DesktopConfig::instance();
+        config->bloom = false;
+        config->save();
+        DesktopConfig::firstRun = false;
+    }
+}
+
+void World::recordFrameRateSample() {
+    FrameRateMeter* meter = WorldServices::frameRateMeter;
+    if (!meter) {
+        return;
+    }
+    const float sample = meter->average();
+    if (!(sample >= 0.0f)) {
+        return;
+    }
+    FrameRateStatistics& stats = meter->statistics();
+    if (stats.count == 0) {
+        stats.maximum = stats.minimum = sample;
+    } else {
+        stats.maximum = std::max(stats.maximum, sample);
+        stats.minimum = std::min(stats.minimum, sample);
+    }
+    const auto count = static_cast<float>(stats.count);
+    stats.mean = (count * stats.mean + sample) / (count + 1.0f);
+    ++stats.count;
+    meter->restart();
+}

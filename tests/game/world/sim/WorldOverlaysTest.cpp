@@ -1,0 +1,179 @@
+#include "app/config/DesktopConfig.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/scene/node/Node.h"
+#include "game/world/core/FrameRateMeter.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class FakeMeter : public FrameRateMeter {
+public:
+    float average() const override { return value; }
+    void restart() override {
+        value = -1.0f;
+        ++restarts;
+    }
+    FrameRateStatistics& statistics() override { return stats; }
+
+    float value = -1.0f;
+    int restarts = 0;
+    FrameRateStatistics stats;
+};
+
+class WorldOverlaysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WorldServices::clear();
+        scene = engine::Node::create();
+        scene->retain();
+        world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
+    }
+    void TearDown() override {
+        world.reset();
+        scene->release();
+        engine::PoolManager::purge();
+        WorldServices::clear();
+    }
+
+    NullWorldRenderer renderer;
+    engine::Node* scene = nullptr;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(WorldOverlaysTest, OverlayTable) {
+    struct Case {
+        int32_t tag; // the scene's one child; 0 for none
+        int32_t state;
+        bool any, modal;
+    } cases[] = {
+        {0, 3, false, false},  {4, 3, true, true},   {5, 3, true, true},    {17, 3, true, true},
+        {18, 3, true, true},   {22, 3, true, true},  {6, 3, false, true},   {7, 3, false, true},
+        {9, 3, false, true},   {10, 3, false, true}, {11, 3, false, true},  {24, 3, false, true},
+        {41, 3, false, true},  {42, 3, false, true}, {43, 3, false, true},  {1, 3, false, false},
+        {2, 3, false, false},  {8, 3, false, false}, {25, 3, false, false}, {40, 3, false, false},
+        {44, 3, false, false}, {0, 14, true, true},  {2, 14, true, true},
+    };
+    for (const Case& c : cases) {
+        scene->removeAllChildren();
+        if (c.tag != 0) {
+            scene->addChildWithZAndTag(engine::Node::create(), 0, c.tag);
+        }
+        world->setState(c.state);
+        EXPECT_EQ(world->hasAnyOverlay(), c.any) << "tag " << c.tag << " state " << c.state;
+        EXPECT_EQ(world->hasModalOverlay(), c.modal) << "tag " << c.tag << " state " << c.state;
+    }
+    world->m_scene = nullptr;
+    world->setState(3);
+    EXPECT_FALSE(world->hasAnyOverlay());
+    EXPECT_FALSE(world->hasModalOverlay());
+}
+
+TEST_F(WorldOverlaysTest, EditorSessionAndGameplayTable) {
+    struct Case {
+        bool editor, testPlay;
+        int32_t mode; // the editor's; -1 when no editor is installed
+        bool session, gameplay;
+    } cases[] = {
+        {false, false, -1, false, true}, {false, true, -1, true, true},  {true, false, -1, true, false},
+        {true, false, 0, true, false},   {true, false, 2, true, true},   {true, false, 3, true, false},
+        {true, true, 4, true, true},     {false, false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        world->m_editor = c.editor;
+        world->m_levelInfo->testPlay = c.testPlay;
+        WorldServices::editorMode = nullptr;
+        if (c.mode >= 0) {
+            WorldServices::editorMode = [mode = c.mode] { return mode; };
+        }
+        EXPECT_EQ(world->isEditorSession(), c.session) << c.editor << c.testPlay << c.mode;
+        EXPECT_EQ(world->isGameplayActive(), c.gameplay) << c.editor << c.testPlay << c.mode;
+    }
+}
+
+class BloomTest : public WorldOverlaysTest {
+protected:
+    void SetUp() override {
+        WorldOverlaysTest::SetUp();
+        bloomEnabled = 1;
+        DesktopConfig::firstRun = true;
+        DesktopConfig::instance()->bloom = true;
+    }
+    void TearDown() override {
+        bloomEnabled = 1;
+        DesktopConfig::firstRun = false;
+        DesktopConfig::instance()->bloom = true;
+        WorldOverlaysTest::TearDown();
+    }
+
+    TempTree tree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    FakeMeter meter;
+};
+
+TEST_F(BloomTest, SlowMachinesLoseBloomForGood) {
+    struct Case {
+        bool meterInstalled;
+        float average;
+        bool off;
+    } cases[] = {
+        {true, -1.0f, false}, // nothing measured yet
+        {true, 50.0f, false}, // exactly 50 is fast enough
+        {true, 60.0f, false}, {true, 49.9f, true}, {true, 0.0f, true}, {false, 10.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.average << (c.meterInstalled ? "" : " without a meter"));
+        bloomEnabled = 1;
+        DesktopConfig::firstRun = true;
+        DesktopConfig* config = DesktopConfig::instance();
+        config->bloom = true;
+        const uint32_t saves = config->saveCount();
+        meter.value = c.average;
+        WorldServices::frameRateMeter = c.meterInstalled ? &meter : nullptr;
+
+        world->disableBloomIfSlow();
+        EXPECT_EQ(bloomEnabled, c.off ? 0 : 1);
+        EXPECT_EQ(config->bloom, !c.off);
+        EXPECT_EQ(DesktopConfig::firstRun, !c.off);
+        EXPECT_EQ(config->saveCount(), saves + (c.off ? 1u : 0u));
+        EXPECT_EQ(std::filesystem::exists(tree.path("xdg/Quillow/data/config.ini")), c.off || saves > 0);
+    }
+}
+
+TEST_F(WorldOverlaysTest, FrameRateSamplesFoldIntoTheStatistics) {
+    FakeMeter meter;
+    WorldServices::frameRateMeter = &meter;
+    for (float sample : {-1.0f, 40.0f, 60.0f, -1.0f, 50.0f, 20.0f}) {
+        meter.value = sample;
+        world->recordFrameRateSample();
+        EXPECT_EQ(meter.value, -1.0f);
+    }
+    EXPECT_EQ(meter.restarts, 4) << "a sample of -1 is passed over and the meter left running";
+    EXPECT_EQ(meter.stats.count, 4);
+    EXPECT_EQ(meter.stats.maximum, 60.0f);
+    EXPECT_EQ(meter.stats.minimum, 20.0f);
+    EXPECT_FLOAT_EQ(meter.stats.mean, 42.5f);
+
+    WorldServices::frameRateMeter = nullptr;
+    world->recordFrameRateSample(); // no meter: nothing to read
+}
+
+TEST_F(WorldOverlaysTest, TheFirstSampleIsBothTheLowestAndTheHighest) {
+    FakeMeter meter;
+    WorldServices::frameRateMeter = &meter;
+    meter.value = 75.0f;
+    world->recordFrameRateSample();
+    EXPECT_EQ(meter.stats.minimum, 75.0f);
+    EXPECT_EQ(meter.stats.maximum, 75.0f);
+    EXPECT_EQ(meter.stats.mean, 75.0f);
+}
+
+} // namespace
