@@ -7,7 +7,7 @@
 // print what they were called for; completed timelines print their names. With --trace the viewer
 // also prints, for inspecting a document's interactive parts, the events its controls send (to the
 // document's own handlers and to the viewer, which listens to every control's touch events) and
-// every scroll view's offset after each scroll.
+// every scroll view's offset after each scroll; a value slider's event also gives its value.
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
@@ -19,6 +19,8 @@
 #include "engine/scene/particles/ParticleSystem.h"
 #include "ui/controls/Control.h"
 #include "ui/controls/LayoutControlLoaders.h"
+#include "ui/fields/ControlValueSlider.h"
+#include "ui/fields/LayoutFieldLoaders.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -101,7 +103,16 @@ public:
     // The viewer's own listener on every control.
     void controlEvent(Object* sender, uint32_t events) {
         say("control " + std::to_string(static_cast<Node*>(sender)->getTag()) + ": " +
-            controlEventNames(events));
+            controlEventNames(events) + valueOf(sender, events));
+    }
+    // A value slider's changed value, as " (value <v>)".
+    static std::string valueOf(Object* sender, uint32_t events) {
+        auto* slider = dynamic_cast<ControlValueSlider*>(sender);
+        if (!slider || !(events & ControlEventValueChanged))
+            return "";
+        char text[64];
+        std::snprintf(text, sizeof text, " (value %g)", static_cast<double>(slider->getValue()));
+        return text;
     }
     void scrollViewScrolled(ScrollView* view) override {
         const Point offset = view->contentOffset();
@@ -167,6 +178,7 @@ public:
         FileUtils::instance()->setSearchPaths({path.parent_path().string() + "/"});
         registerControlLoaders(LayoutLoaderRegistry::shared());
         registerScrollLoaders(LayoutLoaderRegistry::shared());
+        registerFieldLoaders(LayoutLoaderRegistry::shared());
         auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
         LayoutReader::resolutionScale = 2.0f;
         Node* root = reader->readFile(path.filename().string(), &m_owner, m_size);
