@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/format/NumberText.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
 
-// Text and number formatting shared by the whole game.
-
-// printf-style formatting into a string of whatever length the result has.
-std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Text and number formatting shared by the whole game (formatString and parseDecimal come with
+// app/format/NumberText.h).
 
 // A race time of t hundredths of a second: "%dh:%02dm:%02d.%02ds" with units and hours,
 // "%dm:%02d.%02ds" with units, "%d:%02d:%02d.%02d" with hours, else "%d:%02d.%02d". Without hours
@@ -35,11 +35,6 @@ void toUpperCase(std::string& text);
 void normalizeLineEnds(std::string& text);
 // The number of bytes that are not UTF-8 continuation bytes (0x80 to 0xBF).
 int utf8Length(const char* text);
-
-// A plain decimal number from `length` characters: an optional "-", digits, one optional "." and
-// more digits. `consumed` counts the characters accepted; the scan stops, without counting it, at
-// any other character or at a second ".".
-float parseDecimal(int length, const char* characters, int* consumed);
 
 // Fixed facts of this build and platform.
 inline std::string deviceModelName() {

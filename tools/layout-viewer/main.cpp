@@ -8,7 +8,7 @@
 // print what they were called for; completed timelines print their names. With --trace the viewer
 // also prints, for inspecting a document's interactive parts, the events its controls send (to the
 // document's own handlers and to the viewer, which listens to every control's touch events) and
-// every scroll view's offset after each scroll.
+// every scroll view's offset after each scroll; a value slider's event also gives its value.
 //
 // With --popup the game's message popup ("menu-popup.ccbi" of the document's folder) opens over the
 // document with one to three buttons, linked from left to right for the pad, the first one focused.
@@ -28,6 +28,8 @@
 #include "engine/scene/particles/ParticleSystem.h"
 #include "ui/controls/Control.h"
 #include "ui/controls/LayoutControlLoaders.h"
+#include "ui/fields/ControlValueSlider.h"
+#include "ui/fields/LayoutFieldLoaders.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -127,7 +129,16 @@ public:
     // The viewer's own listener on every control.
     void controlEvent(Object* sender, uint32_t events) {
         say("control " + std::to_string(static_cast<Node*>(sender)->getTag()) + ": " +
-            controlEventNames(events));
+            controlEventNames(events) + valueOf(sender, events));
+    }
+    // A value slider's changed value, as " (value <v>)".
+    static std::string valueOf(Object* sender, uint32_t events) {
+        auto* slider = dynamic_cast<ControlValueSlider*>(sender);
+        if (!slider || !(events & ControlEventValueChanged))
+            return "";
+        char text[64];
+        std::snprintf(text, sizeof text, " (value %g)", static_cast<double>(slider->getValue()));
+        return text;
     }
     void scrollViewScrolled(ScrollView* view) override {
         const Point offset = view->contentOffset();
@@ -248,6 +259,7 @@ public:
         FileUtils::instance()->setSearchPaths({path.parent_path().string() + "/"});
         registerControlLoaders(LayoutLoaderRegistry::shared());
         registerScrollLoaders(LayoutLoaderRegistry::shared());
+        registerFieldLoaders(LayoutLoaderRegistry::shared());
         auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
         LayoutReader::resolutionScale = 2.0f;
         Node* root = reader->readFile(path.filename().string(), &m_owner, m_size);

@@ -197,3 +197,35 @@ TEST_F(LayoutViewerWindowTest, ArrowKeysMoveThePopupFocusAndEnterActivatesTheFoc
 }
 
 } // namespace
+
+namespace {
+
+// The trace lines about one control, "control <tag>: ...".
+std::vector<std::string> linesOfControl(const std::vector<std::string>& lines, int tag) {
+    const std::string prefix = "control " + std::to_string(tag) + ":";
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    return found;
+}
+
+TEST_F(LayoutViewerWindowTest, ANumberTypedIntoTheValueSliderBecomesItsValue) {
+    // The 320 x 120 document fills the window; its value slider (tag 5, range 0 to 100, at 10) is
+    // 240 x 48 points centred in it, and its number field is centred 6 points above the middle.
+    ASSERT_FALSE(show("value-slider-demo.ccbi", 320, 120).empty()) << "no viewer window";
+    ASSERT_TRUE(xdotool(at(160, 54) + " mousedown 1"));
+    ASSERT_TRUE(xdotool("mouseup 1"));
+    ASSERT_TRUE(xdotool("type --delay 30 42"));
+    ASSERT_TRUE(xdotool("key Return"));
+    // The slider reports the new value once; its field's own events come as those of control -1.
+    std::vector<std::string> slider;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (slider.empty() && std::chrono::steady_clock::now() < deadline)
+        slider = linesOfControl(lines(received.size() + 1, std::chrono::milliseconds(200)), 5);
+    EXPECT_EQ(slider, (std::vector<std::string>{"control 5: value changed (value 42)"}));
+    // Nothing more comes from the slider.
+    EXPECT_EQ(linesOfControl(lines(received.size() + 1, std::chrono::milliseconds(500)), 5).size(), 1u);
+}
+
+} // namespace
