@@ -194,6 +194,9 @@ public:
     // order, then the neutral player 4 (in m_players only). The players' avatars leave the world.
     void setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4], const int32_t secondValues[4]);
     void setupPlayersInOrder(int32_t count);
+    // Single play of the pack: level mode 0 and player 0 alone with the pack's avatar (3 in pack 2,
+    // 2 in pack 3, else 0), on no device.
+    void setupSinglePlayer(int32_t packId);
     // Position of the player in m_players; -1 for none.
     int32_t indexOfPlayer(const Player* player) const;
     // The clock the stall rule reads; null for the platform's.

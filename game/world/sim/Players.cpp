@@ -45,6 +45,15 @@ void World::setupPlayersInOrder(int32_t count) {
     setupPlayers(avatarIds, none, none);
 }
 
+void World::setupSinglePlayer(int32_t packId) {
+    if (m_levelInfo) {
+        m_levelInfo->mode = 0;
+    }
+    const int32_t avatarIds[4] = {packId == 2 ? 3 : packId == 3 ? 2 : 0, -1, -1, -1};
+    const int32_t none[4] = {-1, -1, -1, -1};
+    setupPlayers(avatarIds, none, none);
+}
+
 int32_t World::indexOfPlayer(const Player* player) const {
     for (size_t i = 0; i < m_players.size(); ++i) {
         if (&m_players[i] == player) {

@@ -39,6 +39,22 @@ TEST_F(PlayersTest, SetupFromSlots) {
     EXPECT_EQ(world->indexOfPlayer(nullptr), -1);
 }
 
+// Single play: player 0 alone, with the avatar of the pack, on no device.
+TEST_F(PlayersTest, SinglePlayerTakesThePacksAvatar) {
+    const int32_t cases[][2] = {{0, 0}, {1, 0}, {2, 3}, {3, 2}, {7, 0}}; // pack, avatar
+    for (const auto& [pack, avatar] : cases) {
+        SCOPED_TRACE(pack);
+        world->m_levelInfo->mode = 1;
+        world->setupPlayersInOrder(4);
+        world->setupSinglePlayer(pack);
+        EXPECT_EQ(world->m_levelInfo->mode, 0);
+        ASSERT_EQ(world->m_activePlayers.size(), 1u);
+        EXPECT_EQ(world->m_activePlayers[0]->index, 0);
+        EXPECT_EQ(world->m_activePlayers[0]->avatarId, avatar);
+        EXPECT_EQ(world->m_activePlayers[0]->deviceId, -1);
+    }
+}
+
 // Records the pending clones per player index.
 class Spawner : public CloneSpawner {
 public:

@@ -1,0 +1,218 @@
+#include "app/quickstart/QuickStart.h"
+
+#include "app/gamedata/GameData.h"
+#include "app/gamedata/XmlElements.h"
+#include "app/levels/LevelDatabase.h"
+#include "app/quickstart/OnlineContent.h"
+#include "app/start/GameSetup.h"
+#include "app/user/UserFile.h"
+#include "app/user/UserFolder.h"
+#include "app/util/TextFormat.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/textures/Color3B.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kPlayTarget = 0;
+constexpr int32_t kEditorTarget = 2;
+constexpr int32_t kFirstOnlinePack = 4;
+constexpr int32_t kFirstOnlineLevelId = 1000000;
+constexpr float kFadeSeconds = 1.0f;
+
+LevelInfo* worldLevelInfo() {
+    World* world = World::instance();
+    return world ? world->m_levelInfo : nullptr;
+}
+
+// Fades through black into the scene; false when there is none to go to.
+bool fadeTo(engine::Scene* next) {
+    engine::Director* director = engine::Director::instance();
+    if (!next || !director || !director->getRunningScene())
+        return false;
+    engine::TransitionFade* fade =
+        engine::TransitionFade::createWithColor(kFadeSeconds, next, engine::Color3B{0, 0, 0});
+    if (!fade)
+        return false;
+    director->replaceScene(fade);
+    return true;
+}
+
+// Whether the plain name can be opened for reading in the user's "data/" folder.
+bool dataFileExists(const std::string& name) {
+    if (!isPlainUserFileName(name))
+        return false;
+    UserFile file;
+    return file.open(name, userFileRead, userFileInData);
+}
+
+std::string textAttribute(const XmlNode* node, const char* name) {
+    const char* text = xmlTextAttribute(node, name);
+    return text ? std::string(text) : std::string();
+}
+
+// The first complete online level with the id in the pack's first time of day; complete means an
+// online id and both addresses known.
+bool findOnlineLevel(int32_t packId, int32_t levelId, OnlineLevel& found) {
+    const XmlNode* list = firstChildElement(OnlineContent::instance().onlineLevelsRoot(), "sp_levels");
+    const XmlNode* pack = firstChildElement(list);
+    while (pack && xmlIntAttribute(pack, "id", -1) != packId)
+        pack = nextSiblingElement(pack);
+    const XmlNode* dawn = firstChildElement(pack, "dawn");
+    for (const XmlNode* entry = firstChildElement(dawn); entry; entry = nextSiblingElement(entry)) {
+        OnlineLevel candidate;
+        candidate.packId = packId;
+        candidate.thumbnailUrl = textAttribute(entry, "thumb_url");
+        candidate.dataUrl = textAttribute(entry, "data_url");
+        candidate.levelId = xmlIntAttribute(entry, "id", -1);
+        candidate.levelName = textAttribute(entry, "name");
+        candidate.authorName = textAttribute(entry, "author");
+        const bool complete = candidate.levelId >= kFirstOnlineLevelId && !candidate.thumbnailUrl.empty() &&
+                              !candidate.dataUrl.empty();
+        if (!complete || candidate.levelId != levelId)
+            continue;
+        const int32_t version = xmlIntAttribute(entry, "version", -1);
+        candidate.localThumbnailFile = formatString("%i_%i.jpg", candidate.levelId, version);
+        candidate.localLevelFile = formatString("%i_%i.dat", candidate.levelId, version);
+        found = candidate;
+        return true;
+    }
+    return false;
+}
+
+// The record of one editor index entry; null when its level file is not there.
+std::unique_ptr<OnlineLevel> editorEntryLevel(const XmlNode* entry) {
+    auto level = std::make_unique<OnlineLevel>();
+    level->levelId = xmlIntAttribute(entry, "level_id", -1);
+    level->mappedDeviceLevelId = xmlIntAttribute(entry, "mapped_device_level_id", -1);
+    level->timeOfDay = xmlIntAttribute(entry, "time_of_day", 0);
+    level->gameMode = xmlIntAttribute(entry, "game_mode", 0);
+    level->levelName = xmlTextAttributeOr(entry, "level_name", "NONAME");
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const std::string stamp = textAttribute(entry, "time_stamp");
+    level->timeStamp = stamp.empty() ? now : parseDateTime(stamp, now);
+    level->backgroundLayerChangeCount = xmlIntAttribute(entry, "background_layer_change_count", 0);
+    level->testPlayCount = xmlIntAttribute(entry, "test_level_count", 0);
+    level->undoCount = xmlIntAttribute(entry, "create_undo_count", 0);
+    level->autoThumbnails = xmlIntAttribute(entry, "auto_thumbnails", 1) != 0;
+    level->published = xmlIntAttribute(entry, "pub_rc", 0) != 0;
+    level->localLevelFile = textAttribute(entry, "file");
+    level->localThumbnailFile = textAttribute(entry, "image");
+    level->shortId = textAttribute(entry, "short_id");
+    if (!dataFileExists(level->localLevelFile))
+        return nullptr;
+    if (!dataFileExists(level->localThumbnailFile)) {
+        level->localThumbnailFile.clear();
+        level->autoThumbnails = true;
+    }
+    return level;
+}
+
+} // namespace
+
+QuickStartServices& quickStartServices() {
+    static QuickStartServices services;
+    return services;
+}
+
+bool continueLastLevel() {
+    const QuickStartServices& services = quickStartServices();
+    const int32_t levelId = services.lastLevel ? services.lastLevel() : -1;
+    if (!isSinglePlayerLevel(levelId))
+        return false;
+    World* world = World::instance();
+    if (!world || !world->m_levelInfo)
+        return false;
+    const int32_t packId = packIdOfLevel(levelId);
+    world->setupSinglePlayer(packId);
+    LevelInfo& info = *world->m_levelInfo;
+    info.packId = packId;
+    info.timeOfDay = timeOfDayOfLevel(levelId);
+    info.levelIndex = levelIndexInGroup(levelId);
+    info.briefFlag = false;
+    info.startFlag = true;
+    info.testPlay = false;
+
+    engine::Scene* next = nullptr;
+    if (packId < kFirstOnlinePack) {
+        next = services.loadingSceneForTarget ? services.loadingSceneForTarget(kPlayTarget) : nullptr;
+    } else {
+        OnlineContent& content = OnlineContent::instance();
+        content.currentLevel.clear();
+        if (!content.onlineLevelsLoaded())
+            return false;
+        OnlineLevel found;
+        if (!findOnlineLevel(packId, levelId, found))
+            return false;
+        content.currentLevel = found;
+        next = services.loadingSceneForMainMenu ? services.loadingSceneForMainMenu(1) : nullptr;
+    }
+    return fadeTo(next);
+}
+
+void openLevelInEditor(const OnlineLevel* level) {
+    if (!level || !isPlainUserFileName(level->localLevelFile))
+        return;
+    ByteBuffer bytes;
+    {
+        UserFile file;
+        if (!file.open(level->localLevelFile, userFileRead, userFileInData))
+            return;
+        std::vector<uint8_t> data(static_cast<size_t>(file.size));
+        if (!data.empty() && std::fread(data.data(), 1, data.size(), file.file) != data.size())
+            return;
+        bytes = ByteBuffer(data.data(), data.size());
+    }
+    // Only a check: the World's level stays as it is.
+    World* world = World::instance();
+    LevelContainer scratch(nullptr);
+    LevelContainer& container = world && world->m_level ? *world->m_level : scratch;
+    if (container.load(bytes, true) != 0)
+        return;
+    bytes.setCursor(0);
+    if (LevelInfo* info = worldLevelInfo())
+        info->testPlay = true;
+    OnlineContent& content = OnlineContent::instance();
+    content.setLevelData(bytes);
+    content.currentLevel = *level;
+    const QuickStartServices& services = quickStartServices();
+    const GameSetup setup;
+    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);
+}
+
+std::unique_ptr<OnlineLevel> editorQuickSlotLevel() {
+    const QuickStartServices& services = quickStartServices();
+    const XmlNode* document = services.editorLevelsDocument ? services.editorLevelsDocument() : nullptr;
+    const XmlNode* index = firstChildElement(document, "editor_levels");
+    if (!index)
+        return nullptr;
+    std::unique_ptr<OnlineLevel> last;
+    for (const XmlNode* entry = firstChildElement(index); entry; entry = nextSiblingElement(entry)) {
+        if (xmlIntAttribute(entry, "device_level_id", -1) != 0)
+            continue;
+        if (std::unique_ptr<OnlineLevel> level = editorEntryLevel(entry))
+            last = std::move(level);
+    }
+    return last;
+}
+
+void openEditorQuickSlot() {
+    GameData::instance();
+    if (std::unique_ptr<OnlineLevel> level = editorQuickSlotLevel()) {
+        openLevelInEditor(level.get());
+        return;
+    }
+    if (LevelInfo* info = worldLevelInfo())
+        info->testPlay = false;
+    const QuickStartServices& services = quickStartServices();
+    const GameSetup setup;
+    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/util/XmlAttributes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct GameSetup;
+struct OnlineLevel;
+
+namespace engine {
+class Scene;
+}
+
+// Starting play or editing straight from stored data, without the menus in between: the story
+// level last played, a stored editor level, and the editor's quick slot. Each prepares the World's
+// level record and fades for a second through black into the loading scene.
+
+// What the quick starts need of the save, the loading scene and the editor, which live above
+// them and install these at start-up. A missing service answers "nothing": no last level, no
+// loading scene (so no start), no editor index.
+struct QuickStartServices {
+    // The id of the level played last.
+    std::function<int32_t()> lastLevel;
+    // The loading scene for a target; target 0 plays the level of the World's level record.
+    std::function<engine::Scene*(int32_t target)> loadingSceneForTarget;
+    // The loading scene that fetches the current online level before playing it.
+    std::function<engine::Scene*(int32_t argument)> loadingSceneForMainMenu;
+    // The loading scene for a target with a start record; target 2 opens the editor.
+    std::function<engine::Scene*(int32_t target, const GameSetup& setup)> loadingSceneForLevel;
+    // The parsed editor index "editor_levels.xml" (null while there is none).
+    std::function<const XmlNode*()> editorLevelsDocument;
+};
+
+QuickStartServices& quickStartServices();
+
+// Continues the save's last level: a story pack's level through the loading scene, a level of an
+// online pack through the download of its file. False, with the scene unchanged, when the last
+// level is not a single-player level, its online entry is missing or incomplete, or no World or
+// loading scene is there to start it.
+bool continueLastLevel();
+
+// Opens the record's level file (a plain name in the user's "data/" folder) in the editor when
+// the level reads as valid; otherwise nothing changes.
+void openLevelInEditor(const OnlineLevel* level);
+
+// The record of the last entry of the editor index with "device_level_id" 0 whose level file
+// exists; none when there is no such entry. A thumbnail file that is missing (or not a plain name)
+// is dropped and the record takes automatic thumbnails.
+std::unique_ptr<OnlineLevel> editorQuickSlotLevel();
+
+// Opens the editor on the quick slot's level, or on an empty level when the slot is empty.
+void openEditorQuickSlot();
