@@ -1,6 +1,7 @@
 #include "app/layout/LevelThumbnail.h"
 
 #include "app/audio/SoundEvents.h"
+#include "app/config/DesktopConfig.h"
 #include "app/layout/ScreenSettings.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/runtime/EGLViewProtocol.h"
@@ -24,15 +25,15 @@ public:
         m_tinted = m_layer && m_layer->lightTintActive();
         if (m_tinted)
             m_layer->setLightTintStrength(0.0f);
-        m_bloom = screenSettings().bloomEnabled == 1;
+        m_bloom = bloomEnabled == 1;
         if (m_bloom)
-            screenSettings().bloomEnabled = 0;
+            bloomEnabled = 0;
     }
     ~CaptureLook() {
         if (m_tinted)
             m_layer->setLightTintStrength(1.0f);
         if (m_bloom)
-            screenSettings().bloomEnabled = 1;
+            bloomEnabled = 1;
     }
     CaptureLook(const CaptureLook&) = delete;
     CaptureLook& operator=(const CaptureLook&) = delete;

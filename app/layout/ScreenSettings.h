@@ -12,8 +12,6 @@ struct ScreenSettings {
     float extraHeight = 0.0f;
     // 3 for the "hd" resources, 6 for "hd2x".
     int32_t resolutionClass = 3;
-    // 1 while the world is drawn with bloom.
-    int32_t bloomEnabled = 0;
 };
 
 ScreenSettings& screenSettings();

@@ -2,6 +2,7 @@
 
 #include "app/gamedata/GameData.h"
 #include "app/layout/LevelThumbnail.h"
+#include "app/config/DesktopConfig.h"
 #include "app/layout/ScreenSettings.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Scene.h"
@@ -55,7 +56,7 @@ public:
 
     void visit() override {
         tintWhileDrawn = tint;
-        bloomWhileDrawn = screenSettings().bloomEnabled;
+        bloomWhileDrawn = bloomEnabled;
         Node::visit();
     }
 
@@ -159,13 +160,13 @@ TEST_F(LevelThumbnailGlTest, ThumbnailShowsTheWindowScaledFromTheLeftEdge) {
 }
 
 TEST_F(LevelThumbnailGlTest, WorldIsCapturedWithoutTintAndBloom) {
-    screenSettings().bloomEnabled = 1;
+    bloomEnabled = 1;
     ImageRef image(captureLevelThumbnail(world, false, false));
     ASSERT_NE(image, nullptr);
     EXPECT_FLOAT_EQ(world->tintWhileDrawn, 0.0f);
     EXPECT_EQ(world->bloomWhileDrawn, 0);
     EXPECT_FLOAT_EQ(world->tint, 1.0f);
-    EXPECT_EQ(screenSettings().bloomEnabled, 1);
+    EXPECT_EQ(bloomEnabled, 1);
 }
 
 // A flash holds further captures off until it has faded, one second later; captures without a
