@@ -238,6 +238,9 @@ public:
     void recordLevelEnd();
     void recordTestPlayEnd();
     int32_t evaluateMissions();
+    // Leaves for the level's pack in the level selection, or for the multiplayer level selection.
+    void exitToLevelSelect();
+    void exitToMultiplayerLevelSelect();
     // The three record sets of an attempt (mines exploded, buttons pressed, items collected).
     enum AttemptSet : int32_t { MinesExploded = 0, ButtonsPressed = 1, ItemsCollected = 2 };
     void recordAttemptObject(AttemptSet set, const q::GameObject* object);
@@ -428,6 +431,8 @@ public:
     int32_t m_matchLevelIndex = 0;
     // The reset flags the result screen chose for the next round (ResetNextRound asks for one).
     uint32_t m_nextRoundFlags = 0;
+    // The setup the game was started with (players and their values).
+    GameSetup m_startSetup;
     // Finishing times of the avatars for the multiplayer ranking (seconds; 0 or less for none).
     FinishTimeFn m_finishTimeOf;
 

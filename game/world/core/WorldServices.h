@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/start/GameSetup.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +59,11 @@ public:
     virtual void setResultOpacity(int32_t opacity) = 0;
     // Back to the main menu through a loading scene in a 1 s fade.
     virtual void goToMainMenu() = 0;
+    // A level list screen (target 4: a pack's level selection) through a loading scene in a 1 s
+    // black fade, with its two indices (pack id and time of day) and the setup to start with.
+    virtual void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) = 0;
+    // Another loading-scene target (6: the multiplayer level selection) in the same fade.
+    virtual void goToLoadingTarget(int32_t target, const GameSetup& setup) = 0;
     // Reads the level of the next multiplayer round into the world; false when it cannot.
     virtual bool loadRoundLevel(int32_t levelId) = 0;
     // Whether the level file of an online level can be opened.

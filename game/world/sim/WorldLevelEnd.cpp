@@ -1,5 +1,6 @@
 // The end of a level: the finishing tick, the multiplayer round scores, the attempt's record in the
-// save, the missions and the end-of-level achievements.
+// save, the missions and the end-of-level achievements, and the ways back to a level selection.
+#include "app/levels/LevelDatabase.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/Players.h"
@@ -251,4 +252,34 @@ int32_t World::evaluateMissions() {
         m_save->recordMissions(levelId(), bits);
     }
     return bits;
+}
+
+void World::exitToLevelSelect() {
+    const int32_t level = levelId();
+    GameSetup setup;
+    setup.coop = m_levelInfo && m_levelInfo->mode == 2;
+    for (const Player* player : m_activePlayers) {
+        if (player->index >= 0 && player->index < 4) {
+            setup.avatarIds[player->index] = player->avatarId;
+        }
+    }
+    setup.packId = packIdOfLevel(level);
+    setup.levelIndex = levelIndexInPack(level, setup.coop);
+    if (m_screens) {
+        m_screens->goToLevelList(4, setup.packId, timeOfDayOfLevel(level), setup);
+    }
+}
+
+void World::exitToMultiplayerLevelSelect() {
+    GameSetup setup;
+    for (const Player* player : m_activePlayers) {
+        if (player->index >= 0 && player->index < 4) {
+            setup.avatarIds[player->index] = player->avatarId;
+        }
+    }
+    setup.playerCount = m_startSetup.playerCount;
+    setup.values = m_startSetup.values;
+    if (m_screens) {
+        m_screens->goToLoadingTarget(6, setup);
+    }
 }

@@ -53,12 +53,25 @@ public:
     }
     void setResultOpacity(int32_t opacity) override { lastResultOpacity = opacity; }
     void goToMainMenu() override { ++mainMenu; }
+    void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override {
+        sceneChanges.push_back({target, packId, timeOfDay, setup});
+    }
+    void goToLoadingTarget(int32_t target, const GameSetup& setup) override {
+        sceneChanges.push_back({target, -1, -1, setup});
+    }
     bool loadRoundLevel(int32_t levelId) override {
         roundLevels.push_back(levelId);
         return true;
     }
     bool onlineLevelFileExists(int32_t levelId) const override { return onlineFiles.count(levelId) != 0; }
 
+    struct SceneChange {
+        int32_t target;
+        int32_t packId;
+        int32_t timeOfDay;
+        GameSetup setup;
+    };
+    std::vector<SceneChange> sceneChanges;
     std::set<int32_t> tags;
     std::vector<bool> briefs;
     std::vector<int32_t> roundLevels;

@@ -690,4 +690,27 @@ TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
     EXPECT_FALSE(world->m_paused) << "no pause over the result screen";
 }
 
+TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
+    makeWorld(2, {10.0f, 60.0f, 120.0f});
+    const int32_t avatarIds[4] = {-1, 5, -1, 2};
+    const int32_t none[4] = {-1, -1, -1, -1};
+    world->setupPlayers(avatarIds, none, none);
+    world->exitToLevelSelect();
+    world->m_startSetup.playerCount = 2;
+    world->m_startSetup.values = {7, 8};
+    world->exitToMultiplayerLevelSelect();
+    ASSERT_EQ(screens.sceneChanges.size(), 2u);
+    const auto& toPack = screens.sceneChanges[0];
+    EXPECT_EQ(toPack.target, 4);
+    EXPECT_TRUE(toPack.setup.coop);
+    EXPECT_EQ(std::vector<int32_t>(toPack.setup.avatarIds, toPack.setup.avatarIds + 4),
+              (std::vector<int32_t>{-1, 5, -1, 2}));
+    const auto& toMultiplayer = screens.sceneChanges[1];
+    EXPECT_EQ(toMultiplayer.target, 6);
+    EXPECT_FALSE(toMultiplayer.setup.coop);
+    EXPECT_EQ(toMultiplayer.setup.avatarIds[3], 2);
+    EXPECT_EQ(toMultiplayer.setup.playerCount, 2);
+    EXPECT_EQ(toMultiplayer.setup.values, (std::vector<int32_t>{7, 8}));
+}
+
 } // namespace
