@@ -713,4 +713,33 @@ TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
     EXPECT_EQ(toMultiplayer.setup.values, (std::vector<int32_t>{7, 8}));
 }
 
+TEST_F(WorldFlowTest, CameraFliesBackToTheStartAfterARestart) {
+    struct Case {
+        float distance; // points from the start
+        int32_t frames;
+    } cases[] = {
+        {640.0f, 180}, // capped at 3 s
+        {15.0f, 180},
+        {5.0f, 60}, // a fifth of the distance in seconds
+    };
+    const float startX = (10.0f - 5.5f) * 64.0f;
+    for (const Case& c : cases) {
+        world->reset(ResetNewAttempt);
+        enter(3);
+        world->m_cameraPointX = startX + c.distance;
+        world->setState(15);
+        EXPECT_EQ(world->m_state, 15);
+        EXPECT_FLOAT_EQ(world->m_cameraPointX, startX + c.distance)
+            << "the flight starts where the camera was";
+        int32_t frames = 0;
+        while (world->m_state == 15 && frames < 400) {
+            frame();
+            ++frames;
+        }
+        EXPECT_NEAR(frames, c.frames + 1, 1) << c.distance;
+        EXPECT_EQ(world->m_state, 2);
+        EXPECT_FLOAT_EQ(world->m_cameraPointX, startX);
+    }
+}
+
 } // namespace
