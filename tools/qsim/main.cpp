@@ -1,7 +1,8 @@
-// qsim LEVEL --ticks N: loads a level file headless, starts an attempt with one stand-in avatar and
-// runs N fixed ticks, printing every 60 ticks (one second of play) a hash of every body's
-// transform and velocity. The same level and build print the same lines on every run; replays
-// and tests compare them.
+// qsim LEVEL --ticks N [--kill-at T]: loads a level file headless, starts an attempt with one
+// stand-in avatar and runs N fixed ticks, printing every 60 ticks (one second of play) a hash of
+// every body's transform and velocity. The same level and build print the same lines on every run;
+// replays and tests compare them. With --kill-at, the avatar is killed at tick T and, when the
+// wait after the death ends, play resumes at the current checkpoint (a "respawn" line tells where).
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/joints/JointKinds.h"
@@ -68,15 +69,18 @@ uint64_t stateHash(b2World* world, int32_t& bodies) {
 int main(int argc, char** argv) {
     std::string path;
     long ticks = 600;
+    long killAt = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
             ticks = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--kill-at") == 0 && i + 1 < argc) {
+            killAt = std::strtol(argv[++i], nullptr, 10);
         } else {
             path = argv[i];
         }
     }
     if (path.empty() || ticks < 0) {
-        std::fprintf(stderr, "usage: qsim LEVEL [--ticks N]\n");
+        std::fprintf(stderr, "usage: qsim LEVEL [--ticks N] [--kill-at T]\n");
         return 2;
     }
     std::ifstream in(path, std::ios::binary);
@@ -103,7 +107,17 @@ int main(int argc, char** argv) {
     world.reset(ResetNewAttempt);
     world.setState(3);
     for (long tick = 1; tick <= ticks; ++tick) {
+        if (tick == killAt) {
+            world.killPlayer(0);
+        }
         world.tick();
+        // The end of the wait after the death, without the fades that only show on screen.
+        if (world.m_state == 4 && static_cast<float>(world.m_tick) >
+                                      static_cast<float>(world.m_deathTick) + 120.0f * world.m_speedFactor) {
+            world.endDeathWait();
+            world.setState(3);
+            std::printf("respawn %6ld checkpoint %d\n", tick, world.m_checkpointIndex);
+        }
         if (tick % 60 == 0) {
             int32_t bodies = 0;
             const uint64_t hash = stateHash(world.m_physicsWorld, bodies);

@@ -5,6 +5,7 @@
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/LevelInfo.h"
+#include "game/world/core/WorldServices.h"
 
 #include <box2d/box2d.h>
 
@@ -157,6 +158,7 @@ public:
 
     // Makes one avatar for a player; installed by the avatar class (none: no avatars are made).
     using AvatarMaker = std::function<q::GameObject*(Player& player)>;
+    using FinishTimeFn = std::function<double(const q::GameObject* avatar)>;
     static void setAvatarMaker(AvatarMaker maker);
     // Gives every active player one more avatar, added to the world; run when the layers are
     // rebuilt after a level's settings were read.
@@ -186,7 +188,8 @@ public:
     void interpolateForRender(float alpha, float oneMinusAlpha);
     void restartLevel();
     void restartFromCheckpoint();
-    void setState(int32_t state) { m_state = state; }
+    // Stores the state and runs its entry work; the current state again does nothing.
+    void setState(int32_t state);
     // Activates and wakes the objects around the camera at x0 (the reset's and the tick's windows).
     void activateAround(float x0, bool withLayers);
     float cameraStartX(const q::GameObject* checkpoint) const;
@@ -237,6 +240,69 @@ public:
     // average joins the statistics.
     void disableBloomIfSlow();
     void recordFrameRateSample();
+    // Level flow (game/world/sim/WorldFlow.cpp): pausing, the overlays and the world fade.
+    void setPaused(bool paused);
+    void setPausedWithMenu(bool paused);
+    void beginPauseTransition(bool pausing);
+    bool hasBlockingMenu() const;
+    void showMissionBrief(bool flag);
+    void showResultLayer(bool flag);
+    // Grey level 0 (black) to 255 (no fade).
+    void setFadeLevel(int32_t level);
+    void clearFade() { setFadeLevel(255); }
+    bool replayHasDataLeft() const;
+    int32_t roundCount() const;
+    // The per-frame work of the current state; false when the update ends after it.
+    bool runStateFrame(float dt);
+    // The end of the wait after everyone died: the skip offer, or a respawn at the checkpoint.
+    void endDeathWait();
+    // The grey-out and the fade of the wait after everyone died (after the frame's steps).
+    void runDeathFade();
+
+    // Restarts and checkpoint progress (game/world/sim/WorldRestart.cpp).
+    void countStuckAndHint(bool zoneOnly);
+    int32_t countLivingClones() const;
+    int32_t msSinceAttemptStart() const;
+    bool canRestartFromCheckpoint() const;
+    // Moves the checkpoint index on when a living avatar has passed the next checkpoint.
+    void advanceCheckpoints();
+    // The end checks of a tick: everyone arrived ends the level; no avatar left begins state 4.
+    void checkAttemptEnd();
+    // Sets the avatar's kill flag; the next tick removes it from its player and the world.
+    void killAvatar(q::GameObject* avatar);
+    // Kills every avatar of the player in the slot (0 to 3); false for a slot without a player.
+    bool killPlayer(int32_t slot);
+    // Counts the avatar as arrived at the end.
+    void markAvatarHome(q::GameObject* avatar);
+    // The attempt bookkeeping of a reset (retries, the record sets, the skip and attempt values).
+    void resetAttemptRecords(uint32_t flags);
+    // The level id the save keys its records by; 0 without a level.
+    int32_t levelId() const;
+    // Milliseconds of the installed platform clock.
+    static uint64_t nowMs();
+
+    // Checkpoint markers and the checkpoint skip (game/world/sim/WorldCheckpoints.cpp).
+    // Sorts the checkpoints, gives them their roles and puts the end point on the last one.
+    int32_t arrangeCheckpoints();
+    void addMissingMarkers();
+    void activateCheckpoint(q::GameObject* object, bool moveAvatars);
+    void moveAvatarsToPreviousCheckpoint();
+    bool shouldOfferCheckpointSkip(bool automatic) const;
+    void beginCheckpointSkip();
+    void completeCheckpointSkip();
+    void runCheckpointSkipFlight(float dt);
+
+    // End of level, missions and achievements (game/world/sim/WorldLevelEnd.cpp).
+    void completeLevel();
+    void recordLevelEnd();
+    void recordTestPlayEnd();
+    int32_t evaluateMissions();
+    // Leaves for the level's pack in the level selection, or for the multiplayer level selection.
+    void exitToLevelSelect();
+    void exitToMultiplayerLevelSelect();
+    // The three record sets of an attempt (mines exploded, buttons pressed, items collected).
+    enum AttemptSet : int32_t { MinesExploded = 0, ButtonsPressed = 1, ItemsCollected = 2 };
+    void recordAttemptObject(AttemptSet set, const q::GameObject* object);
 
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
@@ -367,6 +433,81 @@ public:
     TimeStopOverlay* m_timeStopOverlay = nullptr;
     CameraMove m_cameraMove;
     float m_shake = 0.0f;
+    // Level flow: the services (not owned; each may be null) and the values of the states.
+    WorldHud* m_hud = nullptr;
+    WorldScreens* m_screens = nullptr;
+    WorldSave* m_save = nullptr;
+    AchievementSink* m_achievements = nullptr;
+    float m_introTimer = 0.0f;
+    bool m_briefShownThisAttempt = false;
+    uint64_t m_fadeClock = 0;
+    uint64_t m_endFadeStart = 0;
+    uint64_t m_roundFadeStart = 0;
+    uint64_t m_pauseStartMs = 0;
+    uint64_t m_pauseRampEndMs = 0;
+    bool m_pauseRampPausing = false;
+    bool m_deathWaitCutShort = false;
+    float m_restartFadeLength = 600.0f;
+    int32_t m_fadeLevel = 255;
+    float m_greyOut = 0.0f;
+    float m_soundFactorTarget = 1.0f;
+    float m_flightTime = 0.0f;
+    float m_flightLength = 0.0f;
+    float m_flightStartX = 0.0f;
+    float m_flightTargetX = 0.0f;
+    bool m_flightThenPlay = false;
+    // The checkpoint skip.
+    bool m_skipInProgress = false;
+    int32_t m_skipCount = 0;
+    int32_t m_skipPhase = 0;
+    int32_t m_skipSubPhase = 0;
+    int32_t m_skipFadeZeroFrames = 0;
+    float m_skipTime = 0.0f;
+    float m_skipCameraTimer = 0.0f;
+    uint32_t m_skipSeed = 0;
+    float m_skipPointX = 0.0f;
+    b2Vec2 m_skipPoint{0.0f, 0.0f};
+    int32_t m_skipTarget = 0;
+    struct SkipStart {
+        b2Vec2 position;
+        float angle;
+        float scale;
+    };
+    std::vector<SkipStart> m_skipStarts;
+    bool m_skipDeclined = false;
+    bool m_checkpointSkipUsed = false;
+    int32_t m_editorTries = 0;
+    // The checkpoint the attempt began at (a replay's respawns start from it).
+    int32_t m_replayCheckpointIndex = 0;
+    uint64_t m_attemptStartMs = 0;
+    int32_t m_stuckCounter = 0;
+    // The attempt's avatars: kill flags set and avatars arrived at the end.
+    std::vector<const q::GameObject*> m_killFlagged;
+    std::vector<const q::GameObject*> m_arrived;
+    q::GameObject* m_firstAvatarOfPlayer0 = nullptr;
+    bool m_noAvatarLost = true;
+    bool m_cloneMade = false;
+    bool m_secondEndFlag = false;
+    // Whole-attempt and since-the-last-checkpoint record sets, by AttemptSet.
+    std::vector<const q::GameObject*> m_attemptSets[3];
+    std::vector<const q::GameObject*> m_sinceCheckpointSets[3];
+    int32_t m_finishingTick = -1;
+    int32_t m_finishingTickCopy = -1;
+    std::vector<int32_t> m_keyMomentTicks;
+    std::vector<Player*> m_roundRanking;
+    int32_t m_inputCounter = 0;
+    // The multiplayer match: its levels, rounds per level, rounds played and the level being played.
+    std::vector<int32_t> m_matchLevels;
+    int32_t m_roundsPerLevel = 1;
+    int32_t m_roundsPlayed = 0;
+    int32_t m_matchLevelIndex = 0;
+    // The reset flags the result screen chose for the next round (ResetNextRound asks for one).
+    uint32_t m_nextRoundFlags = 0;
+    // The setup the game was started with (players and their values).
+    GameSetup m_startSetup;
+    // Finishing times of the avatars for the multiplayer ranking (seconds; 0 or less for none).
+    FinishTimeFn m_finishTimeOf;
+
     // One-shot: the next update adds one step unit to the accumulator.
     static inline bool worldExtraStepPending = false;
     // Consecutive ticks whose Box2D step took longer than 500 ms.

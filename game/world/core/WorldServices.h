@@ -1,13 +1,127 @@
 #pragma once
 
+#include "app/start/GameSetup.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 class FrameRateMeter;
 class TimeStopOverlay;
 
 namespace q {
 class GameObject;
+}
+
+// What the world asks of the screens, the save and the store platform while it runs a level. The
+// game scene, the save manager and the social platform implement these; the world holds them by
+// pointer (not owned) and does without any that is missing, so headless runs need none.
+
+// The in-game heads-up display (the scene's child with tag 2).
+class WorldHud {
+public:
+    virtual ~WorldHud() = default;
+    virtual void setHudShown(bool shown) = 0;
+    virtual void setControlButtonsVisible(bool visible) = 0;
+    // Entering the level-end state.
+    virtual void hidePlayControls() = 0;
+    // Whole seconds 3, 2, 1; 0 or less clears the number.
+    virtual void showCountdownNumber(int32_t seconds) = 0;
+    virtual void showStuckHint() = 0;
+    virtual void showRestartHint() = 0;
+    // The level-start screen.
+    virtual void enterStartScreen() = 0;
+    virtual void setReplayPlayingIcon(bool playing) = 0;
+    virtual void setReplayControlsShown(bool shown) = 0;
+};
+
+// Scene children the world looks for by tag.
+enum WorldSceneTag : int32_t {
+    TagInputLayer = 1,
+    TagHud = 2,
+    TagPauseMenu = 4,
+    TagResultLayer = 5,
+    TagBlockingMenu = 17,
+    TagMissionBrief = 18,
+    TagSkipCheckpointPopup = 22,
+    TagBlockingOverlay = 23,
+};
+
+// The overlays the world opens on its scene and the scene changes it starts. Each overlay is a
+// child of the scene with its tag (WorldSceneTag).
+class WorldScreens {
+public:
+    virtual ~WorldScreens() = default;
+    virtual bool hasChild(int32_t tag) const = 0;
+    virtual void removeChild(int32_t tag) = 0;
+    // Tag 22 at z 3.
+    virtual void showSkipCheckpointPopup() = 0;
+    // Tag 4 at z 10.
+    virtual void showPauseMenu() = 0;
+    // Tag 18 at z 3; autoShown when the world opened it by itself.
+    virtual void showMissionBrief(bool autoShown) = 0;
+    // Tag 5 at z 3; false when the result screen could not be made (nothing is shown then).
+    virtual bool showResultLayer(bool fromLevelEnd) = 0;
+    // The result screen's opacity during the end fade (0 to 255).
+    virtual void setResultOpacity(int32_t opacity) = 0;
+    // Back to the main menu through a loading scene in a 1 s fade.
+    virtual void goToMainMenu() = 0;
+    // A level list screen (target 4: a pack's level selection) through a loading scene in a 1 s
+    // black fade, with its two indices (pack id and time of day) and the setup to start with.
+    virtual void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) = 0;
+    // Another loading-scene target (6: the multiplayer level selection) in the same fade.
+    virtual void goToLoadingTarget(int32_t target, const GameSetup& setup) = 0;
+    // Reads the level of the next multiplayer round into the world; false when it cannot.
+    virtual bool loadRoundLevel(int32_t levelId) = 0;
+    // Whether the level file of an online level can be opened.
+    virtual bool onlineLevelFileExists(int32_t levelId) const = 0;
+};
+
+// The per-level records and counters of the save that the world reads and writes.
+class WorldSave {
+public:
+    virtual ~WorldSave() = default;
+    virtual int32_t levelCheckpoint(int32_t levelId) const = 0;
+    virtual void setLevelCheckpoint(int32_t levelId, int32_t index) = 0;
+    // Tries since the stored checkpoint (a byte).
+    virtual int32_t levelTries(int32_t levelId) const = 0;
+    virtual void setLevelTries(int32_t levelId, int32_t tries) = 0;
+    virtual bool isLevelCompleted(int32_t levelId) const = 0;
+    virtual void setLevelNew(int32_t levelId, bool isNew) = 0;
+    // The player's checkpoint-skip setting.
+    virtual bool checkpointSkip() const = 0;
+    // Completed levels over the single-player (mode 0) or co-op (mode 2) packs.
+    virtual int32_t totalCompletedLevels(int32_t mode) const = 0;
+    virtual void recordLevelCompleted(int32_t levelId) = 0;
+    virtual void recordClonesSaved(int32_t levelId, int32_t clones) = 0;
+    virtual void recordMissions(int32_t levelId, int32_t missionBits) = 0;
+    // Keeps the smaller of the stored and the new time; ignores 0.
+    virtual void recordBestTime(int32_t levelId, int32_t ticks) = 0;
+    virtual void addPlayTime(int32_t seconds) = 0;
+    // Adds to the statistics record's distance and input counters.
+    virtual void addStatistics(float distance, int32_t inputs) = 0;
+    virtual void addMultiplayerRound() = 0;
+    virtual void markDirty() = 0;
+    // Writes the save now.
+    virtual void save() = 0;
+};
+
+// Where the world reports achievement progress (the store platform through the achievement cache).
+class AchievementSink {
+public:
+    virtual ~AchievementSink() = default;
+    // percent 1 to 100; keyedByHash: the cache keeps the entry under foldedNameHash(name).
+    virtual void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash) = 0;
+};
+
+// h = h * 65599 + byte over the name, folded as h ^ (h >> 16).
+inline uint32_t foldedNameHash(std::string_view name) {
+    uint32_t h = 0;
+    for (char c : name) {
+        h = h * 65599u + static_cast<uint8_t>(c);
+    }
+    return h ^ (h >> 16);
 }
 
 // What the world asks of the subsystems above it. They install these at start-up; without them

@@ -136,7 +136,7 @@ void World::reset(uint32_t flags) {
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     auto clampIndex = [&](int32_t index) { return std::clamp(index, 0, std::max(n - 2, 0)); };
     if (flags & ResetSkipCheckpoint) {
-        m_checkpointIndex = clampIndex(m_checkpointIndex + 1);
+        m_checkpointIndex = clampIndex(m_checkpointIndex + (m_skipInProgress ? m_skipCount : 1));
     }
     if (flags & ResetPreviousCheckpoint) {
         m_checkpointIndex = clampIndex(m_checkpointIndex - 1);
@@ -261,7 +261,10 @@ void World::reset(uint32_t flags) {
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
-    m_state = 2;
+    resetAttemptRecords(flags);
+    if (!m_skipInProgress) {
+        setState(2);
+    }
     if (m_levelInfo && m_levelInfo->startFlag && m_checkpointIndex == 0 && !(flags & ResetEditorView)) {
         m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
                              static_cast<int32>(m_positionIterations));
@@ -276,15 +279,6 @@ void World::reset(uint32_t flags) {
     m_previousWallX = m_cameraXMemo;
     snapshotForInterpolation();
     interpolateForRender(1.0f, 0.0f);
-}
-
-void World::restartFromCheckpoint() {
-    reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
-}
-
-void World::restartLevel() {
-    reset(ResetRestartLevel | ResetNewAttempt |
-          uint32_t{m_checkpointIndex > 0 ? ResetNoRetryCount : ResetRespawn});
 }
 
 void World::update(float dt) {
@@ -303,7 +297,11 @@ void World::update(float dt) {
     default:
         break;
     }
-    if (m_state == 2 || m_state == 6 || m_state == 8 || m_state == 15 || m_paused || m_countdown > 0.0f) {
+    if (!runStateFrame(dt)) {
+        return;
+    }
+    if (m_state == 2 || m_state == 6 || m_state == 8 || m_state == 15 || m_skipInProgress || m_paused ||
+        m_countdown > 0.0f) {
         return;
     }
     const float tf = m_timeScaleTarget * m_timeScale;
@@ -331,12 +329,15 @@ void World::update(float dt) {
         tick();
         if (m_state == 4 &&
             static_cast<float>(m_tick) > static_cast<float>(m_deathTick) + 120.0f * m_speedFactor) {
-            restartFromCheckpoint();
+            endDeathWait();
             return;
         }
         if (m_paused) {
             break;
         }
+    }
+    if (m_state == 4) {
+        runDeathFade();
     }
     interpolateForRender(m_stepFraction, 1.0f - m_stepFraction);
 }
@@ -424,6 +425,9 @@ void World::tick() {
             body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
         }
     }
+
+    advanceCheckpoints();
+    checkAttemptEnd();
 
     // Kill line and the screen wall's drive.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;

@@ -1,0 +1,397 @@
+// The level flow of a World: the states' entry work and per-frame timers, pausing, the overlays
+// and the world fade.
+#include "game/elements/markers/Checkpoint.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+using q::GameObject;
+
+namespace {
+
+constexpr float pi = 3.14159265358979f;
+
+bool sceneHas(const WorldScreens* screens, int32_t tag) {
+    return screens && screens->hasChild(tag);
+}
+
+int32_t clampLevel(float level) {
+    return static_cast<int32_t>(std::clamp(level, 0.0f, 255.0f));
+}
+
+float elapsedMs(uint64_t now, uint64_t since) {
+    return now >= since ? static_cast<float>(now - since) : 0.0f;
+}
+
+} // namespace
+
+uint64_t World::nowMs() {
+    return platform::nowNanoseconds() / 1000000u;
+}
+
+void World::setState(int32_t state) {
+    if (state == m_state) {
+        return;
+    }
+    m_state = state;
+    const float leftX = m_borderLeft ? m_borderLeft->position().x : 0.0f;
+    switch (state) {
+    case 1:
+        m_cameraPointX = (leftX - 22.5f) * q::pointsPerMetre;
+        m_cameraPointY = 0.0f;
+        m_introTimer = 3.0f;
+        m_briefShownThisAttempt = false;
+        m_greyOut = 0.0f;
+        break;
+    case 2:
+        if (!sceneHas(m_screens, TagMissionBrief)) {
+            m_greyOut = 0.0f;
+        }
+        break;
+    case 3:
+        setPaused(false);
+        if (m_replay && m_hud) {
+            m_hud->setControlButtonsVisible(false);
+        }
+        break;
+    case 4:
+        m_deathTick = m_tick;
+        m_deathWaitCutShort = false;
+        break;
+    case 5:
+        if (m_screens) {
+            m_screens->showSkipCheckpointPopup();
+        }
+        if (m_hud) {
+            m_hud->setControlButtonsVisible(false);
+        }
+        break;
+    case 6:
+        if (sceneHas(m_screens, TagSkipCheckpointPopup)) {
+            m_screens->removeChild(TagSkipCheckpointPopup);
+        }
+        m_fadeClock = nowMs();
+        m_greyOut = 0.0f;
+        break;
+    case 7:
+        m_endFadeStart = nowMs();
+        break;
+    case 8:
+        m_roundFadeStart = nowMs();
+        break;
+    case 10:
+        if (m_hud) {
+            m_hud->hidePlayControls();
+        }
+        break;
+    case 11:
+        // The progress is written before the next level is looked up.
+        if (m_save) {
+            m_save->save();
+        }
+        break;
+    case 12:
+        if (m_hud) {
+            m_hud->enterStartScreen();
+        }
+        m_cameraPointX = (leftX - 22.5f) * q::pointsPerMetre;
+        m_cameraPointY = 0.0f;
+        break;
+    case 13: {
+        const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+        m_skipTarget = std::clamp(std::min(m_checkpointIndex + m_skipCount, n - 1), 0, std::max(n - 1, 0));
+        m_skipTime = 0.0f;
+        m_flightStartX = m_cameraPointX;
+        if (n > 0) {
+            const GameObject* target = m_checkpoints[static_cast<size_t>(m_skipTarget)];
+            m_flightTargetX = (m_skipTarget == n - 1 ? target->position().x - 9.375f : cameraStartX(target)) *
+                              q::pointsPerMetre;
+        } else {
+            m_flightTargetX = m_flightStartX;
+        }
+        // Every avatar takes its display's transform (in metres and radians) as its body's, and the skip
+        // point is their mean.
+        m_skipStarts.clear();
+        b2Vec2 sum(0.0f, 0.0f);
+        for (Player* player : m_activePlayers) {
+            for (GameObject* avatar : player->avatars) {
+                const q::Position p = avatar->nodePosition();
+                const q::Position at{p.x, p.y, 0.0f};
+                const float angle = avatar->nodeAngle();
+                avatar->setTransform(at, angle);
+                avatar->setPlacement(at, angle);
+                m_skipStarts.push_back(SkipStart{b2Vec2(at.x, at.y), angle, avatar->scale()});
+                sum += b2Vec2(at.x, at.y);
+            }
+        }
+        if (!m_skipStarts.empty()) {
+            m_skipPoint = (1.0f / static_cast<float>(m_skipStarts.size())) * sum;
+        }
+        break;
+    }
+    case 15: {
+        m_flightTime = 0.0f;
+        m_flightStartX = m_cameraPointX;
+        reset(ResetNewAttempt |
+              (m_checkpointIndex > 0 ? uint32_t{ResetNoRetryCount} : uint32_t{ResetRespawn}));
+        m_flightThenPlay = m_state == 3;
+        m_state = 15;
+        m_flightTargetX = m_cameraPointX;
+        m_cameraPointX = m_flightStartX;
+        m_flightLength = std::min((m_flightStartX - m_flightTargetX) / 5.0f, 3.0f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool World::runStateFrame(float dt) {
+    const uint64_t now = nowMs();
+    switch (m_state) {
+    case 1: {
+        if (hasBlockingMenu()) {
+            return false;
+        }
+        m_introTimer -= std::min(dt, 1.0f / 30.0f);
+        if (m_introTimer < 3.0f) {
+            const float s = std::sin((1.0f - m_introTimer / 3.0f) * pi / 2.0f);
+            const float leftX = m_borderLeft ? m_borderLeft->position().x : 0.0f;
+            const float start = (leftX - 15.0f) * q::pointsPerMetre;
+            const float end = (m_screenWall ? m_screenWall->position().x : 0.0f) * q::pointsPerMetre;
+            m_cameraPointX = (1.0f - s) * start + s * end;
+            m_cameraPointY = m_cameraHeight * q::pointsPerMetre;
+        }
+        if (m_introTimer <= 1.0f && m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed &&
+            !sceneHas(m_screens, TagMissionBrief) && !m_briefShownThisAttempt && !m_editor) {
+            showMissionBrief(false);
+            m_briefShownThisAttempt = true;
+        }
+        if (m_introTimer <= 0.0f) {
+            setState(2);
+        }
+        return false;
+    }
+    case 13:
+        runCheckpointSkipFlight(dt);
+        return false;
+    case 7: {
+        const float length = sceneHas(m_screens, TagResultLayer) ? 500.0f : 3000.0f;
+        const float elapsed = elapsedMs(now, m_endFadeStart);
+        const int32_t level = clampLevel(elapsed / length * 255.0f);
+        if (elapsed <= length + 50.0f) {
+            setFadeLevel(255 - level);
+            if (m_screens) {
+                m_screens->setResultOpacity(level);
+            }
+            break;
+        }
+        if (m_levelInfo && m_levelInfo->mode == 1) {
+            if (m_nextRoundFlags & ResetNextRound) {
+                ++m_roundsPlayed;
+                if (!m_editor && m_save) {
+                    m_save->addMultiplayerRound();
+                }
+                if (m_roundsPlayed >= m_roundsPerLevel) {
+                    m_roundsPlayed = 0;
+                    if (!m_matchLevels.empty()) {
+                        m_matchLevelIndex =
+                            (m_matchLevelIndex + 1) % static_cast<int32_t>(m_matchLevels.size());
+                        const int32_t next = m_matchLevels[static_cast<size_t>(m_matchLevelIndex)];
+                        if (m_save) {
+                            m_save->setLevelNew(next, false);
+                        }
+                        if (next > 999999 && !(m_screens && m_screens->onlineLevelFileExists(next))) {
+                            setState(0);
+                            if (m_screens) {
+                                m_screens->goToMainMenu();
+                            }
+                            clearFade();
+                            return false;
+                        }
+                        if (m_screens) {
+                            m_screens->loadRoundLevel(next);
+                        }
+                    }
+                }
+            } else if (m_matchLevelIndex != 0 && !m_matchLevels.empty()) {
+                m_matchLevelIndex = 0;
+                m_roundsPlayed = 0;
+                if (m_screens) {
+                    m_screens->loadRoundLevel(m_matchLevels[0]);
+                }
+            }
+            reset(m_nextRoundFlags);
+            setState(8);
+        } else {
+            setState(10);
+            if (m_screens) {
+                m_screens->removeChild(TagResultLayer);
+            }
+        }
+        clearFade();
+        if (m_state == 10) {
+            return false;
+        }
+        break;
+    }
+    case 15: {
+        const float t = m_flightLength > 0.0f ? std::min(m_flightTime / m_flightLength, 1.0f) : 1.0f;
+        const float w = (std::sin(t * pi - pi / 2.0f) + 1.0f) / 2.0f;
+        m_cameraPointX = (1.0f - w) * m_flightStartX + w * m_flightTargetX;
+        m_cameraPointY = m_cameraHeight * q::pointsPerMetre;
+        m_flightTime += dt;
+        if (t >= 1.0f) {
+            setState(2);
+            if (m_flightThenPlay) {
+                setState(3);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (m_paused) {
+        return true;
+    }
+    if (m_state == 2 && m_countdown > 0.0f && m_countdown <= 3.0f) {
+        const float before = m_countdown;
+        m_countdown -= dt;
+        if (static_cast<int32_t>(before) != static_cast<int32_t>(m_countdown) || m_countdown <= 0.0f) {
+            if (m_hud) {
+                m_hud->showCountdownNumber(static_cast<int32_t>(before));
+            }
+        }
+        if (m_countdown <= 0.0f) {
+            m_countdown = 0.0f;
+            setState(3);
+        }
+    } else if (m_state == 6) {
+        const int32_t level = clampLevel(elapsedMs(now, m_fadeClock) / m_restartFadeLength * 255.0f);
+        setFadeLevel(level);
+        if (level >= 255) {
+            setState(m_replay ? 3 : (m_skipInProgress ? 13 : 2));
+        }
+    } else if (m_state == 8) {
+        const int32_t level = clampLevel(elapsedMs(now, m_roundFadeStart) / 600.0f * 255.0f);
+        setFadeLevel(level);
+        if (level >= 255) {
+            setState(2);
+        }
+    }
+    return true;
+}
+
+void World::runDeathFade() {
+    const float a = m_speedFactor;
+    const float since = m_stepFraction + static_cast<float>(m_tick - m_deathTick);
+    if (since >= 15.0f * a) {
+        m_greyOut = std::clamp((since - 15.0f * a) / (60.0f * a), 0.0f, 1.0f);
+    }
+    if (since >= 30.0f * a) {
+        setFadeLevel(clampLevel(255.0f - (since - 30.0f * a) / (60.0f * a) * 255.0f));
+    }
+}
+
+void World::endDeathWait() {
+    if (m_save && m_save->checkpointSkip() && !m_skipDeclined && !m_replay &&
+        shouldOfferCheckpointSkip(true)) {
+        clearFade();
+        setState(5);
+        return;
+    }
+    const bool cutShort = m_deathWaitCutShort;
+    reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
+    clearFade();
+    setState(6);
+    if (cutShort) {
+        m_restartFadeLength = 300.0f;
+    }
+}
+
+void World::setPaused(bool paused) {
+    if (paused == m_paused || (!paused && !replayHasDataLeft())) {
+        return;
+    }
+    m_paused = paused;
+    if (!m_hud) {
+        return;
+    }
+    if (m_replay) {
+        m_hud->setReplayPlayingIcon(!paused);
+        m_hud->setControlButtonsVisible(false);
+    } else if (!paused) {
+        m_hud->setControlButtonsVisible(true);
+    }
+}
+
+void World::setPausedWithMenu(bool paused) {
+    if (paused == m_paused || sceneHas(m_screens, TagResultLayer) || sceneHas(m_screens, TagMissionBrief) ||
+        (!paused && !replayHasDataLeft())) {
+        return;
+    }
+    m_paused = paused;
+    const uint64_t now = nowMs();
+    if (paused) {
+        if (m_screens) {
+            m_screens->showPauseMenu();
+        }
+        m_pauseStartMs = now;
+    } else if (now > m_pauseStartMs) {
+        m_fadeClock += now - m_pauseStartMs;
+    }
+}
+
+void World::beginPauseTransition(bool pausing) {
+    m_pauseRampPausing = pausing;
+    m_pauseRampEndMs = nowMs() + (pausing ? 200u : 500u);
+    if (!pausing) {
+        // The unpause itself moves the fade clock on by the paused time (once).
+        setPausedWithMenu(false);
+    }
+}
+
+bool World::hasBlockingMenu() const {
+    return sceneHas(m_screens, TagPauseMenu) || sceneHas(m_screens, TagBlockingMenu) ||
+           sceneHas(m_screens, TagBlockingOverlay);
+}
+
+void World::showMissionBrief(bool flag) {
+    if (sceneHas(m_screens, TagMissionBrief)) {
+        return;
+    }
+    if (m_screens) {
+        m_screens->showMissionBrief(!flag);
+    }
+    setPaused(true);
+    if (m_hud) {
+        m_hud->setControlButtonsVisible(false);
+    }
+}
+
+void World::showResultLayer(bool flag) {
+    if (m_hud) {
+        m_hud->setControlButtonsVisible(false);
+    }
+    if (m_screens) {
+        m_screens->showResultLayer(flag);
+    }
+    m_soundFactorTarget = 0.25f;
+}
+
+void World::setFadeLevel(int32_t level) {
+    m_fadeLevel = std::clamp(level, 0, 255);
+}
+
+bool World::replayHasDataLeft() const {
+    // Without a recorded stream a replay has nothing that could run out.
+    return true;
+}
+
+int32_t World::roundCount() const {
+    return static_cast<int32_t>(m_matchLevels.size()) * m_roundsPerLevel;
+}

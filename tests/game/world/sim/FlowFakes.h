@@ -1,0 +1,140 @@
+#pragma once
+
+// Recording stand-ins for the HUD, the scene's overlays, the save and the achievement sink that a
+// World reaches while it runs a level.
+#include "game/world/core/WorldServices.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+class FakeHud : public WorldHud {
+public:
+    void setHudShown(bool shown) override { calls.push_back(shown ? "hud on" : "hud off"); }
+    void setControlButtonsVisible(bool visible) override {
+        calls.push_back(visible ? "controls on" : "controls off");
+    }
+    void hidePlayControls() override { calls.push_back("hide play controls"); }
+    void showCountdownNumber(int32_t seconds) override { countdown.push_back(seconds); }
+    void showStuckHint() override { ++stuckHints; }
+    void showRestartHint() override { calls.push_back("restart hint"); }
+    void enterStartScreen() override { calls.push_back("start screen"); }
+    void setReplayPlayingIcon(bool playing) override {
+        calls.push_back(playing ? "icon play" : "icon pause");
+    }
+    void setReplayControlsShown(bool shown) override {
+        calls.push_back(shown ? "replay controls on" : "replay controls off");
+    }
+
+    std::vector<std::string> calls;
+    std::vector<int32_t> countdown;
+    int32_t stuckHints = 0;
+};
+
+// The scene's children as a set of tags.
+class FakeScreens : public WorldScreens {
+public:
+    bool hasChild(int32_t tag) const override { return tags.count(tag) != 0; }
+    void removeChild(int32_t tag) override { tags.erase(tag); }
+    void showSkipCheckpointPopup() override { tags.insert(TagSkipCheckpointPopup); }
+    void showPauseMenu() override { tags.insert(TagPauseMenu); }
+    void showMissionBrief(bool autoShown) override {
+        tags.insert(TagMissionBrief);
+        briefs.push_back(autoShown);
+    }
+    bool showResultLayer(bool) override {
+        if (resultFails) {
+            return false;
+        }
+        tags.insert(TagResultLayer);
+        return true;
+    }
+    void setResultOpacity(int32_t opacity) override { lastResultOpacity = opacity; }
+    void goToMainMenu() override { ++mainMenu; }
+    void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override {
+        sceneChanges.push_back({target, packId, timeOfDay, setup});
+    }
+    void goToLoadingTarget(int32_t target, const GameSetup& setup) override {
+        sceneChanges.push_back({target, -1, -1, setup});
+    }
+    bool loadRoundLevel(int32_t levelId) override {
+        roundLevels.push_back(levelId);
+        return true;
+    }
+    bool onlineLevelFileExists(int32_t levelId) const override { return onlineFiles.count(levelId) != 0; }
+
+    struct SceneChange {
+        int32_t target;
+        int32_t packId;
+        int32_t timeOfDay;
+        GameSetup setup;
+    };
+    std::vector<SceneChange> sceneChanges;
+    std::set<int32_t> tags;
+    std::vector<bool> briefs;
+    std::vector<int32_t> roundLevels;
+    std::set<int32_t> onlineFiles;
+    bool resultFails = false;
+    int32_t lastResultOpacity = -1;
+    int32_t mainMenu = 0;
+};
+
+class FakeSave : public WorldSave {
+public:
+    int32_t levelCheckpoint(int32_t levelId) const override { return value(checkpoints, levelId); }
+    void setLevelCheckpoint(int32_t levelId, int32_t index) override { checkpoints[levelId] = index; }
+    int32_t levelTries(int32_t levelId) const override { return value(tries, levelId); }
+    void setLevelTries(int32_t levelId, int32_t count) override { tries[levelId] = count; }
+    bool isLevelCompleted(int32_t levelId) const override { return completed.count(levelId) != 0; }
+    void setLevelNew(int32_t levelId, bool isNew) override { newFlags[levelId] = isNew; }
+    bool checkpointSkip() const override { return skipSetting; }
+    int32_t totalCompletedLevels(int32_t) const override { return completedTotal; }
+    void recordLevelCompleted(int32_t levelId) override { completed.insert(levelId); }
+    void recordClonesSaved(int32_t levelId, int32_t clones) override { clonesSaved[levelId] = clones; }
+    void recordMissions(int32_t levelId, int32_t bits) override { missions[levelId] = bits; }
+    void recordBestTime(int32_t levelId, int32_t ticks) override {
+        if (ticks != 0 && (bestTimes.count(levelId) == 0 || ticks < bestTimes[levelId])) {
+            bestTimes[levelId] = ticks;
+        }
+    }
+    void addPlayTime(int32_t seconds) override { playTime += seconds; }
+    void addStatistics(float addedDistance, int32_t inputs) override {
+        distance += addedDistance;
+        inputCount += inputs;
+    }
+    void addMultiplayerRound() override { ++multiplayerRounds; }
+    void markDirty() override { dirty = true; }
+    void save() override { ++saves; }
+
+    std::map<int32_t, int32_t> checkpoints;
+    std::map<int32_t, int32_t> tries;
+    std::set<int32_t> completed;
+    std::map<int32_t, bool> newFlags;
+    std::map<int32_t, int32_t> clonesSaved;
+    std::map<int32_t, int32_t> missions;
+    std::map<int32_t, int32_t> bestTimes;
+    bool skipSetting = false;
+    int32_t completedTotal = 0;
+    int32_t playTime = 0;
+    float distance = 0.0f;
+    int32_t inputCount = 0;
+    int32_t multiplayerRounds = 0;
+    bool dirty = false;
+    int32_t saves = 0;
+
+private:
+    static int32_t value(const std::map<int32_t, int32_t>& map, int32_t key) {
+        auto it = map.find(key);
+        return it == map.end() ? 0 : it->second;
+    }
+};
+
+class FakeAchievements : public AchievementSink {
+public:
+    void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash) override {
+        reports.emplace_back(name, percent, keyedByHash);
+    }
+    std::vector<std::tuple<std::string, int32_t, bool>> reports;
+};

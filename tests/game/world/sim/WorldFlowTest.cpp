@@ -1,0 +1,745 @@
+// Scripted headless runs of levels built in code: the state sequences of an attempt, restarts and
+// checkpoint progress, the checkpoint skip, the markers every level gets, and the end of a level
+// with its missions and achievements.
+#include "FlowFakes.h"
+
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class TestAvatar : public q::GameObject {
+public:
+    int32_t typeId() const override { return q::ObjectType::Avatar; }
+    void createBody(const q::Position& p, float angle) override {
+        b2BodyDef def;
+        def.type = b2_dynamicBody;
+        def.position = b2Vec2(p.x, p.y);
+        def.angle = angle;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
+        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
+        b2CircleShape circle;
+        circle.m_radius = 0.5f;
+        m_body->CreateFixture(&circle, 1.0f);
+        computeBoundingRadius();
+    }
+};
+
+// A power-up of the given kind; it never gets a body in these runs.
+class TestItem : public q::GameObject {
+public:
+    explicit TestItem(int32_t kind) : m_kind(kind) {}
+    int32_t typeId() const override { return q::ObjectType::Item; }
+    int32_t kind() const override { return m_kind; }
+    int32_t m_kind;
+};
+
+constexpr int32_t levelNumber = 40;
+constexpr uint64_t frameNs = 16666667;
+
+class WorldFlowTest : public ::testing::Test {
+public:
+    // Public: the cases of a table set the fixture up through it.
+    void SetUp() override {
+        clock.now = 1000000000000ull;
+        platform::setClock(&clock);
+        World::setAvatarMaker([](Player&) { return new TestAvatar(); });
+        World::slowPhysicsStepCount = 0;
+        World::worldExtraStepPending = false;
+        makeWorld(0, {10.0f, 60.0f, 120.0f, 180.0f, 240.0f});
+    }
+
+    void TearDown() override {
+        world.reset();
+        World::setAvatarMaker(nullptr);
+        platform::setClock(nullptr);
+    }
+
+    void makeWorld(int32_t mode, const std::vector<float>& checkpoints) {
+        world.reset();
+        auto* info = new LevelInfo(0);
+        info->mode = mode;
+        world = std::make_unique<World>(nullptr, &renderer, info);
+        world->setStepClock(&stillClock);
+        world->m_hud = &hud;
+        world->m_screens = &screens;
+        world->m_save = &save;
+        world->m_achievements = &achievements;
+        world->m_level->levelNumber = levelNumber;
+        for (float x : checkpoints) {
+            auto* cp = new q::Checkpoint();
+            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+            cp->spawnX = x;
+            cp->spawnY = 1.25f;
+            world->addObject(cp, true, false);
+        }
+        world->arrangeCheckpoints();
+        states.clear();
+    }
+
+    // Enters a state as one of the world's callers would, and notes it.
+    void enter(int32_t state) {
+        world->setState(state);
+        note();
+    }
+
+    void note() {
+        if (states.empty() || states.back() != world->m_state) {
+            states.push_back(world->m_state);
+        }
+    }
+
+    // One frame of 1/60 s of the clock and of the world.
+    void frame() {
+        clock.advanceNanoseconds(frameNs);
+        world->update(1.0f / 60.0f);
+        note();
+    }
+
+    // Frames until the condition holds; false when it never did.
+    bool runUntil(const std::function<bool()>& done, int32_t maxFrames = 2000) {
+        for (int32_t i = 0; i < maxFrames; ++i) {
+            if (done()) {
+                return true;
+            }
+            frame();
+        }
+        return done();
+    }
+
+    bool runUntilState(int32_t state, int32_t maxFrames = 2000) {
+        return runUntil([&] { return world->m_state == state; }, maxFrames);
+    }
+
+    q::GameObject* avatarOf(size_t player) {
+        auto& avatars = world->m_activePlayers.at(player)->avatars;
+        return avatars.empty() ? nullptr : avatars.front();
+    }
+
+    TestItem* addItem(int32_t kind) {
+        auto* item = new TestItem(kind);
+        world->addObject(item, true, false);
+        return item;
+    }
+
+    platform::FakeClock clock;
+    platform::FakeClock stillClock;
+    NullWorldRenderer renderer;
+    FakeHud hud;
+    FakeScreens screens;
+    FakeSave save;
+    FakeAchievements achievements;
+    std::unique_ptr<World> world;
+    std::vector<int32_t> states;
+};
+
+TEST_F(WorldFlowTest, NewLevelGoesFromTheStartScreenThroughTheIntroAndCountdownToPlay) {
+    world->reset(ResetNewAttempt | ResetLevelEntry);
+    enter(12);
+    EXPECT_EQ(hud.calls.back(), "start screen");
+    enter(1); // the start screen closes
+    ASSERT_TRUE(runUntilState(2, 400));
+    EXPECT_NEAR(world->m_cameraPointX, world->m_screenWall->position().x * 64.0f, 1.0f)
+        << "the intro pan ends on the camera's start";
+    world->m_countdown = 3.0f;
+    ASSERT_TRUE(runUntilState(3, 400));
+    EXPECT_EQ(states, (std::vector<int32_t>{12, 1, 2, 3}));
+    EXPECT_EQ(hud.countdown, (std::vector<int32_t>{3, 2, 1, 0}));
+    EXPECT_TRUE(screens.briefs.empty()) << "the level offers no brief";
+    const int32_t tick = world->m_tick;
+    frame();
+    EXPECT_EQ(world->m_tick, tick + 1) << "play steps";
+}
+
+TEST_F(WorldFlowTest, IntroOpensAnOfferedMissionBriefOnceAndPausesForIt) {
+    world->m_levelInfo->briefFlag = true;
+    world->reset(ResetNewAttempt);
+    enter(1);
+    ASSERT_TRUE(runUntilState(2, 400));
+    EXPECT_EQ(screens.briefs, (std::vector<bool>{true}));
+    EXPECT_TRUE(world->m_paused);
+    world->m_state = 0;
+    enter(1); // a second intro while the brief is still open
+    ASSERT_TRUE(runUntilState(2, 400));
+    EXPECT_EQ(screens.briefs.size(), 1u);
+}
+
+TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    ASSERT_TRUE(world->killPlayer(0));
+    EXPECT_FALSE(world->killPlayer(3)) << "no player in slot 3";
+    int32_t darkest = 255;
+    float greyest = 0.0f;
+    ASSERT_TRUE(runUntil([&] {
+        darkest = std::min(darkest, world->m_fadeLevel);
+        greyest = std::max(greyest, world->m_greyOut);
+        return world->m_state == 2;
+    }));
+    EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
+    EXPECT_EQ(darkest, 0) << "the death fade reaches black";
+    EXPECT_FLOAT_EQ(greyest, 1.0f);
+    EXPECT_EQ(world->m_fadeLevel, 255) << "the restart fade ends clear";
+    EXPECT_EQ(save.tries[levelNumber], 1) << "the respawn counts a try";
+    ASSERT_NE(avatarOf(0), nullptr) << "a new avatar";
+    EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 10.0f);
+}
+
+TEST_F(WorldFlowTest, DeathOffersTheSkipWhenItApplies) {
+    save.skipSetting = true;
+    save.tries[levelNumber] = 10;
+    world->reset(ResetRespawn | ResetNoRetryCount);
+    world->m_attemptStartMs = World::nowMs() - 60000;
+    enter(3);
+    world->killPlayer(0);
+    ASSERT_TRUE(runUntilState(5));
+    EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_TRUE(screens.hasChild(TagSkipCheckpointPopup));
+    EXPECT_EQ(world->m_fadeLevel, 255);
+    const int32_t tick = world->m_tick;
+    frame();
+    EXPECT_EQ(world->m_tick, tick) << "nothing runs while the offer is open";
+    enter(6); // either answer
+    EXPECT_FALSE(screens.hasChild(TagSkipCheckpointPopup)) << "the popup goes when the fade begins";
+}
+
+TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    world->markAvatarHome(avatarOf(0));
+    frame();
+    ASSERT_EQ(world->m_state, 9);
+    const int32_t finished = world->m_finishingTick;
+    EXPECT_GT(finished, 0);
+    enter(7); // the HUD starts the end fade
+    ASSERT_TRUE(runUntilState(10, 400));
+    EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 10}));
+    EXPECT_EQ(world->m_fadeLevel, 255);
+    EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "single player shows the result through the states";
+    EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "hide play controls"), 1);
+    EXPECT_EQ(save.completed.count(levelNumber), 1u);
+    EXPECT_EQ(save.bestTimes[levelNumber], finished);
+    EXPECT_EQ(save.clonesSaved[levelNumber], 1);
+    // The default missions: fewer than 3 restarts, fewer than 2, none at all.
+    EXPECT_EQ(save.missions[levelNumber], 0b111);
+}
+
+TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
+    makeWorld(1, {10.0f, 60.0f, 120.0f});
+    world->setupPlayersInOrder(2);
+    world->m_matchLevels = {levelNumber};
+    world->m_roundsPerLevel = 3;
+    world->reset(ResetNewAttempt);
+    enter(3);
+    world->killPlayer(1);
+    ASSERT_TRUE(runUntilState(9, 100));
+    EXPECT_GT(world->m_tick, world->m_activePlayers[1]->eliminationTick + 30)
+        << "the last player standing wins after 30 ticks";
+    EXPECT_TRUE(screens.hasChild(TagResultLayer));
+    const Player& winner = *world->m_activePlayers[0];
+    const Player& loser = *world->m_activePlayers[1];
+    EXPECT_EQ(winner.totalScore, 1 + 10); // one clone saved, first place
+    EXPECT_EQ(loser.totalScore, 6);
+    EXPECT_EQ(winner.rank, 0);
+    EXPECT_EQ(loser.rank, 1);
+    EXPECT_TRUE(save.completed.empty()) << "rounds are not level records";
+
+    world->m_nextRoundFlags = ResetNextRound | ResetNewAttempt; // the result screen's next round
+    enter(7);
+    ASSERT_TRUE(runUntilState(2, 200));
+    EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 8, 2}));
+    EXPECT_EQ(world->m_roundsPlayed, 1);
+    EXPECT_EQ(save.multiplayerRounds, 1);
+    EXPECT_TRUE(screens.roundLevels.empty()) << "the same level until its rounds are played";
+    EXPECT_EQ(winner.totalScore, 11) << "the scores carry over";
+    EXPECT_FALSE(loser.avatars.empty()) << "everyone plays the next round";
+}
+
+TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
+    makeWorld(1, {10.0f, 60.0f, 120.0f});
+    world->setupPlayersInOrder(4);
+    world->reset(ResetNewAttempt);
+    enter(3);
+    for (int32_t slot : {3, 2, 1}) { // out in this order, the first one out last
+        world->killPlayer(slot);
+        frame();
+        frame();
+    }
+    ASSERT_TRUE(runUntilState(9, 100));
+    std::vector<int32_t> points;
+    for (const Player* player : world->m_roundRanking) {
+        points.push_back(player->placementPoints);
+    }
+    EXPECT_EQ(points, (std::vector<int32_t>{10, 6, 3, 1}));
+    ASSERT_EQ(world->m_roundRanking.size(), 4u);
+    EXPECT_EQ(world->m_roundRanking[1]->index, 1) << "of those out, the later one places higher";
+}
+
+TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    TestItem* before = addItem(3);
+    TestItem* after = addItem(3);
+    world->recordAttemptObject(World::ItemsCollected, before);
+    save.tries[levelNumber] = 4;
+    avatarOf(0)->setTransform(q::Position{61.0f, 2.0f, 0.0f}, 0.0f);
+    frame();
+    ASSERT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(save.checkpoints[levelNumber], 1) << "the save resumes the next attempt here";
+    EXPECT_EQ(save.tries[levelNumber], 0) << "tries count from the new checkpoint";
+    world->recordAttemptObject(World::ItemsCollected, after);
+
+    world->killPlayer(0);
+    ASSERT_TRUE(runUntil([&] { return world->m_state == 2 && states.back() == 2 && states.size() > 2; }));
+    EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
+    EXPECT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_NE(avatarOf(0), nullptr);
+    EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
+    EXPECT_FLOAT_EQ(avatarOf(0)->position().y, 1.25f);
+    EXPECT_EQ(world->m_checkpointRestarts, 1);
+    EXPECT_EQ(save.tries[levelNumber], 1);
+    EXPECT_EQ(save.checkpoints[levelNumber], 1);
+    EXPECT_EQ(world->m_attemptSets[World::ItemsCollected], (std::vector<const q::GameObject*>{before}))
+        << "what was collected since the checkpoint is collected again";
+    EXPECT_TRUE(world->canRestartFromCheckpoint() == false) << "not in the ready state";
+
+    world->restartLevel();
+    EXPECT_EQ(world->m_state, 2);
+    EXPECT_EQ(world->m_checkpointIndex, 0);
+    EXPECT_EQ(save.checkpoints[levelNumber], 0) << "the stored checkpoint is dropped";
+    EXPECT_EQ(save.tries[levelNumber], 1) << "a restart from a later checkpoint counts no try";
+    EXPECT_EQ(world->m_checkpointRestarts, 0);
+    EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 10.0f);
+    EXPECT_TRUE(world->m_attemptSets[World::ItemsCollected].empty());
+
+    world->restartLevel();
+    EXPECT_EQ(save.tries[levelNumber], 2) << "from the start it counts one";
+}
+
+TEST_F(WorldFlowTest, CheckpointsReachableInPlay) {
+    struct Case {
+        int32_t checkpoints;
+        bool testPlay;
+        int32_t highest;
+    } cases[] = {
+        {3, false, 0}, // start, one, end: none reached in play
+        {3, true, 1},  // test play reaches the middle one
+        {5, false, 2},
+        {5, true, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> xs;
+        for (int32_t i = 0; i < c.checkpoints; ++i) {
+            xs.push_back(10.0f + 50.0f * static_cast<float>(i));
+        }
+        makeWorld(0, xs);
+        save.checkpoints.clear();
+        world->m_levelInfo->testPlay = c.testPlay;
+        world->reset(ResetNewAttempt);
+        enter(3);
+        for (int i = 0; i < c.checkpoints + 2; ++i) {
+            avatarOf(0)->setTransform(q::Position{1000.0f, 2.0f, 0.0f}, 0.0f);
+            world->tick();
+        }
+        EXPECT_EQ(world->m_checkpointIndex, c.highest)
+            << c.checkpoints << " checkpoints, test play " << c.testPlay;
+        EXPECT_EQ(save.checkpoints[levelNumber], c.testPlay ? 0 : c.highest);
+    }
+}
+
+TEST_F(WorldFlowTest, SkipOfferRules) {
+    struct Case {
+        const char* what;
+        bool testPlay;
+        bool editor;
+        bool automatic;
+        int32_t tries;
+        int32_t editorTries;
+        int32_t ageMs;
+        bool completed;
+        int32_t index;
+        int32_t state;
+        bool offered;
+    } cases[] = {
+        {"ten tries and a minute", false, false, true, 10, 0, 60000, false, 0, 4, true},
+        {"nine tries", false, false, true, 9, 0, 60000, false, 0, 4, false},
+        {"under a minute", false, false, true, 10, 0, 59999, false, 0, 4, false},
+        {"completed level, after a death", false, false, true, 10, 0, 60000, true, 0, 4, false},
+        {"completed level, pause menu", false, false, false, 0, 0, 0, true, 0, 3, true},
+        {"pause menu, otherwise the same rule", false, false, false, 10, 0, 60000, false, 0, 3, true},
+        {"pause menu, too few tries", false, false, false, 9, 0, 60000, false, 0, 3, false},
+        {"third-last checkpoint", false, false, true, 10, 0, 60000, false, 2, 4, true},
+        {"second-to-last checkpoint", false, false, true, 10, 0, 60000, false, 3, 4, false},
+        {"level won", false, false, false, 0, 0, 0, true, 0, 9, false},
+        {"test play, ten tries", true, false, true, 0, 10, 60000, false, 0, 4, true},
+        {"test play, nine tries", true, false, true, 0, 9, 60000, false, 0, 4, false},
+        {"test play, pause menu five tries", true, false, false, 0, 5, 60000, false, 3, 3, true},
+        {"test play, under a minute", true, false, false, 0, 5, 59999, false, 0, 3, false},
+        {"test play, at the end", true, false, false, 0, 5, 60000, false, 4, 3, false},
+        {"the editor's own world", false, true, false, 10, 10, 60000, true, 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        world->m_levelInfo->testPlay = c.testPlay;
+        world->m_editor = c.editor;
+        save.tries[levelNumber] = c.tries;
+        save.completed.clear();
+        if (c.completed) {
+            save.completed.insert(levelNumber);
+        }
+        world->m_editorTries = c.editorTries;
+        world->m_attemptStartMs = World::nowMs() - static_cast<uint64_t>(c.ageMs);
+        world->m_checkpointIndex = c.index;
+        world->m_state = c.state;
+        EXPECT_EQ(world->shouldOfferCheckpointSkip(c.automatic), c.offered) << c.what;
+    }
+}
+
+TEST_F(WorldFlowTest, AcceptedSkipFliesToTheNextCheckpoint) {
+    world->reset(ResetNewAttempt);
+    world->m_state = 5; // the offer is open
+    world->beginCheckpointSkip();
+    EXPECT_EQ(hud.calls.back(), "hud off");
+    enter(6);
+    ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
+    EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 2}));
+    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_TRUE(world->m_checkpointSkipUsed);
+    EXPECT_EQ(world->m_skipCount, 0);
+    EXPECT_EQ(save.checkpoints[levelNumber], 1);
+    EXPECT_GE(save.saves, 1) << "the skip is saved at once";
+    EXPECT_EQ(world->m_fadeLevel, 255);
+    EXPECT_NEAR(world->m_cameraPointX, world->cameraStartX(world->m_checkpoints[1]) * 64.0f, 0.5f);
+    ASSERT_NE(avatarOf(0), nullptr);
+    EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
+    EXPECT_FLOAT_EQ(avatarOf(0)->scale(), 0.25f);
+}
+
+TEST_F(WorldFlowTest, SkipFromTheSecondToLastCheckpointCompletesTheLevel) {
+    world->reset(ResetNewAttempt);
+    world->m_checkpointIndex = 3;
+    world->reset(ResetRespawn);
+    world->beginCheckpointSkip();
+    enter(6);
+    ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
+    EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 9}));
+    EXPECT_EQ(world->m_checkpointIndex, 4);
+    EXPECT_EQ(save.completed.count(levelNumber), 1u);
+    EXPECT_EQ(save.bestTimes.count(levelNumber), 0u) << "a skip keeps the time out of the records";
+    EXPECT_EQ(save.missions.count(levelNumber), 0u) << "and every mission";
+}
+
+TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
+    struct Case {
+        std::vector<float> checkpoints;
+        std::vector<float> after;
+    } cases[] = {
+        {{40.0f}, {5.0f, 40.0f, 150.0f}},
+        {{}, {5.0f, 150.0f}},
+        {{10.0f, 60.0f, 120.0f}, {10.0f, 60.0f, 120.0f}},
+    };
+    for (const Case& c : cases) {
+        makeWorld(0, c.checkpoints);
+        world->addMissingMarkers();
+        std::vector<float> xs;
+        for (const q::GameObject* checkpoint : world->m_checkpoints) {
+            xs.push_back(checkpoint->position().x);
+        }
+        ASSERT_EQ(xs, c.after) << c.checkpoints.size() << " checkpoints";
+        const auto role = [&](size_t i) {
+            return static_cast<q::Checkpoint*>(world->m_checkpoints[i])->role;
+        };
+        EXPECT_EQ(role(0), q::Checkpoint::Start);
+        EXPECT_EQ(role(xs.size() - 1), q::Checkpoint::End);
+        if (xs.size() > 2) {
+            EXPECT_EQ(role(1), q::Checkpoint::Middle);
+        }
+        ASSERT_NE(world->m_endPoint, nullptr);
+        EXPECT_FLOAT_EQ(world->m_endPoint->position().x, xs.back());
+        EXPECT_FLOAT_EQ(world->m_endPoint->position().y, 5.0f);
+        ASSERT_NE(world->m_borderLeft, nullptr);
+        ASSERT_NE(world->m_borderRight, nullptr);
+        EXPECT_FLOAT_EQ(world->m_borderLeft->position().x, xs.front() - 10.0f);
+        EXPECT_FLOAT_EQ(world->m_borderRight->position().x, xs.back() + 10.0f);
+        const size_t objects = world->m_allObjects.size();
+        world->addMissingMarkers();
+        EXPECT_EQ(world->m_allObjects.size(), objects) << "a complete level gets nothing more";
+    }
+}
+
+TEST_F(WorldFlowTest, ActivatingTheEndOrAStrangerMakesTheLastIndex) {
+    TestItem* stranger = addItem(0);
+    for (q::GameObject* object : {world->m_checkpoints.back(), static_cast<q::GameObject*>(stranger)}) {
+        world->m_checkpointIndex = 0;
+        world->activateCheckpoint(object, true);
+        EXPECT_EQ(world->m_checkpointIndex, 4);
+    }
+    world->activateCheckpoint(world->m_checkpoints[2], false);
+    EXPECT_EQ(world->m_checkpointIndex, 2);
+}
+
+TEST_F(WorldFlowTest, Missions) {
+    struct Case {
+        int32_t type;
+        int32_t value;
+        std::function<void(World&, TestItem*)> setup;
+        bool fulfilled;
+    } cases[] = {
+        {0, 0, [](World&, TestItem*) {}, true},
+        {0, 0, [](World& w, TestItem*) { w.m_checkpointRestarts = 1; }, false},
+        {1, 2, [](World& w, TestItem*) { w.m_checkpointRestarts = 1; }, true},
+        {1, 2, [](World& w, TestItem*) { w.m_checkpointRestarts = 2; }, false},
+        {2, 0, [](World&, TestItem*) {}, true},
+        {2, 0, [](World& w, TestItem*) { w.m_cloneMade = true; }, false},
+        {3, 1, [](World&, TestItem*) {}, true},
+        {3, 2, [](World&, TestItem*) {}, false},
+        {4, 0, [](World& w, TestItem* i) { w.recordAttemptObject(World::ItemsCollected, i); }, true},
+        {4, 0, [](World&, TestItem*) {}, false},
+        {5, 1, [](World& w, TestItem* i) { w.recordAttemptObject(World::ItemsCollected, i); }, true},
+        {5, 2, [](World& w, TestItem* i) { w.recordAttemptObject(World::ItemsCollected, i); }, false},
+        {6, 0, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, true},
+        {6, 0, [](World&, TestItem*) {}, false},
+        {7, 1, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, true},
+        {7, 2, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, false},
+        {8, 0, [](World&, TestItem*) {}, true},
+        {8, 0, [](World& w, TestItem*) { w.m_secondEndFlag = false; }, false},
+        {9, 0, [](World&, TestItem*) {}, true},
+        {9, 0, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, false},
+        {10, 0, [](World&, TestItem*) {}, true},
+        {10, 0, [](World& w, TestItem*) { w.m_noAvatarLost = false; }, false},
+        {11, 0, [](World&, TestItem*) {}, false},
+    };
+    for (const Case& c : cases) {
+        makeWorld(0, {10.0f, 60.0f, 120.0f});
+        world->reset(ResetNewAttempt);
+        world->m_missionTotals[World::ItemsCollected] = 1;
+        world->m_missionTotals[World::MinesExploded] = 1;
+        c.setup(*world, addItem(3));
+        // The case as the second mission; the others can never be met.
+        world->m_levelInfo->settings = {11, c.type, 11, 0, c.value, 0};
+        save.missions.clear();
+        EXPECT_EQ(world->evaluateMissions(), c.fulfilled ? 0b010 : 0)
+            << "type " << c.type << " value " << c.value;
+        EXPECT_EQ(save.missions.count(levelNumber), c.fulfilled ? 1u : 0u);
+    }
+    world->m_levelInfo->settings = {0, 2, 10, 0, 0, 0};
+    EXPECT_EQ(world->evaluateMissions(), 0b111);
+    world->m_checkpointSkipUsed = true;
+    EXPECT_EQ(world->evaluateMissions(), 0) << "a skip fulfils no mission";
+    world->m_checkpointSkipUsed = false;
+    world->m_replay = true;
+    EXPECT_EQ(world->evaluateMissions(), 0) << "neither does a replay";
+    world->m_replay = false;
+    world->m_levelInfo->testPlay = true;
+    save.missions.clear();
+    EXPECT_EQ(world->evaluateMissions(), 0b111);
+    EXPECT_TRUE(save.missions.empty()) << "test play keeps the save out";
+}
+
+TEST_F(WorldFlowTest, EndOfLevelAchievements) {
+    struct Case {
+        const char* what;
+        int32_t level;
+        int32_t mode;
+        int32_t players;
+        std::function<void(WorldFlowTest&)> setup;
+        const char* earned; // null: none
+        bool keyed;
+    } cases[] = {
+        {"original clony", 202, 0, 1, [](WorldFlowTest&) {}, "flaw_original_clony", false},
+        {"original clony after a restart", 1695, 0, 1,
+         [](WorldFlowTest& t) { t.world->m_checkpointRestarts = 1; }, nullptr, false},
+        {"original clony after a skip", 202, 0, 1,
+         [](WorldFlowTest& t) { t.world->m_checkpointSkipUsed = true; }, nullptr, false},
+        {"original clony lost", 202, 0, 1,
+         [](WorldFlowTest& t) { t.world->m_firstAvatarOfPlayer0 = nullptr; }, nullptr, false},
+        {"no buttons", 1606, 0, 1, [](WorldFlowTest&) {}, "unbutton_no_buttons_pressed", false},
+        {"a button", 288, 0, 1,
+         [](WorldFlowTest& t) { t.world->recordAttemptObject(World::ButtonsPressed, t.addItem(0)); }, nullptr,
+         false},
+        {"twenty more clones", 300, 2, 2,
+         [](WorldFlowTest& t) {
+             for (int i = 0; i < 20; ++i) {
+                 auto* avatar = new TestAvatar();
+                 t.world->m_activePlayers[0]->avatars.push_back(avatar);
+                 t.world->addObject(avatar, false, false);
+             }
+         },
+         "20_clone_saved_difference_in_coop", true},
+        {"one co-op player compares with itself", 300, 2, 1,
+         [](WorldFlowTest& t) {
+             for (int i = 0; i < 20; ++i) {
+                 auto* avatar = new TestAvatar();
+                 t.world->m_activePlayers[0]->avatars.push_back(avatar);
+                 t.world->addObject(avatar, false, false);
+             }
+         },
+         nullptr, false},
+        {"nobody lost, no clones", 451, 2, 2, [](WorldFlowTest&) {},
+         "no_one_dies_and_no_clones_in_level_in_coop", false},
+        {"a clone made", 1674, 2, 2, [](WorldFlowTest& t) { t.world->m_cloneMade = true; }, nullptr, false},
+        {"no minimize", 527, 2, 2, [](WorldFlowTest&) {}, "miss_minimize_powerups_in_clonefest_coop", true},
+        {"a minimize", 1581, 2, 2,
+         [](WorldFlowTest& t) { t.world->recordAttemptObject(World::ItemsCollected, t.addItem(1)); }, nullptr,
+         false},
+        {"every speed", 473, 0, 1,
+         [](WorldFlowTest& t) {
+             t.world->recordAttemptObject(World::ItemsCollected, t.addItem(6));
+             t.world->recordAttemptObject(World::ItemsCollected, t.addItem(6));
+         },
+         "blockworks_all_speed", true},
+        {"a speed missed", 1668, 0, 1,
+         [](WorldFlowTest& t) {
+             t.world->recordAttemptObject(World::ItemsCollected, t.addItem(6));
+             t.addItem(6);
+         },
+         nullptr, false},
+        {"nobody dies", 1758, 2, 2, [](WorldFlowTest&) {}, "clonetron_no_one_dies_coop", true},
+        {"somebody died", 1736, 2, 2, [](WorldFlowTest& t) { t.world->m_noAvatarLost = false; }, nullptr,
+         false},
+        {"in the editor", 202, 0, 1, [](WorldFlowTest& t) { t.world->m_editor = true; }, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        makeWorld(c.mode, {10.0f, 60.0f, 120.0f});
+        world->m_level->levelNumber = c.level;
+        world->setupPlayersInOrder(c.players);
+        world->reset(ResetNewAttempt);
+        c.setup(*this);
+        achievements.reports.clear();
+        world->completeLevel();
+        if (c.earned) {
+            ASSERT_EQ(achievements.reports.size(), 1u) << c.what;
+            EXPECT_EQ(std::get<0>(achievements.reports[0]), c.earned) << c.what;
+            EXPECT_EQ(std::get<1>(achievements.reports[0]), 100) << c.what;
+            EXPECT_EQ(std::get<2>(achievements.reports[0]), c.keyed) << c.what;
+        } else {
+            EXPECT_TRUE(achievements.reports.empty()) << c.what;
+        }
+    }
+    EXPECT_EQ(foldedNameHash("ab"), (97u * 65599u + 98u) ^ ((97u * 65599u + 98u) >> 16));
+}
+
+TEST_F(WorldFlowTest, ReplayedCompletionChangesNothing) {
+    world->m_level->levelNumber = 202;
+    world->reset(ResetNewAttempt);
+    world->m_replay = true;
+    world->completeLevel();
+    EXPECT_EQ(world->m_state, 9);
+    EXPECT_TRUE(save.completed.empty());
+    EXPECT_TRUE(save.bestTimes.empty());
+    EXPECT_TRUE(achievements.reports.empty());
+    world->m_replay = false;
+    world->completeLevel();
+    EXPECT_TRUE(save.completed.empty()) << "a second call finds the level already won";
+}
+
+TEST_F(WorldFlowTest, ClonesSavedAreCappedByTheLevelsPossibleClones) {
+    makeWorld(2, {10.0f, 60.0f, 120.0f});
+    world->setupPlayersInOrder(2);
+    world->reset(ResetNewAttempt);
+    for (int i = 0; i < 5; ++i) {
+        auto* avatar = new TestAvatar();
+        world->m_activePlayers[0]->avatars.push_back(avatar);
+        world->addObject(avatar, false, false);
+    }
+    world->completeLevel();
+    EXPECT_EQ(save.clonesSaved[levelNumber], 2) << "a co-op level without clone items: one per player";
+}
+
+TEST_F(WorldFlowTest, StuckHintOnTheEleventhCount) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    for (int i = 0; i < 10; ++i) {
+        world->countStuckAndHint(false);
+    }
+    EXPECT_EQ(hud.stuckHints, 0);
+    world->countStuckAndHint(false);
+    EXPECT_EQ(hud.stuckHints, 1);
+    EXPECT_EQ(world->m_stuckCounter, 0);
+    world->countStuckAndHint(true);
+    EXPECT_EQ(world->m_stuckCounter, 0) << "outside the levels with a stuck zone";
+}
+
+TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    enter(6);
+    const uint64_t fadeStart = world->m_fadeClock;
+    world->setPausedWithMenu(true);
+    EXPECT_TRUE(screens.hasChild(TagPauseMenu));
+    clock.advanceMilliseconds(5000);
+    screens.removeChild(TagPauseMenu);
+    world->beginPauseTransition(false);
+    EXPECT_FALSE(world->m_paused);
+    EXPECT_EQ(world->m_fadeClock, fadeStart + 5000) << "the paused time counts once";
+    screens.tags.insert(TagResultLayer);
+    world->setPausedWithMenu(true);
+    EXPECT_FALSE(world->m_paused) << "no pause over the result screen";
+}
+
+TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
+    makeWorld(2, {10.0f, 60.0f, 120.0f});
+    const int32_t avatarIds[4] = {-1, 5, -1, 2};
+    const int32_t none[4] = {-1, -1, -1, -1};
+    world->setupPlayers(avatarIds, none, none);
+    world->exitToLevelSelect();
+    world->m_startSetup.playerCount = 2;
+    world->m_startSetup.values = {7, 8};
+    world->exitToMultiplayerLevelSelect();
+    ASSERT_EQ(screens.sceneChanges.size(), 2u);
+    const auto& toPack = screens.sceneChanges[0];
+    EXPECT_EQ(toPack.target, 4);
+    EXPECT_TRUE(toPack.setup.coop);
+    EXPECT_EQ(std::vector<int32_t>(toPack.setup.avatarIds, toPack.setup.avatarIds + 4),
+              (std::vector<int32_t>{-1, 5, -1, 2}));
+    const auto& toMultiplayer = screens.sceneChanges[1];
+    EXPECT_EQ(toMultiplayer.target, 6);
+    EXPECT_FALSE(toMultiplayer.setup.coop);
+    EXPECT_EQ(toMultiplayer.setup.avatarIds[3], 2);
+    EXPECT_EQ(toMultiplayer.setup.playerCount, 2);
+    EXPECT_EQ(toMultiplayer.setup.values, (std::vector<int32_t>{7, 8}));
+}
+
+TEST_F(WorldFlowTest, CameraFliesBackToTheStartAfterARestart) {
+    struct Case {
+        float distance; // points from the start
+        int32_t frames;
+    } cases[] = {
+        {640.0f, 180}, // capped at 3 s
+        {15.0f, 180},
+        {5.0f, 60}, // a fifth of the distance in seconds
+    };
+    const float startX = (10.0f - 5.5f) * 64.0f;
+    for (const Case& c : cases) {
+        world->reset(ResetNewAttempt);
+        enter(3);
+        world->m_cameraPointX = startX + c.distance;
+        world->setState(15);
+        EXPECT_EQ(world->m_state, 15);
+        EXPECT_FLOAT_EQ(world->m_cameraPointX, startX + c.distance)
+            << "the flight starts where the camera was";
+        int32_t frames = 0;
+        while (world->m_state == 15 && frames < 400) {
+            frame();
+            ++frames;
+        }
+        EXPECT_NEAR(frames, c.frames + 1, 1) << c.distance;
+        EXPECT_EQ(world->m_state, 2);
+        EXPECT_FLOAT_EQ(world->m_cameraPointX, startX);
+    }
+}
+
+} // namespace
