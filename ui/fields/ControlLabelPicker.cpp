@@ -9,6 +9,7 @@
 #include "engine/core/runtime/Timer.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "ui/controls/PickerParts.h"
 #include "ui/fields/ValueSteps.h"
 
 #include <algorithm>
@@ -103,15 +104,8 @@ void ControlLabelPicker::update(float dt) {
         !(spinnerMilliseconds() > static_cast<double>(m_pressTime) + kHoldDelayMilliseconds))
         return;
     const float direction = m_pressedArrow == m_leftArrow ? -1.0f : 1.0f;
-    m_velocity += direction * kHoldAcceleration * m_stepValue * dt;
-    m_virtualPosition += m_velocity * dt;
-    if (direction > 0 && m_value + m_stepValue <= m_virtualPosition) {
-        const auto steps = static_cast<int64_t>((m_virtualPosition - m_value) / m_stepValue);
-        setValue(m_value + static_cast<float>(steps) * m_stepValue, true);
-    } else if (direction < 0 && m_value - m_stepValue >= m_virtualPosition) {
-        const auto steps = static_cast<int64_t>((m_value - m_virtualPosition) / m_stepValue);
-        setValue(m_value - static_cast<float>(steps) * m_stepValue, true);
-    }
+    if (const std::optional<float> next = m_holdRun.advance(m_value, m_stepValue, direction, dt))
+        setValue(*next, true);
 }
 
 void ControlLabelPicker::setEnabled(bool enabled) {
@@ -124,10 +118,7 @@ void ControlLabelPicker::setEnabled(bool enabled) {
 }
 
 void ControlLabelPicker::setOpacity(uint8_t opacity) {
-    if (Array* children = getChildren())
-        for (Object* child : *children)
-            if (auto* rgba = dynamic_cast<RGBAProtocol*>(child))
-                rgba->setOpacity(opacity);
+    setChildrenOpacity(this, opacity);
 }
 
 bool ControlLabelPicker::isTouchInside(Touch* touch) {
@@ -153,9 +144,8 @@ bool ControlLabelPicker::onTouchBegan(Touch* touch, void*) {
     m_pressedArrow = arrow;
     m_isPressed = 1;
     setValue(arrow == m_leftArrow ? m_value - m_stepValue : m_value + m_stepValue, true);
-    m_velocity = 0;
+    m_holdRun.start(m_value);
     m_pressTime = static_cast<int64_t>(spinnerMilliseconds());
-    m_virtualPosition = m_value;
     return true;
 }
 

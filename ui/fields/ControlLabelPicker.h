@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/fields/ValueSteps.h"
+
 #include "engine/core/math/Size.h"
 #include "ui/controls/Control.h"
 
@@ -62,8 +64,7 @@ protected:
     Sprite* m_rightArrow = nullptr;
     Sprite* m_pressedArrow = nullptr;
     LabelBMFont* m_label = nullptr;
-    float m_velocity = 0;
-    float m_virtualPosition = 0;
+    HoldRun m_holdRun;
     // Whole milliseconds of the engine clock at the press (wide enough for any uptime).
     int64_t m_pressTime = 0;
     int32_t m_isPressed = 0;

@@ -9,6 +9,7 @@
 #include "engine/core/math/Rect.h"
 #include "engine/core/runtime/Timer.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "ui/controls/PickerParts.h"
 #include "ui/controls/Scale9Sprite.h"
 #include "ui/fields/BMFontInputLabel.h"
 #include "ui/fields/ValueSteps.h"
@@ -23,15 +24,6 @@ namespace {
 // A drag starts after this many points sideways; a touch that moves this many up or down is given up.
 constexpr float kDragStart = 10.0f;
 constexpr float kGiveUp = 30.0f;
-
-// The touch lies in the node's content box grown by `factor` times its size on every side.
-bool hits(Node* node, Touch* touch, float factor) {
-    const Point location = node->convertToNodeSpace(touch->getLocation());
-    const Size size = node->getContentSize();
-    return Rect(-factor * size.width, -factor * size.height, (2 * factor + 1) * size.width,
-                (2 * factor + 1) * size.height)
-        .containsPoint(location);
-}
 
 } // namespace
 
@@ -164,15 +156,8 @@ void ControlValueSlider::update(float dt) {
         !(spinnerMilliseconds() > static_cast<double>(m_pressTime) + kHoldDelayMilliseconds))
         return;
     const float direction = m_pressedButton == m_leftButton ? -1.0f : 1.0f;
-    m_velocity += direction * kHoldAcceleration * m_stepValue * dt;
-    m_virtualPosition += m_velocity * dt;
-    if (direction > 0 && m_value + m_stepValue <= m_virtualPosition) {
-        const auto steps = static_cast<int64_t>((m_virtualPosition - m_value) / m_stepValue);
-        setValue(m_value + static_cast<float>(steps) * m_stepValue, true);
-    } else if (direction < 0 && m_value - m_stepValue >= m_virtualPosition) {
-        const auto steps = static_cast<int64_t>((m_value - m_virtualPosition) / m_stepValue);
-        setValue(m_value - static_cast<float>(steps) * m_stepValue, true);
-    }
+    if (const std::optional<float> next = m_holdRun.advance(m_value, m_stepValue, direction, dt))
+        setValue(*next, true);
 }
 
 void ControlValueSlider::setEnabled(bool enabled) {
@@ -187,10 +172,7 @@ void ControlValueSlider::setEnabled(bool enabled) {
 }
 
 void ControlValueSlider::setOpacity(uint8_t opacity) {
-    if (Array* children = getChildren())
-        for (Object* child : *children)
-            if (auto* rgba = dynamic_cast<RGBAProtocol*>(child))
-                rgba->setOpacity(opacity);
+    setChildrenOpacity(this, opacity);
 }
 
 void ControlValueSlider::needsLayout() {
@@ -216,13 +198,13 @@ bool ControlValueSlider::isTouchInside(Touch* touch) {
 
 Scale9Sprite* ControlValueSlider::buttonAt(Touch* touch) {
     for (Scale9Sprite* button : {m_leftButton, m_rightButton})
-        if (hits(button, touch, m_touchAreaFactor))
+        if (grownPartHolds(button, touch, m_touchAreaFactor))
             return button;
     return nullptr;
 }
 
 bool ControlValueSlider::isInCentre(Touch* touch) {
-    return hits(m_centreBackground, touch, m_touchAreaFactor);
+    return grownPartHolds(m_centreBackground, touch, m_touchAreaFactor);
 }
 
 bool ControlValueSlider::onTouchBegan(Touch* touch, void*) {
@@ -234,9 +216,8 @@ bool ControlValueSlider::onTouchBegan(Touch* touch, void*) {
         setSelected(true);
         m_touchPhase = ButtonHeld;
         setValue(button == m_leftButton ? m_value - m_stepValue : m_value + m_stepValue, true);
-        m_velocity = 0;
+        m_holdRun.start(m_value);
         m_pressTime = static_cast<int64_t>(spinnerMilliseconds());
-        m_virtualPosition = m_value;
         return true;
     }
     if (!isInCentre(touch))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/fields/ValueSteps.h"
+
 #include "engine/core/math/Size.h"
 #include "ui/controls/Control.h"
 
@@ -95,8 +97,7 @@ protected:
     float m_maximum = 1;
     float m_stepValue = 0.1f;
     float m_extraValue = 0.5f;
-    float m_velocity = 0;
-    float m_virtualPosition = 0;
+    HoldRun m_holdRun;
     // Whole milliseconds of the engine clock at the press (wide enough for any uptime).
     int64_t m_pressTime = 0;
     int32_t m_touchPhase = Idle;

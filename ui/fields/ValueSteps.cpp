@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace engine::ui {
 
@@ -38,6 +39,20 @@ std::string valueText(float value, float step) {
 
 double spinnerMilliseconds() {
     return getMilliseconds();
+}
+
+std::optional<float> HoldRun::advance(float value, float step, float direction, float dt) {
+    velocity += direction * kHoldAcceleration * step * dt;
+    position += velocity * dt;
+    if (direction > 0 && value + step <= position) {
+        const auto steps = static_cast<int64_t>((position - value) / step);
+        return value + static_cast<float>(steps) * step;
+    }
+    if (direction < 0 && value - step >= position) {
+        const auto steps = static_cast<int64_t>((value - position) / step);
+        return value - static_cast<float>(steps) * step;
+    }
+    return std::nullopt;
 }
 
 } // namespace engine::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace engine::ui {
@@ -20,5 +21,20 @@ double spinnerMilliseconds();
 // steps per second every second.
 inline constexpr double kHoldDelayMilliseconds = 500.0;
 inline constexpr float kHoldAcceleration = 30.0f;
+
+// The run of a held arrow: a speed that grows every frame and a position that runs ahead of the
+// value; the value follows it in whole steps.
+struct HoldRun {
+    float velocity = 0.0f;
+    float position = 0.0f;
+
+    void start(float value) {
+        velocity = 0.0f;
+        position = value;
+    }
+    // One frame of the run in the direction (+1 or -1): the value the spinner moves to, or nothing
+    // while the position is less than a step away.
+    std::optional<float> advance(float value, float step, float direction, float dt);
+};
 
 } // namespace engine::ui
