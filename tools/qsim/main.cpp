@@ -10,6 +10,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
 #include "tools/common/SampleBlock.h"
+#include "tools/common/StateHash.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,31 +38,6 @@ public:
         computeBoundingRadius();
     }
 };
-
-// FNV-1a over the bytes of the floats, field by field.
-void mix(uint64_t& hash, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) {
-        hash ^= (bits >> (8 * i)) & 0xFFu;
-        hash *= 0x100000001B3ull;
-    }
-}
-
-// In the Box2D world's body order, which follows the order of creation.
-uint64_t stateHash(b2World* world, int32_t& bodies) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    bodies = 0;
-    for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
-        const b2Vec2& p = body->GetPosition();
-        const b2Vec2& v = body->GetLinearVelocity();
-        for (float value : {p.x, p.y, body->GetAngle(), v.x, v.y, body->GetAngularVelocity()}) {
-            mix(hash, value);
-        }
-        ++bodies;
-    }
-    return hash;
-}
 
 } // namespace
 
@@ -106,7 +82,7 @@ int main(int argc, char** argv) {
         world.tick();
         if (tick % 60 == 0) {
             int32_t bodies = 0;
-            const uint64_t hash = stateHash(world.m_physicsWorld, bodies);
+            const uint64_t hash = tools::stateHash(world.m_physicsWorld, bodies);
             std::printf("%6ld %016llx %d\n", tick, static_cast<unsigned long long>(hash), bodies);
         }
     }
