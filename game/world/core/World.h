@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+class InputRecorder;
 class JointRegistry;
 class LevelContainer;
 class LinkRegistry;
@@ -177,6 +178,9 @@ public:
     int32_t indexOfPlayer(const Player* player) const;
     // The clock the stall rule reads; null for the platform's.
     void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
+    // The recorder every player input passes through on its way to the avatars (game/world/sim),
+    // made on first use and kept for the life of the world.
+    InputRecorder& inputRecorder();
 
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }
@@ -299,6 +303,15 @@ public:
     // Consecutive ticks whose Box2D step took longer than 500 ms.
     static inline int32_t slowPhysicsStepCount = 0;
     static inline float totalPlayTimeSeconds = 0.0f;
+    // Owned. The deleter is given with the recorder by inputRecorder(), so that the world's
+    // destructor need not know the class.
+    std::unique_ptr<InputRecorder, void (*)(InputRecorder*)> m_inputRecorder{nullptr, nullptr};
+    // Action presses given in the attempt (the replay's are not counted).
+    int32_t m_inputCounter = 0;
+    // While false the avatars get no action input; the level logic switches it, every reset sets it.
+    bool m_playerInputEnabled = true;
+    // The checkpoint index at the start of the attempt, where its replay starts too.
+    int32_t m_attemptCheckpoint = 0;
 
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;

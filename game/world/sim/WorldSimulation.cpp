@@ -3,6 +3,7 @@
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/ContactListener.h"
+#include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -151,8 +152,14 @@ void World::reset(uint32_t flags) {
         if (!(flags & ResetReplay)) {
             // Kept to 32 bits: the seed is the millisecond counter.
             m_seed = static_cast<uint32_t>(nowNs(m_stepClock) / 1000000u);
+        } else {
+            // The replay draws the random numbers of the recorded attempt.
+            m_seed = inputRecorder().seed();
         }
         m_random.seed(m_seed);
+        if (flags & ResetNewAttempt) {
+            inputRecorder().reset(m_seed);
+        }
         m_tick = 0;
         m_checkpointRestarts = 0;
         m_paused = false;
@@ -162,7 +169,13 @@ void World::reset(uint32_t flags) {
         if ((flags & ResetNewAttempt) && !(flags & ResetEditorView)) {
             m_checkpointIndex = 0;
         }
+        if (flags & ResetReplay) {
+            m_checkpointIndex = m_attemptCheckpoint;
+        }
         m_checkpointIndex = clampIndex(m_checkpointIndex);
+        if (flags & ResetNewAttempt) {
+            m_attemptCheckpoint = m_checkpointIndex;
+        }
     }
     if (flags & ResetRespawn) {
         m_paused = false;
@@ -180,6 +193,7 @@ void World::reset(uint32_t flags) {
     m_gravity = b2Vec2(0.0f, -9.81f);
     m_timeStopped = false;
     m_stoppedTicks = 0;
+    m_playerInputEnabled = true;
     if (flags & ResetLevelEntry) {
         m_playTicks = 0;
     }
@@ -260,6 +274,9 @@ void World::reset(uint32_t flags) {
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
+    if (!(flags & (ResetNewAttempt | ResetLevelEntry)) && (flags & ResetReplay)) {
+        inputRecorder().startPlayback();
+    }
     m_state = 2;
     if (m_levelInfo && m_levelInfo->startFlag && m_checkpointIndex == 0 && !(flags & ResetEditorView)) {
         m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
@@ -278,6 +295,9 @@ void World::reset(uint32_t flags) {
 }
 
 void World::restartFromCheckpoint() {
+    if (!m_replay && m_checkpointIndex != 0) {
+        inputRecorder().recordRespawn(m_tick);
+    }
     reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
 }
 
@@ -328,6 +348,9 @@ void World::update(float dt) {
             snapshotForInterpolation();
         }
         tick();
+        if (m_replay && (inputRecorder().replayRespawnIfDue() || inputRecorder().replayEventsIfDue())) {
+            return;
+        }
         if (m_state == 4 &&
             static_cast<float>(m_tick) > static_cast<float>(m_deathTick) + 120.0f * m_speedFactor) {
             restartFromCheckpoint();
@@ -337,6 +360,7 @@ void World::update(float dt) {
             break;
         }
     }
+    inputRecorder().clearPulses();
     interpolateForRender(m_stepFraction, 1.0f - m_stepFraction);
 }
 
@@ -344,6 +368,7 @@ void World::tick() {
     if (!m_physicsWorld || !m_screenWall) {
         return;
     }
+    inputRecorder().step();
     const float camX = m_screenWall->position().x;
     m_safeX = camX + 15.0f * m_safePosFactor;
     if (m_state != 9) {
