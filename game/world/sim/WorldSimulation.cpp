@@ -116,6 +116,8 @@ void World::activateAround(float x0, bool withLayers) {
 }
 
 void World::reset(uint32_t flags) {
+    // Made here, before any tick, so that no tick allocates it.
+    InputRecorder& recorder = inputRecorder();
     if (!m_replay) {
         m_savedTick = m_tick;
     }
@@ -154,11 +156,11 @@ void World::reset(uint32_t flags) {
             m_seed = static_cast<uint32_t>(nowNs(m_stepClock) / 1000000u);
         } else {
             // The replay draws the random numbers of the recorded attempt.
-            m_seed = inputRecorder().seed();
+            m_seed = recorder.seed();
         }
         m_random.seed(m_seed);
         if (flags & ResetNewAttempt) {
-            inputRecorder().reset(m_seed);
+            recorder.reset(m_seed);
         }
         m_tick = 0;
         m_checkpointRestarts = 0;
@@ -275,7 +277,7 @@ void World::reset(uint32_t flags) {
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
     if (!(flags & (ResetNewAttempt | ResetLevelEntry)) && (flags & ResetReplay)) {
-        inputRecorder().startPlayback();
+        recorder.startPlayback();
     }
     m_state = 2;
     if (m_levelInfo && m_levelInfo->startFlag && m_checkpointIndex == 0 && !(flags & ResetEditorView)) {
