@@ -6,11 +6,13 @@
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
