@@ -175,7 +175,9 @@ bool InputRecorder::replayRespawnIfDue() {
 bool InputRecorder::hasNewActionPress() const {
     const auto n = static_cast<int64_t>(std::min<size_t>(m_world->m_activePlayers.size(), maxPlayers));
     const auto size = static_cast<int64_t>(m_stream.size());
-    // One tick back is one row of n frames; the look back covers the 20 values before the frame.
+    // The look back covers the 20 values before the frame, a whole row of n frames (one tick) at a
+    // time, so that it reads only this player's earlier actions, never a steering value or another
+    // player's frame, and nothing before the stream's start.
     const int64_t stride = n * frameValues;
     for (int64_t i = 0; i < n; ++i) {
         const int64_t p = (static_cast<int64_t>(m_world->m_tick) * n + i) * frameValues;
