@@ -40,7 +40,7 @@ void World::restartLevel() {
 void World::restartFromCheckpoint() {
     setState(2);
     if (m_replay) {
-        reset(ResetRespawn | (m_replayCheckpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
+        reset(ResetRespawn | (m_attemptCheckpoint == 0 ? uint32_t{ResetNewAttempt} : 0u));
         return;
     }
     reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
@@ -66,7 +66,6 @@ void World::resetAttemptRecords(uint32_t flags) {
                 m_skipDeclined = false;
                 m_attemptStartMs = nowMs();
             }
-            m_replayCheckpointIndex = m_checkpointIndex;
         }
     }
     if (flags & ResetSkipCheckpoint) {

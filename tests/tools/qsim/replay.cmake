@@ -1,0 +1,33 @@
+# The committed recording replays the live run it was made from: qsim run with the recording's
+# players, input seed and length (-DLIVE_ARGS) and writing a fresh recording, the replay of that
+# fresh recording and the replay of the committed one (-DRECORDING) must print the same, non-empty
+# lines, and the fresh recording must equal the committed one byte for byte.
+set(fresh "${WORK_DIR}/qsim-replay-fresh.qrec")
+separate_arguments(live_args UNIX_COMMAND "${LIVE_ARGS}")
+set(runs live fresh committed)
+set(args_live ${live_args} --record "${fresh}")
+set(args_fresh --replay "${fresh}")
+set(args_committed --replay "${RECORDING}")
+foreach(run ${runs})
+  execute_process(COMMAND "${QSIM}" "${LEVEL}" ${args_${run}} OUTPUT_VARIABLE out_${run}
+    ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qsim (${run}) failed (${rc}): ${err}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "\n" lines "${out_live}")
+list(LENGTH lines count)
+if(NOT count EQUAL ${LINES})
+  message(FATAL_ERROR "expected ${LINES} lines, got ${count}:\n${out_live}")
+endif()
+foreach(run fresh committed)
+  if(NOT out_${run} STREQUAL out_live)
+    message(FATAL_ERROR "the ${run} replay differs from the live run:\n${out_live}\n---\n${out_${run}}")
+  endif()
+endforeach()
+file(SHA256 "${fresh}" fresh_hash)
+file(SHA256 "${RECORDING}" committed_hash)
+if(NOT fresh_hash STREQUAL committed_hash)
+  message(FATAL_ERROR "the recording qsim writes now differs from ${RECORDING}")
+endif()
+message(STATUS "${out_live}")
