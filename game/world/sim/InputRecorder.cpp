@@ -17,6 +17,15 @@ InputRecorder::EventApplier& eventApplier() {
 constexpr int32_t frameOrder[InputRecorder::frameValues] = {
     InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up, InputRecorder::Down};
 
+// The world's own part of a recorded event: a completed checkpoint skip (kind 2) begins the skip
+// again and flies it. Playback records nothing, so nothing more is needed here.
+void applyWorldEvent(World& world, int32_t kind) {
+    if (kind == 2) {
+        world.beginCheckpointSkip();
+        world.setState(13);
+    }
+}
+
 } // namespace
 
 InputRecorder& World::inputRecorder() {
@@ -59,6 +68,11 @@ void InputRecorder::startPlayback() {
     clearInputs();
     m_mode = Playback;
     m_events = m_savedEvents;
+}
+
+void InputRecorder::switchMode(Mode mode) {
+    clearInputs();
+    m_mode = mode;
 }
 
 float InputRecorder::groupValue(int32_t group, int32_t position) const {
@@ -158,6 +172,8 @@ bool InputRecorder::replayEventsIfDue() {
     for (int32_t kind : kinds) {
         if (eventApplier()) {
             eventApplier()(*m_world, kind);
+        } else {
+            applyWorldEvent(*m_world, kind);
         }
     }
     return true;

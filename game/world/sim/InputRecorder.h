@@ -50,8 +50,9 @@ public:
     // Past this the last frame's place is overwritten (80 minutes of one player, 20 of four).
     static constexpr size_t maxValues = 1440000;
 
-    // Applies a recorded event kind again in playback (the consumables' apply: kind 2 begins a
-    // checkpoint skip). Installed by the level elements; without one, events are dropped.
+    // Applies a recorded event kind again in playback (the consumables' apply). Without one
+    // installed (or after installing none), the world's own rule applies: kind 2 begins a
+    // checkpoint skip and enters its flight (state 13); other kinds are dropped.
     using EventApplier = std::function<void(World& world, int32_t kind)>;
     static void setEventApplier(EventApplier applier);
 
@@ -68,6 +69,10 @@ public:
     void reset(uint32_t seed);
     // Clears the inputs; mode Playback; the working event map becomes a copy of the saved one.
     void startPlayback();
+    // Clears the inputs and leaves playback or recording for the mode, keeping the recorded attempt:
+    // Idle at the end of a level (its replay can still start), Recording when a respawn abandons
+    // the replay.
+    void switchMode(Mode mode);
     // Once per fixed step, before the objects move: records and feeds the live inputs (Recording),
     // feeds the stream's (Playback), or does nothing.
     void step();

@@ -2,6 +2,7 @@
 // the end checks of a tick.
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
 
 #include <algorithm>
 
@@ -42,6 +43,10 @@ void World::restartFromCheckpoint() {
     if (m_replay) {
         reset(ResetRespawn | (m_attemptCheckpoint == 0 ? uint32_t{ResetNewAttempt} : 0u));
         return;
+    }
+    // The replay repeats this respawn at the same tick (the recorder keeps it while recording).
+    if (m_checkpointIndex != 0) {
+        inputRecorder().recordRespawn(m_tick);
     }
     reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
 }
