@@ -481,8 +481,10 @@ public:
     bool m_skipDeclined = false;
     bool m_checkpointSkipUsed = false;
     int32_t m_editorTries = 0;
-    // The checkpoint index at the start of the attempt, where its replay starts too.
+    // The checkpoint index at the start of the attempt, where its replay starts too; and where play
+    // stood when the replay began, to which it returns when a respawn abandons the replay.
     int32_t m_attemptCheckpoint = 0;
+    int32_t m_replayReturnCheckpoint = 0;
     uint64_t m_attemptStartMs = 0;
     int32_t m_stuckCounter = 0;
     // The attempt's avatars: kill flags set and avatars arrived at the end.

@@ -166,6 +166,9 @@ void World::reset(uint32_t flags) {
         m_checkpointRestarts = 0;
         m_paused = false;
         m_countdown = 0.0f;
+        if ((flags & ResetReplay) && !m_replay) {
+            m_replayReturnCheckpoint = m_checkpointIndex;
+        }
         m_replay = (flags & ResetReplay) != 0;
         m_timeScaleTarget = 1.0f;
         if ((flags & ResetNewAttempt) && !(flags & ResetEditorView)) {
@@ -183,6 +186,16 @@ void World::reset(uint32_t flags) {
         m_paused = false;
         if (!(flags & ResetNewAttempt)) {
             ++m_checkpointRestarts;
+        }
+        // A respawn asked for while the replay waits in the ready state abandons the replay: play
+        // goes on recording where it stood when the replay began.
+        if (m_replay && m_state == 2) {
+            recorder.switchMode(InputRecorder::Recording);
+            m_replay = false;
+            if (m_hud) {
+                m_hud->setReplayControlsShown(false);
+            }
+            m_checkpointIndex = clampIndex(m_replayReturnCheckpoint);
         }
     }
     m_restartTick = m_tick;
@@ -503,9 +516,25 @@ void World::tick() {
         totalPlayTimeSeconds += stepLength;
     }
     m_cameraXMemo = m_screenWall->position().x;
+    // A new action press past the first 20 ticks of the death wait cuts it short: from then on the
+    // death tick moves back by 2 on every tick, so that the wait and its fade run three times as
+    // fast.
+    if (m_state == 4 &&
+        (m_deathWaitCutShort || (m_tick - m_deathTick > 20 && inputRecorder().hasNewActionPress()))) {
+        m_deathWaitCutShort = true;
+        m_deathTick -= 2;
+    }
     ++m_tick;
     if (m_timeStopped) {
         ++m_stoppedTicks;
+    }
+    // A replay whose recording has run out stops on the result layer, paused for good.
+    if (m_replay && !replayHasDataLeft() && m_state != 9) {
+        showResultLayer(false);
+        setPaused(true);
+        if (m_hud) {
+            m_hud->setReplayControlsShown(false);
+        }
     }
 }
 
