@@ -43,9 +43,9 @@ private:
     float m_halfWidth;
 };
 
-// What happens at a tick of the attempt that the world does not decide itself here (until the
-// checkpoint progress and the death rules run in the tick): given the world and the tick the next
-// frame starts at. It runs alike in the recording and the replay, as the world's own rules would.
+// What happens to the attempt from outside at a tick (a hazard, the players flying ahead, a menu):
+// given the world and the tick the next frame starts at. A hazard or a flight runs alike in the
+// recording and the replay, as the level would make it happen; a menu choice only in the recording.
 using Script = std::function<void(World&, int32_t tick)>;
 
 // The state hash after each tick, once whatever happens between frames at that tick is done.
@@ -71,7 +71,8 @@ protected:
         world->setStepClock(&clock);
         World::slowPhysicsStepCount = 0;
         World::worldExtraStepPending = false;
-        for (float x : {10.0f, 60.0f, 120.0f}) {
+        // Four checkpoints, so that play can pass the first middle one.
+        for (float x : {10.0f, 20.0f, 60.0f, 120.0f}) {
             auto* cp = new q::Checkpoint();
             cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
             cp->spawnX = x;
@@ -106,8 +107,10 @@ protected:
         RandomGenerator random(inputSeed);
         InputRecorder& recorder = world->inputRecorder();
         for (int frame = 0; world->m_tick < ticks && frame < 4 * ticks; ++frame) {
-            if (world->m_state == 2) {
-                world->setState(3); // the player's first action starts play
+            // The restart fade runs on the wall clock: it is taken as over. Then the player's first
+            // action starts play (the replay goes on by itself).
+            if (world->m_state == 6 || world->m_state == 2) {
+                world->setState(3);
             }
             for (int32_t i = 0; i < 2; ++i) {
                 for (int32_t slot = 0; slot < InputRecorder::slotCount; slot += 3) {
@@ -133,15 +136,25 @@ protected:
     std::unique_ptr<World> world;
 };
 
-// Reaches the middle checkpoint at tick 90 and loses every avatar at tick 150; the world's death
-// wait then respawns the players there.
+// At tick 90 the players fly past the first middle checkpoint (their avatars are carried there),
+// which the tick's checkpoint progress then reaches; at tick 150 a hazard kills every avatar, and
+// the world's death wait respawns the players at that checkpoint.
 void reachCheckpointThenDie(World& world, int32_t tick) {
-    if (tick == 90) {
-        world.m_checkpointIndex = 1;
+    if (world.m_state != 3) {
+        return;
     }
-    if (tick == 150 && world.m_state == 3) {
-        world.setState(4);
-        world.m_deathTick = tick;
+    if (tick == 90) {
+        for (Player* player : world.m_activePlayers) {
+            for (q::GameObject* avatar : player->avatars) {
+                b2Body* body = avatar->body();
+                body->SetTransform(body->GetPosition() + b2Vec2(12.0f, 0.0f), body->GetAngle());
+            }
+        }
+    }
+    if (tick == 150) {
+        for (Player* player : world.m_activePlayers) {
+            world.killPlayer(player->index);
+        }
     }
 }
 
@@ -160,9 +173,10 @@ TEST_F(ReplayTest, ReplayedAttemptRepeatsEveryTickIncludingRespawnsAtACheckpoint
     };
     const Trace recorded = run(480, andRestart, 11);
     InputRecorder& recorder = world->inputRecorder();
-    ASSERT_EQ(recorder.respawnTicks(), (std::set<int32_t>{271, 360}))
-        << "the death wait ended in a respawn, and the player asked for one";
     ASSERT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_EQ(world->m_checkpointRestarts, 2) << "the death wait respawned the players, then the player";
+    ASSERT_EQ(recorder.respawnTicks(), (std::set<int32_t>{360}))
+        << "only the respawn the player asked for is kept: the death and its wait replay by themselves";
     EXPECT_GT(world->m_inputCounter, 0);
 
     clock.advanceMilliseconds(4000);
@@ -175,7 +189,10 @@ TEST_F(ReplayTest, ReplayedAttemptRepeatsEveryTickIncludingRespawnsAtACheckpoint
     const Trace replayed = run(480, reachCheckpointThenDie, 99);
     EXPECT_EQ(replayed.size(), 480u);
     EXPECT_EQ(firstDifference(replayed, recorded), -1);
+    EXPECT_EQ(world->m_checkpointRestarts, 2);
     EXPECT_EQ(world->m_inputCounter, inputs) << "the replay's presses are not counted";
+    EXPECT_TRUE(world->m_paused) << "the recording has run out";
+    EXPECT_FALSE(world->replayHasDataLeft());
 }
 
 TEST_F(ReplayTest, RecordingChangesWithTheInputAndRoundTripsThroughItsFile) {
@@ -220,6 +237,31 @@ TEST_F(ReplayTest, RecordedCheckpointSkipBeginsAgainAtItsTick) {
     run(
         120, [](World&, int32_t) {}, 0);
     EXPECT_EQ(skips, (std::vector<int32_t>{60}));
+}
+
+TEST_F(ReplayTest, ReplayFliesTheRecordedCheckpointSkipAndLandsAlike) {
+    world->reset(ResetNewAttempt | ResetLevelEntry);
+    // At tick 60 the player takes the skip from the pause menu; its flight ends on the next
+    // checkpoint, which records the skip.
+    bool taken = false;
+    auto skipAt60 = [&](World& w, int32_t tick) {
+        if (tick == 60 && !taken) {
+            taken = true;
+            w.beginCheckpointSkip();
+            w.setState(13);
+        }
+    };
+    const Trace recorded = run(240, skipAt60, 11);
+    ASSERT_TRUE(taken);
+    ASSERT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_TRUE(world->m_checkpointSkipUsed);
+
+    world->reset(ResetReplay);
+    EXPECT_EQ(world->m_checkpointIndex, 0);
+    const Trace replayed = run(
+        240, [](World&, int32_t) {}, 0);
+    EXPECT_EQ(world->m_checkpointIndex, 1) << "the replay flew the skip by itself";
+    EXPECT_EQ(firstDifference(replayed, recorded), -1);
 }
 
 } // namespace
