@@ -1,13 +1,17 @@
 # The committed recording replays the live run it was made from: qsim run with the recording's
 # players, input seed and length (-DLIVE_ARGS) and writing a fresh recording, the replay of that
 # fresh recording and the replay of the committed one (-DRECORDING) must print the same, non-empty
-# lines, and the fresh recording must equal the committed one byte for byte.
+# lines, and the fresh recording must equal the committed one byte for byte. -DREPLAY_ARGS are given
+# to both replays too (a --kill-at of the live run, which the recording does not hold), and the
+# live run's lines must contain -DMATCH when it is set.
+file(MAKE_DIRECTORY "${WORK_DIR}")
 set(fresh "${WORK_DIR}/qsim-replay-fresh.qrec")
 separate_arguments(live_args UNIX_COMMAND "${LIVE_ARGS}")
+separate_arguments(replay_args UNIX_COMMAND "${REPLAY_ARGS}")
 set(runs live fresh committed)
 set(args_live ${live_args} --record "${fresh}")
-set(args_fresh --replay "${fresh}")
-set(args_committed --replay "${RECORDING}")
+set(args_fresh --replay "${fresh}" ${replay_args})
+set(args_committed --replay "${RECORDING}" ${replay_args})
 foreach(run ${runs})
   execute_process(COMMAND "${QSIM}" "${LEVEL}" ${args_${run}} OUTPUT_VARIABLE out_${run}
     ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -19,6 +23,9 @@ string(REGEX MATCHALL "\n" lines "${out_live}")
 list(LENGTH lines count)
 if(NOT count EQUAL ${LINES})
   message(FATAL_ERROR "expected ${LINES} lines, got ${count}:\n${out_live}")
+endif()
+if(DEFINED MATCH AND NOT out_live MATCHES "${MATCH}")
+  message(FATAL_ERROR "expected a line matching '${MATCH}':\n${out_live}")
 endif()
 foreach(run fresh committed)
   if(NOT out_${run} STREQUAL out_live)
