@@ -82,3 +82,19 @@ printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus
 # Older-format levels, written by the byte builder of the level tests.
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+# Input recordings: the committed one, four players written by qsim (the one in build/dev unless
+# QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
+mkdir -p corpus/input_recording
+cp "$fixtures"/recordings/*.qrec corpus/input_recording/
+"${QSIM:-../build/dev/tools/qsim/qsim}" ../build/data/Resources/levels/level900.dat --players 4 --input-seed 3 \
+    --ticks 30 --record corpus/input_recording/seed-4players.qrec >/dev/null
+python3 - <<'PY'
+import struct
+# One player, two ticks; a respawn at tick 1; event kind 2 at tick 0, kinds 2 and 7 at tick 1.
+b = b"QREC" + struct.pack("<HBI", 1, 1, 12345)
+values = [1.0, 0.0, 0.5, 0.0, 0.25, 0.0, 1.0, 0.0, 0.0, 0.0]
+b += struct.pack("<I", len(values)) + b"".join(struct.pack("<f", v) for v in values)
+b += struct.pack("<I", 1) + struct.pack("<i", 1)
+b += struct.pack("<I", 2) + struct.pack("<iIi", 0, 1, 2) + struct.pack("<iIii", 1, 2, 2, 7)
+open("corpus/input_recording/seed-events.qrec", "wb").write(b)
+PY

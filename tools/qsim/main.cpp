@@ -1,127 +1,204 @@
-// qsim LEVEL --ticks N [--kill-at T]: loads a level file headless, starts an attempt with one
-// stand-in avatar and runs N fixed ticks, printing every 60 ticks (one second of play) a hash of
-// every body's transform and velocity. The same level and build print the same lines on every run;
-// replays and tests compare them. With --kill-at, the avatar is killed at tick T and, when the
-// wait after the death ends, play resumes at the current checkpoint (a "respawn" line tells where).
+// qsim LEVEL [--ticks N] [--players N] [--input-seed S] [--kill-at T] [--record FILE]
+// qsim LEVEL --replay FILE [--kill-at T]
+//
+// Loads a level file headless, starts an attempt with stand-in avatars for N players (1 to 4,
+// default 1) and runs N fixed ticks (default 600) frame by frame, printing every 60 ticks (one
+// second of play) the tick, a hash of every body's transform and velocity, and the number of
+// bodies. The same level, input and build print the same lines on every run; replays and tests
+// compare them.
+//
+// With --input-seed the players give input drawn from that seed, written into the input recorder's
+// table as the input layer would; without it they give none. With --kill-at, the first player's
+// avatars are killed at tick T (as a hazard of the level would) and, when the wait after the death
+// ends, play resumes at the current checkpoint (a "respawn" line tells where); the fades that only
+// show on screen are skipped. --record writes the attempt that the recorder kept to FILE. --replay
+// plays a recording back on the level, with as many players as it was made with and for as many
+// ticks as it holds, and prints the lines of the recorded run; a recording made with --kill-at is
+// replayed with the same --kill-at, since the recording holds only the input (and a respawn at the
+// first checkpoint begins a new attempt, so that the recording holds what came after it only).
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
 #include "tools/common/SampleBlock.h"
+#include "tools/common/StandInAvatar.h"
+#include "tools/common/StateHash.h"
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Until the avatar class exists: a ball of radius 0.5 m.
-class StandInAvatar : public q::GameObject {
-public:
-    int32_t typeId() const override { return q::ObjectType::Avatar; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        m_body->CreateFixture(&circle, 1.0f);
-        computeBoundingRadius();
+std::optional<std::vector<uint8_t>> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
     }
-};
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
 
-// FNV-1a over the bytes of the floats, field by field.
-void mix(uint64_t& hash, float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) {
-        hash ^= (bits >> (8 * i)) & 0xFFu;
-        hash *= 0x100000001B3ull;
+// One frame of live input for every player: now and then a held slot of a group flips, a pulse
+// comes, or the group's second slot flips between released and half pressed.
+void drawInputs(RandomGenerator& random, InputRecorder& recorder, int32_t players) {
+    for (int32_t i = 0; i < players; ++i) {
+        for (int32_t group = 0; group < InputRecorder::frameValues; ++group) {
+            float& held = recorder.input(3 * group, i);
+            if (random.nextInt(24) == 0) {
+                held = held > 0.0f ? 0.0f : 1.0f;
+            }
+            if (random.nextInt(90) == 0) {
+                recorder.input(3 * group + 1, i) = 1.0f;
+            }
+            float& analogue = recorder.input(3 * group + 2, i);
+            if (random.nextInt(60) == 0) {
+                analogue = analogue > 0.0f ? 0.0f : 0.5f;
+            }
+        }
     }
 }
 
-// In the Box2D world's body order, which follows the order of creation.
-uint64_t stateHash(b2World* world, int32_t& bodies) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    bodies = 0;
-    for (b2Body* body = world->GetBodyList(); body; body = body->GetNext()) {
-        const b2Vec2& p = body->GetPosition();
-        const b2Vec2& v = body->GetLinearVelocity();
-        for (float value : {p.x, p.y, body->GetAngle(), v.x, v.y, body->GetAngularVelocity()}) {
-            mix(hash, value);
-        }
-        ++bodies;
-    }
-    return hash;
+int usage() {
+    std::fprintf(stderr, "usage: qsim LEVEL [--ticks N] [--players N] [--input-seed S] [--kill-at T] "
+                         "[--record FILE]\n"
+                         "       qsim LEVEL --replay FILE [--kill-at T]\n");
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::string path;
+    std::string recordPath;
+    std::string replayPath;
     long ticks = 600;
     long killAt = -1;
+    long players = 1;
+    std::optional<uint32_t> inputSeed;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--ticks") == 0 && hasValue) {
             ticks = std::strtol(argv[++i], nullptr, 10);
-        } else if (std::strcmp(argv[i], "--kill-at") == 0 && i + 1 < argc) {
+        } else if (std::strcmp(argv[i], "--kill-at") == 0 && hasValue) {
             killAt = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--players") == 0 && hasValue) {
+            players = std::strtol(argv[++i], nullptr, 10);
+        } else if (std::strcmp(argv[i], "--input-seed") == 0 && hasValue) {
+            inputSeed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--record") == 0 && hasValue) {
+            recordPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
+            replayPath = argv[++i];
+        } else if (argv[i][0] == '-') {
+            return usage();
         } else {
             path = argv[i];
         }
     }
-    if (path.empty() || ticks < 0) {
-        std::fprintf(stderr, "usage: qsim LEVEL [--ticks N] [--kill-at T]\n");
-        return 2;
+    if (path.empty() || ticks < 0 || players < 1 || players > InputRecorder::maxPlayers ||
+        (!replayPath.empty() && (inputSeed || !recordPath.empty()))) {
+        return usage();
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) {
+    InputRecording recording;
+    if (!replayPath.empty()) {
+        const auto bytes = readBytes(replayPath);
+        if (!bytes) {
+            std::fprintf(stderr, "qsim: cannot read %s\n", replayPath.c_str());
+            return 1;
+        }
+        if (!readInputRecording(*bytes, recording)) {
+            std::fprintf(stderr, "qsim: %s is not a recording qsim can replay\n", replayPath.c_str());
+            return 1;
+        }
+        players = recording.players;
+        ticks = static_cast<long>(recording.stream.size() / InputRecorder::frameValues /
+                                  static_cast<size_t>(recording.players));
+    }
+    const auto levelBytes = readBytes(path);
+    if (!levelBytes) {
         std::fprintf(stderr, "qsim: cannot read %s\n", path.c_str());
         return 1;
     }
     q::registerMarkerClasses();
     q::registerJointClasses();
     tools::registerSampleBlock();
-    World::setAvatarMaker([](Player&) { return new StandInAvatar(); });
-    // The stall rule reads a clock that never moves, so a slow machine prints the same lines.
+    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    // The stall rule and the seed read a clock that never moves, so a slow machine prints the same
+    // lines.
     platform::FakeClock still;
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo());
     world.setStepClock(&still);
-    ByteBuffer buffer(bytes.data(), bytes.size());
+    ByteBuffer buffer(levelBytes->data(), levelBytes->size());
     const int32_t result = world.m_level->load(buffer, false);
     if (result != 0) {
         std::fprintf(stderr, "qsim: %s is %s\n", path.c_str(), result == 2 ? "too new" : "damaged");
         return 1;
     }
-    world.reset(ResetNewAttempt);
+    if (players != 1) {
+        world.setupPlayersInOrder(static_cast<int32_t>(players));
+    }
+    InputRecorder& recorder = world.inputRecorder();
+    if (replayPath.empty()) {
+        world.reset(ResetNewAttempt);
+    } else {
+        recorder.load(recording);
+        world.reset(ResetReplay);
+    }
     world.setState(3);
-    for (long tick = 1; tick <= ticks; ++tick) {
-        if (tick == killAt) {
+    RandomGenerator input(inputSeed.value_or(0));
+    // One frame of 1/60 s runs at most one tick. A frame that runs none (the world is waiting for
+    // the player after a respawn) is followed by the player's first action, which starts play.
+    long ran = 0;
+    for (long frame = 0; ran < ticks && frame < 4 * ticks + 60; ++frame) {
+        if (world.m_state == 2 || world.m_state == 6) {
+            world.setState(3);
+        }
+        if (ran + 1 == killAt) {
             world.killPlayer(0);
         }
-        world.tick();
-        // The end of the wait after the death, without the fades that only show on screen.
-        if (world.m_state == 4 && static_cast<float>(world.m_tick) >
-                                      static_cast<float>(world.m_deathTick) + 120.0f * world.m_speedFactor) {
-            world.endDeathWait();
-            world.setState(3);
-            std::printf("respawn %6ld checkpoint %d\n", tick, world.m_checkpointIndex);
+        if (inputSeed) {
+            drawInputs(input, recorder, static_cast<int32_t>(players));
         }
-        if (tick % 60 == 0) {
+        const int32_t before = world.m_tick;
+        const int32_t stateBefore = world.m_state;
+        world.update(1.0f / 60.0f);
+        // A respawn at the first checkpoint starts a new attempt from tick 0: a tick ran whenever
+        // the tick moved.
+        if (world.m_tick == before) {
+            continue;
+        }
+        ++ran;
+        if (stateBefore == 4 && world.m_state == 6) {
+            std::printf("respawn %6ld checkpoint %d\n", ran, world.m_checkpointIndex);
+        }
+        if (ran % 60 == 0) {
             int32_t bodies = 0;
-            const uint64_t hash = stateHash(world.m_physicsWorld, bodies);
-            std::printf("%6ld %016llx %d\n", tick, static_cast<unsigned long long>(hash), bodies);
+            const uint64_t hash = tools::stateHash(world.m_physicsWorld, bodies);
+            std::printf("%6ld %016llx %d\n", ran, static_cast<unsigned long long>(hash), bodies);
+        }
+    }
+    if (!recordPath.empty()) {
+        const std::vector<unsigned char> bytes = writeInputRecording(recorder.recording());
+        std::ofstream out(recordPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            std::fprintf(stderr, "qsim: cannot write %s\n", recordPath.c_str());
+            return 1;
         }
     }
     return 0;

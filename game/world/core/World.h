@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+class InputRecorder;
 class JointRegistry;
 class LevelContainer;
 class LinkRegistry;
@@ -204,6 +205,9 @@ public:
     int32_t indexOfPlayer(const Player* player) const;
     // The clock the stall rule reads; null for the platform's.
     void setStepClock(platform::Clock* clock) { m_stepClock = clock; }
+    // The recorder every player input passes through on its way to the avatars (game/world/sim),
+    // made on first use and kept for the life of the world.
+    InputRecorder& inputRecorder();
 
     // Time stop (game/world/sim/TimeStop.cpp). Stopping freezes every dynamic object (except those
     // WorldServices::runsDuringTimeStop keeps running) with its velocities remembered, switches the
@@ -477,8 +481,10 @@ public:
     bool m_skipDeclined = false;
     bool m_checkpointSkipUsed = false;
     int32_t m_editorTries = 0;
-    // The checkpoint the attempt began at (a replay's respawns start from it).
-    int32_t m_replayCheckpointIndex = 0;
+    // The checkpoint index at the start of the attempt, where its replay starts too; and where play
+    // stood when the replay began, to which it returns when a respawn abandons the replay.
+    int32_t m_attemptCheckpoint = 0;
+    int32_t m_replayReturnCheckpoint = 0;
     uint64_t m_attemptStartMs = 0;
     int32_t m_stuckCounter = 0;
     // The attempt's avatars: kill flags set and avatars arrived at the end.
@@ -495,6 +501,7 @@ public:
     int32_t m_finishingTickCopy = -1;
     std::vector<int32_t> m_keyMomentTicks;
     std::vector<Player*> m_roundRanking;
+    // Action presses given in the attempt (the replay's are not counted).
     int32_t m_inputCounter = 0;
     // The multiplayer match: its levels, rounds per level, rounds played and the level being played.
     std::vector<int32_t> m_matchLevels;
@@ -513,6 +520,11 @@ public:
     // Consecutive ticks whose Box2D step took longer than 500 ms.
     static inline int32_t slowPhysicsStepCount = 0;
     static inline float totalPlayTimeSeconds = 0.0f;
+    // Owned. The deleter is given with the recorder by inputRecorder(), so that the world's
+    // destructor need not know the class.
+    std::unique_ptr<InputRecorder, void (*)(InputRecorder*)> m_inputRecorder{nullptr, nullptr};
+    // While false the avatars get no action input; the level logic switches it, every reset sets it.
+    bool m_playerInputEnabled = true;
 
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;

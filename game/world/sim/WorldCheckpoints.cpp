@@ -6,6 +6,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,6 +186,8 @@ void World::completeCheckpointSkip() {
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     m_checkpointSkipUsed = true;
     m_skipDeclined = false;
+    // The replay begins the skip again at this tick.
+    inputRecorder().recordEvent(2);
     const int32_t skipCount = m_skipCount;
     reset(m_checkpointIndex + skipCount < n - 1 ? uint32_t{ResetSkipCheckpoint}
                                                 : uint32_t{ResetEndCheckpoint});

@@ -3,6 +3,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -388,8 +389,13 @@ void World::setFadeLevel(int32_t level) {
 }
 
 bool World::replayHasDataLeft() const {
-    // Without a recorded stream a replay has nothing that could run out.
-    return true;
+    if (!m_inputRecorder || m_inputRecorder->mode() != InputRecorder::Playback) {
+        return true;
+    }
+    // Data after the current tick: the frame of the first player at the current tick.
+    const size_t players = std::clamp<size_t>(m_activePlayers.size(), 1, InputRecorder::maxPlayers);
+    const size_t next = static_cast<size_t>(std::max(m_tick, 0)) * players * InputRecorder::frameValues;
+    return next < m_inputRecorder->stream().size();
 }
 
 int32_t World::roundCount() const {

@@ -3,6 +3,7 @@
 #include "app/levels/LevelDatabase.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/Players.h"
 
 #include <algorithm>
@@ -98,6 +99,7 @@ void World::completeLevel() {
             }
         }
     }
+    inputRecorder().switchMode(InputRecorder::Idle);
 
     if (multiplayer || briefPending) {
         if (m_hud) {

@@ -2,6 +2,7 @@
 // the end checks of a tick.
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
 
 #include <algorithm>
 
@@ -40,8 +41,12 @@ void World::restartLevel() {
 void World::restartFromCheckpoint() {
     setState(2);
     if (m_replay) {
-        reset(ResetRespawn | (m_replayCheckpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
+        reset(ResetRespawn | (m_attemptCheckpoint == 0 ? uint32_t{ResetNewAttempt} : 0u));
         return;
+    }
+    // The replay repeats this respawn at the same tick (the recorder keeps it while recording).
+    if (m_checkpointIndex != 0) {
+        inputRecorder().recordRespawn(m_tick);
     }
     reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
 }
@@ -66,7 +71,6 @@ void World::resetAttemptRecords(uint32_t flags) {
                 m_skipDeclined = false;
                 m_attemptStartMs = nowMs();
             }
-            m_replayCheckpointIndex = m_checkpointIndex;
         }
     }
     if (flags & ResetSkipCheckpoint) {

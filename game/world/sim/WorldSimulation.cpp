@@ -3,6 +3,7 @@
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/ContactListener.h"
+#include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -115,6 +116,8 @@ void World::activateAround(float x0, bool withLayers) {
 }
 
 void World::reset(uint32_t flags) {
+    // Made here, before any tick, so that no tick allocates it.
+    InputRecorder& recorder = inputRecorder();
     if (!m_replay) {
         m_savedTick = m_tick;
     }
@@ -151,23 +154,48 @@ void World::reset(uint32_t flags) {
         if (!(flags & ResetReplay)) {
             // Kept to 32 bits: the seed is the millisecond counter.
             m_seed = static_cast<uint32_t>(nowNs(m_stepClock) / 1000000u);
+        } else {
+            // The replay draws the random numbers of the recorded attempt.
+            m_seed = recorder.seed();
         }
         m_random.seed(m_seed);
+        if (flags & ResetNewAttempt) {
+            recorder.reset(m_seed);
+        }
         m_tick = 0;
         m_checkpointRestarts = 0;
         m_paused = false;
         m_countdown = 0.0f;
+        if ((flags & ResetReplay) && !m_replay) {
+            m_replayReturnCheckpoint = m_checkpointIndex;
+        }
         m_replay = (flags & ResetReplay) != 0;
         m_timeScaleTarget = 1.0f;
         if ((flags & ResetNewAttempt) && !(flags & ResetEditorView)) {
             m_checkpointIndex = 0;
         }
+        if (flags & ResetReplay) {
+            m_checkpointIndex = m_attemptCheckpoint;
+        }
         m_checkpointIndex = clampIndex(m_checkpointIndex);
+        if (flags & ResetNewAttempt) {
+            m_attemptCheckpoint = m_checkpointIndex;
+        }
     }
     if (flags & ResetRespawn) {
         m_paused = false;
         if (!(flags & ResetNewAttempt)) {
             ++m_checkpointRestarts;
+        }
+        // A respawn asked for while the replay waits in the ready state abandons the replay: play
+        // goes on recording where it stood when the replay began.
+        if (m_replay && m_state == 2) {
+            recorder.switchMode(InputRecorder::Recording);
+            m_replay = false;
+            if (m_hud) {
+                m_hud->setReplayControlsShown(false);
+            }
+            m_checkpointIndex = clampIndex(m_replayReturnCheckpoint);
         }
     }
     m_restartTick = m_tick;
@@ -181,6 +209,7 @@ void World::reset(uint32_t flags) {
     m_timeStopped = false;
     m_stoppedTicks = 0;
     m_cameraMove = CameraMove{};
+    m_playerInputEnabled = true;
     if (flags & ResetLevelEntry) {
         m_playTicks = 0;
     }
@@ -262,6 +291,9 @@ void World::reset(uint32_t flags) {
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
     resetAttemptRecords(flags);
+    if (!(flags & (ResetNewAttempt | ResetLevelEntry)) && (flags & ResetReplay)) {
+        recorder.startPlayback();
+    }
     if (!m_skipInProgress) {
         setState(2);
     }
@@ -327,6 +359,9 @@ void World::update(float dt) {
             snapshotForInterpolation();
         }
         tick();
+        if (m_replay && (inputRecorder().replayRespawnIfDue() || inputRecorder().replayEventsIfDue())) {
+            return;
+        }
         if (m_state == 4 &&
             static_cast<float>(m_tick) > static_cast<float>(m_deathTick) + 120.0f * m_speedFactor) {
             endDeathWait();
@@ -336,6 +371,7 @@ void World::update(float dt) {
             break;
         }
     }
+    inputRecorder().clearPulses();
     if (m_state == 4) {
         runDeathFade();
     }
@@ -346,6 +382,7 @@ void World::tick() {
     if (!m_physicsWorld || !m_screenWall) {
         return;
     }
+    inputRecorder().step();
     const float camX = m_screenWall->position().x;
     m_safeX = camX + 15.0f * m_safePosFactor;
     if (m_state != 9) {
@@ -479,9 +516,25 @@ void World::tick() {
         totalPlayTimeSeconds += stepLength;
     }
     m_cameraXMemo = m_screenWall->position().x;
+    // A new action press past the first 20 ticks of the death wait cuts it short: from then on the
+    // death tick moves back by 2 on every tick, so that the wait and its fade run three times as
+    // fast.
+    if (m_state == 4 &&
+        (m_deathWaitCutShort || (m_tick - m_deathTick > 20 && inputRecorder().hasNewActionPress()))) {
+        m_deathWaitCutShort = true;
+        m_deathTick -= 2;
+    }
     ++m_tick;
     if (m_timeStopped) {
         ++m_stoppedTicks;
+    }
+    // A replay whose recording has run out stops on the result layer, paused for good.
+    if (m_replay && !replayHasDataLeft() && m_state != 9) {
+        showResultLayer(false);
+        setPaused(true);
+        if (m_hud) {
+            m_hud->setReplayControlsShown(false);
+        }
     }
 }
 

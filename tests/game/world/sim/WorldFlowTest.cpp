@@ -8,6 +8,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 
 #include <gtest/gtest.h>
@@ -740,6 +741,85 @@ TEST_F(WorldFlowTest, CameraFliesBackToTheStartAfterARestart) {
         EXPECT_EQ(world->m_state, 2);
         EXPECT_FLOAT_EQ(world->m_cameraPointX, startX);
     }
+}
+
+TEST_F(WorldFlowTest, NewActionPressCutsTheDeathWaitShort) {
+    // The action is pressed (and held) that many ticks after the death; -1 for never.
+    struct Case {
+        const char* name;
+        int32_t pressAt;
+        int32_t waitTicks;
+        float fadeLength;
+    };
+    const Case cases[] = {
+        {"no press", -1, 120, 600.0f},
+        {"a press in the first 20 ticks is too early, and then it is held", 10, 120, 600.0f},
+        {"a press past them cuts the wait short: it then runs three times as fast", 30, 60, 300.0f},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        world->reset(ResetNewAttempt);
+        enter(3);
+        InputRecorder& recorder = world->inputRecorder();
+        world->killPlayer(0);
+        ASSERT_TRUE(runUntilState(4, 10)) << c.name;
+        const int32_t death = world->m_tick;
+        ASSERT_TRUE(runUntil([&] {
+            recorder.input(0, 0) = c.pressAt >= 0 && world->m_tick - death >= c.pressAt ? 1.0f : 0.0f;
+            return world->m_state == 6;
+        })) << c.name;
+        // The respawn at the first checkpoint begins a new attempt; the reset kept the tick.
+        EXPECT_EQ(world->m_savedTick - death, c.waitTicks) << c.name;
+        EXPECT_FLOAT_EQ(world->m_restartFadeLength, c.fadeLength) << c.name;
+    }
+}
+
+TEST_F(WorldFlowTest, ReplayStopsWhereItsRecordingEnds) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    InputRecorder& recorder = world->inputRecorder();
+    recorder.input(3 * InputRecorder::Right, 0) = 1.0f;
+    ASSERT_TRUE(runUntil([&] { return world->m_tick == 100; }));
+    world->completeLevel();
+    EXPECT_EQ(recorder.mode(), InputRecorder::Idle) << "the end of the level stops the recording";
+    ASSERT_EQ(recorder.stream().size(), 100u * InputRecorder::frameValues) << "and keeps it for the replay";
+    frame();
+    EXPECT_EQ(recorder.stream().size(), 100u * InputRecorder::frameValues);
+
+    screens.tags.clear();
+    hud.calls.clear();
+    world->reset(ResetReplay);
+    EXPECT_EQ(recorder.mode(), InputRecorder::Playback);
+    enter(3);
+    EXPECT_TRUE(world->replayHasDataLeft());
+    ASSERT_TRUE(runUntil([&] { return world->m_paused; }, 200));
+    EXPECT_EQ(world->m_tick, 100) << "the replay stops after the last recorded tick";
+    EXPECT_FALSE(world->replayHasDataLeft());
+    EXPECT_TRUE(screens.hasChild(TagResultLayer));
+    EXPECT_NE(std::find(hud.calls.begin(), hud.calls.end(), "icon pause"), hud.calls.end());
+    EXPECT_EQ(hud.calls.back(), "replay controls off");
+    world->setPaused(false);
+    EXPECT_TRUE(world->m_paused) << "a finished replay stays paused";
+    frame();
+    EXPECT_EQ(world->m_tick, 100);
+}
+
+TEST_F(WorldFlowTest, RespawnWhileTheReplayWaitsAbandonsIt) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    avatarOf(0)->setTransform(q::Position{61.0f, 2.0f, 0.0f}, 0.0f);
+    frame();
+    ASSERT_EQ(world->m_checkpointIndex, 1);
+    world->reset(ResetReplay);
+    ASSERT_EQ(world->m_state, 2);
+    EXPECT_EQ(world->m_checkpointIndex, 0) << "the replay starts where the attempt did";
+    hud.calls.clear();
+    world->reset(ResetRespawn);
+    EXPECT_FALSE(world->m_replay);
+    EXPECT_EQ(world->inputRecorder().mode(), InputRecorder::Recording);
+    EXPECT_EQ(world->m_checkpointIndex, 1) << "play returns where it stood before the replay";
+    EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
+    EXPECT_NE(std::find(hud.calls.begin(), hud.calls.end(), "replay controls off"), hud.calls.end());
 }
 
 } // namespace

@@ -1,0 +1,40 @@
+# The committed recording replays the live run it was made from: qsim run with the recording's
+# players, input seed and length (-DLIVE_ARGS) and writing a fresh recording, the replay of that
+# fresh recording and the replay of the committed one (-DRECORDING) must print the same, non-empty
+# lines, and the fresh recording must equal the committed one byte for byte. -DREPLAY_ARGS are given
+# to both replays too (a --kill-at of the live run, which the recording does not hold), and the
+# live run's lines must contain -DMATCH when it is set.
+file(MAKE_DIRECTORY "${WORK_DIR}")
+set(fresh "${WORK_DIR}/qsim-replay-fresh.qrec")
+separate_arguments(live_args UNIX_COMMAND "${LIVE_ARGS}")
+separate_arguments(replay_args UNIX_COMMAND "${REPLAY_ARGS}")
+set(runs live fresh committed)
+set(args_live ${live_args} --record "${fresh}")
+set(args_fresh --replay "${fresh}" ${replay_args})
+set(args_committed --replay "${RECORDING}" ${replay_args})
+foreach(run ${runs})
+  execute_process(COMMAND "${QSIM}" "${LEVEL}" ${args_${run}} OUTPUT_VARIABLE out_${run}
+    ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qsim (${run}) failed (${rc}): ${err}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "\n" lines "${out_live}")
+list(LENGTH lines count)
+if(NOT count EQUAL ${LINES})
+  message(FATAL_ERROR "expected ${LINES} lines, got ${count}:\n${out_live}")
+endif()
+if(DEFINED MATCH AND NOT out_live MATCHES "${MATCH}")
+  message(FATAL_ERROR "expected a line matching '${MATCH}':\n${out_live}")
+endif()
+foreach(run fresh committed)
+  if(NOT out_${run} STREQUAL out_live)
+    message(FATAL_ERROR "the ${run} replay differs from the live run:\n${out_live}\n---\n${out_${run}}")
+  endif()
+endforeach()
+file(SHA256 "${fresh}" fresh_hash)
+file(SHA256 "${RECORDING}" committed_hash)
+if(NOT fresh_hash STREQUAL committed_hash)
+  message(FATAL_ERROR "the recording qsim writes now differs from ${RECORDING}")
+endif()
+message(STATUS "${out_live}")
