@@ -10,6 +10,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,9 @@
 
 namespace {
 
-class TestAvatar : public q::GameObject {
+class TestAvatar : public tools::StandInBody {
 public:
-    int32_t typeId() const override { return q::ObjectType::Avatar; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        m_body->CreateFixture(&circle, 1.0f);
-        computeBoundingRadius();
-    }
+    TestAvatar() : StandInBody(q::ObjectType::Avatar, 0.5f) {}
 };
 
 // A power-up of the given kind; it never gets a body in these runs.
@@ -79,11 +68,7 @@ public:
         world->m_achievements = &achievements;
         world->m_level->levelNumber = levelNumber;
         for (float x : checkpoints) {
-            auto* cp = new q::Checkpoint();
-            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-            cp->spawnX = x;
-            cp->spawnY = 1.25f;
-            world->addObject(cp, true, false);
+            tools::addCheckpoint(*world, x);
         }
         world->arrangeCheckpoints();
         states.clear();
