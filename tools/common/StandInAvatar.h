@@ -1,7 +1,8 @@
 #pragma once
 // Until the avatar class exists: a ball of radius 0.5 m that takes the input recorder's inputs as
 // forces (steering pushes it, the action lifts it), so that what a player gives changes the state
-// that qsim hashes. qsim and the replay tests install it as the world's avatar.
+// that qsim hashes. qsim and the replay tests install it as the world's avatar. It keeps the last
+// inputs it was given; never given a body (the input recorder's test and benchmark), it does only that.
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/sim/InputRecorder.h"
 #include "tools/common/StandInWorld.h"
