@@ -23,13 +23,6 @@ constexpr float kDotY = 4.0f;
 constexpr float kPressedButtonScale = 0.9f;
 constexpr float kAbandonDistance = 20.0f;
 
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
 } // namespace
 
 ControlArrowPicker::~ControlArrowPicker() {

@@ -14,17 +14,6 @@
 
 namespace engine::ui {
 
-namespace {
-
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
-} // namespace
-
 ControlCheckButton::~ControlCheckButton() {
     releaseSlot(m_onIcon);
     releaseSlot(m_offIcon);

@@ -17,13 +17,6 @@ namespace {
 constexpr float kDotSpacing = 10.0f;
 constexpr float kArrowMargin = 40.0f;
 
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
 } // namespace
 
 ControlIndicatorPicker::~ControlIndicatorPicker() {
