@@ -74,13 +74,7 @@ bool ControlLabelPicker::init(Sprite* arrow, LabelBMFont* label, float minimum, 
 }
 
 void ControlLabelPicker::setValue(float value, bool notify) {
-    if (value <= m_minimum)
-        value = m_minimum;
-    m_leftArrow->setVisible(value > m_minimum);
-    if (value >= m_maximum)
-        value = m_maximum;
-    m_rightArrow->setVisible(value < m_maximum);
-    value = snapToStep(value, m_stepValue);
+    value = limitToRange(value, m_minimum, m_maximum, m_stepValue, m_leftArrow, m_rightArrow);
     m_value = value;
 
     m_label->setText(valueText(value, m_stepValue));
