@@ -25,14 +25,6 @@ Sprite* mirroredCopyOfSprite(Sprite* source) {
     return copy;
 }
 
-bool grownPartHolds(Node* part, Touch* touch, float factor) {
-    const Point location = part->convertToNodeSpace(touch->getLocation());
-    const Size size = part->getContentSize();
-    return Rect(-factor * size.width, -factor * size.height, (2 * factor + 1) * size.width,
-                (2 * factor + 1) * size.height)
-        .containsPoint(location);
-}
-
 int wrapIndex(int index, int count) {
     if (count <= 0)
         return 0;

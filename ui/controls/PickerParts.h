@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/controls/Control.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <vector>
@@ -20,9 +22,6 @@ namespace engine::ui {
 Sprite* copyOfSprite(Sprite* source);
 // The same, flipped horizontally.
 Sprite* mirroredCopyOfSprite(Sprite* source);
-// The touch, in the part's space, lies in its content rectangle grown by factor × its size on every
-// side.
-bool grownPartHolds(Node* part, Touch* touch, float factor);
 // The first of the two parts (either may be null) that holds the touch as grownPartHolds has it;
 // null for neither.
 template <class Part> Part* partHolding(Part* left, Part* right, Touch* touch, float factor) {

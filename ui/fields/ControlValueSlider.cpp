@@ -182,12 +182,7 @@ void ControlValueSlider::needsLayout() {
 }
 
 bool ControlValueSlider::isTouchInside(Touch* touch) {
-    const Point location = getParent()->convertToNodeSpace(touch->getLocation());
-    const Rect box = getBoundingBox();
-    const float m = m_touchAreaFactor;
-    return Rect(box.origin.x - m * box.size.width, box.origin.y - m * box.size.height,
-                box.size.width * (2 * m + 1), box.size.height * (2 * m + 1))
-        .containsPoint(location);
+    return isTouchInsideGrown(touch, m_touchAreaFactor);
 }
 
 Scale9Sprite* ControlValueSlider::buttonAt(Touch* touch) {
