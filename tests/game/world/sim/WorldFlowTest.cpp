@@ -119,6 +119,15 @@ public:
         return item;
     }
 
+    // Clones: n more avatars of the first player.
+    void addClones(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* avatar = new TestAvatar();
+            world->m_activePlayers[0]->avatars.push_back(avatar);
+            world->addObject(avatar, false, false);
+        }
+    }
+
     platform::FakeClock clock;
     platform::FakeClock stillClock;
     NullWorldRenderer renderer;
@@ -556,23 +565,9 @@ TEST_F(WorldFlowTest, EndOfLevelAchievements) {
         {"a button", 288, 0, 1,
          [](WorldFlowTest& t) { t.world->recordAttemptObject(World::ButtonsPressed, t.addItem(0)); }, nullptr,
          false},
-        {"twenty more clones", 300, 2, 2,
-         [](WorldFlowTest& t) {
-             for (int i = 0; i < 20; ++i) {
-                 auto* avatar = new TestAvatar();
-                 t.world->m_activePlayers[0]->avatars.push_back(avatar);
-                 t.world->addObject(avatar, false, false);
-             }
-         },
+        {"twenty more clones", 300, 2, 2, [](WorldFlowTest& t) { t.addClones(20); },
          "20_clone_saved_difference_in_coop", true},
-        {"one co-op player compares with itself", 300, 2, 1,
-         [](WorldFlowTest& t) {
-             for (int i = 0; i < 20; ++i) {
-                 auto* avatar = new TestAvatar();
-                 t.world->m_activePlayers[0]->avatars.push_back(avatar);
-                 t.world->addObject(avatar, false, false);
-             }
-         },
+        {"one co-op player compares with itself", 300, 2, 1, [](WorldFlowTest& t) { t.addClones(20); },
          nullptr, false},
         {"nobody lost, no clones", 451, 2, 2, [](WorldFlowTest&) {},
          "no_one_dies_and_no_clones_in_level_in_coop", false},
@@ -636,11 +631,7 @@ TEST_F(WorldFlowTest, ClonesSavedAreCappedByTheLevelsPossibleClones) {
     makeWorld(2, {10.0f, 60.0f, 120.0f});
     world->setupPlayersInOrder(2);
     world->reset(ResetNewAttempt);
-    for (int i = 0; i < 5; ++i) {
-        auto* avatar = new TestAvatar();
-        world->m_activePlayers[0]->avatars.push_back(avatar);
-        world->addObject(avatar, false, false);
-    }
+    addClones(5);
     world->completeLevel();
     EXPECT_EQ(save.clonesSaved[levelNumber], 2) << "a co-op level without clone items: one per player";
 }
