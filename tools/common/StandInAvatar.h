@@ -1,31 +1,19 @@
 #pragma once
 // Until the avatar class exists: a ball of radius 0.5 m that takes the input recorder's inputs as
 // forces (steering pushes it, the action lifts it), so that what a player gives changes the state
-// that qsim hashes. qsim and the replay tests install it as the world's avatar.
-#include "game/objects/core/GameObject.h"
-#include "game/objects/core/ObjectHost.h"
+// that qsim hashes. qsim and the replay tests install it as the world's avatar. It keeps the last
+// inputs it was given; never given a body (the input recorder's test and benchmark), it does only that.
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/sim/InputRecorder.h"
+#include "tools/common/StandInWorld.h"
 
 #include <box2d/box2d.h>
 
 namespace tools {
 
-class StandInAvatar : public q::GameObject, public AvatarInput {
+class StandInAvatar : public StandInBody, public AvatarInput {
 public:
-    int32_t typeId() const override { return q::ObjectType::Avatar; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        m_body->CreateFixture(&circle, 1.0f);
-        computeBoundingRadius();
-    }
+    StandInAvatar() : StandInBody(q::ObjectType::Avatar, 0.5f) {}
 
     float actionInput() const override { return action; }
     void setActionInput(float value) override { action = value; }

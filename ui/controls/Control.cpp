@@ -132,6 +132,24 @@ bool Control::isTouchInside(Touch* touch) {
     return getBoundingBox().containsPoint(location);
 }
 
+bool Control::isTouchInsideGrown(Touch* touch, float factor) {
+    Point location = touch->getLocation();
+    if (Node* parent = getParent())
+        location = parent->convertToNodeSpace(location);
+    return grownRect(getBoundingBox(), factor).containsPoint(location);
+}
+
+Rect grownRect(const Rect& box, float factor) {
+    return Rect(box.origin.x - factor * box.size.width, box.origin.y - factor * box.size.height,
+                box.size.width * (2 * factor + 1), box.size.height * (2 * factor + 1));
+}
+
+bool grownPartHolds(Node* part, Touch* touch, float factor) {
+    const Point location = part->convertToNodeSpace(touch->getLocation());
+    const Size size = part->getContentSize();
+    return grownRect(Rect(0, 0, size.width, size.height), factor).containsPoint(location);
+}
+
 bool Control::hasVisibleParents() const {
     for (Node* parent = getParent(); parent; parent = parent->getParent())
         if (!parent->isVisible())

@@ -13,6 +13,11 @@ class Touch;
 
 namespace engine::ui {
 
+// The box grown by factor × its size on every side.
+Rect grownRect(const Rect& box, float factor);
+// The touch, in the part's space, lies in its content rectangle grown as grownRect has it.
+bool grownPartHolds(Node* part, Touch* touch, float factor);
+
 // Control states; also the keys of per-state tables.
 enum ControlState : int32_t {
     ControlStateNormal = 1,
@@ -84,6 +89,8 @@ public:
     bool controlSwallowsTouches = true;
 
 protected:
+    // The touch, in the parent's space, lies in the bounding box grown as grownRect has it.
+    bool isTouchInsideGrown(Touch* touch, float factor);
     // The list of one event bit, made (empty) when missing.
     Array* dispatchListForControlEvent(int32_t event);
 

@@ -23,23 +23,6 @@ constexpr float kDotY = 4.0f;
 constexpr float kPressedButtonScale = 0.9f;
 constexpr float kAbandonDistance = 20.0f;
 
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
-// The largest scale at which the content fits the room; no limit along an empty side.
-float fittingScale(const Size& content, const Size& room, float limit) {
-    float scale = limit;
-    if (content.width > 0)
-        scale = std::min(scale, room.width / content.width);
-    if (content.height > 0)
-        scale = std::min(scale, room.height / content.height);
-    return scale;
-}
-
 } // namespace
 
 ControlArrowPicker::~ControlArrowPicker() {
@@ -54,11 +37,9 @@ ControlArrowPicker::~ControlArrowPicker() {
 ControlArrowPicker* ControlArrowPicker::create(Sprite* arrow, Sprite* dot, Scale9Sprite* centreBackground,
                                                Scale9Sprite* leftButton, Scale9Sprite* rightButton,
                                                const Size& size, Node* firstItem, ...) {
-    std::vector<Node*> items;
     va_list rest;
     va_start(rest, firstItem);
-    for (Node* item = firstItem; item; item = va_arg(rest, Node*))
-        items.push_back(item);
+    const std::vector<Node*> items = listedItems(firstItem, rest);
     va_end(rest);
     return initAndAutorelease(new ControlArrowPicker(), [&](ControlArrowPicker* picker) {
         return picker->init(arrow, dot, centreBackground, leftButton, rightButton, size, items);
@@ -75,11 +56,7 @@ bool ControlArrowPicker::init(Sprite* arrow, Sprite* dot, Scale9Sprite* centreBa
     setTouchEnabled(true);
     setIgnoreAnchorForPosition(false);
     m_selectedIndex = 0;
-    int32_t z = 0;
-    for (Node* item : items) {
-        m_items.push_back(item);
-        addChildWithZ(item, z++);
-    }
+    addItems(this, m_items, items);
     const float w = size.width;
     const float h = size.height;
     setContentSize(size);
@@ -166,11 +143,7 @@ void ControlArrowPicker::layoutDots() {
 }
 
 void ControlArrowPicker::setSelectedIndex(int index, bool activate) {
-    m_selectedIndex = wrapIndex(index, static_cast<int>(m_items.size()));
-    for (size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->setVisible(static_cast<int>(i) == m_selectedIndex && isEnabled());
-    if (activate && isEnabled() && !m_items.empty())
-        activateItem(m_items[static_cast<size_t>(m_selectedIndex)]);
+    m_selectedIndex = chooseItem(m_items, index, isEnabled(), activate);
     if (m_dots.size() == m_items.size()) {
         for (size_t i = 0; i < m_dots.size(); ++i) {
             const bool chosen = static_cast<int>(i) == m_selectedIndex;
@@ -198,11 +171,7 @@ void ControlArrowPicker::setOpacity(uint8_t opacity) {
 }
 
 Scale9Sprite* ControlArrowPicker::buttonAt(Touch* touch) {
-    if (m_leftButton && grownPartHolds(m_leftButton, touch, touchAreaFactor))
-        return m_leftButton;
-    if (m_rightButton && grownPartHolds(m_rightButton, touch, touchAreaFactor))
-        return m_rightButton;
-    return nullptr;
+    return partHolding(m_leftButton, m_rightButton, touch, touchAreaFactor);
 }
 
 void ControlArrowPicker::registerTouchHandling() {

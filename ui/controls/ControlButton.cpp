@@ -17,13 +17,6 @@ namespace engine::ui {
 
 namespace {
 
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
 void setTable(Dictionary*& slot, Dictionary* table) {
     if (slot != table)
         assignRetained(slot, table);

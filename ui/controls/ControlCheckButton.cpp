@@ -14,17 +14,6 @@
 
 namespace engine::ui {
 
-namespace {
-
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
-} // namespace
-
 ControlCheckButton::~ControlCheckButton() {
     releaseSlot(m_onIcon);
     releaseSlot(m_offIcon);
@@ -139,11 +128,7 @@ bool ControlCheckButton::isTouchInside(Touch* touch) {
         part = m_isChecked ? m_onIcon : m_offIcon;
     if (!part)
         return false;
-    const Point location = part->convertToNodeSpace(touch->getLocation());
-    const Size size = part->getContentSize();
-    const float m = touchAreaFactor;
-    return Rect(-m * size.width, -m * size.height, (2 * m + 1) * size.width, (2 * m + 1) * size.height)
-        .containsPoint(location);
+    return grownPartHolds(part, touch, touchAreaFactor);
 }
 
 void ControlCheckButton::registerTouchHandling() {

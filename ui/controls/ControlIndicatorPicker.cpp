@@ -17,13 +17,6 @@ namespace {
 constexpr float kDotSpacing = 10.0f;
 constexpr float kArrowMargin = 40.0f;
 
-template <class T> void releaseSlot(T*& slot) {
-    if (slot) {
-        slot->release();
-        slot = nullptr;
-    }
-}
-
 } // namespace
 
 ControlIndicatorPicker::~ControlIndicatorPicker() {
@@ -34,11 +27,9 @@ ControlIndicatorPicker::~ControlIndicatorPicker() {
 
 ControlIndicatorPicker* ControlIndicatorPicker::create(Sprite* arrow, Sprite* dot, Sprite* marker,
                                                        const Size& size, Node* firstItem, ...) {
-    std::vector<Node*> items;
     va_list rest;
     va_start(rest, firstItem);
-    for (Node* item = firstItem; item; item = va_arg(rest, Node*))
-        items.push_back(item);
+    const std::vector<Node*> items = listedItems(firstItem, rest);
     va_end(rest);
     return initAndAutorelease(new ControlIndicatorPicker(), [&](ControlIndicatorPicker* picker) {
         return picker->init(arrow, dot, marker, size, items);
@@ -55,11 +46,7 @@ bool ControlIndicatorPicker::init(Sprite* arrow, Sprite* dot, Sprite* marker, co
     setIgnoreAnchorForPosition(false);
     m_selectedIndex = 0;
     maxItemScale = items.empty() ? 1.0f : items.front()->getScale();
-    int32_t z = 0;
-    for (Node* item : items) {
-        m_items.push_back(item);
-        addChildWithZ(item, z++);
-    }
+    addItems(this, m_items, items);
     const float w = size.width;
     const float h = size.height;
     setContentSize(size);
@@ -102,15 +89,8 @@ void ControlIndicatorPicker::layout() {
         maxItemScale = m_items.front()->getScale();
     const Size room(
         w - (m_rightArrow->getContentSize().width + m_leftArrow->getContentSize().width + kArrowMargin), h);
-    for (Node* item : m_items) {
-        const Size content = item->getContentSize();
-        float scale = maxItemScale;
-        if (content.width > 0)
-            scale = std::min(scale, room.width / content.width);
-        if (content.height > 0)
-            scale = std::min(scale, room.height / content.height);
-        item->setScale(scale);
-    }
+    for (Node* item : m_items)
+        item->setScale(fittingScale(item->getContentSize(), room, maxItemScale));
 
     Sprite* dotTemplate = m_dots.empty() ? nullptr : m_dots.front();
     for (size_t i = 1; i < m_dots.size(); ++i)
@@ -137,11 +117,7 @@ void ControlIndicatorPicker::layout() {
 }
 
 void ControlIndicatorPicker::setSelectedIndex(int index, bool activate) {
-    m_selectedIndex = wrapIndex(index, static_cast<int>(m_items.size()));
-    for (size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->setVisible(static_cast<int>(i) == m_selectedIndex && isEnabled());
-    if (activate && isEnabled() && !m_items.empty())
-        activateItem(m_items[static_cast<size_t>(m_selectedIndex)]);
+    m_selectedIndex = chooseItem(m_items, index, isEnabled(), activate);
     if (m_dots.empty())
         return;
     for (size_t i = 0; i < m_dots.size(); ++i) {
@@ -170,11 +146,7 @@ void ControlIndicatorPicker::setOpacity(uint8_t opacity) {
 }
 
 Sprite* ControlIndicatorPicker::arrowAt(Touch* touch) {
-    if (m_leftArrow && grownPartHolds(m_leftArrow, touch, touchAreaFactor))
-        return m_leftArrow;
-    if (m_rightArrow && grownPartHolds(m_rightArrow, touch, touchAreaFactor))
-        return m_rightArrow;
-    return nullptr;
+    return partHolding(m_leftArrow, m_rightArrow, touch, touchAreaFactor);
 }
 
 void ControlIndicatorPicker::registerTouchHandling() {

@@ -223,14 +223,7 @@ void ControlStepper::update(float) {
 }
 
 bool ControlStepper::isTouchInside(Touch* touch) {
-    Point location = touch->getLocation();
-    if (Node* parent = getParent())
-        location = parent->convertToNodeSpace(location);
-    const Rect box = getBoundingBox();
-    const float m = touchAreaFactor;
-    return Rect(box.origin.x - m * box.size.width, box.origin.y - m * box.size.height,
-                box.size.width * (2 * m + 1), box.size.height * (2 * m + 1))
-        .containsPoint(location);
+    return isTouchInsideGrown(touch, touchAreaFactor);
 }
 
 bool ControlStepper::onTouchBegan(Touch* touch, void*) {

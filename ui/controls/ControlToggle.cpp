@@ -49,14 +49,7 @@ void ControlToggle::setEnabled(bool enabled) {
 }
 
 bool ControlToggle::isTouchInside(Touch* touch) {
-    Point location = touch->getLocation();
-    if (Node* parent = getParent())
-        location = parent->convertToNodeSpace(location);
-    Rect box = getBoundingBox();
-    const float m = touchAreaFactor;
-    box = Rect(box.origin.x - m * box.size.width, box.origin.y - m * box.size.height,
-               box.size.width * (2 * m + 1), box.size.height * (2 * m + 1));
-    return box.containsPoint(location);
+    return isTouchInsideGrown(touch, touchAreaFactor);
 }
 
 bool ControlToggle::onTouchBegan(Touch* touch, void*) {

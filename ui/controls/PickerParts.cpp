@@ -6,6 +6,8 @@
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/sprites/Sprite.h"
 
+#include <algorithm>
+
 namespace engine::ui {
 
 Sprite* copyOfSprite(Sprite* source) {
@@ -23,19 +25,44 @@ Sprite* mirroredCopyOfSprite(Sprite* source) {
     return copy;
 }
 
-bool grownPartHolds(Node* part, Touch* touch, float factor) {
-    const Point location = part->convertToNodeSpace(touch->getLocation());
-    const Size size = part->getContentSize();
-    return Rect(-factor * size.width, -factor * size.height, (2 * factor + 1) * size.width,
-                (2 * factor + 1) * size.height)
-        .containsPoint(location);
-}
-
 int wrapIndex(int index, int count) {
     if (count <= 0)
         return 0;
     const int wrapped = index % count;
     return wrapped < 0 ? wrapped + count : wrapped;
+}
+
+std::vector<Node*> listedItems(Node* first, va_list rest) {
+    std::vector<Node*> items;
+    for (Node* item = first; item; item = va_arg(rest, Node*))
+        items.push_back(item);
+    return items;
+}
+
+void addItems(Node* picker, std::vector<Node*>& list, const std::vector<Node*>& items) {
+    int32_t z = 0;
+    for (Node* item : items) {
+        list.push_back(item);
+        picker->addChildWithZ(item, z++);
+    }
+}
+
+int chooseItem(const std::vector<Node*>& items, int index, bool enabled, bool activate) {
+    const int chosen = wrapIndex(index, static_cast<int>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i]->setVisible(static_cast<int>(i) == chosen && enabled);
+    if (activate && enabled && !items.empty())
+        activateItem(items[static_cast<size_t>(chosen)]);
+    return chosen;
+}
+
+float fittingScale(const Size& content, const Size& room, float limit) {
+    float scale = limit;
+    if (content.width > 0)
+        scale = std::min(scale, room.width / content.width);
+    if (content.height > 0)
+        scale = std::min(scale, room.height / content.height);
+    return scale;
 }
 
 void activateItem(Node* item) {

@@ -9,11 +9,9 @@
 namespace engine::ui {
 
 SelectionMenu* SelectionMenu::createWithItems(MenuItem* item, ...) {
-    Array* items = Array::create();
     va_list rest;
     va_start(rest, item);
-    for (MenuItem* next = item; next; next = va_arg(rest, MenuItem*))
-        items->addObject(next);
+    Array* items = listedItems(item, rest);
     va_end(rest);
     return initAndAutorelease(new SelectionMenu(),
                               [&](SelectionMenu* menu) { return menu->initWithArray(items); });

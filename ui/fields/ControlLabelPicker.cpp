@@ -17,16 +17,6 @@
 
 namespace engine::ui {
 
-namespace {
-
-// The box grown by `factor` times its size on every side.
-Rect grown(const Rect& box, float factor) {
-    return Rect(box.origin.x - factor * box.size.width, box.origin.y - factor * box.size.height,
-                box.size.width * (2 * factor + 1), box.size.height * (2 * factor + 1));
-}
-
-} // namespace
-
 ControlLabelPicker* ControlLabelPicker::create(Sprite* arrow, LabelBMFont* label, float minimum, float value,
                                                float maximum, float extraValue, float step,
                                                const Size& size) {
@@ -74,13 +64,7 @@ bool ControlLabelPicker::init(Sprite* arrow, LabelBMFont* label, float minimum, 
 }
 
 void ControlLabelPicker::setValue(float value, bool notify) {
-    if (value <= m_minimum)
-        value = m_minimum;
-    m_leftArrow->setVisible(value > m_minimum);
-    if (value >= m_maximum)
-        value = m_maximum;
-    m_rightArrow->setVisible(value < m_maximum);
-    value = snapToStep(value, m_stepValue);
+    value = limitToRange(value, m_minimum, m_maximum, m_stepValue, m_leftArrow, m_rightArrow);
     m_value = value;
 
     m_label->setText(valueText(value, m_stepValue));
@@ -122,14 +106,13 @@ void ControlLabelPicker::setOpacity(uint8_t opacity) {
 }
 
 bool ControlLabelPicker::isTouchInside(Touch* touch) {
-    const Point location = getParent()->convertToNodeSpace(touch->getLocation());
-    return grown(getBoundingBox(), m_touchAreaFactor).containsPoint(location);
+    return isTouchInsideGrown(touch, m_touchAreaFactor);
 }
 
 Sprite* ControlLabelPicker::arrowAt(Touch* touch) {
     const Point location = convertToNodeSpace(touch->getLocation());
     for (Sprite* arrow : {m_leftArrow, m_rightArrow})
-        if (grown(arrow->getBoundingBox(), m_touchAreaFactor).containsPoint(location))
+        if (grownRect(arrow->getBoundingBox(), m_touchAreaFactor).containsPoint(location))
             return arrow;
     return nullptr;
 }

@@ -132,13 +132,7 @@ bool ControlValueSlider::init(Sprite* increaseIcon, Sprite* decreaseIcon, Scale9
 }
 
 void ControlValueSlider::setValue(float value, bool notify) {
-    if (value <= m_minimum)
-        value = m_minimum;
-    m_decreaseIcon->setVisible(value > m_minimum);
-    if (value >= m_maximum)
-        value = m_maximum;
-    m_increaseIcon->setVisible(value < m_maximum);
-    value = snapToStep(value, m_stepValue);
+    value = limitToRange(value, m_minimum, m_maximum, m_stepValue, m_decreaseIcon, m_increaseIcon);
     m_value = value;
 
     m_textField->showText(valueText(value, m_stepValue));
@@ -188,12 +182,7 @@ void ControlValueSlider::needsLayout() {
 }
 
 bool ControlValueSlider::isTouchInside(Touch* touch) {
-    const Point location = getParent()->convertToNodeSpace(touch->getLocation());
-    const Rect box = getBoundingBox();
-    const float m = m_touchAreaFactor;
-    return Rect(box.origin.x - m * box.size.width, box.origin.y - m * box.size.height,
-                box.size.width * (2 * m + 1), box.size.height * (2 * m + 1))
-        .containsPoint(location);
+    return isTouchInsideGrown(touch, m_touchAreaFactor);
 }
 
 Scale9Sprite* ControlValueSlider::buttonAt(Touch* touch) {

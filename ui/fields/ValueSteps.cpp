@@ -2,6 +2,7 @@
 
 #include "app/format/NumberText.h"
 #include "engine/core/runtime/TimeValue.h"
+#include "engine/scene/node/Node.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,16 @@ float snapToStep(float value, float step) {
     else if (rest < step / 2)
         snapped = magnitude - rest;
     return value < 0 ? -snapped : snapped;
+}
+
+float limitToRange(float value, float minimum, float maximum, float step, Node* decrease, Node* increase) {
+    if (value <= minimum)
+        value = minimum;
+    decrease->setVisible(value > minimum);
+    if (value >= maximum)
+        value = maximum;
+    increase->setVisible(value < maximum);
+    return snapToStep(value, step);
 }
 
 int decimalsForStep(float step) {

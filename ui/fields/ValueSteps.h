@@ -3,6 +3,10 @@
 #include <optional>
 #include <string>
 
+namespace engine {
+class Node;
+} // namespace engine
+
 namespace engine::ui {
 
 // The value rules the spinners share.
@@ -10,6 +14,9 @@ namespace engine::ui {
 // v moved to the nearest multiple of the step, away from zero or toward it; an exact half step
 // stays where it is, and the sign never changes.
 float snapToStep(float value, float step);
+// The value kept to [minimum, maximum], then snapped to the step. The decrease part shows only while
+// the value is above the minimum, the increase part only while it is below the maximum.
+float limitToRange(float value, float minimum, float maximum, float step, Node* decrease, Node* increase);
 // The decimals a step shows: as many as its multiples need, at most 3.
 int decimalsForStep(float step);
 // The value with the decimals its step shows.

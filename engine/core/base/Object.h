@@ -51,4 +51,12 @@ template <class T> void assignRetained(T*& slot, T* value) {
     slot = value;
 }
 
+// Releases what the slot holds, if anything, and empties it.
+template <class T> void releaseSlot(T*& slot) {
+    if (slot) {
+        slot->release();
+        slot = nullptr;
+    }
+}
+
 } // namespace engine

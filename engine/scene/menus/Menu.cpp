@@ -20,13 +20,18 @@ Menu* Menu::createWithItem(MenuItem* item) {
 }
 
 Menu* Menu::createWithItems(MenuItem* item, ...) {
-    Array* items = Array::create();
     va_list rest;
     va_start(rest, item);
-    for (MenuItem* next = item; next; next = va_arg(rest, MenuItem*))
-        items->addObject(next);
+    Array* items = listedItems(item, rest);
     va_end(rest);
     return createWithArray(items);
+}
+
+Array* Menu::listedItems(MenuItem* first, va_list rest) {
+    Array* items = Array::create();
+    for (MenuItem* next = first; next; next = va_arg(rest, MenuItem*))
+        items->addObject(next);
+    return items;
 }
 
 Menu* Menu::createWithArray(Array* items) {

@@ -2,6 +2,7 @@
 
 #include "engine/scene/node/LayerRGBA.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 namespace engine {
@@ -64,6 +65,9 @@ public:
     bool activateOnTapCountOne = false;
 
 protected:
+    // An autoreleased array of first and the items after it, up to the null that ends them.
+    static Array* listedItems(MenuItem* first, va_list rest);
+
     bool m_enabled = false;
     int32_t m_state = kStateWaiting;
     MenuItem* m_selectedItem = nullptr; // not retained; a child

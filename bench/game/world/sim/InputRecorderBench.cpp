@@ -6,6 +6,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
+#include "tools/common/StandInAvatar.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,20 +18,8 @@ namespace {
 constexpr int32_t players = 4;
 constexpr int32_t ticks = 10 * 60 * 60;
 
-class BenchAvatar : public q::GameObject, public AvatarInput {
-public:
-    float actionInput() const override { return action; }
-    void setActionInput(float value) override { action = value; }
-    void setSteeringInput(float h, float v) override {
-        horizontal = h;
-        vertical = v;
-    }
-    void setPressTick(int32_t tick) override { pressTick = tick; }
-    float action = 0.0f;
-    float horizontal = 0.0f;
-    float vertical = 0.0f;
-    int32_t pressTick = 0;
-};
+// Never given a body, so it only keeps the inputs.
+using BenchAvatar = tools::StandInAvatar;
 
 // A world with four players of one avatar each, and the held slot of every group of every player
 // per tick: pressed and released in runs of a few ticks, different for every player and group.
@@ -57,6 +46,16 @@ struct Setup {
             for (int32_t group = 0; group < 5; ++group) {
                 recorder.input(3 * group, i) = h[group];
             }
+        }
+    }
+
+    // Records the ten minutes, from a reset.
+    void record(InputRecorder& recorder) {
+        recorder.reset(1);
+        for (int32_t tick = 0; tick < ticks; ++tick) {
+            world.m_tick = tick;
+            writeTable(recorder, tick);
+            recorder.step();
         }
     }
 
@@ -113,12 +112,7 @@ void BM_Record(benchmark::State& state) {
 void BM_Replay(benchmark::State& state) {
     Setup& s = setup();
     InputRecorder& recorder = s.world.inputRecorder();
-    recorder.reset(1);
-    for (int32_t tick = 0; tick < ticks; ++tick) {
-        s.world.m_tick = tick;
-        s.writeTable(recorder, tick);
-        recorder.step();
-    }
+    s.record(recorder);
     s.world.m_replay = true;
     for (auto _ : state) {
         recorder.startPlayback();
@@ -137,12 +131,7 @@ void BM_Replay(benchmark::State& state) {
 void BM_FileWrite(benchmark::State& state) {
     Setup& s = setup();
     InputRecorder& recorder = s.world.inputRecorder();
-    recorder.reset(1);
-    for (int32_t tick = 0; tick < ticks; ++tick) {
-        s.world.m_tick = tick;
-        s.writeTable(recorder, tick);
-        recorder.step();
-    }
+    s.record(recorder);
     const InputRecording recording = recorder.recording();
     size_t bytes = 0;
     for (auto _ : state) {
@@ -157,12 +146,7 @@ void BM_FileWrite(benchmark::State& state) {
 void BM_FileRead(benchmark::State& state) {
     Setup& s = setup();
     InputRecorder& recorder = s.world.inputRecorder();
-    recorder.reset(1);
-    for (int32_t tick = 0; tick < ticks; ++tick) {
-        s.world.m_tick = tick;
-        s.writeTable(recorder, tick);
-        recorder.step();
-    }
+    s.record(recorder);
     const std::vector<unsigned char> file = writeInputRecording(recorder.recording());
     for (auto _ : state) {
         InputRecording read;

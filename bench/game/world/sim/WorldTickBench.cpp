@@ -2,10 +2,10 @@
 // the same bodies (what the activation, the keep sets and the contact recording cost on
 // top of the physics), the heap allocations per tick, and a tick with 5,000 dormant obstacles
 // out of reach of the camera.
-#include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,28 +42,15 @@ void operator delete(void* p, std::size_t) noexcept {
 namespace {
 
 // A box obstacle: dynamic (half size 0.4 m) or the static ground.
-class Block : public q::GameObject {
+class Block : public tools::StandInBody {
 public:
-    Block(bool dynamic, float halfWidth) : m_dynamic(dynamic), m_halfWidth(halfWidth) {
+    Block(bool dynamic, float halfWidth)
+        : StandInBody(q::ObjectType::Obstacle, dynamic ? b2_dynamicBody : b2_staticBody, halfWidth,
+                      dynamic ? 0.4f : 0.5f) {
         if (dynamic) {
             setFlags(q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic); // runs as a dynamic body once woken
         }
     }
-    int32_t typeId() const override { return q::ObjectType::Obstacle; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = m_dynamic ? b2_dynamicBody : b2_staticBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2PolygonShape shape;
-        shape.SetAsBox(m_halfWidth, m_dynamic ? 0.4f : 0.5f);
-        m_body->CreateFixture(&shape, 1.0f);
-        computeBoundingRadius();
-    }
-    bool m_dynamic;
-    float m_halfWidth;
 };
 
 // Where the i-th of n boxes stands: columns 1 m apart over 30 m (all within the camera's reach),
@@ -76,14 +63,7 @@ struct BenchWorld {
     explicit BenchWorld(int boxes, int dormant) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&still);
-        for (float x : {5.5f, 2000.0f}) {
-            auto* cp = new q::Checkpoint();
-            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-            cp->spawnX = x;
-            cp->role = x < 10.0f ? q::Checkpoint::Start : q::Checkpoint::End;
-            world->addObject(cp, true, false);
-        }
-        world->sortCheckpoints();
+        tools::addCheckpoints(*world, {5.5f, 2000.0f});
         add(new Block(false, 40.0f), b2Vec2(20.0f, -0.5f));
         for (int i = 0; i < boxes; ++i) {
             add(new Block(true, 0.4f), boxPlace(i));

@@ -1,6 +1,7 @@
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "tools/common/StandInAvatar.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,8 @@
 
 namespace {
 
-// An avatar without a body that keeps what the recorder writes.
-class InputProbe : public q::GameObject, public AvatarInput {
-public:
-    int32_t typeId() const override { return q::ObjectType::Avatar; }
-    float actionInput() const override { return action; }
-    void setActionInput(float value) override { action = value; }
-    void setSteeringInput(float h, float v) override {
-        horizontal = h;
-        vertical = v;
-    }
-    void setPressTick(int32_t tick) override { pressTick = tick; }
-    float action = 0.0f;
-    float horizontal = 0.0f;
-    float vertical = 0.0f;
-    int32_t pressTick = -1;
-};
+// An avatar that is never given a body: it keeps what the recorder writes and nothing more.
+using InputProbe = tools::StandInAvatar;
 
 // The recorder of a world with n active players, each with one probe (owned by the world).
 class InputRecorderTest : public ::testing::Test {

@@ -1,6 +1,5 @@
 // A recorded attempt, replayed, passes through the same states tick by tick: the qsim state hash
 // of every frame of the replay equals the recording's.
-#include "game/elements/markers/Checkpoint.h"
 #include "game/objects/base/RandomGenerator.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -8,6 +7,7 @@
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
 #include "tools/common/StandInAvatar.h"
+#include "tools/common/StandInWorld.h"
 #include "tools/common/StateHash.h"
 
 #include <gtest/gtest.h>
@@ -21,27 +21,11 @@
 
 namespace {
 
-class Box : public q::GameObject {
-public:
-    Box(bool dynamic, float halfWidth) : m_dynamic(dynamic), m_halfWidth(halfWidth) {}
-    int32_t typeId() const override { return q::ObjectType::Obstacle; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = m_dynamic ? b2_dynamicBody : b2_staticBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2PolygonShape shape;
-        shape.SetAsBox(m_halfWidth, 0.5f);
-        m_body->CreateFixture(&shape, 1.0f);
-        computeBoundingRadius();
-    }
-
-private:
-    bool m_dynamic;
-    float m_halfWidth;
-};
+// An obstacle box 1 m high.
+q::GameObject* box(bool dynamic, float halfWidth) {
+    return new tools::StandInBody(q::ObjectType::Obstacle, dynamic ? b2_dynamicBody : b2_staticBody,
+                                  halfWidth, 0.5f);
+}
 
 // What happens to the attempt from outside at a tick (a hazard, the players flying ahead, a menu):
 // given the world and the tick the next frame starts at. A hazard or a flight runs alike in the
@@ -72,19 +56,10 @@ protected:
         World::slowPhysicsStepCount = 0;
         World::worldExtraStepPending = false;
         // Four checkpoints, so that play can pass the first middle one.
-        for (float x : {10.0f, 20.0f, 60.0f, 120.0f}) {
-            auto* cp = new q::Checkpoint();
-            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-            cp->spawnX = x;
-            cp->spawnY = 1.25f;
-            cp->role = x == 10.0f ? q::Checkpoint::Start
-                                  : (x == 120.0f ? q::Checkpoint::End : q::Checkpoint::Middle);
-            world->addObject(cp, true, false);
-        }
-        world->sortCheckpoints();
-        add(new Box(false, 80.0f), 60.0f, -0.5f); // the ground
+        tools::addCheckpoints(*world, {10.0f, 20.0f, 60.0f, 120.0f});
+        add(box(false, 80.0f), 60.0f, -0.5f); // the ground
         for (float x : {12.0f, 14.0f, 16.0f, 62.0f, 64.0f}) {
-            add(new Box(true, 0.5f), x, 3.0f);
+            add(box(true, 0.5f), x, 3.0f);
         }
         world->setupPlayersInOrder(2);
     }

@@ -1,10 +1,10 @@
 #include "app/gamedata/GameData.h"
-#include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/TimeStopOverlay.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +15,12 @@
 namespace {
 
 // A physics object with a box body of half size 0.5 m; dynamic when asked.
-class BoxObject : public q::GameObject {
+class BoxObject : public tools::StandInBody {
 public:
-    explicit BoxObject(bool dynamic) {
+    explicit BoxObject(bool dynamic) : StandInBody(q::ObjectType::Obstacle, b2_dynamicBody, 0.5f, 0.5f) {
         if (dynamic) {
             setFlags(flags() | q::ObjectFlag::Dynamic);
         }
-    }
-    int32_t typeId() const override { return q::ObjectType::Obstacle; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2PolygonShape shape;
-        shape.SetAsBox(0.5f, 0.5f);
-        m_body->CreateFixture(&shape, 1.0f);
-        computeBoundingRadius();
     }
 };
 
@@ -83,13 +70,7 @@ protected:
         world.reset();
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(timeOfDay));
         world->setStepClock(&clock);
-        auto* cp = new q::Checkpoint();
-        cp->setPlacementAll(q::Position{10.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-        cp->spawnX = 10.0f;
-        cp->spawnY = 1.25f;
-        cp->role = q::Checkpoint::Start;
-        world->addObject(cp, true, false);
-        world->sortCheckpoints();
+        tools::addCheckpoints(*world, {10.0f});
     }
 
     BoxObject* addBox(float x, bool dynamic) {

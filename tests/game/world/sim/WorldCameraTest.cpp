@@ -1,9 +1,9 @@
 #include "app/gamedata/GameDocuments.h"
-#include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,7 @@ protected:
     void SetUp() override {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(1));
         world->setStepClock(&clock);
-        auto* cp = new q::Checkpoint();
-        cp->setPlacementAll(q::Position{10.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-        cp->spawnX = 10.0f;
-        cp->spawnY = 1.25f;
-        cp->role = q::Checkpoint::Start;
-        world->addObject(cp, true, false);
-        world->sortCheckpoints();
+        tools::addCheckpoints(*world, {10.0f});
         world->reset(ResetNewAttempt);
         world->setState(3);
     }

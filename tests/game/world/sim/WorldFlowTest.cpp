@@ -10,6 +10,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -20,21 +21,9 @@
 
 namespace {
 
-class TestAvatar : public q::GameObject {
+class TestAvatar : public tools::StandInBody {
 public:
-    int32_t typeId() const override { return q::ObjectType::Avatar; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        m_body->CreateFixture(&circle, 1.0f);
-        computeBoundingRadius();
-    }
+    TestAvatar() : StandInBody(q::ObjectType::Avatar, 0.5f) {}
 };
 
 // A power-up of the given kind; it never gets a body in these runs.
@@ -79,11 +68,7 @@ public:
         world->m_achievements = &achievements;
         world->m_level->levelNumber = levelNumber;
         for (float x : checkpoints) {
-            auto* cp = new q::Checkpoint();
-            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-            cp->spawnX = x;
-            cp->spawnY = 1.25f;
-            world->addObject(cp, true, false);
+            tools::addCheckpoint(*world, x);
         }
         world->arrangeCheckpoints();
         states.clear();
@@ -132,6 +117,15 @@ public:
         auto* item = new TestItem(kind);
         world->addObject(item, true, false);
         return item;
+    }
+
+    // Clones: n more avatars of the first player.
+    void addClones(int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* avatar = new TestAvatar();
+            world->m_activePlayers[0]->avatars.push_back(avatar);
+            world->addObject(avatar, false, false);
+        }
     }
 
     platform::FakeClock clock;
@@ -571,23 +565,9 @@ TEST_F(WorldFlowTest, EndOfLevelAchievements) {
         {"a button", 288, 0, 1,
          [](WorldFlowTest& t) { t.world->recordAttemptObject(World::ButtonsPressed, t.addItem(0)); }, nullptr,
          false},
-        {"twenty more clones", 300, 2, 2,
-         [](WorldFlowTest& t) {
-             for (int i = 0; i < 20; ++i) {
-                 auto* avatar = new TestAvatar();
-                 t.world->m_activePlayers[0]->avatars.push_back(avatar);
-                 t.world->addObject(avatar, false, false);
-             }
-         },
+        {"twenty more clones", 300, 2, 2, [](WorldFlowTest& t) { t.addClones(20); },
          "20_clone_saved_difference_in_coop", true},
-        {"one co-op player compares with itself", 300, 2, 1,
-         [](WorldFlowTest& t) {
-             for (int i = 0; i < 20; ++i) {
-                 auto* avatar = new TestAvatar();
-                 t.world->m_activePlayers[0]->avatars.push_back(avatar);
-                 t.world->addObject(avatar, false, false);
-             }
-         },
+        {"one co-op player compares with itself", 300, 2, 1, [](WorldFlowTest& t) { t.addClones(20); },
          nullptr, false},
         {"nobody lost, no clones", 451, 2, 2, [](WorldFlowTest&) {},
          "no_one_dies_and_no_clones_in_level_in_coop", false},
@@ -651,11 +631,7 @@ TEST_F(WorldFlowTest, ClonesSavedAreCappedByTheLevelsPossibleClones) {
     makeWorld(2, {10.0f, 60.0f, 120.0f});
     world->setupPlayersInOrder(2);
     world->reset(ResetNewAttempt);
-    for (int i = 0; i < 5; ++i) {
-        auto* avatar = new TestAvatar();
-        world->m_activePlayers[0]->avatars.push_back(avatar);
-        world->addObject(avatar, false, false);
-    }
+    addClones(5);
     world->completeLevel();
     EXPECT_EQ(save.clonesSaved[levelNumber], 2) << "a co-op level without clone items: one per player";
 }

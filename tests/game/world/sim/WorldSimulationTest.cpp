@@ -1,9 +1,9 @@
-#include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/ContactListener.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +15,9 @@
 namespace {
 
 // A physics object with a dynamic box body of half size 0.5 m.
-class BoxObject : public q::GameObject {
+class BoxObject : public tools::StandInBody {
 public:
-    explicit BoxObject(int32_t type = q::ObjectType::Obstacle) : m_type(type) {}
-    int32_t typeId() const override { return m_type; }
-    void createBody(const q::Position& p, float angle) override {
-        b2BodyDef def;
-        def.type = b2_dynamicBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.angle = angle;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2PolygonShape shape;
-        shape.SetAsBox(0.5f, 0.5f);
-        m_body->CreateFixture(&shape, 1.0f);
-        computeBoundingRadius();
-    }
-    int32_t m_type;
+    BoxObject() : StandInBody(q::ObjectType::Obstacle, b2_dynamicBody, 0.5f, 0.5f) {}
 };
 
 // A clock that jumps forward by a fixed amount every time it is read.
@@ -52,16 +38,7 @@ protected:
         world->setStepClock(&stillClock);
         World::slowPhysicsStepCount = 0;
         World::worldExtraStepPending = false;
-        for (float x : {10.0f, 60.0f, 120.0f}) {
-            auto* cp = new q::Checkpoint();
-            cp->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-            cp->spawnX = x;
-            cp->spawnY = 1.25f;
-            cp->role = x == 10.0f ? q::Checkpoint::Start
-                                  : (x == 120.0f ? q::Checkpoint::End : q::Checkpoint::Middle);
-            world->addObject(cp, true, false);
-        }
-        world->sortCheckpoints();
+        tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
     }
 
     BoxObject* addBox(float x, float y) {
