@@ -202,9 +202,9 @@ void AppDelegate::onAchievementUnlocked(const std::string& name) {
 }
 
 void pauseRunningGame() {
-    engine::Director* director = engine::Director::instance();
+    // Only a scene that plays the running level can pause it; without a world no director is made.
     World* world = World::instance();
-    if (!director || !world || !world->m_scene || world->m_scene != director->getRunningScene())
+    if (!world || !world->m_scene || world->m_scene != engine::Director::instance()->getRunningScene())
         return;
     pauseWorldIfAllowed(*world);
 }
