@@ -1,12 +1,54 @@
 #include "app/AppDelegate.h"
 
+#include "app/audio/Ambience.h"
 #include "app/audio/SoundEvents.h"
+#include "app/config/DesktopConfig.h"
+#include "app/data/LeaderboardTable.h"
+#include "app/gamedata/GameData.h"
 #include "app/localisation/Localisation.h"
+#include "app/splash/SplashScene.h"
+#include "app/start/StartRules.h"
+#include "app/start/StartState.h"
+#include "app/user/DeviceProfile.h"
+#include "app/util/GameFiles.h"
+#include "game/objects/items/ItemDefinitions.h"
+#include "game/objects/joints/JointKinds.h"
+#include "game/world/core/World.h"
 
 #include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/files/FileUtils.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
+#include "engine/scene/textures/Texture2D.h"
+
+namespace {
+
+const char* const searchPaths[] = {
+    "../../Resources/graphics",          "../../Resources",          "Resources/graphics", "Resources",
+    "../../../Vexil/Resources/graphics", "../../../Vexil/Resources", "graphics",
+};
+
+void resumeSound() {
+    if (!soundSuspended)
+        return;
+    soundSuspended = false;
+    GameData::instance()->initSound();
+    if (suspendedAmbienceTime != -1)
+        playAmbience(suspendedAmbienceTime, suspendedAmbienceVariant);
+}
+
+} // namespace
+
+const char* const* launchSearchPaths(size_t& count) {
+    count = std::size(searchPaths);
+    return searchPaths;
+}
+
+AppDelegate::~AppDelegate() {
+    GameData::destroyInstance();
+}
 
 int AppDelegate::run() {
     int result = Application::run();
@@ -22,33 +64,171 @@ int AppDelegate::run() {
 }
 
 bool AppDelegate::onLaunchFinished() {
+    launchFinished = false;
     engine::EGLView* view = engine::EGLView::instance();
     if (!view)
         return false;
-    // The design resolution: 640 points high, or 1137.78 points (640 × 16/9) wide on a frame narrower
-    // than 16:9.
+    engine::Director* director = engine::Director::instance();
+    director->setDepthTest(false);
+    engine::Texture2D::setDefaultPixelFormat(engine::TexturePixelFormat::RGBA8888);
+    engine::Texture2D::setPVRAlphaPremultiplied(true);
+
+    DeviceProfile& profile = DeviceProfile::instance();
+    profile.featureBits |= 0x1F;
+    profile.performanceClass = 2;
+    profile.modeValue = 0;
+
+    engine::FileUtils* files = engine::FileUtils::instance();
+    files->setSearchPaths(std::vector<std::string>(std::begin(searchPaths), std::end(searchPaths)));
+
+    DesktopConfig* config = DesktopConfig::instance();
+    DesktopConfig::bindMenuKeys();
+
+    // The level classes the definitions and the levels name, and the reader of the item definitions
+    // that the game data hands "Items.json" to.
+    q::registerJointClasses();
+    q::installItemDefinitions();
+    {
+        StartupStepTimer timer("launch: definitions");
+        if (!GameData::instance()->load())
+            engine::engineLog("The game's definitions could not be loaded: %s",
+                              GameData::instance()->loadError().c_str());
+    }
+    buildLeaderboardTable();
+    // No store platform exists on this machine: there is no social platform to start.
+
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     view->getFrameSize(frameWidth, frameHeight);
-    if (frameWidth > 0 && frameHeight > 0) {
-        float shape = static_cast<float>(frameWidth) / static_cast<float>(frameHeight);
-        if (shape < engine::EGLView::kWidestAspectRatio)
-            view->setDesignSize(engine::Size(640.0f * engine::EGLView::kWidestAspectRatio,
-                                             640.0f * engine::EGLView::kWidestAspectRatio / shape));
-        else
-            view->setDesignSize(engine::Size(640.0f * shape, 640.0f));
+    int32_t kind = chooseResolutionKind(platformResolutionClass, true);
+
+    {
+        StartupStepTimer timer("launch: localisation");
+        size_t size = 0;
+        if (char* text = readWholeFile("lang.json", &size)) {
+            loadLocalizations(text, size);
+            delete[] text;
+        } else {
+            engine::engineLog("lang.json is missing: every text shows its key.");
+        }
     }
+
+    if (!config->hd)
+        kind = 3;
+    const ResolutionKind resolution = resolutionKindInfo(kind);
+    director->setContentScaleFactor(resolution.scale);
+    files->setSearchResolutionsOrder({resolution.folder});
+    resolutionKind = kind;
+
+    const DesignResolution design = designResolutionFor(frameWidth, frameHeight);
+    screenAspect = design.aspect;
+    extraDesignHeight = design.extraHeight;
+    if (design.width > 0.0f)
+        view->setDesignSize(engine::Size(design.width, design.height));
+
+    director->setView(view);
+    director->setFrameInterval(static_cast<double>(1.0f / 60.0f));
+    director->setProjection(engine::Director::kProjection2D);
+    bloomEnabled = config->bloom ? 1 : 0;
+    // No HTTP client exists yet: the online services are not part of the game so far.
+
+    // The saved language, or the platform's, which is empty here: English.
+    const int32_t saved = startSave().language();
+    if (saved == 255) {
+        std::string code; // the platform gives no language code
+        if (code == "fi")
+            code = "en";
+        setLanguageFromCode(code);
+    } else {
+        currentLanguage = languageFromSavedIndex(saved);
+    }
+
     // Layout labels show the texts and the font of the current language.
     engine::EngineHooks& hooks = engine::engineHooks();
     hooks.localizedText = [](const std::string& key) { return localizedText(key); };
     hooks.localizedFontFile = [] { return std::string(localizedFontFile()); };
     // A focus move in a menu plays the game's focus cue.
     hooks.playMenuFocusSound = [] { playMenuFocusSound(); };
-    engine::Director* director = engine::Director::instance();
-    director->setView(view);
-    director->setProjection(engine::Director::kProjection2D);
-    director->setFrameInterval(static_cast<double>(1.0f / 60.0f));
-    // No screens exist yet: the director runs an empty scene.
-    director->runWithScene(engine::Scene::create());
+
+    if (SplashScene* splash = SplashScene::create())
+        director->runWithScene(splash);
+    else
+        director->runWithScene(engine::Scene::create());
+    launchFinished = true;
+    return true;
+}
+
+void AppDelegate::onEnterBackground() {
+    pauseRunningGame();
+}
+
+void AppDelegate::onEnterForeground() {
+    resumeSound();
+    if (engine::Director* director = engine::Director::instance()) {
+        director->stopFrameLoop();
+        director->startFrameLoop();
+    }
+    pauseRunningGame();
+}
+
+void AppDelegate::onPause() {
+    engine::Director::instance()->stopFrameLoop();
+    GameData* data = GameData::instance();
+    if (GameData::soundInitialised())
+        data->stopAllEvents(true);
+    if (soundSuspended)
+        return;
+    soundSuspended = true;
+    const AmbienceState& ambience = ambienceState();
+    if (ambience.playing) {
+        suspendedAmbienceTime = ambience.timeOfDay;
+        suspendedAmbienceVariant = ambience.withLayer;
+    } else {
+        suspendedAmbienceTime = -1;
+    }
+    resetAmbience();
+    data->shutdownSound();
+}
+
+void AppDelegate::onResume() {
+    engine::Director::instance()->startFrameLoop();
+    resumeSound();
+}
+
+void AppDelegate::onAchievementUnlocked(const std::string& name) {
+    if (!launchFinished)
+        return;
+    engine::engineLog("Achievement unlocked: %s", name.c_str());
+}
+
+void pauseRunningGame() {
+    // Only a scene that plays the running level can pause it; without a world no director is made.
+    World* world = World::instance();
+    if (!world || !world->m_scene || world->m_scene != engine::Director::instance()->getRunningScene())
+        return;
+    pauseWorldIfAllowed(*world);
+}
+
+bool pauseWorldIfAllowed(World& world) {
+    engine::Node* scene = world.m_scene;
+    auto hasChild = [scene](int32_t tag) { return scene && scene->findChildByTag(tag); };
+    if (hasChild(18) || hasChild(4) || hasChild(17) || hasChild(23) || hasChild(5))
+        return false;
+    switch (world.m_state) {
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return false;
+    default:
+        break;
+    }
+    if (hasChild(22))
+        return false;
+    world.m_pauseRequested = true;
     return true;
 }

@@ -2,16 +2,53 @@
 
 #include "engine/core/runtime/Application.h"
 
-// The game's application object. For now its launch only prepares the window's design size and the
-// frame: the frame clears the window to black.
-class AppDelegate : public engine::Application {
+#include <string>
+
+class World;
+
+// What the store platform tells the game about achievements. The store layer calls only
+// onAchievementUnlocked; the others are there for it.
+class AchievementsListener {
 public:
+    virtual ~AchievementsListener() = default;
+    virtual void onAchievementUnlocked(const std::string& name) = 0;
+    virtual void resyncAchievements() = 0;
+    virtual void sendAchievementTexts(const std::string& attributeName) = 0;
+};
+
+// The game's application object. Its launch, run once before the first frame, sets the engine up
+// for the game (search paths, resolution folder, design size, frame interval), loads the definition
+// files and the localisation, chooses the language and runs the splash. Minimising or leaving the
+// window, and coming back to it, ask a running level to pause.
+class AppDelegate : public engine::Application, public AchievementsListener {
+public:
+    // Releases what the launch set up: the game data with its sound.
+    ~AppDelegate() override;
+
     // The run loop, and then the rest of the director's shut-down: however the loop ended, the
     // director has been purged and has ended the view, once, when this returns.
     int run() override;
     bool onLaunchFinished() override;
-    void onEnterBackground() override {}
-    void onEnterForeground() override {}
-    void onPause() override {}
-    void onResume() override {}
+    void onEnterBackground() override;
+    void onEnterForeground() override;
+    // Suspend and resume the frame loop and the sound; the window of this platform does not call
+    // them.
+    void onPause() override;
+    void onResume() override;
+
+    // Shows no banner yet: banners come with the save's notifications.
+    void onAchievementUnlocked(const std::string& name) override;
+    // No store platform exists here: nothing to resynchronise or to send.
+    void resyncAchievements() override {}
+    void sendAchievementTexts(const std::string&) override {}
 };
+
+// The seven resource search paths of the launch, in order.
+const char* const* launchSearchPaths(size_t& count);
+
+// Asks the running level to pause, when a scene playing one runs and the level may pause now.
+void pauseRunningGame();
+// The rules for one world: nothing while the mission brief (tag 18), a blocking menu (tags 4, 17,
+// 23), the result screen (5) or the skip-checkpoint popup (22) is a child of its scene, nor in the
+// states 7, 8, 10 to 15; otherwise the world's next update opens the pause. True when requested.
+bool pauseWorldIfAllowed(World& world);

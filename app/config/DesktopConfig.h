@@ -94,10 +94,6 @@ private:
     uint32_t m_saveCount = 0;
 };
 
-// Whether the world is drawn with bloom: 1 or 0, from the configuration at launch; the first-run
-// check of a slow machine turns it off.
-inline int32_t bloomEnabled = 1;
-
 // The name that marks a binding without a key; not a key name.
 extern const char* const unmappedKeyName;
 

@@ -1,8 +1,8 @@
 #include "app/layout/LevelThumbnail.h"
 
 #include "app/audio/SoundEvents.h"
-#include "app/config/DesktopConfig.h"
-#include "app/layout/ScreenSettings.h"
+#include "app/layout/WorldRenderControl.h"
+#include "app/start/StartState.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/runtime/EGLViewProtocol.h"
 #include "engine/scene/director/Director.h"
@@ -64,7 +64,7 @@ engine::Image* captureLevelThumbnail(engine::Node* node, bool flash, bool large)
         return nullptr;
     const float fw = static_cast<float>(frameWidth);
     const float fh = static_cast<float>(frameHeight);
-    const float extra = screenSettings().extraHeight;
+    const float extra = extraDesignHeight;
     const int skipped = extra > 0.0f ? static_cast<int>(height / fh * extra + 0.5f) : 0;
     const float scale = std::max(width / fw, (height + skipped) / fh);
     const int renderWidth = static_cast<int>(fw * scale + 0.5f);

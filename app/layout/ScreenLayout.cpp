@@ -1,8 +1,9 @@
 #include "app/layout/ScreenLayout.h"
 
 #include "app/controllers/ControllerManager.h"
-#include "app/layout/ScreenSettings.h"
+#include "app/layout/WorldRenderControl.h"
 #include "app/localisation/Localisation.h"
+#include "app/start/StartState.h"
 #include "app/util/TextFormat.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/runtime/EGLViewProtocol.h"
@@ -66,11 +67,6 @@ std::function<int32_t()>& shownAchievementCount() {
 
 } // namespace
 
-ScreenSettings& screenSettings() {
-    static ScreenSettings settings;
-    return settings;
-}
-
 float safeAreaLeft() {
     return viewSize().width * kSafeMargin * 0.25f;
 }
@@ -105,14 +101,14 @@ float viewWidth() {
 
 void updateWorldRenderScale(WorldRenderControl& layer) {
     static constexpr float kDesignHeights[] = {0.0f, 320.0f, 544.0f, 640.0f, 720.0f, 1080.0f, 1280.0f};
-    const int32_t resolution = screenSettings().resolutionClass;
+    const int32_t resolution = resolutionKind;
     const float designHeight = resolution >= 1 && resolution <= 6 ? kDesignHeights[resolution] : 0.0f;
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     if (engine::Director* director = engine::Director::instance())
         director->getFrameSize(frameWidth, frameHeight);
     const float height = viewSize().height;
-    const float shown = height > 0.0f ? (1.0f - screenSettings().extraHeight / height) * frameHeight : 0.0f;
+    const float shown = height > 0.0f ? (1.0f - extraDesignHeight / height) * frameHeight : 0.0f;
     if (shown <= 0.0f)
         return; // no window yet: nothing to scale against
     const float factor = std::min(designHeight / shown, 1.0f);

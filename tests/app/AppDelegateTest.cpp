@@ -1,10 +1,16 @@
 #include "app/AppDelegate.h"
 #include "tests/support/FakeViewFixture.h"
 
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/gamedata/GameData.h"
+#include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Node.h"
 #include "engine/scene/node/Scene.h"
+#include "platform/NullAudioBackend.h"
 
 using namespace engine;
 using platform::EventType;
@@ -38,6 +44,16 @@ class ProgramExitTest : public FakeViewTest {
 protected:
     void SetUp() override {
         FakeViewTest::SetUp();
+        // The launch loads the game's data: it runs in a folder that holds the sample data, with a
+        // silent mixer.
+        home = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() / ("quillow-exit-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        std::filesystem::create_directory_symlink(QUILLOW_SAMPLE_RESOURCES, folder / "Resources");
+        std::filesystem::current_path(folder);
+        FileUtils::purgeFileUtils();
+        GameData::setAudioBackendFactory(
+            [](const platform::LowLevelSettings&) { return std::make_unique<platform::NullAudioBackend>(); });
         installEngineHooks();
         makeHeadlessView();
         system.fakeEvents.onPoll = [this] {
@@ -66,6 +82,17 @@ protected:
         note->release();
     }
 
+    void TearDown() override {
+        FakeViewTest::TearDown();
+        GameData::destroyInstance();
+        GameData::setAudioBackendFactory(nullptr);
+        std::filesystem::current_path(home);
+        std::filesystem::remove_all(folder);
+        FileUtils::purgeFileUtils();
+    }
+
+    std::filesystem::path home;
+    std::filesystem::path folder;
     AppDelegate application;
     int passes = 0;
     std::function<void(int pass)> onPass;

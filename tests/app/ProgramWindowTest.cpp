@@ -25,6 +25,8 @@ protected:
         // The program starts in a data folder of its own, which also holds its user data folder.
         dataFolder = std::filesystem::temp_directory_path() / ("quillow-data-" + std::to_string(getpid()));
         std::filesystem::create_directories(dataFolder);
+        // The sample data, so that the start's data check passes and shows no box.
+        std::filesystem::create_directory_symlink(QUILLOW_SAMPLE_RESOURCES, dataFolder / "Resources");
         program = fork();
         if (program == 0) {
             if (chdir(dataFolder.c_str()) != 0)

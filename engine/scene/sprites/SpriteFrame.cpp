@@ -1,6 +1,7 @@
 #include "engine/scene/sprites/SpriteFrame.h"
 
 #include "engine/core/base/Create.h"
+#include "engine/core/base/EngineHooks.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureCache.h"
 
@@ -8,29 +9,32 @@ namespace engine {
 
 namespace {
 
-// Points are pixels divided by the content scale factor, which is 1 in this program.
-constexpr float kContentScaleFactor = 1.0f;
+// Points are pixels divided by the director's content scale factor, the same factor by which
+// sprites turn their rectangles back into texture pixels.
+float contentScaleFactor() {
+    return engineContentScaleFactor();
+}
 
 Rect toPoints(const Rect& r) {
-    return Rect(r.origin.x / kContentScaleFactor, r.origin.y / kContentScaleFactor,
-                r.size.width / kContentScaleFactor, r.size.height / kContentScaleFactor);
+    return Rect(r.origin.x / contentScaleFactor(), r.origin.y / contentScaleFactor(),
+                r.size.width / contentScaleFactor(), r.size.height / contentScaleFactor());
 }
 
 Rect toPixels(const Rect& r) {
-    return Rect(r.origin.x * kContentScaleFactor, r.origin.y * kContentScaleFactor,
-                r.size.width * kContentScaleFactor, r.size.height * kContentScaleFactor);
+    return Rect(r.origin.x * contentScaleFactor(), r.origin.y * contentScaleFactor(),
+                r.size.width * contentScaleFactor(), r.size.height * contentScaleFactor());
 }
 
 Point toPoints(const Point& p) {
-    return Point(p.x / kContentScaleFactor, p.y / kContentScaleFactor);
+    return Point(p.x / contentScaleFactor(), p.y / contentScaleFactor());
 }
 
 Point toPixels(const Point& p) {
-    return Point(p.x * kContentScaleFactor, p.y * kContentScaleFactor);
+    return Point(p.x * contentScaleFactor(), p.y * contentScaleFactor());
 }
 
 Size toPoints(const Size& s) {
-    return Size(s.width / kContentScaleFactor, s.height / kContentScaleFactor);
+    return Size(s.width / contentScaleFactor(), s.height / contentScaleFactor());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/scene/textures/Texture2D.h"
 
+#include "engine/core/base/EngineHooks.h"
 #include "engine/core/gl/Configuration.h"
 #include "engine/core/gl/GL.h"
 #include "engine/core/gl/GLProgram.h"
@@ -126,7 +127,10 @@ Texture2D::~Texture2D() {
 }
 
 Size Texture2D::getContentSize() const {
-    return m_contentSize; // the content scale factor is 1
+    // In points: the pixel size divided by the director's content scale factor.
+    const float scale = engineContentScaleFactor();
+    return scale > 0.0f && scale != 1.0f ? Size(m_contentSize.width / scale, m_contentSize.height / scale)
+                                         : m_contentSize;
 }
 
 void Texture2D::setShaderProgram(GLProgram* program) {

@@ -1,5 +1,6 @@
 // Whether play runs or an overlay covers it, and the frame-rate bookkeeping.
 #include "app/config/DesktopConfig.h"
+#include "app/start/StartState.h"
 #include "engine/scene/node/Node.h"
 #include "game/world/core/FrameRateMeter.h"
 #include "game/world/core/World.h"

@@ -3,7 +3,7 @@
 #include "app/controllers/ControllerManager.h"
 #include "app/layout/MenuBoxNode.h"
 #include "app/layout/ScreenLayout.h"
-#include "app/layout/ScreenSettings.h"
+#include "app/layout/WorldRenderControl.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Dictionary.h"

@@ -2,8 +2,8 @@
 
 #include "app/gamedata/GameData.h"
 #include "app/layout/LevelThumbnail.h"
-#include "app/config/DesktopConfig.h"
-#include "app/layout/ScreenSettings.h"
+#include "app/layout/WorldRenderControl.h"
+#include "app/start/StartState.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/textures/Image.h"
@@ -86,7 +86,7 @@ protected:
         frame();
     }
     void TearDown() override {
-        screenSettings() = ScreenSettings();
+        resetStartState();
         SceneGlTest::TearDown();
         resetGameData();
     }
@@ -125,7 +125,7 @@ TEST_F(LevelThumbnailGlTest, ThumbnailShowsTheWindowScaledFromTheLeftEdge) {
     const golden::Image window = picture();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        screenSettings().extraHeight = test.extraHeight;
+        extraDesignHeight = test.extraHeight;
         ImageRef image(captureLevelThumbnail(world, false, test.large));
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->getWidth(), test.width);
@@ -192,7 +192,7 @@ TEST_F(LevelThumbnailGlTest, FlashLocksCapturesForASecond) {
 
 TEST_F(LevelThumbnailGlTest, NullNodeGivesNothingAndLeavesTheViewAlone) {
     const float extra = 10.0f;
-    screenSettings().extraHeight = extra;
+    extraDesignHeight = extra;
     EXPECT_EQ(captureLevelThumbnail(nullptr, true, false), nullptr);
     EXPECT_EQ(scene->findChildByTag(kCaptureFlashTag), nullptr);
     uint32_t width = 0;

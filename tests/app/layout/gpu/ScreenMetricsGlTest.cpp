@@ -1,7 +1,8 @@
 #include "tests/support/SceneGlTest.h"
 
 #include "app/layout/ScreenLayout.h"
-#include "app/layout/ScreenSettings.h"
+#include "app/layout/WorldRenderControl.h"
+#include "app/start/StartState.h"
 #include "engine/core/runtime/EGLViewProtocol.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ public:
 class ScreenMetricsGlTest : public SceneGlTest {
 protected:
     void TearDown() override {
-        screenSettings() = ScreenSettings();
+        resetStartState();
         SceneGlTest::TearDown();
     }
     void useView(float designWidth, float designHeight, uint32_t frameWidth, uint32_t frameHeight) {
@@ -82,8 +83,8 @@ TEST_F(ScreenMetricsGlTest, WorldRenderScaleFollowsResolutionAndFrame) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         useView(1137.7778f, test.designHeight, 2048, test.frameHeight);
-        screenSettings().resolutionClass = test.resolutionClass;
-        screenSettings().extraHeight = test.extraHeight;
+        resolutionKind = test.resolutionClass;
+        extraDesignHeight = test.extraHeight;
         RenderLayerStandIn layer;
         updateWorldRenderScale(layer);
         EXPECT_NEAR(layer.factors[0], test.factor, 1e-4f);

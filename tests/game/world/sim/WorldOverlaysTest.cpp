@@ -1,4 +1,5 @@
 #include "app/config/DesktopConfig.h"
+#include "app/start/StartState.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/node/Node.h"
 #include "game/world/core/FrameRateMeter.h"

@@ -6,16 +6,6 @@ namespace engine {
 class Node;
 }
 
-// What the application delegate decides about the screen at launch and layout code reads.
-struct ScreenSettings {
-    // Design points above 640 that screens narrower than 16:9 get; 0 otherwise.
-    float extraHeight = 0.0f;
-    // 3 for the "hd" resources, 6 for "hd2x".
-    int32_t resolutionClass = 3;
-};
-
-ScreenSettings& screenSettings();
-
 // What layout code and the thumbnail capture need of the world render layer, which lives above
 // these libraries and mixes this interface in.
 class WorldRenderControl {

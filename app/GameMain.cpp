@@ -1,0 +1,120 @@
+#include "app/GameMain.h"
+
+#include "app/AppDelegate.h"
+#include "app/config/DesktopConfig.h"
+#include "app/controllers/ControllerManager.h"
+#include "app/data/DataFileCheck.h"
+#include "app/digest/Sha512Hasher.h"
+#include "app/start/StartRules.h"
+#include "app/start/StartState.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/base/MessageBox.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/director/Director.h"
+
+#include <cstdio>
+
+namespace {
+
+// The store platform of this machine: there is none, so starting and stopping it do nothing. Its
+// place in the order is kept: started before the data check, stopped after the run loop, on every
+// way out.
+struct StorePlatform {
+    StorePlatform() = default;
+    ~StorePlatform() = default;
+};
+
+} // namespace
+
+int runGame() {
+    startupSteps().clear();
+    startupEntryTime = startupClockMilliseconds();
+    [[maybe_unused]] StorePlatform store;
+
+    // Every hook of the engine is in place before the first window or node: the director's, the GL
+    // set-up's reports through the engine's log and message boxes, the configuration's display
+    // settings, the game controllers.
+    engine::installEngineHooks();
+    engine::EngineHooks& hooks = engine::engineHooks();
+    hooks.glLog = [](const char* text) { engine::engineLog("%s", text); };
+    hooks.glMessageBox = [](const char* title, const char* message) {
+        engine::showMessageBox(title, message);
+    };
+
+    {
+        StartupStepTimer timer("entry: data check");
+        Sha512Hasher hasher;
+        checkDataFilesAtStartup(hasher);
+    }
+
+    DesktopConfig* config = DesktopConfig::instance();
+    {
+        StartupStepTimer timer("entry: configuration");
+        DesktopConfigLoadResult loaded = config->load();
+        if (!DesktopConfig::firstRun && !loaded.graphicsValid)
+            engine::showMessageBox("Graphic settings parse error",
+                                   "Error when parsing graphic settings. Default settings are used.");
+    }
+    hooks.displaySettings = config;
+    // The director polls the controllers once a frame; the window's event loop hands over their
+    // events.
+    hooks.controllerPoll = [] { ControllerManager::instance()->update(); };
+    hooks.controllerEvent = [](const platform::Event& event) {
+        ControllerManager::instance()->handleEvent(event);
+    };
+    // The display's idle timer would be reset here once; this platform's screen saver is left as the
+    // user set it.
+
+    AppDelegate application;
+    launchFinished = false;
+    engine::EGLView* view = nullptr;
+    {
+        StartupStepTimer timer("entry: window");
+        view = engine::EGLView::instance();
+    }
+    if (!view) {
+        std::fprintf(stderr, "Quillow: the window could not be opened.\n");
+        return 1;
+    }
+    view->setWindowTitle("Quillow");
+    int32_t desktopWidth = view->getDesktopWidth();
+    int32_t desktopHeight = view->getDesktopHeight();
+
+    switch (config->mode) {
+    case DesktopConfig::Fullscreen:
+        view->setFrameSizeAndCenter(desktopWidth, desktopHeight);
+        view->enterFullscreen();
+        config->width = desktopWidth;
+        config->height = desktopHeight;
+        break;
+    case DesktopConfig::Windowed: {
+        int32_t width = config->width > 0 ? config->width : 1280;
+        int32_t height = config->height > 0 ? config->height : 720;
+        clampWindowedSize(width, height);
+        view->setAspectRatio(static_cast<float>(width) / static_cast<float>(height));
+        view->setFrameSizeAndCenter(width, height);
+        config->width = width;
+        config->height = height;
+        break;
+    }
+    case DesktopConfig::CustomResolution:
+        view->setFrameSizeAndCenter(config->width, config->height);
+        if (!view->setCustomResolution(config->width, config->height)) {
+            engine::showMessageBox("Initialization error", "Could not initialize custom resolution.");
+            view->end();
+            return 1; // the store platform and the application object end with this scope
+        }
+        view->enterFullscreen();
+        break;
+    default:
+        break;
+    }
+    config->save();
+
+    platformResolutionClass = 2;
+    bloomEnabled = 1;
+    startupSteps().push_back({"entry: up to the run loop", startupClockMilliseconds() - startupEntryTime});
+    // The director owns the view from the launch on and ends it as it shuts down.
+    return application.run();
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Writes the sample data set's body lists: the collision shapes of the obstacles, the edges, the
+avatar, the joints' icons and the error object, in the property-list schema of the physics shape
+cache (plistlib only, so the output is the same bytes on every run).
+
+    make-shapes.py <Resources folder> [<copies>]
+
+writes collisionmodels.plist, common.plist, tools.plist and collisionmodels-{dawn,day,dusk,night}.plist.
+With copies > 1 every list also holds that many numbered copies of each body ("name~2", ...), for
+measuring how start-up grows with the data.
+"""
+import math
+import pathlib
+import plistlib
+import sys
+
+PTM = 64.0  # points per metre
+
+
+def point(x, y):
+    return "{%g,%g}" % (x, y)
+
+
+def fixture(kind, density=1.0, friction=0.5, restitution=0.1, sensor=0, category=2, **shape):
+    f = {
+        "density": density,
+        "friction": friction,
+        "restitution": restitution,
+        "filter_categoryBits": category,
+        "filter_maskBits": 65535,
+        "filter_groupIndex": 0,
+        "isSensor": sensor,
+        "id": 0,
+        "fixture_type": kind,
+    }
+    f.update(shape)
+    return f
+
+
+def box(w, h, **kw):
+    x, y = w / 2, h / 2
+    return fixture("POLYGON", polygons=[[point(-x, -y), point(x, -y), point(x, y), point(-x, y)]], **kw)
+
+
+def ngon(radius, sides, **kw):
+    pts = [point(radius * math.cos(2 * math.pi * i / sides), radius * math.sin(2 * math.pi * i / sides))
+           for i in range(sides)]
+    return fixture("POLYGON", polygons=[pts], **kw)
+
+
+def circle(radius, **kw):
+    return fixture("CIRCLE", circle={"radius": radius, "position": point(0, 0)}, **kw)
+
+
+def body(*fixtures, anchor=(0.5, 0.5)):
+    return {"anchorpoint": point(*anchor), "fixtures": list(fixtures)}
+
+
+OBSTACLES = {
+    "stone-slab": body(box(192, 32)),
+    "pine-crate": body(box(64, 64, density=0.6, category=4)),
+    "ember-keg": body(ngon(28, 8, density=0.8, category=4)),
+    "tar-pad": body(box(128, 16)),
+    "windmill-arm": body(box(256, 24, density=0.5, category=4), box(24, 96, density=0.5, category=4)),
+    "thorn-bush": body(ngon(40, 7, sensor=1)),
+    "sea-mine": body(circle(30, density=0.9, category=4)),
+}
+COMMON = {
+    "avatar-round": body(circle(24, density=1.0, restitution=0.3, category=4)),
+    "edge-grass": body(box(256, 48), anchor=(0.5, 1.0)),
+    "edge-rock": body(box(256, 56), anchor=(0.5, 1.0)),
+    "error-object": body(box(64, 64)),
+    "delete-off": body(box(48, 48, sensor=1)),
+}
+TOOLS = {name: body(circle(16, sensor=1)) for name in
+         ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance")}
+# The times of day have their own, slightly rounder, versions of the ground pieces.
+TIME_OF_DAY = {
+    "edge-grass": body(box(256, 44), anchor=(0.5, 1.0)),
+    "edge-rock": body(box(256, 60), anchor=(0.5, 1.0)),
+}
+
+
+def with_copies(bodies, copies):
+    out = dict(bodies)
+    for n in range(2, copies + 1):
+        out.update({"%s~%d" % (name, n): value for name, value in bodies.items()})
+    return out
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    copies = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    lists = {
+        "collisionmodels.plist": OBSTACLES,
+        "common.plist": COMMON,
+        "tools.plist": TOOLS,
+        "collisionmodels-dawn.plist": TIME_OF_DAY,
+        "collisionmodels-day.plist": TIME_OF_DAY,
+        "collisionmodels-dusk.plist": TIME_OF_DAY,
+        "collisionmodels-night.plist": TIME_OF_DAY,
+    }
+    root.mkdir(parents=True, exist_ok=True)
+    for name, bodies in lists.items():
+        document = {"bodies": with_copies(bodies, copies), "metadata": {"format": 1, "ptm_ratio": PTM}}
+        with open(root / name, "wb") as out:
+            plistlib.dump(document, out, sort_keys=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Draws the splash sheet of the sample data set: three cards of our own, made here pixel by pixel
+(zlib and plistlib only, so the output is the same bytes on every run).
+
+    make-splash-art.py <Resources folder>
+
+writes splash_consoles.png and splash_consoles.plist (a sheet of format 2) with the frames
+  tarnwick.png         the maker's card: amber, "TARNWICK"
+  splash-ostrand.png   the edition's card: teal, "OSTRAND" above and "EDITION" below a clear middle
+  splash-QUILLOW.png   the title card: plum, "QUILLOW"
+Each card keeps its middle free of lettering, so its own colour shows at the centre.
+"""
+import pathlib
+import plistlib
+import struct
+import sys
+import zlib
+
+# 5 x 7 capitals, one string of five columns per row.
+GLYPHS = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
+}
+
+
+def png_bytes(width, height, pixels):
+    def chunk(kind, payload):
+        body = kind + payload
+        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    rows = b"".join(b"\x00" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
+
+
+def card(w, h, fill, ink, lines):
+    """A card of one colour with a lighter border and rows of lettering at given heights."""
+    px = bytearray(w * h * 4)
+    border = tuple(min(255, c + 70) for c in fill)
+    for y in range(h):
+        for x in range(w):
+            edge = min(x, y, w - 1 - x, h - 1 - y)
+            colour = border if edge < 6 else fill
+            i = (y * w + x) * 4
+            px[i:i + 4] = bytes(colour + (255,))
+    for text, top, scale in lines:
+        width = len(text) * 6 * scale - scale
+        left = (w - width) // 2
+        for n, letter in enumerate(text):
+            for row, bits in enumerate(GLYPHS[letter]):
+                for col, bit in enumerate(bits):
+                    if bit != "1":
+                        continue
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            x = left + (n * 6 + col) * scale + dx
+                            y = top + row * scale + dy
+                            i = (y * w + x) * 4
+                            px[i:i + 4] = bytes(ink + (255,))
+    return px
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    w, h = 480, 240
+    cards = [
+        ("tarnwick.png", card(w, h, (196, 128, 36), (255, 244, 214), [("TARNWICK", 28, 8)])),
+        ("splash-ostrand.png", card(w, h, (28, 132, 144), (226, 250, 250),
+                                    [("OSTRAND", 24, 8), ("EDITION", 166, 6)])),
+        ("splash-QUILLOW.png", card(w, h, (88, 44, 110), (250, 226, 120), [("QUILLOW", 28, 9)])),
+    ]
+    # One column, a pixel of space around each card.
+    page_w, page_h = 512, 1024
+    page = bytearray(page_w * page_h * 4)
+    placed = []
+    y = 1
+    for name, pixels in cards:
+        for row in range(h):
+            start = ((y + row) * page_w + 1) * 4
+            page[start:start + w * 4] = pixels[row * w * 4:(row + 1) * w * 4]
+        placed.append((name, 1, y))
+        y += h + 1
+    root.mkdir(parents=True, exist_ok=True)
+    (root / "splash_consoles.png").write_bytes(png_bytes(page_w, page_h, page))
+    sheet = {
+        "frames": {
+            name: {
+                "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
+                "offset": "{0,0}",
+                "rotated": False,
+                "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
+                "sourceSize": "{%d,%d}" % (w, h),
+            }
+            for name, x, y in placed
+        },
+        "metadata": {"format": 2, "textureFileName": "splash_consoles.png", "size": "{%d,%d}" % (page_w, page_h)},
+    }
+    with open(root / "splash_consoles.plist", "wb") as out:
+        plistlib.dump(sheet, out, sort_keys=True)
+
+
+if __name__ == "__main__":
+    main()
