@@ -11,10 +11,9 @@ writes splash_consoles.png and splash_consoles.plist (a sheet of format 2) with 
 Each card keeps its middle free of lettering, so its own colour shows at the centre.
 """
 import pathlib
-import plistlib
-import struct
 import sys
-import zlib
+
+from sheet import write_sheet
 
 # 5 x 7 capitals, one string of five columns per row.
 GLYPHS = {
@@ -34,17 +33,6 @@ GLYPHS = {
     "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
     "W": ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
 }
-
-
-def png_bytes(width, height, pixels):
-    def chunk(kind, payload):
-        body = kind + payload
-        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    rows = b"".join(b"\x00" + bytes(pixels[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
-            chunk(b"IEND", b""))
 
 
 def card(w, h, fill, ink, lines):
@@ -92,25 +80,9 @@ def main():
         for row in range(h):
             start = ((y + row) * page_w + 1) * 4
             page[start:start + w * 4] = pixels[row * w * 4:(row + 1) * w * 4]
-        placed.append((name, 1, y))
+        placed.append((name, 1, y, w, h))
         y += h + 1
-    root.mkdir(parents=True, exist_ok=True)
-    (root / "splash_consoles.png").write_bytes(png_bytes(page_w, page_h, page))
-    sheet = {
-        "frames": {
-            name: {
-                "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
-                "offset": "{0,0}",
-                "rotated": False,
-                "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
-                "sourceSize": "{%d,%d}" % (w, h),
-            }
-            for name, x, y in placed
-        },
-        "metadata": {"format": 2, "textureFileName": "splash_consoles.png", "size": "{%d,%d}" % (page_w, page_h)},
-    }
-    with open(root / "splash_consoles.plist", "wb") as out:
-        plistlib.dump(sheet, out, sort_keys=True)
+    write_sheet(root, "splash_consoles", page_w, page_h, page, placed)
 
 
 if __name__ == "__main__":

@@ -11,21 +11,14 @@ writes
 """
 import math
 import pathlib
-import plistlib
-import struct
 import sys
-import zlib
+
+from sheet import png_bytes, write_sheet
 
 
-def png_bytes(width, height, pixels):
-    def chunk(kind, payload):
-        body = kind + payload
-        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    rows = b"".join(b"\x00" + bytes(c for p in pixels[y * width:(y + 1) * width] for c in p) for y in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
-            chunk(b"IEND", b""))
+def flat(pixels):
+    """RGBA tuples as one run of bytes."""
+    return bytes(c for p in pixels for c in p)
 
 
 def clamp(v):
@@ -120,24 +113,8 @@ def main():
     for name, fx, fy, w, h, pixels in placed:
         for row in range(h):
             page[(fy + row) * page_w + fx:(fy + row) * page_w + fx + w] = pixels[row * w:(row + 1) * w]
-    (root / "ui").mkdir(parents=True, exist_ok=True)
-    (root / "ui" / "demo.png").write_bytes(png_bytes(page_w, page_h, page))
-    sheet = {
-        "frames": {
-            name: {
-                "frame": "{{%d,%d},{%d,%d}}" % (fx, fy, w, h),
-                "offset": "{0,0}",
-                "rotated": False,
-                "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
-                "sourceSize": "{%d,%d}" % (w, h),
-            }
-            for name, fx, fy, w, h, _ in placed
-        },
-        "metadata": {"format": 2, "textureFileName": "demo.png", "size": "{%d,%d}" % (page_w, page_h)},
-    }
-    with open(root / "ui" / "demo.plist", "wb") as out:
-        plistlib.dump(sheet, out, sort_keys=True)
-    (root / "particle.png").write_bytes(png_bytes(32, 32, soft_dot(32)))
+    write_sheet(root / "ui", "demo", page_w, page_h, flat(page), [frame[:5] for frame in placed])
+    (root / "particle.png").write_bytes(png_bytes(32, 32, flat(soft_dot(32))))
 
 
 if __name__ == "__main__":

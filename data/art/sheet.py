@@ -1,0 +1,38 @@
+"""What the art scripts share: PNG encoding and sprite sheets with their frame lists."""
+import plistlib
+import struct
+import zlib
+
+
+def png_bytes(width, height, rgba):
+    """An RGBA PNG of the given size; rgba holds width * height * 4 bytes, row by row from the top."""
+    def chunk(kind, payload):
+        body = kind + payload
+        return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    rgba = bytes(rgba)
+    rows = b"".join(b"\x00" + rgba[y * width * 4:(y + 1) * width * 4] for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
+
+
+def write_sheet(folder, name, page_w, page_h, rgba, frames):
+    """Writes name.png and its frame list name.plist into folder; frames are (frame name, x, y, w, h)."""
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / (name + ".png")).write_bytes(png_bytes(page_w, page_h, rgba))
+    sheet = {
+        "frames": {
+            frame: {
+                "frame": "{{%d,%d},{%d,%d}}" % (x, y, w, h),
+                "offset": "{0,0}",
+                "rotated": False,
+                "sourceColorRect": "{{0,0},{%d,%d}}" % (w, h),
+                "sourceSize": "{%d,%d}" % (w, h),
+            }
+            for frame, x, y, w, h in frames
+        },
+        "metadata": {"format": 2, "textureFileName": name + ".png", "size": "{%d,%d}" % (page_w, page_h)},
+    }
+    with open(folder / (name + ".plist"), "wb") as out:
+        plistlib.dump(sheet, out, sort_keys=True)
