@@ -155,16 +155,43 @@ int32_t JointRevolute::readRecord(int32_t version, ByteBuffer& buffer, const Obj
     return 0;
 }
 
+// Weld and distance springs
+
+void SpringJoint::loadDefaults() {
+    loadCommonDefaults();
+    m_frequency = propertyDefaultValue(63);
+    m_dampingRatio = propertyDefaultValue(64);
+}
+
+void SpringJoint::copySettingsFrom(const Joint& other) {
+    const auto& from = static_cast<const SpringJoint&>(other);
+    setSpring(from.m_frequency, from.m_dampingRatio);
+    Joint::copySettingsFrom(other);
+}
+
+int32_t SpringJoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    writeCommonRecord(buffer, saveMap);
+    buffer.appendFloat(m_dampingRatio);
+    buffer.appendFloat(m_frequency);
+    return 0;
+}
+
+int32_t SpringJoint::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                const ObjectSet&) {
+    if (version >= 1) {
+        GameObject* connected[2] = {nullptr, nullptr};
+        readCommonRecord(version, buffer, objects, connected);
+        m_dampingRatio = buffer.readFloat();
+        m_frequency = buffer.readFloat();
+        connectRead(connected);
+    }
+    return 0;
+}
+
 // Weld
 
 JointWeld::JointWeld() {
     lookUpDefinition("weld");
-}
-
-void JointWeld::loadDefaults() {
-    loadCommonDefaults();
-    m_frequency = propertyDefaultValue(63);
-    m_dampingRatio = propertyDefaultValue(64);
 }
 
 GameObject* JointWeld::clone() const {
@@ -172,12 +199,6 @@ GameObject* JointWeld::clone() const {
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
     return copy;
-}
-
-void JointWeld::copySettingsFrom(const Joint& other) {
-    const auto& from = static_cast<const JointWeld&>(other);
-    setSpring(from.m_frequency, from.m_dampingRatio);
-    Joint::copySettingsFrom(other);
 }
 
 float JointWeld::referenceAngle() const {
@@ -198,25 +219,6 @@ b2Joint* JointWeld::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, 
         def.damping = 0.0f;
     }
     return world->CreateJoint(&def);
-}
-
-int32_t JointWeld::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    writeCommonRecord(buffer, saveMap);
-    buffer.appendFloat(m_dampingRatio);
-    buffer.appendFloat(m_frequency);
-    return 0;
-}
-
-int32_t JointWeld::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
-                              const ObjectSet&) {
-    if (version >= 1) {
-        GameObject* connected[2] = {nullptr, nullptr};
-        readCommonRecord(version, buffer, objects, connected);
-        m_dampingRatio = buffer.readFloat();
-        m_frequency = buffer.readFloat();
-        connectRead(connected);
-    }
-    return 0;
 }
 
 // Prismatic
@@ -280,23 +282,11 @@ JointDistance::JointDistance() {
     lookUpDefinition("distance");
 }
 
-void JointDistance::loadDefaults() {
-    loadCommonDefaults();
-    m_frequency = propertyDefaultValue(63);
-    m_dampingRatio = propertyDefaultValue(64);
-}
-
 GameObject* JointDistance::clone() const {
     auto* copy = new JointDistance();
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
     return copy;
-}
-
-void JointDistance::copySettingsFrom(const Joint& other) {
-    const auto& from = static_cast<const JointDistance&>(other);
-    setSpring(from.m_frequency, from.m_dampingRatio);
-    Joint::copySettingsFrom(other);
 }
 
 b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2&, float) {
@@ -318,25 +308,6 @@ b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
         def.maxLength = def.length;
     }
     return world->CreateJoint(&def);
-}
-
-int32_t JointDistance::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    writeCommonRecord(buffer, saveMap);
-    buffer.appendFloat(m_dampingRatio);
-    buffer.appendFloat(m_frequency);
-    return 0;
-}
-
-int32_t JointDistance::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
-                                  const ObjectSet&) {
-    if (version >= 1) {
-        GameObject* connected[2] = {nullptr, nullptr};
-        readCommonRecord(version, buffer, objects, connected);
-        m_dampingRatio = buffer.readFloat();
-        m_frequency = buffer.readFloat();
-        connectRead(connected);
-    }
-    return 0;
 }
 
 } // namespace q

@@ -107,15 +107,12 @@ protected:
                                    float angle) override;
 };
 
-// Holds B to A at their present relative placement; a frequency above 0 makes the hold springy.
-class JointWeld : public Joint {
+// The spring settings that the weld and the distance joint share: a frequency above 0 makes the
+// joint springy, with the damping ratio. They take effect when the Box2D joints are next made.
+class SpringJoint : public Joint {
 public:
-    JointWeld();
-    int32_t kind() const override { return 1; }
     void loadDefaults() override;
-    GameObject* clone() const override;
     void copySettingsFrom(const Joint& other) override;
-    float referenceAngle() const override;
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
@@ -127,12 +124,21 @@ public:
     }
 
 protected:
-    b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
-                                   float angle) override;
-
-private:
     float m_frequency = 0.0f;
     float m_dampingRatio = 0.0f;
+};
+
+// Holds B to A at their present relative placement; a frequency above 0 makes the hold springy.
+class JointWeld : public SpringJoint {
+public:
+    JointWeld();
+    int32_t kind() const override { return 1; }
+    GameObject* clone() const override;
+    float referenceAngle() const override;
+
+protected:
+    b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
+                                   float angle) override;
 };
 
 // B slides along the axis (sin angle, -cos angle) through the joint's position, optionally within
@@ -163,30 +169,15 @@ protected:
 
 // Keeps the two bodies' origins at the distance they had when the joint was made: rigidly at
 // frequency 0, as a spring above it.
-class JointDistance : public Joint {
+class JointDistance : public SpringJoint {
 public:
     JointDistance();
     int32_t kind() const override { return 3; }
-    void loadDefaults() override;
     GameObject* clone() const override;
-    void copySettingsFrom(const Joint& other) override;
-    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
-    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
-                       const ObjectSet& created) override;
-    float frequency() const { return m_frequency; }
-    float dampingRatio() const { return m_dampingRatio; }
-    void setSpring(float frequency, float dampingRatio) {
-        m_frequency = frequency;
-        m_dampingRatio = dampingRatio;
-    }
 
 protected:
     b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
                                    float angle) override;
-
-private:
-    float m_frequency = 0.0f;
-    float m_dampingRatio = 0.0f;
 };
 
 } // namespace q
