@@ -103,8 +103,7 @@ void PopupLayer::addDimLayer() {
     addChildWithZ(m_dim, -1);
 }
 
-bool PopupLayer::initMessage(const std::string& title, const std::string& message, Object* target,
-                             LayoutControlSelector handler, bool dim) {
+bool PopupLayer::initLayerTakingInput() {
     if (!Layer::init())
         return false;
     setTouchMode(kTouchOneByOne);
@@ -112,6 +111,13 @@ bool PopupLayer::initMessage(const std::string& title, const std::string& messag
     swallowsTouches = true;
     setTouchEnabled(true);
     setKeypadEnabled(true);
+    return true;
+}
+
+bool PopupLayer::initMessage(const std::string& title, const std::string& message, Object* target,
+                             LayoutControlSelector handler, bool dim) {
+    if (!initLayerTakingInput())
+        return false;
     backCloses = true;
     if (target) {
         m_hasCallback = true;
@@ -146,13 +152,8 @@ bool PopupLayer::initMessage(const std::string& title, const std::string& messag
 }
 
 bool PopupLayer::initLoading() {
-    if (!Layer::init())
+    if (!initLayerTakingInput())
         return false;
-    setTouchMode(kTouchOneByOne);
-    setTouchPriority(kTouchPriority);
-    swallowsTouches = true;
-    setTouchEnabled(true);
-    setKeypadEnabled(true);
     setIgnoreAnchorForPosition(true);
     Node* root = loadAndPlace("loading-popup.ccbi");
     if (!root)

@@ -94,6 +94,9 @@ protected:
     void addTouchButton(Node* node, TouchButtonHandler handler);
 
 private:
+    // The layer's own set-up, shared by both kinds: every touch at the popup's priority, swallowed,
+    // and the keys.
+    bool initLayerTakingInput();
     Node* loadAndPlace(const std::string& name);
     void addDimLayer();
     // Takes a button's label out of its node into a label item in a new menu at the label's place.

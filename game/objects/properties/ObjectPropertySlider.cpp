@@ -2,7 +2,7 @@
 
 namespace q {
 
-ObjectPropertySlider::ObjectPropertySlider(float value, int32_t propertyId, bool valuesAgree)
+SteppedValueProperty::SteppedValueProperty(float value, int32_t propertyId, bool valuesAgree)
     : ObjectProperty(propertyId, valuesAgree), value(value) {
     minValue = xmlFloatAttribute(definition(), "min", 0.0f);
     maxValue = xmlFloatAttribute(definition(), "max", 0.0f);

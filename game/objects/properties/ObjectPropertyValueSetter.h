@@ -1,23 +1,15 @@
 #pragma once
 
-#include "game/objects/properties/ObjectProperty.h"
+#include "game/objects/properties/ObjectPropertySlider.h"
 
 namespace q {
 
-// A value changed in steps, between "min" and "max" by "step" (stored units). The panel shows the stored
-// value times uiFactor ("UIFactor", 1 when absent).
-class ObjectPropertyValueSetter : public ObjectProperty {
+// A value changed in steps with two buttons.
+class ObjectPropertyValueSetter : public SteppedValueProperty {
 public:
-    ObjectPropertyValueSetter(float value, int32_t propertyId, bool valuesAgree);
+    ObjectPropertyValueSetter(float value, int32_t propertyId, bool valuesAgree)
+        : SteppedValueProperty(value, propertyId, valuesAgree) {}
     int32_t widgetKind() const override { return ValueSetter; }
-
-    float value = 0.0f;
-    float minValue = 0.0f;
-    float maxValue = 0.0f;
-    float defaultValue = 0.0f;
-    float step = 0.0f;
-    float uiFactor = 1.0f;
-    bool gettable = false;
 };
 
 } // namespace q
