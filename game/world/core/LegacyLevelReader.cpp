@@ -160,11 +160,7 @@ int32_t LevelContainer::loadLegacy(ByteBuffer& bytes, bool validateOnly) {
         if (!world) {
             return kDamaged;
         }
-        world->clearObjects(true);
-        world->createPhysicsWorld();
-        for (int32_t& total : world->m_missionTotals) {
-            total = 0;
-        }
+        world->prepareForLevelLoad();
     }
     const int32_t format = bytes.readByte();
     if (format > 1) {

@@ -178,6 +178,17 @@ LevelFile::HeadRecord LevelFile::readHeader(const Frame& frame, ByteBuffer& buff
     return header;
 }
 
+// Reads the HEAD chunk from the start of the buffer: 0 read, 1 damaged, 2 too new.
+static int32_t readCheckedHeader(ByteBuffer& buffer, LevelFile::HeadRecord& header) {
+    buffer.setCursor(0);
+    LevelFile::Frame frame;
+    if (LevelFile::readFrame(buffer, frame) != 1 || frame.tag != HEAD || !headerFits(frame)) {
+        return 1;
+    }
+    header = LevelFile::readHeader(frame, buffer);
+    return header.dataVersion > LevelFile::currentDataVersion ? 2 : 0;
+}
+
 bool LevelFile::isLevelData(ByteBuffer& buffer) {
     buffer.setCursor(0);
     Frame frame;
@@ -261,23 +272,14 @@ int32_t LevelFile::load(ByteBuffer& buffer) {
     if (!world) {
         return 1;
     }
-    buffer.setCursor(0);
-    Frame frame;
-    if (readFrame(buffer, frame) != 1 || frame.tag != HEAD || !headerFits(frame)) {
-        return 1;
-    }
-    const HeadRecord header = readHeader(frame, buffer);
-    if (header.dataVersion > currentDataVersion) {
-        return 2;
+    HeadRecord header;
+    if (int32_t result = readCheckedHeader(buffer, header)) {
+        return result;
     }
     if ((header.flags & flagCompressed) && decompress(buffer, header) != 0) {
         return 1;
     }
-    world->clearObjects(true);
-    world->createPhysicsWorld();
-    for (int32_t& total : world->m_missionTotals) {
-        total = 0;
-    }
+    world->prepareForLevelLoad();
     if (int32_t result = readChunks(false, buffer, q::Position{}, nullptr)) {
         return result;
     }
@@ -290,14 +292,9 @@ int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::O
     if (!World::instance()) {
         return 1;
     }
-    buffer.setCursor(0);
-    Frame frame;
-    if (readFrame(buffer, frame) != 1 || frame.tag != HEAD || !headerFits(frame)) {
-        return 1;
-    }
-    const HeadRecord header = readHeader(frame, buffer);
-    if (header.dataVersion > currentDataVersion) {
-        return 2;
+    HeadRecord header;
+    if (int32_t result = readCheckedHeader(buffer, header)) {
+        return result;
     }
     if (!(header.flags & flagGroupFile)) {
         return 1;

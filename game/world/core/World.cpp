@@ -136,6 +136,14 @@ World::~World() {
     q::ObjectHost::setCurrent(host == this ? nullptr : host);
 }
 
+void World::prepareForLevelLoad() {
+    clearObjects(true);
+    createPhysicsWorld();
+    for (int32_t& total : m_missionTotals) {
+        total = 0;
+    }
+}
+
 void World::createPhysicsWorld() {
     delete m_physicsWorld;
     m_physicsWorld = new b2World(b2Vec2(0.0f, 0.0f));

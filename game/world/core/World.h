@@ -133,6 +133,8 @@ public:
     void createPhysicsWorld();
     // all: empties every list for a new level; otherwise keeps the objects listed without bodies.
     void clearObjects(bool all);
+    // What a level load starts from: no objects, a new physics world and no mission totals.
+    void prepareForLevelLoad();
 
     // Files the object by its type, appends it to the all-objects list, the level list (with its
     // index) when inLevelList, and its layer record; runs the add hook when asked and no level load
