@@ -42,4 +42,47 @@ void useOffscreenView() {
     director->setProjection(engine::Director::kProjection2D);
 }
 
+bool openGLOnce() {
+    static const bool open = (new GLWindow())->isOpen();
+    return open;
+}
+
+namespace {
+
+template <class R, class... Args> void makeNoOp(R(GLAPIENTRY*& entry)(Args...)) {
+    entry = [](Args...) -> R { return R(); };
+}
+
+} // namespace
+
+engine::GLFunctions nullDrawingDriver(engine::GLFunctions table) {
+    makeNoOp(table.viewport);
+    makeNoOp(table.scissor);
+    makeNoOp(table.enable);
+    makeNoOp(table.disable);
+    makeNoOp(table.blendFunc);
+    makeNoOp(table.clearColor);
+    makeNoOp(table.clearDepth);
+    makeNoOp(table.depthFunc);
+    makeNoOp(table.clear);
+    makeNoOp(table.useProgram);
+    makeNoOp(table.uniform1i);
+    makeNoOp(table.uniform1f);
+    makeNoOp(table.uniform4fv);
+    makeNoOp(table.uniformMatrix4fv);
+    makeNoOp(table.enableVertexAttribArray);
+    makeNoOp(table.disableVertexAttribArray);
+    makeNoOp(table.vertexAttribPointer);
+    makeNoOp(table.drawArrays);
+    makeNoOp(table.drawElements);
+    makeNoOp(table.bindBuffer);
+    makeNoOp(table.bufferData);
+    makeNoOp(table.bufferSubData);
+    makeNoOp(table.activeTexture);
+    makeNoOp(table.bindTexture);
+    makeNoOp(table.readPixels);
+    makeNoOp(table.getError);
+    return table;
+}
+
 } // namespace bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/gl/GL.h"
 #include "engine/core/runtime/EGLViewProtocol.h"
 
 #include <SDL.h>
@@ -38,5 +39,13 @@ public:
 
 // Gives the director an OffscreenView and the 2D projection.
 void useOffscreenView();
+
+// One hidden window with a GL context for all runs of a benchmark program, kept to the end; false
+// when it could not be opened.
+bool openGLOnce();
+
+// The table with the GL entries a frame calls made no-ops, leaving the set-up's (textures, shaders)
+// real: a frame then costs only the engine's own share.
+engine::GLFunctions nullDrawingDriver(engine::GLFunctions table);
 
 } // namespace bench

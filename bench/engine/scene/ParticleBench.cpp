@@ -30,38 +30,6 @@ namespace {
 constexpr uint32_t kParticles = 10000;
 constexpr float kStep = 1.0f / 60.0f;
 
-bool openGLOnce() {
-    static const bool open = (new bench::GLWindow())->isOpen();
-    return open;
-}
-
-template <class R, class... Args> void makeNoOp(R(GLAPIENTRY*& entry)(Args...)) {
-    entry = [](Args...) -> R { return R(); };
-}
-
-GLFunctions nullDriver(GLFunctions table) {
-    makeNoOp(table.viewport);
-    makeNoOp(table.enable);
-    makeNoOp(table.disable);
-    makeNoOp(table.blendFunc);
-    makeNoOp(table.clear);
-    makeNoOp(table.useProgram);
-    makeNoOp(table.uniform1i);
-    makeNoOp(table.uniform4fv);
-    makeNoOp(table.uniformMatrix4fv);
-    makeNoOp(table.enableVertexAttribArray);
-    makeNoOp(table.disableVertexAttribArray);
-    makeNoOp(table.vertexAttribPointer);
-    makeNoOp(table.drawElements);
-    makeNoOp(table.bindBuffer);
-    makeNoOp(table.bufferData);
-    makeNoOp(table.bufferSubData);
-    makeNoOp(table.activeTexture);
-    makeNoOp(table.bindTexture);
-    makeNoOp(table.readPixels);
-    return table;
-}
-
 Texture2D* dotTexture() {
     std::vector<unsigned char> rgba;
     for (int y = 0; y < 8; ++y)
@@ -98,7 +66,7 @@ void configure(ParticleSystemQuad* system, uint32_t count, float x) {
 void BM_Particles(benchmark::State& state) {
     const int layout = static_cast<int>(state.range(0));
     const bool nullGL = state.range(1) != 0;
-    if (!openGLOnce()) {
+    if (!bench::openGLOnce()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -147,7 +115,7 @@ void BM_Particles(benchmark::State& state) {
 
     const GLFunctions driver = gl;
     if (nullGL)
-        gl = nullDriver(driver);
+        gl = bench::nullDrawingDriver(driver);
     unsigned char pixel[4];
     uint32_t drawCalls = 0;
     for (auto _ : state) {

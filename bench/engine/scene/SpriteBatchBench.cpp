@@ -59,54 +59,13 @@ std::vector<SpriteFrame*> makeSheet(Texture2D** textureOut) {
     return frames;
 }
 
-// One hidden window with a GL context for all runs of this file's benchmarks, kept to the end.
-bool openGLOnce() {
-    static const bool open = (new bench::GLWindow())->isOpen();
-    return open;
-}
-
-template <class R, class... Args> void makeNoOp(R(GLAPIENTRY*& entry)(Args...)) {
-    entry = [](Args...) -> R { return R(); };
-}
-
-// The GL entries a frame calls, as no-ops.
-GLFunctions nullDriver(GLFunctions table) {
-    makeNoOp(table.viewport);
-    makeNoOp(table.scissor);
-    makeNoOp(table.enable);
-    makeNoOp(table.disable);
-    makeNoOp(table.blendFunc);
-    makeNoOp(table.clearColor);
-    makeNoOp(table.clearDepth);
-    makeNoOp(table.depthFunc);
-    makeNoOp(table.clear);
-    makeNoOp(table.useProgram);
-    makeNoOp(table.uniform1i);
-    makeNoOp(table.uniform1f);
-    makeNoOp(table.uniform4fv);
-    makeNoOp(table.uniformMatrix4fv);
-    makeNoOp(table.enableVertexAttribArray);
-    makeNoOp(table.disableVertexAttribArray);
-    makeNoOp(table.vertexAttribPointer);
-    makeNoOp(table.drawArrays);
-    makeNoOp(table.drawElements);
-    makeNoOp(table.bindBuffer);
-    makeNoOp(table.bufferData);
-    makeNoOp(table.bufferSubData);
-    makeNoOp(table.activeTexture);
-    makeNoOp(table.bindTexture);
-    makeNoOp(table.readPixels);
-    makeNoOp(table.getError);
-    return table;
-}
-
 // args: sprite count, batched (0/1), moving (0/1)
 void BM_Sprites(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool batched = state.range(1) != 0;
     const bool moving = state.range(2) != 0;
     const bool nullGL = state.range(3) != 0;
-    if (!openGLOnce()) {
+    if (!bench::openGLOnce()) {
         state.SkipWithError("no GL context");
         return;
     }
@@ -139,7 +98,7 @@ void BM_Sprites(benchmark::State& state) {
     director->mainLoop(&dt);
     const GLFunctions driver = gl;
     if (nullGL)
-        gl = nullDriver(driver);
+        gl = bench::nullDrawingDriver(driver);
     unsigned char pixel[4];
     int step = 0;
     uint32_t drawCalls = 0;
