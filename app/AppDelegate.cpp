@@ -11,9 +11,8 @@
 #include "app/start/StartState.h"
 #include "app/user/DeviceProfile.h"
 #include "app/util/GameFiles.h"
-#include "game/objects/items/ItemDefinitions.h"
-#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/GameRegistration.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
@@ -86,8 +85,7 @@ bool AppDelegate::onLaunchFinished() {
 
     // The level classes the definitions and the levels name, and the reader of the item definitions
     // that the game data hands "Items.json" to.
-    q::registerJointClasses();
-    q::installItemDefinitions();
+    q::registerGameLibraries();
     {
         StartupStepTimer timer("launch: definitions");
         if (!GameData::instance()->load())

@@ -1,17 +1,16 @@
 // The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
 // format, through the level container: first in validate-only mode, then a full load into a
-// headless world with the marker and joint classes installed and a stand-in for the object types
-// whose classes live higher up, so that both readers get past their object lists.
+// headless world with the classes the launch registers installed and a stand-in for the object
+// types whose classes do not exist yet, so that both readers get past their object lists.
 // Whatever the bytes, the read stays inside them, ends, and leaves a world that can be saved,
 // cleared and destroyed.
-#include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
-#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +40,7 @@ private:
 };
 
 void installClasses() {
-    q::registerMarkerClasses();
+    q::registerGameLibraries();
     for (int32_t type : {1, 2, 4, 5, 10, 11, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
@@ -50,7 +49,7 @@ void installClasses() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = (installClasses(), q::registerJointClasses(), true);
+    static const bool installed = (installClasses(), true);
     (void)installed;
     // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
     std::unique_ptr<uint8_t[]> content(new uint8_t[size ? size : 1]);

@@ -12,7 +12,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "game/world/sim/ShapeCache.h"
+#include "game/world/physics/ShapeCache.h"
 
 #include <box2d/box2d.h>
 

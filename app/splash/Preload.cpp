@@ -4,7 +4,7 @@
 #include "app/splash/SplashScene.h"
 #include "app/start/StartState.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
-#include "game/world/sim/ShapeCache.h"
+#include "game/world/physics/ShapeCache.h"
 
 namespace {
 

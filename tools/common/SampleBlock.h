@@ -6,7 +6,7 @@
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectHost.h"
-#include "game/world/sim/ContactListener.h"
+#include "game/world/physics/ContactListener.h"
 
 namespace tools {
 

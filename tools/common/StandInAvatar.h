@@ -4,7 +4,7 @@
 // that qsim hashes. qsim and the replay tests install it as the world's avatar. It keeps the last
 // inputs it was given; never given a body (the input recorder's test and benchmark), it does only that.
 #include "game/objects/core/ObjectTypes.h"
-#include "game/world/sim/InputRecorder.h"
+#include "game/world/physics/AvatarInput.h"
 #include "tools/common/StandInWorld.h"
 
 #include <box2d/box2d.h>

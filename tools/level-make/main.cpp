@@ -11,6 +11,7 @@
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
 #include "tools/common/SampleBlock.h"
 
 #include <cstdio>
@@ -128,8 +129,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: level-make [--uncompressed] FOLDER\n");
         return 2;
     }
-    q::registerMarkerClasses();
-    q::registerJointClasses();
+    q::registerGameLibraries();
     tools::registerSampleBlock();
     const std::filesystem::path levels = std::filesystem::path(folder) / "levels";
     std::filesystem::create_directories(levels);

@@ -16,13 +16,12 @@
 // ticks as it holds, and prints the lines of the recorded run; a recording made with --kill-at is
 // replayed with the same --kill-at, since the recording holds only the input (and a respawn at the
 // first checkpoint begins a new attempt, so that the recording holds what came after it only).
-#include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/base/RandomGenerator.h"
-#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
@@ -133,8 +132,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qsim: cannot read %s\n", path.c_str());
         return 1;
     }
-    q::registerMarkerClasses();
-    q::registerJointClasses();
+    q::registerGameLibraries();
     tools::registerSampleBlock();
     World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
     // The stall rule and the seed read a clock that never moves, so a slow machine prints the same

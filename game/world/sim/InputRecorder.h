@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/world/physics/AvatarInput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,19 +11,6 @@
 
 class World;
 struct InputRecording;
-
-// What the input recorder writes into an avatar: the action input, the two steering inputs and
-// the tick of the latest action press. The avatar class mixes it in; an avatar without it gets no
-// input.
-class AvatarInput {
-public:
-    virtual ~AvatarInput() = default;
-    virtual float actionInput() const = 0;
-    virtual void setActionInput(float value) = 0;
-    // horizontal: positive towards +x; vertical: positive upwards.
-    virtual void setSteeringInput(float horizontal, float vertical) = 0;
-    virtual void setPressTick(int32_t tick) = 0;
-};
 
 // Every input that reaches the avatars passes through here. The input layer writes each player's
 // current inputs into the input table; once per fixed step the recorder turns them into five

@@ -2,7 +2,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/World.h"
-#include "game/world/sim/ContactListener.h"
+#include "game/world/physics/ContactListener.h"
 #include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 

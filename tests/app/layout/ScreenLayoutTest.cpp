@@ -13,7 +13,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureCache.h"
-#include "game/world/sim/ShapeCache.h"
+#include "game/world/physics/ShapeCache.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>

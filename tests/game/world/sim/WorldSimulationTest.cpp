@@ -1,7 +1,7 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "game/world/sim/ContactListener.h"
+#include "game/world/physics/ContactListener.h"
 #include "platform/Clock.h"
 #include "tools/common/StandInWorld.h"
 

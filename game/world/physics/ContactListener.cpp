@@ -1,4 +1,4 @@
-#include "game/world/sim/ContactListener.h"
+#include "game/world/physics/ContactListener.h"
 
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"

@@ -1,4 +1,4 @@
-#include "game/world/sim/PhysicsQueries.h"
+#include "game/world/physics/PhysicsQueries.h"
 
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"

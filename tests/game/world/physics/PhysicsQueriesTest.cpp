@@ -1,4 +1,4 @@
-#include "game/world/sim/PhysicsQueries.h"
+#include "game/world/physics/PhysicsQueries.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/WorldRenderer.h"
 

@@ -1,4 +1,4 @@
-#include "game/world/sim/ShapeCache.h"
+#include "game/world/physics/ShapeCache.h"
 
 #include "engine/core/base/EngineLog.h"
 

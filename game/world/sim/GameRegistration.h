@@ -1,0 +1,15 @@
+#pragma once
+
+namespace q {
+
+// What the game's libraries contribute to a running game (their object classes, property facts and
+// hooks), installed by each library's own registration function, lowest library first:
+//   game/objects/joints    registerJointClasses
+//   game/objects/items     installItemDefinitions
+//   game/elements/markers  registerMarkerClasses
+// The launch, the tools, the fuzz targets and the tests that run levels call this one function, so
+// that none of them runs a different game than the program. A new game library with something to
+// register adds its function here, in its place. Calling it again installs the same again.
+void registerGameLibraries();
+
+} // namespace q
