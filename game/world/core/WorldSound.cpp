@@ -2,7 +2,8 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
 
-void World::registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point, float impulse) {
+void World::registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point,
+                           float impulse) {
     auto* a = dynamic_cast<ImpactObject*>(objectA);
     auto* b = dynamic_cast<ImpactObject*>(objectB);
     if (!a || !b || !isFiniteFloat(point.x) || !isFiniteFloat(point.y)) {

@@ -607,7 +607,8 @@ void World::tick() {
         camX > m_borderRight->position().x + 1.0f) {
         if (m_editor) {
             b2Body* wall = m_screenWall->body();
-            wall->SetTransform(b2Vec2(m_borderRight->position().x + 1.0f, wall->GetPosition().y), wall->GetAngle());
+            wall->SetTransform(b2Vec2(m_borderRight->position().x + 1.0f, wall->GetPosition().y),
+                               wall->GetAngle());
             wall->SetLinearVelocity(b2Vec2_zero);
         } else {
             setState(10);

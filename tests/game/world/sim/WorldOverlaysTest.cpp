@@ -159,15 +159,16 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
         bool testPlay, editor;
         bool bloomOff, sampled;
     } cases[] = {
-        {true, 3, 6.5f, false, false, true, false},  {true, 3, 5.5f, false, false, false, false},
+        {true, 3, 6.5f, false, false, true, false},   {true, 3, 5.5f, false, false, false, false},
         {false, 3, 6.5f, false, false, false, false}, {true, 2, 6.5f, false, false, false, false},
         {false, 3, 0.0f, true, false, false, true},   {false, 3, 0.0f, true, true, false, false},
         {false, 2, 0.0f, true, false, false, false},
     };
     WorldServices::frameRateMeter = &meter;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "first run " << c.firstRun << " state " << c.state << " played "
-                                        << c.playTime << " test play " << c.testPlay << " editor " << c.editor);
+        SCOPED_TRACE(testing::Message()
+                     << "first run " << c.firstRun << " state " << c.state << " played " << c.playTime
+                     << " test play " << c.testPlay << " editor " << c.editor);
         world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
         world->reset(ResetNewAttempt);
         bloomEnabled = 1;

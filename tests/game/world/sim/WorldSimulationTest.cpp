@@ -427,9 +427,12 @@ TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
         bool editor, multiplayer;
         int32_t after;
     } cases[] = {
-        {3, false, false, 10}, {4, false, false, 10}, {9, false, false, 10},
-        {3, false, true, 3}, // a multiplayer round ends by its players
-        {3, true, false, 3}, // the editor holds the camera at the border
+        {3, false, false, 10},
+        {4, false, false, 10},
+        {9, false, false, 10},
+        // A multiplayer round ends by its players; the editor holds the camera at the border.
+        {3, false, true, 3},
+        {3, true, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << c.state << " editor " << c.editor);
@@ -462,7 +465,8 @@ TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
     for (int i = 0; i < 30; ++i) {
         world->tick();
     }
-    ASSERT_TRUE(q::ComponentServices::tick && q::ComponentServices::screenWallX && q::ComponentServices::addShake);
+    ASSERT_TRUE(q::ComponentServices::tick && q::ComponentServices::screenWallX &&
+                q::ComponentServices::addShake);
     EXPECT_EQ(q::ComponentServices::tick(), 30);
     EXPECT_EQ(q::ComponentServices::screenWallX(), world->m_screenWall->position().x);
     world->m_shake = 0.0f;
