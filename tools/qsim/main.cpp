@@ -3,9 +3,13 @@
 //
 // Loads a level file headless, starts an attempt with stand-in avatars for N players (1 to 4,
 // default 1) and runs N fixed ticks (default 600) frame by frame, printing every 60 ticks (one
-// second of play) the tick, a hash of every body's transform and velocity, and the number of
-// bodies. The same level, input and build print the same lines on every run; replays and tests
-// compare them.
+// second of play) the tick, a hash of every body's transform and velocity, the number of bodies
+// and the camera's x in metres. The same level, input and build print the same lines on every run;
+// replays and tests compare them.
+//
+// The gameplay settings (the kill line's speed, the safe position) come from "gameplay.xml" in the
+// folder above the level's (a level of a data folder's "levels/"); without that file the camera
+// stands still.
 //
 // With --input-seed the players give input drawn from that seed, written into the input recorder's
 // table as the input layer would; without it they give none. With --kill-at, the first player's
@@ -16,6 +20,10 @@
 // ticks as it holds, and prints the lines of the recorded run; a recording made with --kill-at is
 // replayed with the same --kill-at, since the recording holds only the input (and a respawn at the
 // first checkpoint begins a new attempt, so that the recording holds what came after it only).
+// When the camera passes the level's right border the level is over: an "end" line tells at which
+// tick, and nothing more runs.
+#include "app/gamedata/GameDocuments.h"
+#include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/base/RandomGenerator.h"
 #include "game/world/core/LevelContainer.h"
@@ -31,6 +39,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -69,6 +78,27 @@ void drawInputs(RandomGenerator& random, InputRecorder& recorder, int32_t player
             }
         }
     }
+}
+
+// Parses the data folder's gameplay settings into their document; the text lives as long as the
+// program. False when the file is there but is not well-formed.
+bool loadGameplaySettings(const std::string& levelPath) {
+    static std::vector<char> text;
+    const std::filesystem::path file =
+        std::filesystem::path(levelPath).parent_path().parent_path() / "gameplay.xml";
+    const auto bytes = readBytes(file.string());
+    if (!bytes) {
+        return true;
+    }
+    text.assign(bytes->begin(), bytes->end());
+    text.push_back('\0');
+    try {
+        gameplayDocument.parse<0>(text.data());
+    } catch (...) {
+        gameplayDocument.clear();
+        return false;
+    }
+    return true;
 }
 
 int usage() {
@@ -132,6 +162,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qsim: cannot read %s\n", path.c_str());
         return 1;
     }
+    if (!loadGameplaySettings(path)) {
+        std::fprintf(stderr, "qsim: the gameplay settings beside %s are damaged\n", path.c_str());
+        return 1;
+    }
     q::registerGameLibraries();
     tools::registerSampleBlock();
     World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
@@ -172,6 +206,11 @@ int main(int argc, char** argv) {
         if (inputSeed) {
             drawInputs(input, recorder, static_cast<int32_t>(players));
         }
+        // The camera passed the level's right border: the level is over and nothing runs on.
+        if (world.m_state == 10) {
+            std::printf("end %6ld\n", ran);
+            break;
+        }
         const int32_t before = world.m_tick;
         const int32_t stateBefore = world.m_state;
         world.update(1.0f / 60.0f);
@@ -187,7 +226,8 @@ int main(int argc, char** argv) {
         if (ran % 60 == 0) {
             int32_t bodies = 0;
             const uint64_t hash = tools::stateHash(world.m_physicsWorld, bodies);
-            std::printf("%6ld %016llx %d\n", ran, static_cast<unsigned long long>(hash), bodies);
+            std::printf("%6ld %016llx %d %.3f\n", ran, static_cast<unsigned long long>(hash), bodies,
+                        static_cast<double>(world.m_screenWall->position().x));
         }
     }
     if (!recordPath.empty()) {

@@ -266,6 +266,9 @@ void World::clearObjects(bool all) {
           &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
         lists->active.clear();
     }
+    // The attempt's power-up effects and the impacts still waiting for their sounds go with it.
+    m_itemEffects.reset();
+    m_impacts.reset();
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
     m_bodyCounter = 0;
@@ -480,6 +483,10 @@ void World::removeObject(GameObject* object, bool detach) {
             }
         }
         removeProxies(object);
+    }
+    // No impact record may outlive its object.
+    if (const auto* impactObject = dynamic_cast<const ImpactObject*>(object)) {
+        m_impacts.forgetObject(impactObject);
     }
     object->disconnectAll();
     delete object;
@@ -738,6 +745,12 @@ void World::spawnPlayerAvatars() {
             player->avatars.push_back(avatar);
             addObject(avatar, false, true);
         }
+    }
+}
+
+void World::tagBody(GameObject* object) {
+    if (object && object->body()) {
+        object->setTag(object->body(), m_bodyCounter++);
     }
 }
 

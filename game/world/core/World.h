@@ -6,6 +6,8 @@
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/WorldServices.h"
+#include "game/world/sound/ImpactSounds.h"
+#include "game/world/sound/SoundListener.h"
 
 #include <box2d/box2d.h>
 
@@ -27,6 +29,10 @@ class WorldRenderer;
 
 namespace engine {
 class Node;
+}
+
+namespace q {
+class ItemEffects;
 }
 
 namespace platform {
@@ -173,6 +179,9 @@ public:
     void removeQueuedObjects();
     // The player slot (0 to 3) whose avatars include the object; -1 for none.
     int32_t playerSlotOf(const q::GameObject* object) const;
+    // Gives the object's body, when it has one, the next tag of m_bodyCounter. Every class that makes
+    // a body takes its tag so, in the order the bodies are made.
+    void tagBody(q::GameObject* object);
     // Sorts the checkpoints by x, ascending (ties keep their order).
     void sortCheckpoints();
 
@@ -193,6 +202,9 @@ public:
     void restartFromCheckpoint();
     // Stores the state and runs its entry work; the current state again does nothing.
     void setState(int32_t state);
+    // The lead speed that the tick adds to the kill line's: it follows an avatar that runs ahead of
+    // the safe position (camX is the camera's x at the start of the tick).
+    void updateLeadSpeed(float camX);
     // Activates and wakes the objects around the camera at x0 (the reset's and the tick's windows).
     void activateAround(float x0, bool withLayers);
     float cameraStartX(const q::GameObject* checkpoint) const;
@@ -228,7 +240,8 @@ public:
     // One tick of a running camera move: places the screen wall on the move's curve, or at its
     // target once the move is over. False when no move runs.
     bool stepCameraMove();
-    // The kill line's target speed becomes the gameplay setting "killLineVelX" times the factor.
+    // The kill line's target speed becomes the gameplay setting "killLineVelX" times the factor (0 when
+    // that is not a number).
     void loadKillLineSpeed(float factor);
     // Adds to the screen shake in its present direction; a shake at rest takes its direction from
     // the world's random generator.
@@ -246,6 +259,14 @@ public:
     // average joins the statistics.
     void disableBloomIfSlow();
     void recordFrameRateSample();
+    // Impact sounds (game/world/sim/WorldSound.cpp). A contact handler hands in a hard impact
+    // between two objects; objects that make no impact sound (not ImpactObjects) are ignored. The
+    // first step of every tick plays the impacts of the last one.
+    void registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point, float impulse);
+    void playImpactSounds();
+    // Puts the event system's listener at the camera (the editor camera's point in the editor
+    // outside test play).
+    void updateSoundListener(float dt);
     // Level flow (game/world/sim/WorldFlow.cpp): pausing, the overlays and the world fade.
     void setPaused(bool paused);
     void setPausedWithMenu(bool paused);
@@ -450,7 +471,8 @@ public:
     uint64_t m_endFadeStart = 0;
     uint64_t m_roundFadeStart = 0;
     uint64_t m_pauseStartMs = 0;
-    uint64_t m_pauseRampEndMs = 0;
+    // The end of the pause or resume speed ramp (platform milliseconds); -1 while none runs.
+    int64_t m_pauseRampEndMs = -1;
     bool m_pauseRampPausing = false;
     bool m_deathWaitCutShort = false;
     float m_restartFadeLength = 600.0f;
@@ -525,6 +547,12 @@ public:
     // Owned. The deleter is given with the recorder by inputRecorder(), so that the world's
     // destructor need not know the class.
     std::unique_ptr<InputRecorder, void (*)(InputRecorder*)> m_inputRecorder{nullptr, nullptr};
+    // Owned: the effects of the power-ups collected in the attempt, made anew by every reset and
+    // deleted when the objects are cleared. The reset gives the deleter, as for the recorder.
+    std::unique_ptr<q::ItemEffects, void (*)(q::ItemEffects*)> m_itemEffects{nullptr, nullptr};
+    // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
+    ImpactSounds m_impacts;
+    SoundListener m_soundListener;
     // While false the avatars get no action input; the level logic switches it, every reset sets it.
     bool m_playerInputEnabled = true;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/start/GameSetup.h"
+#include "engine/core/math/Point.h"
 
 #include <cstdint>
 #include <functional>
@@ -125,8 +126,8 @@ inline uint32_t foldedNameHash(std::string_view name) {
 }
 
 // What the world asks of the subsystems above it. They install these at start-up; without them
-// the time stop has no tint and freezes every dynamic object, the editor is in no mode and no
-// frame rate has been measured.
+// the time stop has no tint and freezes every dynamic object, the editor is in no mode, no
+// frame rate has been measured and the sound listener follows the world's camera.
 struct WorldServices {
     // Makes the time stop's tint, not yet in the world (the level elements' toner).
     static inline std::function<TimeStopOverlay*()> makeTimeStopOverlay;
@@ -136,11 +137,19 @@ struct WorldServices {
     // The level editor's mode: 2 test play, 4 publish validation play.
     static inline std::function<int32_t()> editorMode;
     static inline FrameRateMeter* frameRateMeter = nullptr;
+    // The level editor's camera point in points, where the sound listener stands while the editor
+    // edits (without it: the world's camera point).
+    static inline std::function<engine::Point()> editorCameraPoint;
+    // Spawns the particle effect of a hard avatar hit at a point in metres (the level elements'
+    // particle effects); without it a hit shows nothing.
+    static inline std::function<void(float x, float y)> spawnHitEffect;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
         runsDuringTimeStop = nullptr;
         editorMode = nullptr;
         frameRateMeter = nullptr;
+        editorCameraPoint = nullptr;
+        spawnHitEffect = nullptr;
     }
 };

@@ -94,7 +94,9 @@ bool World::stepCameraMove() {
 
 void World::loadKillLineSpeed(float factor) {
     const XmlNode* general = firstChildElement(rootElement(&gameplayDocument), "general");
-    m_killLineTarget = xmlFloatAttribute(general, "killLineVelX", 0.0f) * factor;
+    const float target = xmlFloatAttribute(general, "killLineVelX", 0.0f) * factor;
+    // A value that is not a number would reach the camera's body: the kill line stands still then.
+    m_killLineTarget = isFiniteFloat(target) ? target : 0.0f;
 }
 
 void World::addShake(float amount) {

@@ -349,7 +349,7 @@ void World::setPausedWithMenu(bool paused) {
 
 void World::beginPauseTransition(bool pausing) {
     m_pauseRampPausing = pausing;
-    m_pauseRampEndMs = nowMs() + (pausing ? 200u : 500u);
+    m_pauseRampEndMs = static_cast<int64_t>(nowMs()) + (pausing ? 200 : 500);
     if (!pausing) {
         // The unpause itself moves the fade clock on by the paused time (once).
         setPausedWithMenu(false);

@@ -248,13 +248,6 @@ void World::checkAttemptEnd() {
     const int32_t firstOut = m_activePlayers.front()->eliminationTick;
     if (!multiplayer && avatars == 0 && firstOut >= 0 && firstOut < inPlay && m_tick > firstOut) {
         setState(4);
-        return;
-    }
-    // The camera past the right border ends the level (the editor keeps its world running).
-    const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
-    if ((m_state == 3 || m_state == 4 || m_state == 9) && !multiplayer && !briefPending && !m_editor &&
-        m_borderRight && m_screenWall && m_screenWall->position().x > m_borderRight->position().x + 1.0f) {
-        setState(10);
     }
 }
 

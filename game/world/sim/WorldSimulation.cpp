@@ -1,12 +1,20 @@
 // The running simulation of a World: its reset, the per-frame update and the fixed tick.
+#include "app/config/DesktopConfig.h"
+#include "app/gamedata/GameData.h"
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
 #include "game/elements/markers/Checkpoint.h"
+#include "game/objects/components/ObjectComponents.h"
+#include "game/objects/items/ItemEffects.h"
 #include "game/world/core/JointRegistry.h"
+#include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 using q::GameObject;
@@ -51,6 +59,63 @@ ObjectList& queryTreeSorted(const b2DynamicTree& tree, const b2AABB& window, Obj
 
 uint64_t nowNs(platform::Clock* clock) {
     return clock ? clock->nowNanoseconds() : platform::nowNanoseconds();
+}
+
+// What the obstacles' components and the power-up effects ask of the current world.
+void installWorldHooks() {
+    q::ComponentServices::tick = [] {
+        const World* world = World::instance();
+        return world ? world->m_tick : 0;
+    };
+    q::ComponentServices::gameTime = [] {
+        const World* world = World::instance();
+        return world ? world->m_tick - world->m_stoppedTicks : 0;
+    };
+    q::ComponentServices::timeStopped = [] {
+        const World* world = World::instance();
+        return world && world->m_timeStopped;
+    };
+    q::ComponentServices::replaying = [] {
+        const World* world = World::instance();
+        return world && world->m_replay;
+    };
+    q::ComponentServices::screenWallX = [] {
+        const World* world = World::instance();
+        // Without a camera everything counts as ahead of it.
+        return world && world->m_screenWall ? world->m_screenWall->position().x : -FLT_MAX;
+    };
+    q::ComponentServices::addShake = [](float amount) {
+        if (World* world = World::instance()) {
+            world->addShake(amount);
+        }
+    };
+    q::ItemEffectServices::loadKillLineSpeed = [](float factor) {
+        if (World* world = World::instance()) {
+            world->loadKillLineSpeed(factor);
+        }
+    };
+    q::ItemEffectServices::setSpeedFactor = [](float factor) {
+        World* world = World::instance();
+        if (world && isFiniteFloat(factor)) {
+            world->m_speedFactor = factor;
+        }
+    };
+}
+
+// The event group of the game's sounds; none while the sound is not set up.
+platform::GroupHandle gameEventGroup() {
+    platform::GroupHandle group;
+    if (platform::EventProject* project = GameData::instance()->eventProject) {
+        project->getGroup("Objects", true, &group);
+    }
+    return group;
+}
+
+// A gameplay setting of the "general" node; a value that is not a number counts as absent.
+float generalSetting(const char* name, float fallback) {
+    const XmlNode* general = firstChildElement(rootElement(&gameplayDocument), "general");
+    const float value = xmlFloatAttribute(general, name, fallback);
+    return isFiniteFloat(value) ? value : fallback;
 }
 
 // A plain level object around the screen wall's body.
@@ -135,6 +200,14 @@ void World::reset(uint32_t flags) {
     m_destructionListener = new WorldDestructionListener(this);
     m_physicsWorld->SetContactListener(m_contactListener);
     m_physicsWorld->SetDestructionListener(m_destructionListener);
+    installWorldHooks();
+    m_impacts.setEventGroup(gameEventGroup());
+    m_impacts.setHitEffect([](float x, float y) {
+        if (WorldServices::spawnHitEffect) {
+            WorldServices::spawnHitEffect(x, y);
+        }
+    });
+    m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
 
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     auto clampIndex = [&](int32_t index) { return std::clamp(index, 0, std::max(n - 2, 0)); };
@@ -200,6 +273,10 @@ void World::reset(uint32_t flags) {
     }
     m_restartTick = m_tick;
     m_stepAccumulator = 0.0f;
+    // Without gameplay settings the kill line stands still and the safe position is 15 m ahead of
+    // the camera.
+    m_safePosFactor = generalSetting("safePosFactor", 1.0f);
+    m_killLineTarget = generalSetting("killLineVelX", 0.0f);
     m_timeScale = 1.0f;
     m_speedFactor = 1.0f;
     m_killLineSpeed = 0.0f;
@@ -246,6 +323,7 @@ void World::reset(uint32_t flags) {
 
     for (GameObject* checkpoint : m_checkpoints) {
         checkpoint->reset();
+        tagBody(checkpoint);
     }
     if (!(flags & ResetLevelLoad)) {
         spawnPlayerAvatars();
@@ -258,6 +336,7 @@ void World::reset(uint32_t flags) {
                         avatar->setPlacement(q::Position{cp->spawnX, cp->spawnY, 0.0f}, cp->spawnAngle);
                     }
                     avatar->reset();
+                    tagBody(avatar);
                     activateObject(avatar, false, false);
                     wakeObject(avatar, false);
                 }
@@ -269,9 +348,7 @@ void World::reset(uint32_t flags) {
     for (ObjectList* list : {&m_items, &m_edges, &m_avatars, &m_obstacles}) {
         for (GameObject* object : *list) {
             object->reset();
-            if (object->body()) {
-                object->setTag(object->body(), m_bodyCounter++);
-            }
+            tagBody(object);
             deactivateObject(object);
         }
     }
@@ -285,11 +362,14 @@ void World::reset(uint32_t flags) {
     }
     if (m_endPoint) {
         m_endPoint->reset();
+        tagBody(m_endPoint);
         deactivateObject(m_endPoint);
     }
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
+    // The effects start from nothing: the kill line's target and the speed factor as they were.
+    m_itemEffects->reset();
     resetAttemptRecords(flags);
     if (!(flags & (ResetNewAttempt | ResetLevelEntry)) && (flags & ResetReplay)) {
         recorder.startPlayback();
@@ -297,14 +377,34 @@ void World::reset(uint32_t flags) {
     if (!m_skipInProgress) {
         setState(2);
     }
-    if (m_levelInfo && m_levelInfo->startFlag && m_checkpointIndex == 0 && !(flags & ResetEditorView)) {
+    // A level that starts at once (its auto-start setting) settles for one step and, in story play,
+    // goes straight into play. Not when play resumes at a checkpoint, nor in the editor's view
+    // outside test play.
+    const bool resume = m_checkpointIndex != 0 && !(flags & ResetEditorView);
+    if (m_levelInfo && m_levelInfo->settingsFlag && !resume &&
+        (!(flags & ResetEditorView) || (flags & ResetEditorTestPlay))) {
         m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
                              static_cast<int32>(m_positionIterations));
         m_physicsWorld->ClearForces();
         static_cast<ContactListener*>(m_contactListener)->dispatch();
-        if (!m_levelInfo->testPlay && !m_editor && m_levelInfo->mode != 1) {
+        const int32_t level = levelId();
+        if (!m_levelInfo->testPlay && !m_editor && m_levelInfo->mode != 1 && level != 1740 && level != 1756 &&
+            m_levelInfo->packId != 4) {
             m_countdown = 0.0f;
-            m_state = 3;
+            setState(3);
+            if (m_replay) {
+                // The replay waits paused for the player to start it.
+                if (!m_paused) {
+                    m_paused = true;
+                    GameData::instance()->playPaused = true;
+                    if (m_hud) {
+                        m_hud->setReplayPlayingIcon(false);
+                    }
+                }
+                if (m_hud) {
+                    m_hud->setControlButtonsVisible(true);
+                }
+            }
         }
     }
     m_cameraXMemo = m_screenWall->position().x;
@@ -319,6 +419,22 @@ void World::update(float dt) {
         m_paused = true;
         return;
     }
+    // The pause ramp: play slows to a stop over 200 ms before the pause menu opens, and speeds up
+    // again over 500 ms after a resume.
+    float ramp = 1.0f;
+    if (m_pauseRampEndMs > 0) {
+        const auto now = static_cast<int64_t>(nowMs());
+        if (now > m_pauseRampEndMs) {
+            if (m_pauseRampPausing) {
+                setPausedWithMenu(true);
+            }
+            m_pauseRampEndMs = -1;
+            ramp = m_paused ? 0.0f : 1.0f;
+        } else {
+            const auto left = static_cast<float>(m_pauseRampEndMs - now);
+            ramp = std::clamp(m_pauseRampPausing ? left / 200.0f : 1.0f - left / 500.0f, 0.0f, 1.0f);
+        }
+    }
     switch (m_state) {
     case 0:
     case 5:
@@ -329,6 +445,7 @@ void World::update(float dt) {
     default:
         break;
     }
+    updateSoundListener(dt);
     if (!runStateFrame(dt)) {
         return;
     }
@@ -336,7 +453,7 @@ void World::update(float dt) {
         m_countdown > 0.0f) {
         return;
     }
-    const float tf = m_timeScaleTarget * m_timeScale;
+    const float tf = m_timeScaleTarget * m_timeScale * ramp;
     if (m_speedFactor != m_timeScale) {
         m_timeScale += (m_speedFactor - m_timeScale) * 0.08f;
         if (std::fabs(m_speedFactor - m_timeScale) < 0.001f) {
@@ -375,6 +492,14 @@ void World::update(float dt) {
     if (m_state == 4) {
         runDeathFade();
     }
+    // On the first run of the program a machine too slow for bloom loses it, judged once play has
+    // run for six seconds.
+    if (DesktopConfig::firstRun && m_state == 3 && m_playTime > 6.0f) {
+        disableBloomIfSlow();
+    }
+    if (m_levelInfo && m_levelInfo->testPlay && !m_editor && m_state == 3) {
+        recordFrameRateSample();
+    }
     interpolateForRender(m_stepFraction, 1.0f - m_stepFraction);
 }
 
@@ -382,6 +507,7 @@ void World::tick() {
     if (!m_physicsWorld || !m_screenWall) {
         return;
     }
+    playImpactSounds();
     inputRecorder().step();
     const float camX = m_screenWall->position().x;
     m_safeX = camX + 15.0f * m_safePosFactor;
@@ -463,12 +589,31 @@ void World::tick() {
         }
     }
 
-    advanceCheckpoints();
-    checkAttemptEnd();
-
-    // Kill line and the screen wall's drive.
+    // The kill line eases towards its target speed, gently at first after a restart.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
     m_killLineSpeed = (1.0f - k) * m_killLineSpeed + k * m_killLineTarget;
+
+    advanceCheckpoints();
+    checkAttemptEnd();
+    updateLeadSpeed(camX);
+
+    // The screen wall: past the right border the level is over (the editor holds the wall there);
+    // otherwise a camera move of the level logic places it, or it is driven at the kill line's
+    // speed plus the lead.
+    const bool wallStates = m_state == 3 || m_state == 4 || m_state == 9;
+    const bool multiplayer = m_levelInfo && m_levelInfo->mode == 1;
+    const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
+    if (wallStates && !m_menuLevel && !multiplayer && !briefPending && m_borderRight &&
+        camX > m_borderRight->position().x + 1.0f) {
+        if (m_editor) {
+            b2Body* wall = m_screenWall->body();
+            wall->SetTransform(b2Vec2(m_borderRight->position().x + 1.0f, wall->GetPosition().y),
+                               wall->GetAngle());
+            wall->SetLinearVelocity(b2Vec2_zero);
+        } else {
+            setState(10);
+        }
+    }
     const bool cameraMoved =
         (m_state == 3 || m_state == 4 || m_state == 9) && !m_menuLevel && stepCameraMove();
     if (!cameraMoved && (m_state == 3 || m_state == 9)) {
@@ -536,6 +681,60 @@ void World::tick() {
             m_hud->setReplayControlsShown(false);
         }
     }
+}
+
+void World::updateLeadSpeed(float camX) {
+    // The lead: the rightmost avatar (in multiplayer the player furthest ahead on average) and how
+    // fast it moves.
+    bool found = false;
+    float leadX = 0.0f;
+    float leadVelocity = 0.0f;
+    if (m_levelInfo && m_levelInfo->mode == 1) {
+        for (const Player* player : m_activePlayers) {
+            if (player->avatars.empty()) {
+                continue;
+            }
+            float sumX = 0.0f;
+            float sumVelocity = 0.0f;
+            for (const GameObject* avatar : player->avatars) {
+                sumX += std::max(avatar->position().x, m_safeX);
+                sumVelocity += avatar->body() ? avatar->body()->GetLinearVelocity().x : 0.0f;
+            }
+            const auto count = static_cast<float>(player->avatars.size());
+            if (!found || sumX / count > leadX) {
+                found = true;
+                leadX = sumX / count;
+                leadVelocity = sumVelocity / count;
+            }
+        }
+    } else {
+        for (const Player* player : m_activePlayers) {
+            for (const GameObject* avatar : player->avatars) {
+                if (!found || avatar->position().x > leadX) {
+                    found = true;
+                    leadX = avatar->position().x;
+                    leadVelocity = avatar->body() ? avatar->body()->GetLinearVelocity().x : 0.0f;
+                }
+            }
+        }
+    }
+    float target = 0.0f;
+    if (found) {
+        const float lead = std::max(leadX - m_safeX, 0.0f);
+        target = 0.5f * lead * 0.5f * lead * m_killLineSpeed;
+        // An avatar outrunning the camera pulls it along in proportion to how far ahead of the
+        // safe position it is. The room between the safe position and 12 m ahead of the camera is
+        // set by the gameplay settings and may be none: then the pull is left out.
+        const float gain = m_leadSpeed + m_killLineSpeed;
+        const float room = camX + 12.0f - m_safeX;
+        if (leadVelocity - gain > 0.0f && room > 0.0f) {
+            target += (leadVelocity - gain) * lead / room;
+        }
+        if (!isFiniteFloat(target)) {
+            target = 0.0f;
+        }
+    }
+    m_leadSpeed += (target - m_leadSpeed) * (target > m_leadSpeed ? 0.05f : 0.2f);
 }
 
 void World::snapshotForInterpolation() {

@@ -1,6 +1,7 @@
-# Runs qsim twice on one level and fails unless both runs print the same, non-empty lines. With
-# -DMOVING=ON each line's hash must also differ from the one before, so that a level whose bodies
-# keep moving cannot pass on a constant state.
+# Runs qsim twice on one level and fails unless both runs print the same, non-empty lines, and the
+# camera (the last column) moves on from every line to the next. With -DMOVING=ON each line's hash
+# must also differ from the one before, so that a level whose bodies keep moving cannot pass on a
+# constant state.
 foreach(run 1 2)
   execute_process(COMMAND "${QSIM}" "${LEVEL}" --ticks 600 OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
@@ -15,6 +16,19 @@ endif()
 if(NOT out1 STREQUAL out2)
   message(FATAL_ERROR "the two runs differ:\n${out1}\n---\n${out2}")
 endif()
+string(REGEX MATCHALL " -?[0-9]+\\.[0-9][0-9][0-9]\n" cameras "${out1}")
+list(LENGTH cameras camera_count)
+if(NOT camera_count EQUAL 10)
+  message(FATAL_ERROR "expected the camera's x on every line:\n${out1}")
+endif()
+set(previous "")
+foreach(camera ${cameras})
+  string(STRIP "${camera}" camera)
+  if(NOT previous STREQUAL "" AND NOT camera GREATER previous)
+    message(FATAL_ERROR "the camera stood still or went back (${previous} to ${camera}):\n${out1}")
+  endif()
+  set(previous "${camera}")
+endforeach()
 if(MOVING)
   string(REGEX MATCHALL "[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]" hashes "${out1}")
   set(previous "")

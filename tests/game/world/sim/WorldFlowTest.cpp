@@ -667,6 +667,47 @@ TEST_F(WorldFlowTest, PauseAndResumeMoveTheRestartFadeOn) {
     EXPECT_FALSE(world->m_paused) << "no pause over the result screen";
 }
 
+TEST_F(WorldFlowTest, ThePauseRampSlowsPlayToAStopBeforeThePauseMenu) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    world->beginPauseTransition(true);
+    // 200 ms of frames: play slows, the factor falling from 1 to 0, so about half the ticks run.
+    int32_t ticks = world->m_tick;
+    for (int i = 0; i < 12; ++i) {
+        frame();
+        EXPECT_FALSE(world->m_paused) << "frame " << i;
+    }
+    ticks = world->m_tick - ticks;
+    EXPECT_GE(ticks, 4);
+    EXPECT_LE(ticks, 8);
+    frame();
+    EXPECT_TRUE(world->m_paused);
+    EXPECT_TRUE(screens.hasChild(TagPauseMenu));
+    EXPECT_EQ(world->m_pauseRampEndMs, -1);
+    const int32_t paused = world->m_tick;
+    frame();
+    EXPECT_EQ(world->m_tick, paused);
+
+    // Resuming: play runs again at once and gets back to full speed over 500 ms.
+    screens.removeChild(TagPauseMenu);
+    world->beginPauseTransition(false);
+    EXPECT_FALSE(world->m_paused);
+    ticks = world->m_tick;
+    for (int i = 0; i < 30; ++i) {
+        frame();
+    }
+    ticks = world->m_tick - ticks;
+    EXPECT_GE(ticks, 12);
+    EXPECT_LE(ticks, 18);
+    frame();
+    EXPECT_EQ(world->m_pauseRampEndMs, -1);
+    ticks = world->m_tick;
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    EXPECT_EQ(world->m_tick - ticks, 10) << "full speed after the ramp";
+}
+
 TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
     makeWorld(2, {10.0f, 60.0f, 120.0f});
     const int32_t avatarIds[4] = {-1, 5, -1, 2};

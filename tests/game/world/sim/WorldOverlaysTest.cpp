@@ -149,6 +149,42 @@ TEST_F(BloomTest, SlowMachinesLoseBloomForGood) {
     }
 }
 
+TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
+    // The first-run bloom rule runs in play once six seconds have been played; test play (outside
+    // the editor's own world) samples the frame rate on every frame of play.
+    struct Case {
+        bool firstRun;
+        int32_t state;
+        float playTime;
+        bool testPlay, editor;
+        bool bloomOff, sampled;
+    } cases[] = {
+        {true, 3, 6.5f, false, false, true, false},   {true, 3, 5.5f, false, false, false, false},
+        {false, 3, 6.5f, false, false, false, false}, {true, 2, 6.5f, false, false, false, false},
+        {false, 3, 0.0f, true, false, false, true},   {false, 3, 0.0f, true, true, false, false},
+        {false, 2, 0.0f, true, false, false, false},
+    };
+    WorldServices::frameRateMeter = &meter;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "first run " << c.firstRun << " state " << c.state << " played " << c.playTime
+                     << " test play " << c.testPlay << " editor " << c.editor);
+        world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
+        world->reset(ResetNewAttempt);
+        bloomEnabled = 1;
+        DesktopConfig::firstRun = c.firstRun;
+        meter.value = 30.0f;
+        meter.stats = FrameRateStatistics();
+        world->m_levelInfo->testPlay = c.testPlay;
+        world->m_editor = c.editor;
+        world->setState(c.state);
+        world->m_playTime = c.playTime;
+        world->update(0.0f);
+        EXPECT_EQ(bloomEnabled, c.bloomOff ? 0 : 1);
+        EXPECT_EQ(meter.stats.count, c.sampled ? 1 : 0);
+    }
+}
+
 TEST_F(WorldOverlaysTest, FrameRateSamplesFoldIntoTheStatistics) {
     FakeMeter meter;
     WorldServices::frameRateMeter = &meter;

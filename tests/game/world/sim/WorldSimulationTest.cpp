@@ -1,4 +1,7 @@
+#include "app/gamedata/GameDocuments.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/objects/components/ObjectComponents.h"
+#include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
@@ -8,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -209,6 +215,263 @@ TEST_F(WorldSimulationTest, ObjectsLeavingTheKeepSetGoBackToSleep) {
     EXPECT_GE(behind->dormantProxy(), 0);
     EXPECT_TRUE(ahead->isActive());
     EXPECT_EQ(std::count(world->m_activeObstacles.begin(), world->m_activeObstacles.end(), behind), 0);
+}
+
+// A static box of half size 0.5 m.
+class StaticBox : public tools::StandInBody {
+public:
+    StaticBox() : StandInBody(q::ObjectType::Obstacle, b2_staticBody, 0.5f, 0.5f) {}
+};
+
+class TestAvatar : public tools::StandInBody {
+public:
+    TestAvatar() : StandInBody(q::ObjectType::Avatar, 0.5f) {}
+};
+
+// Worlds with avatars and the gameplay settings of a data folder ("killLineVelX" 2.4 m/s and
+// "safePosFactor" 0.6 unless a case parses others).
+class WorldPlayTest : public WorldSimulationTest {
+protected:
+    void SetUp() override {
+        World::setAvatarMaker([](Player&) { return new TestAvatar(); });
+        useSettings(R"(<gameplay><general safePosFactor="0.6" killLineVelX="2.4"/></gameplay>)");
+        WorldSimulationTest::SetUp();
+    }
+    void TearDown() override {
+        world.reset();
+        World::setAvatarMaker(nullptr);
+        gameplayDocument.clear();
+        q::ComponentServices::clear();
+    }
+
+    // Parses the text as the gameplay settings; an empty text leaves none.
+    void useSettings(const std::string& text) {
+        gameplayDocument.clear();
+        settings = text;
+        if (!settings.empty()) {
+            gameplayDocument.parse<0>(settings.data());
+        }
+    }
+
+    q::GameObject* avatar() { return world->m_activePlayers.at(0)->avatars.at(0); }
+
+    std::string settings;
+};
+
+TEST_F(WorldPlayTest, TheResetTakesTheKillLineAndTheSafePositionFromTheGameplaySettings) {
+    struct Case {
+        const char* text;
+        float safePosFactor, killLineTarget;
+    } cases[] = {
+        {R"(<gameplay><general safePosFactor="0.6" killLineVelX="2.4"/></gameplay>)", 0.6f, 2.4f},
+        {R"(<gameplay><general safePosFactor="0.8" killLineVelX="-1"/></gameplay>)", 0.8f, -1.0f},
+        // Absent settings: the camera does not move by itself and the safe position is 15 m ahead.
+        {"", 1.0f, 0.0f},
+        {R"(<gameplay><general/></gameplay>)", 1.0f, 0.0f},
+        // Values that are not numbers would reach the camera's body: they count as absent.
+        {R"(<gameplay><general safePosFactor="nan" killLineVelX="inf"/></gameplay>)", 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        useSettings(c.text);
+        world->m_killLineTarget = 9.0f;
+        world->m_safePosFactor = 9.0f;
+        world->reset(ResetNewAttempt);
+        EXPECT_EQ(world->m_safePosFactor, c.safePosFactor) << c.text;
+        EXPECT_EQ(world->m_killLineTarget, c.killLineTarget) << c.text;
+    }
+}
+
+TEST_F(WorldPlayTest, TheCameraRunsAtTheKillLineAndActivatesWhatLiesAhead) {
+    StaticBox* ahead = new StaticBox();
+    ahead->setPlacementAll(q::Position{camX + 60.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(ahead, true, false);
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    ASSERT_FALSE(ahead->isActive());
+    // The avatar stays put, behind the safe position: only the kill line moves the camera.
+    b2Body* body = avatar()->body();
+    for (int i = 0; i < 900; ++i) {
+        body->SetTransform(b2Vec2(camX, 5.0f), 0.0f);
+        body->SetLinearVelocity(b2Vec2_zero);
+        world->update(1.0f / 60.0f);
+    }
+    ASSERT_EQ(world->m_tick, 900);
+    EXPECT_NEAR(world->m_killLineSpeed, 2.4f, 0.1f);
+    EXPECT_EQ(world->m_leadSpeed, 0.0f);
+    // Fifteen seconds at up to 2.4 m/s, the first ones slower while the kill line eases in.
+    const float travelled = world->m_screenWall->position().x - camX;
+    EXPECT_GT(travelled, 25.0f);
+    EXPECT_LT(travelled, 36.0f);
+    EXPECT_TRUE(ahead->isActive()) << "the activation window reached the box";
+}
+
+TEST_F(WorldPlayTest, LeadSpeedTable) {
+    // One tick with the avatar at the safe position + ahead and moving at speed. The kill line
+    // keeps its speed on the first tick after a reset, so the lead's target is
+    // (ahead / 2)^2 * killLine + (speed - lead - killLine) * ahead / room when the avatar outruns
+    // the camera, with room = 12 - 15 * safePosFactor; the lead speed takes 5 % of the way to a
+    // higher target and 20 % to a lower one.
+    struct Case {
+        const char* name;
+        float safePosFactor, ahead, speed, killLine, leadBefore;
+        float expected;
+    } cases[] = {
+        {"outruns the camera", 0.6f, 2.0f, 5.0f, 2.4f, 0.0f,
+         0.05f * (1.0f * 2.4f + (5.0f - 2.4f) * 2.0f / 3.0f)},
+        {"slower than the camera", 0.6f, 2.0f, 1.0f, 2.4f, 0.0f, 0.05f * 2.4f},
+        {"behind the safe position", 0.6f, -3.0f, 9.0f, 2.4f, 0.0f, 0.0f},
+        {"the target falls", 0.6f, 0.0f, 0.0f, 2.4f, 3.0f, 3.0f - 0.2f * 3.0f},
+        {"lead counts against the pull", 0.6f, 2.0f, 5.0f, 2.4f, 1.0f,
+         1.0f + 0.05f * (2.4f + (5.0f - 1.0f - 2.4f) * 2.0f / 3.0f - 1.0f)},
+        // The safe position 12 m ahead of the camera leaves no room to divide by: no pull.
+        {"no room", 0.8f, 2.0f, 5.0f, 2.4f, 0.0f, 0.05f * 2.4f},
+        {"safe position past the room", 1.0f, 2.0f, 5.0f, 2.4f, 0.0f, 0.05f * 2.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_safePosFactor = c.safePosFactor;
+        world->m_killLineSpeed = c.killLine;
+        world->m_killLineTarget = c.killLine;
+        world->m_leadSpeed = c.leadBefore;
+        const float safeX = camX + 15.0f * c.safePosFactor;
+        b2Body* body = avatar()->body();
+        body->SetTransform(b2Vec2(safeX + c.ahead, 5.0f), 0.0f);
+        body->SetLinearVelocity(b2Vec2(c.speed, 0.0f));
+        world->tick();
+        EXPECT_NEAR(world->m_leadSpeed, c.expected, 1e-5f);
+        EXPECT_TRUE(std::isfinite(world->m_screenWall->position().x));
+    }
+}
+
+TEST_F(WorldPlayTest, EveryBodyHasATagOfItsOwn) {
+    addBox(camX + 3.0f, 5.0f);
+    addBox(camX + 6.0f, 5.0f);
+    world->setupPlayersInOrder(2);
+    for (uint32_t flags : {uint32_t{ResetNewAttempt}, uint32_t{ResetRespawn}}) {
+        world->reset(flags);
+        std::set<int32_t> tags;
+        int32_t bodies = 0;
+        for (b2Body* body = world->m_physicsWorld->GetBodyList(); body; body = body->GetNext()) {
+            const q::GameObject* object = q::objectOfBody(body);
+            ASSERT_NE(object, nullptr);
+            tags.insert(object->tag(body));
+            ++bodies;
+        }
+        EXPECT_EQ(bodies, 5) << "the wall, two avatars and two boxes";
+        EXPECT_EQ(static_cast<int32_t>(tags.size()), bodies) << "flags " << flags;
+        EXPECT_EQ(world->m_bodyCounter, bodies);
+    }
+}
+
+TEST_F(WorldPlayTest, SettleStepTable) {
+    // A level whose auto-start setting is on settles for a step and starts playing at once, unless
+    // play resumes at a checkpoint, the editor shows it, or the level, its pack or its mode wants
+    // the countdown.
+    struct Case {
+        const char* name;
+        bool autoStart, startFlag;
+        uint32_t flags;
+        int32_t checkpoint, mode, level, pack;
+        bool testPlay, editor;
+        int32_t state;
+    } cases[] = {
+        {"story level", true, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 3},
+        {"no auto-start", false, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 2},
+        {"started, no auto-start", false, true, ResetNewAttempt, 0, 0, 40, 1, false, false, 2},
+        {"co-op", true, false, ResetNewAttempt, 0, 2, 40, 1, false, false, 3},
+        {"multiplayer", true, false, ResetNewAttempt, 0, 1, 40, 1, false, false, 2},
+        {"level 1740", true, false, ResetNewAttempt, 0, 0, 1740, 1, false, false, 2},
+        {"level 1756", true, false, ResetNewAttempt, 0, 0, 1756, 1, false, false, 2},
+        {"pack 4", true, false, ResetNewAttempt, 0, 0, 40, 4, false, false, 2},
+        {"resumes at a checkpoint", true, false, ResetRespawn, 1, 0, 40, 1, false, false, 2},
+        {"editor view", true, false, ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, false, true, 2},
+        {"test play", true, false, ResetEditorTestPlay | ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, true,
+         true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->setStepClock(&stillClock);
+        tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
+        LevelInfo& info = *world->m_levelInfo;
+        info.settingsFlag = c.autoStart;
+        info.startFlag = c.startFlag;
+        info.mode = c.mode;
+        info.packId = c.pack;
+        info.testPlay = c.testPlay;
+        world->m_editor = c.editor;
+        world->m_level->levelNumber = c.level;
+        world->m_checkpointIndex = c.checkpoint;
+        world->reset(c.flags);
+        EXPECT_EQ(world->m_state, c.state);
+        EXPECT_EQ(world->m_countdown, 0.0f);
+    }
+}
+
+TEST_F(WorldPlayTest, AReplayOfAnAutoStartLevelWaitsPaused) {
+    world->m_levelInfo->settingsFlag = true;
+    world->reset(ResetNewAttempt);
+    ASSERT_EQ(world->m_state, 3);
+    world->update(1.0f / 60.0f);
+    world->reset(ResetReplay);
+    EXPECT_EQ(world->m_state, 3);
+    EXPECT_TRUE(world->m_replay);
+    EXPECT_TRUE(world->m_paused);
+}
+
+TEST_F(WorldPlayTest, TheCameraPastTheRightBorderEndsTheLevel) {
+    struct Case {
+        int32_t state;
+        bool editor, multiplayer;
+        int32_t after;
+    } cases[] = {
+        {3, false, false, 10},
+        {4, false, false, 10},
+        {9, false, false, 10},
+        // A multiplayer round ends by its players; the editor holds the camera at the border.
+        {3, false, true, 3},
+        {3, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << " editor " << c.editor);
+        SetUp();
+        auto* border = new q::LevelBorderMarker();
+        border->setPlacementAll(q::Position{40.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world->addObject(border, true, false);
+        world->m_borderRight = border;
+        world->m_levelInfo->mode = c.multiplayer ? 1 : 0;
+        world->m_editor = c.editor;
+        world->reset(ResetNewAttempt);
+        world->setState(c.state);
+        b2Body* wall = world->m_screenWall->body();
+        wall->SetTransform(b2Vec2(40.5f, 0.0f), 0.0f);
+        world->tick();
+        EXPECT_EQ(world->m_state, c.state) << "not yet past the border + 1 m";
+        wall->SetTransform(b2Vec2(41.5f, 0.0f), 0.0f);
+        wall->SetLinearVelocity(b2Vec2(3.0f, 0.0f));
+        world->tick();
+        EXPECT_EQ(world->m_state, c.after);
+        if (c.editor) {
+            EXPECT_NEAR(world->m_screenWall->position().x, 41.0f, 0.01f) << "held, then driven one step";
+        }
+    }
+}
+
+TEST_F(WorldPlayTest, TheObstaclesComponentsReachTheWorld) {
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    for (int i = 0; i < 30; ++i) {
+        world->tick();
+    }
+    ASSERT_TRUE(q::ComponentServices::tick && q::ComponentServices::screenWallX &&
+                q::ComponentServices::addShake);
+    EXPECT_EQ(q::ComponentServices::tick(), 30);
+    EXPECT_EQ(q::ComponentServices::screenWallX(), world->m_screenWall->position().x);
+    world->m_shake = 0.0f;
+    q::ComponentServices::addShake(2.0f);
+    EXPECT_EQ(std::fabs(world->m_shake), 2.0f);
 }
 
 // Records what each object is told, in order.
