@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
+
+namespace SaveBytesFile {
+std::vector<unsigned char> read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+} // namespace SaveBytesFile
 
 namespace {
 
@@ -329,6 +338,52 @@ TEST(SaveFileTest, ChecksumBytes) {
               (std::vector<unsigned char>{0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x1A, 0x4F, 0x00}));
     EXPECT_EQ(level.checksumBytes(6), (std::vector<unsigned char>{0x11, 0x33, 0x44, 0x55, 0x00, 0x1A, 0x4F, 0x00}));
     EXPECT_EQ(level.checksumBytes(5), (std::vector<unsigned char>{0x05, 0x11, 0x33, 0x44, 0x55}));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<unsigned char> fixture(const std::string& name) {
+    return SaveBytesFile::read(std::string(QUILLOW_FIXTURES) + "/save/" + name);
+}
+
+// The files of tests/fixtures/save, written by make-saves.py with Python's struct: an independent
+// writer of the same format.
+TEST(SaveFileTest, FixturesOfAnIndependentWriter) {
+    struct Case {
+        const char* name;
+        bool checksumFailed;
+        bool stopped;
+        size_t levels;
+        int32_t level;
+        uint8_t checkpoint;
+        uint8_t tries;
+    };
+    const Case cases[] = {
+        {"current.bin", false, false, 3, 71, 2, 3},
+        {"old-layout9.bin", false, false, 4, 21, 0, 0},
+        {"layouts-5-6.bin", false, false, 2, 30, 1, 2},
+        {"damaged.bin", true, false, 3, 71, 2, 3},
+        {"unknown.bin", false, true, 3, 71, 2, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes = fixture(c.name);
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        SaveData data;
+        SaveReadResult result = readSaveFile(bytes, data);
+        EXPECT_EQ(result.checksumFailed, c.checksumFailed) << c.name;
+        EXPECT_EQ(result.stoppedAtUnknownLayout, c.stopped) << c.name;
+        EXPECT_EQ(data.levels.size(), c.levels) << c.name;
+        EXPECT_EQ(data.levels[c.level].checkpoint, c.checkpoint) << c.name;
+        EXPECT_EQ(data.levels[c.level].restarts, c.tries) << c.name;
+    }
+    // The newest layouts come back byte for byte once the reader's fix-up (level 435) is undone.
+    std::vector<unsigned char> current = fixture("current.bin");
+    SaveData data;
+    readSaveFile(current, data);
+    data.levels[435].bestClones = 255;
+    EXPECT_EQ(writeSaveFile(data), current);
 }
 
 } // namespace
