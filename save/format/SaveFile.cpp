@@ -48,7 +48,7 @@ bool readGlobal(engine::ByteCursor& in, SaveData& data, SaveReadResult& result) 
     } else {
         record.layout = layout;
         record.readFields(in, layout);
-        if (layout >= 13 && !in.failed() && record.auxValues[5] == 0)
+        if (layout >= 13 && record.auxValues[5] == 0)
             record.auxValues[5] = 60;
         if (SaveGlobalRecord::hasChecksum(layout) && !in.failed()) {
             SaveGlobalRecord computed = record;
