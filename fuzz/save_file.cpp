@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveData read;
     readSaveFile(std::span<const unsigned char>(bytes.get(), size), read);
 
+    // The reserved word is written as held but read back only from the old layouts 12 to 14.
+    read.global.reserved = 0;
     std::vector<unsigned char> written = writeSaveFile(read);
     if (written.size() != saveFileMinimumSize + saveLevelEntrySize * read.levels.size())
         __builtin_trap();

@@ -31,6 +31,12 @@ bool SaveManager::load() {
         // progress stays default and clean, so that nothing is written until it changes.
         return false;
     }
+    if (static_cast<size_t>(file.size) > saveFileSizeLimit) {
+        // Far beyond any progress the game writes: a damaged file, not read into memory.
+        std::fprintf(stderr, "Quillow: %s is too large to be a save file; it is not read.\n",
+                     localFileName().c_str());
+        return false;
+    }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
     const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
     file.close();

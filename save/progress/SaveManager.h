@@ -35,6 +35,9 @@ public:
     // The store platform's user id on this machine until a store platform reports another.
     static constexpr const char* defaultUserId = "1";
 
+    // A local file above this size (3.7 million level records) is not read: default progress.
+    static constexpr size_t saveFileSizeLimit = 64u << 20;
+
     // The one manager of the program, made and loaded on first use.
     static SaveManager& instance();
 

@@ -110,6 +110,13 @@ TEST_F(SaveManagerTest, FilesThatReadAsDefaults) {
         EXPECT_EQ(manager.isDirty(), c.dirty) << c.name;
         EXPECT_FALSE(saveCorrupted) << c.name;
     }
+    // A file far larger than any save (sparse: it takes no disk space) is not read into memory.
+    writeSave(validSave());
+    std::filesystem::resize_file(savePath, SaveManager::saveFileSizeLimit + 1);
+    SaveManager manager;
+    EXPECT_FALSE(manager.load());
+    EXPECT_EQ(manager.data(), SaveData());
+    EXPECT_FALSE(manager.isDirty());
 }
 
 TEST_F(SaveManagerTest, ADamagedSaveIsUsedButNeverWrittenAndShowsOneBox) {
