@@ -59,8 +59,8 @@ void SaveGlobalRecord::readFields(engine::ByteCursor& in, int n) {
         set(secondFloat, in.f32());
     }
     if (n >= 25) {
-        set(twitterRewarded, in.u8());
-        set(facebookRewarded, in.u8());
+        set(firstRewardFlag, in.u8());
+        set(secondRewardFlag, in.u8());
     }
     if (n >= 26)
         set(carriedByte3, in.u8());
@@ -103,8 +103,8 @@ std::vector<unsigned char> SaveGlobalRecord::checksumBytes(int n) const {
         bytes.f32(secondFloat);
     }
     if (n >= 25) {
-        bytes.u8(twitterRewarded);
-        bytes.u8(facebookRewarded);
+        bytes.u8(firstRewardFlag);
+        bytes.u8(secondRewardFlag);
     }
     if (n >= 26)
         bytes.u8(carriedByte3);
@@ -152,8 +152,8 @@ void SaveGlobalRecord::write(engine::ByteWriter& out) {
     out.u8(carriedByte2);
     out.u64(secondLong);
     out.f32(secondFloat);
-    out.u8(twitterRewarded);
-    out.u8(facebookRewarded);
+    out.u8(firstRewardFlag);
+    out.u8(secondRewardFlag);
     out.u8(carriedByte3);
     out.u8(inGameOption);
     out.u32(checksum);

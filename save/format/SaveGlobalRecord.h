@@ -43,8 +43,8 @@ struct SaveGlobalRecord {
     uint8_t carriedByte2 = 0;
     uint64_t secondLong = 0;
     float secondFloat = 0.0f;
-    uint8_t twitterRewarded = 0;
-    uint8_t facebookRewarded = 0;
+    uint8_t firstRewardFlag = 0;
+    uint8_t secondRewardFlag = 0;
     uint8_t carriedByte3 = 0;
     uint32_t checksum = 0;
     uint32_t reserved = 0; // written as held; read back only from layouts 12 to 14

@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     std::printf("  new packs: single player 0x%02X, co-op 0x%02X; new multiplayer levels %u; badge counter %u\n",
                 g.singlePackMask, g.coopPackMask, g.newMultiplayerLevels, g.badgeCounter);
     std::printf("  front-end flag %u, upgrade flags %u %u, reward flags %u %u\n", g.frontEndFlag,
-                g.firstUpgradeFlag, g.secondUpgradeFlag, g.twitterRewarded, g.facebookRewarded);
+                g.firstUpgradeFlag, g.secondUpgradeFlag, g.firstRewardFlag, g.secondRewardFlag);
     std::printf("  six values %u %u %u %u %u %u\n", g.auxValues[0], g.auxValues[1], g.auxValues[2],
                 g.auxValues[3], g.auxValues[4], g.auxValues[5]);
 

@@ -79,8 +79,8 @@ inline SaveBytes global27Hashed(const GlobalFixture& g) {
         .u8(0)               // second carried byte
         .u64(0)              // second 8-byte value
         .f32(0.0f)           // second float
-        .u8(0)               // Twitter reward flag
-        .u8(0)               // Facebook reward flag
+        .u8(0)               // first reward flag
+        .u8(0)               // second reward flag
         .u8(0)               // third carried byte
         .u8(g.inGameOption); // in-game option flag
     return b;
@@ -118,8 +118,8 @@ inline SaveBytes global27(const GlobalFixture& g, bool rightChecksum = true) {
         .u8(0)                // 104 second carried byte
         .u64(0)               // 105 second 8-byte value
         .f32(0.0f)            // 113 second float
-        .u8(0)                // 117 Twitter reward flag
-        .u8(0)                // 118 Facebook reward flag
+        .u8(0)                // 117 first reward flag
+        .u8(0)                // 118 second reward flag
         .u8(0)                // 119 third carried byte
         .u8(g.inGameOption);  // 120 in-game option flag
     if (rightChecksum)
