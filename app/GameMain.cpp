@@ -5,6 +5,7 @@
 #include "app/controllers/ControllerManager.h"
 #include "app/data/DataFileCheck.h"
 #include "app/digest/Sha512Hasher.h"
+#include "app/quickstart/QuickStart.h"
 #include "app/start/StartRules.h"
 #include "app/start/StartState.h"
 #include "engine/core/base/EngineHooks.h"
@@ -12,6 +13,7 @@
 #include "engine/core/base/MessageBox.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
+#include "save/progress/SaveManager.h"
 
 #include <cstdio>
 
@@ -46,6 +48,16 @@ int runGame() {
         StartupStepTimer timer("entry: data check");
         Sha512Hasher hasher;
         checkDataFilesAtStartup(hasher);
+    }
+
+    // The player's progress, loaded once after the data check (whose failure stops its saving): the
+    // launch and the splash read the language, the intro flag and the last pack from it, and the
+    // quick starts resume its last level.
+    {
+        StartupStepTimer timer("entry: save");
+        SaveManager& progress = SaveManager::instance();
+        setStartSave(&progress);
+        quickStartServices().lastLevel = [] { return SaveManager::instance().lastLevel(); };
     }
 
     DesktopConfig* config = DesktopConfig::instance();

@@ -84,6 +84,9 @@ QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless
 # QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
+mkdir -p corpus/save_file
+cp "$fixtures"/save/*.bin corpus/save_file/
+
 mkdir -p corpus/input_recording
 cp "$fixtures"/recordings/*.qrec corpus/input_recording/
 "${QSIM:-../build/dev/tools/qsim/qsim}" ../build/data/Resources/levels/level900.dat --players 4 --input-seed 3 \

@@ -133,6 +133,14 @@ void setOnlineLevelsProvider(OnlineLevelsProvider provider) {
     onlineProvider() = std::move(provider);
 }
 
+const XmlNode* levelModeList(const char* name) {
+    return mainModeList(name);
+}
+
+const XmlNode* onlineLevelModeList(const char* name) {
+    return onlineModeList(name);
+}
+
 int32_t countLevels(bool coop) {
     int32_t count = countLevelsOf(mainModeList(modeListName(coop)));
     return coop ? count : count + countLevelsOf(onlineModeList("sp_levels"));

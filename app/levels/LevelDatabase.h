@@ -23,6 +23,11 @@
 using OnlineLevelsProvider = std::function<const XmlNode*()>;
 void setOnlineLevelsProvider(OnlineLevelsProvider provider);
 
+// A mode list ("sp_levels", "coop_levels", "mp_levels") of the level list; null when absent.
+const XmlNode* levelModeList(const char* name);
+// A mode list of the online list; null unless it exists and holds at least one pack.
+const XmlNode* onlineLevelModeList(const char* name);
+
 // Levels of every pack of the mode list; without coop, plus those of the online "sp_levels".
 int32_t countLevels(bool coop);
 // Packs of the mode list; without coop, plus those of the online "sp_levels".

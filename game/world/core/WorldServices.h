@@ -106,6 +106,14 @@ public:
     virtual void markDirty() = 0;
     // Writes the save now.
     virtual void save() = 0;
+    // What the level roads record of the level they start; a save without them ignores them.
+    virtual void setLastPack(int32_t /*packId*/) {}
+    // The time of day (stage) of the level started.
+    virtual void setLastLevelIndex(int32_t /*index*/) {}
+    virtual void setLastLevel(int32_t /*levelId*/) {}
+    virtual void markLevelPlayed(int32_t /*levelId*/) {}
+    // Completed single-player levels of one time of day of a pack.
+    virtual int32_t completedLevelsInStage(int32_t /*packId*/, int32_t /*stage*/) const { return 0; }
 };
 
 // Where the world reports achievement progress (the store platform through the achievement cache).

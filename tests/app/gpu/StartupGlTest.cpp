@@ -18,6 +18,7 @@
 #include "engine/scene/director/Director.h"
 #include "platform/MessageBox.h"
 #include "tests/support/GoldenImage.h"
+#include "save/format/SaveFile.h"
 #include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,10 @@ public:
             if (runCommand("import -window root png24:'" + path + "'") == 0)
                 golden::readPng(path, screen);
         }
-        if (menuReached < 0.0 && standInName(running) == "MainMenuScene") {
+        const std::string name = standInName(running);
+        if (menuReached < 0.0 && (name == "MainMenuScene" || name == "MenuScene")) {
             menuReached = now - firstSplashFrame;
+            reached = name;
             director->end();
         } else if (now - firstSplashFrame > 20.0) {
             director->end();
@@ -73,6 +76,7 @@ public:
     double screenAt = 0.0;
     golden::Image screen;
     double menuReached = -1.0;
+    std::string reached; // the stand-in that ended the run
     std::filesystem::path shotFolder;
 };
 
@@ -112,6 +116,15 @@ protected:
                 fs::create_symlink(entry.path(), target);
             }
         }
+    }
+
+    // The player's save, with or without the intro seen.
+    void writeSave(bool introShown) {
+        SaveData data;
+        data.global.introShown = introShown ? 1 : 0;
+        const std::vector<unsigned char> bytes = writeSaveFile(data);
+        std::ofstream(folder / "Quillow" / "data" / "save_1.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     void writeConfig(const std::string& text) {
@@ -156,6 +169,7 @@ const uint8_t* centre(const golden::Image& image) {
 
 TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
     makeResources();
+    writeSave(true);
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_FALSE(saveCorrupted);
@@ -174,12 +188,14 @@ TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
         EXPECT_NEAR(beside[1], 132, 6) << dx;
     }
     EXPECT_EQ(s.rgb[0] + s.rgb[1] + s.rgb[2], 0);
+    EXPECT_EQ(watcher->reached, "MainMenuScene");
     EXPECT_GT(watcher->menuReached, 4.0); // three cards and the fade take their time
     EXPECT_LT(watcher->menuReached, 10.0);
 }
 
 TEST_F(StartupGlTest, AlteredDataFileShowsOneBoxAndTheGameGoesOnWithoutSaving) {
     makeResources("tips.xml");
+    writeSave(true);
     EXPECT_EQ(runProgram(), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Quillow: File: tips.xml has been modified. Progress is not saved.");
@@ -189,6 +205,7 @@ TEST_F(StartupGlTest, AlteredDataFileShowsOneBoxAndTheGameGoesOnWithoutSaving) {
 
 TEST_F(StartupGlTest, InvalidGraphicsSectionShowsItsWarningAndDefaultsAreUsed) {
     makeResources();
+    writeSave(true);
     writeConfig("[graphics]\nmode=7\nwidth=-5\nheight=720\n");
     EXPECT_EQ(runProgram(), 0);
     ASSERT_EQ(boxes.size(), 1u);
@@ -199,3 +216,11 @@ TEST_F(StartupGlTest, InvalidGraphicsSectionShowsItsWarningAndDefaultsAreUsed) {
 }
 
 } // namespace
+
+TEST_F(StartupGlTest, ASaveWithoutTheIntroSeenGoesToTheIntro) {
+    makeResources();
+    writeSave(false);
+    EXPECT_EQ(runProgram(), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(watcher->reached, "MenuScene");
+}

@@ -1,0 +1,315 @@
+#include "save/progress/SaveManager.h"
+
+#include "app/data/DataFileCheck.h"
+#include "app/levels/LevelDatabase.h"
+#include "app/user/ReplaceUserFile.h"
+#include "app/user/UserFile.h"
+#include "app/user/UserFolder.h"
+
+#include <cstdio>
+
+SaveManager& SaveManager::instance() {
+    static SaveManager manager(true);
+    return manager;
+}
+
+SaveManager::SaveManager(bool loadNow) {
+    if (loadNow) {
+        load();
+        reportProgress();
+    }
+}
+
+std::string SaveManager::localFileName() {
+    return std::string("save_") + defaultUserId + ".bin";
+}
+
+bool SaveManager::load() {
+    UserFile file;
+    if (!file.open(localFileName(), userFileRead, userFileInData)) {
+        // The cloud copy would be fetched here once a store platform exists; without one the
+        // progress stays default and clean, so that nothing is written until it changes.
+        return false;
+    }
+    if (static_cast<size_t>(file.size) > saveFileSizeLimit) {
+        // Far beyond any progress the game writes: a damaged file, not read into memory.
+        std::fprintf(stderr, "Quillow: %s is too large to be a save file; it is not read.\n",
+                     localFileName().c_str());
+        return false;
+    }
+    std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
+    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
+    file.close();
+    bytes.resize(got);
+    readFile(bytes);
+    return true;
+}
+
+void SaveManager::readFile(std::span<const unsigned char> bytes) {
+    SaveData read;
+    SaveReadResult result = readSaveFile(bytes, read);
+    if (result.wrongMagic) {
+        reset();
+        return;
+    }
+    m_data = read;
+    if (result.checksumFailed)
+        saveCorrupted = true;
+    if (result.changed)
+        m_dirty = true;
+    recountProgress();
+    if (saveCorrupted)
+        showDataErrorBoxOnce();
+}
+
+std::vector<unsigned char> SaveManager::writeFile() {
+    return writeSaveFile(m_data);
+}
+
+void SaveManager::save() {
+    if (!m_dirty)
+        return;
+    if (saveCorrupted) {
+        // Nothing reaches the disk in a run that met damaged files.
+        m_dirty = false;
+        return;
+    }
+    std::vector<unsigned char> bytes = writeFile();
+    if (!replaceUserFile(localFileName(), userFileInData, bytes))
+        return; // still dirty: the next save tries again
+    m_dirty = false;
+    uploadToCloud();
+    reportProgress();
+}
+
+void SaveManager::reset() {
+    m_data.reset();
+    m_dirty = true;
+}
+
+void SaveManager::levelRecord(int32_t levelId, SaveLevelRecord& out) const {
+    if (auto found = m_data.levels.find(levelId); found != m_data.levels.end())
+        out = found->second;
+}
+
+void SaveManager::setLevelRecord(int32_t levelId, const SaveLevelRecord& record) {
+    if (levelId < 1)
+        return;
+    m_data.levels[levelId] = record;
+}
+
+void SaveManager::mergeLevelRecord(int32_t levelId, const SaveLevelRecord& record) {
+    setLevelRecord(levelId, record);
+}
+
+SaveLevelRecord SaveManager::recordOf(int32_t levelId) const {
+    SaveLevelRecord record;
+    levelRecord(levelId, record);
+    return record;
+}
+
+// Per level.
+
+bool SaveManager::isLevelCompleted(int32_t levelId) const {
+    return (recordOf(levelId).flags & levelCompleted) != 0;
+}
+
+void SaveManager::missionsCompleted(int32_t levelId, bool out[3]) const {
+    const uint8_t flags = recordOf(levelId).flags;
+    out[0] = (flags & levelMission1) != 0;
+    out[1] = (flags & levelMission2) != 0;
+    out[2] = (flags & levelMission3) != 0;
+}
+
+int32_t SaveManager::levelClones(int32_t levelId) const {
+    return recordOf(levelId).bestClones;
+}
+
+uint32_t SaveManager::levelBestTicks(int32_t levelId) const {
+    return recordOf(levelId).bestTime;
+}
+
+int32_t SaveManager::levelCheckpoint(int32_t levelId) const {
+    return recordOf(levelId).checkpoint;
+}
+
+int32_t SaveManager::levelRestart(int32_t levelId) const {
+    return recordOf(levelId).restarts;
+}
+
+bool SaveManager::isLevelCompletedWithoutSkipping(int32_t levelId) const {
+    return (recordOf(levelId).flags & levelWithoutSkip) != 0;
+}
+
+bool SaveManager::isLevelNew(int32_t levelId) const {
+    return (recordOf(levelId).flags & levelNew) != 0;
+}
+
+bool SaveManager::isLevelPlayed(int32_t levelId) const {
+    return (recordOf(levelId).flags & levelPlayed) != 0;
+}
+
+void SaveManager::setLevelNew(int32_t levelId, bool isNew) {
+    SaveLevelRecord record = recordOf(levelId);
+    const uint8_t flags = isNew ? (record.flags | levelNew) : (record.flags & ~levelNew);
+    if (flags == record.flags || levelId < 1)
+        return;
+    record.flags = flags;
+    setLevelRecord(levelId, record);
+    m_dirty = true;
+}
+
+void SaveManager::markLevelPlayed(int32_t levelId) {
+    if (levelId < 1)
+        return;
+    SaveLevelRecord record = recordOf(levelId);
+    if ((record.flags & levelPlayed) != 0)
+        return;
+    record.flags |= levelPlayed;
+    setLevelRecord(levelId, record);
+    m_dirty = true;
+}
+
+void SaveManager::setLevelRestart(int32_t levelId, int32_t restarts) {
+    if (levelId < 1)
+        return;
+    SaveLevelRecord record = recordOf(levelId);
+    const auto value = static_cast<uint8_t>(restarts);
+    if (record.restarts == value)
+        return;
+    record.restarts = value;
+    setLevelRecord(levelId, record);
+    m_dirty = true;
+}
+
+void SaveManager::setLevelCheckpoint(int32_t levelId, int32_t index) {
+    if (levelId < 1)
+        return;
+    SaveLevelRecord record = recordOf(levelId);
+    record.checkpoint = static_cast<uint8_t>(index);
+    setLevelRecord(levelId, record);
+}
+
+// Global values.
+
+void SaveManager::setLastPack(int32_t packId) {
+    if (m_data.global.lastPack == packId)
+        return;
+    m_data.global.lastPack = packId;
+    m_dirty = true;
+}
+
+void SaveManager::setLastLevel(int32_t levelId) {
+    m_data.global.lastLevel = levelId;
+    m_dirty = true;
+}
+
+void SaveManager::clearLastLevel() {
+    if (m_data.global.lastLevel == 0)
+        return;
+    m_data.global.lastLevel = 0;
+    m_dirty = true;
+}
+
+void SaveManager::setLastLevelIndex(int32_t index) {
+    const auto value = static_cast<uint8_t>(index);
+    if (m_data.global.lastLevelIndex == value)
+        return;
+    m_data.global.lastLevelIndex = value;
+    m_dirty = true;
+}
+
+bool SaveManager::canResumeLastLevel() const {
+    const int32_t level = lastLevel();
+    return level != 0 && isSinglePlayerLevel(level) && !isLevelCompleted(level);
+}
+
+void SaveManager::setCheckpointSkip(bool on) {
+    m_data.global.checkpointSkip = on ? 1 : 0;
+    m_dirty = true;
+}
+
+void SaveManager::setInGameOptionFlag(uint8_t value) {
+    m_data.global.inGameOption = value;
+    m_dirty = true;
+}
+
+void SaveManager::setMasterVolume(float volume) {
+    m_data.global.masterVolume = volume;
+    m_dirty = true;
+}
+
+void SaveManager::setLanguage(uint8_t language) {
+    m_data.global.language = language;
+    m_dirty = true;
+}
+
+void SaveManager::setIntroShown() {
+    if (m_data.global.introShown == 1)
+        return;
+    m_data.global.introShown = 1;
+    m_dirty = true;
+}
+
+void SaveManager::setNewMultiplayerLevels() {
+    if (m_data.global.newMultiplayerLevels == 1)
+        return;
+    m_data.global.newMultiplayerLevels = 1;
+    m_dirty = true;
+}
+
+void SaveManager::clearNewMultiplayerLevels() {
+    if (m_data.global.newMultiplayerLevels == 0)
+        return;
+    m_data.global.newMultiplayerLevels = 0;
+    m_dirty = true;
+}
+
+void SaveManager::advanceStoreBadge() {
+    m_data.global.badgeCounter = static_cast<uint8_t>(m_data.global.badgeCounter + 1);
+    m_dirty = true;
+}
+
+namespace {
+
+// The bit of a pack in a mask byte; 0 for packs whose bit number (pack modulo 32) is 8 or more.
+uint8_t packBit(int32_t packId) {
+    const uint32_t bit = static_cast<uint32_t>(packId) % 32u;
+    return bit < 8 ? static_cast<uint8_t>(1u << bit) : 0;
+}
+
+int32_t bitCount(uint8_t mask) {
+    int32_t count = 0;
+    for (; mask != 0; mask &= static_cast<uint8_t>(mask - 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+void SaveManager::markPackNew(int32_t packId, bool coop) {
+    uint8_t& mask = coop ? m_data.global.coopPackMask : m_data.global.singlePackMask;
+    mask |= packBit(packId);
+    m_dirty = true;
+}
+
+void SaveManager::clearPackNew(int32_t packId, bool coop) {
+    uint8_t& mask = coop ? m_data.global.coopPackMask : m_data.global.singlePackMask;
+    if (mask == 0)
+        return;
+    mask &= static_cast<uint8_t>(~packBit(packId));
+    m_dirty = true;
+}
+
+bool SaveManager::isPackNew(int32_t packId, bool coop) const {
+    const uint8_t mask = coop ? m_data.global.coopPackMask : m_data.global.singlePackMask;
+    return (mask & packBit(packId)) != 0;
+}
+
+int32_t SaveManager::newPackCount() const {
+    return bitCount(m_data.global.singlePackMask);
+}
+
+int32_t SaveManager::newCoopPackCount() const {
+    return bitCount(m_data.global.coopPackMask);
+}

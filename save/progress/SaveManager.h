@@ -1,0 +1,206 @@
+#pragma once
+
+#include "app/start/StartState.h"
+#include "game/world/core/WorldServices.h"
+#include "save/format/SaveFile.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+
+// The player's progress in memory and its save file "save_<user id>.bin" in the user's "data/"
+// folder: the global, statistics and level records, a dirty flag, loading, saving and the
+// questions and small changes of progress that the menus, the start and the world ask for.
+//
+// Change road: a progress operation reads a record (with a default filled in first), changes its
+// copy, stores it back and marks the manager dirty; `save` then writes the file. The record setters
+// themselves never mark dirty. A checksum mismatch in the file read, or a failed data-file check,
+// sets saveCorrupted (app/data): the progress stays usable in memory, but nothing is written for the
+// rest of the run, and one error box is shown per run.
+//
+// The file is replaced as a whole (replaceUserFile), and dirty clears only once the new file is in
+// place: a save that could not write is tried again by the next one.
+//
+// The level lists are walked afresh on every question: the level database's mode list and, for
+// single player only, the downloaded list's "sp_levels" (LevelDatabase.h). A pack's stages are its
+// element "dawn" and every element after it; a missing pack, stage or level list gives the empty
+// answer.
+//
+// Main thread only.
+class SaveManager : public StartSave, public WorldSave {
+public:
+    // The store platform's user id on this machine until a store platform reports another.
+    static constexpr const char* defaultUserId = "1";
+
+    // A local file above this size (3.7 million level records) is not read: default progress.
+    static constexpr size_t saveFileSizeLimit = 64u << 20;
+
+    // The one manager of the program, made and loaded on first use.
+    static SaveManager& instance();
+
+    // A manager holding default progress; with loadNow it loads the save file at once and reports
+    // the progress read, as the program's one manager does.
+    explicit SaveManager(bool loadNow = false);
+    ~SaveManager() override = default;
+    SaveManager(const SaveManager&) = delete;
+    SaveManager& operator=(const SaveManager&) = delete;
+
+    // "save_" + user id + ".bin".
+    static std::string localFileName();
+
+    // Writes the file when dirty, unless saveCorrupted is set (then the change is dropped and dirty
+    // clears). After a successful write: dirty clears, the copy goes to the cloud and the progress
+    // is reported. A write that fails keeps dirty set.
+    void save() override;
+    // Reads the local file. Without one (and without a cloud copy to fetch: no store platform on this
+    // machine yet) the manager keeps default progress and stays clean. False when no file was read.
+    bool load();
+    // Default progress, all level records removed, marked dirty.
+    void reset();
+    // Reads a whole save file's bytes: wrong magic resets; a checksum mismatch sets saveCorrupted;
+    // upgrades and fix-ups mark dirty; then the progress recount runs and, when saveCorrupted is
+    // set, the error box is shown once.
+    void readFile(std::span<const unsigned char> bytes);
+    // The file's bytes for the progress held (each record gets its new layout and checksum).
+    std::vector<unsigned char> writeFile();
+
+    bool isDirty() const { return m_dirty; }
+    void markDirty() override { m_dirty = true; }
+    const SaveData& data() const { return m_data; }
+
+    // Hooks for the store platform and the progress rules, which come later; they do nothing yet.
+    // The copy of the file in the cloud storage, after every successful save.
+    void uploadToCloud() {}
+    // The leaderboard scores, then the silent recount of achievements.
+    void reportProgress() {}
+    // The recount of unlocks and completions at the end of every read.
+    void recountProgress() {}
+
+    // Records. `levelRecord` leaves out untouched when the level has no record: fill it with the
+    // default first. Setters ignore ids below 1 and do not mark dirty.
+    void levelRecord(int32_t levelId, SaveLevelRecord& out) const;
+    void stats(SaveStatsRecord& out) const { out = m_data.stats; }
+    void globalRecord(SaveGlobalRecord& out) const { out = m_data.global; }
+    void setStats(const SaveStatsRecord& record) { m_data.stats = record; }
+    void setGlobalRecord(const SaveGlobalRecord& record) { m_data.global = record; }
+    void setLevelRecord(int32_t levelId, const SaveLevelRecord& record);
+    // Combines a record of the cloud copy into the level's: for now it stores it as setLevelRecord
+    // does (the merge rules come with the cloud copy).
+    void mergeLevelRecord(int32_t levelId, const SaveLevelRecord& record);
+    std::array<uint32_t, 6>& auxValues() { return m_data.global.auxValues; }
+
+    // Per level (a level without a record reads as never played: best time noBestTime).
+    bool isLevelCompleted(int32_t levelId) const override;
+    // Missions 1 to 3.
+    void missionsCompleted(int32_t levelId, bool out[3]) const;
+    int32_t levelClones(int32_t levelId) const;
+    uint32_t levelBestTicks(int32_t levelId) const;
+    int32_t levelCheckpoint(int32_t levelId) const override;
+    int32_t levelRestart(int32_t levelId) const;
+    bool isLevelCompletedWithoutSkipping(int32_t levelId) const;
+    bool isLevelNew(int32_t levelId) const;
+    bool isLevelPlayed(int32_t levelId) const;
+    // Each writes and marks dirty only when the value changes.
+    void setLevelNew(int32_t levelId, bool isNew) override;
+    void markLevelPlayed(int32_t levelId) override;
+    void setLevelRestart(int32_t levelId, int32_t restarts);
+
+    // Global values.
+    void setLastPack(int32_t packId) override;
+    int32_t lastPack() const override { return m_data.global.lastPack; }
+    void setLastLevel(int32_t levelId) override;
+    int32_t lastLevel() const { return m_data.global.lastLevel; }
+    void clearLastLevel();
+    void setLastLevelIndex(int32_t index) override;
+    int32_t lastLevelIndex() const { return m_data.global.lastLevelIndex; }
+    // A last level that is listed for single player and not completed.
+    bool canResumeLastLevel() const;
+    void setCheckpointSkip(bool on);
+    bool checkpointSkip() const override { return m_data.global.checkpointSkip != 0; }
+    void setInGameOptionFlag(uint8_t value);
+    bool frontEndFlag() const { return m_data.global.frontEndFlag != 0; }
+    void setMasterVolume(float volume);
+    float masterVolume() const { return m_data.global.masterVolume; }
+    void setLanguage(uint8_t language);
+    void setIntroShown();
+    bool introShown() const { return m_data.global.introShown != 0; }
+    void setNewMultiplayerLevels();
+    void clearNewMultiplayerLevels();
+    bool hasNewMultiplayerLevels() const { return m_data.global.newMultiplayerLevels != 0; }
+    // Adds 1 to the badge counter, wrapping at 256; its lowest bit is the pending badge.
+    void advanceStoreBadge();
+    bool isStoreBadgePending() const { return (m_data.global.badgeCounter & 1) != 0; }
+    // Bit (pack modulo 32) of the mode's mask byte: packs 8 and above have no bit. markPackNew marks
+    // dirty even then; clearPackNew writes only when the mask is not 0.
+    void markPackNew(int32_t packId, bool coop);
+    void clearPackNew(int32_t packId, bool coop);
+    bool isPackNew(int32_t packId, bool coop) const;
+    int32_t newPackCount() const;
+    int32_t newCoopPackCount() const;
+    bool hasNewPack() const { return m_data.global.singlePackMask != 0; }
+    bool hasNewCoopPack() const { return m_data.global.coopPackMask != 0; }
+
+    // Progress over the level lists.
+    int32_t completedLevelsInPack(int32_t packId, bool coop) const;
+    // Single player; the stage becomes 3 for pack 2 and 0 for packs 3 and 4.
+    int32_t completedLevelsInStage(int32_t packId, int32_t stage) const override;
+    int32_t clonesSavedInPack(int32_t packId, bool coop) const;
+    int32_t clonesSavedInStage(int32_t packId, int32_t stage, bool coop) const;
+    int32_t missionsCompletedInPack(int32_t packId, bool coop) const;
+    int32_t oneTryLevelsInPack(int32_t packId) const;
+    int64_t bestTicksOfPack(int32_t packId, bool coop) const;
+    bool isStageCompleted(int32_t packId, int32_t stage, bool coop) const;
+    bool isStageStarted(int32_t packId, int32_t stage, bool coop) const;
+    bool isPackCompleted(int32_t packId, bool coop) const;
+    bool hasPackBestTimes(int32_t packId, bool coop) const;
+    int32_t completedRunInStage(int32_t packId, int32_t stage, bool coop) const;
+    int32_t completedRunInPack(int32_t packId, bool coop) const;
+    int32_t levelsReachedInPack(int32_t packId, bool coop) const;
+    int32_t firstIncompleteLevelInPack(int32_t packId) const;
+    bool hasPlayedLevelInPack(int32_t packId, bool coop) const;
+    bool hasUnplayedLevelInPack(int32_t packId, bool coop) const;
+    int32_t newMultiplayerLevelCount() const;
+
+    // Totals over a mode: the packs of the level database's list and, for single player, the pack
+    // ids of the downloaded list.
+    int32_t totalCompletedLevels(bool coop) const;
+    int32_t totalClonesSaved(bool coop) const;
+    int32_t totalEggsCollected(bool coop) const;
+    int64_t totalBestTicks(bool coop) const;
+    int32_t completedPackCount(bool coop) const;
+    int32_t oneTryLevels(bool coop) const;
+    int32_t levelsCompletedWithSkipping(bool coop) const;
+    bool areAllPacksCompleted(bool coop) const;
+    bool haveAllPacksBestTimes(bool coop) const;
+
+    // StartSave.
+    bool introSeen() const override { return introShown(); }
+    int32_t language() const override { return m_data.global.language; }
+    int32_t lastTimeOfDay() const override { return lastLevelIndex(); }
+    bool isPackNew(int32_t packId) const override { return isPackNew(packId, false); }
+    int32_t completedLevelsInPack(int32_t packId) const override { return completedLevelsInPack(packId, false); }
+
+    // WorldSave. The world's result records and counters come with the progress rules; until then
+    // they change nothing.
+    void setLevelCheckpoint(int32_t levelId, int32_t index) override;
+    int32_t levelTries(int32_t levelId) const override { return levelRestart(levelId); }
+    void setLevelTries(int32_t levelId, int32_t tries) override { setLevelRestart(levelId, tries); }
+    // Mode 0 single player, 2 co-op.
+    int32_t totalCompletedLevels(int32_t mode) const override { return totalCompletedLevels(mode == 2); }
+    void recordLevelCompleted(int32_t /*levelId*/) override {}
+    void recordClonesSaved(int32_t /*levelId*/, int32_t /*clones*/) override {}
+    void recordMissions(int32_t /*levelId*/, int32_t /*missionBits*/) override {}
+    void recordBestTime(int32_t /*levelId*/, int32_t /*ticks*/) override {}
+    void addPlayTime(int32_t /*seconds*/) override {}
+    void addStatistics(float /*distance*/, int32_t /*inputs*/) override {}
+    void addMultiplayerRound() override {}
+
+private:
+    SaveLevelRecord recordOf(int32_t levelId) const;
+
+    bool m_dirty = false;
+    SaveData m_data;
+};
