@@ -14,6 +14,7 @@
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/WorldSimulationSetup.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
@@ -88,6 +89,7 @@ bool AppDelegate::onLaunchFinished() {
     // that the game data hands "Items.json" to.
     q::registerJointClasses();
     q::installItemDefinitions();
+    registerWorldSimulation();
     {
         StartupStepTimer timer("launch: definitions");
         if (!GameData::instance()->load())

@@ -25,6 +25,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
+#include "game/world/sim/WorldSimulationSetup.h"
 #include "platform/Clock.h"
 #include "tools/common/SampleBlock.h"
 #include "tools/common/StandInAvatar.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     }
     q::registerMarkerClasses();
     q::registerJointClasses();
+    registerWorldSimulation();
     tools::registerSampleBlock();
     World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
     // The stall rule and the seed read a clock that never moves, so a slow machine prints the same

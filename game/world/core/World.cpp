@@ -178,6 +178,9 @@ void World::clearObjects(bool all) {
             removeObject(avatar, true);
         }
     }
+    if (all) {
+        m_avatarLinks.clear();
+    }
     auto destroyBodies = [](const ObjectList& list) {
         for (GameObject* object : list) {
             object->destroyBody();
@@ -266,6 +269,18 @@ void World::clearObjects(bool all) {
           &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
         lists->active.clear();
     }
+    // The screen wall's body and the listeners belong to this Box2D world: they go with it (the
+    // wall first, while the destruction listener is still installed).
+    delete m_screenWall;
+    m_screenWall = nullptr;
+    if (m_physicsWorld) {
+        m_physicsWorld->SetContactListener(nullptr);
+        m_physicsWorld->SetDestructionListener(nullptr);
+    }
+    delete m_contactListener;
+    m_contactListener = nullptr;
+    delete m_destructionListener;
+    m_destructionListener = nullptr;
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
     m_bodyCounter = 0;
@@ -449,6 +464,7 @@ void World::removeObject(GameObject* object, bool detach) {
         eraseFirst(m_timeStoppedObjects, object);
         m_frozenMotion.erase(object);
     }
+    forgetAvatarInLinkRecords(object);
     if (detach) {
         unfileByType(object);
         auto layerIt = m_layers.find(object->layer());

@@ -1,6 +1,7 @@
 // The running simulation of a World: its reset, the per-frame update and the fixed tick.
 #include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/JointRegistry.h"
+#include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/ContactListener.h"
 #include "game/world/sim/InputRecorder.h"
@@ -264,6 +265,9 @@ void World::reset(uint32_t flags) {
             }
         }
     }
+    // The joints and links that named the previous avatars take the new ones.
+    restoreAvatarLinks();
+    m_links->apply();
     // Every physics object back on its placement, asleep in the dormant tree; a body's tag is the
     // order it was made in.
     for (ObjectList* list : {&m_items, &m_edges, &m_avatars, &m_obstacles}) {
