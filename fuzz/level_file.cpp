@@ -1,9 +1,11 @@
 // The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
 // format, through the level container: first in validate-only mode, then a full load into a
-// headless world with the classes the launch registers installed and a stand-in for the object
-// types whose classes do not exist yet, so that both readers get past their object lists.
-// Whatever the bytes, the read stays inside them, ends, and leaves a world that can be saved,
-// cleared and destroyed.
+// headless world with the marker and joint classes installed, the tools' sample block as the
+// obstacle, stand-in avatars, and a stand-in for the object types whose classes live higher up, so
+// that both readers get past their object lists.
+// Whatever the bytes, the read stays inside them and ends; a level that was read can be saved,
+// started (reset) and run for two seconds of play, and the world can be cleared and destroyed.
+#include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
@@ -11,6 +13,9 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
+#include "platform/Clock.h"
+#include "tools/common/SampleBlock.h"
+#include "tools/common/StandInAvatar.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +46,11 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {1, 2, 4, 5, 10, 11, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
+    for (int32_t type : {1, 4, 5, 10, 11, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
+    tools::registerSampleBlock();
+    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
 }
 
 } // namespace
@@ -55,13 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<uint8_t[]> content(new uint8_t[size ? size : 1]);
     std::copy(data, data + size, content.get());
     NullWorldRenderer renderer;
+    platform::FakeClock clock;
     World world(nullptr, &renderer, nullptr);
+    world.setStepClock(&clock);
     ByteBuffer validate(content.get(), size);
     world.m_level->load(validate, true);
     ByteBuffer bytes(content.get(), size);
     if (world.m_level->load(bytes, false) == 0 && world.m_physicsWorld) {
         ByteBuffer saved;
         LevelFile::save(world.m_levelObjects, saved, true);
+        world.reset(ResetNewAttempt);
+        world.setState(3);
+        for (int32_t tick = 0; tick < 120; ++tick) {
+            world.update(1.0f / 60.0f);
+        }
     }
     world.clearObjects(false);
     return 0;

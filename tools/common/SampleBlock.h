@@ -2,11 +2,15 @@
 // A box for the tools' sample levels until the obstacle class exists: static or dynamic (the
 // object's flag) and optionally explosive (set off by a hard enough contact). level-make writes it
 // and qsim reads it; both install it with registerSampleBlock().
+#include "engine/core/base/EngineLog.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectHost.h"
+#include "game/objects/core/PolygonCheck.h"
 #include "game/world/physics/ContactListener.h"
+
+#include <cmath>
 
 namespace tools {
 
@@ -25,9 +29,16 @@ public:
         def.angle = angle;
         def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
         m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2PolygonShape box;
-        box.SetAsBox(halfWidth, halfHeight);
-        m_body->CreateFixture(&box, 1.0f);
+        const b2Vec2 corners[4] = {b2Vec2(-halfWidth, -halfHeight), b2Vec2(halfWidth, -halfHeight),
+                                   b2Vec2(halfWidth, halfHeight), b2Vec2(-halfWidth, halfHeight)};
+        if (q::isUsablePolygon(corners, 4)) {
+            b2PolygonShape box;
+            box.SetAsBox(halfWidth, halfHeight);
+            m_body->CreateFixture(&box, 1.0f);
+        } else {
+            engine::engineLog("SampleBlock: a box of %g x %g m has no area; its shape is left out",
+                              static_cast<double>(2.0f * halfWidth), static_cast<double>(2.0f * halfHeight));
+        }
         computeBoundingRadius();
     }
     void reset() override {
@@ -52,6 +63,9 @@ public:
     int32_t readRecord(int32_t, ByteBuffer& buffer, const q::ObjectTable&, const q::ObjectSet&) override {
         halfWidth = buffer.readFloat();
         halfHeight = buffer.readFloat();
+        if (!std::isfinite(halfWidth) || !std::isfinite(halfHeight)) {
+            return 1;
+        }
         armed = buffer.readByte() != 0;
         if (armed) {
             // The charge's record starts with its own version.

@@ -506,6 +506,12 @@ int32_t GameObject::readCommon(int32_t version, ByteBuffer& buffer) {
         m_placementPosition.y = buffer.readFloat();
         m_currentScale.x = buffer.readFloat();
         m_placementAngle = buffer.readFloat();
+        // A number that is not one would reach the physics, which stops the program on it.
+        for (float value : {m_placementPosition.x, m_placementPosition.y, m_currentScale.x, m_placementAngle}) {
+            if (!std::isfinite(value)) {
+                return 1;
+            }
+        }
     } else if (version != 2 && version != 3) {
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 
 namespace q {
 
@@ -24,6 +25,11 @@ void finishDefinition(b2JointDef& def, b2Body* a, b2Body* b, bool collide, const
     def.bodyB = b;
     def.collideConnected = collide;
     def.userData.pointer = reinterpret_cast<uintptr_t>(owner);
+}
+
+// A record whose numbers are not all numbers is damaged: the physics stops the program on them.
+bool allFinite(std::initializer_list<float> values) {
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
@@ -150,6 +156,9 @@ int32_t JointRevolute::readRecord(int32_t version, ByteBuffer& buffer, const Obj
         GameObject* connected[2] = {nullptr, nullptr};
         readCommonRecord(version, buffer, objects, connected);
         readLimitsAndMotorRecord(buffer);
+        if (!allFinite({m_placementPosition.x, m_placementPosition.y, m_lower, m_upper, m_maxMotor, m_motorSpeed})) {
+            return 1;
+        }
         connectRead(connected);
     }
     return 0;
@@ -183,6 +192,9 @@ int32_t SpringJoint::readRecord(int32_t version, ByteBuffer& buffer, const Objec
         readCommonRecord(version, buffer, objects, connected);
         m_dampingRatio = buffer.readFloat();
         m_frequency = buffer.readFloat();
+        if (!allFinite({m_placementPosition.x, m_placementPosition.y, m_dampingRatio, m_frequency})) {
+            return 1;
+        }
         connectRead(connected);
     }
     return 0;
@@ -271,6 +283,10 @@ int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const Ob
             m_placementAngle = buffer.readFloat();
         }
         readLimitsAndMotorRecord(buffer);
+    }
+    if (!allFinite({m_placementPosition.x, m_placementPosition.y, m_placementAngle, m_lower, m_upper, m_maxMotor,
+                    m_motorSpeed})) {
+        return 1;
     }
     connectRead(connected);
     return 0;

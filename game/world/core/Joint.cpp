@@ -6,6 +6,7 @@
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 
@@ -261,7 +262,9 @@ void Joint::copySettingsFrom(const Joint& other) {
 
 bool Joint::linkingActive() {
     World* world = World::instance();
-    return world && !(world->m_level && world->m_level->loading);
+    // While a level or an object-group file is read, connections are only stored: the links come
+    // from the file's own records.
+    return world && !(world->m_level && world->m_level->loading) && !LevelFile::sMergingObjects;
 }
 
 void Joint::relinkStructure(bool link) {
@@ -321,6 +324,18 @@ void Joint::setConnectedObject(int32_t side, GameObject* object) {
     relinkStructure(true);
     relinkStructureOf(previous, true);
     rebuildPhysicsJoints();
+}
+
+void Joint::storeConnection(int32_t side, GameObject* object) {
+    GameObject*& slot = m_objects[side == 0 ? 0 : 1];
+    World* world = World::instance();
+    if (slot && world) {
+        world->m_joints->detachJoint(this, slot);
+    }
+    slot = object;
+    if (object && world) {
+        world->m_joints->attachJoint(this, object);
+    }
 }
 
 void Joint::setEnabled(bool enabled, bool apply) {

@@ -46,6 +46,9 @@ public:
 
     // side 0 is object A, side 1 object B; null lets go.
     void setConnectedObject(int32_t side, GameObject* object);
+    // Sets one side and keeps the joint registry's attachments in step, nothing more: no links, no
+    // Box2D joints (the world's keeping of avatar links across a new set of avatars).
+    void storeConnection(int32_t side, GameObject* object);
     GameObject* objectA() const { return m_objects[0]; }
     GameObject* objectB() const { return m_objects[1]; }
     // Called by the world's reset with its flag word: the Box2D joints are made anew.

@@ -1,6 +1,7 @@
 // The reader of the older level format: a format byte, then chunks of a three-letter tag, a
 // version character and an int32 length. The OBJ chunk creates the objects; the per-type chunks
 // then fill them (or, in their early versions, create objects of their own) in a fixed order.
+#include "app/gamedata/DefinitionLookups.h"
 #include "engine/core/base/EngineLog.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -472,10 +473,12 @@ int32_t LevelContainer::readLegacySettings(int32_t version, ByteBuffer& buffer) 
     }
     if (version == 7) {
         info.tipId = buffer.readByte();
+        validateTipId(info.tipId);
         info.settingsFlag = buffer.readByte() != 0;
     }
     if (version >= 3) {
-        std::string name;
+        // A refused length (0x40000 or more) leaves the present name.
+        std::string name = m_name;
         buffer.readString(name);
         setName(name);
         info.settings = {1, 1, 0, 3, 2, 1};

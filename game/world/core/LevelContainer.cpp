@@ -103,8 +103,9 @@ void LevelContainer::loadTheme(int32_t timeOfDay) {
     if (!maker || !ground || !world) {
         return;
     }
-    const float parallax = 1.0f; // the ground layer moves with the world
-    float x = startExtent * parallax;
+    // The ground graphics lie in layer 10, laid out in that layer's own units: the extents are
+    // scaled by its parallax factor.
+    float x = startExtent * world->layerRecord(10).factor.x;
     bool lastPass = false;
     while (true) {
         const float passStart = x;
@@ -137,7 +138,7 @@ void LevelContainer::loadTheme(int32_t timeOfDay) {
                 timeOfDay, x);
             return;
         }
-        if (x > endExtent * parallax) {
+        if (x > endExtent * world->layerRecord(10).factor.x) {
             lastPass = true;
         }
     }

@@ -1,5 +1,6 @@
 #include "game/world/core/LevelFile.h"
 
+#include "app/gamedata/DefinitionLookups.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/base/MurmurHash2.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -128,6 +129,24 @@ bool headerFits(const LevelFile::Frame& frame) {
     }
     return true;
 }
+
+// Marks the level container as reading for the life of a full load, also when the load is not
+// made through the container: the joints only store their connections meanwhile.
+struct ReadingScope {
+    explicit ReadingScope(World& world) : container(world.m_level) {
+        if (container) {
+            was = container->loading;
+            container->loading = true;
+        }
+    }
+    ~ReadingScope() {
+        if (container) {
+            container->loading = was;
+        }
+    }
+    LevelContainer* container;
+    bool was = false;
+};
 
 // Sets the merge flag for the life of a group load.
 struct MergingScope {
@@ -279,6 +298,7 @@ int32_t LevelFile::load(ByteBuffer& buffer) {
     if ((header.flags & flagCompressed) && decompress(buffer, header) != 0) {
         return 1;
     }
+    ReadingScope reading(*world);
     world->prepareForLevelLoad();
     if (int32_t result = readChunks(false, buffer, q::Position{}, nullptr)) {
         return result;
@@ -302,12 +322,29 @@ int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::O
     return readChunks(true, buffer, offset, group);
 }
 
+LevelFile::AfterLoadHooks& LevelFile::afterLoadHooks() {
+    static AfterLoadHooks hooks;
+    return hooks;
+}
+
 void LevelFile::afterLoad() {
-    // The marker completion ends by removing the objects queued for removal (those tied to absent
-    // players); the linkers, the signal network and the avatar links join with their subsystems.
-    if (World* world = World::instance()) {
-        world->removeQueuedObjects();
+    World* world = World::instance();
+    if (!world) {
+        return;
     }
+    const AfterLoadHooks& hooks = afterLoadHooks();
+    if (hooks.addMissingMarkers) {
+        hooks.addMissingMarkers(*world);
+    }
+    // The marker completion ends by removing the objects queued for removal.
+    world->removeQueuedObjects();
+    if (hooks.captureLinkerOffsets) {
+        hooks.captureLinkerOffsets(*world);
+    }
+    if (hooks.startSignalNetwork) {
+        hooks.startSignalNetwork(*world);
+    }
+    world->detachAvatarLinks();
 }
 
 int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
@@ -440,7 +477,9 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
     if (version >= 9) {
         maxColor = buffer.readFloat();
     }
-    std::string name;
+    // A name of 0x40000 bytes or more is refused by the string read, which leaves the level's
+    // present name in place.
+    std::string name = world.m_level ? world.m_level->name() : std::string();
     buffer.readString(name);
     std::array<int32_t, 6> settings{};
     for (int32_t& value : settings) {
@@ -454,6 +493,7 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
     info.timeOfDay = timeOfDay;
     info.avatarLook = avatarLook;
     info.tipId = tip;
+    validateTipId(info.tipId);
     info.settingsFlag = settingsFlag;
     info.settings = settings;
     world.m_runLogicInEditor = runLogic;

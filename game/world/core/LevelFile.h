@@ -3,10 +3,12 @@
 #include "game/objects/core/GameObject.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class ByteBuffer;
+class World;
 
 namespace q {
 class ObjectGroup;
@@ -63,7 +65,21 @@ public:
     static int32_t loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group);
     // Whether the bytes start with a level HEAD chunk; the cursor is back at 0 afterwards.
     static bool isLevelData(ByteBuffer& buffer);
+    // The world's set-up after a full load (of either format), in this order: the missing markers
+    // are added and the objects queued for removal (those tied to absent players) removed, the
+    // linker objects capture their offsets, the signal network starts, and the ties to the
+    // players' avatars are recorded (World::detachAvatarLinks) for the resets to keep.
     static void afterLoad();
+
+    // The steps of afterLoad whose code lives in the libraries above this one, installed by them
+    // (the marker completion by the simulation's registerWorldSimulation). A step not installed is
+    // passed over.
+    struct AfterLoadHooks {
+        std::function<void(World&)> addMissingMarkers;
+        std::function<void(World&)> captureLinkerOffsets;
+        std::function<void(World&)> startSignalNetwork;
+    };
+    static AfterLoadHooks& afterLoadHooks();
 
     // Appends a level file of the objects (in that order) to the buffer: 0, or 1 when an object of
     // type 6 is among them, the world has no end point, a record writer fails or there are more

@@ -32,6 +32,15 @@ void LinkRegistry::link(GameObject* follower, GameObject* leader) {
     m_links.push_back(record);
 }
 
+void LinkRegistry::restore(const Link& link, size_t position) {
+    for (const Link& existing : m_links) {
+        if (existing.follower == link.follower && existing.leader == link.leader) {
+            return;
+        }
+    }
+    m_links.insert(m_links.begin() + static_cast<std::ptrdiff_t>(std::min(position, m_links.size())), link);
+}
+
 void LinkRegistry::unlink(GameObject* follower, GameObject* leader) {
     m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
                                  [&](const Link& l) { return l.follower == follower && l.leader == leader; }),
@@ -133,11 +142,12 @@ int32_t LinkRegistry::readChunk(ByteBuffer& buffer, const q::ObjectTable& object
                 }
             } else if (r >= -5 && r <= -2 && world) {
                 const auto position = static_cast<size_t>(-r - 2);
-                if (world->m_activePlayers.size() > position &&
-                    !world->m_activePlayers[position]->avatars.empty()) {
-                    resolved[side] = world->m_activePlayers[position]->avatars.front();
-                } else {
+                // A player counts as present by position alone: one whose avatar is not there yet
+                // keeps the other object (the link itself cannot be made).
+                if (world->m_activePlayers.size() <= position) {
                     absentPlayer[side] = true;
+                } else if (!world->m_activePlayers[position]->avatars.empty()) {
+                    resolved[side] = world->m_activePlayers[position]->avatars.front();
                 }
             }
         }

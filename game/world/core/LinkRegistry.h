@@ -26,6 +26,9 @@ public:
     // Moves every follower to its leader.
     void apply();
     void clear() { m_links.clear(); }
+    // Puts a link back at its former place in the list (at the end when the list is shorter now);
+    // nothing when the pair is linked already.
+    void restore(const Link& link, size_t position);
 
     // RELA: nothing without links; else a count and 24 bytes per link whose two objects exist.
     // Avatars of player slots 0 to 3 are written as -2 to -5.

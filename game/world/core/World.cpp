@@ -178,6 +178,9 @@ void World::clearObjects(bool all) {
             removeObject(avatar, true);
         }
     }
+    if (all) {
+        m_avatarLinks.clear();
+    }
     auto destroyBodies = [](const ObjectList& list) {
         for (GameObject* object : list) {
             object->destroyBody();
@@ -269,6 +272,18 @@ void World::clearObjects(bool all) {
     // The attempt's power-up effects and the impacts still waiting for their sounds go with it.
     m_itemEffects.reset();
     m_impacts.reset();
+    // The screen wall's body and the listeners belong to this Box2D world: they go with it (the
+    // wall first, while the destruction listener is still installed).
+    delete m_screenWall;
+    m_screenWall = nullptr;
+    if (m_physicsWorld) {
+        m_physicsWorld->SetContactListener(nullptr);
+        m_physicsWorld->SetDestructionListener(nullptr);
+    }
+    delete m_contactListener;
+    m_contactListener = nullptr;
+    delete m_destructionListener;
+    m_destructionListener = nullptr;
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
     m_bodyCounter = 0;
@@ -452,6 +467,7 @@ void World::removeObject(GameObject* object, bool detach) {
         eraseFirst(m_timeStoppedObjects, object);
         m_frozenMotion.erase(object);
     }
+    forgetAvatarInLinkRecords(object);
     if (detach) {
         unfileByType(object);
         auto layerIt = m_layers.find(object->layer());

@@ -5,6 +5,7 @@
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/LevelInfo.h"
+#include "game/world/core/LinkRegistry.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/sound/ImpactSounds.h"
 #include "game/world/sound/SoundListener.h"
@@ -103,6 +104,22 @@ struct Player {
     int32_t secondValue = -1;
 };
 
+// A tie of a level object to a player's avatar, kept while the players' avatars are made anew: at
+// every reset (the avatars go with the attempt) and when the editor changes the players.
+struct AvatarLinkRecord {
+    // The joint whose end named the avatar; null for a link of the link registry.
+    q::GameObject* linkingObject = nullptr;
+    // For a joint: the end (0 or 1). For a registry link: the player index of its follower, or -1
+    // when the follower is no player's avatar.
+    int32_t slot = 0;
+    // For a joint: the player index of the avatar. For a registry link: that of its leader, or -1.
+    int32_t playerIndex = 0;
+    int32_t propertyId = 415;
+    // A registry link as it was (with its avatar ends) and its place in the registry's list.
+    LinkRegistry::Link link;
+    size_t linkPosition = 0;
+};
+
 // The objects of one layer id and, for those without a body, their spatial trees.
 // (Box2D's trees cannot be copied or assigned, so they are held by pointer and made anew to empty
 // them.)
@@ -172,6 +189,16 @@ public:
     // Gives every active player one more avatar, added to the world; run when the layers are
     // rebuilt after a level's settings were read.
     void spawnPlayerAvatars();
+
+    // Records every joint end and registry link that names a player's avatar, replacing the records
+    // kept so far; the joints are taken out of the avatar's attachments, the links stay. Run after
+    // a level was read and before the editor remakes the players.
+    void detachAvatarLinks();
+    // Ties every record to the first avatar the player now has (the first active player's when
+    // that player is gone): the joint ends are set again and the links put back in their places.
+    void restoreAvatarLinks();
+    // Run for every object the world lets go of.
+    void forgetAvatarInLinkRecords(q::GameObject* object);
 
     // Appends the object to the list that the marker completion empties by removing its objects.
     void queueRemoval(q::GameObject* object);
@@ -397,6 +424,7 @@ public:
     q::GameObject* m_currentGravityChanger = nullptr;
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
+    std::vector<AvatarLinkRecord> m_avatarLinks;
 
     // Simulation state (game/world/sim).
     int32_t m_state = 0;

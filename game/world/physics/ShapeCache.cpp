@@ -5,6 +5,7 @@
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/core/math/GeometryText.h"
+#include "game/objects/core/PolygonCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,12 +48,21 @@ Items itemsOf(const Array* array) {
     return array ? Items{array->begin(), array->end()} : Items{nullptr, nullptr};
 }
 
-// The shape times scale, moved by (dx, dy) first.
+bool usableCircle(const b2CircleShape& circle) {
+    return std::isfinite(circle.m_p.x) && std::isfinite(circle.m_p.y) && std::isfinite(circle.m_radius) &&
+           circle.m_radius >= 0.0f;
+}
+
+// The shape times scale, moved by (dx, dy) first; null when Box2D could not take the result (a
+// scale that squeezes a polygon flat, or one that overflows).
 std::unique_ptr<b2Shape> transformed(const b2Shape& shape, float scale, float dx, float dy) {
     if (shape.GetType() == b2Shape::e_circle) {
         auto circle = std::make_unique<b2CircleShape>(static_cast<const b2CircleShape&>(shape));
         circle->m_p = scale * (circle->m_p + b2Vec2(dx, dy));
         circle->m_radius *= scale;
+        if (!usableCircle(*circle)) {
+            return nullptr;
+        }
         return circle;
     }
     auto polygon = std::make_unique<b2PolygonShape>(static_cast<const b2PolygonShape&>(shape));
@@ -60,11 +70,15 @@ std::unique_ptr<b2Shape> transformed(const b2Shape& shape, float scale, float dx
     for (int32 i = 0; i < polygon->m_count; ++i) {
         points[i] = scale * (polygon->m_vertices[i] + b2Vec2(dx, dy));
     }
+    if (!q::isUsablePolygon(points, polygon->m_count)) {
+        return nullptr;
+    }
     polygon->Set(points, polygon->m_count);
     return polygon;
 }
 
-void attach(b2Body* body, const BodyDefinition* definition, float scale, float dx, float dy) {
+void attach(b2Body* body, const BodyDefinition* definition, const std::string& key, float scale, float dx,
+            float dy) {
     if (!definition) {
         return;
     }
@@ -74,6 +88,11 @@ void attach(b2Body* body, const BodyDefinition* definition, float scale, float d
             continue;
         }
         std::unique_ptr<b2Shape> shape = transformed(*fixture.shape, scale, dx, dy);
+        if (!shape) {
+            engine::engineLog("ShapeCache: a shape of \"%s\" at scale %g is left out", key.c_str(),
+                              static_cast<double>(scale));
+            continue;
+        }
         b2FixtureDef copy = fixture.fixture;
         copy.shape = shape.get();
         body->CreateFixture(&copy); // Box2D clones the shape
@@ -163,6 +182,11 @@ bool ShapeCache::loadBodies(const std::string& file, const std::string& prefix) 
                                 }
                                 std::reverse(points.begin(), points.end());
                             }
+                            if (!q::isUsablePolygon(points.data(), static_cast<int32>(points.size()))) {
+                                engine::engineLog("ShapeCache: %s has a polygon without area; left out",
+                                                  key.c_str());
+                                continue;
+                            }
                             auto shape = std::make_unique<b2PolygonShape>();
                             shape->Set(points.data(), static_cast<int32>(points.size()));
                             add(std::move(shape));
@@ -176,6 +200,11 @@ bool ShapeCache::loadBodies(const std::string& file, const std::string& prefix) 
                         circle->m_p = avatar ? b2Vec2(0.0f, 0.0f)
                                              : b2Vec2((twin ? -position.x : position.x) / m_pointsPerMetre,
                                                       position.y / m_pointsPerMetre);
+                        if (!usableCircle(*circle)) {
+                            engine::engineLog("ShapeCache: %s has a circle without a usable radius; left out",
+                                              key.c_str());
+                            continue;
+                        }
                         add(std::move(circle));
                     }
                 }
@@ -202,12 +231,13 @@ const BodyDefinition* ShapeCache::lookUp(const std::string& name, bool mirrored)
 }
 
 void ShapeCache::attachFixtures(b2Body* body, const std::string& name, bool mirrored, float scale) const {
-    attach(body, lookUp(name, mirrored), scale, 0.0f, 0.0f);
+    const std::string key = mirrored ? name + "-flipX" : name;
+    attach(body, lookUp(name, mirrored), key, scale, 0.0f, 0.0f);
 }
 
 void ShapeCache::attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx,
                                       float dy) const {
-    attach(body, lookUp(name, false), scale, dx, dy);
+    attach(body, lookUp(name, false), name, scale, dx, dy);
 }
 
 engine::Point ShapeCache::anchorPoint(const std::string& name, bool mirrored) const {

@@ -3,6 +3,7 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/world/sim/WorldSimulationSetup.h"
 
 namespace q {
 
@@ -10,6 +11,7 @@ void registerGameLibraries() {
     registerJointClasses();
     installItemDefinitions();
     registerMarkerClasses();
+    registerWorldSimulation();
 }
 
 } // namespace q

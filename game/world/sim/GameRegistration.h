@@ -7,6 +7,7 @@ namespace q {
 //   game/objects/joints    registerJointClasses
 //   game/objects/items     installItemDefinitions
 //   game/elements/markers  registerMarkerClasses
+//   game/world/sim         registerWorldSimulation
 // The launch, the tools, the fuzz targets and the tests that run levels call this one function, so
 // that none of them runs a different game than the program. A new game library with something to
 // register adds its function here, in its place. Calling it again installs the same again.

@@ -8,6 +8,7 @@
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
+#include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/sim/InputRecorder.h"
@@ -343,6 +344,9 @@ void World::reset(uint32_t flags) {
             }
         }
     }
+    // The joints and links that named the previous avatars take the new ones.
+    restoreAvatarLinks();
+    m_links->apply();
     // Every physics object back on its placement, asleep in the dormant tree; a body's tag is the
     // order it was made in.
     for (ObjectList* list : {&m_items, &m_edges, &m_avatars, &m_obstacles}) {

@@ -1,6 +1,8 @@
 // Joints saved in a level and read back by the level reader, with the joint classes installed.
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/JointRegistry.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LinkRegistry.h"
 #include "tests/game/world/core/LevelTestWorld.h"
 
 namespace {
@@ -55,6 +57,47 @@ TEST_F(JointLevelFileTest, EveryKindComesBackWithItsConnectionsAndSettings) {
     EXPECT_EQ(d->objectA(), nullptr);
     EXPECT_TRUE(d->collideConnected());
     EXPECT_EQ(world->m_joints->jointsOf(objects[5]).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// A joint ties an object to the avatar of player 0, which links the object and the joint to the
+// avatar. Reading the file back, by every road, gives the links of its RELA chunk and no more: the
+// joints only store their connections while a file is read.
+TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
+    World::setAvatarMaker([](Player&) { return new ValueObject(0); });
+    world->spawnPlayerAvatars();
+    q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
+    auto* crate = add(new ValueObject(20, 1), 10.0f, 1.0f);
+    auto* pin = add(new q::JointRevolute(), 11.0f, 1.0f);
+    pin->setConnectedObject(0, crate);
+    pin->setConnectedObject(1, avatar);
+    const size_t linksInFile = world->m_links->links().size();
+    ASSERT_EQ(linksInFile, 2u);
+    const ByteBuffer level = save(false);
+    ByteBuffer group;
+    ASSERT_EQ(LevelFile::saveGroup(group, "PIN", {crate, pin}), 0);
+
+    struct Road {
+        const char* name;
+        int32_t (*read)(World& world, ByteBuffer& bytes);
+    } roads[] = {
+        {"level container", [](World& w, ByteBuffer& bytes) { return w.m_level->load(bytes, false); }},
+        {"level file", [](World&, ByteBuffer& bytes) { return LevelFile::load(bytes); }},
+        {"group file", [](World&, ByteBuffer& bytes) { return LevelFile::loadGroup(q::Position{}, bytes, nullptr); }},
+    };
+    for (const Road& road : roads) {
+        const bool isGroup = road.name == std::string("group file");
+        ByteBuffer bytes = isGroup ? group : level;
+        const size_t before = isGroup ? world->m_links->links().size() : 0;
+        ASSERT_EQ(road.read(*world, bytes), 0) << road.name;
+        EXPECT_EQ(world->m_links->links().size() - before, linksInFile) << road.name;
+        q::GameObject* now = world->m_activePlayers[0]->avatars.at(0);
+        EXPECT_EQ(world->m_joints->joints().back()->objectB(), now) << road.name;
+    }
+    World::setAvatarMaker(nullptr);
 }
 
 } // namespace

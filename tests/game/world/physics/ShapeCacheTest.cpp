@@ -192,3 +192,61 @@ TEST_F(ShapeCacheTest, BoundingCircleOfPoints) {
 }
 
 } // namespace
+
+namespace {
+
+// Polygons Box2D would stop the program on, each a fixture of its own body, and one it takes.
+TEST(ShapeCacheRefusedPolygons, ArePassedOverWithALogLineInTheListAndWhenScaled) {
+    struct Case {
+        const char* name;
+        const char* points;
+        size_t fixtures;
+    } cases[] = {
+        {"collinear", "<string>{0,0}</string><string>{32,0}</string><string>{64,0}</string>", 0},
+        {"coincident", "<string>{0,0}</string><string>{0,0}</string><string>{0,0.01}</string>", 0},
+        {"flat", "<string>{0,0}</string><string>{64,0}</string><string>{32,0.000001}</string>", 0},
+        {"nan", "<string>{0,0}</string><string>{nan,0}</string><string>{0,32}</string>", 0},
+        {"triangle", "<string>{0,0}</string><string>{32,0}</string><string>{0,32}</string>", 1},
+    };
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>";
+    for (const Case& c : cases) {
+        list += std::string("<key>") + c.name +
+                "</key><dict><key>fixtures</key><array><dict><key>density</key><real>1</real>"
+                "<key>fixture_type</key><string>POLYGON</string><key>polygons</key><array><array>" +
+                c.points + "</array></array></dict></array></dict>";
+    }
+    list += "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>32</real></dict></dict></plist>";
+    const auto path =
+        std::filesystem::temp_directory_path() / ("shape-cache-refused-" + std::to_string(::getpid()) + ".plist");
+    std::ofstream(path) << list;
+    std::vector<std::string> lines;
+    engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
+    ShapeCache& cache = ShapeCache::instance();
+    cache.clear();
+    ASSERT_TRUE(cache.loadBodies(path.string(), ""));
+    std::filesystem::remove(path);
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2BodyDef def;
+    def.type = b2_dynamicBody;
+    for (const Case& c : cases) {
+        ASSERT_NE(cache.find(c.name), nullptr) << c.name;
+        EXPECT_EQ(cache.find(c.name)->fixtures.size(), c.fixtures) << c.name;
+        EXPECT_EQ(cache.find(std::string(c.name) + "-flipX")->fixtures.size(), c.fixtures) << c.name;
+        b2Body* body = world.CreateBody(&def);
+        cache.attachFixtures(body, c.name, false, 1.0f);
+        EXPECT_EQ(body->GetFixtureList() != nullptr, c.fixtures == 1) << c.name;
+    }
+    EXPECT_EQ(lines.size(), 8u) << "one line per refused polygon and twin";
+
+    // A scale that squeezes the good triangle flat leaves it out as well.
+    lines.clear();
+    b2Body* squeezed = world.CreateBody(&def);
+    cache.attachFixtures(squeezed, "triangle", false, 1.0e-4f);
+    EXPECT_EQ(squeezed->GetFixtureList(), nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("triangle"), std::string::npos);
+    engine::setEngineLogSink(nullptr);
+    cache.clear();
+}
+
+} // namespace

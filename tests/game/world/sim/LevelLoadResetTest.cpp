@@ -1,0 +1,232 @@
+// A level read from its bytes and then played: what the load leaves for the resets (markers, ties
+// to the players' avatars), loading again after an attempt, and files whose numbers the physics
+// would stop on.
+#include "engine/core/base/EngineLog.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/joints/JointKinds.h"
+#include "game/world/core/JointRegistry.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LinkRegistry.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/WorldSimulationSetup.h"
+#include "platform/Clock.h"
+#include "tools/common/SampleBlock.h"
+#include "tools/common/StandInAvatar.h"
+#include "tools/common/StandInWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LevelLoadResetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q::registerMarkerClasses();
+        q::registerJointClasses();
+        tools::registerSampleBlock();
+        registerWorldSimulation();
+        World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+        newWorld();
+    }
+    void TearDown() override {
+        world.reset();
+        World::setAvatarMaker(nullptr);
+        q::clearObjectCreators();
+    }
+
+    void newWorld() {
+        world.reset();
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->setStepClock(&clock);
+    }
+
+    template <typename T> T* place(T* object, float x, float y, float angle = 0.0f) {
+        object->setPlacementAll(q::Position{x, y, 0.0f}, angle, 1.0f, 1.0f);
+        world->addObject(object, true, true);
+        return object;
+    }
+
+    tools::SampleBlock* block(float x, float y, float halfWidth = 0.5f, float halfHeight = 0.5f) {
+        auto* object = new tools::SampleBlock();
+        object->halfWidth = halfWidth;
+        object->halfHeight = halfHeight;
+        object->setDynamic(true);
+        return place(object, x, y);
+    }
+
+    // Markers of a level with checkpoints at the given x; the end point on the last.
+    void markers(std::initializer_list<float> checkpoints) {
+        place(new q::LevelBorderMarker(), *checkpoints.begin() - 10.0f, 5.0f);
+        tools::addCheckpoints(*world, checkpoints);
+        place(new q::EndPoint(), *(checkpoints.end() - 1), 5.0f);
+        place(new q::LevelBorderMarker(), *(checkpoints.end() - 1) + 10.0f, 5.0f);
+    }
+
+    std::string saved() {
+        ByteBuffer bytes;
+        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    int32_t load(const std::string& text) {
+        ByteBuffer bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        return world->m_level->load(bytes, false);
+    }
+
+    void play(int32_t frames) {
+        world->setState(3);
+        for (int32_t i = 0; i < frames; ++i) {
+            world->update(1.0f / 60.0f);
+        }
+    }
+
+    NullWorldRenderer renderer;
+    platform::FakeClock clock;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(LevelLoadResetTest, LoadingAgainAfterAnAttemptLetsTheScreenWallGoWithItsPhysicsWorld) {
+    markers({5.0f, 60.0f});
+    block(12.0f, 3.0f);
+    const std::string level = saved();
+    newWorld();
+    for (int32_t round = 0; round < 2; ++round) {
+        ASSERT_EQ(load(level), 0);
+        EXPECT_EQ(world->m_screenWall, nullptr) << "round " << round;
+        EXPECT_EQ(world->m_contactListener, nullptr);
+        EXPECT_EQ(world->m_destructionListener, nullptr);
+        world->reset(ResetNewAttempt);
+        ASSERT_NE(world->m_screenWall, nullptr);
+        play(10);
+        EXPECT_EQ(world->m_tick, 10);
+    }
+}
+
+TEST_F(LevelLoadResetTest, MissingMarkersAreAddedByEveryFullLoad) {
+    markers({40.0f});
+    const std::string level = saved();
+    struct Road {
+        const char* name;
+        int32_t (*read)(World& world, ByteBuffer& bytes);
+    } roads[] = {
+        {"level container", [](World& w, ByteBuffer& bytes) { return w.m_level->load(bytes, false); }},
+        {"level file", [](World&, ByteBuffer& bytes) { return LevelFile::load(bytes); }},
+    };
+    for (const Road& road : roads) {
+        newWorld();
+        ByteBuffer bytes(reinterpret_cast<const uint8_t*>(level.data()), level.size());
+        ASSERT_EQ(road.read(*world, bytes), 0) << road.name;
+        std::vector<float> xs;
+        for (const q::GameObject* checkpoint : world->m_checkpoints) {
+            xs.push_back(checkpoint->position().x);
+        }
+        EXPECT_EQ(xs, (std::vector<float>{5.0f, 40.0f, 150.0f})) << road.name;
+    }
+}
+
+// Two joints and a registry link tie blocks to the avatar of player 0: every reset ties them to the
+// new avatar, so that the level saved after any number of attempts is the level saved after its
+// load.
+TEST_F(LevelLoadResetTest, TiesToThePlayersAvatarsOutliveEveryReset) {
+    markers({5.0f, 60.0f});
+    world->spawnPlayerAvatars();
+    q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
+    auto* pinned = block(8.0f, 2.0f);
+    auto* welded = block(6.0f, 2.0f);
+    auto* follower = block(20.0f, 4.0f);
+    auto* pin = place(new q::JointRevolute(), 7.0f, 2.0f);
+    pin->setConnectedObject(0, pinned);
+    pin->setConnectedObject(1, avatar);
+    auto* weld = place(new q::JointWeld(), 6.0f, 2.0f);
+    weld->setConnectedObject(0, avatar);
+    weld->setConnectedObject(1, welded);
+    world->m_links->link(follower, avatar);
+    const std::string level = saved();
+    newWorld();
+    ASSERT_EQ(load(level), 0);
+    const std::string afterLoad = saved();
+    ASSERT_NE(afterLoad.find("MTNJ"), std::string::npos);
+    const uint32_t flagWords[] = {ResetNewAttempt, ResetRespawn, ResetLevelLoad | ResetNewAttempt, ResetNewAttempt};
+    for (uint32_t flags : flagWords) {
+        world->reset(flags);
+        play(10);
+        if (flags & ResetLevelLoad) {
+            continue; // no avatars: nothing to tie to until the next reset
+        }
+        q::GameObject* now = world->m_activePlayers[0]->avatars.at(0);
+        const auto& joints = world->m_joints->joints();
+        ASSERT_EQ(joints.size(), 2u);
+        EXPECT_EQ(joints[0]->objectB(), now) << "flags " << flags;
+        EXPECT_EQ(joints[1]->objectA(), now) << "flags " << flags;
+        EXPECT_EQ(saved(), afterLoad) << "flags " << flags;
+    }
+}
+
+// A file whose numbers the physics would stop on: a number that is none is damage (nothing of it
+// reaches the physics); a box squeezed flat is read, and its shape left out with a log line.
+TEST_F(LevelLoadResetTest, NumbersThePhysicsWouldStopOn) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float sentinel; // a value the level holds once, replaced in the bytes
+        float value;
+        int32_t result;
+    } cases[] = {
+        {"placement x", 12.125f, nan, 1},    {"placement y", 3.625f, inf, 1},
+        {"scale", 1.375f, nan, 1},           {"angle", 0.8125f, -inf, 1},
+        {"block width", 0.4375f, nan, 1},    {"block height", 0.3125f, inf, 1},
+        {"revolute limit", 0.5625f, nan, 1}, {"weld frequency", 4.6875f, inf, 1},
+        {"block squeezed flat", 0.3125f, 1.0e-6f, 0},
+    };
+    for (const Case& c : cases) {
+        newWorld();
+        markers({5.0f, 60.0f});
+        place(new tools::SampleBlock(), 12.125f, 3.625f, 0.8125f)->setScale(1.375f);
+        auto* box = block(9.0f, 2.0f, 0.4375f, 0.3125f);
+        auto* pin = place(new q::JointRevolute(), 9.5f, 2.0f);
+        pin->setUpperAngle(0.5625f);
+        pin->setConnectedObject(0, box);
+        auto* weld = place(new q::JointWeld(), 9.0f, 2.5f);
+        weld->setSpring(4.6875f, 0.75f);
+        weld->setConnectedObject(0, box);
+        std::string level = saved();
+        char pattern[4];
+        std::memcpy(pattern, &c.sentinel, 4);
+        const size_t at = level.find(std::string(pattern, 4));
+        ASSERT_NE(at, std::string::npos) << c.name;
+        ASSERT_EQ(level.find(std::string(pattern, 4), at + 1), std::string::npos) << c.name;
+        std::memcpy(&level[at], &c.value, 4);
+
+        std::vector<std::string> lines;
+        engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
+        newWorld();
+        const int32_t result = load(level);
+        EXPECT_EQ(result, c.result) << c.name;
+        if (result == 0) {
+            world->reset(ResetNewAttempt);
+            play(120);
+            ASSERT_NE(world->m_physicsWorld, nullptr);
+            for (b2Body* body = world->m_physicsWorld->GetBodyList(); body; body = body->GetNext()) {
+                EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetAngle())) << c.name;
+            }
+        }
+        engine::setEngineLogSink(nullptr);
+        if (c.result == 0) {
+            ASSERT_EQ(lines.size(), 1u) << c.name;
+            EXPECT_NE(lines[0].find("no area"), std::string::npos) << lines[0];
+        }
+    }
+}
+
+} // namespace
