@@ -1,5 +1,6 @@
 #include "app/util/XmlText.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -62,14 +63,12 @@ size_t xmlNestingDepth(const char* text, size_t limit) {
             if (!*at)
                 break;
             ++at;
-            if (previous != '/') {
+            // An empty element ("/>") is one level deeper for as long as it is read.
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > limit)
+                return deepest;
+            if (previous != '/')
                 ++depth;
-                if (depth > deepest) {
-                    deepest = depth;
-                    if (deepest > limit)
-                        return deepest;
-                }
-            }
         }
     }
     return deepest;

@@ -29,18 +29,16 @@ namespace {
 FileUtils* s_instance = nullptr;
 bool s_popupNotify = true;
 
-// The working directory with a trailing "/", taken once per process.
-const std::string& resourceRootPath() {
-    static const std::string root = [] {
-        std::error_code error;
-        std::string path = fs::current_path(error).string();
-        if (error || path.empty())
-            return std::string("./");
-        if (path.back() != '/')
-            path += '/';
-        return path;
-    }();
-    return root;
+// The working directory with a trailing "/", taken when the file utilities are made (a purge
+// followed by a change of folder gives a new root).
+std::string resourceRootPath() {
+    std::error_code error;
+    std::string path = fs::current_path(error).string();
+    if (error || path.empty())
+        return std::string("./");
+    if (path.back() != '/')
+        path += '/';
+    return path;
 }
 
 // Where the writable folder belongs, without creating it; empty when neither

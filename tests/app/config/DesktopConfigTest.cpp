@@ -169,7 +169,8 @@ TEST_F(DesktopConfigTest, LinesThatCannotBeReadAreLeftOutAndTheFileIsKeptAsACopy
          DesktopConfig::Fullscreen, "w"},
         {"line without \"=\"", "[graphics]\nmode = 1\nwidth = 800\nheight = 600\nwords\n[keyboard]\nplayer1_jump = w\n",
          DesktopConfig::Windowed, "w"},
-        {"comment longer than a line", "[graphics]\n;" + std::string(400, '-') + "\nmode = 1\n", DesktopConfig::Windowed,
+        {"comment longer than a line", "[graphics]\n;" + std::string(400, '-') + "\nmode = 1\nwidth = 800\nheight = 600\n",
+         DesktopConfig::Windowed,
          "up"},
     };
     for (const Case& c : cases) {

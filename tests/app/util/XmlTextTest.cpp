@@ -47,8 +47,9 @@ TEST(XmlTextTest, TextNestedPastTheLimitIsRefusedWithoutParsing) {
         std::string error;
         EXPECT_EQ(parseXmlText(document, text.data(), &error), c.parses) << c.depth;
         EXPECT_EQ(document.first_node() != nullptr, c.parses) << c.depth;
-        if (!c.parses)
+        if (!c.parses) {
             EXPECT_NE(error.find("nest deeper"), std::string::npos) << error;
+        }
     }
 }
 
