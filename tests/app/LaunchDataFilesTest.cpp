@@ -129,7 +129,12 @@ protected:
             passes = 0;
             if (before)
                 before();
-            int code = runGame();
+            int code = 0;
+            try {
+                code = runGame();
+            } catch (...) {
+                _exit(kUncaughtException); // the program would have ended by abort
+            }
             // The exit code, then each box and log line, each record ended by a separator.
             std::ofstream out(report, std::ios::binary);
             out << code << kSeparator;
@@ -145,6 +150,8 @@ protected:
         if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             if (child > 0 && WIFSIGNALED(status))
                 ADD_FAILURE() << "the program ended by signal " << WTERMSIG(status);
+            if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == kUncaughtException)
+                ADD_FAILURE() << "the program ended by an uncaught exception";
             return outcome;
         }
         std::string text = TempTree::read(report);
@@ -162,6 +169,7 @@ protected:
     }
 
     static constexpr char kSeparator = '\x1e';
+    static constexpr int kUncaughtException = 3;
     fs::path home;
     int passes = 0;
 };
@@ -213,7 +221,9 @@ TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProces
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Outcome run = launch(row.file, row.bytes);
-        ASSERT_TRUE(run.exited);
+        EXPECT_TRUE(run.exited);
+        if (!run.exited)
+            continue;
         EXPECT_EQ(run.exitCode, row.exitCode);
         EXPECT_EQ(run.boxes, row.boxes);
         if (row.logLine) {
