@@ -16,6 +16,7 @@
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
+#include "engine/core/base/MessageBox.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
@@ -50,7 +51,14 @@ AppDelegate::~AppDelegate() {
 }
 
 int AppDelegate::run() {
+    m_launchFailed = false;
     int result = Application::run();
+    if (m_launchFailed) {
+        // No frame ran: the window is closed here, as the director's end would have.
+        if (engine::EGLView* view = engine::EGLView::instance())
+            view->end();
+        return 1;
+    }
     // After Director::end the purge has already run, ended the view and so asked to quit; the
     // director is gone and the hooks do nothing. A closed window asked the director to end and
     // quit before its next frame: that frame, the purge, is run here.
@@ -88,9 +96,13 @@ bool AppDelegate::onLaunchFinished() {
     q::registerGameLibraries();
     {
         StartupStepTimer timer("launch: definitions");
-        if (!GameData::instance()->load())
-            engine::engineLog("The game's definitions could not be loaded: %s",
-                              GameData::instance()->loadError().c_str());
+        if (!GameData::instance()->load()) {
+            // The load has logged the file; the player hears of it once, and the game stops.
+            engine::showMessageBox("Quillow", GameData::instance()->loadError().c_str(),
+                                   engine::MessageBoxIcon::Error);
+            m_launchFailed = true;
+            return false;
+        }
     }
     buildLeaderboardTable();
     // No store platform exists on this machine: there is no social platform to start.
@@ -104,7 +116,9 @@ bool AppDelegate::onLaunchFinished() {
         StartupStepTimer timer("launch: localisation");
         size_t size = 0;
         if (char* text = readWholeFile("lang.json", &size)) {
-            loadLocalizations(text, size);
+            if (!loadLocalizations(text, size))
+                engine::engineLog("lang.json cannot be read (not JSON, or nested too deep): every text shows "
+                                  "its key.");
             delete[] text;
         } else {
             engine::engineLog("lang.json is missing: every text shows its key.");

@@ -26,8 +26,11 @@ public:
     ~AppDelegate() override;
 
     // The run loop, and then the rest of the director's shut-down: however the loop ended, the
-    // director has been purged and has ended the view, once, when this returns.
+    // director has been purged and has ended the view, once, when this returns. 1 when the launch
+    // failed (a required definition file is missing or damaged).
     int run() override;
+    // False, after one error box naming the file, when a required definition file cannot be loaded:
+    // the game does not run on half its definitions.
     bool onLaunchFinished() override;
     void onEnterBackground() override;
     void onEnterForeground() override;
@@ -41,6 +44,9 @@ public:
     // No store platform exists here: nothing to resynchronise or to send.
     void resyncAchievements() override {}
     void sendAchievementTexts(const std::string&) override {}
+
+private:
+    bool m_launchFailed = false;
 };
 
 // The seven resource search paths of the launch, in order.

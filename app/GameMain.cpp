@@ -66,7 +66,8 @@ int runGame() {
         DesktopConfigLoadResult loaded = config->load();
         if (!DesktopConfig::firstRun && !loaded.graphicsValid)
             engine::showMessageBox("Graphic settings parse error",
-                                   "Error when parsing graphic settings. Default settings are used.");
+                                   "Error when parsing graphic settings. Default settings are used.",
+                                   engine::MessageBoxIcon::Warning);
     }
     hooks.displaySettings = config;
     // The director polls the controllers once a frame; the window's event loop hands over their
@@ -104,8 +105,12 @@ int runGame() {
         int32_t width = config->width > 0 ? config->width : 1280;
         int32_t height = config->height > 0 ? config->height : 720;
         clampWindowedSize(width, height);
+        // A window larger than the display cannot be shown (the driver or the X server refuses it):
+        // the size is brought within the display's bounds before the window takes it.
+        fitWindowedSizeToDisplay(width, height, desktopWidth, desktopHeight);
         view->setAspectRatio(static_cast<float>(width) / static_cast<float>(height));
         view->setFrameSizeAndCenter(width, height);
+        // The size written back is the one the window took, never one the display refuses.
         config->width = width;
         config->height = height;
         break;
@@ -113,7 +118,8 @@ int runGame() {
     case DesktopConfig::CustomResolution:
         view->setFrameSizeAndCenter(config->width, config->height);
         if (!view->setCustomResolution(config->width, config->height)) {
-            engine::showMessageBox("Initialization error", "Could not initialize custom resolution.");
+            engine::showMessageBox("Initialization error", "Could not initialize custom resolution.",
+                                   engine::MessageBoxIcon::Error);
             view->end();
             return 1; // the store platform and the application object end with this scope
         }

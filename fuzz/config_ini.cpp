@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> text(new char[size]);
     std::copy(data, data + size, text.get());
     INIReader reader(text.get(), size);
-    if (reader.ParseError() != 0)
+    // Lines the reader cannot take are left out; the others are read all the same.
+    if (reader.ParseError() < 0)
         return 0;
     DesktopConfig config;
     DesktopConfigLoadResult result = config.readSections(reader);

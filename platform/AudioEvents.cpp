@@ -1,6 +1,6 @@
 #include "AudioEvents.h"
 
-#include <json/json.h>
+#include "platform/JsonText.h"
 
 #include <algorithm>
 #include <chrono>
@@ -245,16 +245,23 @@ EventCategory* EventSystem::makeCategory(const std::string& path) {
 }
 
 bool EventSystem::parseProject(const char* bytes, size_t length, std::string* error) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["rejectDupKeys"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string parseErrors;
-    if (!reader->parse(bytes, bytes + length, &root, &parseErrors)) {
+    if (!parseJsonText(bytes, bytes + length, root, &parseErrors, true)) {
         *error = "the project is not JSON: " + parseErrors;
         return false;
     }
+    // A value of a type the project does not allow makes the library throw; that fails the load
+    // like any other fault of the file.
+    std::string typeErrors;
+    if (readJsonValues([&] { return readProject(root, error); }, &typeErrors))
+        return true;
+    if (error->empty())
+        *error = "the project has a value of the wrong type: " + typeErrors;
+    return false;
+}
+
+bool EventSystem::readProject(const Json::Value& root, std::string* error) {
     if (!root.isObject() || !root["project"].isString() || root["project"].asString().empty() ||
         !root["groups"].isArray()) {
         *error = "the project needs a \"project\" name and a \"groups\" list";
@@ -359,7 +366,9 @@ bool EventSystem::parseProject(const char* bytes, size_t length, std::string* er
             event.group = path;
             event.groupIndex = groupIndex;
             event.sample = value["sample"].asString();
-            event.loop = value.get("loop", false).asBool();
+            const Json::Value& loop = value["loop"];
+            ok = ok && (loop.isNull() || loop.isBool());
+            event.loop = loop.isBool() && loop.asBool();
             event.volume = numberOr(value, "volume", 1.0f, 0.0f, 16.0f, &ok);
             event.pitchSemitones = numberOr(value, "pitch", 0.0f, -48.0f, 48.0f, &ok);
             event.projectId = static_cast<int32_t>(numberOr(value, "projectId", -1.0f, -1.0f, 1e6f, &ok));
@@ -377,8 +386,10 @@ bool EventSystem::parseProject(const char* bytes, size_t length, std::string* er
             } else if (!positional.isNull()) {
                 ok = false;
             }
-            std::string category = value.get("category", "master").asString();
-            event.category = makeCategory(category);
+            const Json::Value& categoryName = value["category"];
+            ok = ok && (categoryName.isNull() || categoryName.isString());
+            std::string category = categoryName.isString() ? categoryName.asString() : "master";
+            event.category = ok ? makeCategory(category) : nullptr;
             ok = ok && event.category;
             const Json::Value& parameters = value["parameters"];
             ok = ok && (parameters.isNull() || parameters.isArray());
@@ -389,7 +400,12 @@ bool EventSystem::parseProject(const char* bytes, size_t length, std::string* er
                 }
                 Parameter entry;
                 entry.name = parameter["name"].asString();
-                std::string effect = parameter.get("effect", "none").asString();
+                const Json::Value& effectName = parameter["effect"];
+                if (!effectName.isNull() && !effectName.isString()) {
+                    ok = false;
+                    break;
+                }
+                std::string effect = effectName.isString() ? effectName.asString() : "none";
                 entry.effect = effect == "volume"  ? Parameter::Volume
                                : effect == "pitch" ? Parameter::Pitch
                                                    : Parameter::None;

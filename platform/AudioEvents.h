@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace Json {
+class Value;
+}
+
 namespace platform {
 
 // The sound-event layer: an event project read from our own JSON file, events as templates (the
@@ -244,6 +248,7 @@ private:
     };
 
     bool parseProject(const char* bytes, size_t length, std::string* error);
+    bool readProject(const Json::Value& root, std::string* error);
     EventCategory* makeCategory(const std::string& path);
     Event* templateOf(EventHandle handle);
     Instance* instanceOf(EventHandle handle);

@@ -4,11 +4,14 @@
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 
+#include "engine/core/base/EngineLog.h"
+
 #include <INIReader.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 
 const char* const unmappedKeyName = "unmapped";
@@ -145,7 +148,19 @@ DesktopConfigLoadResult DesktopConfig::load() {
     // The folder is not made here: a missing file is only the first run.
     std::string path = userDataFolder() + "data/" + kFileName;
     INIReader reader(path);
-    if (reader.ParseError() != 0) {
+    // A line the reader cannot take (no "=", a line longer than the reader's buffer, a broken
+    // section header) is reported as the number of the first such line; every other line has been
+    // read all the same. Those are kept and the rest defaulted, and the file as the user left it
+    // is kept beside the rewritten one.
+    if (reader.ParseError() > 0) {
+        const std::string copy = path + ".bak";
+        std::error_code error;
+        std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, error);
+        engine::engineLog("config.ini: line %d and any other line without a setting were left out; the "
+                          "file as it was is kept as %s.",
+                          reader.ParseError(), error ? "(the copy failed)" : copy.c_str());
+    }
+    if (reader.ParseError() < 0) {
         DesktopConfigLoadResult result;
         result.fileRead = false;
         firstRun = true;

@@ -32,9 +32,11 @@ public:
     // The one configuration, made with its defaults on first use.
     static DesktopConfig* instance();
 
-    // Reads "config.ini". When the file is missing, unreadable or does not parse, everything goes to
-    // its defaults (full screen, 0 x 0, the default keys), firstRun is set and nothing is written.
-    // Otherwise the graphics and keyboard sections are read and the file is rewritten at once.
+    // Reads "config.ini". When the file is missing or unreadable, everything goes to its defaults
+    // (full screen, 0 x 0, the default keys), firstRun is set and nothing is written. Otherwise the
+    // graphics and keyboard sections are read from every line that holds a setting and the file is
+    // rewritten at once; when some line could not be read, the file as it was is first copied to
+    // "config.ini.bak" beside it.
     DesktopConfigLoadResult load();
     // Reads the two sections from a parsed file (load without the file and the rewrite).
     DesktopConfigLoadResult readSections(const INIReader& reader);

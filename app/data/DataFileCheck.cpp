@@ -76,7 +76,7 @@ void showDataErrorBoxOnce() {
     if (dataErrorBoxShown)
         return;
     dataErrorBoxShown = true;
-    engine::showMessageBox("Quillow", dataCheckMessage.c_str());
+    engine::showMessageBox("Quillow", dataCheckMessage.c_str(), engine::MessageBoxIcon::Error);
 }
 
 bool checkDataFilesAtStartup(DigestHasher& hasher) {

@@ -2,9 +2,10 @@
 
 #include "app/gamedata/XmlElements.h"
 #include "app/util/GameFiles.h"
+#include "app/util/XmlText.h"
 #include "engine/core/base/EngineLog.h"
 
-#include <json/json.h>
+#include "platform/JsonText.h"
 
 #include <cstdint>
 #include <cstring>
@@ -121,12 +122,10 @@ bool GameData::loadFile(const char* name, XmlDocument& document, bool required) 
             return fail(std::string("The data file \"") + name + "\" could not be read.");
         return true;
     }
-    try {
-        document.parse<0>(skipByteOrderMark(text.get(), size));
-    } catch (const rapidxml::parse_error& error) {
-        document.clear();
+    std::string error;
+    if (!parseXmlText(document, skipByteOrderMark(text.get(), size), &error)) {
         std::string message =
-            std::string("The data file \"") + name + "\" is not well-formed XML (" + error.what() + ").";
+            std::string("The data file \"") + name + "\" is not well-formed XML (" + error + ").";
         if (required)
             return fail(message);
         engine::engineLog("%s", message.c_str());
@@ -149,15 +148,7 @@ bool GameData::loadItemDefinitions() {
         read = s_itemLoader(text.get(), size);
     } else {
         Json::Value root;
-        Json::CharReaderBuilder builder;
-        builder["collectComments"] = false;
-        std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        std::string errors;
-        try {
-            read = reader->parse(text.get(), text.get() + size, &root, &errors);
-        } catch (const std::exception&) {
-            read = false;
-        }
+        read = platform::parseJsonText(text.get(), text.get() + size, root);
     }
     if (!read)
         return fail(std::string("The data file \"") + name + "\" is not well-formed JSON.");

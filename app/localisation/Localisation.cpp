@@ -1,6 +1,6 @@
 #include "app/localisation/Localisation.h"
 
-#include <json/json.h>
+#include "platform/JsonText.h"
 
 #include <exception>
 #include <memory>
@@ -77,24 +77,20 @@ uint32_t localizationKeyHash(const char* key) {
 
 bool loadLocalizations(const char* bytes, size_t length) {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        std::string errors;
-        if (!reader->parse(bytes, bytes + length, &root, &errors) || !root.isObject())
-            return false;
-    } catch (const std::exception&) {
-        return false; // nested deeper than the reader allows
-    }
+    if (!bytes || !platform::parseJsonText(bytes, bytes + length, root) || !root.isObject())
+        return false;
 
-    // Column index to language; a column without a known code stays -1 and is skipped, so that
-    // it cannot write over another language's texts.
+    // Column index to language. A listed column whose code is none of the thirteen stays -1 and is
+    // skipped, so that it cannot write over another language's texts. A table without the list
+    // has no codes at all: its first column is the English text, and the columns after it, whose
+    // languages nothing names, are skipped.
     std::vector<int32_t> columnLanguage;
     const Json::Value& locales = root["_quillow_locales"];
     if (locales.isArray())
         for (const Json::Value& code : locales)
             columnLanguage.push_back(code.isString() ? languageOfColumnCode(code.asString()) : -1);
+    else
+        columnLanguage.push_back(0);
 
     for (auto member = root.begin(); member != root.end(); ++member) {
         LocalizedEntry& entry = localizedTexts[localizationKeyHash(member.name().c_str())];

@@ -1,5 +1,7 @@
 #include "app/quickstart/OnlineContent.h"
 
+#include "app/util/XmlText.h"
+
 #include "app/gamedata/XmlElements.h"
 #include "app/levels/LevelDatabase.h"
 
@@ -25,9 +27,7 @@ bool OnlineContent::loadOnlineLevels(std::string text) {
     clearXmlDocumentPool();
     m_onlineLevelsText = std::move(text);
     m_onlineLevelsText.push_back('\0');
-    try {
-        m_onlineLevels.parse<0>(m_onlineLevelsText.data());
-    } catch (const rapidxml::parse_error&) {
+    if (!parseXmlText(m_onlineLevels, m_onlineLevelsText.data())) {
         clearXmlDocumentPool();
         return false;
     }

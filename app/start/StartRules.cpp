@@ -1,8 +1,26 @@
 #include "app/start/StartRules.h"
 
+#include <algorithm>
+
 void clampWindowedSize(int32_t width, int32_t& height) {
     if (height > 0 && static_cast<double>(width) / height > kWidestWindowAspect)
-        height = static_cast<int32_t>(width * 0.5625);
+        height = static_cast<int32_t>(static_cast<double>(width) * 0.5625);
+}
+
+void fitWindowedSizeToDisplay(int32_t& width, int32_t& height, int32_t displayWidth, int32_t displayHeight) {
+    if (displayWidth <= 0 || displayHeight <= 0 || width <= 0 || height <= 0)
+        return;
+    if (width <= displayWidth && height <= displayHeight)
+        return;
+    const int64_t w = width;
+    const int64_t h = height;
+    if (w * displayHeight >= h * displayWidth) { // the width meets the display's edge first
+        width = displayWidth;
+        height = static_cast<int32_t>(std::max<int64_t>(1, h * displayWidth / w));
+    } else {
+        height = displayHeight;
+        width = static_cast<int32_t>(std::max<int64_t>(1, w * displayHeight / h));
+    }
 }
 
 DesignResolution designResolutionFor(uint32_t frameWidth, uint32_t frameHeight) {

@@ -12,6 +12,10 @@ constexpr float kWidestWindowAspect = 1.7777778f;
 // Other sizes stay as they are.
 void clampWindowedSize(int32_t width, int32_t& height);
 
+// A windowed size larger than the display (given in pixels; 0 when unknown) is scaled down, keeping
+// its shape, until it fits; at least 1 × 1. Sizes that fit stay as they are.
+void fitWindowedSizeToDisplay(int32_t& width, int32_t& height, int32_t displayWidth, int32_t displayHeight);
+
 // The design size in points for a frame in pixels: 640 points high, or, on a frame narrower than
 // 16:9, 1137.7778 points wide with the extra height above 640 reported.
 struct DesignResolution {

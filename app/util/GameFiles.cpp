@@ -2,6 +2,7 @@
 
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
+#include "engine/core/base/EngineLog.h"
 #include "engine/core/files/FileUtils.h"
 
 #include <cstdio>
@@ -39,5 +40,14 @@ std::string plistTextureFileName(const std::string& plistPath) {
         if (auto* name = dynamic_cast<engine::String*>(metadata->objectForKey("textureFileName")))
             texture = name->str();
     list->release();
-    return texture.empty() ? std::string() : folder + texture;
+    if (texture.empty())
+        return {};
+    // A name read from the list: refused when it leads out of the data (an absolute path, "..").
+    engine::FileUtils* files = engine::FileUtils::instance();
+    if (files->resolveDataName(texture, files->fullPathForFilename(plistPath)).empty()) {
+        engine::engineLog("Sprite sheet %s: its texture \"%s\" is not a name inside the data.", plistPath.c_str(),
+                          texture.c_str());
+        return {};
+    }
+    return folder + texture;
 }

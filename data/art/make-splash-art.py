@@ -4,7 +4,9 @@
 
     make-splash-art.py <Resources folder>
 
-writes splash_consoles.png and splash_consoles.plist (a sheet of format 2) with the frames
+writes splash_consoles.png and splash_consoles.plist (a sheet of format 2) twice: into "hd/" at
+single resolution and into "hd2x/" drawn at twice the size, for the game's content scale 1 and 2.
+The frames are
   tarnwick.png         the maker's card: amber, "TARNWICK"
   splash-ostrand.png   the edition's card: teal, "OSTRAND" above and "EDITION" below a clear middle
   splash-QUILLOW.png   the title card: plum, "QUILLOW"
@@ -35,17 +37,20 @@ GLYPHS = {
 }
 
 
-def card(w, h, fill, ink, lines):
-    """A card of one colour with a lighter border and rows of lettering at given heights."""
+def card(w, h, fill, ink, lines, scale_factor=1):
+    """A card of one colour with a lighter border and rows of lettering at given heights; sizes are
+    given at single resolution and drawn scale_factor times as large."""
+    w, h = w * scale_factor, h * scale_factor
     px = bytearray(w * h * 4)
     border = tuple(min(255, c + 70) for c in fill)
     for y in range(h):
         for x in range(w):
             edge = min(x, y, w - 1 - x, h - 1 - y)
-            colour = border if edge < 6 else fill
+            colour = border if edge < 6 * scale_factor else fill
             i = (y * w + x) * 4
             px[i:i + 4] = bytes(colour + (255,))
     for text, top, scale in lines:
+        top, scale = top * scale_factor, scale * scale_factor
         width = len(text) * 6 * scale - scale
         left = (w - width) // 2
         for n, letter in enumerate(text):
@@ -62,17 +67,17 @@ def card(w, h, fill, ink, lines):
     return px
 
 
-def main():
-    root = pathlib.Path(sys.argv[1])
+def write_splash(folder, scale_factor):
     w, h = 480, 240
     cards = [
-        ("tarnwick.png", card(w, h, (196, 128, 36), (255, 244, 214), [("TARNWICK", 28, 8)])),
+        ("tarnwick.png", card(w, h, (196, 128, 36), (255, 244, 214), [("TARNWICK", 28, 8)], scale_factor)),
         ("splash-ostrand.png", card(w, h, (28, 132, 144), (226, 250, 250),
-                                    [("OSTRAND", 24, 8), ("EDITION", 166, 6)])),
-        ("splash-QUILLOW.png", card(w, h, (88, 44, 110), (250, 226, 120), [("QUILLOW", 28, 9)])),
+                                    [("OSTRAND", 24, 8), ("EDITION", 166, 6)], scale_factor)),
+        ("splash-QUILLOW.png", card(w, h, (88, 44, 110), (250, 226, 120), [("QUILLOW", 28, 9)], scale_factor)),
     ]
+    w, h = w * scale_factor, h * scale_factor
     # One column, a pixel of space around each card.
-    page_w, page_h = 512, 1024
+    page_w, page_h = 512 * scale_factor, 1024 * scale_factor
     page = bytearray(page_w * page_h * 4)
     placed = []
     y = 1
@@ -82,7 +87,13 @@ def main():
             page[start:start + w * 4] = pixels[row * w * 4:(row + 1) * w * 4]
         placed.append((name, 1, y, w, h))
         y += h + 1
-    write_sheet(root, "splash_consoles", page_w, page_h, page, placed)
+    write_sheet(folder, "splash_consoles", page_w, page_h, page, placed)
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    write_splash(root / "hd", 1)
+    write_splash(root / "hd2x", 2)
 
 
 if __name__ == "__main__":

@@ -305,8 +305,16 @@ TEST_F(AudioEventsTest, AProjectThatCannotBeReadIsLoggedAndLeavesNoProject) {
             "3d": {"minDistance": 10, "maxDistance": 1}}]}]})",
         R"({"project": "P", "reverbPresets": {"R": {"decayTime": 1e9}}, "groups": []})",
         R"({"project": "P", "categories": ["a//b"], "groups": []})",
+        // Values of a type the project does not allow.
+        R"({"project": "P", "groups": [{"path": "A", "events": [{"name": "e", "sample": "s", "loop": "yes"}]}]})",
+        R"({"project": "P", "groups": [{"path": "A", "events": [{"name": "e", "sample": "s", "category": {}}]}]})",
+        R"({"project": "P", "groups": [{"path": "A", "events": [{"name": "e", "sample": "s",
+            "parameters": [{"name": "p", "effect": 3}]}]}]})",
     };
-    for (const char* text : cases) {
+    std::string deep = R"({"project": "P", "groups": )" + std::string(1100, '[') + std::string(1100, ']') + "}";
+    std::vector<const char*> texts(std::begin(cases), std::end(cases));
+    texts.push_back(deep.c_str());
+    for (const char* text : texts) {
         log.clear();
         EXPECT_EQ(system->load(text, strlen(text)), AudioResult::Format) << text;
         EXPECT_EQ(log.size(), 1u) << text;

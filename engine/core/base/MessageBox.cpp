@@ -1,11 +1,9 @@
 #include "engine/core/base/MessageBox.h"
 
-#include "platform/MessageBox.h"
-
 namespace engine {
 
-void showMessageBox(const char* title, const char* message) {
-    platform::showMessageBox(title, message);
+void showMessageBox(const char* title, const char* message, MessageBoxIcon icon) {
+    platform::showMessageBox(title, message, icon);
 }
 
 } // namespace engine

@@ -29,18 +29,16 @@ namespace {
 FileUtils* s_instance = nullptr;
 bool s_popupNotify = true;
 
-// The working directory with a trailing "/", taken once per process.
-const std::string& resourceRootPath() {
-    static const std::string root = [] {
-        std::error_code error;
-        std::string path = fs::current_path(error).string();
-        if (error || path.empty())
-            return std::string("./");
-        if (path.back() != '/')
-            path += '/';
-        return path;
-    }();
-    return root;
+// The working directory with a trailing "/", taken when the file utilities are made (a purge
+// followed by a change of folder gives a new root).
+std::string resourceRootPath() {
+    std::error_code error;
+    std::string path = fs::current_path(error).string();
+    if (error || path.empty())
+        return std::string("./");
+    if (path.back() != '/')
+        path += '/';
+    return path;
 }
 
 // Where the writable folder belongs, without creating it; empty when neither
@@ -353,14 +351,34 @@ const std::vector<std::string>& FileUtils::getSearchPaths() {
 }
 
 std::string FileUtils::getWritablePath() {
+    // The folder in use is logged once, and again only when it changes, so that a user whose
+    // $XDG_DATA_HOME cannot be used learns where the settings and progress went.
+    static std::string logged;
+    auto report = [](const std::string& folder, const std::string& reason) {
+        if (folder + reason == logged)
+            return;
+        logged = folder + reason;
+        if (reason.empty())
+            engineLog("User files are kept in %s", folder.c_str());
+        else
+            engineLog("User files are kept in %s: %s", folder.c_str(), reason.c_str());
+    };
     std::string folder = writableFolderCandidate();
-    if (!folder.empty()) {
+    std::string reason;
+    if (folder.empty()) {
+        reason = "neither $XDG_DATA_HOME nor $HOME is an absolute path";
+    } else {
         std::error_code error;
         fs::create_directories(folder, error);
-        if (fs::is_directory(folder, error))
+        if (fs::is_directory(folder, error)) {
+            report(folder, {});
             return folder;
+        }
+        reason = folder + " cannot be made" + (error ? " (" + error.message() + ")" : std::string());
     }
-    return programFolder();
+    std::string fallback = programFolder();
+    report(fallback, reason);
+    return fallback;
 }
 
 std::string FileUtils::writablePathAlias() {

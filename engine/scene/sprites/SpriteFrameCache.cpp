@@ -1,5 +1,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 
+#include "engine/core/base/EngineLog.h"
+
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
@@ -116,6 +118,15 @@ void SpriteFrameCache::addFramesFromFile(const std::string& plistPath) {
     if (auto* metadata = dynamic_cast<Dictionary*>(sheet->objectForKey("metadata")))
         texturePath = metadata->textForKey("textureFileName")->str();
     if (!texturePath.empty()) {
+        // A name read from the sheet: taken beside the sheet, and refused when it leads out of the
+        // data (an absolute path, "..").
+        if (files->resolveDataName(texturePath, files->fullPathForFilename(plistPath)).empty()) {
+            engineLog("Sprite sheet %s: its texture \"%s\" is not a name inside the data; the sheet "
+                      "is not loaded.",
+                      plistPath.c_str(), texturePath.c_str());
+            sheet->release();
+            return;
+        }
         texturePath = files->fullPathFromRelativeFile(texturePath, plistPath);
     } else {
         texturePath = plistPath;

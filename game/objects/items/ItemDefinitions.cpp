@@ -2,7 +2,7 @@
 
 #include "app/gamedata/GameData.h"
 
-#include <json/json.h>
+#include "platform/JsonText.h"
 
 namespace q {
 
@@ -155,11 +155,7 @@ bool loadItemDefinitions(const char* data, size_t length) {
         createItemDefinitions();
     }
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!data || !reader->parse(data, data + length, &root, &errors) || !root.isObject()) {
+    if (!data || !platform::parseJsonText(data, data + length, root) || !root.isObject()) {
         return false;
     }
     // getMemberNames is sorted: members are visited in key order.

@@ -128,7 +128,7 @@ TEST_F(DesktopConfigTest, FileThatCannotBeReadGivesTheFirstRunDefaultsAndIsNotWr
         const char* name;
         const char* text; // null: no file
     };
-    const Case cases[] = {{"missing file", nullptr}, {"syntax error", "[graphics\nmode = 1\nwidth = 800\n"}};
+    const Case cases[] = {{"missing file", nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(tree.path("xdg"));
@@ -153,6 +153,39 @@ TEST_F(DesktopConfigTest, FileThatCannotBeReadGivesTheFirstRunDefaultsAndIsNotWr
             EXPECT_EQ(TempTree::read(configPath()), c.text);
         else
             EXPECT_FALSE(std::filesystem::exists(tree.path("xdg/Quillow/data")));
+    }
+}
+
+TEST_F(DesktopConfigTest, LinesThatCannotBeReadAreLeftOutAndTheFileIsKeptAsACopy) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int32_t mode; // of the lines that were read
+        const char* jump;
+    };
+    const Case cases[] = {
+        // The lines after a broken section header belong to no section the game reads.
+        {"broken section header", "[graphics\nmode = 1\nwidth = 800\n[keyboard]\nplayer1_jump = w\n",
+         DesktopConfig::Fullscreen, "w"},
+        {"line without \"=\"", "[graphics]\nmode = 1\nwidth = 800\nheight = 600\nwords\n[keyboard]\nplayer1_jump = w\n",
+         DesktopConfig::Windowed, "w"},
+        {"comment longer than a line", "[graphics]\n;" + std::string(400, '-') + "\nmode = 1\nwidth = 800\nheight = 600\n",
+         DesktopConfig::Windowed,
+         "up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tree.path("xdg"));
+        writeConfig(c.text);
+        DesktopConfig loaded;
+        DesktopConfigLoadResult result = loaded.load();
+        EXPECT_TRUE(result.fileRead);
+        EXPECT_FALSE(DesktopConfig::firstRun);
+        EXPECT_EQ(loaded.mode, c.mode);
+        EXPECT_EQ(loaded.playerKeys[0][4], c.jump);
+        EXPECT_EQ(loaded.saveCount(), 1u);
+        EXPECT_EQ(TempTree::read(configPath()), loaded.fileText());
+        EXPECT_EQ(TempTree::read(configPath() + ".bak"), c.text);
     }
 }
 

@@ -71,10 +71,15 @@ TEST_F(LocalisationTest, Columns) {
     EXPECT_EQ(localizedText("GREETING"), "Salut");
 }
 
-TEST_F(LocalisationTest, WithoutColumnCodesNothingIsStored) {
-    ASSERT_TRUE(load(R"({"TITLE": ["Title"]})"));
-    EXPECT_TRUE(hasLocalizedText("TITLE"));
+TEST_F(LocalisationTest, WithoutTheLocaleListTheFirstColumnIsTheEnglishText) {
+    // Without the list no column names its language: the first is English, the others fill nothing
+    // (they cannot write over the English text either).
+    ASSERT_TRUE(load(R"({"TITLE": ["Title", "Titre", "Titel"], "ONE": ["One"]})"));
+    EXPECT_EQ(localizedText("TITLE"), "Title");
+    EXPECT_EQ(localizedText("ONE"), "One");
+    currentLanguage = 1;
     EXPECT_EQ(localizedText("TITLE"), "");
+    currentLanguage = 0;
 }
 
 TEST_F(LocalisationTest, MissingKeysShowTheKey) {

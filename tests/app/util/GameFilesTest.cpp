@@ -1,5 +1,6 @@
 #include "app/util/GameFiles.h"
 
+#include "engine/core/files/FileUtils.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,24 @@ TEST(GameFilesTest, ReadWholeFile) {
 
 TEST(GameFilesTest, TextureOfASpriteSheetList) {
     TempTree tree;
-    const std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                             "<key>frames</key><dict/><key>metadata</key><dict>"
-                             "<key>textureFileName</key><string>sheet.png</string></dict></dict></plist>\n";
-    std::string path = tree.write("sheets/ui.plist", list);
-    EXPECT_EQ(plistTextureFileName(path), tree.path("sheets/sheet.png"));
-    EXPECT_EQ(plistTextureFileName(tree.path("sheets/missing.plist")), "");
+    auto listNaming = [](const std::string& texture) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>frames</key><dict/><key>metadata</key><dict>"
+               "<key>textureFileName</key><string>" +
+               texture + "</string></dict></dict></plist>\n";
+    };
+    // The tree is the data folder.
+    engine::FileUtils::purgeFileUtils();
+    engine::FileUtils::instance()->setSearchPaths({tree.path("data/")});
+    std::string path = tree.write("data/sheets/ui.plist", listNaming("sheet.png"));
+    EXPECT_EQ(plistTextureFileName(path), tree.path("data/sheets/sheet.png"));
+    EXPECT_EQ(plistTextureFileName(tree.path("data/sheets/missing.plist")), "");
+    // A name that leads out of the data names no texture.
+    for (const char* outside : {"../../outside.png", "/etc/outside.png", "sub/../../../outside.png"}) {
+        path = tree.write("data/sheets/outside.plist", listNaming(outside));
+        EXPECT_EQ(plistTextureFileName(path), "") << outside;
+    }
+    engine::FileUtils::purgeFileUtils();
 }
 
 } // namespace

@@ -295,6 +295,22 @@ TEST_F(FileUtilsTest, WritableFolderIsMadeUnderTheDataHome) {
     }
 }
 
+TEST_F(FileUtilsTest, AnUnusableDataHomeIsReportedOnceWithTheFolderUsedInstead) {
+    TempTree t;
+    // A file where the data home's folder would have to be made.
+    t.write("blocked", "not a folder");
+    ScopedEnv setDataHome("XDG_DATA_HOME", t.path("blocked/share").c_str());
+    std::vector<std::string> lines;
+    setEngineLogSink([&lines](const char* line) { lines.emplace_back(line); });
+    std::string first = files->getWritablePath();
+    std::string second = files->getWritablePath();
+    setEngineLogSink(nullptr);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(first), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(t.path("blocked/share/Quillow/")), std::string::npos) << lines[0];
+}
+
 TEST_F(FileUtilsTest, DataNamesStayInsideTheDataAndWritableFolders) {
     tree.write("data/ok.png", "ok");
     tree.write("data/sub/x.png", "x");

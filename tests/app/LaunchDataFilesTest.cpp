@@ -1,0 +1,319 @@
+// The program's start on a damaged file of its own data or of the user's: every row runs the whole
+// launch (program entry, the application's launch, the first frames of the splash) over the fake
+// window system on a copy of the sample data with one file replaced. A damaged file never ends the
+// process: it gives a box (naming the file where the game cannot run without it) or a log line.
+#include "app/GameMain.h"
+#include "tests/support/FakeViewFixture.h"
+
+#include "app/data/DataFileCheck.h"
+#include "app/gamedata/GameData.h"
+#include "app/splash/SplashScene.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "platform/NullAudioBackend.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string nested(const char* open, const char* close, size_t depth) {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i)
+        text += open;
+    for (size_t i = 0; i < depth; ++i)
+        text += close;
+    return text;
+}
+
+// A sound project of one event whose value `field` is given as `value`.
+std::string soundProjectWith(const std::string& field) {
+    return R"({"project": "QuillowSoundEvents", "categories": ["master", "master/playcategory"],
+               "groups": [{"path": "Objects", "events": [{"name": "a", "sample": "a.wav", )" +
+           field + "}]}]}";
+}
+
+const char* iconLetter(platform::MessageBoxIcon icon) {
+    switch (icon) {
+    case platform::MessageBoxIcon::Information:
+        return "I";
+    case platform::MessageBoxIcon::Warning:
+        return "W";
+    case platform::MessageBoxIcon::Error:
+        return "E";
+    }
+    return "?";
+}
+
+class LaunchDataFilesTest : public FakeViewTest {
+protected:
+    void SetUp() override {
+        FakeViewTest::SetUp();
+        platform::setMessageBoxIconRecorder(
+            [this](const char* title, const char* message, platform::MessageBoxIcon icon) {
+                boxes.push_back(std::string(iconLetter(icon)) + " " + title + ": " + message);
+            });
+        GameData::setAudioBackendFactory(
+            [](const platform::LowLevelSettings&) { return std::make_unique<platform::NullAudioBackend>(); });
+        home = fs::current_path();
+        // The run ends itself some frames after the splash's first one (a frame every 17 passes).
+        system.fakeEvents.onPoll = [this] {
+            clock.advanceMilliseconds(1);
+            if (++passes == 600)
+                system.fakeEvents.postQuit(0);
+        };
+    }
+
+    void TearDown() override {
+        fs::current_path(home);
+        platform::setMessageBoxIconRecorder(nullptr);
+        GameData::setAudioBackendFactory(nullptr);
+        resetDataFileCheck();
+        resetGameData();
+        engine::FileUtils::purgeFileUtils();
+        FakeViewTest::TearDown();
+    }
+
+    std::string configPath() const { return dataTree.path("xdg/Quillow/data/config.ini"); }
+
+    // What one run of the program showed.
+    struct Outcome {
+        bool exited = false; // false: the process ended by a signal (a crash)
+        int exitCode = -1;
+        std::vector<std::string> boxes;
+        std::vector<std::string> log;
+
+        bool logHas(const std::string& text) const {
+            for (const std::string& line : log)
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        }
+    };
+
+    // A fresh copy of the sample data with the file written over, and a user folder that holds
+    // only what the row gives; then the program's run in it, in a process of its own (the launch
+    // keeps process-wide state, and a crash must fail the row, not the test program).
+    Outcome launch(const std::string& file, const std::string& bytes, const std::function<void()>& before = {}) {
+        fs::current_path(home);
+        fs::remove_all(dataTree.path("run"));
+        fs::remove_all(dataTree.path("xdg"));
+        fs::create_directories(dataTree.path("run"));
+        fs::copy(QUILLOW_SAMPLE_RESOURCES, dataTree.path("run/Resources"), fs::copy_options::recursive);
+        if (file == "config.ini")
+            dataTree.write("xdg/Quillow/data/config.ini", bytes);
+        else if (!file.empty())
+            dataTree.write("run/Resources/" + file, bytes);
+        const std::string report = dataTree.path("report");
+        fs::remove(report);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            fs::current_path(dataTree.path("run"));
+            engine::FileUtils::purgeFileUtils();
+            // As a process of its own would start: the splash's first frame (with the one-time
+            // preload) still to come, no sheet loaded.
+            resetDataFileCheck();
+            resetSplashFlags();
+            engine::SpriteFrameCache::destroyInstance();
+            *DesktopConfig::instance() = DesktopConfig();
+            DesktopConfig::firstRun = false;
+            boxes.clear();
+            log.clear();
+            passes = 0;
+            if (before)
+                before();
+            int code = 0;
+            try {
+                code = runGame();
+            } catch (...) {
+                _exit(kUncaughtException); // the program would have ended by abort
+            }
+            // The exit code, then each box and log line, each record ended by a separator.
+            std::ofstream out(report, std::ios::binary);
+            out << code << kSeparator;
+            for (const std::string& box : boxes)
+                out << 'B' << box << kSeparator;
+            for (const std::string& line : log)
+                out << 'L' << line << kSeparator;
+            out.close();
+            _exit(0);
+        }
+        Outcome outcome;
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            if (child > 0 && WIFSIGNALED(status))
+                ADD_FAILURE() << "the program ended by signal " << WTERMSIG(status);
+            if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == kUncaughtException)
+                ADD_FAILURE() << "the program ended by an uncaught exception";
+            return outcome;
+        }
+        std::string text = TempTree::read(report);
+        size_t at = text.find(kSeparator);
+        if (at == std::string::npos)
+            return outcome;
+        outcome.exited = true;
+        outcome.exitCode = std::stoi(text.substr(0, at));
+        for (size_t next = text.find(kSeparator, at + 1); next != std::string::npos;
+             at = next, next = text.find(kSeparator, at + 1)) {
+            std::string record = text.substr(at + 1, next - at - 1);
+            (record[0] == 'B' ? outcome.boxes : outcome.log).push_back(record.substr(1));
+        }
+        return outcome;
+    }
+
+    static constexpr char kSeparator = '\x1e';
+    static constexpr int kUncaughtException = 3;
+    fs::path home;
+    int passes = 0;
+};
+
+TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProcess) {
+    struct Row {
+        const char* name;
+        const char* file; // in Resources/, or "config.ini" in the user's data folder
+        std::string bytes;
+        int exitCode;
+        std::vector<std::string> boxes; // icon letter, title and message
+        const char* logLine;            // a part of one log line; null for none
+    };
+    const std::string itemsCut = R"({ "Items": [)";
+    const Row rows[] = {
+        // The sound: the game runs on, silent.
+        {"sound project with a word for a boolean", "audio/QuillowSoundEvents.json",
+         soundProjectWith(R"("loop": "yes")"), 0, {}, "audio/QuillowSoundEvents.json cannot be read"},
+        {"sound project with an object for a category", "audio/QuillowSoundEvents.json",
+         soundProjectWith(R"("category": {})"), 0, {}, "audio/QuillowSoundEvents.json cannot be read"},
+        {"sound project nested 1,100 deep", "audio/QuillowSoundEvents.json",
+         R"({"project": "QuillowSoundEvents", "groups": )" + nested("[", "]", 1100) + "}", 0, {},
+         "audio/QuillowSoundEvents.json cannot be read"},
+        // The texts: every text shows its key.
+        {"texts nested 1,100 deep", "lang.json", R"({"KEY": )" + nested("[", "]", 1100) + "}", 0, {},
+         "lang.json cannot be read"},
+        // A required definition file: one box naming it, and the launch stops.
+        {"item definitions cut short", "Items.json", itemsCut, 1,
+         {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},
+        {"item definitions nested 1,100 deep", "Items.json", R"({"Items": )" + nested("[", "]", 1100) + "}", 1,
+         {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},
+        {"tips nested 300,000 deep", "tips.xml", "<tips>" + nested("<a>", "</a>", 300000) + "</tips>", 1,
+         {R"(E Quillow: The data file "tips.xml" is not well-formed XML (elements nest deeper than 256 levels).)"},
+         "tips.xml"},
+        // A sprite sheet whose texture lies outside the data is not loaded.
+        {"splash sheet naming a texture outside the data", "hd2x/splash_consoles.plist",
+         R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>frames</key><dict/>)"
+         R"(<key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key>)"
+         R"(<string>../../../../outside.png</string></dict></dict></plist>)",
+         0, {}, "\"../../../../outside.png\" is not a name inside the data"},
+        // The configuration: the boxes of the display settings carry their icons.
+        {"graphics section that cannot be used", "config.ini", "[graphics]\nmode = 7\n", 0,
+         {"W Graphic settings parse error: Error when parsing graphic settings. Default settings are used."},
+         nullptr},
+        {"custom resolution the display does not have", "config.ini",
+         "[graphics]\nmode = 2\nwidth = 100000\nheight = 100000\n", 1,
+         {"E Initialization error: Could not initialize custom resolution."}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Outcome run = launch(row.file, row.bytes);
+        EXPECT_TRUE(run.exited);
+        if (!run.exited)
+            continue;
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        EXPECT_EQ(run.boxes, row.boxes);
+        if (row.logLine) {
+            EXPECT_TRUE(run.logHas(row.logLine)) << "no log line with: " << row.logLine;
+        }
+    }
+}
+
+TEST_F(LaunchDataFilesTest, TheDataCheckBoxShowsTheErrorIcon) {
+    Outcome run = launch("", "", [] { dataFileDigests()["tips.xml"] = std::string(128, '0'); });
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.boxes, std::vector<std::string>{"E Quillow: File: tips.xml has been modified. Progress is not saved."});
+}
+
+TEST_F(LaunchDataFilesTest, AConfigurationLineThatCannotBeReadCostsNoOtherLine) {
+    struct Row {
+        const char* name;
+        std::string badLine;
+    };
+    const Row rows[] = {
+        {"a line without \"=\"", "just some words"},
+        {"a comment longer than the reader's line", "; " + std::string(300, 'x') + " and more words"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = "[graphics]\nmode = 1\nwidth = 1600\nheight = 900\nbloom = false\n" + row.badLine +
+                                 "\nhd = false\n[keyboard]\nplayer1_jump = w\nrestart = f5\n";
+        Outcome run = launch("config.ini", text);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.boxes.empty());
+        const std::string written = TempTree::read(configPath());
+        for (const char* kept : {"mode = 1\n", "width = 1600\n", "height = 900\n", "bloom = false\n", "hd = false\n",
+                                 "player1_jump = w\n", "restart = f5\n"})
+            EXPECT_NE(written.find(kept), std::string::npos) << kept << " is lost:\n" << written;
+        // The file as the user left it is kept beside the rewritten one.
+        EXPECT_EQ(TempTree::read(configPath() + ".bak"), text);
+        EXPECT_TRUE(run.logHas("config.ini.bak"));
+    }
+}
+
+TEST_F(LaunchDataFilesTest, AWindowLargerThanTheDisplayIsBroughtWithinItAndSoWrittenBack) {
+    system.fakeDisplay.setDesktop(1920, 1080);
+    struct Row {
+        const char* width;
+        const char* height;
+        int32_t expectedWidth;
+        int32_t expectedHeight;
+    };
+    const Row rows[] = {
+        {"2147483647", "2147483647", 1080, 1080},
+        {"100000", "100000", 1080, 1080},
+        {"3840", "2160", 1920, 1080},
+        {"1600", "900", 1600, 900}, // fits: unchanged
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.width);
+        Outcome run = launch("config.ini", std::string("[graphics]\nmode = 1\nwidth = ") + row.width +
+                                               "\nheight = " + row.height + "\n");
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitCode, 0);
+        const std::string written = TempTree::read(configPath());
+        EXPECT_NE(written.find("width = " + std::to_string(row.expectedWidth) + "\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("height = " + std::to_string(row.expectedHeight) + "\n"), std::string::npos)
+            << written;
+    }
+}
+
+// The sample data holds the splash sheet at both resolutions the game uses, the double one drawn
+// at twice the size, so that the cards fill as much of the screen at content scale 2 as at 1.
+TEST(SampleDataResolutionTest, TheSplashSheetIsDrawnAtTwiceTheSizeForDoubleResolution) {
+    auto pngSize = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        unsigned char header[24] = {};
+        in.read(reinterpret_cast<char*>(header), sizeof header);
+        auto big = [&header](int at) {
+            return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8) |
+                   uint32_t(header[at + 3]);
+        };
+        return std::make_pair(big(16), big(20)); // IHDR width and height
+    };
+    const std::string resources = QUILLOW_SAMPLE_RESOURCES;
+    auto single = pngSize(resources + "/hd/splash_consoles.png");
+    auto twice = pngSize(resources + "/hd2x/splash_consoles.png");
+    ASSERT_GT(single.first, 0u);
+    EXPECT_EQ(twice.first, 2 * single.first);
+    EXPECT_EQ(twice.second, 2 * single.second);
+    const std::string list = TempTree::read(resources + "/hd2x/splash_consoles.plist");
+    EXPECT_NE(list.find("{{1,1},{960,480}}"), std::string::npos) << list;
+}
+
+} // namespace
