@@ -290,6 +290,10 @@ void World::reset(uint32_t flags) {
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
+    // Room for the contacts of the attempt's steps, made now so that the ticks need not grow it:
+    // a resting body touches a few others, each touch recorded with a sample or two per step.
+    const auto bodies = static_cast<size_t>(m_physicsWorld->GetBodyCount());
+    static_cast<ContactListener*>(m_contactListener)->reserve(4 * bodies, 8 * bodies);
     resetAttemptRecords(flags);
     if (!(flags & (ResetNewAttempt | ResetLevelEntry)) && (flags & ResetReplay)) {
         recorder.startPlayback();
