@@ -266,6 +266,14 @@ void World::clearObjects(bool all) {
           &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
         lists->active.clear();
     }
+    // The screen wall's body and the listeners go with the Box2D world: a later reset must not
+    // find a wall whose body was freed with it.
+    delete m_screenWall;
+    m_screenWall = nullptr;
+    delete m_contactListener;
+    m_contactListener = nullptr;
+    delete m_destructionListener;
+    m_destructionListener = nullptr;
     delete m_physicsWorld;
     m_physicsWorld = nullptr;
     m_bodyCounter = 0;
