@@ -38,6 +38,11 @@ public:
     // 0 read, 1 damaged (an empty buffer too), 2 too new. validateOnly answers 0 for level data
     // without touching the world.
     int32_t load(ByteBuffer& bytes, bool validateOnly);
+    // The editor's foreground template: the playing objects of the bytes join the world, which
+    // keeps its scenery, backgrounds and edges. 0 when the bytes were level data and were read, 1
+    // otherwise: nothing is read from bytes that are not level data, and a damaged template keeps
+    // what it added before the damage.
+    int32_t loadTemplateKeepingScenery(ByteBuffer bytes);
     void loadTheme(int32_t timeOfDay);
     void generateEdges();
     std::string name() const { return m_name; }
