@@ -105,6 +105,11 @@ public:
     virtual void markDirty() = 0;
     // Writes the save now.
     virtual void save() = 0;
+    // What the level selection opens on next time: the pack, the time of day and (single play
+    // only) the level last started. A save without them keeps nothing.
+    virtual void setLastPack(int32_t /*packId*/) {}
+    virtual void setLastTimeOfDay(int32_t /*timeOfDay*/) {}
+    virtual void setLastLevel(int32_t /*levelId*/) {}
 };
 
 // Where the world reports achievement progress (the store platform through the achievement cache).
