@@ -93,6 +93,15 @@ int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly) {
     return loadLegacy(bytes, validateOnly);
 }
 
+int32_t LevelContainer::loadTemplateKeepingScenery(ByteBuffer bytes) {
+    LoadingScope scope(loading);
+    if (bytes.size() == 0 || !LevelFile::isLevelData(bytes)) {
+        return 1;
+    }
+    // A damaged or too new template is a failure too (what it added before the damage stays).
+    return LevelFile::loadForegroundTemplate(bytes) == 0 ? 0 : 1;
+}
+
 void LevelContainer::loadTheme(int32_t timeOfDay) {
     startExtent = -50.0f;
     endExtent = 1150.0f;

@@ -38,6 +38,15 @@ public:
     // 0 read, 1 damaged (an empty buffer too), 2 too new. validateOnly answers 0 for level data
     // without touching the world.
     int32_t load(ByteBuffer& bytes, bool validateOnly);
+    // The editor's foreground template: the playing objects of the bytes join the world, which
+    // keeps its scenery, backgrounds and edges. 0 when the bytes were level data and were read, 1
+    // otherwise: nothing is read from bytes that are not level data, and a damaged template keeps
+    // what it added before the damage.
+    int32_t loadTemplateKeepingScenery(ByteBuffer bytes);
+    // Empties the world and builds a fresh level of the time of day (0 dawn to 3 night): the theme
+    // scenery, the ground edges, two checkpoints, the end point and the borders, reset for the
+    // editor's view. (Defined with the running simulation, whose reset it ends with.)
+    void newLevel(int32_t timeOfDay);
     void loadTheme(int32_t timeOfDay);
     void generateEdges();
     std::string name() const { return m_name; }

@@ -327,6 +327,115 @@ LevelFile::AfterLoadHooks& LevelFile::afterLoadHooks() {
     return hooks;
 }
 
+namespace {
+
+const std::vector<int32_t> backgroundExcluded = {q::ObjectType::EndPoint, q::ObjectType::LevelBorderMarker,
+                                                 q::ObjectType::Checkpoint, q::ObjectType::Edge,
+                                                 q::ObjectType::MultiplayerStart};
+const std::vector<int32_t> foregroundExcluded = {q::ObjectType::Background, q::ObjectType::Edge};
+
+bool isExcluded(const std::vector<int32_t>& excluded, const GameObject* object) {
+    return std::find(excluded.begin(), excluded.end(), object->typeId()) != excluded.end();
+}
+
+} // namespace
+
+int32_t LevelFile::loadBackgroundTemplate(ByteBuffer& buffer) {
+    MergingScope merging;
+    return loadTemplate(true, buffer);
+}
+
+int32_t LevelFile::loadForegroundTemplate(ByteBuffer& buffer) {
+    return loadTemplate(false, buffer);
+}
+
+int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
+    World* world = World::instance();
+    if (!world) {
+        return 1;
+    }
+    HeadRecord header;
+    if (int32_t result = readCheckedHeader(buffer, header)) {
+        return result;
+    }
+    if ((header.flags & flagCompressed) && decompress(buffer, header) != 0) {
+        return 1;
+    }
+    q::ObjectTable objects;
+    q::ObjectSet created;
+    const int32_t result = readTemplateChunks(background, buffer, objects, created);
+    const std::vector<int32_t>& excluded = background ? backgroundExcluded : foregroundExcluded;
+    for (GameObject* object : objects) {
+        if (isExcluded(excluded, object)) {
+            // Never in the world; the registry chunks may still have named it.
+            world->m_joints->removeObject(object);
+            world->m_groups->removeObject(object);
+            world->m_links->removeObject(object);
+            object->disconnectAll();
+            delete object;
+        } else if (result == 0 && (object->layer() == 0) == background) {
+            world->removeObject(object, true);
+        }
+    }
+    return result;
+}
+
+int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
+                                      q::ObjectSet& created) {
+    World& world = *World::instance();
+    const std::vector<int32_t> skipped =
+        background ? std::vector<int32_t>{HEAD, SELC, SETT, EDGE, BORD, CHEP, ENDP}
+                   : std::vector<int32_t>{tag("BACK"), EDGE, HEAD, SELC, SETT};
+    while (true) {
+        Frame frame;
+        const int32_t framed = readFrame(buffer, frame);
+        if (framed == 0) {
+            break;
+        }
+        if (framed < 0) {
+            // A background template's merge ends at a chunk that runs past the end as at ENDX.
+            return background ? 0 : 1;
+        }
+        if (frame.tag == ENDX) {
+            break;
+        }
+        if (std::find(skipped.begin(), skipped.end(), frame.tag) != skipped.end()) {
+            buffer.setCursor(frame.end());
+            continue;
+        }
+        int32_t result = 0;
+        bool checked = true;
+        if (frame.tag == OBJT) {
+            result = readObjects(frame, buffer, objects, created,
+                                 background ? &backgroundExcluded : &foregroundExcluded);
+        } else if (frame.tag == GROU) {
+            result = world.m_groups->readChunk(frame.version, buffer, objects, created);
+        } else if (frame.tag == JNTM) {
+            result = world.m_joints->readChunk(frame.version, buffer, objects, created);
+        } else if (frame.tag == RELA) {
+            result = frame.version == 0 ? world.m_links->readChunk(buffer, objects) : 1;
+        } else if (frame.tag == TAGP) {
+            checked = false;
+        } else {
+            bool known = false;
+            result = readTypeChunk(frame, buffer, objects, created, known);
+            checked = known;
+        }
+        if (result != 0) {
+            return result;
+        }
+        if (!checked) {
+            buffer.setCursor(frame.end());
+            continue;
+        }
+        if (buffer.failed() || buffer.cursor() != frame.end()) {
+            buffer.setCursor(frame.end());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void LevelFile::afterLoad() {
     World* world = World::instance();
     if (!world) {
@@ -417,7 +526,7 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
 }
 
 int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
-                               q::ObjectSet& created) {
+                               q::ObjectSet& created, const std::vector<int32_t>* excluded) {
     if (frame.version < 2) {
         return 1;
     }
@@ -445,7 +554,9 @@ int32_t LevelFile::readObjects(const Frame& frame, ByteBuffer& buffer, q::Object
             delete object;
             return 1;
         }
-        world.addObject(object, true, true);
+        if (!excluded || std::find(excluded->begin(), excluded->end(), object->typeId()) == excluded->end()) {
+            world.addObject(object, true, true);
+        }
         objects.push_back(object);
         created.insert(object);
     }

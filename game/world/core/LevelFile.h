@@ -63,6 +63,12 @@ public:
     static int32_t load(ByteBuffer& buffer);
     // Adds the objects of an object-group file, shifted by the offset, as members of the group.
     static int32_t loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group);
+    // The editor's templates. A background template adds its scenery layers' objects to the level
+    // (its playing objects, markers and edges are not kept); a foreground template adds its playing
+    // objects (layer 0), without its backgrounds and edges, to a level whose playing layer the
+    // editor has emptied. 0, 1 (damaged) or 2 (too new); a failed merge keeps what it added.
+    static int32_t loadBackgroundTemplate(ByteBuffer& buffer);
+    static int32_t loadForegroundTemplate(ByteBuffer& buffer);
     // Whether the bytes start with a level HEAD chunk; the cursor is back at 0 afterwards.
     static bool isLevelData(ByteBuffer& buffer);
     // The world's set-up after a full load (of either format), in this order: the missing markers
@@ -101,8 +107,13 @@ public:
 private:
     static int32_t readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
                               q::ObjectGroup* group);
+    // Objects of the excluded types are read into the table but not added to the world.
     static int32_t readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
-                               q::ObjectSet& created);
+                               q::ObjectSet& created, const std::vector<int32_t>* excluded = nullptr);
+    // A template's chunk loop and its clean-up: which objects of the table stay in the world.
+    static int32_t readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
+                                      q::ObjectSet& created);
+    static int32_t loadTemplate(bool background, ByteBuffer& buffer);
     static int32_t readSettings(const Frame& frame, ByteBuffer& buffer);
     static int32_t readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
                                  const q::ObjectSet& created, bool& known);

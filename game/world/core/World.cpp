@@ -822,3 +822,51 @@ int32_t World::renderTagOf(const GameObject* object) const {
     auto it = m_levelObjectIndex.find(object);
     return it == m_levelObjectIndex.end() ? 0 : it->second;
 }
+
+void World::rebuildLayers() {
+    // The gameplay layer's record (with its trees) is made on first use and emptied with the
+    // world's objects; its layer node comes with the render layer.
+    m_layers.try_emplace(0);
+    spawnPlayerAvatars();
+}
+
+void World::applyVisibilityMask(int32_t mask) {
+    m_visibilityMask = mask;
+    auto bit = [mask](int32_t n) { return (mask & (1 << n)) != 0; };
+    auto isSensor = [](const GameObject* object) { return (object->flags() & q::ObjectFlag::Sensor) != 0; };
+    for (GameObject* object : m_obstacles) {
+        object->setVisible(bit(0) && (!isSensor(object) || bit(7)));
+    }
+    for (GameObject* object : m_blackFillers) {
+        object->setVisible(bit(0) && bit(7));
+    }
+    for (GameObject* object : m_items) {
+        object->setVisible(bit(1) && (!isSensor(object) || bit(7)));
+    }
+    for (q::Joint* joint : m_joints->joints()) {
+        joint->setVisible(bit(2));
+    }
+    for (GameObject* object : m_particleEffects) {
+        object->setVisible(bit(5));
+    }
+    for (GameObject* object : {m_borderLeft, m_borderRight}) {
+        if (object) {
+            object->setVisible(bit(6));
+        }
+    }
+    for (const ObjectList* list : {&m_checkpoints, &m_keyframeCameras.all, &m_toners, &m_magnets.all, &m_forces.all,
+                                   &m_blowVacuums.all, &m_lasers.all, &m_linkers.all, &m_objectEmitters.all}) {
+        for (GameObject* object : *list) {
+            object->setVisible(bit(6));
+        }
+    }
+    for (GameObject* object : m_labels) {
+        object->setVisible(bit(7));
+    }
+    // Members a group hides stay hidden whatever their bit says.
+    for (q::ObjectGroup* group : m_groups->groups()) {
+        for (GameObject* member : group->hidden()) {
+            member->setVisible(false);
+        }
+    }
+}

@@ -16,10 +16,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+class ByteBuffer;
 class InputRecorder;
 class JointRegistry;
 class LevelContainer;
@@ -213,6 +215,13 @@ public:
     void sortCheckpoints();
 
     WorldLayer& layerRecord(int32_t layerId) { return m_layers[layerId]; }
+    // The gameplay layer (id 0) anew, then one new avatar for every active player.
+    void rebuildLayers();
+    // Shows or hides the editor's visuals by bit (0 obstacles and black fillers, 1 items, 2 joints,
+    // 5 particle effects, 6 markers and the level elements' icons, 7 labels and, with bit 0 or 1,
+    // sensors and black fillers); keeps the mask in m_visibilityMask. The signal objects (bit 3) and
+    // the editor's property lines (bit 4) follow with their subsystems.
+    void applyVisibilityMask(int32_t mask);
 
     // The running simulation (game/world/sim). One start of an attempt: a new Box2D world, every
     // object back on its placement, the avatars at the chosen checkpoint, the objects around the
@@ -235,6 +244,20 @@ public:
     // Activates and wakes the objects around the camera at x0 (the reset's and the tick's windows).
     void activateAround(float x0, bool withLayers);
     float cameraStartX(const q::GameObject* checkpoint) const;
+
+    // Level start (game/world/sim/WorldLevelStart.cpp). Each reads "levels/level<N>.dat" from the
+    // data folder. loadLevel shows a level as a menu backdrop: on success it resets for display
+    // without the players' avatars and plays (state 3); a level that cannot be read leaves the world
+    // empty in its state. startLevel and startLevelFromData start a level to play: the level start
+    // screen (state 12) on success; otherwise back to the main menu through the loading scene.
+    bool loadLevel(int32_t levelNumber);
+    bool startLevel(int32_t levelNumber, int32_t levelIndex, const std::string& name);
+    bool startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex, const std::string& name);
+    // The multiplayer start screen's go: three seconds of countdown in the ready state.
+    void startCountdown();
+    // Whether a co-op start waits for the start screen's countdown: at the level's first checkpoint
+    // when it is entered, unless the level starts at once; never in state 11.
+    bool wantsCoopCountdown() const;
     // Replaces every player: one active player per slot whose avatar id is 0 or more, in slot
     // order, then the neutral player 4 (in m_players only). The players' avatars leave the world.
     void setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4], const int32_t secondValues[4]);
@@ -447,6 +470,8 @@ public:
     int32_t m_restartTick = 0;
     int32_t m_stoppedTicks = 0;
     int32_t m_playTicks = 0;
+    // The last reset entered the level (from the loading scene).
+    bool m_levelEntry = false;
     int32_t m_checkpointRestarts = 0;
     int32_t m_deathTick = 0;
     float m_safeX = 0.0f;

@@ -114,36 +114,31 @@ void ContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold
     }
 }
 
-namespace {
-
-void insertOnce(std::vector<b2Fixture*>& fixtures, b2Fixture* fixture) {
-    if (std::find(fixtures.begin(), fixtures.end(), fixture) == fixtures.end()) {
-        fixtures.push_back(fixture);
+int32_t ContactListener::addPoint(ContactRecord& record) {
+    const auto index = static_cast<int32_t>(m_points.size());
+    m_points.emplace_back();
+    if (record.lastPoint >= 0) {
+        m_points[static_cast<size_t>(record.lastPoint)].next = index;
+    } else {
+        record.firstPoint = index;
     }
+    record.lastPoint = index;
+    ++record.pointCount;
+    return index;
 }
 
-} // namespace
-
-ContactRecord* ContactListener::newRecord() {
-    if (m_recordsUsed == m_recordPool.size()) {
-        m_recordPool.push_back(std::make_unique<ContactRecord>());
+void ContactListener::addFixtureOnce(ContactRecord& record, int32_t side, b2Fixture* fixture) {
+    int32_t* link = &record.firstFixture[side];
+    while (*link >= 0) {
+        FixtureLink& entry = m_fixtureLinks[static_cast<size_t>(*link)];
+        if (entry.fixture == fixture) {
+            return;
+        }
+        link = &entry.next;
     }
-    ContactRecord* record = m_recordPool[m_recordsUsed++].get();
-    record->fixturesA.clear();
-    record->fixturesB.clear();
-    record->points.clear();
-    record->cachedPeak = -1.0f;
-    record->cachedTotal = -1.0f;
-    return record;
-}
-
-ContactPoint* ContactListener::newPoint() {
-    if (m_pointsUsed == m_pointPool.size()) {
-        m_pointPool.push_back(std::make_unique<ContactPoint>());
-    }
-    ContactPoint* point = m_pointPool[m_pointsUsed++].get();
-    point->cachedPeak = -1.0f;
-    return point;
+    *link = static_cast<int32_t>(m_fixtureLinks.size());
+    m_fixtureLinks.push_back(FixtureLink{fixture, -1});
+    ++record.fixtureCount[side];
 }
 
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
@@ -156,66 +151,103 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
     if (!objectA || !q::objectOfBody(bodyB)) {
         return;
     }
+    m_laidOut = false;
     const int32_t key = objectA->tag(bodyA);
     const float depth = contactPenetration(contact);
     const b2Manifold* manifold = contact->GetManifold();
     const bool sample = impulse && manifold->pointCount > 0 &&
                         (impulse->normalImpulses[0] > 0.01f ||
                          (manifold->pointCount == 2 && impulse->normalImpulses[1] > 0.01f));
-    auto addSample = [&](ContactRecord& record) {
+    // By index: adding a sample may move the records' storage.
+    auto addSample = [&](int32_t recordIndex) {
         if (!sample) {
             return;
         }
-        ContactPoint* point = newPoint();
-        contact->GetWorldManifold(&point->worldManifold);
-        point->impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
-        std::copy(impulse->normalImpulses, impulse->normalImpulses + point->impulseCount,
-                  point->normalImpulses);
-        point->fixtureA = fixtureA;
-        point->fixtureB = fixtureB;
-        record.points.push_back(point);
+        ContactPoint& point = m_points[static_cast<size_t>(addPoint(m_records[static_cast<size_t>(recordIndex)]))];
+        contact->GetWorldManifold(&point.worldManifold);
+        point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
+        std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount, point.normalImpulses);
+        point.fixtureA = fixtureA;
+        point.fixtureB = fixtureB;
     };
 
     auto it = std::lower_bound(
         m_tagGroups.begin(), m_tagGroups.end(), key,
-        [](const std::pair<int32_t, size_t>& entry, int32_t tag) { return entry.first < tag; });
-    size_t position;
+        [](const std::pair<int32_t, int32_t>& entry, int32_t tag) { return entry.first < tag; });
+    int32_t group;
     if (it == m_tagGroups.end() || it->first != key) {
-        position = m_groupCount++;
-        if (m_groups.size() < m_groupCount) {
-            m_groups.emplace_back();
-        }
-        m_groups[position].clear();
-        m_tagGroups.insert(it, {key, position});
+        group = static_cast<int32_t>(m_groups.size());
+        m_groups.push_back(Group{});
+        m_tagGroups.insert(it, {key, group});
     } else {
-        position = it->second;
-        for (ContactRecord* record : m_groups[position]) {
-            if (record->bodyB == bodyB) {
-                record->deepestPenetration = std::max(record->deepestPenetration, depth);
-                addSample(*record);
-                insertOnce(record->fixturesA, fixtureA);
-                insertOnce(record->fixturesB, fixtureB);
+        group = it->second;
+        for (int32_t r = m_groups[static_cast<size_t>(group)].first; r >= 0;
+             r = m_records[static_cast<size_t>(r)].nextInGroup) {
+            ContactRecord& record = m_records[static_cast<size_t>(r)];
+            if (record.bodyB == bodyB) {
+                record.deepestPenetration = std::max(record.deepestPenetration, depth);
+                addSample(r);
+                addFixtureOnce(m_records[static_cast<size_t>(r)], 0, fixtureA);
+                addFixtureOnce(m_records[static_cast<size_t>(r)], 1, fixtureB);
                 return;
             }
         }
     }
-    ContactRecord* record = newRecord();
-    record->bodyA = bodyA;
-    record->bodyB = bodyB;
-    record->deepestPenetration = depth;
-    addSample(*record);
-    record->transformA = bodyA->GetTransform();
-    record->transformB = bodyB->GetTransform();
-    insertOnce(record->fixturesA, fixtureA);
-    insertOnce(record->fixturesB, fixtureB);
-    m_groups[position].push_back(record);
+    const auto index = static_cast<int32_t>(m_records.size());
+    m_records.emplace_back();
+    ContactRecord& record = m_records.back();
+    record.bodyA = bodyA;
+    record.bodyB = bodyB;
+    record.deepestPenetration = depth;
+    record.transformA = bodyA->GetTransform();
+    record.transformB = bodyB->GetTransform();
+    addSample(index);
+    addFixtureOnce(m_records.back(), 0, fixtureA);
+    addFixtureOnce(m_records.back(), 1, fixtureB);
+    Group& entry = m_groups[static_cast<size_t>(group)];
+    if (entry.last >= 0) {
+        m_records[static_cast<size_t>(entry.last)].nextInGroup = index;
+    } else {
+        entry.first = index;
+    }
+    entry.last = index;
+}
+
+void ContactListener::layOut() {
+    if (m_laidOut) {
+        return;
+    }
+    m_laidOut = true;
+    m_pointOrder.clear();
+    m_fixtureOrder.clear();
+    // Sized first, so that the spans taken below stay valid.
+    m_pointOrder.reserve(m_points.size());
+    m_fixtureOrder.reserve(m_fixtureLinks.size());
+    for (ContactRecord& record : m_records) {
+        const size_t pointStart = m_pointOrder.size();
+        for (int32_t p = record.firstPoint; p >= 0; p = m_points[static_cast<size_t>(p)].next) {
+            m_pointOrder.push_back(&m_points[static_cast<size_t>(p)]);
+        }
+        record.points = std::span<ContactPoint* const>(m_pointOrder.data() + pointStart, m_pointOrder.size() - pointStart);
+        for (int32_t side = 0; side < 2; ++side) {
+            const size_t fixtureStart = m_fixtureOrder.size();
+            for (int32_t f = record.firstFixture[side]; f >= 0; f = m_fixtureLinks[static_cast<size_t>(f)].next) {
+                m_fixtureOrder.push_back(m_fixtureLinks[static_cast<size_t>(f)].fixture);
+            }
+            const std::span<b2Fixture* const> fixtures(m_fixtureOrder.data() + fixtureStart,
+                                                       m_fixtureOrder.size() - fixtureStart);
+            (side == 0 ? record.fixturesA : record.fixturesB) = fixtures;
+        }
+    }
 }
 
 void ContactListener::dispatch() {
+    layOut();
     // Handlers run after the step and may destroy bodies, which reports end-contacts (never new
     // records) back here.
-    for (size_t g = 0; g < m_groupCount; ++g) {
-        for (ContactRecord* record : m_groups[g]) {
+    for (const Group& group : m_groups) {
+        for (int32_t r = group.first; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
+            ContactRecord* record = &m_records[static_cast<size_t>(r)];
             q::GameObject* a = q::objectOfBody(record->bodyA);
             q::GameObject* b = q::objectOfBody(record->bodyB);
             if (a) {
@@ -225,18 +257,35 @@ void ContactListener::dispatch() {
                 b->handleContact(a, record);
             }
         }
-        m_groups[g].clear();
     }
-    m_groupCount = 0;
+    // clear() keeps the room for the next step.
+    m_records.clear();
+    m_points.clear();
+    m_fixtureLinks.clear();
+    m_groups.clear();
     m_tagGroups.clear();
-    m_recordsUsed = 0;
-    m_pointsUsed = 0;
+    m_pointOrder.clear();
+    m_fixtureOrder.clear();
+    m_laidOut = true;
 }
 
-std::vector<const ContactRecord*> ContactListener::records() const {
+void ContactListener::reserve(size_t records, size_t samples) {
+    m_records.reserve(records);
+    m_groups.reserve(records);
+    m_tagGroups.reserve(records);
+    m_fixtureLinks.reserve(2 * records);
+    m_fixtureOrder.reserve(2 * records);
+    m_points.reserve(samples);
+    m_pointOrder.reserve(samples);
+}
+
+std::vector<const ContactRecord*> ContactListener::records() {
+    layOut();
     std::vector<const ContactRecord*> out;
-    for (size_t g = 0; g < m_groupCount; ++g) {
-        out.insert(out.end(), m_groups[g].begin(), m_groups[g].end());
+    for (const Group& group : m_groups) {
+        for (int32_t r = group.first; r >= 0; r = m_records[static_cast<size_t>(r)].nextInGroup) {
+            out.push_back(&m_records[static_cast<size_t>(r)]);
+        }
     }
     return out;
 }

@@ -3,7 +3,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -18,6 +18,8 @@ struct ContactPoint {
     int32_t impulseCount = 0;
     b2Fixture* fixtureA = nullptr;
     b2Fixture* fixtureB = nullptr;
+    // The next sample of the same record while the step records (-1 for none).
+    int32_t next = -1;
 
     // The largest normal impulse of the sample (never below 0) per second; cached.
     float peakImpulsePerSecond();
@@ -26,27 +28,39 @@ struct ContactPoint {
 // Everything one pair of bodies did to each other during one step. The body pair is ordered as
 // Box2D reported it first, so a pair reported both ways round in one step gets two records.
 //
-// Records and samples come from pools inside the listener and go back at dispatch, so a running
-// level's steps do not allocate once the pools have grown to the level's contact count.
+// A record and the lists it shows live in the listener's storage and are valid until its dispatch
+// ends. That storage is flat and keeps its room from step to step (and is sized when the world
+// starts an attempt), so a running level's steps do not allocate.
 struct ContactRecord {
     b2Body* bodyA = nullptr;
     // Every fixture of each body seen in this pair's reports, each once, in order of first report.
-    std::vector<b2Fixture*> fixturesA;
+    std::span<b2Fixture* const> fixturesA;
     b2Body* bodyB = nullptr;
-    std::vector<b2Fixture*> fixturesB;
+    std::span<b2Fixture* const> fixturesB;
     b2Transform transformA;
     b2Transform transformB;
     float cachedPeak = -1.0f;
     float cachedTotal = -1.0f;
     float deepestPenetration = -1000.0f;
-    // The samples, in arrival order (owned by the listener's pool).
-    std::vector<ContactPoint*> points;
+    // The samples, in arrival order.
+    std::span<ContactPoint* const> points;
 
     // Over every normal impulse of every sample, per second; each cached once computed.
     float peakImpulsePerSecond();
     float totalImpulsePerSecond();
     bool hasDownwardNormal() const;
     bool hasUpwardNormal() const;
+
+private:
+    friend class ContactListener;
+    // While the step records: the record's samples and fixtures as chains through the listener's
+    // storage (-1 ends a chain), and the next record of its group.
+    int32_t firstPoint = -1;
+    int32_t lastPoint = -1;
+    int32_t pointCount = 0;
+    int32_t firstFixture[2] = {-1, -1};
+    int32_t fixtureCount[2] = {0, 0};
+    int32_t nextInGroup = -1;
 };
 
 // The Box2D contact listener of the world. While Box2D steps, begin-contact and post-solve reports
@@ -70,24 +84,38 @@ public:
 
     void recordContact(b2Contact* contact, const b2ContactImpulse* impulse);
     void dispatch();
+    // Makes room for a step of about this many records with this many samples, so that the steps
+    // up to that size do not allocate.
+    void reserve(size_t records, size_t samples);
 
     // The recorded pairs, in dispatch order (for tests and tools).
-    std::vector<const ContactRecord*> records() const;
+    std::vector<const ContactRecord*> records();
 
 private:
-    ContactRecord* newRecord();
-    ContactPoint* newPoint();
+    struct FixtureLink {
+        b2Fixture* fixture = nullptr;
+        int32_t next = -1;
+    };
+    struct Group {
+        int32_t first = -1;
+        int32_t last = -1;
+    };
+    int32_t addPoint(ContactRecord& record);
+    void addFixtureOnce(ContactRecord& record, int32_t side, b2Fixture* fixture);
+    // Points every record's lists at their entries, laid out one after the other.
+    void layOut();
 
-    // Groups of records with the same object A, in order of first report; only the first
-    // m_groupCount are in use (the others keep their room for the next step).
-    std::vector<std::vector<ContactRecord*>> m_groups;
-    size_t m_groupCount = 0;
+    std::vector<ContactRecord> m_records;
+    std::vector<ContactPoint> m_points;
+    std::vector<FixtureLink> m_fixtureLinks;
+    // Groups of records with the same object A, in order of first report.
+    std::vector<Group> m_groups;
     // Object tag to group position, sorted by tag.
-    std::vector<std::pair<int32_t, size_t>> m_tagGroups;
-    std::vector<std::unique_ptr<ContactRecord>> m_recordPool;
-    size_t m_recordsUsed = 0;
-    std::vector<std::unique_ptr<ContactPoint>> m_pointPool;
-    size_t m_pointsUsed = 0;
+    std::vector<std::pair<int32_t, int32_t>> m_tagGroups;
+    // The laid-out lists the records' spans show.
+    std::vector<ContactPoint*> m_pointOrder;
+    std::vector<b2Fixture*> m_fixtureOrder;
+    bool m_laidOut = true;
     World* m_world = nullptr;
 };
 

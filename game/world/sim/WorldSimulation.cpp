@@ -288,7 +288,8 @@ void World::reset(uint32_t flags) {
     m_stoppedTicks = 0;
     m_cameraMove = CameraMove{};
     m_playerInputEnabled = true;
-    if (flags & ResetLevelEntry) {
+    m_levelEntry = (flags & ResetLevelEntry) != 0;
+    if (m_levelEntry) {
         m_playTicks = 0;
     }
 
@@ -374,9 +375,23 @@ void World::reset(uint32_t flags) {
     activateAround(m_screenWall->position().x, true);
     // The effects start from nothing: the kill line's target and the speed factor as they were.
     m_itemEffects->reset();
+    // Room for the contacts of the attempt's steps, made now so that the ticks need not grow it:
+    // a resting body touches a few others, each touch recorded with a sample or two per step.
+    const auto bodies = static_cast<size_t>(m_physicsWorld->GetBodyCount());
+    static_cast<ContactListener*>(m_contactListener)->reserve(4 * bodies, 8 * bodies);
     resetAttemptRecords(flags);
-    if (!(flags & (ResetNewAttempt | ResetLevelEntry)) && (flags & ResetReplay)) {
+    // A co-op start that wants it and every multiplayer start wait for the start screen's
+    // countdown (4 s stands for "not started yet" until the screen sets 3).
+    const int32_t mode = m_levelInfo ? m_levelInfo->mode : 0;
+    if (flags & (ResetNewAttempt | ResetLevelEntry)) {
+        if (!m_editor && (mode == 1 || (mode == 2 && wantsCoopCountdown()))) {
+            m_countdown = 4.0f;
+        }
+    } else if (flags & ResetReplay) {
         recorder.startPlayback();
+        if (!m_editor && mode != 0) {
+            m_countdown = 4.0f;
+        }
     }
     if (!m_skipInProgress) {
         setState(2);

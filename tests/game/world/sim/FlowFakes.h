@@ -107,6 +107,9 @@ public:
     void addMultiplayerRound() override { ++multiplayerRounds; }
     void markDirty() override { dirty = true; }
     void save() override { ++saves; }
+    void setLastPack(int32_t packId) override { lastPack = packId; }
+    void setLastLevelIndex(int32_t timeOfDay) override { lastTimeOfDay = timeOfDay; }
+    void setLastLevel(int32_t levelId) override { lastLevel = levelId; }
 
     std::map<int32_t, int32_t> checkpoints;
     std::map<int32_t, int32_t> tries;
@@ -123,6 +126,9 @@ public:
     int32_t multiplayerRounds = 0;
     bool dirty = false;
     int32_t saves = 0;
+    int32_t lastPack = -1;
+    int32_t lastTimeOfDay = -1;
+    int32_t lastLevel = -1;
 
 private:
     static int32_t value(const std::map<int32_t, int32_t>& map, int32_t key) {

@@ -239,6 +239,7 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     world->m_matchLevels = {levelNumber};
     world->m_roundsPerLevel = 3;
     world->reset(ResetNewAttempt);
+    world->m_countdown = 0.0f; // the start screen's countdown has run
     enter(3);
     world->killPlayer(1);
     ASSERT_TRUE(runUntilState(9, 100));
@@ -268,6 +269,7 @@ TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
     makeWorld(1, {10.0f, 60.0f, 120.0f});
     world->setupPlayersInOrder(4);
     world->reset(ResetNewAttempt);
+    world->m_countdown = 0.0f; // the start screen's countdown has run
     enter(3);
     for (int32_t slot : {3, 2, 1}) { // out in this order, the first one out last
         world->killPlayer(slot);

@@ -1,0 +1,127 @@
+// The road from a level number to a running world: the backdrop load, the start of a level to play,
+// the multiplayer start countdown, and a new empty level for the editor.
+#include "app/levels/LevelDatabase.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/files/FileUtils.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// The level's file from the data folder; none when it cannot be read.
+std::optional<ByteBuffer> readLevelFile(int32_t levelNumber) {
+    const std::string name = "levels/level" + std::to_string(levelNumber) + ".dat";
+    std::optional<engine::Data> data = engine::FileUtils::instance()->getFileData(name, "rb");
+    if (!data) {
+        engine::engineLog("World: the level file %s cannot be read", name.c_str());
+        return std::nullopt;
+    }
+    return ByteBuffer(data->data(), data->size());
+}
+
+} // namespace
+
+bool World::loadLevel(int32_t levelNumber) {
+    m_menuLevel = true;
+    std::optional<ByteBuffer> bytes = readLevelFile(levelNumber);
+    if (!bytes) {
+        return false;
+    }
+    if (m_level->load(*bytes, false) != 0) {
+        // A read that failed half way leaves the objects it made; the backdrop stays empty instead.
+        prepareForLevelLoad();
+        return false;
+    }
+    m_level->levelNumber = levelNumber;
+    reset(ResetLevelLoad | ResetNewAttempt);
+    applyVisibilityMask(m_visibilityMask);
+    setState(3);
+    return true;
+}
+
+bool World::startLevel(int32_t levelNumber, int32_t levelIndex, const std::string& name) {
+    std::optional<ByteBuffer> bytes = readLevelFile(levelNumber);
+    if (!bytes) {
+        if (m_screens) {
+            m_screens->goToMainMenu();
+        }
+        return false;
+    }
+    return startLevelFromData(*bytes, levelNumber, levelIndex, name);
+}
+
+bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex, const std::string& name) {
+    m_menuLevel = false;
+    if (m_level->load(bytes, false) != 0) {
+        // Nothing of a half-read level runs while the scene fades to the main menu.
+        prepareForLevelLoad();
+        if (m_screens) {
+            m_screens->goToMainMenu();
+        }
+        return false;
+    }
+    m_level->levelNumber = levelNumber;
+    m_level->setName(name);
+    const int32_t packId = packIdOfLevel(levelNumber);
+    if (m_levelInfo) {
+        m_levelInfo->levelIndex = levelIndex;
+        m_levelInfo->packId = packId;
+    }
+    if (m_save) {
+        m_save->setLastPack(packId);
+        m_save->setLastLevelIndex(timeOfDayOfLevel(levelNumber));
+        if (!m_levelInfo || m_levelInfo->mode == 0) {
+            m_save->setLastLevel(levelNumber);
+        }
+    }
+    reset(ResetNewAttempt);
+    applyVisibilityMask(m_visibilityMask);
+    setState(12);
+    return true;
+}
+
+void World::startCountdown() {
+    m_countdown = 3.0f;
+    if (m_hud) {
+        m_hud->showCountdownNumber(3);
+        if (m_replay) {
+            m_hud->setControlButtonsVisible(false);
+        }
+    }
+    // The game's shaders are rebuilt by the render layer when it draws the next frame.
+    clearFade();
+    setState(2);
+}
+
+bool World::wantsCoopCountdown() const {
+    if (m_checkpointIndex != 0 && !m_levelEntry) {
+        return false;
+    }
+    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpointIndex == 0) {
+        const int32_t level = m_level ? m_level->levelNumber : 0;
+        if (m_levelInfo->startFlag && level != 1740 && level != 1756) {
+            return false;
+        }
+        if (!m_levelEntry) {
+            return false;
+        }
+    }
+    return m_state != 11;
+}
+
+void LevelContainer::newLevel(int32_t timeOfDay) {
+    if (!world) {
+        return;
+    }
+    world->clearObjects(true);
+    world->createPhysicsWorld();
+    loadTheme(timeOfDay);
+    world->rebuildLayers();
+    generateEdges();
+    world->addMissingMarkers();
+    world->reset(ResetEditorView | ResetNewAttempt);
+}

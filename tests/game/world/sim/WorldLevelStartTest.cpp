@@ -1,0 +1,225 @@
+// The level starts of the world: a menu backdrop, a level to play from its number or its bytes, the
+// multiplayer countdown, the co-op countdown rule and a new empty editor level; each with the way it
+// fails when the level cannot be read.
+#include "FlowFakes.h"
+#include "app/levels/LevelDatabase.h"
+#include "engine/core/files/FileUtils.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WorldLevelStartTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q::registerMarkerClasses();
+        m_folder = fs::temp_directory_path() / ("quillow-level-start-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder / "levels");
+        engine::FileUtils::instance()->addSearchPath(m_folder.string() + "/");
+        // The level's mode is in its file: 7 single play, 17 multiplayer, 27 co-op.
+        writeLevel(7, levelBytes(0));
+        writeLevel(17, levelBytes(1));
+        writeLevel(27, levelBytes(2));
+        // Bytes that are not a level at all.
+        std::ofstream(m_folder / "levels" / "level8.dat", std::ios::binary) << "not a level";
+        world = makeWorld(0);
+    }
+    void TearDown() override {
+        world.reset();
+        engine::FileUtils::instance()->removeSearchPath(m_folder.string() + "/");
+        engine::FileUtils::instance()->purgeCachedEntries();
+        fs::remove_all(m_folder);
+        q::clearObjectCreators();
+    }
+
+    std::unique_ptr<World> makeWorld(int32_t mode) {
+        auto made = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        made->m_levelInfo->mode = mode;
+        made->setStepClock(&clock);
+        made->m_hud = &hud;
+        made->m_screens = &screens;
+        made->m_save = &save;
+        return made;
+    }
+
+    // A level of the mode with two checkpoints 40 m apart, an end point and the borders, written by a
+    // world of its own.
+    ByteBuffer levelBytes(int32_t mode) {
+        World writer(nullptr, &renderer, new LevelInfo(0));
+        writer.m_levelInfo->mode = mode;
+        auto add = [&](q::GameObject* object, float x, float y) {
+            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+            writer.addObject(object, true, true);
+            return object;
+        };
+        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+        auto* start = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f, 2.0f));
+        start->role = q::Checkpoint::Start;
+        start->spawnX = 10.0f;
+        start->spawnY = 1.25f;
+        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 50.0f, 2.0f))->role = q::Checkpoint::End;
+        add(new q::EndPoint(), 50.0f, 5.0f);
+        add(new q::LevelBorderMarker(), 60.0f, 5.0f);
+        ByteBuffer bytes;
+        EXPECT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        return bytes;
+    }
+
+    void writeLevel(int32_t number, const ByteBuffer& bytes) {
+        std::ofstream out(m_folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    NullWorldRenderer renderer;
+    platform::FakeClock clock;
+    FakeHud hud;
+    FakeScreens screens;
+    FakeSave save;
+    std::unique_ptr<World> world;
+    fs::path m_folder;
+};
+
+TEST_F(WorldLevelStartTest, BackdropLoadPlaysWithoutAvatarsOrFailsEmpty) {
+    struct Case {
+        int32_t level;
+        bool loaded;
+    } cases[] = {{7, true}, {8, false}, {9, false}}; // read, not a level, no file
+    for (const Case& c : cases) {
+        world = makeWorld(0);
+        EXPECT_EQ(world->loadLevel(c.level), c.loaded) << "level " << c.level;
+        EXPECT_TRUE(world->m_menuLevel);
+        if (c.loaded) {
+            EXPECT_EQ(world->m_level->levelNumber, 7);
+            EXPECT_EQ(world->m_state, 3);
+            EXPECT_EQ(world->m_checkpoints.size(), 2u);
+            EXPECT_TRUE(world->m_activePlayers[0]->avatars.empty()) << "a backdrop has no players' avatars";
+        } else {
+            EXPECT_EQ(world->m_state, 0) << "level " << c.level << ": the state stays";
+            EXPECT_TRUE(world->m_allObjects.empty()) << "level " << c.level << ": nothing half read stays";
+        }
+        EXPECT_EQ(screens.mainMenu, 0) << "a backdrop never leaves the scene";
+    }
+}
+
+TEST_F(WorldLevelStartTest, StartedLevelWaitsOnItsStartScreenAndIsRemembered) {
+    struct Case {
+        int32_t mode;
+        bool lastLevelKept;
+    } cases[] = {{0, true}, {2, false}};
+    for (const Case& c : cases) {
+        save = FakeSave{};
+        world = makeWorld(c.mode);
+        world->m_menuLevel = true;
+        hud.calls.clear();
+        const int32_t level = c.mode == 0 ? 7 : 27;
+        ASSERT_TRUE(world->startLevel(level, 3, "SEVEN"));
+        EXPECT_FALSE(world->m_menuLevel);
+        EXPECT_EQ(world->m_state, 12);
+        EXPECT_EQ(world->m_level->levelNumber, level);
+        EXPECT_EQ(world->m_level->name(), "SEVEN");
+        EXPECT_EQ(world->m_levelInfo->levelIndex, 3);
+        EXPECT_EQ(world->m_levelInfo->packId, packIdOfLevel(level));
+        EXPECT_EQ(save.lastPack, world->m_levelInfo->packId);
+        EXPECT_EQ(save.lastTimeOfDay, timeOfDayOfLevel(level));
+        EXPECT_EQ(save.lastLevel, c.lastLevelKept ? level : -1) << "mode " << c.mode;
+        EXPECT_EQ(hud.calls.back(), "start screen");
+        EXPECT_EQ(screens.mainMenu, 0);
+    }
+}
+
+TEST_F(WorldLevelStartTest, LevelThatCannotBeReadGoesBackToTheMainMenu) {
+    EXPECT_FALSE(world->startLevel(9, 0, "MISSING"));
+    EXPECT_EQ(screens.mainMenu, 1);
+    EXPECT_FALSE(world->startLevel(8, 0, "GARBAGE"));
+    EXPECT_EQ(screens.mainMenu, 2);
+    // Bytes that end inside the object list: the part read does not stay in the world.
+    ByteBuffer whole = levelBytes(0);
+    ByteBuffer cut(whole.data(), whole.size() - 20);
+    EXPECT_FALSE(world->startLevelFromData(cut, 7, 0, "CUT"));
+    EXPECT_EQ(screens.mainMenu, 3);
+    EXPECT_TRUE(world->m_allObjects.empty());
+    EXPECT_EQ(save.lastLevel, -1) << "a failed start is not remembered";
+    EXPECT_NE(world->m_state, 12);
+}
+
+TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
+    // The multiplayer start waits at 4 s for the start screen, whose go sets 3 s.
+    world = makeWorld(1);
+    ASSERT_TRUE(world->startLevel(17, 0, "MP"));
+    EXPECT_FLOAT_EQ(world->m_countdown, 4.0f);
+    world->m_replay = true;
+    hud.calls.clear();
+    world->startCountdown();
+    EXPECT_FLOAT_EQ(world->m_countdown, 3.0f);
+    EXPECT_EQ(world->m_state, 2);
+    EXPECT_EQ(hud.countdown.back(), 3);
+    EXPECT_EQ(hud.calls, std::vector<std::string>{"controls off"}) << "the replay's buttons hide";
+
+    struct Case {
+        int32_t checkpoint;
+        bool levelEntry;
+        bool autoStart;
+        int32_t level;
+        int32_t state;
+        bool wanted;
+    } cases[] = {
+        {0, true, false, 7, 2, true},     {0, false, false, 7, 2, false}, // co-op waits only on entry
+        {1, true, false, 7, 2, true},     {1, false, false, 7, 2, false},
+        {0, true, true, 7, 2, false},     {0, true, true, 1740, 2, true}, // a level that starts at once
+        {0, true, true, 1756, 2, true},   {0, true, false, 7, 11, false},
+    };
+    world = makeWorld(2);
+    for (const Case& c : cases) {
+        world->m_checkpointIndex = c.checkpoint;
+        world->m_levelEntry = c.levelEntry;
+        world->m_levelInfo->startFlag = c.autoStart;
+        world->m_level->levelNumber = c.level;
+        world->m_state = c.state;
+        EXPECT_EQ(world->wantsCoopCountdown(), c.wanted)
+            << "checkpoint " << c.checkpoint << ", entry " << c.levelEntry << ", auto-start " << c.autoStart
+            << ", level " << c.level << ", state " << c.state;
+    }
+    // Entering a co-op level waits for the countdown; a restart at the start does not.
+    world->m_state = 0;
+    world->m_levelInfo->startFlag = false;
+    ASSERT_TRUE(world->startLevel(27, 0, "COOP"));
+    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f) << "a start from the start screen is no entry";
+    world->reset(ResetLevelEntry | ResetNewAttempt);
+    EXPECT_FLOAT_EQ(world->m_countdown, 4.0f);
+    world->reset(ResetNewAttempt);
+    EXPECT_FLOAT_EQ(world->m_countdown, 0.0f);
+}
+
+TEST_F(WorldLevelStartTest, NewLevelHasItsMarkersAndShowsInTheEditorView) {
+    ASSERT_TRUE(world->loadLevel(7));
+    const size_t before = world->m_allObjects.size();
+    world->m_level->newLevel(2);
+    EXPECT_EQ(world->m_allObjects.size(), before) << "the loaded level's objects are replaced one for one";
+    EXPECT_EQ(world->m_checkpoints.size(), 2u);
+    EXPECT_NE(world->m_endPoint, nullptr);
+    EXPECT_NE(world->m_borderLeft, nullptr);
+    EXPECT_NE(world->m_borderRight, nullptr);
+    EXPECT_EQ(world->m_state, 2);
+    EXPECT_NE(world->m_physicsWorld, nullptr);
+    EXPECT_NE(world->m_screenWall, nullptr);
+    EXPECT_EQ(world->m_level->levelNumber, 7) << "the number stays with the container";
+}
+
+} // namespace
