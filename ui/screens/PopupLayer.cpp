@@ -10,9 +10,8 @@
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelProtocol.h"
-#include "ui/reader/LayoutLoaderRegistry.h"
-#include "ui/reader/LayoutReader.h"
 #include "ui/screens/LabelFitting.h"
+#include "ui/screens/ToolkitLayouts.h"
 
 namespace engine::ui {
 
@@ -76,10 +75,9 @@ Color3B PopupLayer::dimColorFor(int timeOfDay) {
 }
 
 Node* PopupLayer::loadAndPlace(const std::string& name) {
-    auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
+    // Read as the game reads every layout, whatever was read before.
+    Node* root = loadToolkitLayout(name, this);
     const Size window = engineWindowSize();
-    Node* root = reader->readFile(name, this, window);
-    reader->release();
     if (!root)
         return nullptr;
     root->setPosition(Point(window.width * 0.5f, window.height * 0.5f));
