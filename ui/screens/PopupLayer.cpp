@@ -64,13 +64,13 @@ PopupLayer::~PopupLayer() = default;
 Color3B PopupLayer::dimColorFor(int timeOfDay) {
     switch (timeOfDay) {
     case 0:
-        return Color3B(240, 218, 113);
+        return Color3B{240, 218, 113};
     case 1:
-        return Color3B(175, 215, 91);
+        return Color3B{175, 215, 91};
     case 2:
-        return Color3B(255, 121, 112);
+        return Color3B{255, 121, 112};
     default:
-        return Color3B(159, 192, 251);
+        return Color3B{159, 192, 251};
     }
 }
 
