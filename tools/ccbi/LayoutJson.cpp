@@ -118,10 +118,80 @@ int32_t signed32(const Json::Value& value, const std::string& where) {
     return static_cast<int32_t>(integer(value, where, kI32Low, kI32High));
 }
 
+// Texts are JSON strings when they are well-formed UTF-8; any other bytes (a document may hold
+// them) are written as {"bytes": "<hex digits>"}, so that they come back unchanged.
+bool isUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = 0;
+        uint32_t point = 0;
+        if (c < 0x80) {
+            length = 1;
+            point = c;
+        } else if ((c & 0xe0) == 0xc0) {
+            length = 2;
+            point = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            length = 3;
+            point = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            length = 4;
+            point = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            point = (point << 6) | (next & 0x3f);
+        }
+        static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < kSmallest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+Json::Value textToJson(const std::string& text) {
+    if (isUtf8(text))
+        return text;
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : text) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    Json::Value bytes(Json::objectValue);
+    bytes["bytes"] = hex;
+    return bytes;
+}
+
 std::string text(const Json::Value& value, const std::string& where) {
-    if (!value.isString())
+    std::string result;
+    if (value.isObject() && value.size() == 1 && value.isMember("bytes") && value["bytes"].isString()) {
+        const std::string hex = value["bytes"].asString();
+        auto digit = [&](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            fail(where + ".bytes", "not hex digits");
+        };
+        if (hex.size() % 2)
+            fail(where + ".bytes", "an odd number of hex digits");
+        for (size_t i = 0; i < hex.size(); i += 2)
+            result += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+    } else if (value.isString()) {
+        result = value.asString();
+    } else {
         fail(where, "not a text");
-    std::string result = value.asString();
+    }
     // The string table keeps at most 65535 bytes and ends a text at its first NUL.
     if (result.size() > 0xffff)
         fail(where, "a text longer than 65535 bytes");
@@ -197,7 +267,7 @@ Json::Value valueTo(const LayoutValue& value, const char* shape) {
         if (*kind == 'f')
             items.append(floatToJson(value.floats[f++]));
         else if (*kind == 's')
-            items.append(value.strings[s++]);
+            items.append(textToJson(value.strings[s++]));
         else
             items.append(static_cast<Json::Int64>(value.integers[n++]));
     }
@@ -270,7 +340,7 @@ LayoutNodeRecord nodeFrom(const Json::Value& object, bool script, const std::str
 
 Json::Value propertyTo(const LayoutPropertyRecord& property) {
     Json::Value object(Json::objectValue);
-    object["name"] = property.name;
+    object["name"] = textToJson(property.name);
     object["type"] = layoutPropertyTypeLabel(property.type);
     if (property.platform != 0)
         object["platform"] = property.platform;
@@ -280,12 +350,12 @@ Json::Value propertyTo(const LayoutPropertyRecord& property) {
 
 Json::Value nodeTo(const LayoutNodeRecord& node, bool script) {
     Json::Value object(Json::objectValue);
-    object["class"] = node.className;
+    object["class"] = textToJson(node.className);
     if (script)
-        object["controller"] = node.controllerName;
+        object["controller"] = textToJson(node.controllerName);
     if (node.memberType != 0) {
         object["member"]["type"] = node.memberType;
-        object["member"]["name"] = node.memberName;
+        object["member"]["name"] = textToJson(node.memberName);
     }
     for (const LayoutNodeTimelineRecord& timeline : node.timelines) {
         Json::Value t(Json::objectValue);
@@ -293,7 +363,7 @@ Json::Value nodeTo(const LayoutNodeRecord& node, bool script) {
         t["tracks"] = Json::Value(Json::arrayValue);
         for (const LayoutTrackRecord& track : timeline.tracks) {
             Json::Value tr(Json::objectValue);
-            tr["name"] = track.name;
+            tr["name"] = textToJson(track.name);
             if (const char* label = layoutPropertyTypeLabel(track.type))
                 tr["type"] = label;
             else
@@ -410,21 +480,21 @@ std::string layoutToJson(const LayoutDocument& document) {
     for (const LayoutTimelineRecord& timeline : document.timelines) {
         Json::Value t(Json::objectValue);
         t["id"] = timeline.id;
-        t["name"] = timeline.name;
+        t["name"] = textToJson(timeline.name);
         t["duration"] = floatToJson(timeline.duration);
         if (timeline.chainedId != -1)
             t["chainedId"] = timeline.chainedId;
         for (const LayoutCallbackRecord& c : timeline.callbacks) {
             Json::Value k(Json::objectValue);
             k["time"] = floatToJson(c.time);
-            k["handler"] = c.handler;
+            k["handler"] = textToJson(c.handler);
             k["target"] = c.target;
             t["callbacks"].append(k);
         }
         for (const LayoutSoundRecord& s : timeline.sounds) {
             Json::Value k(Json::objectValue);
             k["time"] = floatToJson(s.time);
-            k["file"] = s.file;
+            k["file"] = textToJson(s.file);
             k["pitch"] = floatToJson(s.pitch);
             k["pan"] = floatToJson(s.pan);
             k["gain"] = floatToJson(s.gain);

@@ -27,7 +27,8 @@ namespace tools {
 // "platform" (0), a keyframe's "easing" (1) and "option" (0, written for easing types 2 to 7).
 // Every number must fit its field (a float, an unsigned or signed 32-bit integer, a byte); floats
 // that JSON numbers cannot carry are the texts "Infinity", "-Infinity", "NaN" and, for any other NaN,
-// "NaN 0x<its 8 hex digits>". Dumping gives every member that is not at its default, so compiling
+// "NaN 0x<its 8 hex digits>"; a text that is not well-formed UTF-8 is {"bytes": "<hex digits>"}.
+// Dumping gives every member that is not at its default, so compiling
 // a dump gives the bytes that the writer gives for the document dumped.
 
 // The document of a description, or a message saying where it is wrong.

@@ -160,6 +160,31 @@ TEST(LayoutJson, EveryFloatSurvivesADumpAndACompile) {
     }
 }
 
+// Texts come back byte for byte, also when they are not UTF-8 (a document may hold any bytes).
+TEST(LayoutJson, EveryTextSurvivesADumpAndACompile) {
+    const std::string texts[] = {"plain", "caf\xc3\xa9", "Lay\xe5rGradient", "\xff\xfe", "\xc0\x80",
+                                 "\xed\xa0\x80", std::string("\x01\x1f\"\\", 4)};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        LayoutDocument document;
+        document.root.className = text;
+        document.root.memberType = 2;
+        document.root.memberName = text;
+        LayoutTimelineRecord& timeline = document.timelines.emplace_back();
+        timeline.name = text;
+        timeline.callbacks.push_back(LayoutCallbackRecord{0, text, 2});
+        timeline.sounds.push_back(LayoutSoundRecord{0, text, 1, 0, 1});
+        document.root.properties.push_back(LayoutPropertyRecord{kLayoutText, text, 0, LayoutValue{{}, {}, {text}}});
+        document.root.timelines.push_back(LayoutNodeTimelineRecord{0, {LayoutTrackRecord{text, kLayoutDegrees, {}}}});
+        const std::vector<unsigned char> bytes = writeLayoutDocument(document);
+        ASSERT_FALSE(bytes.empty());
+        LayoutReadResult read = readLayoutDocument(bytes);
+        ASSERT_TRUE(read.document);
+        const std::string dumped = tools::layoutToJson(*read.document);
+        EXPECT_EQ(compile(dumped), bytes) << dumped;
+    }
+}
+
 // The command as a user meets it: whatever the file, one line that names it and says what is wrong.
 TEST(LayoutJson, TheCommandSaysInOneLineWhatIsWrongWithAFile) {
     char pattern[] = "/tmp/ccbi-command-XXXXXX";
