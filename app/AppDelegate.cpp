@@ -11,6 +11,7 @@
 #include "app/start/StartState.h"
 #include "app/user/DeviceProfile.h"
 #include "app/util/GameFiles.h"
+#include "app/util/LayoutLoading.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/GameRegistration.h"
 
@@ -161,6 +162,8 @@ bool AppDelegate::onLaunchFinished() {
     hooks.localizedFontFile = [] { return std::string(localizedFontFile()); };
     // A focus move in a menu plays the game's focus cue.
     hooks.playMenuFocusSound = [] { playMenuFocusSound(); };
+    // Toolkit screens (the message popup) read their documents as every screen of the game does.
+    hooks.loadLayoutFile = [](const std::string& name, engine::Object* owner) { return loadLayoutFile(name, owner); };
 
     if (SplashScene* splash = SplashScene::create())
         director->runWithScene(splash);

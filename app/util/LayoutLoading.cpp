@@ -2,16 +2,14 @@
 
 #include "app/user/DeviceProfile.h"
 #include "engine/core/base/EngineHooks.h"
-#include "ui/controls/LayoutControlLoaders.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
-#include "ui/scroll/ScrollViewLoader.h"
+#include "ui/screens/ToolkitLayouts.h"
 
 engine::Node* loadLayoutFile(const std::string& name, engine::Object* owner) {
     // The toolkit's loaders above the reader join the shared registry once.
     static const bool registered = [] {
-        engine::ui::registerControlLoaders(engine::ui::LayoutLoaderRegistry::shared());
-        engine::ui::registerScrollLoaders(engine::ui::LayoutLoaderRegistry::shared());
+        engine::ui::registerToolkitLoaders(engine::ui::LayoutLoaderRegistry::shared());
         return true;
     }();
     (void)registered;

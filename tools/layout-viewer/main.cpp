@@ -8,7 +8,12 @@
 // print what they were called for; completed timelines print their names. With --trace the viewer
 // also prints, for inspecting a document's interactive parts, the events its controls send (to the
 // document's own handlers and to the viewer, which listens to every control's touch events) and
-// every scroll view's offset after each scroll; a value slider's event also gives its value.
+// every scroll view's offset after each scroll; a value slider's event also gives its value. Each
+// event is named by what it means for its control (a text field's 1 is "text changed").
+//
+// A document that cannot be shown (no such file, a folder, not a layout document, another version,
+// damage, a class without a loader) is refused with one line on standard error, exit status 1,
+// before any window opens.
 //
 // With --popup the game's message popup ("menu-popup.ccbi" of the document's folder) opens over the
 // document with one to three buttons, linked from left to right for the pad, the first one focused.
@@ -27,22 +32,23 @@
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/particles/ParticleSystem.h"
 #include "ui/controls/Control.h"
-#include "ui/controls/LayoutControlLoaders.h"
+#include "tools/ccbi/LayoutJson.h"
 #include "ui/fields/ControlValueSlider.h"
-#include "ui/fields/LayoutFieldLoaders.h"
+#include "ui/fields/InputLabel.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/reader/LayoutTimelineManager.h"
 #include "ui/screens/MenuPadNavigator.h"
 #include "ui/screens/PopupLayer.h"
+#include "ui/screens/ToolkitLayouts.h"
 #include "ui/scroll/ScrollView.h"
 #include "ui/scroll/ScrollViewDelegate.h"
-#include "ui/scroll/ScrollViewLoader.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,13 +63,58 @@ const char* const kControlEventNames[] = {"touch down",       "drag inside",  "d
                                           "drag enter",       "drag exit",    "touch up inside",
                                           "touch up outside", "touch cancel", "value changed"};
 
-std::string controlEventNames(uint32_t events) {
+// What an event bit means for the control that sent it: a text field sends 1 when its text changes,
+// 32 and 64 when the keyboard stops or starts covering it and 256 when editing ends; a value slider
+// passes its field's keyboard events on.
+const char* controlEventName(Object* sender, int32_t bit) {
+    const uint32_t event = 1u << bit;
+    const bool field = dynamic_cast<InputLabel*>(sender) != nullptr;
+    if (field || dynamic_cast<ControlValueSlider*>(sender)) {
+        if (event == ControlEventTouchUpInside)
+            return "keyboard gone";
+        if (event == ControlEventTouchUpOutside)
+            return "keyboard covers the field";
+    }
+    if (field && event == ControlEventTouchDown)
+        return "text changed";
+    if (field && event == ControlEventValueChanged)
+        return "editing ended";
+    return kControlEventNames[bit];
+}
+
+std::string controlEventNames(Object* sender, uint32_t events) {
     std::string names;
     for (int32_t bit = 0; bit < kControlEventTotalNumber; ++bit) {
         if (events & (1u << bit))
-            names += (names.empty() ? "" : ", ") + std::string(kControlEventNames[bit]);
+            names += (names.empty() ? "" : ", ") + std::string(controlEventName(sender, bit));
     }
     return names;
+}
+
+// The first class of the tree that no loader of the registry makes, or null.
+const std::string* classWithoutLoader(const LayoutNodeRecord& node, LayoutLoaderRegistry* registry) {
+    if (!registry->findLoader(node.className))
+        return &node.className;
+    for (const LayoutNodeRecord& child : node.children)
+        if (const std::string* missing = classWithoutLoader(child, registry))
+            return missing;
+    return nullptr;
+}
+
+// Why the document cannot be shown, found before any window opens: "" when it can.
+std::string documentProblem(const std::string& document) {
+    if (!LayoutReader::hasSuffix(document, ".ccbi"))
+        return document + ": not a layout document name (it must end in \".ccbi\")";
+    std::string bytes, error;
+    if (!tools::readLayoutInput(document, bytes, error))
+        return error;
+    LayoutReadResult result =
+        readLayoutDocument(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    if (!result.document)
+        return document + ": " + tools::layoutReadProblem(result);
+    if (const std::string* missing = classWithoutLoader(result.document->root, LayoutLoaderRegistry::shared()))
+        return document + ": no loader for the node class \"" + *missing + "\"";
+    return "";
 }
 
 // The document's owner: every handler name resolves to a member that prints.
@@ -124,12 +175,12 @@ public:
     // What every control handler the document names resolves to.
     void controlHandler(Object* sender, uint32_t events) {
         say("handler of control " + std::to_string(static_cast<Node*>(sender)->getTag()) + ": " +
-            controlEventNames(events));
+            controlEventNames(sender, events));
     }
     // The viewer's own listener on every control.
     void controlEvent(Object* sender, uint32_t events) {
         say("control " + std::to_string(static_cast<Node*>(sender)->getTag()) + ": " +
-            controlEventNames(events) + valueOf(sender, events));
+            controlEventNames(sender, events) + valueOf(sender, events));
     }
     // A value slider's changed value, as " (value <v>)".
     static std::string valueOf(Object* sender, uint32_t events) {
@@ -257,9 +308,6 @@ public:
 
         const std::filesystem::path path = std::filesystem::absolute(m_document);
         FileUtils::instance()->setSearchPaths({path.parent_path().string() + "/"});
-        registerControlLoaders(LayoutLoaderRegistry::shared());
-        registerScrollLoaders(LayoutLoaderRegistry::shared());
-        registerFieldLoaders(LayoutLoaderRegistry::shared());
         auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
         LayoutReader::resolutionScale = 2.0f;
         Node* root = reader->readFile(path.filename().string(), &m_owner, m_size);
@@ -367,6 +415,11 @@ int main(int argc, char** argv) {
     if (!(size.width > 0 && size.height > 0)) {
         std::fprintf(stderr, "layout-viewer: the size must be two positive numbers\n");
         return 2;
+    }
+    registerToolkitLoaders(LayoutLoaderRegistry::shared());
+    if (const std::string problem = documentProblem(arguments[0]); !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
     }
     installEngineHooks();
     ViewerApplication application(arguments[0], size, trace, std::move(popup));

@@ -265,4 +265,13 @@ void ControlStepper::onTouchEnded(Touch* touch, void*) {
     }
 }
 
+void ControlStepper::onTouchCancelled(Touch*, void*) {
+    m_touchInsideFlag = false;
+    m_touchedPart = 2;
+    m_minusSprite->setColor(whiteColor3B);
+    m_plusSprite->setColor(whiteColor3B);
+    // Whatever the flag says now: a repeat started under it must not outlive the touch.
+    stopAutorepeat();
+}
+
 } // namespace engine::ui

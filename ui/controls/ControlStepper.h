@@ -50,6 +50,8 @@ public:
     bool onTouchBegan(Touch* touch, void* event) override;
     void onTouchMoved(Touch* touch, void* event) override;
     void onTouchEnded(Touch* touch, void* event) override;
+    // A cancelled touch stops the repeat and whitens both halves; it applies no step.
+    void onTouchCancelled(Touch* touch, void* event) override;
     void setOpacity(uint8_t opacity) override;
 
     void setAutorepeat(bool autorepeat) { m_autorepeat = autorepeat; }

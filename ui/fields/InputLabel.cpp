@@ -50,15 +50,20 @@ void InputLabel::setPosition(const Point& position) {
     Control::setPosition(Point(position.x + getContentSize().width / 2, position.y));
 }
 
+// The field's own node enter and exit do not run. It is marked running all the same: a node that is
+// not running gets no exit when it leaves the scene, and the field's touch handler would stay behind
+// it (a removed field would go on taking taps, and a freed one would be called).
 void InputLabel::onEnter() {
     if (TouchDispatcher* dispatcher = engineTouchDispatcher())
         dispatcher->addTargetedDelegate(this, -428, false);
+    m_running = true;
     updateLayout(true);
 }
 
 void InputLabel::onExit() {
     if (TouchDispatcher* dispatcher = engineTouchDispatcher())
         dispatcher->removeDelegate(this);
+    m_running = false;
 }
 
 bool InputLabel::isTouchInside(Touch* touch) {
@@ -89,8 +94,10 @@ void InputLabel::onTouchEnded(Touch* touch, void*) {
     m_trackedTouch = nullptr;
 }
 
-void InputLabel::onTouchCancelled(Touch* touch, void* event) {
-    onTouchEnded(touch, event);
+// A cancelled touch was no tap: it starts no editing, and it ends none either.
+void InputLabel::onTouchCancelled(Touch* touch, void*) {
+    if (touch == m_trackedTouch)
+        m_trackedTouch = nullptr;
 }
 
 std::string InputLabel::getLabelString() {

@@ -28,8 +28,8 @@ enum InputKind : int32_t {
 // an on-screen keyboard began and ceased to cover it.
 //
 // The field registers for touches at priority -428 without swallowing when it enters the scene; it
-// does not run the node's own enter, so its children are never entered and it never counts as
-// running. Its position is kept half its width to the right of the point given, and its touch box
+// does not run the node's own enter, so its children are never entered; it counts as running from
+// its enter to its exit, so that leaving the scene takes its touch handler away. Its position is kept half its width to the right of the point given, and its touch box
 // is centred on its own origin, where the subclasses put the label.
 class InputLabel : public Control, public TextInputDelegate {
 public:

@@ -91,6 +91,9 @@ void MenuPadNavigator::removeItem(Node* node) {
                    m_tweens.end());
     if (m_focused == node)
         m_focused = nullptr;
+    // The process-wide focus must not outlive the reference given up here.
+    if (g_focusedNode == node)
+        g_focusedNode = nullptr;
     node->release();
 }
 

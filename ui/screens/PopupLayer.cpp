@@ -10,9 +10,8 @@
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelProtocol.h"
-#include "ui/reader/LayoutLoaderRegistry.h"
-#include "ui/reader/LayoutReader.h"
 #include "ui/screens/LabelFitting.h"
+#include "ui/screens/ToolkitLayouts.h"
 
 namespace engine::ui {
 
@@ -65,21 +64,20 @@ PopupLayer::~PopupLayer() = default;
 Color3B PopupLayer::dimColorFor(int timeOfDay) {
     switch (timeOfDay) {
     case 0:
-        return Color3B(240, 218, 113);
+        return Color3B{240, 218, 113};
     case 1:
-        return Color3B(175, 215, 91);
+        return Color3B{175, 215, 91};
     case 2:
-        return Color3B(255, 121, 112);
+        return Color3B{255, 121, 112};
     default:
-        return Color3B(159, 192, 251);
+        return Color3B{159, 192, 251};
     }
 }
 
 Node* PopupLayer::loadAndPlace(const std::string& name) {
-    auto* reader = new LayoutReader(LayoutLoaderRegistry::shared());
+    // Read as the game reads every layout, whatever was read before.
+    Node* root = loadToolkitLayout(name, this);
     const Size window = engineWindowSize();
-    Node* root = reader->readFile(name, this, window);
-    reader->release();
     if (!root)
         return nullptr;
     root->setPosition(Point(window.width * 0.5f, window.height * 0.5f));

@@ -313,11 +313,11 @@ void ScrollView::onTouchMoved(Touch* touch, void*) {
     }
 }
 
+// A touch that ends or is cancelled while the view is hidden is forgotten all the same: a view that
+// kept it would refuse every touch once shown again. Only a visible view goes on with a flick.
 void ScrollView::onTouchEnded(Touch* touch, void*) {
-    if (!isVisible())
-        return;
     if (m_touches->containsObject(touch)) {
-        if (m_touches->count() == 1 && m_touchMoved)
+        if (isVisible() && m_touches->count() == 1 && m_touchMoved)
             schedule(static_cast<ScheduleSelector>(&ScrollView::deaccelerateScrolling));
         m_touches->removeObject(touch);
     }
@@ -328,8 +328,6 @@ void ScrollView::onTouchEnded(Touch* touch, void*) {
 }
 
 void ScrollView::onTouchCancelled(Touch* touch, void*) {
-    if (!isVisible())
-        return;
     m_touches->removeObject(touch);
     if (m_touches->count() == 0) {
         m_dragging = false;

@@ -249,6 +249,9 @@ bool TableView::onTouchBegan(Touch* touch, void* event) {
     if (!isVisible())
         return false;
     const bool claimed = ScrollView::onTouchBegan(touch, event);
+    // A refused touch is none of the table's business: it leaves the cell of the touch followed.
+    if (!claimed)
+        return false;
     if (m_touches->count() == 1) {
         const int64_t index =
             m_dataSource ? indexFromOffset(m_container->convertTouchToNodeSpace(touch)) : -1;
@@ -273,8 +276,14 @@ void TableView::onTouchMoved(Touch* touch, void* event) {
 }
 
 void TableView::onTouchEnded(Touch* touch, void* event) {
-    if (!isVisible())
+    if (!isVisible()) {
+        // A hidden table reports no touch; the cell and the drag are forgotten.
+        if (m_touchedCell && m_tableDelegate)
+            m_tableDelegate->tableCellUnhighlighted(this, m_touchedCell);
+        m_touchedCell = nullptr;
+        ScrollView::onTouchEnded(touch, event);
         return;
+    }
     if (m_touchedCell) {
         Rect box = getBoundingBox();
         if (getParent())

@@ -18,6 +18,8 @@ class ActionManager;
 class DisplaySettings;
 class EGLViewProtocol;
 class KeypadDispatcher;
+class Node;
+class Object;
 class Scheduler;
 class TouchDispatcher;
 
@@ -76,6 +78,9 @@ struct EngineHooks {
     // The time of day of the running level: 0 dawn, 1 day, 2 dusk, 3 night; -1 without a level
     // (and without the hook).
     std::function<int()> timeOfDay;
+    // The game's loading of a layout document for an owner (its loaders and resolution scale): the
+    // root node, or null. Without the hook the toolkit reads the document with its own loaders.
+    std::function<Node*(const std::string& name, Object* owner)> loadLayoutFile;
     // The window's display settings (the configuration file's), read and written by the window.
     // Without an installed one the window keeps defaults of its own.
     DisplaySettings* displaySettings = nullptr;

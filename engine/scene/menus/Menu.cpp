@@ -3,6 +3,7 @@
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
+#include "engine/core/input/TargetedTouchHandler.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/menus/MenuItem.h"
@@ -80,6 +81,11 @@ void Menu::removeChildWithCleanup(Node* child, bool cleanup) {
     LayerRGBA::removeChildWithCleanup(child, cleanup);
 }
 
+void Menu::removeAllChildrenWithCleanup(bool cleanup) {
+    m_selectedItem = nullptr;
+    LayerRGBA::removeAllChildrenWithCleanup(cleanup);
+}
+
 void Menu::onExit() {
     if (m_state == kStateTrackingTouch) {
         if (m_selectedItem) {
@@ -101,10 +107,14 @@ void Menu::setSwallowsTouches(bool swallows) {
         return;
     m_menuSwallowsTouches = swallows;
     TouchDispatcher* dispatcher = engineTouchDispatcher();
-    if (dispatcher && dispatcher->findHandler(this)) {
-        dispatcher->removeDelegate(this);
-        dispatcher->addTargetedDelegate(this, m_touchPriority, m_menuSwallowsTouches);
-    }
+    if (!dispatcher || !dispatcher->findHandler(this))
+        return;
+    dispatcher->removeDelegate(this);
+    dispatcher->addTargetedDelegate(this, m_touchPriority, m_menuSwallowsTouches);
+    // During a dispatch the removal and the new registration cancel out and the old handler stays,
+    // with the touches it has claimed: it takes the new flag in place.
+    if (auto* kept = dynamic_cast<TargetedTouchHandler*>(dispatcher->findHandler(this)))
+        kept->setSwallowsTouches(m_menuSwallowsTouches);
 }
 
 bool Menu::isEnabled() const {
@@ -156,9 +166,12 @@ void Menu::onTouchMoved(Touch* touch, void*) {
 
 void Menu::onTouchEnded(Touch* touch, void*) {
     if (MenuItem* item = m_selectedItem) {
+        // Held through its handler, which may take the items away.
+        item->retain();
         item->markUnselected();
         if (!activateOnTapCountOne || touch->tapCount == 1)
             item->activate();
+        item->release();
     }
     m_state = kStateWaiting;
 }

@@ -31,8 +31,10 @@ public:
     bool init() override;
     // Only menu items are taken as children.
     void addChildWithZAndTag(Node* child, int32_t zOrder, int32_t tag) override;
-    // A removed selected item is forgotten.
+    // A removed selected item is forgotten, whichever way it goes: a touch being followed then ends
+    // or moves without it.
     void removeChildWithCleanup(Node* child, bool cleanup) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
     // A touch being followed ends here: its item is unselected and forgotten.
     void onExit() override;
     // A targeted handler with the touch priority, swallowing as set by setSwallowsTouches.
@@ -43,7 +45,8 @@ public:
     void onTouchEnded(Touch* touch, void* event) override;
     void onTouchCancelled(Touch* touch, void* event) override;
 
-    // A change re-registers a menu that has a handler.
+    // A change re-registers a menu that has a handler. Called while the dispatcher hands out touches
+    // (from an item's handler), the registration it keeps takes the new flag at once.
     virtual void setSwallowsTouches(bool swallows);
     virtual bool isEnabled() const;
     virtual void setEnabled(bool enabled);

@@ -188,6 +188,7 @@ void PrimitiveBatchNode::visit() {
     if (!m_visible)
         return;
     pushMatrix();
+    GridBase* grid = beginGridVisit(false);
     transform();
     draw();
     // A batched primitive's own draw does nothing; its children, if any, draw as usual.
@@ -195,6 +196,7 @@ void PrimitiveBatchNode::visit() {
         for (uint32_t i = 0; i < m_children->count(); ++i)
             childAt(m_children, i)->visit();
     m_reorderChildDirty = false;
+    endGridVisit(grid);
     popMatrix();
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -226,6 +227,56 @@ TEST_F(LayoutViewerWindowTest, ANumberTypedIntoTheValueSliderBecomesItsValue) {
     EXPECT_EQ(slider, (std::vector<std::string>{"control 5: value changed (value 42)"}));
     // Nothing more comes from the slider.
     EXPECT_EQ(linesOfControl(lines(received.size() + 1, std::chrono::milliseconds(500)), 5).size(), 1u);
+    // The field's events are named by what they mean for a text field: its text changes (at least
+    // once per digit typed), then its editing ends.
+    const std::vector<std::string> field = linesOfControl(received, -1);
+    ASSERT_GE(field.size(), 3u);
+    EXPECT_EQ(field.back(), "control -1: editing ended");
+    for (size_t i = 0; i + 1 < field.size(); ++i)
+        EXPECT_EQ(field[i], "control -1: text changed");
+}
+
+// A document that cannot be shown is refused in one line before any window opens: the viewer runs
+// here without a display.
+TEST(LayoutViewerDocumentTest, ADocumentThatCannotBeShownIsNamedWithWhatIsWrong) {
+    char pattern[] = "/tmp/layout-viewer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = folder + "/" + name;
+        if (FILE* file = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            std::fclose(file);
+        }
+        return path;
+    };
+    // One "Mystery" node: string table {"Mystery"}, no timelines, auto-play -1, the root record.
+    const std::string mystery = std::string("ibcc\x0c\x00\x02\x00\x07", 9) + "Mystery" +
+                                std::string("\x01\x02\x01\x01\x01\x01\x01\x01", 8);
+    std::string version4 = mystery;
+    version4[4] = '\x14';
+    const std::string folderName = folder + "/folder.ccbi";
+    ASSERT_EQ(mkdir(folderName.c_str(), 0700), 0);
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder + "/missing.ccbi", "no such file"},
+        {folderName, "a folder, not a file"},
+        {write("empty.ccbi", ""), "empty, not a layout document"},
+        {write("text.ccbi", "hello"), "not a layout document (it does not start with \"ibcc\")"},
+        {write("v4.ccbi", version4), "a layout document of version 4; only version 5 is read"},
+        {write("cut.ccbi", mystery.substr(0, 12)), "a damaged layout document"},
+        {write("mystery.ccbi", mystery), "no loader for the node class \"Mystery\""},
+        {write("mystery.bin", mystery), "not a layout document name (it must end in \".ccbi\")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(LAYOUT_VIEWER) + " '" +
+                                    c.path + "' 2>&1 >/dev/null; echo \"exit $?\"";
+        EXPECT_EQ(capture(command), c.path + ": " + c.message + "\nexit 1");
+    }
+    std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 } // namespace

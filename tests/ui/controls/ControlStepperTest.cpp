@@ -41,12 +41,72 @@ protected:
     ControlStepper* stepper = nullptr;
 };
 
-TEST_F(ControlStepperTest, ATapOnTheRightHalfStepsUp) {
-    setQuietly(5);
-    tap(200, 150);
-    EXPECT_EQ(stepper->getValue(), 6);
-    EXPECT_EQ(log, (Log{"r 256"}));
-    EXPECT_EQ(text(), "6");
+// One touch from its beginning to its end or cancel; afterwards both halves are white and the value
+// stays where the touch left it however long the time runs on.
+TEST_F(ControlStepperTest, TouchCases) {
+    enum Kind { Began, Moved, Ended, Cancelled, Wait };
+    struct Step {
+        Kind kind;
+        float x = 0, y = 0; // the touch's point, or for Wait the seconds
+    };
+    const struct {
+        const char* name;
+        double start;
+        std::vector<Step> steps;
+        double value;
+        size_t events;
+    } cases[] = {
+        {"a tap on the right half", 5, {{Began, 200, 150}, {Ended, 200, 150}}, 6, 1},
+        {"a tap on the left half", 5, {{Began, 120, 150}, {Ended, 120, 150}}, 4, 1},
+        {"a tap ending off the stepper", 5, {{Began, 200, 150}, {Ended, 400, 150}}, 5, 0},
+        {"held on the right half for 0.5 s", 10, {{Began, 200, 150}, {Wait, 0.5f}, {Ended, 200, 150}}, 12, 2},
+        {"held, dragged off and ended there",
+         10,
+         {{Began, 200, 150}, {Wait, 0.5f}, {Moved, 400, 150}, {Wait, 1.0f}, {Ended, 400, 150}},
+         11,
+         1},
+        {"cancelled at once", 10, {{Began, 200, 150}, {Cancelled, 200, 150}}, 10, 0},
+        {"cancelled while held", 10, {{Began, 200, 150}, {Wait, 2.0f}, {Cancelled, 200, 150}}, 14, 4},
+        {"cancelled while held on the left half",
+         10,
+         {{Began, 120, 150}, {Wait, 0.5f}, {Cancelled, 120, 150}},
+         9,
+         1},
+        {"dragged off and back, then cancelled",
+         10,
+         {{Began, 200, 150}, {Moved, 400, 150}, {Moved, 200, 150}, {Wait, 0.5f}, {Cancelled, 200, 150}},
+         11,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setQuietly(c.start);
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Began:
+                began(step.x, step.y);
+                break;
+            case Moved:
+                moved(step.x, step.y);
+                break;
+            case Ended:
+                ended(step.x, step.y);
+                break;
+            case Cancelled:
+                touchAt(TouchDispatcher::Cancelled, step.x, step.y);
+                break;
+            case Wait:
+                advance(step.x);
+                break;
+            }
+        }
+        EXPECT_EQ(stepper->getValue(), c.value);
+        EXPECT_EQ(log.size(), c.events);
+        EXPECT_EQ(stepper->getMinusSprite()->getColor(), whiteColor3B);
+        EXPECT_EQ(stepper->getPlusSprite()->getColor(), whiteColor3B);
+        advance(3.0f);
+        EXPECT_EQ(stepper->getValue(), c.value) << "3 s later";
+    }
 }
 
 TEST_F(ControlStepperTest, AtTheMinimumNothingChanges) {

@@ -163,19 +163,52 @@ TEST_F(InputLabelTest, EndingAnEditCommitsTheTypedText) {
     EXPECT_EQ(shown(field), "42");
 }
 
-TEST_F(InputLabelTest, ATapInsideStartsEditingAndATapOutsideEndsIt) {
-    BMFontInputLabel* field = makeField();
-    tap(240 + 49, 160 + 9);
-    EXPECT_TRUE(field->isAttached());
-    EXPECT_EQ(TextInputDispatcher::instance()->getReceiver(), field);
-    log.clear();
-    tap(240 + 52, 160);
-    EXPECT_FALSE(field->isAttached());
-    EXPECT_EQ(log, (Log{"r 256"}));
-    // A field that is not editable by its own taps stays as it is.
-    field->setEditable(false);
-    tap(240, 160);
-    EXPECT_FALSE(field->isAttached());
+// One touch on a field, idle or editing (attached after a tap inside), inside its box (up to 50
+// points either side of x 240 and 10 of y 160) or outside it.
+TEST_F(InputLabelTest, TouchCases) {
+    enum Kind { Began, Ended, Cancelled };
+    struct Step {
+        Kind kind;
+        float x, y;
+    };
+    const struct {
+        const char* name;
+        bool editing;
+        bool editable;
+        std::vector<Step> steps;
+        bool attached;
+        Log events;
+    } cases[] = {
+        {"a tap inside", false, true, {{Began, 289, 169}, {Ended, 289, 169}}, true, {}},
+        {"a tap ending outside", false, true, {{Began, 240, 160}, {Ended, 292, 160}}, false, {}},
+        {"a cancelled tap", false, true, {{Began, 240, 160}, {Cancelled, 240, 160}}, false, {}},
+        {"a tap inside a field not editable by taps", false, false, {{Began, 240, 160}, {Ended, 240, 160}}, false, {}},
+        {"editing, a tap inside", true, true, {{Began, 240, 160}, {Ended, 240, 160}}, true, {}},
+        {"editing, a tap outside", true, true, {{Began, 292, 160}, {Ended, 292, 160}}, false, {"r 256"}},
+        {"editing, a tap ending outside", true, true, {{Began, 240, 160}, {Ended, 292, 160}}, false, {"r 256"}},
+        {"editing, a cancelled tap", true, true, {{Began, 240, 160}, {Cancelled, 292, 160}}, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BMFontInputLabel* field = makeField();
+        if (c.editing)
+            tap(240, 160);
+        ASSERT_EQ(field->isAttached(), c.editing);
+        field->setEditable(c.editable);
+        log.clear();
+        for (const Step& step : c.steps) {
+            const int32_t phase = step.kind == Began   ? TouchDispatcher::Began
+                                  : step.kind == Ended ? TouchDispatcher::Ended
+                                                       : TouchDispatcher::Cancelled;
+            touchAt(phase, step.x, step.y);
+        }
+        EXPECT_EQ(field->isAttached(), c.attached);
+        EXPECT_EQ(TextInputDispatcher::instance()->getReceiver() == field, c.attached);
+        EXPECT_EQ(log, c.events);
+        field->detachWithIME();
+        field->removeFromParent();
+        EXPECT_FALSE(dispatcher()->hasDelegate(field)) << "a removed field takes no more touches";
+    }
 }
 
 TEST_F(InputLabelTest, TheHitMarginWidensTheTouchBox) {

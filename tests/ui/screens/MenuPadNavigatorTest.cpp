@@ -1,5 +1,6 @@
 #include "tests/support/SceneTestSupport.h"
 
+#include "engine/core/base/PoolManager.h"
 #include "engine/core/input/PadFocus.h"
 #include "ui/screens/MenuPadNavigator.h"
 
@@ -243,6 +244,21 @@ TEST_F(MenuPadNavigatorTest, MouseUseRestoresTheFocusedNodeAndClearingForgetsIt)
     navigator.clearItems();
     EXPECT_EQ(padFocusedNode(), nullptr);
     EXPECT_EQ(navigator.focusedItem(), nullptr);
+}
+
+TEST_F(MenuPadNavigatorTest, RemovingTheFocusedItemForgetsTheProcessWideFocus) {
+    navigator.focusItem(b);
+    ASSERT_EQ(padFocusedNode(), b);
+    navigator.removeItem(a);
+    EXPECT_EQ(padFocusedNode(), b) << "another item's removal leaves the focus";
+    // b goes with its parent once the navigator has let it go.
+    navigator.removeItem(b);
+    EXPECT_EQ(padFocusedNode(), nullptr);
+    EXPECT_EQ(navigator.focusedItem(), nullptr);
+    parent->removeAllChildren();
+    PoolManager::instance()->pop();
+    // The mouse is used: nothing is left to restore.
+    resetPadFocus();
 }
 
 } // namespace

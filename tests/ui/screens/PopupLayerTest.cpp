@@ -15,11 +15,18 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/TextureCache.h"
+#include "ui/controls/Scale9Sprite.h"
 #include "ui/reader/LayoutFileCache.h"
+#include "ui/reader/LayoutFormat.h"
+#include "ui/reader/LayoutLoaderRegistry.h"
 #include "ui/reader/LayoutReader.h"
 #include "ui/screens/MenuPadNavigator.h"
 #include "ui/screens/PopupLayer.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -371,6 +378,82 @@ TEST_F(PopupLayerTest, AnOverlayPopupLeavesTheOverlayWhenItCloses) {
     EXPECT_EQ(director()->getOverlayNode(), nullptr);
     EXPECT_FALSE(popup->isRunning());
     EXPECT_FALSE(director()->getTouchDispatcher()->hasDelegate(popup));
+}
+
+// The sample popup with the first button's background as a nine-slice and the title placed at
+// (10, 20) times the resolution scale, in a folder of its own searched before the sample data.
+class PopupDocumentTest : public PopupLayerTest {
+protected:
+    void SetUp() override {
+        PopupLayerTest::SetUp();
+        std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/menu-popup.ccbi", std::ios::binary);
+        const std::vector<unsigned char> sample{std::istreambuf_iterator<char>(in), {}};
+        LayoutReadResult read = readLayoutDocument(sample);
+        ASSERT_TRUE(read.document);
+        LayoutDocument document = *read.document;
+        for (LayoutNodeRecord& child : document.root.children) {
+            if (hasTag(child, 0))
+                child.properties.push_back(
+                    LayoutPropertyRecord{kLayoutPosition, "position", 0, LayoutValue{{10, 20}, {5}, {}}});
+            if (!hasTag(child, 2))
+                continue;
+            for (LayoutNodeRecord& part : child.children) {
+                if (!hasTag(part, 1))
+                    continue;
+                part.className = "CCScale9Sprite";
+                part.properties = {
+                    LayoutPropertyRecord{kLayoutInteger, "tag", 0, LayoutValue{{}, {1}, {}}},
+                    LayoutPropertyRecord{kLayoutSpriteFrame, "spriteFrame", 0,
+                                         LayoutValue{{}, {}, {"ui/demo.plist", "button.png"}}},
+                    LayoutPropertyRecord{kLayoutSize, "preferedSize", 0, LayoutValue{{120, 40}, {0}, {}}},
+                };
+            }
+        }
+        char pattern[] = "/tmp/popup-document-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        const std::vector<unsigned char> bytes = writeLayoutDocument(document);
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream(folder / "menu-popup.ccbi", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        FileUtils::instance()->setSearchPaths({folder.string() + "/", QUILLOW_SAMPLE_DATA});
+
+        // What a run may have left: another scale, and a registry with no loader above the reader's.
+        LayoutReader::resolutionScale = 1.0f;
+        LayoutLoaderRegistry::shared()->releaseAll();
+        LayoutLoaderRegistry::shared()->registerDefaultLoaders();
+    }
+    void TearDown() override {
+        PopupLayerTest::TearDown();
+        std::filesystem::remove_all(folder);
+    }
+    static bool hasTag(const LayoutNodeRecord& node, int64_t tag) {
+        for (const LayoutPropertyRecord& property : node.properties)
+            if (property.name == "tag" && property.value.integers == std::vector<int64_t>{tag})
+                return true;
+        return false;
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(PopupDocumentTest, IsReadAsTheGameReadsItWhateverWasReadBefore) {
+    PopupLayer* popup = showMessage(true);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_NE(dynamic_cast<Scale9Sprite*>(button(popup, 0)->findChildByTag(1)), nullptr);
+    EXPECT_TRUE(popup->layoutRoot()->findChildByTag(0)->getPosition().equals(Point(20, 40)));
+    EXPECT_EQ(LayoutReader::resolutionScale, 2.0f);
+}
+
+TEST_F(PopupDocumentTest, GoesThroughTheGamesLoadingWhenInstalled) {
+    std::vector<std::string> loads;
+    engineHooks().loadLayoutFile = [&](const std::string& name, Object* owner) -> Node* {
+        loads.push_back(name + (dynamic_cast<PopupLayer*>(owner) ? " for a popup" : ""));
+        return nullptr;
+    };
+    EXPECT_EQ(PopupLayer::create("Title", "A message", nullptr, nullptr, true), nullptr);
+    EXPECT_EQ(PopupLayer::createLoading(), nullptr);
+    EXPECT_EQ(loads, (std::vector<std::string>{"menu-popup.ccbi for a popup", "loading-popup.ccbi for a popup"}));
 }
 
 } // namespace

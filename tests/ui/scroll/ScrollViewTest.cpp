@@ -177,6 +177,70 @@ TEST_F(ScrollViewTest, DisablingTouchDropsTheDrag) {
     EXPECT_EQ(view->followedTouchCount(), 0u);
 }
 
+// Whatever a case does with its touches, the view ends it following none, and a drag after it
+// scrolls the content with the finger.
+TEST_F(ScrollViewTest, TouchCases) {
+    enum Kind { Began, Moved, Ended, Cancelled, Hide, Show };
+    struct Step {
+        Kind kind;
+        int32_t id = 0;
+        float x = 0, y = 0;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"a drag", {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Ended, 1, 140, 120}}},
+        {"a cancelled drag", {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Cancelled, 1, 140, 120}}},
+        {"two fingers", {{Began, 1, 140, 100}, {Began, 2, 140, 200}, {Ended, 2, 140, 200}, {Ended, 1, 140, 100}}},
+        {"a tap ended while hidden", {{Began, 1, 140, 100}, {Hide}, {Ended, 1, 140, 100}, {Show}}},
+        {"a drag ended while hidden",
+         {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Hide}, {Ended, 1, 140, 120}, {Show}}},
+        {"a drag cancelled while hidden",
+         {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Hide}, {Cancelled, 1, 140, 120}, {Show}}},
+        {"two fingers ended while hidden",
+         {{Began, 1, 140, 100}, {Began, 2, 140, 200}, {Hide}, {Ended, 1, 140, 100}, {Ended, 2, 140, 200}, {Show}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->scrollToOffset(Point(0, 0), false);
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Began:
+                begin(step.id, step.x, step.y);
+                break;
+            case Moved:
+                move(step.id, step.x, step.y);
+                break;
+            case Ended:
+                end(step.id, step.x, step.y);
+                break;
+            case Cancelled:
+                touchAt(step.id, TouchDispatcher::Cancelled, step.x, step.y);
+                break;
+            case Hide:
+                view->setVisible(false);
+                break;
+            case Show:
+                view->setVisible(true);
+                break;
+            }
+        }
+        EXPECT_EQ(view->followedTouchCount(), 0u);
+        EXPECT_FALSE(view->isDragging());
+        EXPECT_FALSE(view->isTouchMoved());
+
+        frames(60);
+        view->scrollToOffset(Point(0, 0), false);
+        begin(9, 140, 100);
+        move(9, 140, 112);
+        move(9, 140, 130);
+        EXPECT_NEAR(offsetY(), 18.0f, 1e-3f) << "a drag after it";
+        end(9, 140, 130);
+        frames(60);
+    }
+}
+
 TEST_F(ScrollViewTest, ChildrenGoIntoTheContainer) {
     Node* child = Node::create();
     view->addChildWithZAndTag(child, 3, 7);

@@ -166,31 +166,84 @@ TEST_F(TableViewTest, TheRangeIsTheOppositeOfThePlainView) {
     EXPECT_TRUE(table->getContentSize().equals(Size(200, 4000)));
 }
 
-TEST_F(TableViewTest, AShortTapTouchesTheCellOnce) {
-    makeTable(100);
-    table->scrollToOffset(Point(0, 0), false); // cells 0..4, cell 1 at GL y 100..140
-    begin(1, 140, 120);
-    move(1, 140, 123);
-    end(1, 140, 123);
-    EXPECT_EQ(log, (Log{"highlighted 1", "unhighlighted 1", "touched 1"}));
-}
+// Touches on cell 1 (GL y 100..140 at offset 0; cell 3 is at 180..220). Whatever a case does, the
+// table ends it following no touch, and a tap after it touches the cell under it.
+TEST_F(TableViewTest, TouchCases) {
+    enum Kind { Began, Moved, Ended, Cancelled, Hide, Show };
+    struct Step {
+        Kind kind;
+        int32_t id = 0;
+        float x = 0, y = 0;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        Log trace;
+    } cases[] = {
+        {"a short tap",
+         {{Began, 1, 140, 120}, {Moved, 1, 140, 123}, {Ended, 1, 140, 123}},
+         {"highlighted 1", "unhighlighted 1", "touched 1"}},
+        {"a drag", {{Began, 1, 140, 120}, {Moved, 1, 140, 140}, {Ended, 1, 140, 140}}, {"highlighted 1", "unhighlighted 1"}},
+        {"a second finger",
+         {{Began, 1, 140, 120}, {Began, 2, 140, 200}, {Ended, 1, 140, 120}, {Ended, 2, 140, 200}},
+         {"highlighted 1", "unhighlighted 1"}},
+        {"a finger refused outside the view during a tap",
+         {{Began, 1, 140, 120}, {Began, 2, 300, 200}, {Ended, 2, 300, 200}, {Ended, 1, 140, 120}},
+         {"highlighted 1", "unhighlighted 1", "touched 1"}},
+        {"a finger refused during a drag",
+         {{Began, 1, 140, 120}, {Moved, 1, 140, 140}, {Began, 2, 140, 200}, {Ended, 1, 140, 140},
+          {Ended, 2, 140, 200}},
+         {"highlighted 1", "unhighlighted 1"}},
+        {"cancelled", {{Began, 1, 140, 120}, {Cancelled, 1, 140, 120}}, {"highlighted 1", "unhighlighted 1"}},
+        {"ended while hidden",
+         {{Began, 1, 140, 120}, {Hide}, {Ended, 1, 140, 120}, {Show}},
+         {"highlighted 1", "unhighlighted 1"}},
+        {"dragged, ended while hidden",
+         {{Began, 1, 140, 120}, {Moved, 1, 140, 140}, {Hide}, {Ended, 1, 140, 140}, {Show}},
+         {"highlighted 1", "unhighlighted 1"}},
+        {"dragged, cancelled while hidden",
+         {{Began, 1, 140, 120}, {Moved, 1, 140, 140}, {Hide}, {Cancelled, 1, 140, 140}, {Show}},
+         {"highlighted 1", "unhighlighted 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeTable(100);
+        table->scrollToOffset(Point(0, 0), false);
+        log.clear();
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+            case Began:
+                begin(step.id, step.x, step.y);
+                break;
+            case Moved:
+                move(step.id, step.x, step.y);
+                break;
+            case Ended:
+                end(step.id, step.x, step.y);
+                break;
+            case Cancelled:
+                touchAt(step.id, TouchDispatcher::Cancelled, step.x, step.y);
+                break;
+            case Hide:
+                table->setVisible(false);
+                break;
+            case Show:
+                table->setVisible(true);
+                break;
+            }
+        }
+        EXPECT_EQ(log, c.trace);
+        EXPECT_EQ(table->followedTouchCount(), 0u);
+        EXPECT_FALSE(table->isDragging());
 
-TEST_F(TableViewTest, ADragOrASecondFingerCancelsTheTap) {
-    makeTable(100);
-    table->scrollToOffset(Point(0, 0), false);
-    begin(1, 140, 120);
-    move(1, 140, 140);
-    end(1, 140, 140);
-    EXPECT_EQ(log, (Log{"highlighted 1", "unhighlighted 1"}));
-
-    log.clear();
-    frames(60);
-    table->scrollToOffset(Point(0, 0), false);
-    begin(1, 140, 120);
-    begin(2, 140, 200);
-    end(1, 140, 120);
-    end(2, 140, 200);
-    EXPECT_EQ(log, (Log{"highlighted 1", "unhighlighted 1"}));
+        frames(60);
+        table->scrollToOffset(Point(0, 0), false);
+        log.clear();
+        begin(9, 140, 120);
+        end(9, 140, 120);
+        EXPECT_EQ(log, (Log{"highlighted 1", "unhighlighted 1", "touched 1"})) << "a tap after it";
+        table->removeFromParent();
+    }
 }
 
 TEST_F(TableViewTest, AReloadOffersEveryFormerCellOnce) {

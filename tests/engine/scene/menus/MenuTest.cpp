@@ -1,5 +1,6 @@
 #include "tests/support/SceneTestSupport.h"
 
+#include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/TargetedTouchHandler.h"
@@ -46,11 +47,19 @@ public:
         if (isEnabled())
             log->push_back(name + " activated");
         MenuItem::activate();
+        if (onActivate)
+            onActivate();
     }
 
     std::string name;
     Log* log;
+    // What the item's handler does besides, e.g. change the menu.
+    std::function<void()> onActivate;
 };
+
+// Steps of a touch case that are not touch phases.
+constexpr int32_t kRemoveAllItems = 100; // every item removed at once, freed as nothing else holds it
+constexpr int32_t kLeaveScene = 101;     // the menu leaves the scene
 
 // A targeted handler below the menus that notes the touches it is offered.
 class LowerReceiver : public Object, public TouchDelegate {
@@ -262,17 +271,50 @@ TEST_F(MenuTest, OneTouchSelectsAndActivatesTheItemUnderIt) {
          false,
          1,
          {}},
+        {"every item removed, then moved and ended",
+         {{TouchDispatcher::Began, onA},
+          {kRemoveAllItems, onA},
+          {TouchDispatcher::Moved, onB},
+          {TouchDispatcher::Ended, onB}},
+         false,
+         1,
+         {"A selected"}},
+        {"every item removed, then ended",
+         {{TouchDispatcher::Began, onA}, {kRemoveAllItems, onA}, {TouchDispatcher::Ended, onA}},
+         false,
+         1,
+         {"A selected"}},
+        {"every item removed, then cancelled",
+         {{TouchDispatcher::Began, onA}, {kRemoveAllItems, onA}, {TouchDispatcher::Cancelled, onA}},
+         false,
+         1,
+         {"A selected"}},
+        {"every item removed, then the menu leaves",
+         {{TouchDispatcher::Began, onA}, {kRemoveAllItems, onA}, {kLeaveScene, onA}},
+         false,
+         1,
+         {"A selected"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Menu* menu = twoItemMenu();
+        menu->retain();
         menu->activateOnTapCountOne = c.onlyTapCountOne;
+        // Only the menu holds its items from here on.
+        PoolManager::instance()->pop();
         log.clear();
-        for (const Step& step : c.steps)
-            touchAt(step.phase, step.at.x, step.at.y, c.tapCount);
+        for (const Step& step : c.steps) {
+            if (step.phase == kRemoveAllItems)
+                menu->removeAllChildrenWithCleanup(true);
+            else if (step.phase == kLeaveScene)
+                menu->removeFromParent();
+            else
+                touchAt(step.phase, step.at.x, step.at.y, c.tapCount);
+        }
         EXPECT_EQ(log, c.trace);
         EXPECT_EQ(menu->getState(), Menu::kStateWaiting);
         menu->removeFromParent();
+        menu->release();
     }
 }
 
@@ -282,6 +324,7 @@ TEST_F(MenuTest, TouchesTheMenuDoesNotTakeReachTheHandlersBelow) {
         std::function<void(Menu*, Node* parent)> setUp;
         Point at;
         Log trace;
+        int taps = 1;
     } cases[] = {
         {"on an item", [](Menu*, Node*) {}, onA, {"A selected", "A unselected", "A activated"}},
         {"off every item", [](Menu*, Node*) {}, outside, {"lower began"}},
@@ -297,6 +340,16 @@ TEST_F(MenuTest, TouchesTheMenuDoesNotTakeReachTheHandlersBelow) {
          [](Menu* m, Node*) { static_cast<Node*>(m->getChildren()->objectAtIndex(0))->setVisible(false); },
          onA,
          {"lower began"}},
+        {"after the item's handler stopped the swallowing",
+         [](Menu* m, Node*) {
+             static_cast<RecordingItem*>(m->getChildren()->objectAtIndex(0))->onActivate = [m] {
+                 m->setSwallowsTouches(false);
+             };
+         },
+         onA,
+         {"A selected", "A unselected", "A activated", "A selected", "lower began", "A unselected",
+          "A activated"},
+         2},
     };
     addLowerReceiver();
     for (const auto& c : cases) {
@@ -311,7 +364,8 @@ TEST_F(MenuTest, TouchesTheMenuDoesNotTakeReachTheHandlersBelow) {
         parent->addChild(menu);
         c.setUp(menu, parent);
         log.clear();
-        tap(c.at);
+        for (int i = 0; i < c.taps; ++i)
+            tap(c.at);
         EXPECT_EQ(log, c.trace);
         parent->removeFromParent();
     }

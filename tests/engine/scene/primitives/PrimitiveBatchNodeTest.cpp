@@ -1,6 +1,8 @@
 #include "tests/support/SceneTestSupport.h"
 
 #include "engine/core/containers/Array.h"
+#include "engine/scene/node/GridBase.h"
+#include "engine/scene/node/GridGrabber.h"
 #include "engine/scene/primitives/EllipsePrimitive.h"
 #include "engine/scene/primitives/PrimitiveBatchNode.h"
 #include "engine/scene/primitives/RectanglePrimitive.h"
@@ -208,6 +210,48 @@ TEST_F(PrimitivesTest, ClipRectangleFollowsTheScaleNotThePosition) {
         EXPECT_FLOAT_EQ(effective.size.height, row.expected.size.height) << row.scale;
         EXPECT_FLOAT_EQ(clip->getContentSize().width, 100);
     }
+}
+
+// A grid effect that notes its grabbing and its blit.
+class RecordingGrabber : public GridGrabber {
+public:
+    explicit RecordingGrabber(Log* log) : log(log) {}
+    void beforeRender(Texture2D*) override { log->push_back("grab"); }
+    void afterRender(Texture2D*) override { log->push_back("ungrab"); }
+    Log* log;
+};
+
+class RecordingGrid : public GridBase {
+public:
+    RecordingGrid(Log* log, uint32_t* drawsAtBlit) : log(log), drawsAtBlit(drawsAtBlit) {}
+
+protected:
+    void blit() override {
+        log->push_back("blit");
+        *drawsAtBlit = drawCallCount;
+    }
+
+private:
+    Log* log;
+    uint32_t* drawsAtBlit;
+};
+
+TEST_F(PrimitivesTest, AnActiveGridTakesTheBatchsDrawing) {
+    PrimitiveBatchNode* batch = PrimitiveBatchNode::create();
+    batch->addChild(rectangle(1));
+    uint32_t drawsAtBlit = 0;
+    auto* grid = new RecordingGrid(&log, &drawsAtBlit);
+    auto* grabber = new RecordingGrabber(&log);
+    grid->setGrabber(grabber);
+    grabber->release();
+    grid->setActive(true);
+    batch->setGrid(grid);
+    grid->release();
+
+    drawCallCount = 0;
+    batch->visit();
+    EXPECT_EQ(log, (Log{"grab", "ungrab", "blit"}));
+    EXPECT_EQ(drawsAtBlit, 1u) << "the batch draws between the grab and the blit";
 }
 
 } // namespace
