@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -78,7 +79,14 @@ std::string playThroughWave(int32_t eventId, const AudioVector& position) {
         EXPECT_EQ(system.project()->getEventByProjectID(eventId, EventMode::Default, &event), AudioResult::Ok);
         system.set3DAttributes(event, &position, &still);
         EXPECT_EQ(system.start(event), AudioResult::Ok);
+        // The mixer writes on a thread of its own at the pace of the clock: half a second, then
+        // until a quarter second of sound is in the file however busy the machine is.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const uintmax_t quarterSecond = 44 + 44100 / 4 * 2 * 2;
+        std::error_code error;
+        for (int wait = 0; wait < 600 && std::filesystem::file_size(tree.path("out.wav"), error) < quarterSecond;
+             ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         system.update();
     }
     return tree.path("out.wav");

@@ -11,7 +11,7 @@ namespace engine {
 
 namespace {
 
-ShaderCache* g_instance = nullptr;
+ShaderCache* g_shaderCache = nullptr;
 
 struct Attribute {
     const char* name;
@@ -38,17 +38,17 @@ ShaderCache::~ShaderCache() {
 }
 
 ShaderCache* ShaderCache::instance() {
-    if (!g_instance) {
-        g_instance = new ShaderCache();
-        g_instance->loadDefaultShaders();
+    if (!g_shaderCache) {
+        g_shaderCache = new ShaderCache();
+        g_shaderCache->loadDefaultShaders();
     }
-    return g_instance;
+    return g_shaderCache;
 }
 
 void ShaderCache::purge() {
-    if (g_instance) {
-        ShaderCache* instance = g_instance;
-        g_instance = nullptr;
+    if (g_shaderCache) {
+        ShaderCache* instance = g_shaderCache;
+        g_shaderCache = nullptr;
         instance->release();
     }
 }

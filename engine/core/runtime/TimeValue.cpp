@@ -5,16 +5,16 @@
 namespace engine {
 
 namespace {
-constexpr int64_t kTicksPerSecond = 1000000000; // the clock counts nanoseconds
+constexpr int64_t kNanosecondsPerSecond = 1000000000; // the clock counts nanoseconds
 }
 
 int getTimeOfDay(TimeValue* time) {
     if (!time)
         return 0;
     auto counter = static_cast<int64_t>(platform::nowNanoseconds());
-    int64_t seconds = counter / kTicksPerSecond;
+    int64_t seconds = counter / kNanosecondsPerSecond;
     time->seconds = static_cast<int32_t>(seconds);
-    time->microseconds = static_cast<int32_t>(static_cast<double>(counter) * 1000000.0 / kTicksPerSecond -
+    time->microseconds = static_cast<int32_t>(static_cast<double>(counter) * 1000000.0 / kNanosecondsPerSecond -
                                               static_cast<double>(seconds) * 1000000.0);
     return 0;
 }

@@ -26,7 +26,7 @@ namespace engine {
 
 namespace {
 
-float contentScaleFactor() {
+float spriteScaleFactor() {
     return engineContentScaleFactor();
 }
 
@@ -204,7 +204,7 @@ void Sprite::setVertexRect(const Rect& rect) {
 }
 
 void Sprite::setTextureCoords(const Rect& rectInPoints) {
-    const float scale = contentScaleFactor();
+    const float scale = spriteScaleFactor();
     const Rect rect(rectInPoints.origin.x * scale, rectInPoints.origin.y * scale,
                     rectInPoints.size.width * scale, rectInPoints.size.height * scale);
     Texture2D* texture = m_batchNode && m_textureAtlas ? m_textureAtlas->getTexture() : m_texture;
@@ -274,7 +274,7 @@ bool Sprite::isFrameDisplayed(SpriteFrame* frame) {
 }
 
 SpriteFrame* Sprite::displayFrame() {
-    const float scale = contentScaleFactor();
+    const float scale = spriteScaleFactor();
     const Rect rect(m_rect.origin.x * scale, m_rect.origin.y * scale, m_rect.size.width * scale,
                     m_rect.size.height * scale);
     return SpriteFrame::createWithTexturePixels(

@@ -105,7 +105,7 @@ void prepareV2Table() {
     }
 }
 
-bool isPowerOfTwo(uint32_t v) {
+bool isPowerOfTwoSize(uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
 
@@ -203,7 +203,7 @@ bool TexturePVR::unpackV2(const unsigned char* data, size_t length) {
     if (file.failed() || !tagged)
         return false;
 
-    if (!supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height)))
+    if (!supportsNPOT() && (!isPowerOfTwoSize(width) || !isPowerOfTwoSize(height)))
         return false;
     if (width == 0 || height == 0 || width > Image::getMaxSide() || height > Image::getMaxSide())
         return false;

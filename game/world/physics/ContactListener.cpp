@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float stepLength = 1.0f / 60.0f;
+constexpr float kContactStepLength = 1.0f / 60.0f;
 
 q::GameObject* objectOf(b2Fixture* fixture) {
     return q::objectOfBody(fixture->GetBody());
@@ -23,7 +23,7 @@ float ContactPoint::peakImpulsePerSecond() {
     for (int32_t i = 0; i < impulseCount; ++i) {
         peak = std::max(peak, normalImpulses[i]);
     }
-    cachedPeak = peak / stepLength;
+    cachedPeak = peak / kContactStepLength;
     return cachedPeak;
 }
 
@@ -37,7 +37,7 @@ float ContactRecord::totalImpulsePerSecond() {
             total += point->normalImpulses[i];
         }
     }
-    cachedTotal = total / stepLength;
+    cachedTotal = total / kContactStepLength;
     return cachedTotal;
 }
 
@@ -53,8 +53,8 @@ float ContactRecord::peakImpulsePerSecond() {
             total += point->normalImpulses[i];
         }
     }
-    cachedPeak = peak / stepLength;
-    cachedTotal = total / stepLength;
+    cachedPeak = peak / kContactStepLength;
+    cachedTotal = total / kContactStepLength;
     return cachedPeak;
 }
 

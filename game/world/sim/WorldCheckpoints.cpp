@@ -15,7 +15,7 @@ using q::GameObject;
 
 namespace {
 
-constexpr float pi = 3.14159265358979f;
+constexpr float kPi = 3.14159265358979f;
 
 // The leftmost spawn point of a checkpoint: its own, or in levels with more players the leftmost
 // of the start places.
@@ -251,14 +251,14 @@ void World::runCheckpointSkipFlight(float dt) {
         const float e = cube(t);
         eachAvatar([&](GameObject* avatar, size_t i) {
             const float sign = random.nextUnit() < 0.5f ? 1.0f : -1.0f;
-            const float turn = random.nextFloat(pi / 4.0f);
+            const float turn = random.nextFloat(kPi / 4.0f);
             if (i >= m_skipStarts.size()) {
                 return;
             }
             const SkipStart& from = m_skipStarts[i];
             const b2Vec2 at = (1.0f - e) * from.position + e * m_skipPoint;
             avatar->setTransform(q::Position{at.x, at.y, 0.0f},
-                                 (1.0f - e) * from.angle + e * (from.angle + pi * sign + turn));
+                                 (1.0f - e) * from.angle + e * (from.angle + kPi * sign + turn));
             avatar->setScale((1.0f - e) * from.scale);
             if (t >= 1.0f) {
                 avatar->setVisible(false);

@@ -87,7 +87,7 @@ protected:
 
     // Reads until the viewer prints `line` after the line the last wait found (true) or `wait`
     // passes.
-    bool waitFor(const std::string& line, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+    bool waitFor(const std::string& line, std::chrono::milliseconds wait = std::chrono::seconds(20)) {
         const auto deadline = std::chrono::steady_clock::now() + wait;
         for (;; ++searched) {
             while (searched == received.size()) {

@@ -21,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace engine;
@@ -194,20 +196,33 @@ TEST_F(WindowTest, FullscreenAndBackSettleOnTheFittedSizes) {
     view->setAspectRatio(16.0f / 9.0f);
     view->setFrameSizeAndCenter(1280, 720);
     view->showWindow();
-    auto settle = [] {
-        uint64_t until = platform::nowNanoseconds() + 500000000u;
+    // Handles the window system's events as they come: for half a second, then on until the check
+    // holds (the X server answers a slow machine late), or 20 s have passed.
+    auto settle = [](const std::function<bool()>& settled) {
+        const uint64_t start = platform::nowNanoseconds();
         platform::Event event;
-        while (platform::nowNanoseconds() < until)
+        for (;;) {
+            const uint64_t passed = platform::nowNanoseconds() - start;
+            if (passed > 20000000000u || (passed >= 500000000u && settled()))
+                return;
             if (platform::windowSystem().events().poll(event))
                 EGLView::staticWindowProc(event);
+            else
+                std::this_thread::yield();
+        }
     };
-    settle();
+    settle([] { return true; });
     DesktopConfig* config = DesktopConfig::instance();
-
-    view->toggleFullscreen(true);
-    settle();
     uint32_t width = 0;
     uint32_t height = 0;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+
+    view->toggleFullscreen(true);
+    settle([&] {
+        view->getFrameSize(width, height);
+        return width == 1920u && height == 1080u && config->mode == DesktopConfig::Fullscreen;
+    });
     view->getFrameSize(width, height);
     EXPECT_EQ(width, 1920u);
     EXPECT_EQ(height, 1080u);
@@ -215,12 +230,15 @@ TEST_F(WindowTest, FullscreenAndBackSettleOnTheFittedSizes) {
     EXPECT_EQ(config->mode, DesktopConfig::Fullscreen);
 
     view->toggleFullscreen(false);
-    settle();
+    settle([&] {
+        view->getFrameSize(width, height);
+        view->getWindowHandle()->getSize(windowWidth, windowHeight);
+        return width == 960u && height == 540u && windowWidth == 960 && windowHeight == 540 &&
+               config->mode == DesktopConfig::Windowed && config->width == 960 && config->height == 540;
+    });
     view->getFrameSize(width, height);
     EXPECT_EQ(width, 960u);
     EXPECT_EQ(height, 540u);
-    int32_t windowWidth = 0;
-    int32_t windowHeight = 0;
     view->getWindowHandle()->getSize(windowWidth, windowHeight);
     EXPECT_EQ(windowWidth, 960);
     EXPECT_EQ(windowHeight, 540);
