@@ -5,6 +5,7 @@
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Set.h"
+#include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GL.h"
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/core/input/MouseInUse.h"
@@ -91,6 +92,8 @@ protected:
         FakeGL::reset();
         engine::EGLView::setGLLoader(&FakeGL::load);
         *DesktopConfig::instance() = DesktopConfig();
+        // The user folder is named in the log once per process; that line is not the view's.
+        engine::FileUtils::instance()->getWritablePath();
         engine::setEngineLogSink([this](const char* line) { log.emplace_back(line); });
         platform::setMessageBoxRecorder([this](const char* title, const char* message) {
             boxes.push_back(std::string(title) + ": " + message);

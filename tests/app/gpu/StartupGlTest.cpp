@@ -1,7 +1,9 @@
 // The program's start under an X server with Mesa, on the sample data: the window opens on the
-// splash, the edition's card is up about 2 s after the first frame, and the main menu's stand-in
-// runs within 10 s. Each test runs the whole program once in this process (CTest gives every test a
-// process of its own), in a data folder of its own whose Resources link to the sample data's.
+// splash, the edition's card is up 2 s of game time after the first frame, and the main menu's
+// stand-in runs within 10 s of game time. Game time is what the director hands its scheduler, so a
+// loaded machine draws fewer frames but sees the same start. Each test runs the whole program once in
+// this process (CTest gives every test a process of its own), in a data folder of its own holding a
+// copy of the sample data's Resources (links would lead the data-name resolver out of the folder).
 //
 // Start-up figures: every run prints the timed steps of the start. With QUILLOW_STARTUP_DATA naming
 // another data folder (one holding "Resources/"), the run uses that folder and the digests of its
@@ -13,6 +15,7 @@
 #include "app/splash/SplashScene.h"
 #include "app/splash/StandInScene.h"
 #include "app/start/StartState.h"
+#include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
@@ -42,19 +45,24 @@ double nowSeconds() {
 }
 
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
-// takes a screenshot 2 s later (left in the build folder as startup-splash-2s.png) and ends the program once
-// the main menu's stand-in runs (or after 20 s, so that a broken start cannot hang the test).
+// takes a screenshot 2 s of game time later (left in the build folder as startup-splash-2s.png) and
+// ends the program once the main menu's stand-in runs (or after two minutes of wall time, so that a
+// broken start cannot hang the test).
 class StartWatcher : public engine::Object {
 public:
-    void update(float) override {
+    void update(float dt) override {
         engine::Director* director = engine::Director::instance();
         engine::Scene* running = director->getRunningScene();
         const double now = nowSeconds();
-        if (firstSplashFrame < 0.0 && dynamic_cast<SplashScene*>(running))
+        if (firstSplashFrame < 0.0 && dynamic_cast<SplashScene*>(running)) {
             firstSplashFrame = now;
+            gameTime = 0.0;
+        } else if (firstSplashFrame >= 0.0) {
+            gameTime += dt;
+        }
         if (firstSplashFrame < 0.0)
             return;
-        if (!screenTaken && now - firstSplashFrame >= 2.0) {
+        if (!screenTaken && gameTime >= 2.0) {
             screenTaken = true;
             // What the X server shows now (this frame is not drawn yet).
             const std::string path = (shotFolder / "startup-splash-2s.png").string();
@@ -63,15 +71,16 @@ public:
         }
         const std::string name = standInName(running);
         if (menuReached < 0.0 && (name == "MainMenuScene" || name == "MenuScene")) {
-            menuReached = now - firstSplashFrame;
+            menuReached = gameTime;
             reached = name;
             director->end();
-        } else if (now - firstSplashFrame > 20.0) {
+        } else if (now - firstSplashFrame > 120.0) {
             director->end();
         }
     }
 
-    double firstSplashFrame = -1.0;
+    double firstSplashFrame = -1.0; // wall time, for the guard against a hang
+    double gameTime = 0.0;          // game time since the first splash frame
     bool screenTaken = false;
     double screenAt = 0.0;
     golden::Image screen;
@@ -93,8 +102,13 @@ protected:
         platform::setMessageBoxRecorder([this](const char* title, const char* message) {
             boxes.push_back(std::string(title) + ": " + message);
         });
+        engine::setEngineLogSink([this](const char* line) {
+            std::fprintf(stderr, "%s\n", line);
+            log.emplace_back(line);
+        });
     }
     void TearDown() override {
+        engine::setEngineLogSink(nullptr);
         platform::setMessageBoxRecorder(nullptr);
         if (watcher)
             watcher->release();
@@ -103,18 +117,21 @@ protected:
         fs::remove_all(folder);
     }
 
-    // The data folder's Resources: links to the source's entries, except the named file, which is
-    // copied with a line added.
+    // The data folder's Resources: a copy of the source's (hard links where the file system allows
+    // them), with a line added to the named file.
     void makeResources(const std::string& altered = {}) {
-        fs::create_directories(folder / "Resources");
-        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-            fs::path target = folder / "Resources" / entry.path().filename();
-            if (entry.path().filename() == altered) {
-                fs::copy_file(entry.path(), target);
-                std::ofstream(target, std::ios::app) << "<!-- changed -->\n";
-            } else {
-                fs::create_symlink(entry.path(), target);
-            }
+        const fs::path resources = folder / "Resources";
+        std::error_code linked;
+        fs::copy(source, resources, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+        if (linked) {
+            fs::remove_all(resources);
+            fs::copy(source, resources, fs::copy_options::recursive);
+        }
+        if (!altered.empty()) {
+            const fs::path target = resources / altered;
+            fs::remove(target);
+            fs::copy_file(source / altered, target);
+            std::ofstream(target, std::ios::app) << "<!-- changed -->\n";
         }
     }
 
@@ -159,6 +176,7 @@ protected:
     fs::path folder;
     fs::path source;
     std::vector<std::string> boxes;
+    std::vector<std::string> log;
     StartWatcher* watcher = nullptr; // kept alive by the scheduler until the director goes
 };
 
@@ -191,6 +209,11 @@ TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
     EXPECT_EQ(watcher->reached, "MainMenuScene");
     EXPECT_GT(watcher->menuReached, 4.0); // three cards and the fade take their time
     EXPECT_LT(watcher->menuReached, 10.0);
+    // Every sound sample, particle list and sheet of the sample data was found and read.
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+        EXPECT_EQ(line.find("not a name inside the data"), std::string::npos) << line;
+    }
 }
 
 TEST_F(StartupGlTest, AlteredDataFileShowsOneBoxAndTheGameGoesOnWithoutSaving) {

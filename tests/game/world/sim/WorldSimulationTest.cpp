@@ -376,19 +376,21 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         int32_t checkpoint, mode, level, pack;
         bool testPlay, editor;
         int32_t state;
+        // A multiplayer start waits for the start screen's countdown.
+        float countdown;
     } cases[] = {
-        {"story level", true, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 3},
-        {"no auto-start", false, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 2},
-        {"started, no auto-start", false, true, ResetNewAttempt, 0, 0, 40, 1, false, false, 2},
-        {"co-op", true, false, ResetNewAttempt, 0, 2, 40, 1, false, false, 3},
-        {"multiplayer", true, false, ResetNewAttempt, 0, 1, 40, 1, false, false, 2},
-        {"level 1740", true, false, ResetNewAttempt, 0, 0, 1740, 1, false, false, 2},
-        {"level 1756", true, false, ResetNewAttempt, 0, 0, 1756, 1, false, false, 2},
-        {"pack 4", true, false, ResetNewAttempt, 0, 0, 40, 4, false, false, 2},
-        {"resumes at a checkpoint", true, false, ResetRespawn, 1, 0, 40, 1, false, false, 2},
-        {"editor view", true, false, ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, false, true, 2},
+        {"story level", true, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 3, 0.0f},
+        {"no auto-start", false, false, ResetNewAttempt, 0, 0, 40, 1, false, false, 2, 0.0f},
+        {"started, no auto-start", false, true, ResetNewAttempt, 0, 0, 40, 1, false, false, 2, 0.0f},
+        {"co-op", true, false, ResetNewAttempt, 0, 2, 40, 1, false, false, 3, 0.0f},
+        {"multiplayer", true, false, ResetNewAttempt, 0, 1, 40, 1, false, false, 2, 4.0f},
+        {"level 1740", true, false, ResetNewAttempt, 0, 0, 1740, 1, false, false, 2, 0.0f},
+        {"level 1756", true, false, ResetNewAttempt, 0, 0, 1756, 1, false, false, 2, 0.0f},
+        {"pack 4", true, false, ResetNewAttempt, 0, 0, 40, 4, false, false, 2, 0.0f},
+        {"resumes at a checkpoint", true, false, ResetRespawn, 1, 0, 40, 1, false, false, 2, 0.0f},
+        {"editor view", true, false, ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, false, true, 2, 0.0f},
         {"test play", true, false, ResetEditorTestPlay | ResetEditorView | ResetNewAttempt, 0, 0, 40, 1, true,
-         true, 2},
+         true, 2, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,7 +408,7 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         world->m_checkpointIndex = c.checkpoint;
         world->reset(c.flags);
         EXPECT_EQ(world->m_state, c.state);
-        EXPECT_EQ(world->m_countdown, 0.0f);
+        EXPECT_EQ(world->m_countdown, c.countdown);
     }
 }
 

@@ -24,7 +24,8 @@ protected:
         TextureGlTest::SetUp();
         if (HasFatalFailure())
             return;
-        FileUtils::instance()->setSearchPaths({fixture("sheets/")});
+        // The temporary folder is a data folder too: names read from a sheet resolve inside one.
+        FileUtils::instance()->setSearchPaths({fixture("sheets/"), temp.string() + "/"});
         cache = SpriteFrameCache::instance();
     }
     void TearDown() override {
