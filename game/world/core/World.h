@@ -5,6 +5,7 @@
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/LevelInfo.h"
+#include "game/world/core/WorldLogic.h"
 #include "game/world/core/WorldServices.h"
 
 #include <box2d/box2d.h>
@@ -376,6 +377,9 @@ public:
     q::GameObject* m_currentGravityChanger = nullptr;
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
+    // The level logic (its signal network), made by the constructor when the logic library is
+    // installed; null otherwise.
+    std::unique_ptr<WorldLogic> m_logic;
 
     // Simulation state (game/world/sim).
     int32_t m_state = 0;
