@@ -1,7 +1,8 @@
 // The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
 // format, through the level container: first in validate-only mode, then a full load into a
-// headless world with the classes the launch registers installed and a stand-in for the object
-// types whose classes do not exist yet, so that both readers get past their object lists.
+// headless world with the classes the launch registers installed (the level logic's triggers and
+// events among them) and a stand-in for the object types whose classes do not exist yet, so that
+// both readers get past their object lists.
 // Whatever the bytes, the read stays inside them, ends, and leaves a world that can be saved,
 // cleared and destroyed.
 #include "game/objects/base/ByteBuffer.h"
@@ -41,7 +42,7 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {1, 2, 4, 5, 10, 11, 12, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
+    for (int32_t type : {1, 2, 4, 5, 10, 13, 15, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
 }
