@@ -283,7 +283,8 @@ void SignalNetwork::putToSleep(LogicObject* object, bool physics) {
     if (physics) {
         m_world.deactivateObject(object);
     } else {
-        m_world.deactivateLayerObject(object, true);
+        // An active layer object has its entry in the layer's active tree, which goes with it.
+        m_world.deactivateLayerObject(object, false);
     }
 }
 

@@ -265,6 +265,25 @@ TEST_F(TriggerTest, OnlyAlwaysActiveEventsStayActiveOutsideTheKeepWindow) {
     }
     EXPECT_EQ(network.activeEvents, (std::vector<Event*>{always}));
     EXPECT_FALSE(plain->isActive());
+    // Asleep: in the layer's dormant tree only, where the camera's window wakes it again.
+    struct Collector {
+        const b2DynamicTree* tree;
+        std::vector<const q::GameObject*> found;
+        bool QueryCallback(int32 proxy) {
+            found.push_back(static_cast<const q::GameObject*>(tree->GetUserData(proxy)));
+            return true;
+        }
+    };
+    b2AABB everywhere;
+    everywhere.lowerBound = b2Vec2(-1000.0f, -1000.0f);
+    everywhere.upperBound = b2Vec2(1000.0f, 1000.0f);
+    WorldLayer& layer = world.layerRecord(plain->layer());
+    Collector active{layer.activeTree.get(), {}};
+    layer.activeTree->Query(&active, everywhere);
+    EXPECT_EQ(active.found, (std::vector<const q::GameObject*>{always}));
+    Collector dormant{layer.dormantTree.get(), {}};
+    layer.dormantTree->Query(&dormant, everywhere);
+    EXPECT_EQ(dormant.found, (std::vector<const q::GameObject*>{plain}));
 }
 
 TEST_F(TriggerTest, AnEventThatDoesNotRunOnSignalPassesSignalsOnAndRunsEachTick) {
