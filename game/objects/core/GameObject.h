@@ -129,6 +129,13 @@ public:
     virtual void handleContact(GameObject*, void*) {}
     virtual void onJointDestroyed(b2Joint*) {}
     virtual void reset();
+    // The reset of a level (re)start. checkpointRestart: play resumes at a checkpoint other than the
+    // first (objects that keep their state across such a restart look at it). Plain reset() unless
+    // a class says otherwise.
+    virtual void resetAtRestart(bool checkpointRestart) {
+        (void)checkpointRestart;
+        reset();
+    }
     virtual void storePlacementFromBody();
     virtual void setPlacementAll(const Position& position, float angle, float scaleX, float scaleY);
     virtual void storePreviousTransform();

@@ -324,10 +324,12 @@ int32_t LevelContainer::readLegacyChunk(const char* tag, int32_t version, ByteBu
         return 0;
     }
     if (is("SIG")) {
-        // The level logic reads its chunk with the signal network; until one is installed its
-        // payload is passed over.
-        buffer.setCursor(end);
-        return 0;
+        // Without the level logic installed the payload is passed over.
+        if (!w.m_logic) {
+            buffer.setCursor(end);
+            return 0;
+        }
+        return w.m_logic->readChunk(version, buffer, objects, created);
     }
     static const struct {
         const char* tag;

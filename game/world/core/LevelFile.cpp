@@ -28,6 +28,7 @@ constexpr int32_t SELC = LevelFile::tag("SELC");
 constexpr int32_t GROU = LevelFile::tag("GROU");
 constexpr int32_t JNTM = LevelFile::tag("JNTM");
 constexpr int32_t RELA = LevelFile::tag("RELA");
+constexpr int32_t SIGN = LevelFile::tag("SIGN");
 constexpr int32_t TAGP = LevelFile::tag("TAGP");
 constexpr int32_t GRAV = LevelFile::tag("GRAV");
 constexpr int32_t CHEP = LevelFile::tag("CHEP");
@@ -450,8 +451,8 @@ void LevelFile::afterLoad() {
     if (hooks.captureLinkerOffsets) {
         hooks.captureLinkerOffsets(*world);
     }
-    if (hooks.startSignalNetwork) {
-        hooks.startSignalNetwork(*world);
+    if (world->m_logic) {
+        world->m_logic->start();
     }
     world->detachAvatarLinks();
 }
@@ -489,6 +490,9 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
             result = world.m_groups->readChunk(frame.version, buffer, objects, created);
         } else if (frame.tag == JNTM) {
             result = world.m_joints->readChunk(frame.version, buffer, objects, created);
+        } else if (frame.tag == SIGN) {
+            result = world.m_logic ? world.m_logic->readChunk(frame.version, buffer, objects, created) : 0;
+            checked = world.m_logic != nullptr;
         } else if (frame.tag == RELA) {
             result = frame.version == 0 ? world.m_links->readChunk(buffer, objects) : 1;
         } else if (frame.tag == TAGP) {
@@ -814,11 +818,17 @@ int32_t LevelFile::writeRegistries(ByteBuffer& buffer, const q::SaveMap& saveMap
     }
     ByteBuffer links;
     world.m_links->writeChunk(links, saveMap);
-    // The signal network writes its SIGN chunk (before JNTM in a level, after it in a group file)
-    // once it exists.
-    (void)groupFile;
+    // The signal network's SIGN chunk goes before JNTM in a level, after it in a group file.
+    ByteBuffer signals;
+    if (world.m_logic && world.m_logic->writeChunk(signals, saveMap) != 0) {
+        return 1;
+    }
+    if (signals.size() && !groupFile)
+        appendChunk(buffer, SIGN, 42, signals);
     if (joints.size())
         appendChunk(buffer, JNTM, 3, joints);
+    if (signals.size() && groupFile)
+        appendChunk(buffer, SIGN, 42, signals);
     if (groups.size())
         appendChunk(buffer, GROU, 3, groups);
     if (emitters.size())

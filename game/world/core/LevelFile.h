@@ -78,12 +78,11 @@ public:
     static void afterLoad();
 
     // The steps of afterLoad whose code lives in the libraries above this one, installed by them
-    // (the marker completion by the simulation's registerWorldSimulation). A step not installed is
-    // passed over.
+    // (the marker completion by the simulation's registerWorldSimulation; the signal network is
+    // reached through the world's logic). A step not installed is passed over.
     struct AfterLoadHooks {
         std::function<void(World&)> addMissingMarkers;
         std::function<void(World&)> captureLinkerOffsets;
-        std::function<void(World&)> startSignalNetwork;
     };
     static AfterLoadHooks& afterLoadHooks();
 

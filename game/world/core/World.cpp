@@ -96,6 +96,9 @@ World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
     m_activeItems.reserve(128);
     m_activeEdges.reserve(128);
     m_random.seed(wallClockMilliseconds());
+    if (WorldLogic::maker) {
+        m_logic = WorldLogic::maker(*this);
+    }
     m_joints = new JointRegistry();
     m_groups = new ObjectGroupRegistry();
     m_links = new LinkRegistry();
@@ -192,6 +195,12 @@ void World::clearObjects(bool all) {
         &m_gravityChangers.all, &m_timeScapes.all, &m_avatars};
     ObjectList* level[] = {&m_obstacles,    &m_items, &m_edges,       &m_checkpoints,
                            &m_blackFillers, &m_eyes,  &m_backgrounds, &m_particleEffects};
+    if (m_logic) {
+        m_logic->destroyBodies();
+        if (all) {
+            m_logic->clear();
+        }
+    }
     if (all) {
         // Every list ends empty, so the objects are not taken out one by one (which costs a search
         // of each list per object): the lists are emptied first, then every object is let go in
@@ -398,6 +407,9 @@ void World::fileByType(GameObject* object) {
 void World::addObject(GameObject* object, bool inLevelList, bool runAddHook) {
     fileByType(object);
     m_allObjects.push_back(object);
+    if (m_logic) {
+        m_logic->objectAdded(object);
+    }
     if (inLevelList) {
         m_levelObjectIndex[object] = static_cast<int32_t>(m_levelObjects.size());
         m_levelObjects.push_back(object);
@@ -504,6 +516,9 @@ void World::removeObject(GameObject* object, bool detach) {
     if (const auto* impactObject = dynamic_cast<const ImpactObject*>(object)) {
         m_impacts.forgetObject(impactObject);
     }
+    if (m_logic) {
+        m_logic->objectRemoved(object);
+    }
     object->disconnectAll();
     delete object;
 }
@@ -582,6 +597,11 @@ void World::activateObject(GameObject* object, bool withJoints, bool advanceFron
         break;
     case ObjectType::TimeScape:
         m_timeScapes.active.push_back(object);
+        break;
+    case ObjectType::Trigger:
+        if (m_logic) {
+            m_logic->activate(object);
+        }
         break;
     default:
         break;
@@ -695,6 +715,14 @@ void World::activateLayerObject(GameObject* object) {
         break;
     case ObjectType::ObjectEmitter:
         m_objectEmitters.active.push_back(object);
+        break;
+    case ObjectType::Trigger:
+    case ObjectType::Event:
+    case ObjectType::ValueSource:
+    case ObjectType::Filter:
+        if (m_logic) {
+            m_logic->activate(object);
+        }
         break;
     default:
         break;

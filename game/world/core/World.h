@@ -6,6 +6,7 @@
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
+#include "game/world/core/WorldLogic.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/sound/ImpactSounds.h"
 #include "game/world/sound/SoundListener.h"
@@ -448,6 +449,9 @@ public:
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
     std::vector<AvatarLinkRecord> m_avatarLinks;
+    // The level logic (its signal network), made by the constructor when the logic library is
+    // installed; null otherwise.
+    std::unique_ptr<WorldLogic> m_logic;
 
     // Simulation state (game/world/sim).
     int32_t m_state = 0;

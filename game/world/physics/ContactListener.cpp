@@ -2,6 +2,7 @@
 
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/World.h"
 
 #include <algorithm>
 
@@ -255,6 +256,11 @@ void ContactListener::dispatch() {
             }
             if (b) {
                 b->handleContact(a, record);
+            }
+            if (a && b) {
+                if (World* world = World::instance(); world && world->m_logic) {
+                    world->m_logic->processHitContact(a, b);
+                }
             }
         }
     }

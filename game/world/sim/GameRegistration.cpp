@@ -1,8 +1,12 @@
 #include "game/world/sim/GameRegistration.h"
 
 #include "game/elements/markers/EndPoint.h"
+#include "game/logic/SignalNetwork.h"
+#include "game/logic/Trigger.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/WorldSimulationSetup.h"
 
 namespace q {
@@ -10,6 +14,16 @@ namespace q {
 void registerGameLibraries() {
     registerJointClasses();
     installItemDefinitions();
+    SignalSystem::registerLogicLibrary();
+    // The input trigger reads the action slots of the recorder's input table.
+    SignalSystem::TriggerInput::actionDown = [](World& world, int32_t player) {
+        const InputRecorder& recorder = world.inputRecorder();
+        float sum = 0.0f;
+        for (int32_t slot = 0; slot < 3; ++slot) {
+            sum += recorder.input(slot, player);
+        }
+        return sum != 0.0f;
+    };
     registerMarkerClasses();
     registerWorldSimulation();
 }

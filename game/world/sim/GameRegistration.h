@@ -6,6 +6,7 @@ namespace q {
 // hooks), installed by each library's own registration function, lowest library first:
 //   game/objects/joints    registerJointClasses
 //   game/objects/items     installItemDefinitions
+//   game/logic             SignalSystem::registerLogicLibrary (and the input trigger's action input)
 //   game/elements/markers  registerMarkerClasses
 //   game/world/sim         registerWorldSimulation
 // The launch, the tools, the fuzz targets and the tests that run levels call this one function, so

@@ -323,6 +323,8 @@ void World::reset(uint32_t flags) {
     m_screenWall = new ScreenWallObject(wallBody);
     m_screenWall->setTag(wallBody, m_bodyCounter++);
 
+    // Objects that keep their state across a restart at a later checkpoint are told of one.
+    const bool checkpointRestart = isCheckpointRestart(flags, m_checkpointIndex);
     for (GameObject* checkpoint : m_checkpoints) {
         checkpoint->reset();
         tagBody(checkpoint);
@@ -352,7 +354,7 @@ void World::reset(uint32_t flags) {
     // order it was made in.
     for (ObjectList* list : {&m_items, &m_edges, &m_avatars, &m_obstacles}) {
         for (GameObject* object : *list) {
-            object->reset();
+            object->resetAtRestart(checkpointRestart);
             tagBody(object);
             deactivateObject(object);
         }
@@ -361,9 +363,12 @@ void World::reset(uint32_t flags) {
     m_joints->resetAll(flags);
     for (ObjectList* list : {&m_eyes, &m_particleEffects, &m_backgrounds, &m_blackFillers}) {
         for (GameObject* object : *list) {
-            object->reset();
+            object->resetAtRestart(checkpointRestart);
             deactivateLayerObject(object, true);
         }
+    }
+    if (m_logic) {
+        m_logic->restart(checkpointRestart);
     }
     if (m_endPoint) {
         m_endPoint->reset();
@@ -606,6 +611,10 @@ void World::tick() {
         if (b2Body* body = object->body(); body && !object->frozen() && body->GetType() == b2_dynamicBody) {
             body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
         }
+    }
+
+    if (m_logic) {
+        m_logic->step(m_physicsKeep, m_layerKeep);
     }
 
     // The kill line eases towards its target speed, gently at first after a restart.

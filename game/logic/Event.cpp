@@ -1,0 +1,97 @@
+#include "game/logic/Event.h"
+
+#include "game/logic/ConnectionLines.h"
+#include "game/logic/ObjectReference.h"
+#include "game/objects/base/ByteBuffer.h"
+
+#include <algorithm>
+
+namespace q::SignalSystem {
+
+void Event::createBody(const Position& position, float angle) {
+    setPlacement(position, angle);
+    setTransform(position, angle);
+}
+
+void Event::disconnectAll() {
+    SignalDispatcher::disconnectAll();
+    for (GameObject* target : targets) {
+        ConnectionLines::removeLine(this, target, targetPropertyId());
+    }
+    targets.clear();
+}
+
+uint8_t Event::receive() {
+    return runsOnSignal ? execute() : 1;
+}
+
+void Event::update() {
+    if (!runsOnSignal) {
+        execute();
+    }
+}
+
+void Event::addTarget(GameObject* object) {
+    if (!object || std::find(targets.begin(), targets.end(), object) != targets.end()) {
+        return;
+    }
+    targets.push_back(object);
+    ConnectionLines::createForProperty(object, this, targetPropertyId());
+}
+
+void Event::removeTarget(GameObject* object) {
+    auto it = std::find(targets.begin(), targets.end(), object);
+    if (it == targets.end()) {
+        return;
+    }
+    ConnectionLines::removeLine(this, object, targetPropertyId());
+    targets.erase(it);
+}
+
+int32_t Event::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const int32_t result = writeConnections(buffer, saveMap);
+    buffer.appendByte(runsOnSignal ? 1 : 0);
+    buffer.appendByte(resetAtCheckpoint ? 1 : 0);
+    std::vector<int32_t> indices;
+    for (const GameObject* target : targets) {
+        auto it = saveMap.find(target);
+        if (it != saveMap.end()) {
+            indices.push_back(it->second);
+        }
+    }
+    buffer.appendShort(static_cast<int16_t>(indices.size()));
+    for (int32_t index : indices) {
+        buffer.appendShort(static_cast<int16_t>(index));
+    }
+    return result;
+}
+
+int32_t Event::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                const ReceiverMap& receivers) {
+    if (readConnections(version, buffer, objects, receivers) != 0) {
+        return 1;
+    }
+    if (version < 0) {
+        return 0;
+    }
+    if (version >= 4) {
+        runsOnSignal = buffer.readByte() != 0;
+    }
+    if (version >= 9) {
+        resetAtCheckpoint = buffer.readByte() != 0;
+    }
+    if (version == 36) {
+        alwaysActive = buffer.readByte() != 0;
+    }
+    const auto count = static_cast<uint16_t>(buffer.readShort());
+    for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
+        const ObjectReference target = lookUpObject(objects, buffer.readShort());
+        if (buffer.failed() || target.damaged) {
+            return 1;
+        }
+        addTarget(target.object);
+    }
+    return buffer.failed() ? 1 : 0;
+}
+
+} // namespace q::SignalSystem

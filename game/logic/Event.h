@@ -1,0 +1,53 @@
+#pragma once
+
+#include "game/logic/LogicObject.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace q::SignalSystem {
+
+// The logic objects that act on the level (type 12): a signal arriving at the receiver runs the
+// event's action (execute), whose result chooses the outputs that pass it on. With runsOnSignal
+// clear the action runs every tick instead and a received signal passes straight to output 0.
+// Kinds 0 to 10 (no 9) supply execute, start and their reset.
+class Event : public LogicObject, public SignalReceiver {
+public:
+    explicit Event(int32_t kind) : SignalReceiver(this, this), eventKind(kind) {}
+    ~Event() override = default;
+
+    int32_t typeId() const override { return ObjectType::Event; }
+    int32_t kind() const override { return eventKind; }
+    bool canRotate() const override { return false; }
+    bool canScale() const override { return false; }
+    bool canMirror() const override { return false; }
+    bool editorCapabilityA() const override { return false; }
+    int32_t outputPropertyId(int32_t) const override { return 11; }
+    SignalReceiver* receiver() override { return this; }
+    // Stores the placement; the picking body exists only in the editor.
+    void createBody(const Position& position, float angle) override;
+    void disconnectAll() override;
+
+    uint8_t receive() override;
+    // The kind's action: the output mask (every kind answers 1).
+    virtual uint8_t execute() { return 1; }
+    void update() override;
+    // The property under which the editor draws the link from a target to the event.
+    virtual int32_t targetPropertyId() const { return NoProperty; }
+    void addTarget(GameObject* object);
+    void removeTarget(GameObject* object);
+
+    // The event frame: the connection record, byte runsOnSignal (from version 4), byte
+    // resetAtCheckpoint (from 9), byte alwaysActive (version 36 only), uint16 target count and one
+    // int16 index per target. Targets outside the saved set are left out.
+    virtual int32_t writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;
+    virtual int32_t readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                     const ReceiverMap& receivers);
+
+    int32_t eventKind = 0;
+    std::vector<GameObject*> targets;
+    bool runsOnSignal = true;
+    bool resetAtCheckpoint = true;
+};
+
+} // namespace q::SignalSystem

@@ -1,0 +1,316 @@
+#include "game/logic/Trigger.h"
+
+#include "game/logic/ConnectionLines.h"
+#include "game/logic/ObjectReference.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/World.h"
+
+#include <algorithm>
+
+namespace q::SignalSystem {
+
+namespace {
+
+bool contains(const std::vector<GameObject*>& list, const GameObject* object) {
+    return std::find(list.begin(), list.end(), object) != list.end();
+}
+
+// The editor properties of the hit trigger's two side lists.
+constexpr int32_t sideListProperty[2] = {76, 80};
+
+} // namespace
+
+int32_t signalClock(const World& world) {
+    return world.m_tick - world.m_stoppedTicks;
+}
+
+void Trigger::createBody(const Position& position, float angle) {
+    setPlacement(position, angle);
+    setTransform(position, angle);
+}
+
+int32_t Trigger::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const int32_t result = writeConnections(buffer, saveMap);
+    buffer.appendByte(resetAtCheckpoint ? 1 : 0);
+    return result;
+}
+
+int32_t Trigger::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                  const ReceiverMap& receivers) {
+    if (readConnections(version, buffer, objects, receivers) != 0) {
+        return 1;
+    }
+    if (version > 8) {
+        resetAtCheckpoint = buffer.readByte() != 0;
+    }
+    return buffer.failed() ? 1 : 0;
+}
+
+TriggerHit::TriggerHit() : Trigger(2) {
+    setZOrder(100);
+}
+
+void TriggerHit::disconnectAll() {
+    SignalDispatcher::disconnectAll();
+    for (int32_t side = 0; side < 2; ++side) {
+        for (GameObject* target : sideTargets[side]) {
+            ConnectionLines::removeLine(this, target, sideListProperty[side]);
+        }
+    }
+}
+
+void TriggerHit::resetAtRestart(bool checkpointRestart) {
+    reset();
+    if (rearms(checkpointRestart)) {
+        if (fired) {
+            setEnabled(savedEnabled);
+        }
+        fired = false;
+    }
+}
+
+bool TriggerHit::sideMatches(const GameObject* object, int32_t side) const {
+    const uint8_t mask = sideMasks[static_cast<size_t>(side)];
+    const World* world = World::instance();
+    if (object->typeId() == ObjectType::Avatar && world && world->playerSlotOf(object) >= 0) {
+        return (mask & 1) != 0;
+    }
+    if (object->typeId() == ObjectType::Obstacle) {
+        if (object->isDynamic() ? (mask & 2) : (mask & 4)) {
+            return true;
+        }
+    } else if (object->typeId() == ObjectType::Edge && (mask & 4)) {
+        return true;
+    }
+    // An object emitter in the list stands for the objects it spawns; the emitters come later, so
+    // for now only listed objects match.
+    return contains(sideTargets[static_cast<size_t>(side)], object);
+}
+
+void TriggerHit::offerContact(const GameObject* a, const GameObject* b) {
+    const bool side0 = sideMatches(a, 0);
+    const bool side1 = sideMatches(a, 1);
+    bool fires = false;
+    if (side0 && side1) {
+        fires = sideMatches(b, 0) || sideMatches(b, 1);
+    } else if (side0) {
+        fires = sideMatches(b, 1);
+    } else if (side1) {
+        fires = sideMatches(b, 0);
+    }
+    if (fires) {
+        fire();
+    }
+}
+
+void TriggerHit::fire() {
+    if (fireOnce) {
+        setEnabled(false);
+        fired = true;
+    }
+    send(0, 0);
+}
+
+void TriggerHit::removeSideTarget(int32_t side, GameObject* object) {
+    auto& list = sideTargets[static_cast<size_t>(side)];
+    auto it = std::find(list.begin(), list.end(), object);
+    if (it != list.end()) {
+        ConnectionLines::removeLine(this, object, sideListProperty[side]);
+        list.erase(it);
+    }
+}
+
+void TriggerHit::addSideTarget(int32_t side, GameObject* object) {
+    auto& list = sideTargets[static_cast<size_t>(side)];
+    if (object && !contains(list, object)) {
+        list.push_back(object);
+        ConnectionLines::createForProperty(object, this, sideListProperty[side]);
+    }
+}
+
+int32_t TriggerHit::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const int32_t result = Trigger::writeSignalRecord(buffer, saveMap);
+    buffer.appendByte(fireOnce ? 1 : 0);
+    for (int32_t side = 0; side < 2; ++side) {
+        buffer.appendByte(sideMasks[static_cast<size_t>(side)]);
+        std::vector<int32_t> indices;
+        for (const GameObject* target : sideTargets[static_cast<size_t>(side)]) {
+            auto it = saveMap.find(target);
+            if (it != saveMap.end()) {
+                indices.push_back(it->second);
+            }
+        }
+        buffer.appendShort(static_cast<int16_t>(indices.size()));
+        for (int32_t index : indices) {
+            buffer.appendShort(static_cast<int16_t>(index));
+        }
+    }
+    return result;
+}
+
+int32_t TriggerHit::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                     const ReceiverMap& receivers) {
+    if (version < 12 || Trigger::readSignalRecord(version, buffer, objects, receivers) != 0) {
+        return 1;
+    }
+    Position position = this->position();
+    if (version < 26) {
+        position.x = buffer.readFloat();
+        position.y = buffer.readFloat();
+    }
+    fireOnce = buffer.readByte() != 0;
+    for (int32_t side = 0; side < 2; ++side) {
+        sideMasks[static_cast<size_t>(side)] = buffer.readByte();
+        const auto count = static_cast<uint16_t>(buffer.readShort());
+        for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
+            const ObjectReference target = lookUpObject(objects, static_cast<uint16_t>(buffer.readShort()));
+            if (buffer.failed() || target.damaged) {
+                return 1;
+            }
+            addSideTarget(side, target.object);
+        }
+    }
+    if (buffer.failed()) {
+        return 1;
+    }
+    createBody(position, 0.0f);
+    return 0;
+}
+
+TriggerInput::TriggerInput() : Trigger(4) {}
+
+int32_t TriggerInput::outputPropertyId(int32_t slot) const {
+    switch (slot) {
+    case 0:
+        return 356;
+    case 1:
+        return 358;
+    case 2:
+        return 357;
+    default:
+        return NoProperty;
+    }
+}
+
+void TriggerInput::resetAtRestart(bool) {
+    reset();
+    held.fill(false);
+}
+
+void TriggerInput::update() {
+    World* world = World::instance();
+    if (!enabled || !world) {
+        return;
+    }
+    bool down = false;
+    size_t heldIndex = 0;
+    if (world->m_levelInfo && world->m_levelInfo->mode != 0) {
+        // The record reader keeps player within 0 to 3; a value set otherwise counts as no input.
+        if (player < 0 || player > 3) {
+            return;
+        }
+        heldIndex = static_cast<size_t>(player);
+        down = actionDown && actionDown(*world, player);
+    } else {
+        for (int32_t p = 0; p < 4 && !down; ++p) {
+            down = actionDown && actionDown(*world, p);
+        }
+    }
+    if (down) {
+        send(held[heldIndex] ? 1 : 0, 0);
+        held[heldIndex] = true;
+    } else {
+        if (held[heldIndex]) {
+            send(2, 0);
+        }
+        held[heldIndex] = false;
+    }
+}
+
+int32_t TriggerInput::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const int32_t result = Trigger::writeSignalRecord(buffer, saveMap);
+    buffer.appendInt(player);
+    return result;
+}
+
+int32_t TriggerInput::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                       const ReceiverMap& receivers) {
+    if (Trigger::readSignalRecord(version, buffer, objects, receivers) != 0) {
+        return 1;
+    }
+    player = buffer.readInt();
+    if (buffer.failed() || player < 0 || player > 3) {
+        return 1;
+    }
+    createBody(position(), 0.0f);
+    return 0;
+}
+
+TriggerInterval::TriggerInterval() : Trigger(3) {}
+
+void TriggerInterval::resetAtRestart(bool checkpointRestart) {
+    reset();
+    if (!rearms(checkpointRestart)) {
+        return;
+    }
+    count = 0;
+    if (const World* world = World::instance()) {
+        startTick = signalClock(*world);
+    }
+    if (limitReached) {
+        setEnabled(savedEnabled);
+    }
+    limitReached = false;
+}
+
+void TriggerInterval::update() {
+    const World* world = World::instance();
+    if (!enabled || !world) {
+        return;
+    }
+    const int64_t now = signalClock(*world);
+    const int64_t first = static_cast<int64_t>(startTick) + initialDelay;
+    // The reader refuses intervals below 1; one set otherwise counts as 1.
+    const int64_t period = std::max(interval, 1);
+    if (now < first || (now - first) % period != 0) {
+        return;
+    }
+    ++count;
+    if (limitFiring && count >= maxCount) {
+        setEnabled(false);
+        limitReached = true;
+    }
+    send(0, 0);
+}
+
+int32_t TriggerInterval::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const int32_t result = Trigger::writeSignalRecord(buffer, saveMap);
+    buffer.appendInt(interval);
+    buffer.appendByte(limitFiring ? 1 : 0);
+    buffer.appendInt(maxCount);
+    buffer.appendInt(initialDelay);
+    return result;
+}
+
+int32_t TriggerInterval::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                          const ReceiverMap& receivers) {
+    if (Trigger::readSignalRecord(version, buffer, objects, receivers) != 0) {
+        return 1;
+    }
+    Position position = this->position();
+    if (version < 26) {
+        position.x = buffer.readFloat();
+        position.y = buffer.readFloat();
+    }
+    interval = buffer.readInt();
+    limitFiring = buffer.readByte() != 0;
+    maxCount = buffer.readInt();
+    initialDelay = buffer.readInt();
+    if (buffer.failed() || interval < 1) {
+        return 1;
+    }
+    createBody(position, 0.0f);
+    return 0;
+}
+
+} // namespace q::SignalSystem

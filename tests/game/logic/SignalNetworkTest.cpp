@@ -1,0 +1,135 @@
+#include "LogicTestSupport.h"
+
+#include "engine/core/base/EngineLog.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace logictest;
+
+namespace {
+
+std::vector<std::string> labels(const std::vector<LogicObject*>& order) {
+    std::vector<std::string> out;
+    for (LogicObject* object : order) {
+        out.push_back(static_cast<TestValueSource*>(object)->label);
+    }
+    return out;
+}
+
+// Property id under which one value source drives another in these cases.
+constexpr int32_t drivenProperty = 13;
+
+TEST(EvaluationOrder, FollowsTheDependenciesElseReverseRegistration) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> registration;
+        std::vector<std::pair<std::string, std::string>> drives;
+        std::vector<std::string> order;
+    } cases[] = {
+        {"unconnected", {"A", "B"}, {}, {"B", "A"}},
+        {"A drives B", {"A", "B"}, {{"A", "B"}}, {"A", "B"}},
+        {"A drives B, B registered first", {"B", "A"}, {{"A", "B"}}, {"A", "B"}},
+        {"a chain against registration", {"C", "B", "A"}, {{"A", "B"}, {"B", "C"}}, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        LogicWorld setup;
+        std::map<std::string, TestValueSource*> named;
+        for (const std::string& label : c.registration) {
+            named[label] = setup.add(new TestValueSource(label));
+        }
+        for (const auto& [from, to] : c.drives) {
+            EXPECT_TRUE(setup.network().connectValueSource(named[from], named[to], drivenProperty)) << c.name;
+        }
+        setup.network().start();
+        EXPECT_EQ(labels(setup.network().evaluationOrder), c.order) << c.name;
+    }
+}
+
+TEST(EvaluationOrder, ALinkThatClosesACycleIsRefusedAndTakenBack) {
+    LogicWorld setup;
+    SignalNetwork& network = setup.network();
+    auto* a = setup.add(new TestValueSource("A"));
+    auto* b = setup.add(new TestValueSource("B"));
+    ASSERT_TRUE(network.connectValueSource(a, b, drivenProperty));
+    EXPECT_EQ(network.canConnectValueSource({a}, b, drivenProperty), 1);
+    EXPECT_EQ(network.valueSourceFor(a, drivenProperty), nullptr) << "the editor's test leaves nothing";
+    EXPECT_FALSE(network.connectValueSource(b, a, drivenProperty));
+    network.disconnectValueSource(b, a, drivenProperty);
+    EXPECT_EQ(network.valueSourceFor(a, drivenProperty), nullptr);
+    EXPECT_EQ(network.valueSourceFor(b, drivenProperty), a);
+    network.start();
+    EXPECT_EQ(labels(network.evaluationOrder), (std::vector<std::string>{"A", "B"})) << "the back edge is gone";
+}
+
+TEST(EvaluationOrder, ACycleThatReachesStartFallsBackToRegistrationOrder) {
+    LogicWorld setup;
+    SignalNetwork& network = setup.network();
+    auto* a = setup.add(new TestValueSource("A"));
+    auto* b = setup.add(new TestValueSource("B"));
+    network.connectValueSource(a, b, drivenProperty);
+    network.connectValueSource(b, a, drivenProperty); // refused, but not taken back
+    std::vector<std::string> log;
+    engine::setEngineLogSink([&](const char* line) { log.emplace_back(line); });
+    network.start();
+    engine::setEngineLogSink(nullptr);
+    EXPECT_EQ(labels(network.evaluationOrder), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST(EvaluationOrder, RemovingAValueSourceDropsItsVertexLinksAndPlace) {
+    LogicWorld setup;
+    SignalNetwork& network = setup.network();
+    auto* a = setup.add(new TestValueSource("A"));
+    auto* b = setup.add(new TestValueSource("B"));
+    auto* c = setup.add(new TestValueSource("C"));
+    network.connectValueSource(a, b, drivenProperty);
+    network.connectValueSource(b, c, drivenProperty);
+    network.start();
+    setup.world->removeObject(b, true);
+    EXPECT_EQ(network.valueSourceFor(c, drivenProperty), nullptr);
+    EXPECT_EQ(labels(network.evaluationOrder), (std::vector<std::string>{"A", "C"}));
+    network.start();
+    EXPECT_EQ(labels(network.evaluationOrder), (std::vector<std::string>{"C", "A"}));
+}
+
+TEST(SignalNetworkRegistry, RemovingATargetTakesItOutOfEventsAndHitSides) {
+    LogicWorld setup;
+    RecordedLines lines;
+    auto* event = setup.add(new CountingEvent());
+    auto* hit = setup.add(new TriggerHit());
+    auto* target = setup.add(new TestValueSource("T"));
+    event->addTarget(target);
+    hit->addSideTarget(1, target);
+    setup.world->m_editor = true;
+    setup.world->removeObject(target, true);
+    EXPECT_TRUE(event->targets.empty());
+    EXPECT_TRUE(hit->sideTargets[1].empty());
+    EXPECT_EQ(lines.calls, (std::vector<RecordedLines::Line>{{false, hit, target, 80},
+                                                             {false, event, target, NoProperty}}));
+}
+
+TEST(SignalNetworkRegistry, RelinkPointsACopiedGroupAtItsCopies) {
+    LogicWorld setup;
+    SignalNetwork& network = setup.network();
+    auto* trigger = setup.add(new TriggerInterval());
+    auto* event = setup.add(new CountingEvent());
+    auto* outside = setup.add(new CountingEvent());
+    trigger->connect(0, event);
+    trigger->connect(1, outside);
+    event->addTarget(trigger);
+    auto* triggerCopy = setup.add(new TriggerInterval());
+    auto* eventCopy = setup.add(new CountingEvent());
+    triggerCopy->copyConnections(*trigger);
+    eventCopy->addTarget(trigger);
+    network.relink({trigger, event}, {triggerCopy, eventCopy});
+    EXPECT_EQ(triggerCopy->outputs[0], eventCopy);
+    EXPECT_EQ(triggerCopy->outputs[1], outside) << "a link out of the group stays";
+    EXPECT_EQ(eventCopy->targets, (std::vector<q::GameObject*>{triggerCopy}));
+    EXPECT_EQ(event->sources, (std::vector<SignalDispatcher*>{trigger}));
+}
+
+} // namespace
