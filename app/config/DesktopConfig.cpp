@@ -1,5 +1,6 @@
 #include "app/config/DesktopConfig.h"
 
+#include "app/user/ReplaceUserFile.h"
 #include "app/user/UserFolder.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
@@ -218,16 +219,10 @@ DesktopConfigLoadResult DesktopConfig::readSections(const INIReader& reader) {
 
 bool DesktopConfig::save() {
     ++m_saveCount;
-    // userFilePath makes "data/" when it is missing, so the first save of a fresh folder succeeds.
-    std::string path = userFilePath(kFileName, userFileInData);
-    if (path.empty())
-        return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    std::string text = fileText();
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    return std::fclose(file) == 0 && written;
+    // The file is replaced as a whole: a failed write leaves the player's settings as they were.
+    const std::string text = fileText();
+    return replaceUserFile(kFileName, userFileInData,
+                           std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 }
 
 std::string DesktopConfig::fileText() const {

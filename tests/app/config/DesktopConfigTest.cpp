@@ -1,5 +1,6 @@
 #include "app/config/DesktopConfig.h"
 
+#include "app/user/ReplaceUserFile.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 #include "tests/support/TempTree.h"
@@ -212,6 +213,18 @@ TEST_F(DesktopConfigTest, SavingMakesTheDataFolderAndFailsWhereNothingCanBeWritt
     tree.write("xdg/Quillow/data", "a file");
     EXPECT_FALSE(config.save());
     EXPECT_EQ(config.saveCount(), 2u);
+}
+
+TEST_F(DesktopConfigTest, AWriteThatFailsPartWayLeavesTheSettingsAsTheyWere) {
+    writeConfig("[graphics]\nmode = 1\nwidth = 1600\nheight = 900\n");
+    setReplaceUserFileWrite([](int, const void*, size_t count) -> ssize_t {
+        return count > 10 ? 10 : -1; // ten bytes, then a full disk
+    });
+    config.mode = 0;
+    EXPECT_FALSE(config.save());
+    setReplaceUserFileWrite(nullptr);
+    EXPECT_EQ(TempTree::read(configPath()), "[graphics]\nmode = 1\nwidth = 1600\nheight = 900\n");
+    EXPECT_FALSE(std::filesystem::exists(configPath() + ".tmp"));
 }
 
 TEST_F(DesktopConfigTest, ActionNumbersOutsideTheTableHaveNoKey) {
