@@ -52,17 +52,7 @@ int32_t Event::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) con
     const int32_t result = writeConnections(buffer, saveMap);
     buffer.appendByte(runsOnSignal ? 1 : 0);
     buffer.appendByte(resetAtCheckpoint ? 1 : 0);
-    std::vector<int32_t> indices;
-    for (const GameObject* target : targets) {
-        auto it = saveMap.find(target);
-        if (it != saveMap.end()) {
-            indices.push_back(it->second);
-        }
-    }
-    buffer.appendShort(static_cast<int16_t>(indices.size()));
-    for (int32_t index : indices) {
-        buffer.appendShort(static_cast<int16_t>(index));
-    }
+    writeObjectList(buffer, saveMap, targets);
     return result;
 }
 

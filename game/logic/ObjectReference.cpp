@@ -1,5 +1,7 @@
 #include "game/logic/ObjectReference.h"
 
+#include "game/objects/base/ByteBuffer.h"
+
 namespace q::SignalSystem {
 
 ObjectReference lookUpObject(const ObjectTable& objects, int32_t index) {
@@ -10,6 +12,20 @@ ObjectReference lookUpObject(const ObjectTable& objects, int32_t index) {
         return {nullptr, true};
     }
     return {objects[static_cast<size_t>(index)], false};
+}
+
+void writeObjectList(ByteBuffer& buffer, const SaveMap& saveMap, const std::vector<GameObject*>& objects) {
+    std::vector<int32_t> indices;
+    for (const GameObject* object : objects) {
+        auto it = saveMap.find(object);
+        if (it != saveMap.end()) {
+            indices.push_back(it->second);
+        }
+    }
+    buffer.appendShort(static_cast<int16_t>(indices.size()));
+    for (int32_t index : indices) {
+        buffer.appendShort(static_cast<int16_t>(index));
+    }
 }
 
 } // namespace q::SignalSystem

@@ -3,6 +3,9 @@
 #include "game/objects/core/GameObject.h"
 
 #include <cstdint>
+#include <vector>
+
+class ByteBuffer;
 
 namespace q::SignalSystem {
 
@@ -14,5 +17,9 @@ struct ObjectReference {
     bool damaged = false;
 };
 ObjectReference lookUpObject(const ObjectTable& objects, int32_t index);
+
+// Appends a 16-bit count and the save indices of the listed objects that the save holds; objects
+// outside it (a group saved without them) are left out.
+void writeObjectList(ByteBuffer& buffer, const SaveMap& saveMap, const std::vector<GameObject*>& objects);
 
 } // namespace q::SignalSystem

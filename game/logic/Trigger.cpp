@@ -133,17 +133,7 @@ int32_t TriggerHit::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap
     buffer.appendByte(fireOnce ? 1 : 0);
     for (int32_t side = 0; side < 2; ++side) {
         buffer.appendByte(sideMasks[static_cast<size_t>(side)]);
-        std::vector<int32_t> indices;
-        for (const GameObject* target : sideTargets[static_cast<size_t>(side)]) {
-            auto it = saveMap.find(target);
-            if (it != saveMap.end()) {
-                indices.push_back(it->second);
-            }
-        }
-        buffer.appendShort(static_cast<int16_t>(indices.size()));
-        for (int32_t index : indices) {
-            buffer.appendShort(static_cast<int16_t>(index));
-        }
+        writeObjectList(buffer, saveMap, sideTargets[static_cast<size_t>(side)]);
     }
     return result;
 }
