@@ -383,7 +383,6 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
 
 int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
                                       q::ObjectSet& created) {
-    World& world = *World::instance();
     const std::vector<int32_t> skipped =
         background ? std::vector<int32_t>{HEAD, SELC, SETT, EDGE, BORD, CHEP, ENDP}
                    : std::vector<int32_t>{tag("BACK"), EDGE, HEAD, SELC, SETT};
@@ -409,30 +408,50 @@ int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::Ob
         if (frame.tag == OBJT) {
             result = readObjects(frame, buffer, objects, created,
                                  background ? &backgroundExcluded : &foregroundExcluded);
-        } else if (frame.tag == GROU) {
-            result = world.m_groups->readChunk(frame.version, buffer, objects, created);
-        } else if (frame.tag == JNTM) {
-            result = world.m_joints->readChunk(frame.version, buffer, objects, created);
-        } else if (frame.tag == RELA) {
-            result = frame.version == 0 ? world.m_links->readChunk(buffer, objects) : 1;
-        } else if (frame.tag == TAGP) {
-            checked = false;
         } else {
-            bool known = false;
-            result = readTypeChunk(frame, buffer, objects, created, known);
-            checked = known;
+            result = readSharedChunk(frame, buffer, objects, created, checked);
         }
-        if (result != 0) {
-            return result;
+        if (int32_t ended = endChunk(frame, buffer, result, checked)) {
+            return ended;
         }
-        if (!checked) {
-            buffer.setCursor(frame.end());
-            continue;
-        }
-        if (buffer.failed() || buffer.cursor() != frame.end()) {
-            buffer.setCursor(frame.end());
-            return 1;
-        }
+    }
+    return 0;
+}
+
+int32_t LevelFile::readSharedChunk(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
+                                   q::ObjectSet& created, bool& checked) {
+    World& world = *World::instance();
+    checked = true;
+    if (frame.tag == GROU) {
+        return world.m_groups->readChunk(frame.version, buffer, objects, created);
+    }
+    if (frame.tag == JNTM) {
+        return world.m_joints->readChunk(frame.version, buffer, objects, created);
+    }
+    if (frame.tag == RELA) {
+        return frame.version == 0 ? world.m_links->readChunk(buffer, objects) : 1;
+    }
+    if (frame.tag == TAGP) {
+        checked = false;
+        return 0;
+    }
+    bool known = false;
+    const int32_t result = readTypeChunk(frame, buffer, objects, created, known);
+    checked = known;
+    return result;
+}
+
+int32_t LevelFile::endChunk(const Frame& frame, ByteBuffer& buffer, int32_t result, bool checked) {
+    if (result != 0) {
+        return result;
+    }
+    if (!checked) {
+        buffer.setCursor(frame.end());
+        return 0;
+    }
+    if (buffer.failed() || buffer.cursor() != frame.end()) {
+        buffer.setCursor(frame.end());
+        return 1;
     }
     return 0;
 }
@@ -486,32 +505,14 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
         } else if (frame.tag == SELC) {
             std::string dropped;
             buffer.readString(dropped);
-        } else if (frame.tag == GROU) {
-            result = world.m_groups->readChunk(frame.version, buffer, objects, created);
-        } else if (frame.tag == JNTM) {
-            result = world.m_joints->readChunk(frame.version, buffer, objects, created);
         } else if (frame.tag == SIGN) {
             result = world.m_logic ? world.m_logic->readChunk(frame.version, buffer, objects, created) : 0;
             checked = world.m_logic != nullptr;
-        } else if (frame.tag == RELA) {
-            result = frame.version == 0 ? world.m_links->readChunk(buffer, objects) : 1;
-        } else if (frame.tag == TAGP) {
-            checked = false;
         } else {
-            bool known = false;
-            result = readTypeChunk(frame, buffer, objects, created, known);
-            checked = known;
+            result = readSharedChunk(frame, buffer, objects, created, checked);
         }
-        if (result != 0) {
-            return result;
-        }
-        if (!checked) {
-            buffer.setCursor(frame.end());
-            continue;
-        }
-        if (buffer.failed() || buffer.cursor() != frame.end()) {
-            buffer.setCursor(frame.end());
-            return 1;
+        if (int32_t ended = endChunk(frame, buffer, result, checked)) {
+            return ended;
         }
     }
     if (offset.x != 0.0f || offset.y != 0.0f || offset.z != 0.0f) {

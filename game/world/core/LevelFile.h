@@ -113,6 +113,13 @@ private:
     static int32_t readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
                                       q::ObjectSet& created);
     static int32_t loadTemplate(bool background, ByteBuffer& buffer);
+    // The chunks levels, groups and templates share: the registries (GROU, JNTM, RELA), TAGP (passed
+    // over: `checked` false) and the per-type chunks (`checked` false for a type nobody reads).
+    static int32_t readSharedChunk(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
+                                   q::ObjectSet& created, bool& checked);
+    // After a chunk's reader: its failure, or 1 when a checked chunk was not read to its end
+    // exactly; 0 otherwise. The cursor is at the chunk's end afterwards.
+    static int32_t endChunk(const Frame& frame, ByteBuffer& buffer, int32_t result, bool checked);
     static int32_t readSettings(const Frame& frame, ByteBuffer& buffer);
     static int32_t readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
                                  const q::ObjectSet& created, bool& known);
