@@ -51,6 +51,19 @@ private:
     float m_halfHeight = 0.0f;
 };
 
+// A box obstacle: dynamic (half height 0.4 m, running as a dynamic body once woken) or static ground
+// (half height 0.5 m).
+class BoxBlock : public StandInBody {
+public:
+    BoxBlock(bool dynamic, float halfWidth)
+        : StandInBody(q::ObjectType::Obstacle, dynamic ? b2_dynamicBody : b2_staticBody, halfWidth,
+                      dynamic ? 0.4f : 0.5f) {
+        if (dynamic) {
+            setFlags(q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic);
+        }
+    }
+};
+
 // A checkpoint of the given role at x, 2 m up, its spawn point at x, 1.25 m up; added to the world.
 inline q::Checkpoint* addCheckpoint(World& world, float x, int32_t role = q::Checkpoint::Middle) {
     auto* cp = new q::Checkpoint();

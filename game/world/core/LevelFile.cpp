@@ -383,9 +383,9 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
 
 int32_t LevelFile::readTemplateChunks(bool background, ByteBuffer& buffer, q::ObjectTable& objects,
                                       q::ObjectSet& created) {
-    const std::vector<int32_t> skipped =
-        background ? std::vector<int32_t>{HEAD, SELC, SETT, EDGE, BORD, CHEP, ENDP}
-                   : std::vector<int32_t>{tag("BACK"), EDGE, HEAD, SELC, SETT};
+    const std::vector<int32_t> skipped = background
+                                             ? std::vector<int32_t>{HEAD, SELC, SETT, EDGE, BORD, CHEP, ENDP}
+                                             : std::vector<int32_t>{tag("BACK"), EDGE, HEAD, SELC, SETT};
     while (true) {
         Frame frame;
         const int32_t framed = readFrame(buffer, frame);

@@ -5,53 +5,15 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "tools/common/AllocationCounter.h"
 #include "tools/common/StandInWorld.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
-// The counting operator new below hands out malloc's memory, so free is the matching release;
-// GCC cannot see that through the replacement.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 namespace {
-
-std::atomic<long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
-
-// A box obstacle: dynamic (half size 0.4 m) or the static ground.
-class Block : public tools::StandInBody {
-public:
-    Block(bool dynamic, float halfWidth)
-        : StandInBody(q::ObjectType::Obstacle, dynamic ? b2_dynamicBody : b2_staticBody, halfWidth,
-                      dynamic ? 0.4f : 0.5f) {
-        if (dynamic) {
-            setFlags(q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic); // runs as a dynamic body once woken
-        }
-    }
-};
 
 // Where the i-th of n boxes stands: columns 1 m apart over 30 m (all within the camera's reach),
 // stacked rows.
@@ -64,17 +26,17 @@ struct BenchWorld {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->setStepClock(&still);
         tools::addCheckpoints(*world, {5.5f, 2000.0f});
-        add(new Block(false, 40.0f), b2Vec2(20.0f, -0.5f));
+        add(new tools::BoxBlock(false, 40.0f), b2Vec2(20.0f, -0.5f));
         for (int i = 0; i < boxes; ++i) {
-            add(new Block(true, 0.4f), boxPlace(i));
+            add(new tools::BoxBlock(true, 0.4f), boxPlace(i));
         }
         for (int i = 0; i < dormant; ++i) {
-            add(new Block(true, 0.4f), b2Vec2(200.0f + 0.5f * static_cast<float>(i), 2.0f));
+            add(new tools::BoxBlock(true, 0.4f), b2Vec2(200.0f + 0.5f * static_cast<float>(i), 2.0f));
         }
         world->reset(ResetNewAttempt);
         world->setState(3);
     }
-    void add(Block* block, b2Vec2 p) {
+    void add(tools::BoxBlock* block, b2Vec2 p) {
         block->setPlacementAll(q::Position{p.x, p.y, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(block, true, false);
     }
@@ -89,13 +51,13 @@ void worldTick(benchmark::State& state) {
         bench.world->tick(); // settle: activation done, stacks resting
     }
     long ticks = 0;
-    const long before = allocations.load();
+    const long before = tools::heapAllocations();
     for (auto _ : state) {
         bench.world->tick();
         ++ticks;
     }
     state.counters["allocs/tick"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(ticks);
+        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks);
 }
 
 // The same bodies in the same states, stepped bare: the World's own Box2D world with the game's
@@ -114,7 +76,7 @@ void bareBox2D(benchmark::State& state) {
         }
     }
     long ticks = 0;
-    const long before = allocations.load();
+    const long before = tools::heapAllocations();
     for (auto _ : state) {
         for (b2Body* body : running) {
             body->ApplyForceToCenter(body->GetMass() * b2Vec2(0.0f, -9.81f), true);
@@ -124,7 +86,7 @@ void bareBox2D(benchmark::State& state) {
         ++ticks;
     }
     state.counters["allocs/tick"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(ticks);
+        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks);
     physics->SetContactListener(bench.world->m_contactListener);
 }
 
