@@ -45,7 +45,8 @@ double nowSeconds() {
 }
 
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
-// takes a screenshot 2 s of game time later (left in the build folder as startup-splash-2s.png) and
+// takes a screenshot 2 s of game time later (left in the build folder as
+// startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
 // ends the program once the main menu's stand-in runs (or after two minutes of wall time, so that a
 // broken start cannot hang the test).
 class StartWatcher : public engine::Object {
@@ -65,7 +66,7 @@ public:
         if (!screenTaken && gameTime >= 2.0) {
             screenTaken = true;
             // What the X server shows now (this frame is not drawn yet).
-            const std::string path = (shotFolder / "startup-splash-2s.png").string();
+            const std::string path = shotPath.string();
             if (runCommand("import -window root png24:'" + path + "'") == 0)
                 golden::readPng(path, screen);
         }
@@ -86,7 +87,7 @@ public:
     golden::Image screen;
     double menuReached = -1.0;
     std::string reached; // the stand-in that ended the run
-    std::filesystem::path shotFolder;
+    std::filesystem::path shotPath;
 };
 
 class StartupGlTest : public ::testing::Test {
@@ -162,7 +163,8 @@ protected:
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
         EXPECT_EQ(chdir(folder.c_str()), 0);
         watcher = new StartWatcher;
-        watcher->shotFolder = buildFolder;
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        watcher->shotPath = buildFolder / ("startup-splash-2s-" + test + ".png");
         engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(watcher, -1000, false);
         int result = runGame();
         for (const StartupStep& step : startupSteps())
