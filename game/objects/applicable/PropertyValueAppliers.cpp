@@ -1,0 +1,57 @@
+#include "game/objects/applicable/PropertyValueAppliers.h"
+
+#include "game/objects/properties/ObjectPropertyTab.h"
+#include "game/objects/properties/PropertyDefinitions.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace q {
+
+std::array<PropertyValueApplier, 415> sPropertyValueAppliers{};
+
+namespace {
+
+bool inTable(int32_t propertyId) {
+    return propertyId >= 0 && propertyId < static_cast<int32_t>(sPropertyValueAppliers.size());
+}
+
+} // namespace
+
+void setPropertyValueApplier(int32_t propertyId, PropertyValueApplier applier) {
+    if (inTable(propertyId)) {
+        sPropertyValueAppliers[static_cast<size_t>(propertyId)] = applier;
+    }
+}
+
+void applyPropertyValue(const std::vector<GameObject*>& members, int32_t propertyId, float value) {
+    if (!inTable(propertyId)) {
+        return;
+    }
+    if (PropertyValueApplier applier = sPropertyValueAppliers[static_cast<size_t>(propertyId)]) {
+        applier(members, propertyId, value);
+    }
+}
+
+float convertPropertyValue(int32_t propertyId, float value) {
+    const XmlNode* definition = propertyDefinition(propertyId);
+    const char* type = xmlTextAttribute(definition, "type");
+    if (type && std::strcmp(type, "tab") == 0) {
+        // Truncated toward zero; NaN and numbers beyond the int range pick the first item.
+        const int32_t index = std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int32_t>(value) : 0;
+        return ObjectPropertyTab::valueAt(definition, index);
+    }
+    if (type && std::strcmp(type, "toggle") == 0) {
+        return value;
+    }
+    float result = value / xmlFloatAttribute(definition, "UIFactor", 1.0f);
+    if (xmlTextAttribute(definition, "min") && !(result > xmlFloatAttribute(definition, "min", 0.0f))) {
+        result = xmlFloatAttribute(definition, "min", 0.0f);
+    }
+    if (xmlTextAttribute(definition, "max") && !(xmlFloatAttribute(definition, "max", 0.0f) > result)) {
+        result = xmlFloatAttribute(definition, "max", 0.0f);
+    }
+    return result;
+}
+
+} // namespace q
