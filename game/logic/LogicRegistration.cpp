@@ -1,6 +1,7 @@
 #include "game/logic/Event.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
+#include "game/logic/ValueSource.h"
 #include "game/objects/core/ObjectFactory.h"
 
 namespace q::SignalSystem {
@@ -25,6 +26,8 @@ void registerLogicLibrary() {
     // The event kinds' actions come with their kinds; until then every kind is the plain event,
     // which passes its signals on.
     registerObjectCreator(ObjectType::Event, [](int32_t kind) -> GameObject* { return new Event(kind); });
+    registerObjectCreator(ObjectType::ValueSource, [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
+    installValueSourceAppliers();
 }
 
 } // namespace q::SignalSystem

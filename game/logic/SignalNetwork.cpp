@@ -3,6 +3,7 @@
 #include "engine/core/base/EngineLog.h"
 #include "game/logic/Event.h"
 #include "game/logic/Trigger.h"
+#include "game/logic/ValueSource.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 
@@ -110,6 +111,9 @@ void SignalNetwork::addValueSource(LogicObject* valueSource) {
 }
 
 void SignalNetwork::removeValueSource(LogicObject* valueSource) {
+    if (auto* source = dynamic_cast<ValueSource*>(valueSource)) {
+        source->removeAllTargets();
+    }
     eraseFirst(valueSources, valueSource);
     eraseFirst(activeValueSources, valueSource);
     dispatcherOf.erase(valueSource);
@@ -164,6 +168,11 @@ void SignalNetwork::removeObject(GameObject* object) {
     }
     for (Event* event : events) {
         event->removeTarget(object);
+    }
+    for (LogicObject* valueSource : valueSources) {
+        if (auto* source = dynamic_cast<ValueSource*>(valueSource)) {
+            source->forgetObject(object);
+        }
     }
     // Links of value sources to the object's properties.
     for (auto it = valueSourceOf.begin(); it != valueSourceOf.end();) {
@@ -491,6 +500,10 @@ void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std
                 }
             }
         }
+        auto* sourceCopy = dynamic_cast<ValueSource*>(copy);
+        if (auto* original = dynamic_cast<ValueSource*>(duplicated[k]); sourceCopy && original) {
+            sourceCopy->relinkFrom(*original, duplicated, duplicates);
+        }
         if (auto* hit = dynamic_cast<TriggerHit*>(copy)) {
             for (int32_t side = 0; side < 2; ++side) {
                 for (size_t i = 0; i < n; ++i) {
@@ -579,7 +592,14 @@ int32_t SignalNetwork::writeChunk(ByteBuffer& buffer, const SaveMap& saveMap) {
             }
         }
     }
-    // Filters and value sources write their records once their kinds exist.
+    for (LogicObject* valueSource : valueSources) {
+        auto* source = dynamic_cast<ValueSource*>(valueSource);
+        if (source && saveMap.count(source)) {
+            if (const int32_t result = source->writeSignalRecord(buffer, saveMap)) {
+                return result;
+            }
+        }
+    }
     return 0;
 }
 
@@ -598,6 +618,15 @@ int32_t SignalNetwork::readChunk(int32_t version, ByteBuffer& buffer, const Obje
     for (Event* event : eventList) {
         if (created.count(event)) {
             if (const int32_t result = event->readSignalRecord(version, buffer, objects, receiverOf)) {
+                return result;
+            }
+        }
+    }
+    const std::vector<LogicObject*> valueSourceList = valueSources;
+    for (LogicObject* valueSource : valueSourceList) {
+        auto* source = dynamic_cast<ValueSource*>(valueSource);
+        if (source && created.count(source)) {
+            if (const int32_t result = source->readSignalRecord(version, buffer, objects, receiverOf)) {
                 return result;
             }
         }
