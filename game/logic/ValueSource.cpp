@@ -21,8 +21,8 @@ namespace {
 
 constexpr int32_t kHighestPropertyId = 414;
 
-const char* const kKindNames[] = {"Curve", "Random", "Variable", "Distance", "Operation",
-                                  "Object info", "Angle", "Delay", "Function", "Toggle"};
+const char* const kKindNames[] = {"Curve",       "Random", "Variable", "Distance", "Operation",
+                                  "Object info", "Angle",  "Delay",    "Function", "Toggle"};
 
 // In plain editing a value source shows and pushes its value but sends no signal; in play, test
 // play (editor mode 2) and publish validation play (4) it does.
@@ -136,7 +136,8 @@ int32_t ValueSource::pushToTargets() {
     for (size_t i = 0; i < targets.size(); ++i) {
         GameObject* object = targets[i].object;
         applyGroup.addObject(object);
-        for (size_t p = 0; i < targets.size() && targets[i].object == object && p < targets[i].properties.size(); ++p) {
+        for (size_t p = 0;
+             i < targets.size() && targets[i].object == object && p < targets[i].properties.size(); ++p) {
             applyPropertyValue(applyGroup.members(), targets[i].properties[p], value);
         }
         applyGroup.removeObject(object);

@@ -48,7 +48,8 @@ void applyNumber(const Members& members, int32_t id, float value) {
 // Whole numbers are truncated toward zero once, after the conversion.
 template <typename Kind, int32_t Kind::*Field, After after = After::Publish, int32_t lowest = INT32_MIN>
 void applyWhole(const Members& members, int32_t id, float value) {
-    storeEach<Kind, int32_t>(members, std::max(lowest, truncatedInt(convertPropertyValue(id, value))), Field, after);
+    storeEach<Kind, int32_t>(members, std::max(lowest, truncatedInt(convertPropertyValue(id, value))), Field,
+                             after);
 }
 
 // Flags are set by a converted value other than 0 (a NaN sets them).
@@ -65,7 +66,8 @@ void applyRandomMode(const Members& members, int32_t, float value) {
 // The variable's smoothing mode is 0 or 1.
 void applySmoothingMode(const Members& members, int32_t id, float value) {
     const int32_t mode = std::clamp(truncatedInt(convertPropertyValue(id, value)), 0, 1);
-    storeEach<ValueSourceVariable, int32_t>(members, mode, &ValueSourceVariable::smoothingMode, After::Publish);
+    storeEach<ValueSourceVariable, int32_t>(members, mode, &ValueSourceVariable::smoothingMode,
+                                            After::Publish);
 }
 
 // The angle's offset publishes after every store, changed or not.
@@ -128,7 +130,8 @@ void installValueSourceAppliers() {
     setPropertyValueApplier(144, applyWhole<Operation, &Operation::operation>);
     setPropertyValueApplier(145, applyNumber<Operation, &Operation::operandA>);
     setPropertyValueApplier(146, applyNumber<Operation, &Operation::operandB>);
-    setPropertyValueApplier(336, applyWhole<ValueSourceObjectInfo, &ValueSourceObjectInfo::infoKind, After::Nothing>);
+    setPropertyValueApplier(
+        336, applyWhole<ValueSourceObjectInfo, &ValueSourceObjectInfo::infoKind, After::Nothing>);
     setPropertyValueApplier(338, applyWhole<Angle, &Angle::angleMode>);
     setPropertyValueApplier(350, applyFlag<Angle, &Angle::absolute>);
     setPropertyValueApplier(351, applyAngleOffset);

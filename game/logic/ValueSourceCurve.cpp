@@ -117,7 +117,8 @@ float curveEasing(int32_t kind, float p) {
     case 15:
         return bounceOut(p);
     case 16:
-        return p < 0.5f ? (1.0f - bounceOut(1.0f - 2.0f * p)) * 0.5f : bounceOut(2.0f * p - 1.0f) * 0.5f + 0.5f;
+        return p < 0.5f ? (1.0f - bounceOut(1.0f - 2.0f * p)) * 0.5f
+                        : bounceOut(2.0f * p - 1.0f) * 0.5f + 0.5f;
     case 17:
         return p < 0.5f ? bounceOut(2.0f * p) * 0.5f : bounceIn(2.0f * p - 1.0f) * 0.5f + 0.5f;
     case 18:

@@ -354,7 +354,8 @@ int32_t ValueSourceObjectInfo::writeKindFields(ByteBuffer& buffer, const SaveMap
     return 0;
 }
 
-int32_t ValueSourceObjectInfo::readKindFields(int32_t version, ByteBuffer& buffer, const ObjectTable& objects) {
+int32_t ValueSourceObjectInfo::readKindFields(int32_t version, ByteBuffer& buffer,
+                                              const ObjectTable& objects) {
     if (version < 29) {
         return 1;
     }

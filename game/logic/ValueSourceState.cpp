@@ -23,7 +23,8 @@ int32_t worldTick() {
 
 } // namespace
 
-ValueSourceRandom::ValueSourceRandom() : ValueSource(1), SignalReceiver(this, this), generator(static_cast<uint32_t>(-1)) {
+ValueSourceRandom::ValueSourceRandom()
+    : ValueSource(1), SignalReceiver(this, this), generator(static_cast<uint32_t>(-1)) {
     loadDefaults();
 }
 
@@ -31,8 +32,10 @@ int32_t ValueSourceRandom::defaultSeed() {
     engine::TimeValue now;
     engine::getTimeOfDay(&now);
     // In 64 bits: seconds × 1000 leaves 32 bits after some 24 days of a counter.
-    const double milliseconds = static_cast<double>(now.seconds) * 1000.0 + static_cast<double>(now.microseconds / 1000);
-    const int64_t whole = milliseconds >= 0.0 && milliseconds < 9.0e18 ? static_cast<int64_t>(milliseconds) : 0;
+    const double milliseconds =
+        static_cast<double>(now.seconds) * 1000.0 + static_cast<double>(now.microseconds / 1000);
+    const int64_t whole =
+        milliseconds >= 0.0 && milliseconds < 9.0e18 ? static_cast<int64_t>(milliseconds) : 0;
     const int64_t modulus = truncatedInt(propertyMaxValue(23));
     // Without a usable largest seed the milliseconds are kept within 31 bits.
     return static_cast<int32_t>(whole % (modulus >= 1 ? modulus : int64_t{0x7FFFFFFF}));

@@ -38,7 +38,8 @@ float convertPropertyValue(int32_t propertyId, float value) {
     const char* type = xmlTextAttribute(definition, "type");
     if (type && std::strcmp(type, "tab") == 0) {
         // Truncated toward zero; NaN and numbers beyond the int range pick the first item.
-        const int32_t index = std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int32_t>(value) : 0;
+        const int32_t index =
+            std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int32_t>(value) : 0;
         return ObjectPropertyTab::valueAt(definition, index);
     }
     if (type && std::strcmp(type, "toggle") == 0) {

@@ -14,7 +14,8 @@ class GameObject;
 // one-object group), the property id and the value in the panel's units, converts it
 // (convertPropertyValue) and writes it into that property of every member. The object classes
 // install the handlers of their own properties; an id without a handler does nothing.
-using PropertyValueApplier = void (*)(const std::vector<GameObject*>& members, int32_t propertyId, float value);
+using PropertyValueApplier = void (*)(const std::vector<GameObject*>& members, int32_t propertyId,
+                                      float value);
 
 extern std::array<PropertyValueApplier, 415> sPropertyValueAppliers;
 

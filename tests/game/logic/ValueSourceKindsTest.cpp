@@ -153,11 +153,11 @@ TEST(FunctionValue, Table) {
         int32_t function;
         float x, expected;
     } cases[] = {
-        {0, 2.0f, -2.0f}, {1, -3.0f, 3.0f}, {2, 2.5f, 3.0f}, {2, -2.5f, -2.0f}, {2, -1.7f, -1.0f},
-        {3, -1.5f, -2.0f}, {4, 1.2f, 2.0f}, {5, -0.1f, -1.0f}, {5, 0.0f, 0.0f}, {6, 90.0f, 1.0f},
-        {7, 180.0f, -1.0f}, {8, 45.0f, 1.0f}, {9, 2.0f, 90.0f}, {9, -3.0f, -90.0f}, {9, nan, -90.0f},
-        {10, 2.0f, 0.0f}, {11, 1.0f, 45.0f}, {12, 0.0f, 0.0f}, {12, -1.0f, 0.0f}, {13, -4.0f, 0.0f},
-        {13, 9.0f, 3.0f}, {14, 5.0f, 0.0f},
+        {0, 2.0f, -2.0f},   {1, -3.0f, 3.0f},  {2, 2.5f, 3.0f},   {2, -2.5f, -2.0f},  {2, -1.7f, -1.0f},
+        {3, -1.5f, -2.0f},  {4, 1.2f, 2.0f},   {5, -0.1f, -1.0f}, {5, 0.0f, 0.0f},    {6, 90.0f, 1.0f},
+        {7, 180.0f, -1.0f}, {8, 45.0f, 1.0f},  {9, 2.0f, 90.0f},  {9, -3.0f, -90.0f}, {9, nan, -90.0f},
+        {10, 2.0f, 0.0f},   {11, 1.0f, 45.0f}, {12, 0.0f, 0.0f},  {12, -1.0f, 0.0f},  {13, -4.0f, 0.0f},
+        {13, 9.0f, 3.0f},   {14, 5.0f, 0.0f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(functionValue(c.function, c.x), c.expected, 1e-5f) << c.function << " of " << c.x;
@@ -171,15 +171,16 @@ TEST(OperationValue, Table) {
         int32_t operation;
         float a, b, expected;
     } cases[] = {
-        {0, 1.0f, 2.0f, 3.0f},   {1, 1.0f, 2.0f, -1.0f}, {2, 3.0f, 2.0f, 6.0f},  {3, 3.0f, 2.0f, 1.5f},
-        {3, 3.0f, 0.0f, 0.0f},   {4, 3.0f, 2.0f, 3.0f},  {5, 3.0f, 2.0f, 2.0f},  {6, -7.0f, 3.0f, -1.0f},
-        {6, 7.0f, 0.0f, 0.0f},   {7, -8.0f, 1.5f, -8.0f}, {7, 0.0f, 0.0f, 0.0f}, {7, 2.0f, 0.5f, 1.4142135f},
-        {8, 2.0f, 2.0f, 1.0f},   {9, 2.0f, 2.0f, 0.0f},  {10, 3.0f, 2.0f, 1.0f}, {11, 3.0f, 2.0f, 0.0f},
-        {12, 2.0f, 2.0f, 1.0f},  {13, 3.0f, 2.0f, 0.0f}, {14, 1.0f, 1.0f, 0.0f}, {8, nan, nan, 0.0f},
-        {9, nan, 1.0f, 1.0f},    {12, nan, 1.0f, 0.0f},
+        {0, 1.0f, 2.0f, 3.0f},  {1, 1.0f, 2.0f, -1.0f},  {2, 3.0f, 2.0f, 6.0f},  {3, 3.0f, 2.0f, 1.5f},
+        {3, 3.0f, 0.0f, 0.0f},  {4, 3.0f, 2.0f, 3.0f},   {5, 3.0f, 2.0f, 2.0f},  {6, -7.0f, 3.0f, -1.0f},
+        {6, 7.0f, 0.0f, 0.0f},  {7, -8.0f, 1.5f, -8.0f}, {7, 0.0f, 0.0f, 0.0f},  {7, 2.0f, 0.5f, 1.4142135f},
+        {8, 2.0f, 2.0f, 1.0f},  {9, 2.0f, 2.0f, 0.0f},   {10, 3.0f, 2.0f, 1.0f}, {11, 3.0f, 2.0f, 0.0f},
+        {12, 2.0f, 2.0f, 1.0f}, {13, 3.0f, 2.0f, 0.0f},  {14, 1.0f, 1.0f, 0.0f}, {8, nan, nan, 0.0f},
+        {9, nan, 1.0f, 1.0f},   {12, nan, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
-        EXPECT_FLOAT_EQ(operationValue(c.operation, c.a, c.b), c.expected) << c.operation << ": " << c.a << ", " << c.b;
+        EXPECT_FLOAT_EQ(operationValue(c.operation, c.a, c.b), c.expected)
+            << c.operation << ": " << c.a << ", " << c.b;
     }
 }
 
@@ -453,7 +454,8 @@ TEST_F(ValueSourceFixture, ObjectInfoWorkedExamples) {
     struct Case {
         int32_t kind;
         float expected;
-    } cases[] = {{0, 0.0f}, {1, 0.0f}, {2, 3.0f}, {3, -2.0f}, {4, 90.0f}, {5, 0.5f}, {6, 192.0f}, {7, -128.0f}, {8, 0.0f}};
+    } cases[] = {{0, 0.0f}, {1, 0.0f},   {2, 3.0f},    {3, -2.0f}, {4, 90.0f},
+                 {5, 0.5f}, {6, 192.0f}, {7, -128.0f}, {8, 0.0f}};
     info->setInfoObject(&turned);
     for (const Case& c : cases) {
         info->infoKind = c.kind;
@@ -504,8 +506,8 @@ TEST_F(ValueSourceFixture, LinksNameAvatarsInRecords) {
         int16_t reference;
         q::GameObject* object;
         bool damaged;
-    } cases[] = {{-1, nullptr, false}, {-4, avatar, false}, {-3, nullptr, false}, {-6, nullptr, false},
-                 {0, &thing, false},    {1, nullptr, true}};
+    } cases[] = {{-1, nullptr, false}, {-4, avatar, false}, {-3, nullptr, false},
+                 {-6, nullptr, false}, {0, &thing, false},  {1, nullptr, true}};
     for (const Case& c : cases) {
         const ResolvedReference resolved = resolveReference(table, c.reference);
         EXPECT_EQ(resolved.object, c.object) << c.reference;

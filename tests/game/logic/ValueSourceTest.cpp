@@ -37,7 +37,7 @@ TEST_F(Fed, PublishingSendsAndPushesOnlyAChangedValue) {
     EXPECT_FLOAT_EQ(pushes()[0].value, 3.0f);
     EXPECT_EQ(signals->runs, 1);
 
-    operation->publishValue(); // still 3
+    operation->publishValue();                     // still 3
     q::applyPropertyValue({operation}, 145, 1.0f); // the same operand: not even stored
     EXPECT_EQ(pushes().size(), 1u);
     EXPECT_EQ(signals->runs, 1);
@@ -183,7 +183,7 @@ TEST_F(Records, AlwaysActiveIsForcedUpToVersion36) {
         if (c.version >= 37) {
             buffer.appendByte(0); // alwaysActive
         }
-        buffer.appendByte(0); // no outputs
+        buffer.appendByte(0);  // no outputs
         buffer.appendShort(0); // no targets
         appendOperationFields(buffer);
         ASSERT_EQ(operation->readSignalRecord(c.version, buffer, table, network.receiverOf), 0) << c.version;
