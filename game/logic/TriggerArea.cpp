@@ -37,6 +37,16 @@ bool editingLevel() {
 
 } // namespace
 
+void keepUnitMass(b2Body* body) {
+    if (body && body->GetType() == b2_dynamicBody && body->GetMass() <= 0.0f) {
+        b2MassData data;
+        data.mass = 1.0f;
+        data.center = b2Vec2(0.0f, 0.0f);
+        data.I = 0.0f;
+        body->SetMassData(&data);
+    }
+}
+
 TriggerArea::TriggerArea() : Trigger(0) {
     setZOrder(100);
     loadDefaults();
@@ -146,6 +156,7 @@ void TriggerArea::createBody(const Position& position, float angle) {
     for (b2Fixture* f = m_body->GetFixtureList(); f; f = f->GetNext()) {
         f->SetSensor(true);
     }
+    keepUnitMass(m_body);
     const b2Vec2& p = m_body->GetPosition();
     m_placementPosition = m_previousPosition = Position{p.x, p.y, 0.0f};
     m_placementAngle = m_previousAngle = m_body->GetAngle();
@@ -217,6 +228,7 @@ void TriggerArea::update() {
         return;
     }
     if (isDynamic()) {
+        keepUnitMass(m_body);
         const World* world = World::instance();
         const b2Vec2 gravity = world ? world->m_gravity : b2Vec2(0.0f, 0.0f);
         m_body->ApplyForce(pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);

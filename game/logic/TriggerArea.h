@@ -75,4 +75,10 @@ private:
     bool fires(const GameObject* other) const;
 };
 
+// Box2D of our version leaves a dynamic body whose fixtures have no density without mass, and no
+// force moves it; such a body weighs 1 kg without rotational inertia here, as it did in the
+// versions the triggers were first made with. Box2D takes the mass back at every change of the
+// body's type, so the triggers see to it before they push their bodies.
+void keepUnitMass(b2Body* body);
+
 } // namespace q::SignalSystem
