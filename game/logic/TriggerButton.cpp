@@ -1,5 +1,7 @@
 #include "game/logic/TriggerButton.h"
 
+#include "game/logic/TriggerArea.h"
+
 #include "app/audio/SoundEvents.h"
 #include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
@@ -156,6 +158,7 @@ void TriggerButton::createBody(const Position& position, float angle) {
     }
     setMaterial(fixturesAddedSince(m_body, nullptr));
     m_body->ResetMassData();
+    keepUnitMass(m_body);
 
     b2BodyDef capDef;
     capDef.type = (m_flags & ObjectFlag::Dynamic) && !frozen() ? b2_dynamicBody : b2_staticBody;
@@ -176,6 +179,7 @@ void TriggerButton::createBody(const Position& position, float angle) {
     ShapeCache::instance().attachFixturesOffset(m_capBody, "button-shaft", 1.0f, 0.0f, ShaftOffset);
     setMaterial(fixturesAddedSince(m_capBody, nullptr));
     m_capBody->ResetMassData();
+    keepUnitMass(m_capBody);
 
     applyCollisionFilter(makeCollisionFilter());
 
@@ -305,9 +309,11 @@ void TriggerButton::setFrozen(bool frozen) {
     }
     if (m_capBody && (m_flags & ObjectFlag::Dynamic)) {
         m_capBody->SetType(b2_dynamicBody);
+        keepUnitMass(m_capBody);
     }
     if (m_body && baseDynamic) {
         m_body->SetType(b2_dynamicBody);
+        keepUnitMass(m_body);
     }
 }
 
