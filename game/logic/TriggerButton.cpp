@@ -85,7 +85,8 @@ TriggerButton::~TriggerButton() {
 void TriggerButton::loadDefaults() {
     mirrored = false;
     const char* collision = xmlTextAttribute(definition, "collision");
-    const b2FixtureDef* first = collision ? ShapeCache::instance().firstFixtureDef(collision, false) : nullptr;
+    const b2FixtureDef* first =
+        collision ? ShapeCache::instance().firstFixtureDef(collision, false) : nullptr;
     m_flags &= ~ObjectFlag::Sensor;
     if (first) {
         if (first->filter.categoryBits & 0x8) {
@@ -226,7 +227,8 @@ void TriggerButton::createLockJoint() {
 }
 
 void TriggerButton::destroyJoints() {
-    for (b2Joint** joint : {reinterpret_cast<b2Joint**>(&m_lockJoint), reinterpret_cast<b2Joint**>(&m_travelJoint)}) {
+    for (b2Joint** joint :
+         {reinterpret_cast<b2Joint**>(&m_lockJoint), reinterpret_cast<b2Joint**>(&m_travelJoint)}) {
         if (*joint) {
             b2Joint* j = *joint;
             *joint = nullptr;
@@ -343,7 +345,8 @@ void TriggerButton::handleContact(GameObject* other, void* data) {
         return;
     }
     const auto& touched = capSide == 0 ? record->fixturesA : record->fixturesB;
-    if (std::none_of(touched.begin(), touched.end(), [this](b2Fixture* f) { return m_capFixtures.count(f) != 0; })) {
+    if (std::none_of(touched.begin(), touched.end(),
+                     [this](b2Fixture* f) { return m_capFixtures.count(f) != 0; })) {
         return;
     }
     const float t = m_capBody->GetAngle();

@@ -45,7 +45,8 @@ struct FilterTest : ::testing::Test {
         CountingEvent* out1;
     };
     Wired wire(Filter* filter) {
-        Wired w{setup.add(new TriggerInterval()), setup.add(new CountingEvent()), setup.add(new CountingEvent())};
+        Wired w{setup.add(new TriggerInterval()), setup.add(new CountingEvent()),
+                setup.add(new CountingEvent())};
         setup.add(filter);
         w.source->connect(0, filter);
         filter->connect(0, w.out0);
@@ -227,10 +228,8 @@ TEST_F(ItemFilterTest, PowerUpsCountOnTheFirstAvatarAndPlayersWithoutAvatarsPass
         int32_t kind, amount, player;
         int32_t output;
     } cases[] = {
-        {"two heavy, two asked", 0, 2, 1, 1},
-        {"two heavy, three asked", 0, 3, 1, 2},
-        {"heavy leads: no light", 1, 1, 1, 2},
-        {"a player without avatars does not fail", 0, 5, 2, 1},
+        {"two heavy, two asked", 0, 2, 1, 1},          {"two heavy, three asked", 0, 3, 1, 2},
+        {"heavy leads: no light", 1, 1, 1, 2},         {"a player without avatars does not fail", 0, 5, 2, 1},
         {"all players: player 0 decides", 0, 2, 0, 1},
     };
     for (const Case& c : cases) {
@@ -257,10 +256,11 @@ TEST_F(FilterTest, RecordsByVersion) {
         return all;
     };
     const std::vector<uint8_t> xy = {0x00, 0x00, 0x20, 0x40, 0x00, 0x00, 0x80, 0xBF}; // 2.5, -1.0
-    const std::vector<uint8_t> compareFields = {0x04, 0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x40, 0x40}; // 4, 0.5, 3
-    const std::vector<uint8_t> delayFields = {0x1E, 0x00, 0x00, 0x00}; // 30
-    const std::vector<uint8_t> itemFields = {0x0A, 0x03, 0x00, 0x00, 0x00};    // kind 10, amount 3
-    const std::vector<uint8_t> itemPlayer = {0x02, 0x00, 0x00, 0x00};          // player 2
+    const std::vector<uint8_t> compareFields = {0x04, 0x00, 0x00, 0x00, 0x3F,
+                                                0x00, 0x00, 0x40, 0x40};    // 4, 0.5, 3
+    const std::vector<uint8_t> delayFields = {0x1E, 0x00, 0x00, 0x00};      // 30
+    const std::vector<uint8_t> itemFields = {0x0A, 0x03, 0x00, 0x00, 0x00}; // kind 10, amount 3
+    const std::vector<uint8_t> itemPlayer = {0x02, 0x00, 0x00, 0x00};       // player 2
     struct Case {
         const char* name;
         int32_t kind;
@@ -270,19 +270,22 @@ TEST_F(FilterTest, RecordsByVersion) {
         bool alwaysActive;
         float x, y;
     } cases[] = {
-        {"compare v25 with its position", 0, 25, bytes({{0x01, 0x00}, xy, compareFields}), 0, true, 2.5f, -1.0f},
+        {"compare v25 with its position", 0, 25, bytes({{0x01, 0x00}, xy, compareFields}), 0, true, 2.5f,
+         -1.0f},
         {"compare v26", 0, 26, bytes({{0x01, 0x00}, compareFields}), 0, true, 7.0f, 8.0f},
         {"delay v36 is always active", 1, 36, bytes({{0x01, 0x00}, delayFields}), 0, true, 7.0f, 8.0f},
         {"delay v37 keeps its flag", 1, 37, bytes({{0x01, 0x00, 0x00}, delayFields}), 0, false, 7.0f, 8.0f},
         {"item v32 ends after amount", 2, 32, bytes({{0x01, 0x00}, itemFields}), 0, true, 7.0f, 8.0f},
-        {"item v33 has the player", 2, 33, bytes({{0x01, 0x00}, itemFields, itemPlayer}), 0, true, 7.0f, 8.0f},
-        {"item with player 5", 2, 42, bytes({{0x01, 0x01, 0x00}, itemFields, {0x05, 0, 0, 0}}), 1, true, 0, 0},
+        {"item v33 has the player", 2, 33, bytes({{0x01, 0x00}, itemFields, itemPlayer}), 0, true, 7.0f,
+         8.0f},
+        {"item with player 5", 2, 42, bytes({{0x01, 0x01, 0x00}, itemFields, {0x05, 0, 0, 0}}), 1, true, 0,
+         0},
         {"item with player -1", 2, 42, bytes({{0x01, 0x01, 0x00}, itemFields, {0xFF, 0xFF, 0xFF, 0xFF}}), 1,
          true, 0, 0},
         {"compare cut short", 0, 42, bytes({{0x01, 0x01, 0x00}, {0x04, 0x00}}), 1, true, 0, 0},
     };
     for (const Case& c : cases) {
-        Filter* filter = c.kind == 0 ? static_cast<Filter*>(new FilterCompare())
+        Filter* filter = c.kind == 0   ? static_cast<Filter*>(new FilterCompare())
                          : c.kind == 1 ? static_cast<Filter*>(new FilterDelay())
                                        : static_cast<Filter*>(new FilterItem());
         setup.add(filter);
@@ -328,7 +331,8 @@ TEST_F(FilterTest, RecordsWrittenAreReadBack) {
     compare->connect(1, item);
     const q::SaveMap saveMap = {{compare, 0}, {delay, 1}, {item, 2}};
     ByteBuffer buffer;
-    for (Filter* filter : {static_cast<Filter*>(compare), static_cast<Filter*>(delay), static_cast<Filter*>(item)}) {
+    for (Filter* filter :
+         {static_cast<Filter*>(compare), static_cast<Filter*>(delay), static_cast<Filter*>(item)}) {
         ASSERT_EQ(filter->writeSignalRecord(buffer, saveMap), 0);
     }
     // The compare record: enabled, always active, slots 0 and 1 to objects 1 and 2, op, left, right.

@@ -120,7 +120,9 @@ TEST_F(TriggerAreaTest, MaskTable) {
 TEST_F(TriggerAreaTest, ASpawnedObjectFiresThroughAListedEmitter) {
     auto* emitter = setup.add(new Ball(q::ObjectType::ObjectEmitter, false));
     Ball* copy = addBall(q::ObjectType::Obstacle, true, false);
-    TriggerArea::spawnedBy = [&](const q::GameObject* e, const q::GameObject* o) { return e == emitter && o == copy; };
+    TriggerArea::spawnedBy = [&](const q::GameObject* e, const q::GameObject* o) {
+        return e == emitter && o == copy;
+    };
     TriggerArea* area = addArea(0, false);
     auto* event = setup.add(new CountingEvent());
     area->connect(0, event);
@@ -260,8 +262,18 @@ TEST_F(TriggerAreaTest, RecordsByVersion) {
     // Connections without slots (enabled, then alwaysActive from version 37, slot mask 0), then
     // resetAtCheckpoint 0.
     auto older = [&](float width) {
-        return join({{0x01, 0x00, 0x00}, f32(3.0f), f32(-2.0f), f32(0.25f), f32(width), f32(2.0f), {0x00},
-                     flagBytes, params, lateFlags, {0x05}, targets});
+        return join({{0x01, 0x00, 0x00},
+                     f32(3.0f),
+                     f32(-2.0f),
+                     f32(0.25f),
+                     f32(width),
+                     f32(2.0f),
+                     {0x00},
+                     flagBytes,
+                     params,
+                     lateFlags,
+                     {0x05},
+                     targets});
     };
     auto current = [&](std::vector<uint8_t> connections) {
         return join({connections, {0x00}, f32(6.0f), f32(2.0f), {0x00}, params, {0x05}, targets});
@@ -279,12 +291,28 @@ TEST_F(TriggerAreaTest, RecordsByVersion) {
         {"version 18, the older layout", 18, older(6.0f), 0, {3.0f, -2.0f, 0.0f}, 0.25f, true},
         {"version 25, the older layout", 25, older(6.0f), 0, {3.0f, -2.0f, 0.0f}, 0.25f, true},
         {"version 25 with a width that is no number", 25, older(nan), 1, {}, 0.0f, false},
-        {"version 26, the common record's place", 26, current({0x01, 0x00}), 0, {7.0f, 8.0f, 0.0f}, 0.5f, false},
+        {"version 26, the common record's place",
+         26,
+         current({0x01, 0x00}),
+         0,
+         {7.0f, 8.0f, 0.0f},
+         0.5f,
+         false},
         {"version 42", 42, current({0x01, 0x01, 0x00}), 0, {7.0f, 8.0f, 0.0f}, 0.5f, false},
         {"version 42 cut short", 42, std::vector<uint8_t>{0x01, 0x01, 0x00, 0x00, 0x00}, 1, {}, 0.0f, false},
-        {"a target beyond the table", 42,
-         join({{0x01, 0x01, 0x00, 0x00}, f32(6.0f), f32(2.0f), {0x00}, params, {0x05}, {0x01, 0x00, 0x02, 0x00}}),
-         1, {}, 0.0f, false},
+        {"a target beyond the table",
+         42,
+         join({{0x01, 0x01, 0x00, 0x00},
+               f32(6.0f),
+               f32(2.0f),
+               {0x00},
+               params,
+               {0x05},
+               {0x01, 0x00, 0x02, 0x00}}),
+         1,
+         {},
+         0.0f,
+         false},
     };
     for (const Case& c : cases) {
         auto* area = setup.add(new TriggerArea());
@@ -305,7 +333,8 @@ TEST_F(TriggerAreaTest, RecordsByVersion) {
         EXPECT_EQ(area->triggerMask, 5) << c.name;
         EXPECT_FLOAT_EQ(area->bodyParam(3), 0.25f) << c.name;
         EXPECT_EQ(area->isDynamic(), c.dynamic) << c.name;
-        EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{first, second})) << c.name << ": listed twice, kept once";
+        EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{first, second}))
+            << c.name << ": listed twice, kept once";
     }
 }
 

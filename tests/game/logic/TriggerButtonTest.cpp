@@ -312,7 +312,13 @@ TEST_F(TriggerButtonTest, RecordsByVersionAndTheWorldsCountOfButtons) {
     const std::vector<uint8_t> params = join({f32(2.0f), f32(0.75f), f32(0.1f), f32(0.0f), f32(0.0f)});
     // Connections (enabled, slot mask 0; alwaysActive from 37), resetAtCheckpoint 1.
     auto older = [&](float x) {
-        return join({{0x01, 0x00, 0x01}, f32(x), f32(-2.0f), f32(0.5f), {1, 0, 0, 0, 0, 0, 0, 0}, params, {0, 0},
+        return join({{0x01, 0x00, 0x01},
+                     f32(x),
+                     f32(-2.0f),
+                     f32(0.5f),
+                     {1, 0, 0, 0, 0, 0, 0, 0},
+                     params,
+                     {0, 0},
                      {0x01}});
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -22,7 +22,9 @@ class TestEndPoint : public q::GameObject {
 public:
     int32_t typeId() const override { return q::ObjectType::EndPoint; }
     int32_t writeRecord(ByteBuffer&, const q::SaveMap&) const override { return 0; }
-    int32_t readRecord(int32_t, ByteBuffer&, const q::ObjectTable&, const q::ObjectSet&) override { return 0; }
+    int32_t readRecord(int32_t, ByteBuffer&, const q::ObjectTable&, const q::ObjectSet&) override {
+        return 0;
+    }
 };
 
 template <typename T> T* only(const std::vector<T*>& list, int32_t kind) {
