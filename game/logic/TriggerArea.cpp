@@ -20,6 +20,8 @@ namespace {
 
 // The editor property of the target list.
 constexpr int32_t targetListProperty = 40;
+// The collision category of the sensor box.
+constexpr uint16 SensorBoxCategory = 0x4000;
 
 bool contains(const std::vector<GameObject*>& list, const GameObject* object) {
     return std::find(list.begin(), list.end(), object) != list.end();
@@ -148,7 +150,7 @@ void TriggerArea::createBody(const Position& position, float angle) {
         fixture.friction = 0.2f;
         fixture.restitution = 0.0f;
         fixture.density = 0.0f;
-        fixture.filter.categoryBits = 0x4000;
+        fixture.filter.categoryBits = SensorBoxCategory;
         fixture.filter.maskBits = 0xFFFF;
         fixture.filter.groupIndex = 0;
         m_body->CreateFixture(&fixture);
@@ -161,6 +163,21 @@ void TriggerArea::createBody(const Position& position, float angle) {
     m_placementPosition = m_previousPosition = Position{p.x, p.y, 0.0f};
     m_placementAngle = m_previousAngle = m_body->GetAngle();
     computeBoundingRadius();
+}
+
+void TriggerArea::applyCollisionFilter(const b2Filter& filter) {
+    if (!m_body) {
+        return;
+    }
+    for (b2Fixture* fixture = m_body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        if (fixture->GetFilterData().categoryBits == SensorBoxCategory) {
+            continue;
+        }
+        b2Filter next = fixture->GetFilterData();
+        next.categoryBits = static_cast<uint16>((next.categoryBits & 0xFC00) | filter.categoryBits);
+        next.maskBits = filter.maskBits;
+        fixture->SetFilterData(next);
+    }
 }
 
 bool TriggerArea::fires(const GameObject* other) const {

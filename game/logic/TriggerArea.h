@@ -38,6 +38,9 @@ public:
     void disconnectAll() override;
     GameObject* clone() const override;
     void createBody(const Position& position, float angle) override;
+    // The object's filter reaches the editor's picking fixtures only: the sensor box keeps its own,
+    // also when the world's time stop switches the trigger between dynamic and static.
+    void applyCollisionFilter(const b2Filter& filter) override;
     void handleContact(GameObject* other, void* record) override;
     void start() override { savedEnabled = enabled; }
     void resetAtRestart(bool checkpointRestart) override;

@@ -221,6 +221,13 @@ TEST_F(TriggerAreaTest, TheBoxIsASensorOfTheTriggersSize) {
     EXPECT_TRUE(box->IsSensor());
     EXPECT_EQ(box->GetFilterData().categoryBits, 0x4000);
     EXPECT_EQ(box->GetFilterData().maskBits, 0xFFFF);
+    // The time stop turns a dynamic trigger static and back through the flag word; the box keeps
+    // its filter.
+    area->setDynamic(true);
+    area->setDynamic(false);
+    EXPECT_EQ(box->GetFilterData().categoryBits, 0x4000);
+    EXPECT_EQ(box->GetFilterData().maskBits, 0xFFFF);
+    EXPECT_TRUE(box->IsSensor());
     EXPECT_FLOAT_EQ(area->scale(), 0.5f);
     area->setScale(0.5f);
     EXPECT_EQ(area->body()->GetFixtureList(), box) << "the same scale changes nothing";
