@@ -227,13 +227,15 @@ void TriggerButton::createLockJoint() {
 }
 
 void TriggerButton::destroyJoints() {
-    for (b2Joint** joint :
-         {reinterpret_cast<b2Joint**>(&m_lockJoint), reinterpret_cast<b2Joint**>(&m_travelJoint)}) {
-        if (*joint) {
-            b2Joint* j = *joint;
-            *joint = nullptr;
-            j->GetBodyA()->GetWorld()->DestroyJoint(j);
-        }
+    if (m_lockJoint) {
+        b2Joint* lock = m_lockJoint;
+        m_lockJoint = nullptr;
+        lock->GetBodyA()->GetWorld()->DestroyJoint(lock);
+    }
+    if (m_travelJoint) {
+        b2Joint* travel = m_travelJoint;
+        m_travelJoint = nullptr;
+        travel->GetBodyA()->GetWorld()->DestroyJoint(travel);
     }
 }
 
