@@ -82,7 +82,8 @@ printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus
 # Older-format levels, written by the byte builder of the level tests.
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
-# Levels with level logic (triggers, events and their connections), written by the logic tests.
+# Levels with level logic (triggers of every kind, events, filters and their connections), written by
+# the logic tests.
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${LOGIC_TESTS:-../build/dev/tests/game/game_logic_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless

@@ -1,8 +1,12 @@
 #include "game/logic/Event.h"
+#include "game/logic/Filter.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
+#include "game/logic/TriggerArea.h"
+#include "game/logic/TriggerButton.h"
 #include "game/logic/ValueSource.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/WorldServices.h"
 
 namespace q::SignalSystem {
 
@@ -10,9 +14,12 @@ void registerLogicLibrary() {
     WorldLogic::maker = [](World& world) -> std::unique_ptr<WorldLogic> {
         return std::make_unique<SignalNetwork>(world);
     };
-    // The area and button triggers come with their bodies; until then the factory makes none.
     registerObjectCreator(ObjectType::Trigger, [](int32_t kind) -> GameObject* {
         switch (kind) {
+        case 0:
+            return new TriggerArea();
+        case 1:
+            return new TriggerButton();
         case 2:
             return new TriggerHit();
         case 3:
@@ -28,6 +35,22 @@ void registerLogicLibrary() {
     registerObjectCreator(ObjectType::Event, [](int32_t kind) -> GameObject* { return new Event(kind); });
     registerObjectCreator(ObjectType::ValueSource, [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
     installValueSourceAppliers();
+    registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {
+        switch (kind) {
+        case 0:
+            return new FilterCompare();
+        case 1:
+            return new FilterDelay();
+        case 2:
+            return new FilterItem();
+        default:
+            return nullptr;
+        }
+    });
+    // The button keeps running while time stands still.
+    WorldServices::runsDuringTimeStop = [](const GameObject* object) {
+        return object->typeId() == ObjectType::Trigger && object->kind() == 1;
+    };
 }
 
 } // namespace q::SignalSystem

@@ -2,7 +2,9 @@
 
 #include "engine/core/base/EngineLog.h"
 #include "game/logic/Event.h"
+#include "game/logic/Filter.h"
 #include "game/logic/Trigger.h"
+#include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSource.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
@@ -165,6 +167,11 @@ void SignalNetwork::removeObject(GameObject* object) {
     for (TriggerHit* hit : hitTriggers) {
         hit->removeSideTarget(0, object);
         hit->removeSideTarget(1, object);
+    }
+    for (Trigger* trigger : triggers) {
+        if (auto* area = dynamic_cast<TriggerArea*>(trigger)) {
+            area->removeTarget(object);
+        }
     }
     for (Event* event : events) {
         event->removeTarget(object);
@@ -500,6 +507,14 @@ void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std
                 }
             }
         }
+        if (auto* area = dynamic_cast<TriggerArea*>(copy)) {
+            for (size_t i = 0; i < n; ++i) {
+                if (listed(area->targets, duplicated[i])) {
+                    area->removeTarget(duplicated[i]);
+                    area->addTarget(duplicates[i]);
+                }
+            }
+        }
         auto* sourceCopy = dynamic_cast<ValueSource*>(copy);
         if (auto* original = dynamic_cast<ValueSource*>(duplicated[k]); sourceCopy && original) {
             sourceCopy->relinkFrom(*original, duplicated, duplicates);
@@ -592,6 +607,14 @@ int32_t SignalNetwork::writeChunk(ByteBuffer& buffer, const SaveMap& saveMap) {
             }
         }
     }
+    for (LogicObject* object : filters) {
+        auto* filter = dynamic_cast<Filter*>(object);
+        if (filter && saveMap.count(filter)) {
+            if (const int32_t result = filter->writeSignalRecord(buffer, saveMap)) {
+                return result;
+            }
+        }
+    }
     for (LogicObject* valueSource : valueSources) {
         auto* source = dynamic_cast<ValueSource*>(valueSource);
         if (source && saveMap.count(source)) {
@@ -618,6 +641,15 @@ int32_t SignalNetwork::readChunk(int32_t version, ByteBuffer& buffer, const Obje
     for (Event* event : eventList) {
         if (created.count(event)) {
             if (const int32_t result = event->readSignalRecord(version, buffer, objects, receiverOf)) {
+                return result;
+            }
+        }
+    }
+    const std::vector<LogicObject*> filterList = filters;
+    for (LogicObject* object : filterList) {
+        auto* filter = dynamic_cast<Filter*>(object);
+        if (filter && created.count(filter)) {
+            if (const int32_t result = filter->readSignalRecord(version, buffer, objects, receiverOf)) {
                 return result;
             }
         }

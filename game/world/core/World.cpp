@@ -812,6 +812,14 @@ void World::removeQueuedObjects() {
     }
 }
 
+void World::recordAttemptObject(AttemptSet set, const GameObject* object) {
+    for (auto* list : {&m_attemptSets[set], &m_sinceCheckpointSets[set]}) {
+        if (std::find(list->begin(), list->end(), object) == list->end()) {
+            list->push_back(object);
+        }
+    }
+}
+
 int32_t World::playerSlotOf(const GameObject* object) const {
     for (size_t slot = 0; slot < 4 && slot < m_players.size(); ++slot) {
         const ObjectList& avatars = m_players[slot].avatars;

@@ -378,7 +378,9 @@ public:
     // Leaves for the level's pack in the level selection, or for the multiplayer level selection.
     void exitToLevelSelect();
     void exitToMultiplayerLevelSelect();
-    // The three record sets of an attempt (mines exploded, buttons pressed, items collected).
+    // The three record sets of an attempt (mines exploded, buttons pressed, items collected). The
+    // recording itself is defined in the world core (World.cpp): objects below the simulation, such
+    // as the button trigger, add to the sets.
     enum AttemptSet : int32_t { MinesExploded = 0, ButtonsPressed = 1, ItemsCollected = 2 };
     void recordAttemptObject(AttemptSet set, const q::GameObject* object);
 

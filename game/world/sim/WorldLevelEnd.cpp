@@ -28,14 +28,6 @@ int32_t countOfKind(const ObjectList& objects, int32_t kind) {
 
 } // namespace
 
-void World::recordAttemptObject(AttemptSet set, const GameObject* object) {
-    for (auto* list : {&m_attemptSets[set], &m_sinceCheckpointSets[set]}) {
-        if (std::find(list->begin(), list->end(), object) == list->end()) {
-            list->push_back(object);
-        }
-    }
-}
-
 void World::completeLevel() {
     if (m_state == 9) {
         return;

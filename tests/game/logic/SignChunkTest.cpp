@@ -1,6 +1,10 @@
 #include "../world/core/LegacyLevelBuilder.h"
 #include "LogicTestSupport.h"
 
+#include "game/logic/Filter.h"
+#include "game/logic/TriggerArea.h"
+#include "game/logic/TriggerButton.h"
+
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
@@ -338,6 +342,23 @@ TEST_F(SignChunkTest, WriteFuzzSeeds) {
     first->connect(0, second);
     second->connect(0, first);
     first->addTarget(interval);
+    // The area and button triggers and the filters.
+    auto* area = setup.add(new TriggerArea());
+    auto* button = setup.add(new TriggerButton());
+    auto* compare = setup.add(new FilterCompare());
+    auto* delay = setup.add(new FilterDelay());
+    auto* item = setup.add(new FilterItem());
+    area->addTarget(second);
+    area->triggerMask = 5;
+    area->connect(0, compare);
+    button->connect(0, delay);
+    compare->connect(0, item);
+    compare->connect(1, first);
+    delay->delay = 3;
+    delay->connect(0, second);
+    item->itemKind = 10;
+    item->amount = 1;
+    item->connect(1, second);
     for (bool compress : {false, true}) {
         ByteBuffer level;
         ASSERT_EQ(LevelFile::save(world.m_levelObjects, level, compress), 0);
