@@ -1,13 +1,31 @@
 #include "game/logic/Event.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
+#include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/World.h"
 
 namespace q::SignalSystem {
 
 void registerLogicLibrary() {
     WorldLogic::maker = [](World& world) -> std::unique_ptr<WorldLogic> {
         return std::make_unique<SignalNetwork>(world);
+    };
+    // The button triggers (kind 1) keep running while time stands still.
+    WorldServices::runsDuringTimeStop = [](const GameObject* object) {
+        return object->typeId() == ObjectType::Trigger && object->kind() == 1;
+    };
+    // An exploding obstacle's signal: its output 0 at depth 0.
+    ComponentServices::fireSignal = [](GameObject* owner) {
+        World* world = World::instance();
+        auto* network = world ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
+        if (!network) {
+            return;
+        }
+        auto it = network->dispatcherOf.find(owner);
+        if (it != network->dispatcherOf.end()) {
+            it->second->send(0, 0);
+        }
     };
     // The area and button triggers come with their bodies; until then the factory makes none.
     registerObjectCreator(ObjectType::Trigger, [](int32_t kind) -> GameObject* {
