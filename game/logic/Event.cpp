@@ -3,14 +3,65 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/ObjectReference.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/World.h"
 
 #include <algorithm>
 
 namespace q::SignalSystem {
 
+Event::Event(int32_t kind) : SignalReceiver(this, this), eventKind(kind) {
+    Event::loadDefaults();
+    if (const char* key = definitionKey(kind)) {
+        definition = lookUpDefinition("events", key);
+    }
+}
+
+const char* Event::definitionKey(int32_t kind) {
+    static const char* const keys[] = {"dynamic", "scaler", "enabler", "camera",  "setValue", "sound",
+                                       "mover",   "rotator", "gameLogic", nullptr, "visibility"};
+    return kind >= 0 && kind <= 10 ? keys[kind] : nullptr;
+}
+
+void Event::loadDefaults() {
+    runsOnSignal = eventKind != 1 && eventKind != 6 && eventKind != 7;
+}
+
+void Event::copyFrom(const Event& other) {
+    definition = other.definition;
+    copyConnections(other);
+    GameObject::copyFrom(other);
+    for (GameObject* target : other.targets) {
+        addTarget(target);
+    }
+    eventKind = other.eventKind;
+    runsOnSignal = other.runsOnSignal;
+    resetAtCheckpoint = other.resetAtCheckpoint;
+}
+
+GameObject* Event::clone() const {
+    auto* copy = new Event(eventKind);
+    copy->copyFrom(*this);
+    copy->createBody(position(), angle());
+    copy->createEditorIcon();
+    return copy;
+}
+
 void Event::createBody(const Position& position, float angle) {
-    setPlacement(position, angle);
-    setTransform(position, angle);
+    createEditorBody(position, angle);
+}
+
+void Event::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    if (!visible) {
+        setActive(false);
+        return;
+    }
+    const World* world = World::instance();
+    const bool otherLayer = world && world->m_editor && WorldServices::editedLayer &&
+                            WorldServices::editedLayer() != layer();
+    if (!editorPlaying() && !otherLayer) {
+        setActive(true);
+    }
 }
 
 void Event::disconnectAll() {

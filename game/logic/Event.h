@@ -13,8 +13,12 @@ namespace q::SignalSystem {
 // Kinds 0 to 10 (no 9) supply execute, start and their reset.
 class Event : public LogicObject, public SignalReceiver {
 public:
-    explicit Event(int32_t kind) : SignalReceiver(this, this), eventKind(kind) {}
+    // Looks up the kind's definition in "tools.xml" ("events") and applies the defaults.
+    explicit Event(int32_t kind);
     ~Event() override = default;
+
+    // The kinds' definition keys in "tools.xml" ("events"), by kind; null for 9 and beyond 10.
+    static const char* definitionKey(int32_t kind);
 
     int32_t typeId() const override { return ObjectType::Event; }
     int32_t kind() const override { return eventKind; }
@@ -24,9 +28,22 @@ public:
     bool editorCapabilityA() const override { return false; }
     int32_t outputPropertyId(int32_t) const override { return 11; }
     SignalReceiver* receiver() override { return this; }
+    // runsOnSignal: set, except for the scaler, mover and rotator (kinds 1, 6, 7), which act every
+    // tick. The kinds add their own properties' defaults.
+    void loadDefaults() override;
+    // A new event of the same kind (Event::copyFrom), with its body and icon at this placement.
+    // The kinds copy their own fields first.
+    GameObject* clone() const override;
     // Stores the placement; the picking body exists only in the editor.
     void createBody(const Position& position, float angle) override;
+    // Shows or hides the icon; a shown event's body is switched on, except while the editor plays
+    // the level or edits another layer (then it stays as it is); a hidden one's is switched off.
+    void setVisible(bool visible) override;
     void disconnectAll() override;
+    // The event part of a copy: definition, the dispatcher's connections and flags, the
+    // GameObject fields, the targets (each with its editor line), kind, runsOnSignal and
+    // resetAtCheckpoint.
+    void copyFrom(const Event& other);
 
     uint8_t receive() override;
     // The kind's action: the output mask (every kind answers 1).

@@ -5,7 +5,9 @@
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
 #include "game/logic/ValueSource.h"
+#include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
 
 namespace q::SignalSystem {
@@ -13,6 +15,22 @@ namespace q::SignalSystem {
 void registerLogicLibrary() {
     WorldLogic::maker = [](World& world) -> std::unique_ptr<WorldLogic> {
         return std::make_unique<SignalNetwork>(world);
+    };
+    // The button triggers (kind 1) keep running while time stands still.
+    WorldServices::runsDuringTimeStop = [](const GameObject* object) {
+        return object->typeId() == ObjectType::Trigger && object->kind() == 1;
+    };
+    // An exploding obstacle's signal: its output 0 at depth 0.
+    ComponentServices::fireSignal = [](GameObject* owner) {
+        World* world = World::instance();
+        auto* network = world ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;
+        if (!network) {
+            return;
+        }
+        auto it = network->dispatcherOf.find(owner);
+        if (it != network->dispatcherOf.end()) {
+            it->second->send(0, 0);
+        }
     };
     registerObjectCreator(ObjectType::Trigger, [](int32_t kind) -> GameObject* {
         switch (kind) {
@@ -47,10 +65,6 @@ void registerLogicLibrary() {
             return nullptr;
         }
     });
-    // The button keeps running while time stands still.
-    WorldServices::runsDuringTimeStop = [](const GameObject* object) {
-        return object->typeId() == ObjectType::Trigger && object->kind() == 1;
-    };
 }
 
 } // namespace q::SignalSystem

@@ -75,6 +75,10 @@ void SignalNetwork::objectAdded(GameObject* object) {
         }
         break;
     default:
+        // Level elements with a signal output of their own (obstacles, object emitters).
+        if (auto* dispatcher = dynamic_cast<SignalDispatcher*>(object)) {
+            dispatcherOf[object] = dispatcher;
+        }
         break;
     }
 }
@@ -162,6 +166,7 @@ void SignalNetwork::removeObject(GameObject* object) {
         }
         break;
     default:
+        dispatcherOf.erase(object);
         break;
     }
     for (TriggerHit* hit : hitTriggers) {
@@ -462,6 +467,22 @@ void SignalNetwork::clear() {
     evaluationOrder.clear();
     m_graph.clear();
     m_vertexOf.clear();
+}
+
+void SignalNetwork::snapshotTriggers() {
+    for (Trigger* trigger : activeTriggers) {
+        if (trigger->kind() == 0 || trigger->kind() == 1) {
+            trigger->storePreviousTransform();
+        }
+    }
+}
+
+void SignalNetwork::interpolateTriggers(float fraction) {
+    for (Trigger* trigger : activeTriggers) {
+        if (trigger->kind() == 0 || trigger->kind() == 1) {
+            trigger->interpolateDisplay(fraction);
+        }
+    }
 }
 
 void SignalNetwork::setVisible(bool visible) {

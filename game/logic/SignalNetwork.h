@@ -52,7 +52,12 @@ public:
     void processHitContact(GameObject* a, GameObject* b) override;
     void destroyBodies() override;
     void clear() override;
-    void setVisible(bool visible);
+    // Every active area and button trigger (kinds 0 and 1) keeps its transform for the
+    // interpolation, and places its display by it.
+    void snapshotTriggers() override;
+    void interpolateTriggers(float fraction) override;
+    // Every logic object but the button triggers (which stay visible).
+    void setVisible(bool visible) override;
     // After a group was duplicated: the duplicates' connections and references to objects of the
     // group name the duplicates instead.
     void relink(const std::vector<GameObject*>& duplicated, const std::vector<GameObject*>& duplicates);

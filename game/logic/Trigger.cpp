@@ -3,9 +3,12 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/ObjectReference.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace q::SignalSystem {
 
@@ -18,15 +21,63 @@ bool contains(const std::vector<GameObject*>& list, const GameObject* object) {
 // The editor properties of the hit trigger's two side lists.
 constexpr int32_t sideListProperty[2] = {76, 80};
 
+// A property's default taken as an integer (truncated); a value that is not a number, or lies
+// beyond the integers, from a damaged definition file gives 0 or the nearest integer.
+int32_t defaultInt(int32_t propertyId) {
+    const float value = propertyDefaultValue(propertyId);
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= 2147483520.0f) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (value <= -2147483648.0f) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(value);
+}
+
+bool defaultFlag(int32_t propertyId) {
+    return propertyDefaultValue(propertyId) != 0.0f;
+}
+
 } // namespace
 
 int32_t signalClock(const World& world) {
     return world.m_tick - world.m_stoppedTicks;
 }
 
+const char* Trigger::definitionKey(int32_t kind) {
+    static const char* const keys[] = {"area", "button", "hit", "interval", "input"};
+    return kind >= 0 && kind < 5 ? keys[kind] : nullptr;
+}
+
 void Trigger::createBody(const Position& position, float angle) {
-    setPlacement(position, angle);
-    setTransform(position, angle);
+    createEditorBody(position, angle);
+}
+
+void Trigger::interpolateDisplay(float fraction) {
+    if (!m_body) {
+        return;
+    }
+    const Position now = position();
+    const Position& before = previousPosition();
+    const float rest = 1.0f - fraction;
+    syncNodeTransform(Position{before.x * rest + now.x * fraction, before.y * rest + now.y * fraction, now.z},
+                      previousAngle() * rest + angle() * fraction);
+}
+
+void Trigger::copyTriggerFrom(const Trigger& other) {
+    copyConnections(other);
+    copyFrom(other);
+    definition = other.definition;
+    triggerKind = other.triggerKind;
+    resetAtCheckpoint = other.resetAtCheckpoint;
+}
+
+void Trigger::finishClone(Trigger* copy) const {
+    copy->createBody(position(), angle());
+    copy->createEditorIcon();
 }
 
 int32_t Trigger::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
@@ -48,6 +99,48 @@ int32_t Trigger::readSignalRecord(int32_t version, ByteBuffer& buffer, const Obj
 
 TriggerHit::TriggerHit() : Trigger(2) {
     setZOrder(100);
+    TriggerHit::loadDefaults();
+    definition = lookUpDefinition("triggers", "hit");
+}
+
+void TriggerHit::loadDefaults() {
+    sideMasks[0] = static_cast<uint8_t>(defaultInt(73) + 2 * defaultInt(74) + 4 * defaultInt(75));
+    sideMasks[1] = static_cast<uint8_t>(defaultInt(77) + 2 * defaultInt(78) + 4 * defaultInt(79));
+    fireOnce = defaultFlag(122);
+    savedEnabled = enabled;
+    fired = false;
+}
+
+GameObject* TriggerHit::clone() const {
+    auto* copy = new TriggerHit();
+    copy->copyTriggerFrom(*this);
+    copy->sideMasks = sideMasks;
+    for (int32_t side = 0; side < 2; ++side) {
+        for (GameObject* target : sideTargets[static_cast<size_t>(side)]) {
+            copy->addSideTarget(side, target);
+        }
+    }
+    copy->fireOnce = fireOnce;
+    copy->fired = fired;
+    copy->savedEnabled = savedEnabled;
+    finishClone(copy);
+    return copy;
+}
+
+void TriggerHit::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    const World* world = World::instance();
+    const bool editing = world && world->m_editor;
+    if (visible) {
+        if (!editing) {
+            setActive(true);
+        } else if (!editorPlaying() &&
+                   (!WorldServices::editedLayer || WorldServices::editedLayer() == layer())) {
+            setActive(true);
+        }
+    } else if (editing && !editorPlaying()) {
+        setActive(false);
+    }
 }
 
 void TriggerHit::disconnectAll() {
@@ -82,9 +175,18 @@ bool TriggerHit::sideMatches(const GameObject* object, int32_t side) const {
     } else if (object->typeId() == ObjectType::Edge && (mask & 4)) {
         return true;
     }
-    // An object emitter in the list stands for the objects it spawns; the emitters come later, so
-    // for now only listed objects match.
-    return contains(sideTargets[static_cast<size_t>(side)], object);
+    const auto& list = sideTargets[static_cast<size_t>(side)];
+    if (contains(list, object)) {
+        return true;
+    }
+    // An object emitter in the list stands for the objects it spawned during play; an object of
+    // the level itself is none of those.
+    if (list.empty() || !world || world->m_levelObjectIndex.count(object) || !hasEmitted) {
+        return false;
+    }
+    return std::any_of(list.begin(), list.end(), [object](const GameObject* entry) {
+        return entry->typeId() == ObjectType::ObjectEmitter && hasEmitted(entry, object);
+    });
 }
 
 void TriggerHit::offerContact(const GameObject* a, const GameObject* b) {
@@ -164,10 +266,29 @@ int32_t TriggerHit::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
         return 1;
     }
     createBody(position, 0.0f);
+    createEditorIcon();
     return 0;
 }
 
-TriggerInput::TriggerInput() : Trigger(4) {}
+TriggerInput::TriggerInput() : Trigger(4) {
+    TriggerInput::loadDefaults();
+    definition = lookUpDefinition("triggers", "input");
+}
+
+void TriggerInput::loadDefaults() {
+    held.fill(false);
+    // The record keeps only players 0 to 3; a default outside them would make a record that no
+    // reader takes.
+    player = std::clamp(defaultInt(355), 0, 3);
+}
+
+GameObject* TriggerInput::clone() const {
+    auto* copy = new TriggerInput();
+    copy->copyTriggerFrom(*this);
+    copy->player = player;
+    finishClone(copy);
+    return copy;
+}
 
 int32_t TriggerInput::outputPropertyId(int32_t slot) const {
     switch (slot) {
@@ -233,10 +354,41 @@ int32_t TriggerInput::readSignalRecord(int32_t version, ByteBuffer& buffer, cons
         return 1;
     }
     createBody(position(), 0.0f);
+    createEditorIcon();
     return 0;
 }
 
-TriggerInterval::TriggerInterval() : Trigger(3) {}
+TriggerInterval::TriggerInterval() : Trigger(3) {
+    TriggerInterval::loadDefaults();
+    definition = lookUpDefinition("triggers", "interval");
+}
+
+void TriggerInterval::loadDefaults() {
+    // A period below one tick would make a record that no reader takes (and nothing to divide by).
+    interval = std::max(defaultInt(93), 1);
+    maxCount = defaultInt(96);
+    limitFiring = defaultFlag(95);
+    initialDelay = defaultInt(94);
+    limitReached = false;
+    count = 0;
+    startTick = 0;
+    savedEnabled = enabled;
+}
+
+GameObject* TriggerInterval::clone() const {
+    auto* copy = new TriggerInterval();
+    copy->copyTriggerFrom(*this);
+    copy->interval = interval;
+    copy->limitFiring = limitFiring;
+    copy->limitReached = limitReached;
+    copy->maxCount = maxCount;
+    copy->count = count;
+    copy->savedEnabled = savedEnabled;
+    copy->startTick = startTick;
+    copy->initialDelay = initialDelay;
+    finishClone(copy);
+    return copy;
+}
 
 void TriggerInterval::resetAtRestart(bool checkpointRestart) {
     reset();
@@ -300,6 +452,7 @@ int32_t TriggerInterval::readSignalRecord(int32_t version, ByteBuffer& buffer, c
         return 1;
     }
     createBody(position, 0.0f);
+    createEditorIcon();
     return 0;
 }
 

@@ -19,6 +19,9 @@ class Trigger : public LogicObject {
 public:
     explicit Trigger(int32_t kind) : triggerKind(kind) {}
 
+    // The kinds' definition keys in "tools.xml" ("triggers"), by kind; null beyond kind 4.
+    static const char* definitionKey(int32_t kind);
+
     int32_t typeId() const override { return ObjectType::Trigger; }
     int32_t kind() const override { return triggerKind; }
     bool canRotate() const override { return false; }
@@ -27,6 +30,9 @@ public:
     bool editorCapabilityA() const override { return false; }
     // Stores the placement; the picking body exists only in the editor.
     void createBody(const Position& position, float angle) override;
+    // Kinds 0 and 1 (with bodies in play) place their display between the transform captured
+    // before the frame's last tick and the body's current one, by the frame's fraction.
+    virtual void interpolateDisplay(float fraction);
 
     // The trigger record: the connection record, then byte resetAtCheckpoint (from version 9).
     virtual int32_t writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;
@@ -38,6 +44,17 @@ public:
 
     int32_t triggerKind = 0;
     bool resetAtCheckpoint = true;
+
+    // Whether the object emitter spawned the object (one of its instances holds it). Installed by
+    // the object emitter's class; without it an emitter stands for nothing.
+    static inline std::function<bool(const GameObject* emitter, const GameObject* object)> hasEmitted;
+
+protected:
+    // A clone's trigger part: the GameObject fields, the dispatcher's connections and flags, the
+    // definition and resetAtCheckpoint.
+    void copyTriggerFrom(const Trigger& other);
+    // The end of a clone: the body at this trigger's placement, then the icon.
+    void finishClone(Trigger* copy) const;
 };
 
 // Fires when an object matching one side touches an object matching the other. A side is a mask
@@ -47,7 +64,12 @@ class TriggerHit : public Trigger {
 public:
     TriggerHit();
 
-    std::string name() const override { return "Hit trigger"; }
+    // Masks from properties 73 to 75 (side A) and 77 to 79 (side B), fireOnce from 122.
+    void loadDefaults() override;
+    GameObject* clone() const override;
+    // Shows or hides the icon; the picking body follows in the editor (on only on the edited
+    // layer), and in play a shown trigger's body (when it has one) is switched on.
+    void setVisible(bool visible) override;
     int32_t outputPropertyId(int32_t slot) const override { return slot == 0 ? 81 : 221; }
     void disconnectAll() override;
     void start() override { savedEnabled = enabled; }
@@ -78,7 +100,9 @@ class TriggerInput : public Trigger {
 public:
     TriggerInput();
 
-    std::string name() const override { return "Input trigger"; }
+    // The player from property 355, kept within 0 to 3.
+    void loadDefaults() override;
+    GameObject* clone() const override;
     int32_t outputPropertyId(int32_t slot) const override;
     void resetAtRestart(bool checkpointRestart) override;
     void update() override;
@@ -102,7 +126,9 @@ class TriggerInterval : public Trigger {
 public:
     TriggerInterval();
 
-    std::string name() const override { return "Interval trigger"; }
+    // interval 93 (at least 1), initialDelay 94, limitFiring 95, maxCount 96.
+    void loadDefaults() override;
+    GameObject* clone() const override;
     int32_t outputPropertyId(int32_t) const override { return 97; }
     void start() override { savedEnabled = enabled; }
     void resetAtRestart(bool checkpointRestart) override;

@@ -899,6 +899,9 @@ void World::applyVisibilityMask(int32_t mask) {
     for (GameObject* object : m_labels) {
         object->setVisible(bit(7));
     }
+    if (m_logic) {
+        m_logic->setVisible(bit(3));
+    }
     // Members a group hides stay hidden whatever their bit says.
     for (q::ObjectGroup* group : m_groups->groups()) {
         for (GameObject* member : group->hidden()) {

@@ -220,8 +220,8 @@ public:
     void rebuildLayers();
     // Shows or hides the editor's visuals by bit (0 obstacles and black fillers, 1 items, 2 joints,
     // 5 particle effects, 6 markers and the level elements' icons, 7 labels and, with bit 0 or 1,
-    // sensors and black fillers); keeps the mask in m_visibilityMask. The signal objects (bit 3) and
-    // the editor's property lines (bit 4) follow with their subsystems.
+    // sensors and black fillers, 3 the level logic's objects); keeps the mask in m_visibilityMask.
+    // The editor's property lines (bit 4) follow with the editor.
     void applyVisibilityMask(int32_t mask);
 
     // The running simulation (game/world/sim). One start of an attempt: a new Box2D world, every

@@ -34,6 +34,12 @@ public:
     virtual void step(const KeepSet& physicsKeep, const KeepSet& layerKeep) = 0;
     // For every pair of objects that touched in the physics step.
     virtual void processHitContact(q::GameObject* a, q::GameObject* b) = 0;
+    // Before the last tick of a frame: the logic objects with bodies in play keep their transform.
+    virtual void snapshotTriggers() = 0;
+    // After the frame's ticks: their displays between the kept and the current transform.
+    virtual void interpolateTriggers(float fraction) = 0;
+    // The editor's visuals of the logic objects (the visibility mask's bit 3).
+    virtual void setVisible(bool visible) = 0;
     // From World::clearObjects: the logic objects' bodies; and, when the level goes, forgetting
     // every logic object (the world deletes them).
     virtual void destroyBodies() = 0;

@@ -144,6 +144,8 @@ struct WorldServices {
     static inline std::function<bool(const q::GameObject*)> runsDuringTimeStop;
     // The level editor's mode: 2 test play, 4 publish validation play.
     static inline std::function<int32_t()> editorMode;
+    // The object layer the level editor edits; without it every layer counts as the edited one.
+    static inline std::function<int32_t()> editedLayer;
     static inline FrameRateMeter* frameRateMeter = nullptr;
     // The level editor's camera point in points, where the sound listener stands while the editor
     // edits (without it: the world's camera point).
@@ -156,6 +158,7 @@ struct WorldServices {
         makeTimeStopOverlay = nullptr;
         runsDuringTimeStop = nullptr;
         editorMode = nullptr;
+        editedLayer = nullptr;
         frameRateMeter = nullptr;
         editorCameraPoint = nullptr;
         spawnHitEffect = nullptr;

@@ -407,6 +407,10 @@ void World::reset(uint32_t flags) {
     const bool resume = m_checkpointIndex != 0 && !(flags & ResetEditorView);
     if (m_levelInfo && m_levelInfo->settingsFlag && !resume &&
         (!(flags & ResetEditorView) || (flags & ResetEditorTestPlay))) {
+        // The logic's first update pass, before the settling step's contacts.
+        if (m_logic) {
+            m_logic->updateActive();
+        }
         m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
                              static_cast<int32>(m_positionIterations));
         m_physicsWorld->ClearForces();
@@ -777,6 +781,9 @@ void World::snapshotForInterpolation() {
             object->storePreviousTransform();
         }
     }
+    if (m_logic) {
+        m_logic->snapshotTriggers();
+    }
     if (m_screenWall) {
         m_screenWall->storePreviousTransform();
         m_previousWallX = m_screenWall->previousPosition().x;
@@ -804,6 +811,9 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
         for (GameObject* avatar : player->avatars) {
             place(avatar);
         }
+    }
+    if (m_logic) {
+        m_logic->interpolateTriggers(alpha);
     }
     if (m_screenWall) {
         const float wallX = m_previousWallX * oneMinusAlpha + m_screenWall->position().x * alpha;

@@ -200,6 +200,8 @@ TEST_F(SignChunkTest, AGroupWritesOnlyItsOwnRecordsAndConnections) {
     auto* outsideTrigger = setup.add(new TriggerInterval());
     auto* insideEvent = setup.add(new CountingEvent());
     auto* outsideEvent = setup.add(new CountingEvent());
+    inside->interval = 60;
+    inside->maxCount = 1;
     inside->connect(0, outsideEvent);
     inside->connect(1, insideEvent);
     insideEvent->addTarget(outsideTrigger);

@@ -1,6 +1,7 @@
 #include "LogicTestSupport.h"
 
 #include "engine/core/base/EngineLog.h"
+#include "game/objects/components/ObjectComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,31 @@ TEST(SignalNetworkRegistry, RelinkPointsACopiedGroupAtItsCopies) {
     EXPECT_EQ(triggerCopy->outputs[1], outside) << "a link out of the group stays";
     EXPECT_EQ(eventCopy->targets, (std::vector<q::GameObject*>{triggerCopy}));
     EXPECT_EQ(event->sources, (std::vector<SignalDispatcher*>{trigger}));
+}
+
+TEST(SignalNetworkRegistry, AnElementsOwnOutputIsKnownUntilItGoes) {
+    // An obstacle stand-in: a level element with a signal output of its own.
+    struct Obstacle : q::GameObject, SignalDispatcher {
+        Obstacle() : SignalDispatcher(this) {}
+        int32_t typeId() const override { return q::ObjectType::Obstacle; }
+    };
+    LogicWorld setup;
+    SignalNetwork& network = setup.network();
+    auto* obstacle = setup.add(new Obstacle());
+    auto* plain = setup.add(new q::GameObject());
+    auto* event = setup.add(new CountingEvent());
+    obstacle->connect(0, event);
+    ASSERT_EQ(network.dispatcherOf.count(obstacle), 1u);
+    EXPECT_EQ(network.dispatcherOf.count(plain), 0u);
+    // The explosive component's signal goes out of output 0.
+    ASSERT_TRUE(q::ComponentServices::fireSignal);
+    q::ComponentServices::fireSignal(obstacle);
+    q::ComponentServices::fireSignal(plain);
+    EXPECT_EQ(event->runs, 1);
+    obstacle->SignalDispatcher::disconnectAll();
+    setup.world->removeObject(obstacle, true);
+    EXPECT_EQ(network.dispatcherOf.count(obstacle), 0u);
+    q::ComponentServices::fireSignal = nullptr;
 }
 
 } // namespace

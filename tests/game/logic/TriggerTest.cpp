@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -182,6 +183,62 @@ TEST_F(TriggerTest, HitSideTable) {
         network.processHitContact(c.a, c.b);
         EXPECT_EQ(event->runs, c.fires ? 1 : 0) << c.name;
     }
+}
+
+TEST_F(TriggerTest, AnEmitterInASideListStandsForTheObjectsItSpawned) {
+    struct Emitter : q::GameObject {
+        int32_t typeId() const override { return q::ObjectType::ObjectEmitter; }
+        std::vector<const q::GameObject*> spawned;
+    };
+    world.m_players.resize(5);
+    auto* avatar = setup.add(new Ball(q::ObjectType::Avatar, true));
+    world.m_players[0].avatars.push_back(avatar);
+    auto* emitter = setup.add(new Emitter());
+    auto* otherEmitter = setup.add(new Emitter());
+    // Spawned during play: not in the level's list.
+    auto* spawned = new Ball(q::ObjectType::Base, true);
+    auto* otherSpawned = new Ball(q::ObjectType::Base, true);
+    world.addObject(spawned, false, false);
+    world.addObject(otherSpawned, false, false);
+    auto* levelObject = setup.add(new Ball(q::ObjectType::Base, true));
+    emitter->spawned = {spawned, levelObject};
+    otherEmitter->spawned = {otherSpawned};
+    Trigger::hasEmitted = [](const q::GameObject* entry, const q::GameObject* object) {
+        const auto& list = static_cast<const Emitter*>(entry)->spawned;
+        return std::find(list.begin(), list.end(), object) != list.end();
+    };
+    struct Case {
+        const char* name;
+        q::GameObject* a;
+        q::GameObject* b;
+        bool fires;
+    } cases[] = {
+        {"the emitter's spawn against an avatar", spawned, avatar, true},
+        {"an avatar against the emitter's spawn", avatar, spawned, true},
+        {"another emitter's spawn", otherSpawned, avatar, false},
+        {"a level object is never a spawn", levelObject, avatar, false},
+        {"the emitter itself is listed", emitter, avatar, true},
+    };
+    for (const Case& c : cases) {
+        auto* hit = setup.add(new TriggerHit());
+        auto* event = setup.add(new CountingEvent());
+        hit->connect(0, event);
+        hit->fireOnce = false;
+        hit->sideMasks = {0, 1};
+        hit->addSideTarget(0, emitter);
+        network.activeHitTriggers = {hit};
+        network.processHitContact(c.a, c.b);
+        EXPECT_EQ(event->runs, c.fires ? 1 : 0) << c.name;
+    }
+    Trigger::hasEmitted = nullptr;
+    auto* hit = setup.add(new TriggerHit());
+    auto* event = setup.add(new CountingEvent());
+    hit->connect(0, event);
+    hit->sideMasks = {0, 1};
+    hit->addSideTarget(0, emitter);
+    network.activeHitTriggers = {hit};
+    network.processHitContact(spawned, avatar);
+    EXPECT_EQ(event->runs, 0) << "without emitters an emitter stands for nothing";
 }
 
 TEST_F(TriggerTest, HitFiresOnceFromARealContactAndNotWhileTimeStands) {

@@ -1,0 +1,74 @@
+#include "game/logic/LogicObject.h"
+
+#include "app/gamedata/GameData.h"
+#include "app/gamedata/XmlElements.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/physics/ShapeCache.h"
+
+namespace q::SignalSystem {
+
+const XmlNode* LogicObject::lookUpDefinition(const char* group, const char* key) {
+    // The definition files are read by GameData; make sure it exists.
+    GameData::instance();
+    const XmlNode* kinds = firstChildElement(rootElement(&toolsDocument), group);
+    return kinds ? firstChildElement(kinds, key) : nullptr;
+}
+
+bool LogicObject::editorPlaying() {
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode == 2 || mode == 4;
+}
+
+bool LogicObject::editorVisualsWanted() {
+    const World* world = World::instance();
+    return world && world->m_editor && !editorPlaying();
+}
+
+void LogicObject::createEditorBody(const Position& position, float angle) {
+    setPlacement(position, angle);
+    setTransform(position, angle);
+    World* world = World::instance();
+    if (!editorVisualsWanted() || !world->m_physicsWorld) {
+        return;
+    }
+    destroyBody();
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = b2Vec2(position.x, position.y);
+    def.angle = angle;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
+    m_body = world->m_physicsWorld->CreateBody(&def);
+    world->tagBody(this);
+    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(definition, "collision", ""), false, 1.0f);
+    storePlacementFromBody();
+    computeBoundingRadius();
+}
+
+void LogicObject::createEditorIcon() {
+    World* world = World::instance();
+    if (!world || !world->m_editor || !m_body) {
+        return;
+    }
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(name());
+    if (!frame) {
+        return;
+    }
+    engine::Sprite* sprite = engine::Sprite::createWithFrame(frame);
+    if (!sprite) {
+        return;
+    }
+    setSprite(sprite);
+    const b2Vec2& p = m_body->GetPosition();
+    sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
+    sprite->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
+    sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
+    if (world->m_renderLayer) {
+        // -999: the sprite's order within its band is its draw order.
+        world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999);
+    }
+}
+
+} // namespace q::SignalSystem
