@@ -137,14 +137,7 @@ float World::cameraStartX(const GameObject* checkpoint) const {
     if (cp->role == q::Checkpoint::End) {
         return cp->position().x - 9.375f;
     }
-    float x = cp->spawnX;
-    if (m_levelInfo && m_levelInfo->mode != 0) {
-        for (const auto& start : cp->multiplayerStarts) {
-            if (start) {
-                x = std::min(x, start->spawnX);
-            }
-        }
-    }
+    const float x = cp->leftmostSpawnPoint().x;
     return x - (m_levelInfo && m_levelInfo->mode == 0 ? 5.5f : 2.5f);
 }
 
@@ -334,10 +327,14 @@ void World::reset(uint32_t flags) {
         if (n > 0) {
             const auto* cp = dynamic_cast<const q::Checkpoint*>(
                 m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))]);
+            // Co-op players start at their own places; the others gather at the leftmost one.
+            const bool coop = m_levelInfo && m_levelInfo->mode == 2;
             for (Player* player : m_activePlayers) {
+                const q::SpawnPoint spawn =
+                    !cp ? q::SpawnPoint{} : (coop ? cp->spawnPointFor(player->index) : cp->leftmostSpawnPoint());
                 for (GameObject* avatar : player->avatars) {
                     if (cp) {
-                        avatar->setPlacement(q::Position{cp->spawnX, cp->spawnY, 0.0f}, cp->spawnAngle);
+                        avatar->setPlacement(q::Position{spawn.x, spawn.y, 0.0f}, spawn.angle);
                     }
                     avatar->reset();
                     tagBody(avatar);
@@ -374,6 +371,12 @@ void World::reset(uint32_t flags) {
         m_endPoint->reset();
         tagBody(m_endPoint);
         deactivateObject(m_endPoint);
+    }
+    // The objects of players who do not take part leave play.
+    for (GameObject* checkpoint : m_checkpoints) {
+        if (auto* cp = dynamic_cast<q::Checkpoint*>(checkpoint)) {
+            cp->applyPlayerPresence();
+        }
     }
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
