@@ -1,6 +1,7 @@
 #include "game/elements/markers/EndPoint.h"
 
 #include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/Edge.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
@@ -50,34 +51,12 @@ int32_t LevelBorderMarker::readRecord(int32_t version, ByteBuffer& buffer, const
     return buffer.failed() ? 1 : 0;
 }
 
-int32_t Edge::writeRecord(ByteBuffer& buffer, const SaveMap&) const {
-    buffer.appendInt(definitionId);
-    buffer.appendByte(mirrored ? 1 : 0);
-    return 0;
-}
-
-int32_t Edge::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&, const ObjectSet&) {
-    if (version != 2 && version != 3) {
-        return 1;
-    }
-    definitionId = buffer.readInt();
-    mirrored = buffer.readByte() != 0;
-    if (version == 2) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
-        const float a = buffer.readFloat();
-        setPlacementAll(Position{x, y, 0.0f}, a, m_placementScale.x, m_placementScale.y);
-    }
-    createBody(m_placementPosition, m_placementAngle);
-    storePlacementFromBody();
-    return buffer.failed() ? 1 : 0;
-}
-
 void registerMarkerClasses() {
     registerObjectCreator(ObjectType::Checkpoint, [](int32_t) { return new Checkpoint(); });
     registerObjectCreator(ObjectType::EndPoint, [](int32_t) { return new EndPoint(); });
     registerObjectCreator(ObjectType::LevelBorderMarker, [](int32_t) { return new LevelBorderMarker(); });
     registerObjectCreator(ObjectType::Edge, [](int32_t) { return new Edge(); });
+    installEdgePieceMaker();
 }
 
 } // namespace q

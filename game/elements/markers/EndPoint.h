@@ -49,24 +49,8 @@ public:
     int32_t side = 0;
 };
 
-// One piece of the level's floor or ceiling row, by the id of its edge definition.
-class Edge : public GameObject {
-public:
-    int32_t typeId() const override { return ObjectType::Edge; }
-    std::string name() const override { return "Edge"; }
-
-    // int32 definition id, byte mirrored.
-    int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
-    // Version 3 as written; version 2 adds float x, y and angle.
-    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
-                       const ObjectSet& created) override;
-
-    int32_t definitionId = 0;
-    bool mirrored = false;
-};
-
 // Installs the creators of the checkpoint, end point, level border marker and edge in the object
-// factory.
+// factory, and the maker of new edge pieces in the level container.
 void registerMarkerClasses();
 
 } // namespace q
