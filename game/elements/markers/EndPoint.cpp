@@ -2,6 +2,7 @@
 
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/Edge.h"
+#include "game/elements/markers/GroupIcon.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
@@ -26,37 +27,13 @@ int32_t EndPoint::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     return buffer.failed() ? 1 : 0;
 }
 
-LevelBorderMarker::LevelBorderMarker() {
-    World* world = World::instance();
-    side = world && world->m_borderLeft ? 1 : 0;
-    m_zOrder = 100;
-}
-
-int32_t LevelBorderMarker::writeRecord(ByteBuffer&, const SaveMap&) const {
-    return 0;
-}
-
-int32_t LevelBorderMarker::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&,
-                                      const ObjectSet&) {
-    float x = m_placementPosition.x;
-    if (version == 1) {
-        x = buffer.readFloat();
-        buffer.readFloat(); // y: a marker always stands at y 5
-    } else if (version != 2) {
-        return 1;
-    }
-    setPlacementAll(Position{x, 5.0f, 0.0f}, 0.0f, m_placementScale.x, m_placementScale.y);
-    createBody(m_placementPosition, 0.0f);
-    storePlacementFromBody();
-    return buffer.failed() ? 1 : 0;
-}
-
 void registerMarkerClasses() {
     registerObjectCreator(ObjectType::Checkpoint, [](int32_t) { return new Checkpoint(); });
     registerObjectCreator(ObjectType::EndPoint, [](int32_t) { return new EndPoint(); });
     registerObjectCreator(ObjectType::LevelBorderMarker, [](int32_t) { return new LevelBorderMarker(); });
     registerObjectCreator(ObjectType::Edge, [](int32_t) { return new Edge(); });
     installEdgePieceMaker();
+    installGroupIconMaker();
 }
 
 } // namespace q

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace engine {
+class Node;
 class Sprite;
 }
 
@@ -17,6 +18,16 @@ public:
     virtual void removeSprite(engine::Sprite* sprite) = 0;
     virtual void spriteMoved(engine::Sprite* sprite) = 0;
     virtual void reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layer, int32_t renderTag) = 0;
+
+    // Plain nodes, each drawn on its own in its layer at its draw order (render tag -1 for none).
+    virtual void addNode(engine::Node*, int32_t /*layer*/, int32_t /*z*/, int32_t /*renderTag*/) {}
+    virtual void removeNode(engine::Node*) {}
+    // A registered node moved, turned or changed size.
+    virtual void nodeMoved(engine::Node*) {}
+    // Primitive nodes drawn together in one batch per layer and blend function.
+    virtual void addGroupedNode(engine::Node*, int32_t /*layer*/, int32_t /*z*/, int32_t /*renderTag*/,
+                                uint32_t /*sourceBlend*/, uint32_t /*destinationBlend*/) {}
+    virtual void removeGroupedNode(engine::Node*) {}
 
     float bloomAmount = 0.3f;
     float brightness = 1.0f;

@@ -63,16 +63,8 @@ void World::addMissingMarkers() {
         add(end);
     }
     if (!m_borderLeft && !m_borderRight) {
-        auto* left = new q::LevelBorderMarker();
-        left->side = 0;
-        left->setPlacementAll(q::Position{m_checkpoints.front()->position().x - 10.0f, 0.0f, 0.0f}, 0.0f,
-                              1.0f, 1.0f);
-        add(left);
-        auto* right = new q::LevelBorderMarker();
-        right->side = 1;
-        right->setPlacementAll(q::Position{m_checkpoints.back()->position().x + 10.0f, 0.0f, 0.0f}, 0.0f,
-                               1.0f, 1.0f);
-        add(right);
+        add(new q::LevelBorderMarker(m_checkpoints.front()->position().x - 10.0f, 0));
+        add(new q::LevelBorderMarker(m_checkpoints.back()->position().x + 10.0f, 1));
     }
 }
 
