@@ -381,6 +381,7 @@ void World::reset(uint32_t flags) {
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
+    warmUpParticleEffects();
     // The effects start from nothing: the kill line's target and the speed factor as they were.
     m_itemEffects->reset();
     // Room for the contacts of the attempt's steps, made now so that the ticks need not grow it:
@@ -597,6 +598,7 @@ void World::tick() {
     deactivateOutside(m_activeObstacles, m_physicsKeep, false);
     deactivateOutside(m_activeItems, m_physicsKeep, false);
     deactivateOutside(m_activeParticleEffects, m_layerKeep, true);
+    stepParticleEffects();
     if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
         deactivateObject(m_endPoint);
     }
@@ -775,7 +777,7 @@ void World::snapshotForInterpolation() {
         }
     }
     for (ObjectList* list : {&m_activeObstacles, &m_activeItems, &m_avatars, &m_activeBackgrounds,
-                             &m_activeParticleEffects, &m_activeEyes}) {
+                             &m_particleEffects, &m_activeEyes}) {
         for (GameObject* object : *list) {
             object->storePreviousTransform();
         }
@@ -803,6 +805,7 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
             place(object);
         }
     }
+    syncParticleEffects(alpha, oneMinusAlpha);
     for (Player* player : m_activePlayers) {
         for (GameObject* avatar : player->avatars) {
             place(avatar);

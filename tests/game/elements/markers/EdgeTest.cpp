@@ -5,7 +5,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
-#include "tests/game/elements/markers/MarkerFixtures.h"
+#include "tests/game/elements/ElementFixtures.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SoundFixtureFolder.h"
 #include "tools/common/StandInWorld.h"
@@ -34,10 +34,10 @@ class EdgeTest : public ::testing::Test {
 protected:
     void SetUp() override { useDefinitions(kEdges); }
     void useDefinitions(const std::string& text) {
-        markertest::parseInto(obstaclesDocument, xml, text);
-        markertest::addFrame("obstacles/edge-a.png", 128.0f, 128.0f);
-        markertest::addFrame("obstacles/edge-b.png", 256.0f, 64.0f);
-        markertest::addFrame("obstacles/edge-c.png", 192.0f, 96.0f);
+        elementtest::parseInto(obstaclesDocument, xml, text);
+        elementtest::addFrame("obstacles/edge-a.png", 128.0f, 128.0f);
+        elementtest::addFrame("obstacles/edge-b.png", 256.0f, 64.0f);
+        elementtest::addFrame("obstacles/edge-c.png", 192.0f, 96.0f);
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
         world->m_random.seed(1000);

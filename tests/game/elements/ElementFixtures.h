@@ -1,5 +1,5 @@
 #pragma once
-// Pieces the marker tests share: definition documents parsed from text and sprite frames of a
+// Pieces the element tests share: definition documents parsed from text and sprite frames of a
 // given size without a texture.
 #include "app/gamedata/GameDocuments.h"
 #include "engine/core/containers/Dictionary.h"
@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace markertest {
+namespace elementtest {
 
 // Parses the text into the document; the text is kept for as long as the document points into it.
 inline void parseInto(XmlDocument& document, std::string& keep, const std::string& text) {
@@ -17,8 +17,8 @@ inline void parseInto(XmlDocument& document, std::string& keep, const std::strin
     document.parse<0>(keep.data());
 }
 
-// Adds a frame of w by h points under the key (no texture: sizes only).
-inline void addFrame(const std::string& key, float w, float h) {
+// Adds a frame of w by h points under the key (without a texture: sizes only).
+inline void addFrame(const std::string& key, float w, float h, engine::Texture2D* texture = nullptr) {
     using engine::String;
     auto* frame = engine::Dictionary::create();
     frame->setObject(String::create("0"), "x");
@@ -33,7 +33,7 @@ inline void addFrame(const std::string& key, float w, float h) {
     frames->setObject(frame, key);
     auto* sheet = engine::Dictionary::create();
     sheet->setObject(frames, "frames");
-    engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, nullptr, "");
+    engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
 }
 
-} // namespace markertest
+} // namespace elementtest
