@@ -9,8 +9,8 @@ namespace q {
 
 namespace {
 
-constexpr uint32_t kSourceAlpha = 0x0302;
-constexpr uint32_t kOneMinusSourceAlpha = 0x0303;
+constexpr uint32_t kBorderSourceAlpha = 0x0302;
+constexpr uint32_t kBorderOneMinusSourceAlpha = 0x0303;
 
 WorldRenderer* renderLayer() {
     World* world = World::instance();
@@ -57,7 +57,7 @@ void LevelBorderMarker::createBlackArea() {
     area->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
     m_blackArea = area;
     if (WorldRenderer* renderer = renderLayer()) {
-        renderer->addGroupedNode(area, layer(), 99999, -1, kSourceAlpha, kOneMinusSourceAlpha);
+        renderer->addGroupedNode(area, layer(), 99999, -1, kBorderSourceAlpha, kBorderOneMinusSourceAlpha);
     }
 }
 

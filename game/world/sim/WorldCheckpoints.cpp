@@ -58,9 +58,7 @@ void World::addMissingMarkers() {
         arrangeCheckpoints();
     }
     if (!m_endPoint) {
-        auto* end = new q::EndPoint();
-        end->setPlacementAll(q::Position{m_checkpoints.back()->position().x, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-        add(end);
+        add(new q::EndPoint(q::Position{m_checkpoints.back()->position().x, 5.0f, 0.0f}));
     }
     if (!m_borderLeft && !m_borderRight) {
         add(new q::LevelBorderMarker(m_checkpoints.front()->position().x - 10.0f, 0));
