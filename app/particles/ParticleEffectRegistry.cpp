@@ -8,6 +8,7 @@
 #include "engine/core/files/FileUtils.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -36,10 +37,26 @@ uint32_t particlePathHash(const std::string& path) {
     return h;
 }
 
-ParticleEffectRegistry* ParticleEffectRegistry::instance() {
-    static ParticleEffectRegistry* registry = new ParticleEffectRegistry(
-        rootElement(&particleEffectsDocument), DeviceProfile::instance().performanceClass);
+namespace {
+
+std::unique_ptr<ParticleEffectRegistry>& registryInstance() {
+    static std::unique_ptr<ParticleEffectRegistry> registry;
     return registry;
+}
+
+} // namespace
+
+ParticleEffectRegistry* ParticleEffectRegistry::instance() {
+    auto& registry = registryInstance();
+    if (!registry) {
+        registry = std::make_unique<ParticleEffectRegistry>(rootElement(&particleEffectsDocument),
+                                                            DeviceProfile::instance().performanceClass);
+    }
+    return registry.get();
+}
+
+void ParticleEffectRegistry::destroyInstance() {
+    registryInstance().reset();
 }
 
 ParticleEffectRegistry::ParticleEffectRegistry(XmlNode* root, int32_t performanceClass) {

@@ -20,6 +20,8 @@ public:
     // The registry of the game's particle_effects.xml, for the device's performance class; made on
     // first use.
     static ParticleEffectRegistry* instance();
+    // Forgets the registry, so that the next instance() reads the document again (tests).
+    static void destroyInstance();
 
     // Builds from the document's root with the performance class (0 poor, 1 medium, other: high).
     // On a poor device the "explosion" part of an effect (its first child of that name) is taken out

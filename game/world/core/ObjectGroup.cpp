@@ -30,7 +30,22 @@ ObjectGroup::PortalPartnerFinder& portalPartnerFinder() {
     return finder;
 }
 
+ObjectGroup::IconMaker& iconMaker() {
+    static ObjectGroup::IconMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void ObjectGroup::setIconMaker(IconMaker maker) {
+    iconMaker() = std::move(maker);
+}
+
+void ObjectGroup::createIcon() {
+    if (!m_icon && iconMaker()) {
+        m_icon = iconMaker()(*this);
+    }
+}
 
 void ObjectGroup::setPortalPartnerFinder(PortalPartnerFinder finder) {
     portalPartnerFinder() = std::move(finder);

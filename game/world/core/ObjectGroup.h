@@ -30,8 +30,12 @@ public:
 
     // Adds the partner of a portal member when it is not a member yet.
     void addPortalPartner(GameObject* object);
-    // The editor handle; made by the editor's group icon class when one is installed.
-    void createIcon() {}
+    // The editor handle, made and added to the world by the group icon class when it is
+    // installed (none: groups have no icon).
+    using IconMaker = std::function<GameObject*(ObjectGroup& group)>;
+    static void setIconMaker(IconMaker maker);
+    void createIcon();
+    GameObject* icon() const { return m_icon; }
 
     const std::vector<GameObject*>& members() const { return m_members; }
     std::vector<Binding>& bindings() { return m_bindings; }
@@ -44,6 +48,8 @@ private:
     std::vector<GameObject*> m_members;
     std::vector<Binding> m_bindings;
     std::vector<GameObject*> m_hidden;
+    // Owned by the world.
+    GameObject* m_icon = nullptr;
 };
 
 } // namespace q

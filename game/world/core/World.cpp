@@ -480,6 +480,7 @@ void World::removeObject(GameObject* object, bool detach) {
         m_frozenMotion.erase(object);
     }
     forgetAvatarInLinkRecords(object);
+    forgetSpawnedEffect(object);
     if (detach) {
         unfileByType(object);
         auto layerIt = m_layers.find(object->layer());

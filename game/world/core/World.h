@@ -43,6 +43,10 @@ namespace platform {
 class Clock;
 }
 
+namespace rapidxml {
+template <class Ch> class xml_node;
+}
+
 // A camera move of the level logic: the camera travels from startX to targetX along
 // x(t) = startX + velocity t + acceleration t^2 / 2 + cubic t^3 / 3, t the elapsed time in seconds,
 // and rests at targetX once the elapsed time reaches the duration.
@@ -315,6 +319,18 @@ public:
     // first step of every tick plays the impacts of the last one.
     void registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point, float impulse);
     void playImpactSounds();
+    // Spawned particle effects (game/world/core/WorldEffects.cpp). An effect element may run while
+    // its live count is below the registry's limit for it (no limit without one); a spawned effect
+    // belongs to the world and counts under its element until it is removed.
+    bool canSpawnEffect(const rapidxml::xml_node<char>* effect) const;
+    void addSpawnedEffect(q::GameObject* effect, const rapidxml::xml_node<char>* element);
+    void forgetSpawnedEffect(const q::GameObject* effect);
+    // The effects' tick, restart warm-up and display (game/world/sim/WorldParticleEffects.cpp):
+    // active effects step and spawned ones that have finished leave; effects with tickInReset run
+    // 100 steps; the active effects are placed between their last two states.
+    void stepParticleEffects();
+    void warmUpParticleEffects();
+    void syncParticleEffects(float currentWeight, float previousWeight);
     // Puts the event system's listener at the camera (the editor camera's point in the editor
     // outside test play).
     void updateSoundListener(float dt);
@@ -611,6 +627,9 @@ public:
     std::unique_ptr<q::ItemEffects, void (*)(q::ItemEffects*)> m_itemEffects{nullptr, nullptr};
     // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
     ImpactSounds m_impacts;
+    // The spawned effects and, per effect element, how many of them live.
+    std::unordered_map<const q::GameObject*, const rapidxml::xml_node<char>*> m_spawnedEffects;
+    std::map<const rapidxml::xml_node<char>*, int32_t> m_liveEffectCounts;
     SoundListener m_soundListener;
     // While false the avatars get no action input; the level logic switches it, every reset sets it.
     bool m_playerInputEnabled = true;

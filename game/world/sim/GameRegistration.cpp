@@ -1,5 +1,6 @@
 #include "game/world/sim/GameRegistration.h"
 
+#include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
@@ -24,6 +25,7 @@ void registerGameLibraries() {
         }
         return sum != 0.0f;
     };
+    registerEffectClasses();
     registerMarkerClasses();
     registerWorldSimulation();
 }

@@ -7,6 +7,7 @@ namespace q {
 //   game/objects/joints    registerJointClasses
 //   game/objects/items     installItemDefinitions
 //   game/logic             SignalSystem::registerLogicLibrary (and the input trigger's action input)
+//   game/elements/effects  registerEffectClasses
 //   game/elements/markers  registerMarkerClasses
 //   game/world/sim         registerWorldSimulation
 // The launch, the tools, the fuzz targets and the tests that run levels call this one function, so

@@ -17,20 +17,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The leftmost spawn point of a checkpoint: its own, or in levels with more players the leftmost
-// of the start places.
-float leftmostSpawnX(const q::Checkpoint& checkpoint, const LevelInfo* info) {
-    float x = checkpoint.spawnX;
-    if (info && info->mode != 0) {
-        for (const auto& start : checkpoint.multiplayerStarts) {
-            if (start) {
-                x = std::min(x, start->spawnX);
-            }
-        }
-    }
-    return x;
-}
-
 q::Checkpoint* newCheckpoint(float x, float y) {
     auto* checkpoint = new q::Checkpoint();
     checkpoint->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
@@ -50,8 +36,8 @@ int32_t World::arrangeCheckpoints() {
     const size_t n = m_checkpoints.size();
     for (size_t i = 0; i < n; ++i) {
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(m_checkpoints[i])) {
-            checkpoint->role =
-                i == 0 ? q::Checkpoint::Start : (i + 1 == n ? q::Checkpoint::End : q::Checkpoint::Middle);
+            checkpoint->setRole(
+                i == 0 ? q::Checkpoint::Start : (i + 1 == n ? q::Checkpoint::End : q::Checkpoint::Middle), false);
         }
     }
     if (m_endPoint && n > 0) {
@@ -72,21 +58,11 @@ void World::addMissingMarkers() {
         arrangeCheckpoints();
     }
     if (!m_endPoint) {
-        auto* end = new q::EndPoint();
-        end->setPlacementAll(q::Position{m_checkpoints.back()->position().x, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
-        add(end);
+        add(new q::EndPoint(q::Position{m_checkpoints.back()->position().x, 5.0f, 0.0f}));
     }
     if (!m_borderLeft && !m_borderRight) {
-        auto* left = new q::LevelBorderMarker();
-        left->side = 0;
-        left->setPlacementAll(q::Position{m_checkpoints.front()->position().x - 10.0f, 0.0f, 0.0f}, 0.0f,
-                              1.0f, 1.0f);
-        add(left);
-        auto* right = new q::LevelBorderMarker();
-        right->side = 1;
-        right->setPlacementAll(q::Position{m_checkpoints.back()->position().x + 10.0f, 0.0f, 0.0f}, 0.0f,
-                               1.0f, 1.0f);
-        add(right);
+        add(new q::LevelBorderMarker(m_checkpoints.front()->position().x - 10.0f, 0));
+        add(new q::LevelBorderMarker(m_checkpoints.back()->position().x + 10.0f, 1));
     }
 }
 
@@ -174,7 +150,7 @@ void World::beginCheckpointSkip() {
     if (target != n - 1) {
         const auto* cp = dynamic_cast<const q::Checkpoint*>(checkpoint);
         const bool single = !m_levelInfo || m_levelInfo->mode == 0;
-        x = (cp ? leftmostSpawnX(*cp, m_levelInfo) : checkpoint->position().x) - (single ? 5.5f : 2.5f);
+        x = (cp ? cp->leftmostSpawnPoint().x : checkpoint->position().x) - (single ? 5.5f : 2.5f);
     }
     m_skipPointX = x * q::pointsPerMetre;
     if (m_hud) {

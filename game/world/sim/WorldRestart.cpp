@@ -1,5 +1,6 @@
 // Restarts of a World, the checkpoint progress of an attempt, the avatars' deaths and arrivals and
 // the end checks of a tick.
+#include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
@@ -77,7 +78,13 @@ void World::resetAttemptRecords(uint32_t flags) {
         m_attemptStartMs = nowMs();
     }
     if (flags & ResetRespawn) {
-        if (!m_replay && !(flags & ResetNoRetryCount)) {
+        // Resuming at a checkpoint that grants a free respawn costs no try.
+        const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+        const auto* at = n > 0 ? dynamic_cast<const q::Checkpoint*>(
+                                     m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))])
+                               : nullptr;
+        const bool freeRespawn = !(flags & ResetNewAttempt) && at && at->freeRespawn;
+        if (!m_replay && !(flags & ResetNoRetryCount) && !freeRespawn) {
             if ((m_levelInfo && m_levelInfo->testPlay) || m_editor) {
                 ++m_editorTries;
             } else if (m_save && levelId() >= 1) {

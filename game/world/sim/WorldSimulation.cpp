@@ -137,14 +137,7 @@ float World::cameraStartX(const GameObject* checkpoint) const {
     if (cp->role == q::Checkpoint::End) {
         return cp->position().x - 9.375f;
     }
-    float x = cp->spawnX;
-    if (m_levelInfo && m_levelInfo->mode != 0) {
-        for (const auto& start : cp->multiplayerStarts) {
-            if (start) {
-                x = std::min(x, start->spawnX);
-            }
-        }
-    }
+    const float x = cp->leftmostSpawnPoint().x;
     return x - (m_levelInfo && m_levelInfo->mode == 0 ? 5.5f : 2.5f);
 }
 
@@ -334,10 +327,14 @@ void World::reset(uint32_t flags) {
         if (n > 0) {
             const auto* cp = dynamic_cast<const q::Checkpoint*>(
                 m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))]);
+            // Co-op players start at their own places; the others gather at the leftmost one.
+            const bool coop = m_levelInfo && m_levelInfo->mode == 2;
             for (Player* player : m_activePlayers) {
+                const q::SpawnPoint spawn =
+                    !cp ? q::SpawnPoint{} : (coop ? cp->spawnPointFor(player->index) : cp->leftmostSpawnPoint());
                 for (GameObject* avatar : player->avatars) {
                     if (cp) {
-                        avatar->setPlacement(q::Position{cp->spawnX, cp->spawnY, 0.0f}, cp->spawnAngle);
+                        avatar->setPlacement(q::Position{spawn.x, spawn.y, 0.0f}, spawn.angle);
                     }
                     avatar->reset();
                     tagBody(avatar);
@@ -375,9 +372,16 @@ void World::reset(uint32_t flags) {
         tagBody(m_endPoint);
         deactivateObject(m_endPoint);
     }
+    // The objects of players who do not take part leave play.
+    for (GameObject* checkpoint : m_checkpoints) {
+        if (auto* cp = dynamic_cast<q::Checkpoint*>(checkpoint)) {
+            cp->applyPlayerPresence();
+        }
+    }
     m_safeX = m_screenWall->position().x + 7.5f;
     m_cameraHeight = 0.0f;
     activateAround(m_screenWall->position().x, true);
+    warmUpParticleEffects();
     // The effects start from nothing: the kill line's target and the speed factor as they were.
     m_itemEffects->reset();
     // Room for the contacts of the attempt's steps, made now so that the ticks need not grow it:
@@ -598,6 +602,7 @@ void World::tick() {
     deactivateOutside(m_activeObstacles, m_physicsKeep, false);
     deactivateOutside(m_activeItems, m_physicsKeep, false);
     deactivateOutside(m_activeParticleEffects, m_layerKeep, true);
+    stepParticleEffects();
     if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
         deactivateObject(m_endPoint);
     }
@@ -776,7 +781,7 @@ void World::snapshotForInterpolation() {
         }
     }
     for (ObjectList* list : {&m_activeObstacles, &m_activeItems, &m_avatars, &m_activeBackgrounds,
-                             &m_activeParticleEffects, &m_activeEyes}) {
+                             &m_particleEffects, &m_activeEyes}) {
         for (GameObject* object : *list) {
             object->storePreviousTransform();
         }
@@ -807,6 +812,7 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
             place(object);
         }
     }
+    syncParticleEffects(alpha, oneMinusAlpha);
     for (Player* player : m_activePlayers) {
         for (GameObject* avatar : player->avatars) {
             place(avatar);

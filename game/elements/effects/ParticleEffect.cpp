@@ -1,0 +1,492 @@
+#include "game/elements/effects/ParticleEffect.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
+#include "app/particles/ParticleEffectRegistry.h"
+#include "app/user/DeviceProfile.h"
+#include "app/util/GameTables.h"
+#include "engine/core/containers/Dictionary.h"
+#include "engine/core/containers/String.h"
+#include "engine/scene/particles/ParticleBatchNode.h"
+#include "engine/scene/particles/ParticleSystemQuad.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrame.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/elements/effects/DustParticleSystem.h"
+#include "game/elements/effects/EndPipeParticleSystem.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "game/world/physics/ShapeCache.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace q {
+
+namespace {
+
+constexpr float kDegreesPerRadian = 57.29578f;
+constexpr float kTick = 0.016666668f;
+constexpr uint32_t kSourceAlpha = 0x0302;
+constexpr uint32_t kOne = 1;
+
+WorldRenderer* renderLayer() {
+    World* world = World::instance();
+    return world ? world->m_renderLayer : nullptr;
+}
+
+bool editing() {
+    World* world = World::instance();
+    if (!world || !world->m_editor) {
+        return false;
+    }
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode != 2 && mode != 4;
+}
+
+bool isNamed(const XmlNode* node, const char* name) {
+    return node && std::strcmp(node->name(), name) == 0;
+}
+
+std::string iconName(const XmlNode* definition) {
+    return xmlTextAttributeOr(definition, "icon", "");
+}
+
+std::string collisionName(const XmlNode* definition) {
+    if (const char* collision = xmlTextAttribute(definition, "collision")) {
+        return collision;
+    }
+    const std::string icon = iconName(definition);
+    return icon.size() >= 4 ? icon.substr(0, icon.size() - 4) : std::string();
+}
+
+} // namespace
+
+XmlNode* placedEffectDefinition(int32_t id) {
+    XmlNode* background = firstChildElement(rootElement(&particleEffectsDocument), "background");
+    for (XmlNode* emitter = firstChildElement(background); emitter; emitter = nextSiblingElement(emitter)) {
+        if (xmlIntAttribute(emitter, "id", -1) == id) {
+            return emitter;
+        }
+    }
+    return nullptr;
+}
+
+ParticleEffect::ParticleEffect() = default;
+
+ParticleEffect::ParticleEffect(XmlNode* definition, const Position& position, float angle, float scale,
+                               int32_t layer)
+    : definition(definition) {
+    m_currentScale = Scale{scale, scale};
+    m_zOrder = xmlIntAttribute(definition, "z", 0);
+    m_layer = layer;
+    m_placementPosition = position;
+    m_placementAngle = angle;
+    m_placementScale = m_currentScale;
+    m_current = m_previous = position;
+    m_currentAngle = m_previousDisplayAngle = angle;
+    tickInReset = xmlIntAttribute(definition, "tickInReset", 0) != 0;
+    createParticleSystem();
+    if (editing()) {
+        createEditorIcon();
+        createBody(position, angle);
+        syncNodeTransform(position, angle);
+    }
+}
+
+ParticleEffect::~ParticleEffect() {
+    releaseParticleSystem();
+}
+
+std::string ParticleEffect::name() const {
+    return xmlTextAttributeOr(definition, "filename", "");
+}
+
+GameObject* ParticleEffect::clone() const {
+    auto* copy = new ParticleEffect(definition, m_current, m_currentAngle, m_currentScale.x, m_layer);
+    copy->m_flags = m_flags;
+    copy->emitting = emitting;
+    copy->runsInTimeStop = runsInTimeStop;
+    copy->setAttachedObject(m_attached);
+    return copy;
+}
+
+void ParticleEffect::releaseParticleSystem() {
+    if (!m_system) {
+        return;
+    }
+    if (WorldRenderer* renderer = renderLayer()) {
+        renderer->removeParticleSystem(m_system);
+    }
+    m_system->release();
+    m_system = nullptr;
+}
+
+void ParticleEffect::createParticleSystem() {
+    releaseParticleSystem();
+    if (!definition) {
+        return;
+    }
+    const std::string folder = xmlTextAttributeOr(rootElement(&particleEffectsDocument), "folder", "");
+    const std::string file = xmlTextAttributeOr(definition, "filename", "");
+    const bool placed = isNamed(definition->parent(), "background");
+    WorldRenderer* renderer = renderLayer();
+    auto frameOf = [&](const std::string& name) {
+        return engine::SpriteFrameCache::instance()->findFrame(folder + "/" + name);
+    };
+    engine::ParticleSystemQuad* system = nullptr;
+    float contentSize = placed ? 2000.0f : 800.0f;
+    if (file == "custom-dust" || file == "custom-end-pipe") {
+        const bool dust = file == "custom-dust";
+        if (dust && isPoorPerformanceDevice()) {
+            return;
+        }
+        engine::SpriteFrame* frame = frameOf(xmlTextAttributeOr(definition, "particlegfx", ""));
+        engine::ParticleBatchNode* batch =
+            frame && renderer ? renderer->particleBatchFor(frame->getTexture(), m_layer, m_zOrder, kSourceAlpha, kOne)
+                              : nullptr;
+        if (!batch) {
+            return;
+        }
+        if (dust) {
+            auto* made = DustParticleSystem::create();
+            if (!made->initDust(batch, m_currentScale.x, frame->getRect(), xmlFloatAttribute(definition, "amount", 0.0f),
+                                xmlFloatAttribute(definition, "speed", 0.0f), xmlFloatAttribute(definition, "size", 0.0f))) {
+                return;
+            }
+            system = made;
+            contentSize = 2000.0f;
+        } else {
+            auto* made = EndPipeParticleSystem::create();
+            // A pipe whose stream cannot be set up has none; the end point lives on without it.
+            if (!made->initEndPipe(batch, frame->getRect(), 1.0f)) {
+                return;
+            }
+            system = made;
+            contentSize = 800.0f;
+        }
+        system->initTexCoordsWithRect(frame->getRect());
+    } else {
+        if (isPoorPerformanceDevice() && placed && xmlIntAttribute(definition, "visibleEvenIfPoorDevice", 0) == 0) {
+            return;
+        }
+        ParticleEffectRegistry* registry = ParticleEffectRegistry::instance();
+        engine::Dictionary* dictionary = registry ? registry->system(folder + "/" + file) : nullptr;
+        if (!dictionary) {
+            return;
+        }
+        engine::SpriteFrame* frame = frameOf(dictionary->textForKey("textureFileName")->text());
+        const uint32_t source = glBlendFactorFromValue(dictionary->textForKey("blendFuncSource")->toInt());
+        const uint32_t destination = glBlendFactorFromValue(dictionary->textForKey("blendFuncDestination")->toInt());
+        engine::ParticleBatchNode* batch =
+            frame && renderer ? renderer->particleBatchFor(frame->getTexture(), m_layer, m_zOrder, source, destination)
+                              : nullptr;
+        if (!batch) {
+            return;
+        }
+        int32_t count = dictionary->textForKey("maxParticles")->toInt();
+        if (definition->first_attribute("maxParticles")) {
+            count = std::min(count, xmlIntAttribute(definition, "maxParticles", count));
+        }
+        auto* made = engine::ParticleSystemQuad::create();
+        if (!made || count < 0 ||
+            !made->initWithDictionaryInBatch(dictionary, batch, frame->getRect(), m_currentScale.x,
+                                             static_cast<uint32_t>(count))) {
+            return;
+        }
+        system = made;
+        system->initTexCoordsWithRect(frame->getRect());
+    }
+    system->retain();
+    system->setContentSize(engine::Size(contentSize, contentSize));
+    system->setPositionType(engine::ParticleSystem::Relative);
+    system->setAnchorPoint(engine::Point(0.5f, 0.5f));
+    m_system = system;
+    placeSystem(m_current, m_currentAngle);
+    if (renderer) {
+        renderer->addParticleSystem(system, m_layer, m_zOrder);
+    }
+}
+
+void ParticleEffect::placeSystem(const Position& position, float angle) {
+    if (!m_system) {
+        return;
+    }
+    m_system->setPosition(engine::Point(position.x * pointsPerMetre, position.y * pointsPerMetre));
+    m_system->setRotation(-angle * kDegreesPerRadian);
+    if (WorldRenderer* renderer = renderLayer()) {
+        renderer->nodeMoved(m_system);
+    }
+}
+
+void ParticleEffect::createEditorIcon() {
+    const std::string icon = iconName(definition);
+    if (icon.empty()) {
+        return;
+    }
+    engine::Sprite* sprite = engine::Sprite::createWithFrameName("editor/" + icon);
+    if (!sprite) {
+        return;
+    }
+    sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(collisionName(definition), false));
+    setSprite(sprite);
+    if (WorldRenderer* renderer = renderLayer()) {
+        renderer->addSprite(sprite, m_layer, m_zOrder, -999);
+    }
+}
+
+void ParticleEffect::createBody(const Position& position, float angle) {
+    m_current = position;
+    m_currentAngle = angle;
+    World* world = World::instance();
+    if (!editing() || iconName(definition).empty() || !world->m_physicsWorld) {
+        return;
+    }
+    destroyBody();
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = b2Vec2(position.x, position.y);
+    def.angle = angle;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
+    m_body = world->m_physicsWorld->CreateBody(&def);
+    world->tagBody(this);
+    ShapeCache::instance().attachFixtures(m_body, collisionName(definition), false, 1.0f);
+    computeBoundingRadius();
+}
+
+void ParticleEffect::setPosition(const Position& position) {
+    GameObject::setPosition(position);
+    m_current = position;
+    placeSystem(m_current, m_currentAngle);
+}
+
+void ParticleEffect::setAngle(float angle) {
+    GameObject::setAngle(angle);
+    m_currentAngle = angle;
+    placeSystem(m_current, m_currentAngle);
+}
+
+void ParticleEffect::setScale(float scale) {
+    m_currentScale = Scale{scale, scale};
+    createParticleSystem();
+}
+
+void ParticleEffect::setPlacementAll(const Position& position, float angle, float scaleX, float scaleY) {
+    GameObject::setPlacementAll(position, angle, scaleX, scaleY);
+    m_current = m_previous = position;
+    m_currentAngle = m_previousDisplayAngle = angle;
+    placeSystem(position, angle);
+}
+
+void ParticleEffect::storePlacementFromBody() {
+    if (m_body) {
+        const b2Vec2& p = m_body->GetPosition();
+        m_current = Position{p.x, p.y, 0.0f};
+        m_currentAngle = m_body->GetAngle();
+    }
+    setPlacementAll(m_current, m_currentAngle, m_currentScale.x, m_currentScale.y);
+}
+
+void ParticleEffect::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    if (m_body) {
+        m_body->SetEnabled(visible);
+    }
+}
+
+void ParticleEffect::setActive(bool active) {
+    GameObject::setActive(active);
+    if (World* world = World::instance(); world && world->m_editor) {
+        return;
+    }
+    enabled = active;
+    refreshEmission();
+}
+
+void ParticleEffect::refreshEmission() {
+    if (!m_system) {
+        return;
+    }
+    if (enabled) {
+        if (emitting) {
+            m_system->resetSystem();
+            m_system->updateWithNoTime();
+        }
+        m_system->setVisible(true);
+    } else {
+        m_system->stopSystem();
+        m_system->updateWithNoTime();
+        m_system->setVisible(false);
+    }
+}
+
+void ParticleEffect::setEmitting(bool on) {
+    if (on == emitting) {
+        return;
+    }
+    emitting = on;
+    if (!m_system) {
+        return;
+    }
+    if (on) {
+        m_system->setActive(true);
+    } else {
+        m_system->stopSystem();
+    }
+    m_system->updateWithNoTime();
+}
+
+void ParticleEffect::setAttachedObject(GameObject* object) {
+    m_attached = object;
+}
+
+void ParticleEffect::reset() {
+    GameObject::reset();
+    m_current = m_previous = m_placementPosition;
+    m_currentAngle = m_previousDisplayAngle = m_placementAngle;
+    if (m_system) {
+        m_system->setVisible(true);
+        m_system->stopSystem();
+        m_system->resetSystem();
+        m_system->updateWithNoTime();
+        if (!emitting) {
+            m_system->stopSystem();
+            m_system->updateWithNoTime();
+        }
+        m_system->setVisible(false);
+        placeSystem(m_current, m_currentAngle);
+    }
+    enabled = false;
+    runsInTimeStop = false;
+    if (m_attached) {
+        const Position at = m_attached->position();
+        m_attachedStartAngle = m_attached->angle();
+        m_attachAngleOffset = m_currentAngle - m_attachedStartAngle;
+        m_attachOffset = {m_current.x - at.x, m_current.y - at.y, m_current.z - at.z};
+    }
+}
+
+void ParticleEffect::storePreviousTransform() {
+    m_previous = m_current;
+    m_previousDisplayAngle = m_currentAngle;
+    if (m_system) {
+        m_system->savePreviousState();
+    }
+}
+
+void ParticleEffect::step() {
+    if (m_attached) {
+        const Position at = m_attached->position();
+        const float turn = m_attached->angle();
+        const float d = turn - m_attachedStartAngle;
+        const float c = std::cos(d);
+        const float s = std::sin(d);
+        const float ox = m_attachOffset[0];
+        const float oy = m_attachOffset[1];
+        setPosition(Position{at.x + c * ox - s * oy, at.y + s * ox + c * oy, at.z});
+        setAngle(turn + m_attachAngleOffset);
+    }
+    if (!enabled || !m_system) {
+        return;
+    }
+    World* world = World::instance();
+    if (world && world->m_timeStopped && !runsInTimeStop) {
+        return;
+    }
+    m_system->update(kTick);
+}
+
+void ParticleEffect::syncDisplay(float currentWeight, float previousWeight) {
+    if (!m_system) {
+        return;
+    }
+    const float x = m_current.x * currentWeight + m_previous.x * previousWeight;
+    const float y = m_current.y * currentWeight + m_previous.y * previousWeight;
+    m_system->setPosition(engine::Point(x * pointsPerMetre, y * pointsPerMetre));
+    m_system->setRotation(-(m_currentAngle * currentWeight + m_previousDisplayAngle * previousWeight) *
+                          kDegreesPerRadian);
+    m_system->updateQuads(currentWeight, previousWeight);
+    if (WorldRenderer* renderer = renderLayer()) {
+        renderer->nodeMoved(m_system);
+    }
+}
+
+int32_t ParticleEffect::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    buffer.appendInt(xmlIntAttribute(definition, "id", 0));
+    buffer.appendByte(emitting ? 1 : 0);
+    auto it = m_attached ? saveMap.find(m_attached) : saveMap.end();
+    buffer.appendShort(static_cast<int16_t>(it == saveMap.end() ? -1 : it->second));
+    return 0;
+}
+
+int32_t ParticleEffect::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                   const ObjectSet&) {
+    if (version < 4 || version > 6) {
+        return 1;
+    }
+    const int32_t id = buffer.readInt();
+    Position at = m_placementPosition;
+    float turn = m_placementAngle;
+    float size = m_placementScale.x;
+    if (version <= 5) {
+        at = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
+        turn = buffer.readFloat();
+        size = buffer.readFloat();
+        m_currentScale = Scale{size, size};
+    }
+    bool emits = true;
+    if (version >= 5) {
+        emits = buffer.readByte() != 0;
+    }
+    const int16_t attached = buffer.readShort();
+    if (buffer.failed()) {
+        return 1;
+    }
+    definition = placedEffectDefinition(id);
+    if (!definition) {
+        definition = placedEffectDefinition(0);
+    }
+    if (!definition) {
+        // Neither the effect nor the one that stands in for unknown ids exists.
+        return 1;
+    }
+    m_zOrder = xmlIntAttribute(definition, "z", 0);
+    emitting = emits;
+    setAttachedObject(attached >= 0 && static_cast<size_t>(attached) < objects.size()
+                          ? objects[static_cast<size_t>(attached)]
+                          : nullptr);
+    setPlacementAll(at, turn, size, size);
+    m_currentScale = Scale{size, size};
+    createParticleSystem();
+    if (editing()) {
+        createEditorIcon();
+        createBody(at, turn);
+        syncNodeTransform(at, turn);
+    }
+    tickInReset = xmlIntAttribute(definition, "tickInReset", 0) != 0;
+    return 0;
+}
+
+void registerEffectClasses() {
+    registerObjectCreator(ObjectType::ParticleEffect, [](int32_t) { return new ParticleEffect(); });
+    ParticleEffectServices::canSpawnEffect = [](const XmlNode* effect) {
+        World* world = World::instance();
+        return world && world->canSpawnEffect(effect);
+    };
+    ParticleEffectServices::spawnEmitter = [](const XmlNode* effect, const XmlNode* emitter, float x, float y) {
+        World* world = World::instance();
+        if (!world) {
+            return;
+        }
+        auto* object =
+            new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, 0.0f, 1.0f, 0);
+        object->enabled = true;
+        object->refreshEmission();
+        world->addSpawnedEffect(object, effect);
+    };
+}
+
+} // namespace q

@@ -1,0 +1,35 @@
+#include "game/elements/markers/GroupIcon.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/core/World.h"
+
+namespace q {
+
+GroupIcon::GroupIcon(ObjectGroup* group, const Position& position, int32_t layer) : m_group(group) {
+    m_definition = firstChildElement(firstChildElement(rootElement(&toolsDocument), "other"), "group_icon");
+    m_zOrder = 200;
+    m_layer = layer;
+    createBody(position, 0.0f);
+    createIcon(xmlTextAttributeOr(m_definition, "gfx", ""));
+    storePlacementFromBody();
+}
+
+std::string GroupIcon::markerShape() const {
+    return xmlTextAttributeOr(m_definition, "collision", "");
+}
+
+void installGroupIconMaker() {
+    ObjectGroup::setIconMaker([](ObjectGroup& group) -> GameObject* {
+        World* world = World::instance();
+        if (!world) {
+            return nullptr;
+        }
+        auto* icon = new GroupIcon(&group, Position{}, 0);
+        world->addObject(icon, false, false);
+        return icon;
+    });
+}
+
+} // namespace q

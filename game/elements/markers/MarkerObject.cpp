@@ -1,0 +1,57 @@
+#include "game/elements/markers/MarkerObject.h"
+
+#include "engine/scene/sprites/Sprite.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "game/world/physics/ShapeCache.h"
+
+namespace q {
+
+bool isEditing() {
+    World* world = World::instance();
+    if (!world || !world->m_editor) {
+        return false;
+    }
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode != 2 && mode != 4;
+}
+
+void MarkerObject::createBody(const Position& position, float angle) {
+    m_placementPosition = Position{position.x, position.y, 0.0f};
+    m_placementAngle = angle;
+    World* world = World::instance();
+    if (!isEditing() || !world->m_physicsWorld) {
+        return;
+    }
+    destroyBody();
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = b2Vec2(position.x, position.y);
+    def.angle = angle;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
+    m_body = world->m_physicsWorld->CreateBody(&def);
+    world->tagBody(this);
+    ShapeCache::instance().attachFixtures(m_body, markerShape(), false, 1.0f);
+    storePlacementFromBody();
+    computeBoundingRadius();
+}
+
+void MarkerObject::createIcon(const std::string& frame) {
+    World* world = World::instance();
+    if (!m_body || !isEditing()) {
+        return;
+    }
+    engine::Sprite* icon = engine::Sprite::createWithFrameName(frame);
+    if (!icon) {
+        return;
+    }
+    icon->setAnchorPoint(ShapeCache::instance().anchorPoint(markerShape(), false));
+    setSprite(icon);
+    syncNodeTransform(position(), angle());
+    if (world->m_renderLayer) {
+        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999);
+    }
+}
+
+} // namespace q

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "game/objects/core/GameObject.h"
+
+#include <string>
+
+namespace q {
+
+// True in an editor world while the editor edits: neither its test play nor its publish play.
+bool isEditing();
+
+// An editor marker: in the editor it has a static body for picking, shaped by its marker shape,
+// and an icon sprite; in play it has neither and keeps its transform itself.
+class MarkerObject : public GameObject {
+public:
+    // Keeps the transform; while editing also makes the static body with the fixtures of the
+    // marker shape, tagged by the world's body counter.
+    void createBody(const Position& position, float angle) override;
+
+protected:
+    // The shape-cache body that shapes the marker body and anchors the icon.
+    virtual std::string markerShape() const = 0;
+    // While editing and once the body exists: the icon from the sprite frame at the body's
+    // transform, anchored like the marker shape, in the object's layer and draw order.
+    void createIcon(const std::string& frame);
+};
+
+} // namespace q

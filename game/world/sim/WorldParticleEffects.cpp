@@ -1,0 +1,62 @@
+// The particle effects in the tick, at a restart and on screen.
+#include "engine/scene/particles/ParticleSystemQuad.h"
+#include "game/elements/effects/ParticleEffect.h"
+#include "game/world/core/World.h"
+
+#include <algorithm>
+
+namespace {
+
+bool finished(const q::ParticleEffect& effect) {
+    const engine::ParticleSystemQuad* system = effect.particleSystem();
+    return !system || (!system->isActive() && system->getParticleCount() == 0);
+}
+
+} // namespace
+
+void World::stepParticleEffects() {
+    // Placed effects step while active; spawned ones (in no activation tree) always, and leave once
+    // their system has nothing left to show. The lists keep insertion order.
+    ObjectList done;
+    for (q::GameObject* object : m_particleEffects) {
+        auto* effect = dynamic_cast<q::ParticleEffect*>(object);
+        if (!effect) {
+            continue;
+        }
+        const bool spawned = m_spawnedEffects.count(object) != 0;
+        if (spawned) {
+            effect->step();
+            if (finished(*effect)) {
+                done.push_back(object);
+            }
+        } else if (std::find(m_activeParticleEffects.begin(), m_activeParticleEffects.end(), object) !=
+                   m_activeParticleEffects.end()) {
+            effect->step();
+        }
+    }
+    for (q::GameObject* object : done) {
+        removeObject(object, true);
+    }
+}
+
+void World::warmUpParticleEffects() {
+    for (q::GameObject* object : m_particleEffects) {
+        auto* effect = dynamic_cast<q::ParticleEffect*>(object);
+        if (!effect || !effect->tickInReset) {
+            continue;
+        }
+        // Run after the activation (which restarts an effect's emission), so that what the
+        // activation switched on starts in full flow.
+        for (int i = 0; i < 100; ++i) {
+            effect->step();
+        }
+    }
+}
+
+void World::syncParticleEffects(float currentWeight, float previousWeight) {
+    for (q::GameObject* object : m_particleEffects) {
+        if (auto* effect = dynamic_cast<q::ParticleEffect*>(object)) {
+            effect->syncDisplay(currentWeight, previousWeight);
+        }
+    }
+}

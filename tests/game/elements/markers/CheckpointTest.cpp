@@ -1,0 +1,272 @@
+#include "game/elements/markers/Checkpoint.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
+#include "tools/common/StandInAvatar.h"
+#include "tools/common/StandInWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+class CheckpointTest : public ::testing::Test {
+protected:
+    void makeWorld(int32_t mode, bool editor = false) {
+        world.reset();
+        auto* info = new LevelInfo(0);
+        info->mode = mode;
+        world = std::make_unique<World>(nullptr, &renderer, info);
+        world->m_editor = editor;
+        world->setStepClock(&clock);
+        world->createPhysicsWorld();
+    }
+    // A static obstacle box with its centre at (x, y), turned by angle.
+    tools::StandInBody* addBox(float x, float y, float halfWidth, float halfHeight, float angle = 0.0f) {
+        auto* box = new tools::StandInBody(q::ObjectType::Obstacle, b2_staticBody, halfWidth, halfHeight);
+        box->createBody(q::Position{x, y, 0.0f}, angle);
+        box->storePlacementFromBody();
+        world->addObject(box, true, false);
+        return box;
+    }
+    void activePlayers(std::initializer_list<int32_t> indices) {
+        int32_t avatarIds[4] = {-1, -1, -1, -1};
+        int32_t none[4] = {-1, -1, -1, -1};
+        for (int32_t i : indices) {
+            avatarIds[i] = 0;
+        }
+        world->setupPlayers(avatarIds, none, none);
+    }
+
+    NullWorldRenderer renderer;
+    platform::FakeClock clock;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(CheckpointTest, SpawnPointLiesOnTheNearerGroundAboveOrBelow) {
+    struct Box {
+        float x, y, halfWidth, halfHeight, angle;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        float y;
+        float spawnY;
+        float angle;
+    } cases[] = {
+        {"nothing above or below", {}, 3.0f, 3.0f + q::spawnHeight, 0.0f},
+        {"high up: cast from 9.3", {}, 12.0f, 9.3f + q::spawnHeight, 0.0f},
+        {"low down: cast from 0.7", {}, 0.2f, 0.7f + q::spawnHeight, 0.0f},
+        {"floor below", {{5.0f, 0.5f, 4.0f, 0.5f, 0.0f}}, 3.0f, 1.0f + q::spawnHeight, 0.0f},
+        {"a ceiling nearer than the floor",
+         {{5.0f, 0.5f, 4.0f, 0.5f, 0.0f}, {5.0f, 8.5f, 4.0f, 0.5f, 0.0f}},
+         6.0f,
+         8.0f - q::spawnHeight,
+         -kPi},
+        {"equal distances take the floor",
+         {{5.0f, 0.5f, 4.0f, 0.5f, 0.0f}, {5.0f, 8.5f, 4.0f, 0.5f, 0.0f}},
+         4.5f,
+         1.0f + q::spawnHeight,
+         0.0f},
+        {"at y 12 the ceiling between 9.3 and 10 is found",
+         {{5.0f, 0.5f, 4.0f, 0.5f, 0.0f}, {5.0f, 9.7f, 4.0f, 0.2f, 0.0f}},
+         12.0f,
+         9.5f - q::spawnHeight,
+         -kPi},
+        {"at y 0.2 the cast starts above a low floor", {{5.0f, 0.25f, 4.0f, 0.25f, 0.0f}}, 0.2f,
+         0.5f + q::spawnHeight, 0.0f},
+    };
+    for (const Case& c : cases) {
+        makeWorld(0);
+        for (const Box& b : c.boxes) {
+            addBox(b.x, b.y, b.halfWidth, b.halfHeight, b.angle);
+        }
+        const q::SpawnPoint spawn = q::computeSpawnPoint(world.get(), 5.0f, c.y);
+        EXPECT_FLOAT_EQ(spawn.x, 5.0f) << c.name;
+        EXPECT_NEAR(spawn.y, c.spawnY, 1e-5f) << c.name;
+        EXPECT_NEAR(spawn.angle, c.angle, 1e-5f) << c.name;
+    }
+}
+
+TEST_F(CheckpointTest, SpawnAngleFollowsASlantedFloor) {
+    makeWorld(0);
+    const float slope = 0.3f;
+    addBox(5.0f, 0.0f, 4.0f, 0.5f, slope);
+    const q::SpawnPoint spawn = q::computeSpawnPoint(world.get(), 5.0f, 4.0f);
+    // The normal of the top face is (-sin a, cos a): atan2 of it less a quarter turn is the slope.
+    EXPECT_NEAR(spawn.angle, slope, 1e-5f);
+    EXPECT_NEAR(spawn.x, 5.0f - std::sin(slope) * q::spawnHeight, 1e-4f);
+}
+
+TEST_F(CheckpointTest, RolesAfterTheSortAndTheStartPlacesBesideEachCheckpoint) {
+    makeWorld(1, true);
+    // Placed without their start places, as the end the editor adds.
+    for (float x : {60.0f, 10.0f, 30.0f}) {
+        tools::addCheckpoint(*world, x, q::Checkpoint::End)->multiplayerStarts = {};
+    }
+    world->arrangeCheckpoints();
+    const int32_t roles[] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
+    for (size_t i = 0; i < 3; ++i) {
+        auto* cp = static_cast<q::Checkpoint*>(world->m_checkpoints[i]);
+        EXPECT_EQ(cp->role, roles[i]) << i;
+        for (int32_t slot = 0; slot < 3; ++slot) {
+            const auto& start = cp->multiplayerStarts[static_cast<size_t>(slot)];
+            if (cp->role == q::Checkpoint::End) {
+                EXPECT_FALSE(start) << i;
+                continue;
+            }
+            ASSERT_TRUE(start) << i;
+            EXPECT_FLOAT_EQ(start->position.x, cp->position().x - 1.5f * static_cast<float>(slot + 1));
+            EXPECT_FLOAT_EQ(start->spawnY, 2.0f + q::spawnHeight);
+        }
+    }
+    // The end checkpoint moved to the middle gives up its starts there and gets them back.
+    auto* last = static_cast<q::Checkpoint*>(world->m_checkpoints[2]);
+    last->setRole(q::Checkpoint::Middle, false);
+    EXPECT_TRUE(last->multiplayerStarts[2]);
+}
+
+TEST_F(CheckpointTest, StartPlacesStayWithinTenMetresOfEachOther) {
+    makeWorld(1, true);
+    auto* cp = tools::addCheckpoint(*world, 20.0f, q::Checkpoint::Start);
+    // Starts at 18.5, 17 and 15.5.
+    struct Case {
+        const char* name;
+        int32_t slot;
+        float x;
+        float expected;
+    } cases[] = {
+        {"a small move", 0, 21.0f, 21.0f},
+        {"past the leftmost + 10", 0, 40.0f, 25.5f},
+        {"past the rightmost - 10", 2, 0.0f, 8.5f},
+    };
+    for (const Case& c : cases) {
+        cp->setMultiplayerStarts(true);
+        cp->setStartPosition(c.slot, q::Position{c.x, 2.0f, 0.0f});
+        EXPECT_FLOAT_EQ(cp->multiplayerStarts[static_cast<size_t>(c.slot)]->position.x, c.expected) << c.name;
+    }
+}
+
+TEST_F(CheckpointTest, SpawnPointForAndLeftmostSpawnPoint) {
+    makeWorld(1);
+    q::Checkpoint cp;
+    cp.spawnX = 10.0f;
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        cp.multiplayerStarts[static_cast<size_t>(slot)]->spawnX = 9.0f - static_cast<float>(slot % 2);
+    }
+    EXPECT_FLOAT_EQ(cp.spawnPointFor(0).x, 10.0f);
+    EXPECT_FLOAT_EQ(cp.spawnPointFor(2).x, 8.0f);
+    // Slot 1's spawn x of 8 is the smallest; the own spawn point is no candidate even when it lies
+    // further left.
+    cp.spawnX = 1.0f;
+    EXPECT_FLOAT_EQ(cp.leftmostSpawnPoint().x, 8.0f);
+    cp.multiplayerStarts[0]->spawnX = 8.0f;
+    cp.multiplayerStarts[0]->spawnY = 4.0f;
+    EXPECT_FLOAT_EQ(cp.leftmostSpawnPoint().y, 4.0f) << "the lower slot wins a tie";
+    for (auto& start : cp.multiplayerStarts) {
+        start.reset();
+    }
+    EXPECT_FLOAT_EQ(cp.leftmostSpawnPoint().x, 1.0f);
+}
+
+TEST_F(CheckpointTest, ObjectsOfAbsentPlayersLeavePlay) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::initializer_list<int32_t> players;
+        bool checkpointStays;
+        bool slotStays[3];
+    } cases[] = {
+        {"two-player multiplayer", 1, {0, 1}, true, {true, false, false}},
+        {"co-op with players 1 and 3", 2, {0, 2}, true, {false, true, false}},
+        {"co-op without player 1", 2, {1}, false, {true, false, false}},
+        {"four-player multiplayer", 1, {0, 1, 2, 3}, true, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        makeWorld(c.mode);
+        activePlayers(c.players);
+        auto* cp = tools::addCheckpoint(*world, 10.0f);
+        q::GameObject* own = addBox(20.0f, 1.0f, 0.5f, 0.5f);
+        cp->linkedObjects.push_back(own);
+        q::GameObject* linked[3];
+        for (size_t slot = 0; slot < 3; ++slot) {
+            linked[slot] = addBox(30.0f + static_cast<float>(slot) * 5.0f, 1.0f, 0.5f, 0.5f);
+            cp->multiplayerStarts[slot]->linkedObjects.push_back(linked[slot]);
+        }
+        cp->applyPlayerPresence();
+        EXPECT_EQ(own->isActive(), c.checkpointStays) << c.name;
+        for (size_t slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(linked[slot]->isActive(), c.slotStays[slot]) << c.name << " slot " << slot;
+        }
+    }
+}
+
+TEST_F(CheckpointTest, DeletingIsRefusedWithTwoCheckpoints) {
+    makeWorld(0);
+    tools::addCheckpoints(*world, {10.0f, 60.0f});
+    EXPECT_FALSE(world->m_checkpoints[0]->canDelete());
+    tools::addCheckpoint(*world, 30.0f);
+    EXPECT_TRUE(world->m_checkpoints[0]->canDelete());
+}
+
+class CheckpointResetTest : public CheckpointTest {
+protected:
+    void SetUp() override { World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); }); }
+    void TearDown() override {
+        world.reset();
+        World::setAvatarMaker(nullptr);
+    }
+    q::Checkpoint* startWithStarts(int32_t mode, std::initializer_list<int32_t> players) {
+        makeWorld(mode);
+        tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
+        auto* cp = static_cast<q::Checkpoint*>(world->m_checkpoints[0]);
+        for (size_t slot = 0; slot < 3; ++slot) {
+            cp->multiplayerStarts[slot]->spawnX = 9.0f - static_cast<float>(slot);
+            cp->multiplayerStarts[slot]->spawnY = 1.5f + static_cast<float>(slot);
+        }
+        activePlayers(players);
+        world->reset(ResetNewAttempt);
+        return cp;
+    }
+};
+
+TEST_F(CheckpointResetTest, CoopPlayersSpawnAtTheirOwnPlaces) {
+    auto* cp = startWithStarts(2, {0, 2});
+    for (const Player* player : world->m_activePlayers) {
+        ASSERT_FALSE(player->avatars.empty());
+        const q::SpawnPoint spawn = cp->spawnPointFor(player->index);
+        EXPECT_FLOAT_EQ(player->avatars.front()->position().x, spawn.x) << player->index;
+        EXPECT_FLOAT_EQ(player->avatars.front()->position().y, spawn.y) << player->index;
+    }
+    EXPECT_FLOAT_EQ(world->m_activePlayers[1]->avatars.front()->position().x, 8.0f);
+}
+
+TEST_F(CheckpointResetTest, MultiplayerPlayersGatherAtTheLeftmostPlace) {
+    startWithStarts(1, {0, 1});
+    for (const Player* player : world->m_activePlayers) {
+        ASSERT_FALSE(player->avatars.empty());
+        EXPECT_FLOAT_EQ(player->avatars.front()->position().x, 7.0f);
+        EXPECT_FLOAT_EQ(player->avatars.front()->position().y, 3.5f);
+    }
+}
+
+TEST_F(CheckpointResetTest, ResumingCostsATryUnlessTheCheckpointGrantsAFreeRespawn) {
+    for (bool freeRespawn : {false, true}) {
+        makeWorld(0);
+        world->m_levelInfo->testPlay = true;
+        tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
+        static_cast<q::Checkpoint*>(world->m_checkpoints[1])->freeRespawn = freeRespawn;
+        activePlayers({0});
+        world->reset(ResetNewAttempt);
+        world->m_checkpointIndex = 1;
+        world->m_editorTries = 0;
+        world->reset(ResetRespawn);
+        EXPECT_EQ(world->m_editorTries, freeRespawn ? 0 : 1) << freeRespawn;
+    }
+}
+
+} // namespace
