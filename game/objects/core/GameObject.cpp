@@ -85,6 +85,7 @@ GameObject* GameObject::clone() const {
 void GameObject::createBody(const Position&, float) {}
 
 void GameObject::destroyBody() {
+    m_bodyParked = false;
     if (m_body) {
         destroyBodyThroughHost(m_body);
         m_body = nullptr;
@@ -111,25 +112,39 @@ void GameObject::setSprite(engine::Sprite* sprite) {
 
 Position GameObject::position() const {
     if (!m_body) {
-        return m_placementPosition;
+        return m_bodyParked ? Position{m_parkedPosition.x, m_parkedPosition.y, 0.0f} : m_placementPosition;
     }
     const b2Vec2& p = m_body->GetPosition();
     return Position{p.x, p.y, 0.0f};
 }
 
 float GameObject::angle() const {
-    return m_body ? m_body->GetAngle() : m_placementAngle;
+    if (m_body) {
+        return m_body->GetAngle();
+    }
+    return m_bodyParked ? m_parkedAngle : m_placementAngle;
 }
 
 void GameObject::moveBody(const b2Vec2& position, float angle) {
     if (m_body) {
         m_body->SetTransform(position, angle);
+    } else if (m_bodyParked) {
+        m_parkedPosition = position;
+        m_parkedAngle = angle;
     }
 }
 
+b2Vec2 GameObject::bodyPosition() const {
+    return m_body ? m_body->GetPosition() : m_parkedPosition;
+}
+
+float GameObject::bodyAngle() const {
+    return m_body ? m_body->GetAngle() : m_parkedAngle;
+}
+
 void GameObject::setPosition(const Position& position) {
-    if (m_body) {
-        moveBody(b2Vec2(position.x, position.y), m_body->GetAngle());
+    if (m_body || m_bodyParked) {
+        moveBody(b2Vec2(position.x, position.y), bodyAngle());
     }
     if (m_sprite) {
         m_sprite->setPositionXY(position.x * pointsPerMetre, position.y * pointsPerMetre);
@@ -138,8 +153,8 @@ void GameObject::setPosition(const Position& position) {
 }
 
 void GameObject::setAngle(float angle) {
-    if (m_body) {
-        moveBody(m_body->GetPosition(), angle);
+    if (m_body || m_bodyParked) {
+        moveBody(bodyPosition(), angle);
     }
     if (m_sprite) {
         m_sprite->setRotation(angle * radiansToDegrees * -1.0f);
@@ -176,15 +191,15 @@ void GameObject::setNodeAngle(float angle) {
 }
 
 void GameObject::setPlacementPosition(const Position& position) {
-    if (m_body) {
-        moveBody(b2Vec2(position.x, position.y), m_body->GetAngle());
+    if (m_body || m_bodyParked) {
+        moveBody(b2Vec2(position.x, position.y), bodyAngle());
     }
     m_editorPosition = m_placementPosition = position;
 }
 
 void GameObject::setPlacementAngle(float angle) {
-    if (m_body) {
-        moveBody(m_body->GetPosition(), angle);
+    if (m_body || m_bodyParked) {
+        moveBody(bodyPosition(), angle);
     }
     m_editorAngle = m_placementAngle = angle;
 }
@@ -240,6 +255,9 @@ void GameObject::setDynamic(bool dynamic) {
 }
 
 float GameObject::computeBaseBoundingRadius() {
+    if (m_bodyParked) {
+        return m_boundingRadius; // measured on the body before it was parked
+    }
     float radius = 0.0f;
     if (m_body) {
         for (b2Fixture* fixture = m_body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
@@ -308,6 +326,8 @@ void GameObject::setFrozen(bool frozen) {
 }
 
 void GameObject::reset() {
+    // A parked body is made anew at the placement like a destroyed one.
+    m_bodyParked = false;
     m_currentScale = m_placementScale;
     m_dormantProxy = m_activeProxy = -1;
     m_frozen = true;
@@ -330,12 +350,12 @@ void GameObject::reset() {
 }
 
 void GameObject::storePlacementFromBody() {
-    if (!m_body) {
+    if (!m_body && !m_bodyParked) {
         return;
     }
-    const b2Vec2& p = m_body->GetPosition();
+    const b2Vec2 p = bodyPosition();
     m_previousPosition = m_placementPosition = Position{p.x, p.y, 0.0f};
-    m_previousAngle = m_placementAngle = m_body->GetAngle();
+    m_previousAngle = m_placementAngle = bodyAngle();
     m_placementScale = m_currentScale;
     syncNodeTransform(m_placementPosition, m_placementAngle);
 }
@@ -347,10 +367,10 @@ void GameObject::setPlacementAll(const Position& position, float angle, float sc
 }
 
 void GameObject::storePreviousTransform() {
-    if (m_body) {
-        const b2Vec2& p = m_body->GetPosition();
+    if (m_body || m_bodyParked) {
+        const b2Vec2 p = bodyPosition();
         m_previousPosition = Position{p.x, p.y, 0.0f};
-        m_previousAngle = m_body->GetAngle();
+        m_previousAngle = bodyAngle();
     }
 }
 
@@ -426,6 +446,9 @@ int32_t GameObject::readRecord(int32_t, ByteBuffer&, const ObjectTable&, const O
 }
 
 void GameObject::rebuildBody() {
+    if (m_bodyParked) {
+        return;
+    }
     const Position p = position();
     const float a = angle();
     b2Vec2 linear = b2Vec2_zero;
@@ -447,7 +470,34 @@ void GameObject::rebuildBody() {
     }
 }
 
+void GameObject::parkBody() {
+    if (!m_body) {
+        return;
+    }
+    const b2Vec2 p = m_body->GetPosition();
+    const float a = m_body->GetAngle();
+    const int32_t bodyTag = tag(m_body);
+    destroyBody();
+    m_bodyParked = true;
+    m_parkedPosition = p;
+    m_parkedAngle = a;
+    m_parkedTag = bodyTag;
+}
+
+bool GameObject::unparkBody() {
+    if (!m_bodyParked) {
+        return false;
+    }
+    m_bodyParked = false;
+    createBody(Position{m_parkedPosition.x, m_parkedPosition.y, 0.0f}, m_parkedAngle);
+    if (m_body) {
+        setTag(m_body, m_parkedTag);
+    }
+    return true;
+}
+
 void GameObject::restoreFromPlacement() {
+    m_bodyParked = false;
     m_currentScale = m_placementScale;
     createBody(m_placementPosition, m_placementAngle);
     syncNodeTransform(m_placementPosition, m_placementAngle);

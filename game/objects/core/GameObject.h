@@ -161,8 +161,19 @@ public:
                                const ObjectSet& created);
 
     b2Filter makeCollisionFilter() const;
-    // Destroys and recreates the body at the current transform, keeping its motion.
+    // Destroys and recreates the body at the current transform, keeping its motion. A parked body
+    // is left parked: it is made from the object's state when it is unparked anyway.
     void rebuildBody();
+    // A body can wait. parkBody destroys the body and remembers its transform and tag; until
+    // unparkBody makes it anew there (through createBody, so a class's createBody builds the whole
+    // body from the object's state) the object stands where its body stood: position() and angle()
+    // answer the kept transform and every move changes it. The world parks the bodies of objects the
+    // camera has not reached, so that the physics steps do not walk them. Destroying the body
+    // (destroyBody) ends the parking.
+    void parkBody();
+    // Makes the parked body; false when the object was not parked.
+    bool unparkBody();
+    bool bodyParked() const { return m_bodyParked; }
     void restoreFromPlacement();
     void syncNodeTransform(const Position& position, float angle);
     void notifyNodeMoved();
@@ -209,6 +220,9 @@ protected:
     void setDefaults();
     float computeBaseBoundingRadius();
     void moveBody(const b2Vec2& position, float angle);
+    // The body's transform, or the parked one.
+    b2Vec2 bodyPosition() const;
+    float bodyAngle() const;
 
     int32_t m_serial = 0;
     float m_boundingRadius = 0.0f;
@@ -231,6 +245,11 @@ protected:
     int32_t m_layer = 0;
     int32_t m_zOrder = 0;
     engine::Sprite* m_sprite = nullptr;
+    // The parked body's transform and tag (parkBody).
+    bool m_bodyParked = false;
+    b2Vec2 m_parkedPosition{0.0f, 0.0f};
+    float m_parkedAngle = 0.0f;
+    int32_t m_parkedTag = 0;
 
 private:
     static inline int32_t s_serialCounter = 0;

@@ -577,6 +577,8 @@ void World::activateObject(GameObject* object, bool withJoints, bool advanceFron
     if (object->body() && object->isActive()) {
         return;
     }
+    // A body parked since the reset is made now, where it was and with its tag.
+    object->unparkBody();
     switch (object->typeId()) {
     case ObjectType::Obstacle:
         m_activeObstacles.push_back(object);
@@ -658,6 +660,8 @@ void World::moveProxiesToLayerTrees(GameObject* object) {
 }
 
 void World::deactivateObject(GameObject* object) {
+    // Its dormant box is made from the body.
+    object->unparkBody();
     moveProxiesToWorldTrees(object);
     if (object->body() && !object->body()->IsEnabled()) {
         object->body()->SetEnabled(true); // creates the fixtures' broad-phase proxies
@@ -737,6 +741,18 @@ void World::activateLayerObject(GameObject* object) {
     }
     if (object->activeProxy() < 0) {
         object->setActiveProxy(layer.activeTree->CreateProxy(layerBox(object), object));
+    }
+}
+
+bool World::canParkBody(const GameObject* object) const {
+    switch (object->typeId()) {
+    case ObjectType::Obstacle:
+    case ObjectType::Item:
+    case ObjectType::Edge:
+        // Joints are made between bodies by the reset.
+        return object->body() && !object->isActive() && m_joints->jointsOf(object).empty();
+    default:
+        return false;
     }
 }
 

@@ -183,6 +183,9 @@ public:
     void activateLayerObject(q::GameObject* object);
     void deactivateLayerObject(q::GameObject* object, bool alreadyOutOfActiveTree);
     void dropDormantProxy(q::GameObject* object);
+    // Whether the reset may park the body of the dormant object until its activation (an obstacle,
+    // item or edge with a body that no joint names); its dormant proxy must be made first.
+    bool canParkBody(const q::GameObject* object) const;
     // Activates, in serial order, every physics object whose dormant proxy overlaps the window.
     void activateDormantIn(const b2AABB& window);
     // The objects whose proxy in the world's dormant or active tree overlaps the box.

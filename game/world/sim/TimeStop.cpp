@@ -54,6 +54,9 @@ void World::setTimeStopped(bool on) {
             if (b2Body* body = object->body()) {
                 m_frozenMotion[object] =
                     FrozenMotion{body->GetLinearVelocity(), body->GetAngularVelocity(), body->IsAwake()};
+            } else if (object->bodyParked()) {
+                // What its body would have had asleep in the dormant tree: no motion, not awake.
+                m_frozenMotion[object] = FrozenMotion{};
             }
             object->setDynamic(false);
             m_timeStoppedObjects.push_back(object);

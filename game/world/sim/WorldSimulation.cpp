@@ -348,12 +348,17 @@ void World::reset(uint32_t flags) {
     restoreAvatarLinks();
     m_links->apply();
     // Every physics object back on its placement, asleep in the dormant tree; a body's tag is the
-    // order it was made in.
+    // order it was made in. The bodies of the plain dormant objects are then parked until the
+    // camera reaches them: a disabled body costs every physics step a visit, and most of a level
+    // lies ahead of the camera.
     for (ObjectList* list : {&m_items, &m_edges, &m_avatars, &m_obstacles}) {
         for (GameObject* object : *list) {
             object->resetAtRestart(checkpointRestart);
             tagBody(object);
             deactivateObject(object);
+            if (canParkBody(object)) {
+                object->parkBody();
+            }
         }
     }
     // The joints' Box2D joints, made anew between the bodies the reset just made.
@@ -386,7 +391,12 @@ void World::reset(uint32_t flags) {
     m_itemEffects->reset();
     // Room for the contacts of the attempt's steps, made now so that the ticks need not grow it:
     // a resting body touches a few others, each touch recorded with a sample or two per step.
-    const auto bodies = static_cast<size_t>(m_physicsWorld->GetBodyCount());
+    // The parked bodies count: each is made once the camera reaches it.
+    auto bodies = static_cast<size_t>(m_physicsWorld->GetBodyCount());
+    for (const ObjectList* list : {&m_items, &m_edges, &m_obstacles}) {
+        bodies += static_cast<size_t>(
+            std::count_if(list->begin(), list->end(), [](const GameObject* o) { return o->bodyParked(); }));
+    }
     static_cast<ContactListener*>(m_contactListener)->reserve(4 * bodies, 8 * bodies);
     resetAttemptRecords(flags);
     // A co-op start that wants it and every multiplayer start wait for the start screen's

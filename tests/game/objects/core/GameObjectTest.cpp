@@ -109,6 +109,73 @@ TEST_F(BodyFixture, ResetPutsAMovedBodyBackAtRestAndAwake) {
     EXPECT_EQ(object.previousPosition(), (q::Position{1.0f, 2.0f, 0.0f}));
 }
 
+// An object whose class makes a box body of half size 1 x 2 m in the fixture's world.
+class BoxMaker : public GameObject {
+public:
+    explicit BoxMaker(b2World& world) : m_world(world) {}
+    void createBody(const q::Position& p, float angle) override {
+        b2BodyDef def;
+        def.position = b2Vec2(p.x, p.y);
+        def.angle = angle;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
+        m_body = m_world.CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(1.0f, 2.0f);
+        m_body->CreateFixture(&box, 1.0f);
+        computeBoundingRadius();
+        ++made;
+    }
+    int made = 0;
+
+private:
+    b2World& m_world;
+};
+
+TEST_F(BodyFixture, AParkedBodyIsMadeAgainWhereItsObjectWasMovedWithItsTag) {
+    BoxMaker object(world);
+    object.setPlacementAll(q::Position{1.0f, 2.0f, 0.0f}, 0.25f, 1.0f, 1.0f);
+    object.reset();
+    object.setTag(object.body(), 7);
+    object.parkBody();
+    EXPECT_TRUE(object.bodyParked());
+    EXPECT_EQ(object.body(), nullptr);
+    EXPECT_EQ(world.GetBodyCount(), 0);
+    EXPECT_FALSE(object.isActive());
+    EXPECT_EQ(object.position(), (q::Position{1.0f, 2.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(object.angle(), 0.25f);
+    EXPECT_FLOAT_EQ(object.computeBoundingRadius(), std::sqrt(5.0f)) << "measured on the body it had";
+
+    // Moves while parked are the parked body's; a rebuild waits for the body to be made.
+    object.setPosition(q::Position{3.0f, 4.0f, 0.0f});
+    object.setAngle(1.0f);
+    object.rebuildBody();
+    EXPECT_EQ(object.made, 1);
+    EXPECT_EQ(object.position(), (q::Position{3.0f, 4.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(object.angle(), 1.0f);
+    EXPECT_EQ(object.placementPosition(), (q::Position{1.0f, 2.0f, 0.0f})) << "the placement stays";
+
+    EXPECT_TRUE(object.unparkBody());
+    EXPECT_FALSE(object.unparkBody());
+    ASSERT_NE(object.body(), nullptr);
+    EXPECT_EQ(object.made, 2);
+    EXPECT_EQ(object.body()->GetPosition(), b2Vec2(3.0f, 4.0f));
+    EXPECT_FLOAT_EQ(object.body()->GetAngle(), 1.0f);
+    EXPECT_EQ(object.tag(object.body()), 7);
+
+    // Destroying the body or resetting the object ends the parking: back to the placement.
+    object.parkBody();
+    object.destroyBody();
+    EXPECT_FALSE(object.bodyParked());
+    EXPECT_EQ(object.position(), (q::Position{1.0f, 2.0f, 0.0f}));
+    object.reset();
+    object.parkBody();
+    object.setPosition(q::Position{8.0f, 8.0f, 0.0f});
+    object.reset();
+    EXPECT_FALSE(object.bodyParked());
+    ASSERT_NE(object.body(), nullptr);
+    EXPECT_EQ(object.body()->GetPosition(), b2Vec2(1.0f, 2.0f));
+}
+
 TEST(GameObjectTest, NewObjectAndCloneDefaults) {
     GameObject object;
     EXPECT_EQ(object.flags(), 0x1E2u);
