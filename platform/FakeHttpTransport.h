@@ -2,6 +2,7 @@
 
 #include "platform/HttpTransport.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -23,6 +24,7 @@ public:
         const size_t number = m_started.size();
         m_started.push_back(request.url);
         ++m_running;
+        m_mostRunning = std::max(m_mostRunning, m_running);
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return !m_hold || number < m_released || (request.cancelled && *request.cancelled); });
         lock.unlock();
@@ -54,6 +56,11 @@ public:
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return condition(m_started.size(), m_running, m_finished); });
     }
+    // The most transfers that ran at once.
+    size_t mostRunning() {
+        std::lock_guard lock(m_mutex);
+        return m_mostRunning;
+    }
     std::vector<std::string> started() {
         std::lock_guard lock(m_mutex);
         return m_started;
@@ -68,4 +75,5 @@ private:
     size_t m_running = 0;
     size_t m_finished = 0;
     size_t m_released = 0;
+    size_t m_mostRunning = 0;
 };

@@ -61,7 +61,11 @@ HttpClient::~HttpClient() {
 void HttpClient::setup(std::unique_ptr<ResponseStore> store, std::unique_ptr<HttpTransport> transport) {
     m_store = store ? std::move(store) : std::make_unique<ResponseStore>();
     m_transport = transport ? std::move(transport) : std::make_unique<CurlHttpTransport>();
-    m_starter = std::make_unique<StdThreadStarter>(*this);
+    m_starter = makeThreadStarter(*this);
+}
+
+std::unique_ptr<ThreadStarter> makeThreadStarter(HttpClient& client) {
+    return std::make_unique<StdThreadStarter>(client);
 }
 
 HttpRequest* HttpClient::enqueue(k::NetworkDataListener* listener, const RequestInfo& info, uint8_t tag,

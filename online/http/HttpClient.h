@@ -101,6 +101,9 @@ private:
     std::atomic<uint32_t> m_dispatchLocks{0};
 };
 
+// The starter that setup installs: one detached thread per request.
+std::unique_ptr<ThreadStarter> makeThreadStarter(HttpClient& client);
+
 // The process's client, made by the application delegate at launch and deleted at exit.
 extern HttpClient* theHttpClient;
 
