@@ -151,7 +151,7 @@ TEST_F(ProgramExitTest, DirectorIsPurgedAndEndsTheViewOnceHoweverTheGameEnds) {
 // transfer still running and waits for its worker before the client goes.
 TEST_F(ProgramExitTest, TheHttpClientLivesFromTheLaunchToTheApplicationsEnd) {
     LevelServiceProcess service;
-    ASSERT_NE(service.port, 0);
+    ASSERT_NE(service.port, 0) << service.problem;
     std::string connectTo;
     for (const std::string& entry : service.settings().connectTo)
         connectTo += entry + " ";

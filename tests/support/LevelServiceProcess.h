@@ -5,8 +5,6 @@
 
 #include <json/json.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -23,7 +21,7 @@ extern char** environ;
 
 // The local level service (tools/level-service) on a loopback port of the kernel's choosing, with
 // a test CA made for this run and the transport's test hooks, started as a child process and
-// stopped by its process id. Its JSON-lines request log is what the tests read.
+// stopped by its process id. Tests check that the port is not 0 before they use it. Its JSON-lines request log is what the tests read.
 //
 // The client reaches it under the names levels.test and static.test (which the certificate names)
 // and wrong.test (which it does not), through connect-to entries.
@@ -34,7 +32,7 @@ public:
         tree.makeFolder("static");
         tree.makeFolder("hold");
         if (run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", ca}) != 0) {
-            ADD_FAILURE() << "the test CA could not be made";
+            problem = "the test CA could not be made";
             return;
         }
         caFile = ca + "/ca.pem";
@@ -48,8 +46,10 @@ public:
             std::ifstream file(tree.path("ready"));
             return static_cast<bool>(file >> port);
         });
-        if (!ready)
-            ADD_FAILURE() << "the level service did not start";
+        if (!ready) {
+            problem = "the level service did not start";
+            port = 0;
+        }
     }
     ~LevelServiceProcess() {
         if (m_pid > 0) {
@@ -112,7 +112,8 @@ public:
     TempTree tree;
     std::string caFile;
     std::string otherCaFile;
-    int port = 0;
+    int port = 0;             // 0 when the service did not start
+    std::string problem;      // why not
 
 private:
     static pid_t spawn(const std::vector<std::string>& arguments) {

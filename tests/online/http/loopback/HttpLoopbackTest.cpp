@@ -48,7 +48,7 @@ protected:
     }
 
     void SetUp() override {
-        ASSERT_NE(service->port, 0);
+        ASSERT_NE(service->port, 0) << service->problem;
         makeClient(service->settings());
     }
     void makeClient(const HttpTransportSettings& settings) {
