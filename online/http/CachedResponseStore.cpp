@@ -43,9 +43,9 @@ void CachedResponseStore::store(HttpRequest& request, HttpResponse&& response, b
             m_lastCacheSweep = time;
             m_cache->sweepExpired();
         }
+        // The record keeps the keys it was posted with: they are set only for a reply that came
+        // from the cache.
         computeCacheKeys(request, request.urlKey, request.bodyKey);
-        response.urlKey = request.urlKey;
-        response.bodyKey = request.bodyKey;
         m_cache->store(request.urlKey, request.bodyKey, response.bytes.data(),
                        static_cast<uint32_t>(response.bytes.size()), request.cacheLifetime);
     }

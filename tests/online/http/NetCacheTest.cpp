@@ -187,7 +187,7 @@ TEST_F(NetCacheTest, OneUrlWithTwoBodiesMakesTwoEntries) {
     EXPECT_EQ(first.urlKey, second.urlKey);
     EXPECT_NE(first.bodyKey, second.bodyKey);
     EXPECT_EQ(store.completedCount.load(), 2u);
-    EXPECT_EQ(store.completed[0].urlKey, first.urlKey); // the record carries the keys it was cached under
+    EXPECT_EQ(store.completed[0].urlKey, 0u); // a reply from the network carries no keys
 
     HttpRequest again = requestFor("https://levels.test/api/feedcontent", "{\"StartID\":\"20\"}", 300);
     ResponseBytes bytes;
