@@ -13,6 +13,10 @@
 #include "app/util/GameFiles.h"
 #include "app/util/LayoutLoading.h"
 #include "game/world/core/World.h"
+#include "online/http/CachedResponseStore.h"
+#include "online/http/HttpClient.h"
+#include "online/http/ServiceConfig.h"
+#include "platform/CurlHttpTransport.h"
 #include "game/world/sim/GameRegistration.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -48,6 +52,9 @@ const char* const* launchSearchPaths(size_t& count) {
 }
 
 AppDelegate::~AppDelegate() {
+    // Stops the transfers still running and waits for their workers; queued requests never start.
+    delete theHttpClient;
+    theHttpClient = nullptr;
     GameData::destroyInstance();
 }
 
@@ -143,7 +150,13 @@ bool AppDelegate::onLaunchFinished() {
     director->setFrameInterval(static_cast<double>(1.0f / 60.0f));
     director->setProjection(engine::Director::kProjection2D);
     bloomEnabled = config->bloom ? 1 : 0;
-    // No HTTP client exists yet: the online services are not part of the game so far.
+    if (!theHttpClient) {
+        // The services named in services.ini, or none: the default hosts never resolve.
+        const ServiceConfig services = loadServiceConfig();
+        theHttpClient = new HttpClient();
+        theHttpClient->setup(std::make_unique<CachedResponseStore>(),
+                             std::make_unique<CurlHttpTransport>(services.transport));
+    }
 
     // The saved language, or the platform's, which is empty here: English.
     const int32_t saved = startSave().language();

@@ -18,11 +18,13 @@ public:
 
 // The game's application object. Its launch, run once before the first frame, sets the engine up
 // for the game (search paths, resolution folder, design size, frame interval), loads the definition
-// files and the localisation, chooses the language and runs the splash. Minimising or leaving the
+// files and the localisation, creates the HTTP client over the services of services.ini, chooses the
+// language and runs the splash. Minimising or leaving the
 // window, and coming back to it, ask a running level to pause.
 class AppDelegate : public engine::Application, public AchievementsListener {
 public:
-    // Releases what the launch set up: the game data with its sound.
+    // Releases what the launch set up: the HTTP client (after its running transfers have stopped)
+    // and the game data with its sound.
     ~AppDelegate() override;
 
     // The run loop, and then the rest of the director's shut-down: however the loop ended, the

@@ -105,3 +105,19 @@ b += struct.pack("<I", 1) + struct.pack("<i", 1)
 b += struct.pack("<I", 2) + struct.pack("<iIi", 0, 1, 2) + struct.pack("<iIii", 1, 2, 2, 7)
 open("corpus/input_recording/seed-events.qrec", "wb").write(b)
 PY
+
+# The response cache: a u32 index length, the index file, then the data file.
+mkdir -p corpus/netcache
+python3 - <<'PY'
+import struct
+def words(*v): return b"".join(struct.pack("<I", x) for x in v)
+cap = 8388608
+def seed(name, index, data):
+    open("corpus/netcache/" + name, "wb").write(struct.pack("<I", len(index)) + index + data)
+seed("one-entry", words(1, 2) + words(5, 6, 0, 14, 2000) + words(0, 0, 14, cap - 14, 0), words(10) + b"0123456789")
+seed("expired-between-free", words(1, 3) + words(0, 0, 0, 8, 0) + words(7, 7, 8, 9, 10) + words(0, 0, 17, cap - 17, 0),
+     bytes(8) + words(5) + b"hello")
+seed("length-mismatch", words(1, 2) + words(5, 6, 0, 14, 2000) + words(0, 0, 14, cap - 14, 0), words(11) + b"0123456789")
+seed("short-of-range", words(1, 1) + words(0, 0, 0, 100, 0), b"")
+seed("count-too-large", words(1, 1000) + words(0, 0, 0, cap, 0), b"")
+PY

@@ -10,7 +10,9 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Node.h"
 #include "engine/scene/node/Scene.h"
+#include "online/http/HttpClient.h"
 #include "platform/NullAudioBackend.h"
+#include "tests/support/LevelServiceProcess.h"
 
 using namespace engine;
 using platform::EventType;
@@ -143,6 +145,46 @@ TEST_F(ProgramExitTest, DirectorIsPurgedAndEndsTheViewOnceHoweverTheGameEnds) {
         view = nullptr;
         drainEvents(); // the quit that ending it asks for
     }
+}
+
+// The launch makes the HTTP client over the services of services.ini; the application's end stops a
+// transfer still running and waits for its worker before the client goes.
+TEST_F(ProgramExitTest, TheHttpClientLivesFromTheLaunchToTheApplicationsEnd) {
+    LevelServiceProcess service;
+    ASSERT_NE(service.port, 0) << service.problem;
+    std::string connectTo;
+    for (const std::string& entry : service.settings().connectTo)
+        connectTo += entry + " ";
+    dataTree.write("xdg/Quillow/services.ini",
+                   "[services]\nca_file = " + service.caFile + "\nconnect_to = " + connectTo + "\n");
+
+    class Silent : public k::NetworkDataListener {
+    public:
+        void onDataReceived(const HttpResponse&) override { ++calls; }
+        void onRequestFailed(const RequestInfo&, const HttpError&) override { ++calls; }
+        int calls = 0;
+    } listener;
+    auto delegate = std::make_unique<AppDelegate>();
+    HttpClient* client = nullptr;
+    onPass = [&](int pass) {
+        if (pass == 100) {
+            client = theHttpClient;
+            ASSERT_NE(client, nullptr);
+            client->enqueue(&listener, RequestInfo{}, 255, "https://levels.test/hook/hold?name=never&size=1");
+            client->pump();
+        }
+        if (pass == 200)
+            Director::instance()->end();
+    };
+    EXPECT_EQ(delegate->run(), 0);
+    view = nullptr;
+    ASSERT_EQ(theHttpClient, client);
+    ASSERT_TRUE(LevelServiceProcess::waitFor([&] { return !service.begun("name=never").empty(); }));
+    EXPECT_EQ(client->activeWorkers(), 1);
+
+    delegate.reset();
+    EXPECT_EQ(theHttpClient, nullptr);
+    EXPECT_EQ(listener.calls, 0);
 }
 
 } // namespace

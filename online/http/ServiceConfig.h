@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/CurlHttpTransport.h"
+
+#include <string>
+#include <vector>
+
+// Where the online services live. Read from the optional "services.ini" in the user data folder
+// (beside "config.ini"):
+//
+//   [services]
+//   level_service = levels.example.org     ; host names, without scheme
+//   static = static.example.org
+//   probe = levels.example.org
+//   ca_file = /path/to/ca.pem              ; certificates to trust instead of the system's
+//   connect_to = levels.test:443:127.0.0.1:8443 static.test:443:127.0.0.1:8443
+//
+// The defaults are names under ".invalid", which never resolve: an unconfigured game contacts
+// nobody.
+struct ServiceConfig {
+    std::string levelServiceHost = "levels.quillow.invalid";
+    std::string staticHost = "static.quillow.invalid";
+    std::string probeHost = "probe.quillow.invalid";
+    HttpTransportSettings transport;
+};
+
+// The configuration in the text of a services.ini; unknown keys and sections are ignored, and a
+// text that does not parse gives the defaults.
+ServiceConfig parseServiceConfig(const std::string& text);
+// The configuration of the user data folder's services.ini, or the defaults without one.
+ServiceConfig loadServiceConfig();

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "platform/CurlHttpTransport.h"
+#include "tests/support/TempTree.h"
+
+#include <json/json.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+// The local level service (tools/level-service) on a loopback port of the kernel's choosing, with
+// a test CA made for this run and the transport's test hooks, started as a child process and
+// stopped by its process id. Tests check that the port is not 0 before they use it. Its JSON-lines request log is what the tests read.
+//
+// The client reaches it under the names levels.test and static.test (which the certificate names)
+// and wrong.test (which it does not), through connect-to entries.
+class LevelServiceProcess {
+public:
+    LevelServiceProcess() {
+        const std::string ca = tree.makeFolder("ca");
+        tree.makeFolder("static");
+        tree.makeFolder("hold");
+        if (run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", ca}) != 0) {
+            problem = "the test CA could not be made";
+            return;
+        }
+        caFile = ca + "/ca.pem";
+        otherCaFile = ca + "/other-ca.pem";
+        m_pid = spawn({"python3", QUILLOW_LEVEL_SERVICE, "serve", "--cert", ca + "/server.pem", "--key",
+                       ca + "/server.key", "--log", tree.path("log.jsonl"), "--ready-file", tree.path("ready"),
+                       "--static-host", "static.test", "--static-dir", tree.path("static"), "--test-hooks",
+                       "--hold-dir", tree.path("hold")});
+        // Waits for the service to listen: it writes its port once it does.
+        const bool ready = waitFor([&] {
+            std::ifstream file(tree.path("ready"));
+            return static_cast<bool>(file >> port);
+        });
+        if (!ready) {
+            problem = "the level service did not start";
+            port = 0;
+        }
+    }
+    ~LevelServiceProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
+    }
+    LevelServiceProcess(const LevelServiceProcess&) = delete;
+    LevelServiceProcess& operator=(const LevelServiceProcess&) = delete;
+
+    // Trusts the test CA (or another file) and sends the test names to the service.
+    HttpTransportSettings settings(const std::string& ca = "") const {
+        HttpTransportSettings settings;
+        settings.caFile = ca.empty() ? caFile : ca;
+        for (const char* name : {"levels.test", "static.test", "wrong.test"})
+            settings.connectTo.push_back(std::string(name) + ":443:127.0.0.1:" + std::to_string(port));
+        // Nothing listens on port 1.
+        settings.connectTo.push_back("refused.test:443:127.0.0.1:1");
+        return settings;
+    }
+
+    // The log's lines so far.
+    std::vector<Json::Value> log() const {
+        std::vector<Json::Value> lines;
+        std::ifstream file(tree.path("log.jsonl"));
+        Json::CharReaderBuilder builder;
+        for (std::string line; std::getline(file, line);) {
+            Json::Value value;
+            std::string errors;
+            std::istringstream in(line);
+            if (Json::parseFromStream(builder, in, &value, &errors))
+                lines.push_back(value);
+        }
+        return lines;
+    }
+    // The "begin" lines whose query contains the text.
+    std::vector<Json::Value> begun(const std::string& queryPart) const {
+        std::vector<Json::Value> lines;
+        for (const Json::Value& line : log())
+            if (line["event"].asString() == "begin" && line["query"].asString().find(queryPart) != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    }
+
+    // Lets the held requests of that name answer.
+    void release(const std::string& name) const { tree.write("hold/" + name, ""); }
+    void addStaticFile(const std::string& name, const std::string& bytes) const { tree.write("static/" + name, bytes); }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    TempTree tree;
+    std::string caFile;
+    std::string otherCaFile;
+    int port = 0;             // 0 when the service did not start
+    std::string problem;      // why not
+
+private:
+    static pid_t spawn(const std::vector<std::string>& arguments) {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        return pid;
+    }
+    static int run(const std::vector<std::string>& arguments) {
+        const pid_t pid = spawn(arguments);
+        int status = 0;
+        if (pid <= 0 || waitpid(pid, &status, 0) != pid)
+            return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_pid = -1;
+};
