@@ -59,7 +59,8 @@ public:
     // Every logic object but the button triggers (which stay visible).
     void setVisible(bool visible) override;
     // After a group was duplicated: the duplicates' connections and references to objects of the
-    // group name the duplicates instead.
+    // group name the duplicates instead. For the world's remapping of references after the editor
+    // duplicated objects, which does not exist yet; until then only tests call it.
     void relink(const std::vector<GameObject*>& duplicated, const std::vector<GameObject*>& duplicates);
 
     // Records that the value source drives the target's property. False when the link closes a

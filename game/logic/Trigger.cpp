@@ -100,7 +100,7 @@ int32_t Trigger::readSignalRecord(int32_t version, ByteBuffer& buffer, const Obj
 TriggerHit::TriggerHit() : Trigger(2) {
     setZOrder(100);
     TriggerHit::loadDefaults();
-    definition = lookUpDefinition("triggers", "hit");
+    definition = lookUpDefinition("triggers", definitionKey(2));
 }
 
 void TriggerHit::loadDefaults() {
@@ -272,7 +272,7 @@ int32_t TriggerHit::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
 
 TriggerInput::TriggerInput() : Trigger(4) {
     TriggerInput::loadDefaults();
-    definition = lookUpDefinition("triggers", "input");
+    definition = lookUpDefinition("triggers", definitionKey(4));
 }
 
 void TriggerInput::loadDefaults() {
@@ -360,7 +360,7 @@ int32_t TriggerInput::readSignalRecord(int32_t version, ByteBuffer& buffer, cons
 
 TriggerInterval::TriggerInterval() : Trigger(3) {
     TriggerInterval::loadDefaults();
-    definition = lookUpDefinition("triggers", "interval");
+    definition = lookUpDefinition("triggers", definitionKey(3));
 }
 
 void TriggerInterval::loadDefaults() {
