@@ -3,6 +3,7 @@
 #include "engine/core/base/EngineLog.h"
 #include "game/logic/Event.h"
 #include "game/logic/Filter.h"
+#include "game/logic/LogicDefaults.h"
 #include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSource.h"
@@ -27,10 +28,6 @@ template <typename T, typename U> bool eraseFirst(std::vector<T*>& list, const U
     }
     list.erase(it);
     return true;
-}
-
-template <typename T, typename U> bool listed(const std::vector<T*>& list, const U* object) {
-    return std::find(list.begin(), list.end(), object) != list.end();
 }
 
 bool inKeep(const WorldLogic::KeepSet& keep, const GameObject* object) {
@@ -161,7 +158,7 @@ void SignalNetwork::removeObject(GameObject* object) {
         }
         break;
     case ObjectType::ValueSource:
-        if (auto* valueSource = dynamic_cast<LogicObject*>(object); valueSource && listed(valueSources, object)) {
+        if (auto* valueSource = dynamic_cast<LogicObject*>(object); valueSource && listContains(valueSources, object)) {
             removeValueSource(valueSource);
         }
         break;
@@ -226,16 +223,16 @@ void SignalNetwork::ensureActive(GameObject* object) {
     bool active = false;
     switch (object->typeId()) {
     case ObjectType::Trigger:
-        active = listed(activeTriggers, object) || listed(activeHitTriggers, object);
+        active = listContains(activeTriggers, object) || listContains(activeHitTriggers, object);
         break;
     case ObjectType::Event:
-        active = listed(activeEvents, object);
+        active = listContains(activeEvents, object);
         break;
     case ObjectType::Filter:
-        active = listed(activeFilters, object);
+        active = listContains(activeFilters, object);
         break;
     case ObjectType::ValueSource:
-        active = listed(activeValueSources, object);
+        active = listContains(activeValueSources, object);
         break;
     default:
         return;
@@ -343,7 +340,7 @@ void SignalNetwork::restart(bool checkpointRestart) {
     // In dependency order, so that always-active value sources are updated in it.
     std::vector<LogicObject*> ordered = evaluationOrder;
     for (LogicObject* valueSource : valueSources) {
-        if (!listed(ordered, valueSource)) {
+        if (!listContains(ordered, valueSource)) {
             ordered.push_back(valueSource);
         }
     }
@@ -429,7 +426,7 @@ void SignalNetwork::processHitContact(GameObject* a, GameObject* b) {
     // A firing may change the list (its signal can reach an enabler); walk a copy.
     const std::vector<TriggerHit*> hits = activeHitTriggers;
     for (TriggerHit* hit : hits) {
-        if (hit->enabled && listed(activeHitTriggers, hit)) {
+        if (hit->enabled && listContains(activeHitTriggers, hit)) {
             hit->offerContact(a, b);
         }
     }
@@ -522,7 +519,7 @@ void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std
         }
         if (auto* event = dynamic_cast<Event*>(copy)) {
             for (size_t i = 0; i < n; ++i) {
-                if (listed(event->targets, duplicated[i])) {
+                if (listContains(event->targets, duplicated[i])) {
                     event->removeTarget(duplicated[i]);
                     event->addTarget(duplicates[i]);
                 }
@@ -530,7 +527,7 @@ void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std
         }
         if (auto* area = dynamic_cast<TriggerArea*>(copy)) {
             for (size_t i = 0; i < n; ++i) {
-                if (listed(area->targets, duplicated[i])) {
+                if (listContains(area->targets, duplicated[i])) {
                     area->removeTarget(duplicated[i]);
                     area->addTarget(duplicates[i]);
                 }
@@ -543,7 +540,7 @@ void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std
         if (auto* hit = dynamic_cast<TriggerHit*>(copy)) {
             for (int32_t side = 0; side < 2; ++side) {
                 for (size_t i = 0; i < n; ++i) {
-                    if (listed(hit->sideTargets[static_cast<size_t>(side)], duplicated[i])) {
+                    if (listContains(hit->sideTargets[static_cast<size_t>(side)], duplicated[i])) {
                         hit->removeSideTarget(side, duplicated[i]);
                         hit->addSideTarget(side, duplicates[i]);
                     }

@@ -1,6 +1,7 @@
 #include "game/logic/Trigger.h"
 
 #include "game/logic/ConnectionLines.h"
+#include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
@@ -14,32 +15,8 @@ namespace q::SignalSystem {
 
 namespace {
 
-bool contains(const std::vector<GameObject*>& list, const GameObject* object) {
-    return std::find(list.begin(), list.end(), object) != list.end();
-}
-
 // The editor properties of the hit trigger's two side lists.
 constexpr int32_t sideListProperty[2] = {76, 80};
-
-// A property's default taken as an integer (truncated); a value that is not a number, or lies
-// beyond the integers, from a damaged definition file gives 0 or the nearest integer.
-int32_t defaultInt(int32_t propertyId) {
-    const float value = propertyDefaultValue(propertyId);
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483520.0f) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value <= -2147483648.0f) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
-
-bool defaultFlag(int32_t propertyId) {
-    return propertyDefaultValue(propertyId) != 0.0f;
-}
 
 } // namespace
 
@@ -176,7 +153,7 @@ bool TriggerHit::sideMatches(const GameObject* object, int32_t side) const {
         return true;
     }
     const auto& list = sideTargets[static_cast<size_t>(side)];
-    if (contains(list, object)) {
+    if (listContains(list, object)) {
         return true;
     }
     // An object emitter in the list stands for the objects it spawned during play; an object of
@@ -224,7 +201,7 @@ void TriggerHit::removeSideTarget(int32_t side, GameObject* object) {
 
 void TriggerHit::addSideTarget(int32_t side, GameObject* object) {
     auto& list = sideTargets[static_cast<size_t>(side)];
-    if (object && !contains(list, object)) {
+    if (object && !listContains(list, object)) {
         list.push_back(object);
         ConnectionLines::createForProperty(object, this, sideListProperty[side]);
     }

@@ -4,6 +4,7 @@
 #include "app/gamedata/GameDocuments.h"
 #include "app/gamedata/XmlElements.h"
 #include "game/logic/ConnectionLines.h"
+#include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/PolygonCheck.h"
@@ -22,10 +23,6 @@ namespace {
 constexpr int32_t targetListProperty = 40;
 // The collision category of the sensor box.
 constexpr uint16 SensorBoxCategory = 0x4000;
-
-bool contains(const std::vector<GameObject*>& list, const GameObject* object) {
-    return std::find(list.begin(), list.end(), object) != list.end();
-}
 
 // In the editor, outside its test play and publish validation play.
 bool editingLevel() {
@@ -194,7 +191,7 @@ bool TriggerArea::fires(const GameObject* other) const {
     } else if (other->typeId() == ObjectType::Edge && (triggerMask & 4)) {
         return true;
     }
-    if (contains(targets, other)) {
+    if (listContains(targets, other)) {
         return true;
     }
     const World* world = World::instance();
@@ -256,7 +253,7 @@ void TriggerArea::update() {
 }
 
 void TriggerArea::addTarget(GameObject* object) {
-    if (object && !contains(targets, object)) {
+    if (object && !listContains(targets, object)) {
         targets.push_back(object);
         ConnectionLines::createForProperty(object, this, targetListProperty);
     }

@@ -42,27 +42,6 @@ bool editorWorld() {
 
 } // namespace
 
-int32_t truncatedInt(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value >= 2147483647.0f) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    if (value <= -2147483648.0f) {
-        return std::numeric_limits<int32_t>::min();
-    }
-    return static_cast<int32_t>(value);
-}
-
-int32_t defaultInt(int32_t propertyId) {
-    return truncatedInt(propertyDefaultValue(propertyId));
-}
-
-bool defaultFlag(int32_t propertyId) {
-    return propertyDefaultValue(propertyId) != 0.0f;
-}
-
 SignalNetwork* currentNetwork() {
     World* world = World::instance();
     return world && world->m_logic ? dynamic_cast<SignalNetwork*>(world->m_logic.get()) : nullptr;

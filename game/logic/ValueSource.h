@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/logic/LogicDefaults.h"
 #include "game/logic/LogicObject.h"
 #include "game/world/core/ObjectGroup.h"
 
@@ -141,12 +142,6 @@ ResolvedReference resolveReference(const ObjectTable& objects, int32_t reference
 // The object's index in the save, else -2 - p for an avatar of player p, else -1.
 int16_t referenceOf(const SaveMap& saveMap, const GameObject* object);
 
-// A float truncated toward zero to an int32; NaN gives 0, numbers beyond the range its nearest end.
-int32_t truncatedInt(float value);
-// The kinds' field defaults: an integer field takes its property's default truncated, a flag is set
-// by a default other than 0.
-int32_t defaultInt(int32_t propertyId);
-bool defaultFlag(int32_t propertyId);
 
 // Installs the apply-value handlers of the value sources' own input properties.
 void installValueSourceAppliers();
