@@ -116,7 +116,10 @@ void EndPoint::createBody(const Position& position, float angle) {
     def.angle = angle;
     def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
     m_body = world->m_physicsWorld->CreateBody(&def);
-    ShapeCache::instance().attachFixtures(m_body, "tube-tip", false, 1.0f);
+    // Worlds without the shape (tools and tests without data) keep a tip without fixtures.
+    if (ShapeCache::instance().find("tube-tip")) {
+        ShapeCache::instance().attachFixtures(m_body, "tube-tip", false, 1.0f);
+    }
     world->tagBody(this);
     GameObject::storePlacementFromBody();
     computeBoundingRadius();
@@ -132,7 +135,9 @@ void EndPoint::buildGraphics() {
         m_tip->retain();
         m_tip->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
         m_tip->setRotation(degrees);
-        m_tip->setAnchorPoint(ShapeCache::instance().anchorPoint("tube-tip", false));
+        if (ShapeCache::instance().find("tube-tip")) {
+            m_tip->setAnchorPoint(ShapeCache::instance().anchorPoint("tube-tip", false));
+        }
         if (renderer) {
             renderer->addNode(m_tip, m_layer, m_zOrder, -1);
         }

@@ -22,8 +22,9 @@ std::string GroupIcon::markerShape() const {
 
 void installGroupIconMaker() {
     ObjectGroup::setIconMaker([](ObjectGroup& group) -> GameObject* {
+        // Only the editor shows groups; a level in play has no icons.
         World* world = World::instance();
-        if (!world) {
+        if (!world || !world->m_editor) {
             return nullptr;
         }
         auto* icon = new GroupIcon(&group, Position{}, 0);

@@ -222,6 +222,8 @@ void World::clearObjects(bool all) {
             lists->all.clear();
         }
         m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_spawnedEffects.clear();
+        m_liveEffectCounts.clear();
         m_levelObjects.clear();
         m_levelObjectIndex.clear();
         m_markers.clear();

@@ -68,9 +68,13 @@ TEST_F(BorderMarkerTest, MarkersAndGroupIconsHaveBodiesOnlyInTheEditor) {
         q::installGroupIconMaker();
         ObjectGroupRegistry groups;
         q::ObjectGroup* group = groups.createGroup();
+        if (!editor) {
+            EXPECT_EQ(group->icon(), nullptr);
+            continue;
+        }
         ASSERT_NE(group->icon(), nullptr);
         EXPECT_EQ(group->icon()->typeId(), q::ObjectType::GroupIcon);
-        EXPECT_EQ(group->icon()->body() != nullptr, editor);
+        EXPECT_NE(group->icon()->body(), nullptr);
         EXPECT_EQ(static_cast<q::GroupIcon*>(group->icon())->group(), group);
     }
 }

@@ -1,4 +1,5 @@
 #include "game/elements/markers/Checkpoint.h"
+#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -266,6 +268,61 @@ TEST_F(CheckpointResetTest, ResumingCostsATryUnlessTheCheckpointGrantsAFreeRespa
         world->m_editorTries = 0;
         world->reset(ResetRespawn);
         EXPECT_EQ(world->m_editorTries, freeRespawn ? 0 : 1) << freeRespawn;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// CHEP records as older levels hold them.
+TEST_F(CheckpointTest, OlderRecordsRead) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        int32_t version;
+        std::vector<uint8_t> bytes;
+        float x, spawnX, spawnY, spawnAngle;
+        bool freeRespawn;
+        float startSpawnX;
+    } cases[] = {
+        {"version 4: the position in the record",
+         0,
+         4,
+         {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x 8*/ 0, 0, 0, 0x41,
+          /*spawn y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0, /*free*/ 1},
+         8.0f, 8.0f, 1.0f, 0.0f, true, 0.0f},
+        {"version 5: a spawn point that is not a number becomes 0",
+         0,
+         5,
+         {/*role*/ 1, /*spawn x NaN*/ 0, 0, 0xC0, 0x7F, /*spawn y 1*/ 0, 0, 0x80, 0x3F,
+          /*angle inf*/ 0, 0, 0x80, 0x7F, /*free*/ 0},
+         3.0f, 0.0f, 0.0f, 0.0f, false, 0.0f},
+        {"version 5 with starts placed at their spawn points",
+         1,
+         5,
+         {/*role*/ 0, /*spawn x 2*/ 0, 0, 0, 0x40, /*spawn y 1*/ 0, 0, 0x80, 0x3F, 0, 0, 0, 0, /*free*/ 0,
+          /*start 0: spawn x 1, y 1, angle 0*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
+          /*start 1*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
+          /*start 2*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0},
+         3.0f, 2.0f, 1.0f, 0.0f, false, 1.0f},
+    };
+    for (const Case& c : cases) {
+        makeWorld(c.mode);
+        q::Checkpoint cp;
+        cp.setPlacementAll(q::Position{3.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        ByteBuffer bytes(c.bytes.data(), c.bytes.size());
+        ASSERT_EQ(cp.readRecord(c.version, bytes, {}, {}), 0) << c.name;
+        EXPECT_FLOAT_EQ(cp.position().x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(cp.spawnX, c.spawnX) << c.name;
+        EXPECT_FLOAT_EQ(cp.spawnY, c.spawnY) << c.name;
+        EXPECT_FLOAT_EQ(cp.spawnAngle, c.spawnAngle) << c.name;
+        EXPECT_EQ(cp.freeRespawn, c.freeRespawn) << c.name;
+        if (c.mode != 0) {
+            ASSERT_TRUE(cp.multiplayerStarts[2]) << c.name;
+            EXPECT_FLOAT_EQ(cp.multiplayerStarts[2]->spawnX, c.startSpawnX) << c.name;
+            EXPECT_FLOAT_EQ(cp.multiplayerStarts[2]->position.x, c.startSpawnX) << c.name;
+        }
     }
 }
 
