@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace engine {
+class Node;
 class Sprite;
 }
 
@@ -17,6 +18,22 @@ public:
     virtual void removeSprite(engine::Sprite* sprite) = 0;
     virtual void spriteMoved(engine::Sprite* sprite) = 0;
     virtual void reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layer, int32_t renderTag) = 0;
+
+    // Nodes that are not sprites: a node drawn on its own, and a coloured primitive that the layer
+    // draws in one batch with the other primitives of its layer, draw order and blend factors.
+    // Without a render layer (headless) these keep nothing.
+    virtual void addNode(engine::Node*, int32_t /*layer*/, int32_t /*z*/, int32_t /*renderTag*/) {}
+    virtual void removeNode(engine::Node*) {}
+    virtual void moveNode(engine::Node*, int32_t /*z*/, int32_t /*layer*/, int32_t /*renderTag*/) {}
+    virtual void addGroupedNode(engine::Node*, int32_t /*layer*/, int32_t /*z*/, int32_t /*renderTag*/,
+                                uint32_t /*source*/, uint32_t /*destination*/) {}
+    virtual void removeGroupedNode(engine::Node*) {}
+    virtual void moveGroupedNode(engine::Node*, int32_t /*layer*/, int32_t /*z*/, int32_t /*renderTag*/,
+                                 uint32_t /*source*/, uint32_t /*destination*/) {}
+    // A node the layer keeps over the view every frame (a tint of the whole view), added with
+    // addNode before.
+    virtual void addViewOverlay(engine::Node*) {}
+    virtual void removeViewOverlay(engine::Node*) {}
 
     float bloomAmount = 0.3f;
     float brightness = 1.0f;

@@ -594,6 +594,9 @@ void World::tick() {
     deactivateOutside(m_activeObstacles, m_physicsKeep, false);
     deactivateOutside(m_activeItems, m_physicsKeep, false);
     deactivateOutside(m_activeParticleEffects, m_layerKeep, true);
+    for (GameObject* object : m_activeEyes) {
+        object->stepDuringActivation();
+    }
     if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
         deactivateObject(m_endPoint);
     }
@@ -772,7 +775,7 @@ void World::snapshotForInterpolation() {
         }
     }
     for (ObjectList* list : {&m_activeObstacles, &m_activeItems, &m_avatars, &m_activeBackgrounds,
-                             &m_activeParticleEffects, &m_activeEyes}) {
+                             &m_activeParticleEffects, &m_activeEyes, &m_toners}) {
         for (GameObject* object : *list) {
             object->storePreviousTransform();
         }
@@ -803,6 +806,12 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     for (Player* player : m_activePlayers) {
         for (GameObject* avatar : player->avatars) {
             place(avatar);
+        }
+    }
+    // The displays that place themselves: scenery graphics, eyes and the toners' tints.
+    for (ObjectList* list : {&m_activeBackgrounds, &m_activeEyes, &m_toners}) {
+        for (GameObject* object : *list) {
+            object->blendDisplay(alpha, oneMinusAlpha);
         }
     }
     if (m_screenWall) {
