@@ -1,6 +1,7 @@
 #include "game/world/sim/GameRegistration.h"
 
 #include "game/elements/markers/EndPoint.h"
+#include "game/elements/scenery/SceneryRegistration.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
 #include "game/objects/items/ItemDefinitions.h"
@@ -25,6 +26,7 @@ void registerGameLibraries() {
         return sum != 0.0f;
     };
     registerMarkerClasses();
+    registerSceneryClasses();
     registerWorldSimulation();
 }
 
