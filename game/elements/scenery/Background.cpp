@@ -24,17 +24,16 @@ std::string timeOfDayPrefix() {
     return time >= 0 && time < 4 ? kTimeOfDayPrefixes[time] : "";
 }
 
-
 engine::Color3B engineColour(Color3B c) {
     return engine::Color3B{c.r, c.g, c.b};
 }
-
 
 } // namespace
 
 Background::Background() = default;
 
-Background::Background(XmlNode* definition, const Position& position, float angle) : m_definition(definition) {
+Background::Background(XmlNode* definition, const Position& position, float angle)
+    : m_definition(definition) {
     const XmlNode* layer = layerElement();
     m_layer = layer ? xmlIntAttribute(layer, "id", 0) : 0;
     loadGraphic(false);
@@ -80,7 +79,8 @@ bool Background::isMirrored() const {
 }
 
 std::string Background::bodyShapeName() const {
-    return m_definition ? timeOfDayPrefix() + scenery::shapeBaseName(m_definition) : std::string("delete-off");
+    return m_definition ? timeOfDayPrefix() + scenery::shapeBaseName(m_definition)
+                        : std::string("delete-off");
 }
 
 void Background::loadGraphic(bool flipX) {
@@ -117,7 +117,8 @@ void Background::loadGraphic(bool flipX) {
         const XmlNode* theme = layers ? layers->parent() : nullptr;
         const std::string folder = ownFolder ? ownFolder : xmlTextAttributeOr(theme, "folder", "");
         m_frameName = folder + "/" + xmlTextAttributeOr(m_definition, "filename", "");
-        m_anchorShape = (ownFolder ? std::string() : timeOfDayPrefix()) + scenery::shapeBaseName(m_definition);
+        m_anchorShape =
+            (ownFolder ? std::string() : timeOfDayPrefix()) + scenery::shapeBaseName(m_definition);
         setSprite(scenery::spriteOfFrame(m_frameName));
         if (!m_sprite) {
             m_missing = true;
@@ -126,7 +127,8 @@ void Background::loadGraphic(bool flipX) {
         m_sprite->setAnchorPoint(m_layer == kGroundLayer
                                      ? engine::Point(0.0f, 0.0f)
                                      : ShapeCache::instance().anchorPoint(m_anchorShape, flipX));
-        m_sprite->setColor(engineColour(scenery::colourOfId(m_definition, m_colorId, false, Color3B{255, 255, 255})));
+        m_sprite->setColor(
+            engineColour(scenery::colourOfId(m_definition, m_colorId, false, Color3B{255, 255, 255})));
         m_sprite->setOpacity(scenery::opacityByte(m_opacity));
         m_sprite->setFlipX(flipX);
     }
@@ -291,7 +293,8 @@ void Background::toggleMirror() {
     if (m_layer == kGroundLayer) {
         return;
     }
-    m_sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(timeOfDayPrefix() + scenery::shapeBaseName(m_definition), flipped));
+    m_sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(
+        timeOfDayPrefix() + scenery::shapeBaseName(m_definition), flipped));
     if (m_body) {
         const b2Vec2 p = m_body->GetPosition();
         const float a = m_body->GetAngle();

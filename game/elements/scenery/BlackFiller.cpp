@@ -19,7 +19,8 @@ BlackFiller::BlackFiller() {
     lookUpDefinition();
 }
 
-BlackFiller::BlackFiller(const Position& position, int32_t layer, bool circle, bool inFront, bool isLevelObject)
+BlackFiller::BlackFiller(const Position& position, int32_t layer, bool circle, bool inFront,
+                         bool isLevelObject)
     : m_shapeKind(circle ? Circle : Rectangle), m_width(circle ? 2.0f : 4.0f), m_height(circle ? 2.0f : 4.0f),
       m_isLevelObject(isLevelObject), m_inFront(inFront) {
     m_layer = layer;
@@ -84,7 +85,8 @@ uint32_t BlackFiller::blendSource() const {
 }
 
 uint32_t BlackFiller::blendDestination() const {
-    return m_customBlend ? glBlendFactorFromValue(m_customDestination) : blendFuncForMode(m_blendMode).destination;
+    return m_customBlend ? glBlendFactorFromValue(m_customDestination)
+                         : blendFuncForMode(m_blendMode).destination;
 }
 
 void BlackFiller::buildShape() {
@@ -95,8 +97,8 @@ void BlackFiller::buildShape() {
         m_shapeNode = engine::ui::EllipsePrimitive::create(
             colour, std::sqrt(m_width * m_width + m_height * m_height) * pointsPerMetre);
     } else {
-        m_shapeNode =
-            engine::ui::RectanglePrimitive::create(colour, m_width * pointsPerMetre, m_height * pointsPerMetre);
+        m_shapeNode = engine::ui::RectanglePrimitive::create(colour, m_width * pointsPerMetre,
+                                                             m_height * pointsPerMetre);
     }
     if (!m_shapeNode) {
         return;
@@ -111,7 +113,8 @@ void BlackFiller::buildShape() {
     WorldRenderer* renderer = scenery::renderLayer();
     if (!m_owner) {
         if (renderer) {
-            renderer->addGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source, destination);
+            renderer->addGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source,
+                                     destination);
         }
         m_standaloneNode = false;
     } else {
@@ -172,10 +175,12 @@ void BlackFiller::updateRenderRegistration() {
         }
         m_shapeNode->releaseOwnBuffer();
         if (renderer) {
-            renderer->addGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source, destination);
+            renderer->addGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source,
+                                     destination);
         }
     } else if (renderer) {
-        renderer->moveGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source, destination);
+        renderer->moveGroupedNode(m_shapeNode, m_layer, m_zOrder, scenery::renderTagOf(this), source,
+                                  destination);
     }
     m_standaloneNode = false;
 }
@@ -209,7 +214,8 @@ void BlackFiller::createBody(const Position& position, float angle) {
     if (!m_body) {
         return;
     }
-    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false, 1.0f);
+    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false,
+                                          1.0f);
     storePlacementFromBody();
     computeBoundingRadius();
 }
@@ -274,7 +280,8 @@ void BlackFiller::resizeShape() {
     }
     if (m_shapeKind == Circle) {
         // The disc's content is the square inside it: side d / √2.
-        const float side = std::sqrt(m_width * m_width + m_height * m_height) * pointsPerMetre / std::sqrt(2.0f);
+        const float side =
+            std::sqrt(m_width * m_width + m_height * m_height) * pointsPerMetre / std::sqrt(2.0f);
         m_shapeNode->setContentSize(engine::Size(side, side));
     } else {
         m_shapeNode->setContentSize(engine::Size(m_width * pointsPerMetre, m_height * pointsPerMetre));
@@ -287,8 +294,10 @@ engine::Point BlackFiller::sizeHandlePoint() const {
     const float hx = m_width * 0.5f * pointsPerMetre;
     const float hy = m_height * 0.5f * pointsPerMetre;
     const engine::Point base =
-        m_shapeNode ? m_shapeNode->getPosition() : engine::Point(position().x * pointsPerMetre, position().y * pointsPerMetre);
-    return engine::Point(base.x + hx * std::cos(a) - hy * std::sin(a), base.y + hx * std::sin(a) + hy * std::cos(a));
+        m_shapeNode ? m_shapeNode->getPosition()
+                    : engine::Point(position().x * pointsPerMetre, position().y * pointsPerMetre);
+    return engine::Point(base.x + hx * std::cos(a) - hy * std::sin(a),
+                         base.y + hx * std::sin(a) + hy * std::cos(a));
 }
 
 void BlackFiller::resizeBy(float dx, float dy) {

@@ -25,7 +25,6 @@ int32_t worldTick() {
     return world ? world->m_tick : 0;
 }
 
-
 } // namespace
 
 Eyes::Eyes() : m_blinkRandom(static_cast<uint32_t>(-1)) {
@@ -75,8 +74,8 @@ GameObject* Eyes::clone() const {
 }
 
 XmlNode* Eyes::findDefinition(int32_t id) {
-    for (XmlNode* child = eyesDocument.first_node() ? eyesDocument.first_node()->first_node() : nullptr; child;
-         child = child->next_sibling()) {
+    for (XmlNode* child = eyesDocument.first_node() ? eyesDocument.first_node()->first_node() : nullptr;
+         child; child = child->next_sibling()) {
         if (child->type() == rapidxml::node_element && scenery::hasId(child, id, true)) {
             return child;
         }
@@ -123,7 +122,8 @@ void Eyes::buildSprites() {
         return;
     }
     const std::string frameName = xmlTextAttributeOr(m_definition, "filename", "");
-    engine::SpriteFrame* frame = m_definition ? engine::SpriteFrameCache::instance()->findFrame(frameName) : nullptr;
+    engine::SpriteFrame* frame =
+        m_definition ? engine::SpriteFrameCache::instance()->findFrame(frameName) : nullptr;
     if (frame) {
         m_leftEye = engine::Sprite::createWithFrame(frame);
         m_rightEye = engine::Sprite::createWithFrame(frame);

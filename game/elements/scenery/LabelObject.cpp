@@ -25,7 +25,6 @@ constexpr uint8_t kBackgroundCommonVersion = 5;
 constexpr uint8_t kBackgroundRecordVersion = 9;
 constexpr int32_t kTextZ = 299999;
 
-
 } // namespace
 
 LabelObject::LabelObject() : m_background(new BlackFiller()) {
@@ -199,7 +198,8 @@ void LabelObject::createBody(const Position& position, float angle) {
     if (!m_body) {
         return;
     }
-    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false, 1.0f);
+    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false,
+                                          1.0f);
     if (!m_text.empty() && m_textLabel) {
         const engine::Size& size = m_textLabel->getContentSize();
         b2PolygonShape box;
@@ -345,7 +345,8 @@ int32_t LabelObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
         }
     } else {
         // The background's transform comes only from the label's own common record.
-        m_background->setPlacementAll(m_placementPosition, m_placementAngle, m_currentScale.x, m_currentScale.x);
+        m_background->setPlacementAll(m_placementPosition, m_placementAngle, m_currentScale.x,
+                                      m_currentScale.x);
         m_background->setLayer(m_layer, false);
     }
     const uint8_t recordVersion = buffer.readByte();

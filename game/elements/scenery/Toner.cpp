@@ -91,7 +91,8 @@ uint32_t Toner::blendSourceFactor() const {
 }
 
 uint32_t Toner::blendDestinationFactor() const {
-    return m_customBlend ? glBlendFactorFromValue(m_blendDestination) : blendFuncForMode(m_blendMode).destination;
+    return m_customBlend ? glBlendFactorFromValue(m_blendDestination)
+                         : blendFuncForMode(m_blendMode).destination;
 }
 
 void Toner::buildColorLayer() {
@@ -163,7 +164,8 @@ void Toner::createBody(const Position& position, float angle) {
     if (!m_body) {
         return;
     }
-    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false, 1.0f);
+    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false,
+                                          1.0f);
     storePlacementFromBody();
     computeBoundingRadius();
 }
@@ -274,7 +276,8 @@ void Toner::applyAppearance(float w, float v) {
     }
     m_colorLayer->setOpacity(byteOf((m_opacity * w + m_previousOpacity * v) * 255.0f));
     auto channel = [w, v](uint8_t now, uint8_t before) { return byteOf(now * w + before * v); };
-    m_colorLayer->setColor(engine::Color3B{channel(m_color.r, m_previousColor.r), channel(m_color.g, m_previousColor.g),
+    m_colorLayer->setColor(engine::Color3B{channel(m_color.r, m_previousColor.r),
+                                           channel(m_color.g, m_previousColor.g),
                                            channel(m_color.b, m_previousColor.b)});
 }
 

@@ -6,8 +6,8 @@
 namespace {
 
 // A BACK record of version 9.
-ByteBuffer backRecord(int32_t id, int32_t drawOrder, float opacity = 1.0f, int32_t colourId = 0, bool shown = true,
-                      bool mirrored = false) {
+ByteBuffer backRecord(int32_t id, int32_t drawOrder, float opacity = 1.0f, int32_t colourId = 0,
+                      bool shown = true, bool mirrored = false) {
     ByteBuffer bytes;
     bytes.appendInt(id);
     bytes.appendInt(drawOrder);
@@ -40,10 +40,10 @@ TEST_F(BackgroundTest, DeviceClassesSkipTheirLayers) {
         int32_t layer;
         bool skipped;
     } cases[] = {
-        {1, 0, 0, true},  {1, 0, 1, true},  {1, 0, 2, false}, {1, 0, 8, false},  {1, 1, 8, false},
-        {1, 0, 9, false}, {1, 0, 10, false}, {0, 0, 0, true},  {0, 0, 1, true},   {0, 0, 2, false},
-        {0, 0, 9, true},  {0, 1, 8, true},  {0, 0, 8, false}, {0, 3, 8, false},  {0, 1, 10, false},
-        {2, 1, 0, false}, {2, 1, 1, false}, {2, 1, 8, false}, {2, 1, 9, false},
+        {1, 0, 0, true},  {1, 0, 1, true},   {1, 0, 2, false}, {1, 0, 8, false}, {1, 1, 8, false},
+        {1, 0, 9, false}, {1, 0, 10, false}, {0, 0, 0, true},  {0, 0, 1, true},  {0, 0, 2, false},
+        {0, 0, 9, true},  {0, 1, 8, true},   {0, 0, 8, false}, {0, 3, 8, false}, {0, 1, 10, false},
+        {2, 1, 0, false}, {2, 1, 1, false},  {2, 1, 8, false}, {2, 1, 9, false},
     };
     for (const Case& c : cases) {
         DeviceProfile::instance().performanceClass = c.performanceClass;
@@ -62,7 +62,8 @@ TEST_F(BackgroundTest, DeviceClassesSkipTheirLayers) {
 TEST_F(BackgroundTest, TheSameLevelReadAtDuskTakesTheDuskGraphic) {
     makeWorld(0);
     const ByteBuffer record = recordOf(q::Background(GameData::instance()->findBackground(0, 1), {}, 0.0f));
-    const ByteBuffer ownFolder = recordOf(q::Background(GameData::instance()->findBackground(0, 50), {}, 0.0f));
+    const ByteBuffer ownFolder =
+        recordOf(q::Background(GameData::instance()->findBackground(0, 50), {}, 0.0f));
 
     makeWorld(2);
     auto graphic = readBack<q::Background>(9, record);

@@ -12,7 +12,8 @@ constexpr uint32_t kSourceAlpha = 0x0302;
 constexpr uint32_t kOneMinusSourceAlpha = 0x0303;
 
 // The fields of a BLAK record from the width on.
-void appendFillerFields(ByteBuffer& bytes, int32_t preset, bool custom, int32_t source = 1, int32_t destination = 0) {
+void appendFillerFields(ByteBuffer& bytes, int32_t preset, bool custom, int32_t source = 1,
+                        int32_t destination = 0) {
     bytes.appendFloat(3.0f);
     bytes.appendFloat(2.0f);
     bytes.appendFloat(0.75f);
@@ -81,7 +82,7 @@ TEST_F(BlackFillerTest, OlderRecordsDeriveTheDrawSide) {
         bool custom;
         bool inFront;
     } cases[] = {
-        {8, 2, 0, false, false}, {8, 0, 0, false, true}, {8, 0, 1, false, false}, {8, 0, 0, true, false},
+        {8, 2, 0, false, false}, {8, 0, 0, false, true},  {8, 0, 1, false, false}, {8, 0, 0, true, false},
         {7, 0, 0, false, true},  {7, 1, 0, false, false}, {6, 0, 0, false, true},  {6, 0, 3, false, false},
     };
     for (const Case& c : cases) {

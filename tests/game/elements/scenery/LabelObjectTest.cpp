@@ -140,9 +140,9 @@ TEST_F(LabelObjectTest, ATextLongerThanTheChunkIsDamaged) {
         const char* text;
         bool damaged;
     } cases[] = {
-        {4, "ABCD", true},            // the four fields after the text are missing
-        {400, "ABCD", true},          // longer than what is left
-        {0x7FFFFFFF, "ABCD", true},   // would be a huge allocation
+        {4, "ABCD", true},          // the four fields after the text are missing
+        {400, "ABCD", true},        // longer than what is left
+        {0x7FFFFFFF, "ABCD", true}, // would be a huge allocation
         {-1, "ABCD", true},
     };
     for (const Case& c : cases) {

@@ -130,12 +130,14 @@ inline const char* sceneryToolsXml() {
            "<color id=\"1\" r=\"10\" g=\"20\" b=\"30\"/></label>"
            "<toner gfx=\"toner.png\" collision=\"toner\">"
            "<color id=\"0\" r=\"255\" g=\"255\" b=\"255\"/><color id=\"4\" r=\"255\" g=\"255\" b=\"255\"/>"
-           "<color id=\"4\" r=\"255\" g=\"255\" b=\"0\"/><color id=\"7\" r=\"255\"/><color id=\"3\" b=\"255\"/>"
+           "<color id=\"4\" r=\"255\" g=\"255\" b=\"0\"/><color id=\"7\" r=\"255\"/><color id=\"3\" "
+           "b=\"255\"/>"
            "</toner></general></tools>";
 }
 
 inline const char* sceneryEyesXml() {
-    return "<eyes><eye filename=\"eye.png\" spacing=\"32\"/><eye id=\"3\" filename=\"eye.png\" spacing=\"64\"/></eyes>";
+    return "<eyes><eye filename=\"eye.png\" spacing=\"32\"/><eye id=\"3\" filename=\"eye.png\" "
+           "spacing=\"64\"/></eyes>";
 }
 
 // The definition files, the label's font and the sprite frames of the scenery tests; leaves no game
@@ -166,8 +168,8 @@ public:
     // The frames of tests/fixtures/scenery/frames.plist on the texture, under the folder prefix
     // ("scenery-dawn/" ...; "" for none).
     static void addFrames(const std::string& prefix, engine::Texture2D* texture) {
-        engine::Dictionary* sheet =
-            engine::Dictionary::createWithContentsOfFile(std::string(QUILLOW_FIXTURES) + "/scenery/frames.plist");
+        engine::Dictionary* sheet = engine::Dictionary::createWithContentsOfFile(
+            std::string(QUILLOW_FIXTURES) + "/scenery/frames.plist");
         ASSERT_NE(sheet, nullptr);
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, prefix);
     }
@@ -182,8 +184,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(scenery.loaded);
         texture = new engine::Texture2D();
-        for (const char* prefix : {"scenery-dawn/", "scenery-day/", "scenery-dusk/", "scenery-night/",
-                                   "scenery-shared/", ""}) {
+        for (const char* prefix :
+             {"scenery-dawn/", "scenery-day/", "scenery-dusk/", "scenery-night/", "scenery-shared/", ""}) {
             SceneryData::addFrames(prefix, texture);
         }
         makeWorld(0);

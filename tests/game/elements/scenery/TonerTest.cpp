@@ -37,7 +37,7 @@ TEST_F(TonerTest, TheTintMixesTwoColoursOfTheList) {
         Color3B expected;
     } cases[] = {
         {7, 3, 0.5f, {127, 0, 127}},
-        {7, 99, 0.5f, {127, 0, 0}}, // an id without an entry is black
+        {7, 99, 0.5f, {127, 0, 0}},  // an id without an entry is black
         {4, 3, 0.0f, {255, 255, 0}}, // of two entries with one id, the last counts
     };
     for (const Case& c : cases) {
@@ -50,7 +50,8 @@ TEST_F(TonerTest, TheTintMixesTwoColoursOfTheList) {
         EXPECT_EQ(toner.color().b, c.expected.b) << c.a << " " << c.b;
         // In play the change shows from the next displayed frame.
         toner.applyAppearance(1.0f, 0.0f);
-        EXPECT_EQ(toner.colorLayer()->getColor(), (engine::Color3B{c.expected.r, c.expected.g, c.expected.b}));
+        EXPECT_EQ(toner.colorLayer()->getColor(),
+                  (engine::Color3B{c.expected.r, c.expected.g, c.expected.b}));
     }
 }
 

@@ -307,9 +307,10 @@ TEST_F(TimeStopTest, FadeTable) {
 // that the stop asks for, as the world's display shows them.
 TEST_F(TimeStopTest, TheTonerAsTheTintTakesTheColoursAndBlendFunctions) {
     GameDataFolder data;
-    data.write("tools.xml", "<tools><general><toner>"
-                            "<color id=\"4\" r=\"40\" g=\"50\" b=\"60\"/><color id=\"7\" r=\"200\" g=\"100\"/>"
-                            "</toner></general></tools>");
+    data.write("tools.xml",
+               "<tools><general><toner>"
+               "<color id=\"4\" r=\"40\" g=\"50\" b=\"60\"/><color id=\"7\" r=\"200\" g=\"100\"/>"
+               "</toner></general></tools>");
     ASSERT_TRUE(data.load());
     WorldServices::makeTimeStopOverlay = &q::Toner::makeTimeStopOverlay;
     start();

@@ -31,7 +31,9 @@ public:
     void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t) override {
         m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
     }
-    void removeSprite(engine::Sprite* sprite) override { reinterpret_cast<engine::Node*>(sprite)->removeFromParent(); }
+    void removeSprite(engine::Sprite* sprite) override {
+        reinterpret_cast<engine::Node*>(sprite)->removeFromParent();
+    }
     void spriteMoved(engine::Sprite*) override {}
     void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
     void addNode(engine::Node* node, int32_t, int32_t z, int32_t) override { m_root->addChildWithZ(node, z); }
@@ -163,14 +165,12 @@ TEST_F(SceneryPicturesGlTest, TheSceneryLevelAtTheFourTimesOfDay) {
         float scale;
         bool mirrored;
         int32_t colour;
-    } graphics[] = {{110, 0.0f, 0.0f, 1.0f, false, 0},
-                    {110, 2.0f, 0.0f, 1.0f, true, 0},
-                    {110, 4.0f, 0.0f, 1.0f, false, 0},
-                    {102, 1.2f, 1.1f, 1.0f, false, 0},
-                    {1, 3.4f, 1.5f, 1.5f, true, 1},
-                    {50, 2.3f, 0.9f, 0.8f, false, 0}};
+    } graphics[] = {{110, 0.0f, 0.0f, 1.0f, false, 0}, {110, 2.0f, 0.0f, 1.0f, true, 0},
+                    {110, 4.0f, 0.0f, 1.0f, false, 0}, {102, 1.2f, 1.1f, 1.0f, false, 0},
+                    {1, 3.4f, 1.5f, 1.5f, true, 1},    {50, 2.3f, 0.9f, 0.8f, false, 0}};
     for (const auto& g : graphics) {
-        q::Background graphic(GameData::instance()->findBackground(0, g.id), q::Position{g.x, g.y, 0.0f}, 0.0f);
+        q::Background graphic(GameData::instance()->findBackground(0, g.id), q::Position{g.x, g.y, 0.0f},
+                              0.0f);
         graphic.setScale(g.scale);
         graphic.setColorId(g.colour);
         if (g.mirrored) {
@@ -216,7 +216,8 @@ TEST_F(SceneryPicturesGlTest, FillersWithEveryBlendPreset) {
     for (int32_t preset = 0; preset <= 10; ++preset) {
         const float x = 0.5f + (preset % 6) * 0.8f;
         const float y = preset < 6 ? 2.0f : 1.0f;
-        auto filler = std::make_unique<q::BlackFiller>(q::Position{x, y, 0.0f}, 0, preset % 2 == 1, true, true);
+        auto filler =
+            std::make_unique<q::BlackFiller>(q::Position{x, y, 0.0f}, 0, preset % 2 == 1, true, true);
         filler->setScale(filler->scale() * 0.15f);
         filler->setColorId1(1);
         filler->setColorId2(2);
