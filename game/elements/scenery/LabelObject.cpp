@@ -370,7 +370,8 @@ int32_t LabelObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     const int32_t colourId = buffer.readInt();
     const float textOpacity = buffer.readFloat();
     const uint8_t option = buffer.readByte();
-    if (buffer.failed() || !std::isfinite(fontSize) || !std::isfinite(textOpacity)) {
+    // A font size that is not a size would reach the text renderer.
+    if (buffer.failed() || !std::isfinite(fontSize) || fontSize < 0.0f || !std::isfinite(textOpacity)) {
         return 1;
     }
     m_fontSize = fontSize;

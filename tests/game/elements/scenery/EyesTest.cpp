@@ -53,26 +53,21 @@ TEST_F(EyesTest, ABlinkClosesInNineTicksAndReopensOnTheThirdTickAfter) {
 TEST_F(EyesTest, WhileTimeStandsStillABlinkEndsButNoneBegins) {
     q::Eyes eyes(q::Position{}, 0, 0);
     eyes.reset();
-    tickUntilClosing(eyes);
-    while (eyes.openness() > 0.0f) {
-        tick(eyes);
-    }
-    tick(eyes);
-    tick(eyes);
-    ASSERT_EQ(eyes.targetOpenness(), 1.0f);
-    tick(eyes);
-    ASSERT_GT(eyes.openness(), 0.0f);
-
     world->m_timeStopped = true;
     for (int32_t i = 0; i < 600; ++i) {
         tick(eyes);
-        if (i >= 8) {
-            EXPECT_EQ(eyes.openness(), 1.0f) << "tick " << i;
-            EXPECT_EQ(eyes.targetOpenness(), 1.0f) << "tick " << i;
-        }
+        ASSERT_EQ(eyes.targetOpenness(), 1.0f) << "no blink begins, tick " << i;
     }
     world->m_timeStopped = false;
-    EXPECT_LT(tickUntilClosing(eyes), 151) << "blinking goes on when time runs again";
+    ASSERT_LT(tickUntilClosing(eyes), 151) << "blinking goes on when time runs again";
+    tick(eyes);
+    ASSERT_NEAR(eyes.openness(), 0.88f, 1e-6f);
+
+    world->m_timeStopped = true;
+    for (int32_t i = 0; i < 8; ++i) {
+        tick(eyes);
+    }
+    EXPECT_EQ(eyes.openness(), 0.0f) << "the running blink ends";
 }
 
 TEST_F(EyesTest, EyesOfOneSeedResetAtOneTickBlinkAlike) {

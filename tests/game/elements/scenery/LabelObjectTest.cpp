@@ -160,6 +160,18 @@ TEST_F(LabelObjectTest, ATextLongerThanTheChunkIsDamaged) {
     EXPECT_EQ(label.text(), "ABCD");
     EXPECT_EQ(label.labelOption(), 3);
     EXPECT_NE(label.readRecord(2, whole, {}, {}), 0);
+
+    // A font size that is no size never reaches the text renderer.
+    for (float size : {-1.0f, NAN, INFINITY}) {
+        ByteBuffer bad = recordWithText(4, "ABCD");
+        bad.appendFloat(size);
+        bad.appendInt(0);
+        bad.appendFloat(1.0f);
+        bad.appendByte(3);
+        q::LabelObject reader;
+        EXPECT_NE(reader.readRecord(1, bad, {}, {}), 0) << size;
+        EXPECT_EQ(reader.textLabel(), nullptr);
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
+#include "platform/Clock.h"
 #include "tests/support/GameDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,9 @@ class SceneryTestWorld : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scenery.loaded);
+        // The eyes take their blink seed from the clock.
+        clock.now = 1234567000000;
+        platform::setClock(&clock);
         texture = new engine::Texture2D();
         for (const char* prefix :
              {"scenery-dawn/", "scenery-day/", "scenery-dusk/", "scenery-night/", "scenery-shared/", ""}) {
@@ -195,6 +199,7 @@ protected:
         world.reset();
         engine::PoolManager::purge();
         texture->release();
+        platform::setClock(nullptr);
     }
 
     void makeWorld(int32_t timeOfDay) {
@@ -219,6 +224,7 @@ protected:
     }
 
     SceneryData scenery;
+    platform::FakeClock clock;
     RecordingRenderer renderer;
     std::unique_ptr<World> world;
     engine::Texture2D* texture = nullptr;
