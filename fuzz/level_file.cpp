@@ -1,11 +1,11 @@
 // The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
 // format, through the level container: first in validate-only mode, then a full load into a
 // headless world with the classes the launch registers installed (the level logic's triggers,
-// events, filters and value sources among them), the tools' sample block as the obstacle, stand-in
-// avatars, and a stand-in for the object types whose classes do not exist yet, so that both readers
-// get past their object lists. Whatever the bytes, the read stays inside them and ends; a level that
-// was read can be saved, started (reset) and run for two seconds of play, and the world can be
-// cleared and destroyed.
+// events, filters and value sources and the scenery among them), the tools' sample block as the
+// obstacle, stand-in avatars, and a stand-in for the object types whose classes do not exist yet, so
+// that both readers get past their object lists. Whatever the bytes, the read stays inside them and
+// ends; a level that was read can be saved, started (reset) and run for two seconds of play, and the
+// world can be cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -47,7 +47,7 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {1, 4, 10, 15, 19, 20, 21, 22, 23, 24, 25, 26, 27}) {
+    for (int32_t type : {1, 19, 20, 22, 23, 24, 25, 26, 27}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
     tools::registerSampleBlock();

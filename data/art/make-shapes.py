@@ -71,13 +71,23 @@ COMMON = {
     "edge-rock": body(box(256, 56), anchor=(0.5, 1.0)),
     "error-object": body(box(64, 64)),
     "delete-off": body(box(48, 48, sensor=1)),
+    "eye": body(circle(8, sensor=1)),
 }
 TOOLS = {name: body(circle(16, sensor=1)) for name in
-         ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance")}
+         ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance", "filler-rectangle",
+          "filler-circle", "label", "toner")}
 # The times of day have their own, slightly rounder, versions of the ground pieces.
 TIME_OF_DAY = {
     "edge-grass": body(box(256, 44), anchor=(0.5, 1.0)),
     "edge-rock": body(box(256, 60), anchor=(0.5, 1.0)),
+    # The scenery graphics of background.xml: the editor picks them by these bodies, and their
+    # sprites sit on them by the anchors.
+    "bush": body(box(96, 64), anchor=(0.5, 0.0)),
+    "rock": body(box(64, 48), anchor=(0.5, 0.0)),
+    "tree": body(box(48, 192), anchor=(0.5, 0.0)),
+    "cloud": body(box(160, 64)),
+    "hills-far": body(box(256, 96), anchor=(0.5, 0.0)),
+    "ground": body(box(256, 64), anchor=(0.0, 0.0)),
 }
 
 

@@ -84,8 +84,26 @@ void PrimitiveNode::setRotationY(float degrees) {
     m_dirty = true;
 }
 
+void PrimitiveNode::setColor(const Color3B& color) {
+    m_color.r = color.r;
+    m_color.g = color.g;
+    m_color.b = color.b;
+    m_dirty = true;
+}
+
+void PrimitiveNode::setOpacity(uint8_t opacity) {
+    m_opacity = opacity;
+    m_dirty = true;
+}
+
+void PrimitiveNode::setBlendFunc(uint32_t source, uint32_t destination) {
+    m_blendSource = source;
+    m_blendDestination = destination;
+}
+
 void PrimitiveNode::writeVertex(uint32_t index, const Point& position) {
-    m_vertices[index] = PrimitiveVertex{position.x, position.y, m_color.r, m_color.g, m_color.b, m_color.a};
+    const auto alpha = static_cast<uint8_t>(m_color.a * m_opacity / 255);
+    m_vertices[index] = PrimitiveVertex{position.x, position.y, m_color.r, m_color.g, m_color.b, alpha};
 }
 
 void PrimitiveNode::leaveBatch() {

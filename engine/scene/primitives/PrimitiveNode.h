@@ -3,6 +3,7 @@
 #include "engine/core/gl/GL.h"
 #include "engine/scene/node/Node.h"
 #include "engine/scene/primitives/PrimitiveVertex.h"
+#include "engine/scene/textures/Color3B.h"
 #include "engine/scene/textures/Color4B.h"
 
 #include <cstdint>
@@ -50,6 +51,15 @@ public:
     void releaseOwnBuffer();
 
     const Color4B& getColor() const { return m_color; }
+    // The colour of the vertices (their alpha is the colour's alpha times the opacity).
+    void setColor(const Color3B& color);
+    // 0 to 255; scales the alpha of every vertex.
+    void setOpacity(uint8_t opacity);
+    uint8_t getOpacity() const { return m_opacity; }
+    // The blend factors used when the primitive draws by itself (a batch has its own).
+    void setBlendFunc(uint32_t source, uint32_t destination);
+    uint32_t getBlendSource() const { return m_blendSource; }
+    uint32_t getBlendDestination() const { return m_blendDestination; }
     // The slice the vertices are written to; null when there is none.
     const PrimitiveVertex* getVertices() const { return m_vertices; }
     bool isDirty() const { return m_dirty; }
@@ -63,6 +73,7 @@ protected:
     void leaveBatch();
 
     Color4B m_color;
+    uint8_t m_opacity = 255;
     PrimitiveVertex* m_vertices = nullptr;
     bool m_dirty = true;
     PrimitiveBatchNode* m_batch = nullptr; // not retained

@@ -146,7 +146,7 @@ void ParticleEffect::createParticleSystem() {
         }
         engine::SpriteFrame* frame = frameOf(xmlTextAttributeOr(definition, "particlegfx", ""));
         engine::ParticleBatchNode* batch =
-            frame && renderer ? renderer->particleBatchFor(frame->getTexture(), m_layer, m_zOrder, kSourceAlpha, kOne)
+            frame && renderer ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, kSourceAlpha, kOne)
                               : nullptr;
         if (!batch) {
             return;
@@ -182,7 +182,7 @@ void ParticleEffect::createParticleSystem() {
         const uint32_t source = glBlendFactorFromValue(dictionary->textForKey("blendFuncSource")->toInt());
         const uint32_t destination = glBlendFactorFromValue(dictionary->textForKey("blendFuncDestination")->toInt());
         engine::ParticleBatchNode* batch =
-            frame && renderer ? renderer->particleBatchFor(frame->getTexture(), m_layer, m_zOrder, source, destination)
+            frame && renderer ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, source, destination)
                               : nullptr;
         if (!batch) {
             return;
@@ -218,7 +218,7 @@ void ParticleEffect::placeSystem(const Position& position, float angle) {
     m_system->setPosition(engine::Point(position.x * pointsPerMetre, position.y * pointsPerMetre));
     m_system->setRotation(-angle * kDegreesPerRadian);
     if (WorldRenderer* renderer = renderLayer()) {
-        renderer->nodeMoved(m_system);
+        renderer->unregisterNode(m_system);
     }
 }
 
@@ -410,7 +410,7 @@ void ParticleEffect::syncDisplay(float currentWeight, float previousWeight) {
                           kDegreesPerRadian);
     m_system->updateQuads(currentWeight, previousWeight);
     if (WorldRenderer* renderer = renderLayer()) {
-        renderer->nodeMoved(m_system);
+        renderer->unregisterNode(m_system);
     }
 }
 

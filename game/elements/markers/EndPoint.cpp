@@ -188,7 +188,7 @@ void EndPoint::updateGlowPositions() {
         if (sprite) {
             sprite->setPosition(point);
             if (renderer) {
-                renderer->nodeMoved(sprite);
+                renderer->unregisterNode(sprite);
             }
         }
     }
@@ -234,7 +234,7 @@ void EndPoint::setPosition(const Position& requested) {
     if (m_tip) {
         m_tip->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
         if (WorldRenderer* renderer = endRenderLayer()) {
-            renderer->nodeMoved(m_tip);
+            renderer->unregisterNode(m_tip);
         }
     }
     notifyNodeMoved();
@@ -266,7 +266,7 @@ void EndPoint::setAngle(float turn) {
     }
     if (m_tip) {
         if (WorldRenderer* renderer = endRenderLayer()) {
-            renderer->nodeMoved(m_tip);
+            renderer->unregisterNode(m_tip);
         }
     }
     notifyNodeMoved();

@@ -80,7 +80,7 @@ void LevelBorderMarker::setPosition(const Position& requested) {
     if (m_blackArea) {
         m_blackArea->setPosition(engine::Point(at.x * pointsPerMetre, at.y * pointsPerMetre));
         if (WorldRenderer* renderer = renderLayer()) {
-            renderer->nodeMoved(m_blackArea);
+            renderer->unregisterNode(m_blackArea);
         }
     }
 }

@@ -139,6 +139,16 @@ public:
     virtual void storePlacementFromBody();
     virtual void setPlacementAll(const Position& position, float angle, float scaleX, float scaleY);
     virtual void storePreviousTransform();
+    // For objects without a body in play that place their own display: blends it between the state
+    // stored by storePreviousTransform (weight oneMinusAlpha) and the current one (weight alpha).
+    // Nothing by default; the world's display interpolation calls it every frame.
+    virtual void blendDisplay(float alpha, float oneMinusAlpha) {
+        (void)alpha;
+        (void)oneMinusAlpha;
+    }
+    // What an active decoration does of its own once per tick, during the world's activation pass
+    // (eyes blink). Nothing by default.
+    virtual void stepDuringActivation() {}
     virtual void setLayer(int32_t layer, bool moveInWorld);
     virtual void toggleMirror();
     virtual bool canMove() const { return true; }

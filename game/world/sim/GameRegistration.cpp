@@ -2,6 +2,7 @@
 
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/elements/scenery/SceneryRegistration.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
 #include "game/objects/items/ItemDefinitions.h"
@@ -27,6 +28,7 @@ void registerGameLibraries() {
     };
     registerEffectClasses();
     registerMarkerClasses();
+    registerSceneryClasses();
     registerWorldSimulation();
 }
 

@@ -9,6 +9,7 @@ namespace q {
 //   game/logic             SignalSystem::registerLogicLibrary (and the input trigger's action input)
 //   game/elements/effects  registerEffectClasses
 //   game/elements/markers  registerMarkerClasses
+//   game/elements/scenery  registerSceneryClasses
 //   game/world/sim         registerWorldSimulation
 // The launch, the tools, the fuzz targets and the tests that run levels call this one function, so
 // that none of them runs a different game than the program. A new game library with something to

@@ -613,6 +613,9 @@ void World::tick() {
     deactivateOutside(m_activeItems, m_physicsKeep, false);
     deactivateOutside(m_activeParticleEffects, m_layerKeep, true);
     stepParticleEffects();
+    for (GameObject* object : m_activeEyes) {
+        object->stepDuringActivation();
+    }
     if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
         deactivateObject(m_endPoint);
     }
@@ -791,7 +794,7 @@ void World::snapshotForInterpolation() {
         }
     }
     for (ObjectList* list : {&m_activeObstacles, &m_activeItems, &m_avatars, &m_activeBackgrounds,
-                             &m_particleEffects, &m_activeEyes}) {
+                             &m_particleEffects, &m_activeEyes, &m_toners}) {
         for (GameObject* object : *list) {
             object->storePreviousTransform();
         }
@@ -830,6 +833,12 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     }
     if (m_logic) {
         m_logic->interpolateTriggers(alpha);
+    }
+    // The displays that place themselves: scenery graphics, eyes and the toners' tints.
+    for (ObjectList* list : {&m_activeBackgrounds, &m_activeEyes, &m_toners}) {
+        for (GameObject* object : *list) {
+            object->blendDisplay(alpha, oneMinusAlpha);
+        }
     }
     if (m_screenWall) {
         const float wallX = m_previousWallX * oneMinusAlpha + m_screenWall->position().x * alpha;

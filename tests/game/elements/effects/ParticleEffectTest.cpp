@@ -44,7 +44,7 @@ public:
             batch->release();
         }
     }
-    engine::ParticleBatchNode* particleBatchFor(engine::Texture2D*, int32_t, int32_t, uint32_t, uint32_t) override {
+    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D*, int32_t, int32_t, uint32_t, uint32_t) override {
         engine::ParticleBatchNode* batch = engine::ParticleBatchNode::create(m_texture, 100);
         batch->retain();
         m_batches.push_back(batch);

@@ -1,9 +1,13 @@
 #include "app/gamedata/GameData.h"
+#include "app/util/GameTables.h"
+#include "engine/scene/node/LayerColor.h"
+#include "game/elements/scenery/Toner.h"
 #include "game/world/core/TimeStopOverlay.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "tests/support/GameDataFolder.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +301,45 @@ TEST_F(TimeStopTest, FadeTable) {
             EXPECT_EQ(overlay->colour.b, 255);
         }
     }
+}
+
+// The level elements' toner as the tint: its colour layer takes the colours and the blend functions
+// that the stop asks for, as the world's display shows them.
+TEST_F(TimeStopTest, TheTonerAsTheTintTakesTheColoursAndBlendFunctions) {
+    GameDataFolder data;
+    data.write("tools.xml",
+               "<tools><general><toner>"
+               "<color id=\"4\" r=\"40\" g=\"50\" b=\"60\"/><color id=\"7\" r=\"200\" g=\"100\"/>"
+               "</toner></general></tools>");
+    ASSERT_TRUE(data.load());
+    WorldServices::makeTimeStopOverlay = &q::Toner::makeTimeStopOverlay;
+    start();
+    world->setTimeStopped(true);
+    auto* tint = dynamic_cast<q::Toner*>(world->m_timeStopOverlay);
+    ASSERT_NE(tint, nullptr);
+    engine::LayerColor* layer = tint->colorLayer();
+    ASSERT_NE(layer, nullptr);
+    const BlendFunc preset = blendFuncForMode(2);
+    EXPECT_EQ(layer->getBlendFunc(), (engine::BlendFunc{preset.source, preset.destination}));
+
+    for (int i = 0; i < 26; ++i) {
+        world->tick();
+    }
+    world->snapshotForInterpolation();
+    world->interpolateForRender(1.0f, 0.0f);
+    EXPECT_EQ(layer->getBlendFunc(), (engine::BlendFunc{TimeStopOverlay::kOneMinusConstantAlpha,
+                                                        TimeStopOverlay::kDestinationColor}));
+    EXPECT_EQ(layer->getColor(), (engine::Color3B{200, 100, 0})) << "all the way to the second colour";
+    EXPECT_EQ(layer->getOpacity(), static_cast<uint8_t>(0.19f * 255.0f));
+
+    world->setTimeStopped(false);
+    for (int i = 0; i < 26; ++i) {
+        world->tick();
+    }
+    world->snapshotForInterpolation();
+    world->interpolateForRender(1.0f, 0.0f);
+    EXPECT_EQ(layer->getBlendFunc(), (engine::BlendFunc{preset.source, preset.destination}));
+    EXPECT_EQ(layer->getColor(), (engine::Color3B{255, 255, 255}));
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+#include "game/elements/scenery/SceneryContext.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldServices.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace q::scenery {
+
+World* world() {
+    return World::instance();
+}
+
+bool inEditor() {
+    const World* current = world();
+    return current && current->m_editor;
+}
+
+bool editorPlaying() {
+    if (!inEditor()) {
+        return false;
+    }
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode == 2 || mode == 4;
+}
+
+bool editing() {
+    return inEditor() && !editorPlaying();
+}
+
+WorldRenderer* renderLayer() {
+    World* current = world();
+    return current ? current->m_renderLayer : nullptr;
+}
+
+int32_t renderTagOf(const GameObject* object) {
+    World* current = world();
+    return current ? current->renderTagOf(object) : 0;
+}
+
+int32_t timeOfDay() {
+    const World* current = world();
+    return current && current->m_levelInfo ? current->m_levelInfo->timeOfDay : 0;
+}
+
+XmlNode* toolDefinition(const char* name) {
+    XmlNode* root = toolsDocument.first_node();
+    XmlNode* general = root ? root->first_node("general") : nullptr;
+    return general ? general->first_node(name) : nullptr;
+}
+
+bool hasId(const XmlNode* child, int32_t id, bool absentIsZero) {
+    if (!xmlTextAttribute(child, "id")) {
+        return absentIsZero && id == 0;
+    }
+    return xmlIntAttribute(child, "id", 0) == id;
+}
+
+Color3B colourOfId(const XmlNode* list, int32_t id, bool lastWins, Color3B fallback) {
+    Color3B found = fallback;
+    for (const XmlNode* child = list ? list->first_node() : nullptr; child; child = child->next_sibling()) {
+        if (child->type() != rapidxml::node_element || !hasId(child, id, false)) {
+            continue;
+        }
+        found = xmlColorAttributes(child);
+        if (!lastWins) {
+            break;
+        }
+    }
+    return found;
+}
+
+b2Body* makeStaticBody(GameObject* owner, const Position& position, float angle) {
+    World* current = world();
+    if (!current || !current->m_physicsWorld) {
+        return nullptr;
+    }
+    b2BodyDef definition;
+    definition.type = b2_staticBody;
+    definition.position.Set(position.x, position.y);
+    definition.angle = angle;
+    definition.userData.pointer = reinterpret_cast<uintptr_t>(owner);
+    return current->m_physicsWorld->CreateBody(&definition);
+}
+
+uint8_t opacityByte(float opacity) {
+    return static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f);
+}
+
+std::string shapeBaseName(const XmlNode* definition) {
+    if (const char* collision = xmlTextAttribute(definition, "collision")) {
+        return collision;
+    }
+    const std::string file = xmlTextAttributeOr(definition, "filename", "");
+    return file.size() > 4 ? file.substr(0, file.size() - 4) : std::string();
+}
+
+engine::Sprite* spriteOfFrame(const std::string& frameName) {
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(frameName);
+    return frame ? engine::Sprite::createWithFrame(frame) : nullptr;
+}
+
+} // namespace q::scenery

@@ -1,0 +1,24 @@
+#include "game/elements/scenery/SceneryRegistration.h"
+
+#include "game/elements/scenery/Background.h"
+#include "game/elements/scenery/BlackFiller.h"
+#include "game/elements/scenery/Eyes.h"
+#include "game/elements/scenery/LabelObject.h"
+#include "game/elements/scenery/Toner.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/WorldServices.h"
+
+namespace q {
+
+void registerSceneryClasses() {
+    registerObjectCreator(ObjectType::Background, [](int32_t) { return new Background(); });
+    registerObjectCreator(ObjectType::BlackFiller, [](int32_t) { return new BlackFiller(); });
+    registerObjectCreator(ObjectType::Eyes, [](int32_t) { return new Eyes(); });
+    registerObjectCreator(ObjectType::LabelObject, [](int32_t) { return new LabelObject(); });
+    registerObjectCreator(ObjectType::Toner, [](int32_t) { return new Toner(); });
+    LevelContainer::setSceneryPieceMaker(&Background::makeSceneryPiece);
+    WorldServices::makeTimeStopOverlay = &Toner::makeTimeStopOverlay;
+}
+
+} // namespace q
