@@ -3,20 +3,59 @@
 #include <cstdint>
 
 namespace engine {
+class Node;
+class ParticleBatchNode;
+class ParticleSystem;
 class Sprite;
-}
+class Texture2D;
+} // namespace engine
 
-// What the world needs of the layer its objects draw into: sprite registration and the level's
-// colour settings. The game scene's render layer implements it; NullWorldRenderer keeps only the
-// settings, so worlds run headless in tests and tools.
+// What the world and its objects need of the layer they draw into: they never add their display
+// nodes to the scene graph themselves but hand them over here with a world-layer id and a depth,
+// and the layer batches them and draws only what the camera sees. It also keeps the level's colour
+// settings. The game scene's render layer implements it; NullWorldRenderer keeps only the settings,
+// so worlds run headless in tests and tools.
 class WorldRenderer {
 public:
     virtual ~WorldRenderer() = default;
 
-    virtual void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t renderTag) = 0;
+    // Sprites, batched per world layer and texture. renderTag is the order inside the batch
+    // (-999: the order is z); useHdrShader allows the premultiplied-alpha bloom shader.
+    virtual void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t renderTag,
+                           bool useHdrShader) = 0;
     virtual void removeSprite(engine::Sprite* sprite) = 0;
+    // The sprite moved or changed: its bounds are refreshed at the next camera sync.
     virtual void spriteMoved(engine::Sprite* sprite) = 0;
+    // Note that z comes before the layer id.
     virtual void reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layer, int32_t renderTag) = 0;
+
+    // Plain nodes, drawn by themselves and culled one by one; attached at z + zOffset (z when
+    // zOffset < 0) while they are in view.
+    virtual void addNode(engine::Node* node, int32_t layer, int32_t z, int32_t zOffset) = 0;
+    virtual void removeNode(engine::Node* node) = 0;
+    virtual void moveNode(engine::Node* node, int32_t z, int32_t layer, int32_t zOffset) = 0;
+
+    // Coloured primitives, sharing one batch per blend pair and depth.
+    virtual void addGroupedNode(engine::Node* node, int32_t layer, int32_t z, int32_t zOffset, uint32_t blendSource,
+                                uint32_t blendDestination) = 0;
+    virtual void updateGroupedNode(engine::Node* node, int32_t layer, int32_t z, int32_t zOffset, bool forceReadd,
+                                   uint32_t blendSource, uint32_t blendDestination) = 0;
+    virtual void removeGroupedNode(engine::Node* node) = 0;
+
+    // Particle systems: the batch of the texture, blend pair and band (clamp(z, 0, 2)) is prepared
+    // first, then the system is added with the same z.
+    virtual engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* texture, int32_t layer, int32_t z,
+                                                            uint32_t blendSource, uint32_t blendDestination) = 0;
+    virtual void addParticleSystem(engine::ParticleSystem* system, int32_t layer, int32_t z) = 0;
+    virtual void removeParticleSystem(engine::ParticleSystem* system) = 0;
+
+    // A registered node changed position, size, rotation or content: its bounds are refreshed at
+    // the next camera sync. Without this call the node is culled by its old bounds.
+    virtual void unregisterNode(engine::Node* node) = 0;
+
+    // Nodes placed every frame at the camera position times their world layer's parallax ratio.
+    virtual void anchorToCamera(engine::Node* node) = 0;
+    virtual void releaseFromCamera(engine::Node* node) = 0;
 
     float bloomAmount = 0.3f;
     float brightness = 1.0f;
@@ -27,8 +66,23 @@ public:
 
 class NullWorldRenderer : public WorldRenderer {
 public:
-    void addSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
+    void addSprite(engine::Sprite*, int32_t, int32_t, int32_t, bool) override {}
     void removeSprite(engine::Sprite*) override {}
     void spriteMoved(engine::Sprite*) override {}
     void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
+    void addNode(engine::Node*, int32_t, int32_t, int32_t) override {}
+    void removeNode(engine::Node*) override {}
+    void moveNode(engine::Node*, int32_t, int32_t, int32_t) override {}
+    void addGroupedNode(engine::Node*, int32_t, int32_t, int32_t, uint32_t, uint32_t) override {}
+    void updateGroupedNode(engine::Node*, int32_t, int32_t, int32_t, bool, uint32_t, uint32_t) override {}
+    void removeGroupedNode(engine::Node*) override {}
+    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D*, int32_t, int32_t, uint32_t,
+                                                    uint32_t) override {
+        return nullptr;
+    }
+    void addParticleSystem(engine::ParticleSystem*, int32_t, int32_t) override {}
+    void removeParticleSystem(engine::ParticleSystem*) override {}
+    void unregisterNode(engine::Node*) override {}
+    void anchorToCamera(engine::Node*) override {}
+    void releaseFromCamera(engine::Node*) override {}
 };
