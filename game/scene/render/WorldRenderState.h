@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/util/XmlAttributes.h"
 #include "game/scene/render/RenderContainers.h"
 
 #include <cstdint>
@@ -103,6 +104,8 @@ extern int32_t g_glContextGeneration;
 extern uint8_t menuBackdropMode;
 // The world's two render-scale factors (play, menus), each at most 1.
 extern float g_worldRenderScales[2];
+// The chosen avatar's definition node; null picks the first avatar of "avatars.xml".
+extern XmlNode* g_avatarDefinition;
 // The render scale the layer uses now.
 float worldRenderScale();
 
