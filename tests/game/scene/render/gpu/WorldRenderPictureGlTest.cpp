@@ -199,3 +199,31 @@ TEST_F(WorldRenderPictureGlTest, BloomOnAndOffAndTheDreamLook) {
 }
 
 } // namespace
+
+namespace {
+
+GLenum unsupportedFramebuffer(GLenum) {
+    return GL_FRAMEBUFFER_UNSUPPORTED;
+}
+
+// Where float framebuffers cannot be made, bloom turns itself off for the run with one log line and
+// the world is drawn as without it.
+TEST_F(WorldRenderPictureGlTest, BloomWithoutFloatFramebuffersTurnsItselfOff) {
+    const golden::Image plain = draw();
+    const auto saved = gl.checkFramebufferStatus;
+    gl.checkFramebufferStatus = unsupportedFramebuffer;
+    bloomEnabled = 1;
+    const golden::Image first = draw();
+    gl.checkFramebufferStatus = saved;
+    EXPECT_TRUE(g_worldRenderState->bloomUnavailable);
+    EXPECT_EQ(g_worldRenderState->bloom, nullptr);
+    const golden::Image second = draw();
+    int lines = 0;
+    for (const std::string& line : logLines)
+        lines += line.find("bloom") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+    EXPECT_LE(largestDifference(plain, second), 3);
+    (void)first;
+}
+
+} // namespace
