@@ -193,14 +193,6 @@ void WorldRenderLayer::setFadeAlpha(int32_t level) {
     g_worldRenderState->fadeLevel = static_cast<uint8_t>(level & 0xFF);
 }
 
-void WorldRenderLayer::resetBloomSettings() {
-    bloomAmount = 0.3f;
-    contrast = 0.0f;
-    brightness = 1.0f;
-    bloomExponent = 6.3f;
-    maxColor = 3.0f;
-}
-
 // ---- the frame ----
 
 void WorldRenderLayer::visit() {

@@ -696,6 +696,7 @@ void WorldRenderLayer::updateVisibility() {
         record->node->onRenderAttach();
         record->entry->layerNode->addChildWithZ(record->node, record->z);
         visibleRecords.insert(record);
+        ++attachCount;
     }
     // The collected records sorted by proxy, so that the ones no longer in view are found by one walk
     // alongside the visible set.
@@ -712,6 +713,7 @@ void WorldRenderLayer::updateVisibility() {
         record->node->onRenderDetach();
         record->node->removeFromParentWithCleanup(true);
         it = visibleRecords.erase(it);
+        ++detachCount;
     }
 }
 

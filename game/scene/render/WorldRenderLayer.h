@@ -120,7 +120,6 @@ public:
     void setLightTintStrength(float strength) override;
     void enterDeathEffect();
     void setFadeAlpha(int32_t level);
-    void resetBloomSettings();
 
     // WorldRenderControl
     bool lightTintActive() const override;
@@ -140,6 +139,9 @@ public:
     std::pmr::unsynchronized_pool_resource pool;
     world_render::Set<engine::Node*> cameraAnchoredNodes{&pool};
     float tintStrength = 0.0f;
+    // Attaches and detaches made by the visibility updates so far.
+    int64_t attachCount = 0;
+    int64_t detachCount = 0;
 
 private:
     friend class VisibilityQueryCallback;

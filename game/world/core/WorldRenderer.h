@@ -57,6 +57,15 @@ public:
     virtual void anchorToCamera(engine::Node* node) = 0;
     virtual void releaseFromCamera(engine::Node* node) = 0;
 
+    // The level's bloom settings back at their defaults (a new level starts with them).
+    void resetBloomSettings() {
+        bloomAmount = 0.3f;
+        brightness = 1.0f;
+        contrast = 0.0f;
+        bloomExponent = 6.3f;
+        maxColor = 3.0f;
+    }
+
     float bloomAmount = 0.3f;
     float brightness = 1.0f;
     float contrast = 0.0f;
