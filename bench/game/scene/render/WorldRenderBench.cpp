@@ -25,6 +25,7 @@
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "game/scene/render/BloomPostProcess.h"
+#include "game/scene/render/RenderGeometry.h"
 #include "game/scene/render/WorldRenderLayer.h"
 #include "tools/common/AllocationCounter.h"
 
