@@ -93,8 +93,12 @@ void BM_WorldFrame(benchmark::State& state) {
     }
     if (mode == 0)
         scene->addChild(plainWorld);
+    // The objects of a world own their display nodes; the layer only attaches them while in view.
+    std::vector<Sprite*> owned;
     for (int i = 0; i < kSprites; ++i) {
         Sprite* sprite = Sprite::createWithTexture(textures[i % 2]);
+        sprite->retain();
+        owned.push_back(sprite);
         sprite->setPosition(Point(x(random), y(random)));
         const int id = i % kLayers;
         if (mode == 0)
@@ -145,6 +149,8 @@ void BM_WorldFrame(benchmark::State& state) {
 
     director->end();
     director->mainLoop(nullptr);
+    for (Sprite* sprite : owned)
+        sprite->release();
     for (Texture2D* texture : textures)
         texture->release();
 }
