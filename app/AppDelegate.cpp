@@ -7,6 +7,8 @@
 #include "app/gamedata/GameData.h"
 #include "app/localisation/Localisation.h"
 #include "app/splash/SplashScene.h"
+#include "game/scene/render/RenderServices.h"
+#include "game/scene/render/WorldRenderState.h"
 #include "app/start/StartRules.h"
 #include "app/start/StartState.h"
 #include "app/user/DeviceProfile.h"
@@ -177,6 +179,18 @@ bool AppDelegate::onLaunchFinished() {
     hooks.playMenuFocusSound = [] { playMenuFocusSound(); };
     // Toolkit screens (the message popup) read their documents as every screen of the game does.
     hooks.loadLayoutFile = [](const std::string& name, engine::Object* owner) { return loadLayoutFile(name, owner); };
+
+    // The world's sheets: the start-up set and the time of day's, loaded by the splash's preload
+    // and timed among the start-up steps; the world's frame-rate meter and its time-of-day loads.
+    SplashServices::loadCommonGraphics = [] {
+        StartupStepTimer timer("splash: start-up sheets");
+        loadGlobalSpritesheets();
+    };
+    SplashServices::loadTimeOfDayGraphics = [](int32_t timeOfDay) {
+        StartupStepTimer timer("splash: time-of-day sheets");
+        loadTimeOfDayGraphics(timeOfDay);
+    };
+    installWorldRenderServices();
 
     if (SplashScene* splash = SplashScene::create())
         director->runWithScene(splash);

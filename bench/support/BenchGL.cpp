@@ -68,6 +68,7 @@ engine::GLFunctions nullDrawingDriver(engine::GLFunctions table) {
     makeNoOp(table.useProgram);
     makeNoOp(table.uniform1i);
     makeNoOp(table.uniform1f);
+    makeNoOp(table.uniform2f);
     makeNoOp(table.uniform4fv);
     makeNoOp(table.uniformMatrix4fv);
     makeNoOp(table.enableVertexAttribArray);

@@ -57,6 +57,10 @@ GlCallLog::GlCallLog() : m_saved(engine::gl) {
         record("uniform1f", {loc});
         g_real.uniform1f(loc, v);
     };
+    gl.uniform2f = [](GLint loc, GLfloat x, GLfloat y) {
+        record("uniform2f", {loc});
+        g_real.uniform2f(loc, x, y);
+    };
     gl.uniform4fv = [](GLint loc, GLsizei n, const GLfloat* v) {
         record("uniform4fv", {loc, n});
         g_real.uniform4fv(loc, n, v);

@@ -47,6 +47,7 @@ namespace {
     X(getUniformLocation, glGetUniformLocation)                                                              \
     X(uniform1i, glUniform1i)                                                                                \
     X(uniform1f, glUniform1f)                                                                                \
+    X(uniform2f, glUniform2f)                                                                                \
     X(uniform4fv, glUniform4fv)                                                                              \
     X(uniformMatrix4fv, glUniformMatrix4fv)                                                                  \
     X(enableVertexAttribArray, glEnableVertexAttribArray)                                                    \

@@ -52,6 +52,7 @@ struct GLFunctions {
     GLint(GLAPIENTRY* getUniformLocation)(GLuint program, const GLchar* name);
     void(GLAPIENTRY* uniform1i)(GLint location, GLint value);
     void(GLAPIENTRY* uniform1f)(GLint location, GLfloat value);
+    void(GLAPIENTRY* uniform2f)(GLint location, GLfloat x, GLfloat y);
     void(GLAPIENTRY* uniform4fv)(GLint location, GLsizei count, const GLfloat* values);
     void(GLAPIENTRY* uniformMatrix4fv)(GLint location, GLsizei count, GLboolean transpose,
                                        const GLfloat* values);

@@ -40,6 +40,14 @@ public:
     // Uploads what changed and draws the used vertices.
     virtual void render();
 
+    // The blend factors of the batch's one draw; (GL_ONE, GL_ZERO) after init.
+    void setBlendFunc(uint32_t source, uint32_t destination) {
+        m_blendSource = source;
+        m_blendDestination = destination;
+    }
+    uint32_t getBlendSource() const { return m_blendSource; }
+    uint32_t getBlendDestination() const { return m_blendDestination; }
+
     uint32_t getCapacity() const { return m_capacity; }
     uint32_t getUsedCount() const { return m_used; }
     const PrimitiveVertex* getVertexMemory() const { return m_memory.data(); }

@@ -10,6 +10,7 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
 
 #include <zlib.h>
 
@@ -619,6 +620,9 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
         renderer->contrast = contrast;
         renderer->bloomExponent = bloomExponent;
         renderer->maxColor = maxColor;
+    }
+    if (WorldServices::loadTimeOfDayGraphics) {
+        WorldServices::loadTimeOfDayGraphics(info.timeOfDay);
     }
     if (world.m_level) {
         world.m_level->setName(name);

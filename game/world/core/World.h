@@ -153,6 +153,8 @@ struct WorldLayer {
 class World : public q::ObjectHost {
 public:
     World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo);
+    // The layer the world's objects draw into (a NullWorldRenderer for headless runs).
+    WorldRenderer* renderLayer() const { return m_renderLayer; }
     ~World() override;
 
     World(const World&) = delete;

@@ -153,6 +153,9 @@ struct WorldServices {
     // Spawns the particle effect of a hard avatar hit at a point in metres (the level elements'
     // particle effects); without it a hit shows nothing.
     static inline std::function<void(float x, float y)> spawnHitEffect;
+    // Loads the spritesheets of a time of day (0 dawn to 3 night) for the render layer; a level's
+    // settings and a new level call it. Without it nothing is loaded.
+    static inline std::function<void(int32_t timeOfDay)> loadTimeOfDayGraphics;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -162,5 +165,6 @@ struct WorldServices {
         frameRateMeter = nullptr;
         editorCameraPoint = nullptr;
         spawnHitEffect = nullptr;
+        loadTimeOfDayGraphics = nullptr;
     }
 };

@@ -6,6 +6,8 @@
 #include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
 
 #include <optional>
 #include <string>
@@ -119,6 +121,12 @@ void LevelContainer::newLevel(int32_t timeOfDay) {
     }
     world->clearObjects(true);
     world->createPhysicsWorld();
+    if (WorldRenderer* renderer = world->renderLayer()) {
+        renderer->resetBloomSettings();
+    }
+    if (WorldServices::loadTimeOfDayGraphics) {
+        WorldServices::loadTimeOfDayGraphics(timeOfDay);
+    }
     loadTheme(timeOfDay);
     world->rebuildLayers();
     generateEdges();
