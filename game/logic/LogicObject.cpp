@@ -67,7 +67,7 @@ void LogicObject::createEditorIcon() {
     sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
     if (world->m_renderLayer) {
         // -999: the sprite's order within its band is its draw order.
-        world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999);
+        world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);
     }
 }
 

@@ -525,11 +525,11 @@ void TriggerButton::buildSprites() {
     if (world->m_renderLayer) {
         const int32_t renderTag = world->renderTagOf(this);
         if (m_sprite) {
-            world->m_renderLayer->addSprite(m_sprite, m_layer, m_zOrder, renderTag);
+            world->m_renderLayer->addSprite(m_sprite, m_layer, m_zOrder, renderTag, false);
         }
         for (size_t i = 0; i < m_sprites.size(); ++i) {
             if (m_sprites[i]) {
-                world->m_renderLayer->addSprite(m_sprites[i], m_layer, spriteLayout[i].zOrder, renderTag);
+                world->m_renderLayer->addSprite(m_sprites[i], m_layer, spriteLayout[i].zOrder, renderTag, false);
             }
         }
     }

@@ -234,7 +234,7 @@ void ParticleEffect::createEditorIcon() {
     sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(collisionName(definition), false));
     setSprite(sprite);
     if (WorldRenderer* renderer = renderLayer()) {
-        renderer->addSprite(sprite, m_layer, m_zOrder, -999);
+        renderer->addSprite(sprite, m_layer, m_zOrder, -999, false);
     }
 }
 

@@ -108,7 +108,7 @@ void Edge::createSprite() {
     setSprite(sprite);
     World* world = World::instance();
     if (world && world->m_renderLayer) {
-        world->m_renderLayer->addSprite(sprite, layer(), zOrder(), world->renderTagOf(this));
+        world->m_renderLayer->addSprite(sprite, layer(), zOrder(), world->renderTagOf(this), false);
     }
 }
 

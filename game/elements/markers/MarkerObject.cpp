@@ -50,7 +50,7 @@ void MarkerObject::createIcon(const std::string& frame) {
     setSprite(icon);
     syncNodeTransform(position(), angle());
     if (world->m_renderLayer) {
-        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999);
+        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999, false);
     }
 }
 

@@ -134,7 +134,7 @@ void Background::loadGraphic(bool flipX) {
     }
     if (m_sprite) {
         if (WorldRenderer* renderer = scenery::renderLayer()) {
-            renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this));
+            renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this), false);
         }
         m_sprite->setScale(m_current.scale.x);
     }

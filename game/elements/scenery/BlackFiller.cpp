@@ -199,7 +199,7 @@ void BlackFiller::createEditorIcon() {
     m_sprite->setAnchorPoint(
         ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
     if (WorldRenderer* renderer = scenery::renderLayer()) {
-        renderer->addSprite(m_sprite, m_layer, 0, scenery::renderTagOf(this));
+        renderer->addSprite(m_sprite, m_layer, 0, scenery::renderTagOf(this), false);
     }
 }
 

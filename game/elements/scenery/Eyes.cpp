@@ -141,7 +141,7 @@ void Eyes::buildSprites() {
     m_sprite->setAnchorPoint(engine::Point(0.5f, 0.5f));
     syncNodeTransform(m_currentPosition, m_currentAngle);
     if (WorldRenderer* renderer = scenery::renderLayer()) {
-        renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this));
+        renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this), false);
     }
 }
 

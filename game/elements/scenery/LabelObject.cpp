@@ -177,7 +177,7 @@ void LabelObject::createEditorIcon() {
     m_sprite->setAnchorPoint(
         ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
     if (WorldRenderer* renderer = scenery::renderLayer()) {
-        renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this));
+        renderer->addSprite(m_sprite, m_layer, m_zOrder, scenery::renderTagOf(this), false);
     }
 }
 

@@ -151,7 +151,7 @@ void Toner::createEditorVisuals() {
     m_sprite->setAnchorPoint(
         ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
     if (WorldRenderer* renderer = scenery::renderLayer()) {
-        renderer->addSprite(m_sprite, m_layer, m_zOrder - 999, scenery::renderTagOf(this));
+        renderer->addSprite(m_sprite, m_layer, m_zOrder - 999, scenery::renderTagOf(this), false);
     }
 }
 

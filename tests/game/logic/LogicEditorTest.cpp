@@ -50,7 +50,7 @@ const char kShapes[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // The sprites the world hands to its render layer: (layer, z, order).
 struct RecordingRenderer : NullWorldRenderer {
-    void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t order) override {
+    void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t order, bool) override {
         added.push_back({sprite, layer, z, order});
     }
     struct Added {

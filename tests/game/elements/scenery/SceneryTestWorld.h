@@ -41,7 +41,7 @@ public:
         uint32_t destination = 0;
     };
 
-    void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t tag) override {
+    void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t tag, bool) override {
         add(Entry{reinterpret_cast<engine::Node*>(sprite), layer, z, tag});
     }
     void removeSprite(engine::Sprite* sprite) override { remove(reinterpret_cast<engine::Node*>(sprite)); }

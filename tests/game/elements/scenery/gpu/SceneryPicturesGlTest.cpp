@@ -28,7 +28,7 @@ class SceneWorldRenderer : public WorldRenderer {
 public:
     explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
 
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t) override {
+    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
         m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
     }
     void removeSprite(engine::Sprite* sprite) override {
