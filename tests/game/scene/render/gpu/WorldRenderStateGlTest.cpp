@@ -109,7 +109,7 @@ TEST_F(WorldRenderStateGlTest, TimeOfDaySwitchReleasesOnlyTheOldSetsOwnSheets) {
     loadGlobalSpritesheets();
     loadTimeOfDayGraphics(0);
     EXPECT_EQ(g_worldRenderState->sheetCount(0), 2); // starts at 1, plus the front sheet
-    EXPECT_EQ(g_worldRenderState->sheetCount(10), 2);
+    EXPECT_EQ(g_worldRenderState->sheetCount(10), 3); // the ground sheet lies in layer 10 too
     Texture2D* far = cached("tod/dawn/far.png");
     Texture2D* glow = cached("tod/shared/glow.png");
     ASSERT_NE(far, nullptr);
