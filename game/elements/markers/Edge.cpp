@@ -119,12 +119,7 @@ void Edge::createBody(const Position& position, float angle) {
         return;
     }
     destroyBody();
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    def.position = b2Vec2(position.x, position.y);
-    def.angle = angle;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
-    m_body = world->m_physicsWorld->CreateBody(&def);
+    m_body = world->createStaticBody(this, position, angle);
     ShapeCache::instance().attachFixtures(m_body, shapeName(), mirrored, 1.0f);
     world->tagBody(this);
     computeBoundingRadius();

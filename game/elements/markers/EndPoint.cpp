@@ -110,12 +110,7 @@ void EndPoint::createBody(const Position& position, float angle) {
         return;
     }
     destroyBody();
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    def.position = b2Vec2(position.x, position.y);
-    def.angle = angle;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
-    m_body = world->m_physicsWorld->CreateBody(&def);
+    m_body = world->createStaticBody(this, position, angle);
     // Worlds without the shape (tools and tests without data) keep a tip without fixtures.
     if (ShapeCache::instance().find("tube-tip")) {
         ShapeCache::instance().attachFixtures(m_body, "tube-tip", false, 1.0f);

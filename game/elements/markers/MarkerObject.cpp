@@ -25,12 +25,7 @@ void MarkerObject::createBody(const Position& position, float angle) {
         return;
     }
     destroyBody();
-    b2BodyDef def;
-    def.type = b2_staticBody;
-    def.position = b2Vec2(position.x, position.y);
-    def.angle = angle;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
-    m_body = world->m_physicsWorld->CreateBody(&def);
+    m_body = world->createStaticBody(this, position, angle);
     world->tagBody(this);
     ShapeCache::instance().attachFixtures(m_body, markerShape(), false, 1.0f);
     storePlacementFromBody();

@@ -5,6 +5,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "game/world/physics/ShapeCache.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,15 +77,19 @@ Color3B colourOfId(const XmlNode* list, int32_t id, bool lastWins, Color3B fallb
 
 b2Body* makeStaticBody(GameObject* owner, const Position& position, float angle) {
     World* current = world();
-    if (!current || !current->m_physicsWorld) {
-        return nullptr;
+    return current ? current->createStaticBody(owner, position, angle) : nullptr;
+}
+
+engine::Sprite* placedIconSprite(const XmlNode* definition, const b2Body* body) {
+    engine::Sprite* sprite = spriteOfFrame(xmlTextAttributeOr(definition, "gfx", ""));
+    if (!sprite || !body) {
+        return sprite;
     }
-    b2BodyDef definition;
-    definition.type = b2_staticBody;
-    definition.position.Set(position.x, position.y);
-    definition.angle = angle;
-    definition.userData.pointer = reinterpret_cast<uintptr_t>(owner);
-    return current->m_physicsWorld->CreateBody(&definition);
+    const b2Vec2 p = body->GetPosition();
+    sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
+    sprite->setRotation(-body->GetAngle() * radiansToDegrees);
+    sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
+    return sprite;
 }
 
 uint8_t opacityByte(float opacity) {

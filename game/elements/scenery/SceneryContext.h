@@ -51,5 +51,8 @@ uint8_t opacityByte(float opacity);
 std::string shapeBaseName(const XmlNode* definition);
 // The sprite of the frame, or null when the frame is not loaded.
 engine::Sprite* spriteOfFrame(const std::string& frameName);
+// The editor icon of a definition: the sprite of its "gfx" frame on the body's transform, anchored
+// as its "collision" shape; null when the frame is not loaded.
+engine::Sprite* placedIconSprite(const XmlNode* definition, const b2Body* body);
 
 } // namespace q::scenery

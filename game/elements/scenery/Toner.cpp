@@ -141,15 +141,10 @@ void Toner::createEditorVisuals() {
     if (!m_body || !m_definition) {
         return;
     }
-    setSprite(scenery::spriteOfFrame(xmlTextAttributeOr(m_definition, "gfx", "")));
+    setSprite(scenery::placedIconSprite(m_definition, m_body));
     if (!m_sprite) {
         return;
     }
-    const b2Vec2 p = m_body->GetPosition();
-    m_sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
-    m_sprite->setRotation(-m_body->GetAngle() * radiansToDegrees);
-    m_sprite->setAnchorPoint(
-        ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
     if (WorldRenderer* renderer = scenery::renderLayer()) {
         renderer->addSprite(m_sprite, m_layer, m_zOrder - 999, scenery::renderTagOf(this), false);
     }

@@ -817,6 +817,18 @@ void World::tagBody(GameObject* object) {
     }
 }
 
+b2Body* World::createStaticBody(GameObject* object, const q::Position& position, float angle) {
+    if (!m_physicsWorld) {
+        return nullptr;
+    }
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = b2Vec2(position.x, position.y);
+    def.angle = angle;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(object);
+    return m_physicsWorld->CreateBody(&def);
+}
+
 void World::queueRemoval(GameObject* object) {
     if (std::find(m_markers.begin(), m_markers.end(), object) == m_markers.end()) {
         m_markers.push_back(object);

@@ -221,6 +221,9 @@ public:
     // Gives the object's body, when it has one, the next tag of m_bodyCounter. Every class that makes
     // a body takes its tag so, in the order the bodies are made.
     void tagBody(q::GameObject* object);
+    // A static body at the placement whose user data is the object (editor picking bodies, markers,
+    // edge pieces); its fixtures are the caller's. Null without a physics world.
+    b2Body* createStaticBody(q::GameObject* object, const q::Position& position, float angle);
     // Sorts the checkpoints by x, ascending (ties keep their order).
     void sortCheckpoints();
 
