@@ -14,20 +14,6 @@ using namespace logictest;
 
 namespace {
 
-// Records the signal-clock tick of every signal it receives.
-class TickRecorder : public Event {
-public:
-    explicit TickRecorder(World& world) : Event(8), m_world(world) {}
-    uint8_t execute() override {
-        ticks.push_back(signalClock(m_world));
-        return 1;
-    }
-    std::vector<int32_t> ticks;
-
-private:
-    World& m_world;
-};
-
 // A player's avatar until the avatar class exists: a plain object of type 0.
 class TestAvatar : public q::GameObject {
 public:

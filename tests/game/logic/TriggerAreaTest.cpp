@@ -14,26 +14,6 @@ using namespace logictest;
 
 namespace {
 
-// A ball of radius 0.5 m of the given type, dynamic or static by its flag word.
-class Ball : public q::GameObject {
-public:
-    Ball(int32_t type, bool dynamic) : m_type(type) { setDynamic(dynamic); }
-    int32_t typeId() const override { return m_type; }
-    void createBody(const q::Position& p, float) override {
-        b2BodyDef def;
-        def.type = isDynamic() ? b2_dynamicBody : b2_staticBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        m_body->CreateFixture(&circle, 1.0f);
-    }
-
-private:
-    int32_t m_type;
-};
-
 struct TriggerAreaTest : ::testing::Test {
     TriggerAreaTest() { world.m_physicsWorld->SetContactListener(&listener); }
     ~TriggerAreaTest() override {

@@ -12,40 +12,6 @@ using namespace logictest;
 
 namespace {
 
-// Records the signal-clock tick of every signal it receives, per output slot of the sender.
-class TickRecorder : public Event {
-public:
-    explicit TickRecorder(World& world) : Event(8), m_world(world) {}
-    uint8_t execute() override {
-        ticks.push_back(signalClock(m_world));
-        return 1;
-    }
-    std::vector<int32_t> ticks;
-
-private:
-    World& m_world;
-};
-
-// A physics object of the given type: a ball of radius 0.5 m (dynamic or static).
-class Ball : public q::GameObject {
-public:
-    Ball(int32_t type, bool dynamic) : m_type(type) { setDynamic(dynamic); }
-    int32_t typeId() const override { return m_type; }
-    void createBody(const q::Position& p, float) override {
-        b2BodyDef def;
-        def.type = isDynamic() ? b2_dynamicBody : b2_staticBody;
-        def.position = b2Vec2(p.x, p.y);
-        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<q::GameObject*>(this));
-        m_body = q::ObjectHost::current()->physicsWorld()->CreateBody(&def);
-        b2CircleShape circle;
-        circle.m_radius = 0.5f;
-        m_body->CreateFixture(&circle, 1.0f);
-    }
-
-private:
-    int32_t m_type;
-};
-
 struct TriggerTest : ::testing::Test {
     LogicWorld setup;
     World& world = *setup.world;
