@@ -45,8 +45,8 @@ double nowSeconds() {
 }
 
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
-// takes a screenshot 2 s of game time later (left in the build folder as
-// startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
+// takes a screenshot once the frame on screen is 1.75 s of game time later (left in the build
+// folder as startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
 // ends the program once the main menu's stand-in runs (or after two minutes of wall time, so that a
 // broken start cannot hang the test).
 class StartWatcher : public engine::Object {
@@ -63,9 +63,11 @@ public:
         }
         if (firstSplashFrame < 0.0)
             return;
-        if (!screenTaken && gameTime >= 2.0) {
+        // What the X server shows is the frame drawn after the previous update, at gameTime - dt:
+        // on a loaded machine one frame can take half a second, so the picture is taken once that
+        // frame lies well inside the card's full-opacity stretch (1.5 s to 2.5 s).
+        if (!screenTaken && gameTime - dt >= 1.75) {
             screenTaken = true;
-            // What the X server shows now (this frame is not drawn yet).
             const std::string path = shotPath.string();
             if (runCommand("import -window root png24:'" + path + "'") == 0)
                 golden::readPng(path, screen);
