@@ -44,9 +44,17 @@ double nowSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The edition's card, teal (28, 132, 144), fills the middle of the picture at full opacity.
+bool showsCard(const golden::Image& image) {
+    if (image.width <= 300 || image.height <= 0)
+        return false;
+    const uint8_t* middle = &image.rgb[(static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3];
+    return std::abs(middle[0] - 28) <= 6 && std::abs(middle[1] - 132) <= 6 && std::abs(middle[2] - 144) <= 6;
+}
+
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
-// takes a screenshot once the frame on screen is 1.75 s of game time later (left in the build
-// folder as startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
+// takes screenshots while the edition's card should be up (left in the build folder as
+// startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
 // ends the program once the main menu's stand-in runs (or after two minutes of wall time, so that a
 // broken start cannot hang the test).
 class StartWatcher : public engine::Object {
@@ -63,14 +71,15 @@ public:
         }
         if (firstSplashFrame < 0.0)
             return;
-        // What the X server shows is the frame drawn after the previous update, at gameTime - dt:
-        // on a loaded machine one frame can take half a second, so the picture is taken once that
-        // frame lies well inside the card's full-opacity stretch (1.5 s to 2.5 s).
-        if (!screenTaken && gameTime - dt >= 1.75) {
+        // The edition's card is fully up from 1.5 s to 2.5 s of game time. What the X server shows
+        // can lag the update by a few frames, and on a loaded machine a frame can take a good part
+        // of a second, so pictures are taken from 1.6 s on until one shows the whole card (or the
+        // title has surely replaced it); the test checks the last one taken.
+        if (!cardSeen && gameTime >= 1.6 && gameTime <= 3.5) {
             screenTaken = true;
             const std::string path = shotPath.string();
-            if (runCommand("import -window root png24:'" + path + "'") == 0)
-                golden::readPng(path, screen);
+            if (runCommand("import -window root png24:'" + path + "'") == 0 && golden::readPng(path, screen))
+                cardSeen = showsCard(screen);
         }
         const std::string name = standInName(running);
         if (menuReached < 0.0 && (name == "MainMenuScene" || name == "MenuScene")) {
@@ -85,6 +94,7 @@ public:
     double firstSplashFrame = -1.0; // wall time, for the guard against a hang
     double gameTime = 0.0;          // game time since the first splash frame
     bool screenTaken = false;
+    bool cardSeen = false;
     double screenAt = 0.0;
     golden::Image screen;
     double menuReached = -1.0;
