@@ -1,7 +1,9 @@
 // The program's start under an X server with Mesa, on the sample data: the window opens on the
 // splash, the edition's card is up 2 s of game time after the first frame, and the main menu's
 // stand-in runs within 10 s of game time. Game time is what the director hands its scheduler, so a
-// loaded machine draws fewer frames but sees the same start. Each test runs the whole program once in
+// loaded machine draws fewer frames but sees the same start. The engine's clock moves by one frame's
+// time (1/60 s) per frame, plus a microsecond per reading so that waits on it end, so a frame that
+// takes long in wall time (a screenshot, a loaded machine) does not skip game time. Each test runs the whole program once in
 // this process (CTest gives every test a process of its own), in a data folder of its own holding a
 // copy of the sample data's Resources (links would lead the data-name resolver out of the folder).
 //
@@ -19,6 +21,7 @@
 #include "engine/core/base/Object.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
+#include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "tests/support/GoldenImage.h"
 #include "save/format/SaveFile.h"
@@ -26,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +48,16 @@ double nowSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The engine's clock for these runs: a frame's time per frame, a microsecond per reading.
+class FrameStepClock : public platform::Clock {
+public:
+    uint64_t nowNanoseconds() const override { return now.fetch_add(1000) + 1000; }
+    void nextFrame() { now.fetch_add(1000000000u / 60u + 1u); }
+
+private:
+    mutable std::atomic<uint64_t> now{1000000000u};
+};
+
 // The edition's card, teal (28, 132, 144), fills the middle of the picture at full opacity.
 bool showsCard(const golden::Image& image) {
     if (image.width <= 300 || image.height <= 0)
@@ -55,11 +69,13 @@ bool showsCard(const golden::Image& image) {
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
 // takes screenshots while the edition's card should be up (left in the build folder as
 // startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
-// ends the program once the main menu's stand-in runs (or after two minutes of wall time, so that a
+// ends the program once the main menu's stand-in runs (or after four minutes of wall time, so that a
 // broken start cannot hang the test).
 class StartWatcher : public engine::Object {
 public:
     void update(float dt) override {
+        if (clock)
+            clock->nextFrame();
         engine::Director* director = engine::Director::instance();
         engine::Scene* running = director->getRunningScene();
         const double now = nowSeconds();
@@ -72,10 +88,10 @@ public:
         if (firstSplashFrame < 0.0)
             return;
         // The edition's card is fully up from 1.5 s to 2.5 s of game time. What the X server shows
-        // can lag the update by a few frames, and on a loaded machine a frame can take a good part
-        // of a second, so pictures are taken from 1.6 s on until one shows the whole card (or the
-        // title has surely replaced it); the test checks the last one taken.
-        if (!cardSeen && gameTime >= 1.6 && gameTime <= 3.5) {
+        // can lag the update by a frame or two, so pictures are taken every tenth of a second from
+        // 1.6 s on until one shows the whole card; the test checks the last one taken.
+        if (!cardSeen && gameTime >= nextShotAt && gameTime <= 2.4) {
+            nextShotAt = gameTime + 0.1;
             screenTaken = true;
             const std::string path = shotPath.string();
             if (runCommand("import -window root png24:'" + path + "'") == 0 && golden::readPng(path, screen))
@@ -86,7 +102,7 @@ public:
             menuReached = gameTime;
             reached = name;
             director->end();
-        } else if (now - firstSplashFrame > 120.0) {
+        } else if (now - firstSplashFrame > 240.0) {
             director->end();
         }
     }
@@ -95,11 +111,12 @@ public:
     double gameTime = 0.0;          // game time since the first splash frame
     bool screenTaken = false;
     bool cardSeen = false;
-    double screenAt = 0.0;
+    double nextShotAt = 1.6;
     golden::Image screen;
     double menuReached = -1.0;
     std::string reached; // the stand-in that ended the run
     std::filesystem::path shotPath;
+    FrameStepClock* clock = nullptr; // moved on each frame
 };
 
 class StartupGlTest : public ::testing::Test {
@@ -123,6 +140,7 @@ protected:
     void TearDown() override {
         engine::setEngineLogSink(nullptr);
         platform::setMessageBoxRecorder(nullptr);
+        platform::setClock(nullptr);
         if (watcher)
             watcher->release();
         if (chdir(fs::temp_directory_path().c_str()) != 0)
@@ -177,6 +195,11 @@ protected:
         watcher = new StartWatcher;
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         watcher->shotPath = buildFolder / ("startup-splash-2s-" + test + ".png");
+        // Measuring a data set's start wants the wall clock's frames.
+        if (!std::getenv("QUILLOW_STARTUP_DATA")) {
+            platform::setClock(&stepClock);
+            watcher->clock = &stepClock;
+        }
         engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(watcher, -1000, false);
         int result = runGame();
         for (const StartupStep& step : startupSteps())
@@ -191,6 +214,7 @@ protected:
     fs::path source;
     std::vector<std::string> boxes;
     std::vector<std::string> log;
+    FrameStepClock stepClock;
     StartWatcher* watcher = nullptr; // kept alive by the scheduler until the director goes
 };
 
