@@ -23,12 +23,18 @@ inline constexpr uint32_t Emitter = 0x4;
 inline constexpr uint32_t Sticky = 0x8;
 inline constexpr uint32_t Destroyable = 0x10;
 inline constexpr uint32_t Mirrored = 0x20;
+inline constexpr uint32_t Reflective = 0x40;
+inline constexpr uint32_t SoundEnabled = 0x80;
 inline constexpr uint32_t Cleared100 = 0x100;
+// The motor's anchor body is dynamic (when the obstacle is not frozen).
+inline constexpr uint32_t MotorAnchorDynamic = 0x100;
 inline constexpr uint32_t AngularMotor = 0x200;
+// Flags a new obstacle starts with.
+inline constexpr uint32_t Initial = Reflective | SoundEnabled;
 } // namespace ObstacleFlag
 
 // An obstacle's turning motor, drawn from its definition's ranges.
-struct ObstacleMotor {
+struct ObstacleMotorSettings {
     float maxTorque = 0.0f;
     float speed = 0.0f;
     int32_t autoAim = 0;
@@ -47,7 +53,7 @@ struct ObstacleSettings {
     float minRotation = 0.0f;
     float deadDelay = 0.0f;
     float damage = 100.0f;
-    ObstacleMotor motor;
+    ObstacleMotorSettings motor;
     // Metres (the file gives design points at 128 to the metre).
     float emitterSpawnDistance = 0.0f;
     float emitterRayCastDistance = 0.0f;

@@ -181,6 +181,11 @@ void World::clearObjects(bool all) {
             removeObject(avatar, true);
         }
     }
+    ObjectList launched;
+    launched.swap(m_runtimeObstacles);
+    for (GameObject* object : launched) {
+        removeObject(object, true);
+    }
     if (all) {
         m_avatarLinks.clear();
     }
@@ -501,6 +506,7 @@ void World::removeObject(GameObject* object, bool detach) {
         eraseFirst(m_toners, object);
         eraseFirst(m_labels, object);
         eraseFirst(m_markers, object);
+        eraseFirst(m_runtimeObstacles, object);
         eraseFirst(m_allObjects, object);
         auto indexIt = m_levelObjectIndex.find(object);
         if (indexIt != m_levelObjectIndex.end()) {

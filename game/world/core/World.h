@@ -641,6 +641,11 @@ public:
     SoundListener m_soundListener;
     // While false the avatars get no action input; the level logic switches it, every reset sets it.
     bool m_playerInputEnabled = true;
+    // Obstacles: the step of a running obstacle (the obstacles' family installs it; without it the
+    // tick only pulls dynamic obstacles down), and the obstacles launched during play, which every
+    // clearing of the objects drops.
+    static inline std::function<void(q::GameObject*)> obstacleStep;
+    ObjectList m_runtimeObstacles;
 
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;

@@ -2,6 +2,7 @@
 
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/SceneryRegistration.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
@@ -29,6 +30,7 @@ void registerGameLibraries() {
     registerEffectClasses();
     registerMarkerClasses();
     registerSceneryClasses();
+    registerObstacleClasses();
     registerWorldSimulation();
 }
 

@@ -629,8 +629,14 @@ void World::tick() {
             }
         }
     }
-    for (GameObject* object : m_activeObstacles) {
-        if (b2Body* body = object->body(); body && !object->frozen() && body->GetType() == b2_dynamicBody) {
+    // By index: a step may launch obstacles, which join the list and run from the next tick.
+    for (size_t i = 0, count = m_activeObstacles.size(); i < count; ++i) {
+        GameObject* object = m_activeObstacles[i];
+        if (obstacleStep) {
+            if (!object->frozen() && !m_timeStopped) {
+                obstacleStep(object);
+            }
+        } else if (b2Body* body = object->body(); body && !object->frozen() && body->GetType() == b2_dynamicBody) {
             body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
         }
     }

@@ -1,0 +1,230 @@
+// The obstacle's record in the OBST chunk: written at version 34, read at versions 30 to 34.
+#include "game/elements/obstacles/Obstacle.h"
+
+#include "app/gamedata/GameData.h"
+#include "game/logic/LogicObject.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/World.h"
+
+#include <cmath>
+#include <initializer_list>
+
+namespace q {
+
+namespace {
+
+void appendFlag(ByteBuffer& buffer, bool on) {
+    buffer.appendByte(on ? 1 : 0);
+}
+
+bool readFlag(ByteBuffer& buffer) {
+    return buffer.readByte() != 0;
+}
+
+bool allFinite(std::initializer_list<float> values) {
+    for (float value : values) {
+        if (!std::isfinite(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The receivers among the objects of the level being read (events, filters, random value sources).
+SignalSystem::ReceiverMap receiversOf(const ObjectTable& objects) {
+    SignalSystem::ReceiverMap receivers;
+    for (GameObject* object : objects) {
+        if (auto* logic = dynamic_cast<SignalSystem::LogicObject*>(object)) {
+            if (SignalSystem::SignalReceiver* receiver = logic->receiver()) {
+                receivers[object] = receiver;
+            }
+        }
+    }
+    return receivers;
+}
+
+} // namespace
+
+int32_t Obstacle::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const ObstacleEmitterState& e = emitterState;
+    buffer.appendInt(definitionId());
+    appendFlag(buffer, hasFlag(ObstacleFlag::Mirrored));
+    writeBodyParams(buffer);
+    appendFlag(buffer, hasFlag(ObstacleFlag::MotorAnchorDynamic));
+    appendFlag(buffer, hasFlag(ObstacleFlag::Deadly));
+    buffer.appendByte(static_cast<uint8_t>(e.autoAim));
+    buffer.appendFloat(e.autoAimStartDistanceSquared);
+    buffer.appendFloat(e.autoAimForwardingFactor);
+    buffer.appendInt(e.burstAmmo);
+    buffer.appendFloat(e.emissionDistanceSquared);
+    buffer.appendInt(e.burstReloadTicks);
+    buffer.appendInt(explosivePart.timerLength);
+    appendFlag(buffer, e.highSpeedAmmo);
+    buffer.appendFloat(e.emitterForce);
+    buffer.appendInt(e.emittedObjectId);
+    buffer.appendInt(e.emissionInterval);
+    appendFlag(buffer, hasFlag(ObstacleFlag::Emitter));
+    appendFlag(buffer, e.emitterEnabled);
+    buffer.appendFloat(e.emittedExplosionForce);
+    appendFlag(buffer, hasFlag(ObstacleFlag::Explosive));
+    buffer.appendFloat(explosivePart.sensitivity);
+    buffer.appendFloat(explosivePart.radius);
+    buffer.appendFloat(explosivePart.force);
+    buffer.appendFloat(stickyPart.strength);
+    appendFlag(buffer, hasFlag(ObstacleFlag::Sticky));
+    buffer.appendFloat(motor.maxTorque);
+    buffer.appendFloat(motor.speed);
+    buffer.appendInt(pulsePhase);
+    buffer.appendByte(static_cast<uint8_t>(materialType));
+    appendFlag(buffer, hasFlag(ObstacleFlag::SoundEnabled));
+    appendFlag(buffer, hasFlag(ObstacleFlag::Destroyable));
+    buffer.appendFloat(m_maxHealth);
+    appendFlag(buffer, hasFlag(ObstacleFlag::Reflective));
+    buffer.appendFloat(e.energyDrain);
+    buffer.appendFloat(e.energyRecharge);
+    buffer.appendFloat(breakablePart.delay);
+    buffer.appendFloat(breakablePart.minimumSpin);
+    buffer.appendFloat(breakablePart.damage);
+    if (hasFlag(ObstacleFlag::Explosive)) {
+        buffer.appendInt(kConnectionVersion);
+        writeConnections(buffer, saveMap);
+    }
+    return 0;
+}
+
+int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) {
+    if (version < 30 || version > 34) {
+        return 1;
+    }
+    int32_t id = buffer.readInt();
+    if (buffer.failed()) {
+        return 1;
+    }
+    const int32_t storedId = id;
+    if (version <= 31 && id == 31) {
+        id = ObstacleId::Saw;
+    }
+    definition = GameData::instance()->obstacleNode(id);
+    setFlag(ObstacleFlag::Mirrored, readFlag(buffer));
+    World* w = World::instance();
+    if (version == 30) {
+        const float x = buffer.readFloat();
+        const float y = buffer.readFloat();
+        const float angle = buffer.readFloat();
+        const float s = buffer.readFloat();
+        if (buffer.failed() || !allFinite({x, y, angle, s}) || !(s > 0.0f)) {
+            return 1;
+        }
+        setPlacementAll(Position{x, y, 0.0f}, angle, s, s);
+        m_currentScale = Scale{s, s};
+        readBodyFlagsAndParams(buffer);
+    } else {
+        readBodyParams(buffer);
+    }
+    if (buffer.failed() || !allFinite({m_bodyParams[0], m_bodyParams[1], m_bodyParams[2], m_bodyParams[3],
+                                       m_bodyParams[4]}) ||
+        m_bodyParams[3] < 0.0f || m_bodyParams[4] < 0.0f) {
+        return 1;
+    }
+    setUpSprite();
+    if (m_sprite) {
+        m_sprite->setScale(scale() * pulseScale);
+    }
+    ObstacleEmitterState& e = emitterState;
+    setFlag(ObstacleFlag::MotorAnchorDynamic, readFlag(buffer));
+    setFlag(ObstacleFlag::Deadly, readFlag(buffer));
+    e.autoAim = buffer.readByte();
+    e.autoAimStartDistanceSquared = buffer.readFloat();
+    e.autoAimForwardingFactor = buffer.readFloat();
+    e.burstAmmo = buffer.readInt();
+    e.ammoLeft = e.burstAmmo;
+    e.emissionDistanceSquared = buffer.readFloat();
+    e.burstReloadTicks = buffer.readInt();
+    explosivePart.timerLength = explosivePart.timer = buffer.readInt();
+    e.highSpeedAmmo = readFlag(buffer);
+    e.emitterForce = buffer.readFloat();
+    e.emittedObjectId = buffer.readInt();
+    e.emissionInterval = buffer.readInt();
+    setFlag(ObstacleFlag::Emitter, readFlag(buffer));
+    e.emitterEnabled = readFlag(buffer);
+    e.emittedExplosionForce = buffer.readFloat();
+    setFlag(ObstacleFlag::Explosive, readFlag(buffer));
+    explosivePart.sensitivity = buffer.readFloat();
+    explosivePart.radius = buffer.readFloat();
+    explosivePart.force = buffer.readFloat();
+    stickyPart.strength = buffer.readFloat();
+    setFlag(ObstacleFlag::Sticky, readFlag(buffer));
+    motor.maxTorque = buffer.readFloat();
+    motor.speed = buffer.readFloat();
+    if (version <= 31) {
+        if (storedId == 31) {
+            motor.maxTorque = 10000.0f;
+            motor.speed = 7.0f;
+        } else if (storedId == 136) {
+            breakablePart.delay = 30.0f;
+        }
+    }
+    pulsePhase = buffer.readInt();
+    materialType = buffer.readByte();
+    setFlag(ObstacleFlag::SoundEnabled, readFlag(buffer));
+    setFlag(ObstacleFlag::Destroyable, readFlag(buffer));
+    m_maxHealth = m_health = buffer.readFloat();
+    setFlag(ObstacleFlag::Reflective, readFlag(buffer));
+    e.energyDrain = buffer.readFloat();
+    e.energyRecharge = buffer.readFloat();
+    if (version >= 32) {
+        breakablePart.delay = buffer.readFloat();
+        breakablePart.minimumSpin = buffer.readFloat();
+        breakablePart.damage = buffer.readFloat();
+    }
+    // A damaged record (short, or values that are no numbers) never reaches the physics.
+    if (buffer.failed() ||
+        !allFinite({e.autoAimStartDistanceSquared, e.autoAimForwardingFactor, e.emissionDistanceSquared,
+                    e.emitterForce, e.emittedExplosionForce, explosivePart.sensitivity, explosivePart.radius,
+                    explosivePart.force, stickyPart.strength, motor.maxTorque, motor.speed, m_maxHealth,
+                    e.energyDrain, e.energyRecharge, breakablePart.delay, breakablePart.minimumSpin,
+                    breakablePart.damage})) {
+        return 1;
+    }
+    if (hasFlag(ObstacleFlag::Explosive)) {
+        int32_t connectionVersion = version;
+        if (version >= 33) {
+            connectionVersion = buffer.readInt();
+        } else if (version == 32) {
+            connectionVersion = 37;
+        }
+        if (buffer.failed()) {
+            return 1;
+        }
+        if (const int32_t result = readConnections(connectionVersion, buffer, objects, receiversOf(objects))) {
+            return result;
+        }
+    }
+    if (storedId == ObstacleId::SeaMine && w) {
+        ++w->m_missionTotals[0];
+    }
+    const bool convert = version <= 31 && storedId == 31 && ObstacleHooks::convertLegacyMotor &&
+                         !(ObstacleHooks::merging && ObstacleHooks::merging());
+    createBody(m_placementPosition, m_placementAngle);
+    if (version == 30) {
+        storePlacementFromBody();
+        if (convert) {
+            ObstacleHooks::convertLegacyMotor(*this);
+        }
+    } else {
+        if (convert) {
+            ObstacleHooks::convertLegacyMotor(*this);
+        }
+        storePlacementFromBody();
+    }
+    e.spawnDistance = emitterDistance(xmlFloatAttribute(definition, "emitterObjectSpawnDistance", 0.0f));
+    e.rayCastDistance = emitterDistance(xmlFloatAttribute(definition, "emitterRayCastDistance", 0.0f));
+    loopSoundName = xmlTextAttributeOr(definition, "sound", "");
+    if (firstChildElement(definition, "angularMotor")) {
+        setFlag(ObstacleFlag::AngularMotor, true);
+    }
+    e.scaleWithEmitter = version >= 34;
+    return 0;
+}
+
+} // namespace q
