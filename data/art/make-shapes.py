@@ -56,6 +56,34 @@ def body(*fixtures, anchor=(0.5, 0.5)):
     return {"anchorpoint": point(*anchor), "fixtures": list(fixtures)}
 
 
+def flipped(definition):
+    """The body mirrored left to right, as the "-flipX" twin of an obstacle that is not symmetric."""
+    def mirror(text):
+        x, y = (float(v) for v in text.strip("{}").split(","))
+        return point(-x, y)
+    twin = {"anchorpoint": None, "fixtures": []}
+    ax, ay = (float(v) for v in definition["anchorpoint"].strip("{}").split(","))
+    twin["anchorpoint"] = point(1.0 - ax, ay)
+    for f in definition["fixtures"]:
+        g = dict(f)
+        if "polygons" in g:
+            g["polygons"] = [[mirror(p) for p in reversed(polygon)] for polygon in g["polygons"]]
+        if "circle" in g:
+            g["circle"] = dict(g["circle"], position=mirror(g["circle"]["position"]))
+        twin["fixtures"].append(g)
+    return twin
+
+
+def offset_box(x0, y0, x1, y1, **kw):
+    return fixture("POLYGON", polygons=[[point(x0, y0), point(x1, y0), point(x1, y1), point(x0, y1)]], **kw)
+
+
+# The emitters' barrels point along their local up; the cannon's carriage sits off to one side.
+CANNON = body(circle(28, density=1.0, category=4), offset_box(-10, 0, 10, 72, density=0.4, category=4),
+              offset_box(-56, -20, -28, 8, density=0.4, category=4), anchor=(0.6, 0.4))
+TURRET = body(circle(24, density=1.0, category=4), offset_box(-6, 0, 6, 56, density=0.4, category=4),
+              offset_box(-44, -16, -24, 4, density=0.4, category=4), anchor=(0.6, 0.4))
+
 OBSTACLES = {
     "stone-slab": body(box(192, 32)),
     "pine-crate": body(box(64, 64, density=0.6, category=4)),
@@ -64,6 +92,14 @@ OBSTACLES = {
     "windmill-arm": body(box(256, 24, density=0.5, category=4), box(24, 96, density=0.5, category=4)),
     "thorn-bush": body(ngon(40, 7, sensor=1)),
     "sea-mine": body(circle(30, density=0.9, category=4)),
+    "chain-link": body(box(128, 24, density=0.5, category=4)),
+    "pebble-cannon": CANNON,
+    "pebble-cannon-flipX": flipped(CANNON),
+    "pebble": body(circle(10, density=1.5, restitution=0.3, category=4)),
+    "buzz-saw": body(ngon(36, 8, density=1.2, category=4)),
+    "laser-turret": TURRET,
+    "laser-turret-flipX": flipped(TURRET),
+    "laser-post": body(box(24, 96)),
 }
 COMMON = {
     "avatar-round": body(circle(24, density=1.0, restitution=0.3, category=4)),

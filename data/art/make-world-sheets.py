@@ -74,7 +74,8 @@ def main():
     root = pathlib.Path(sys.argv[1])
     sheet(root, "obstacles/obstacles", (120, 110, 100),
           ["stone-slab.png", "pine-crate.png", "ember-keg.png", "tar-pad.png", "windmill-arm.png",
-           "thorn-bush.png", "sea-mine.png", "edge-grass.png", "edge-rock.png"])
+           "thorn-bush.png", "sea-mine.png", "edge-grass.png", "edge-rock.png", "chain-link.png",
+           "pebble-cannon.png", "pebble.png", "buzz-saw.png", "laser-turret.png", "laser-post.png"])
     sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png", "lazer-beam-end.png"])
     sheet(root, "items", (240, 200, 40), ["item-star.png", "item-clone.png", "item-speed.png"])
     for index, colour in enumerate([(90, 160, 230), (70, 140, 210), (50, 120, 190), (30, 100, 170),

@@ -1,8 +1,9 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
 // through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
 // the intro (level 190), the first story level (level 1) and a physics sample for qsim (level 900:
-// a motor-driven chain of pinned links and an explosive box that falls onto the ground beneath
-// it). The same build always gives the same bytes.
+// obstacles of the folder's "obstacles.xml" with its collision shapes: a ground of stone slabs, a
+// chain of links pinned to a motor-turned arm, an ember keg that falls onto the ground, a tar pad
+// and a pebble cannon). The same build and data always give the same bytes.
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
@@ -12,7 +13,8 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
-#include "tools/common/SampleBlock.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "tools/common/ObstacleData.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +29,7 @@ struct SampleLevel {
     const char* name;
     int32_t timeOfDay;
     std::vector<float> checkpoints; // x of each checkpoint, the first the start, the last the end
-    bool physics = false;           // with the ground, the chain and the explosive
+    bool physics = false;           // with the obstacles of the physics sample
 };
 
 const SampleLevel sampleLevels[] = {
@@ -43,37 +45,37 @@ template <typename T> T* place(World& world, T* object, float x, float y) {
     return object;
 }
 
-tools::SampleBlock* block(World& world, float x, float y, float halfWidth, float halfHeight, bool dynamic) {
-    auto* object = new tools::SampleBlock();
-    object->halfWidth = halfWidth;
-    object->halfHeight = halfHeight;
-    object->setDynamic(dynamic);
-    return place(world, object, x, y);
+q::Obstacle* obstacle(World& world, int32_t id, float x, float y) {
+    return place(world, new q::Obstacle(id, q::Position{x, y, 0.0f}), x, y);
 }
 
-// The ground; a fixed post with four links hanging off it in a row, each pinned to the one before,
-// the first pin's motor swinging the chain round; and an explosive box dropped beside the chain.
+// Definition ids of the sample data's obstacles.
+constexpr int32_t kStoneSlab = 1;
+constexpr int32_t kEmberKeg = 3;
+constexpr int32_t kTarPad = 4;
+constexpr int32_t kWindmillArm = 5;
+constexpr int32_t kChainLink = 7;
+constexpr int32_t kPebbleCannon = 8;
+
+// A ground of slabs; an arm turned by its own motor with four links hanging off it in a row, each
+// pinned to the one before; an ember keg dropped beside the chain, a tar pad on the ground and a
+// pebble cannon near the start, aiming at the avatars.
 void addPhysicsSample(World& world) {
-    block(world, 30.0f, -0.5f, 40.0f, 0.5f, false);
-    q::GameObject* previous = block(world, 20.0f, 8.0f, 0.25f, 0.25f, false);
+    for (int i = 0; i < 15; ++i) {
+        obstacle(world, kStoneSlab, 9.5f + 3.0f * static_cast<float>(i), -0.25f);
+    }
+    q::GameObject* previous = obstacle(world, kWindmillArm, 20.0f, 8.0f);
     std::vector<q::GameObject*> links;
     for (int i = 0; i < 4; ++i) {
-        links.push_back(block(world, 21.0f + 2.0f * static_cast<float>(i), 8.0f, 1.0f, 0.2f, true));
+        links.push_back(obstacle(world, kChainLink, 23.0f + 2.0f * static_cast<float>(i), 8.0f));
     }
-    auto* bomb = block(world, 24.0f, 4.0f, 0.5f, 0.5f, true);
-    bomb->armed = true;
-    bomb->charge.force = 400.0f;
-    bomb->charge.radius = 8.0f;
-    bomb->charge.sensitivity = 120.0f;
+    obstacle(world, kEmberKeg, 24.0f, 4.0f);
+    obstacle(world, kTarPad, 28.0f, 0.125f);
+    obstacle(world, kPebbleCannon, 14.0f, 2.0f);
     for (int i = 0; i < 4; ++i) {
-        auto* pin = place(world, new q::JointRevolute(), 20.0f + 2.0f * static_cast<float>(i), 8.0f);
+        auto* pin = place(world, new q::JointRevolute(), 22.0f + 2.0f * static_cast<float>(i), 8.0f);
         pin->setConnectedObject(0, previous);
         pin->setConnectedObject(1, links[i]);
-        if (i == 0) {
-            pin->setMotorEnabled(true);
-            pin->setMotorSpeed(1.5f);
-            pin->setMaxMotorTorque(400.0f);
-        }
         previous = links[i];
     }
 }
@@ -130,7 +132,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     q::registerGameLibraries();
-    tools::registerSampleBlock();
+    std::string error;
+    if (!tools::loadObstacleData(folder, error)) {
+        std::fprintf(stderr, "level-make: %s\n", error.c_str());
+        return 1;
+    }
     const std::filesystem::path levels = std::filesystem::path(folder) / "levels";
     std::filesystem::create_directories(levels);
     for (const SampleLevel& level : sampleLevels) {

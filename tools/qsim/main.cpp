@@ -9,7 +9,8 @@
 //
 // The gameplay settings (the kill line's speed, the safe position) come from "gameplay.xml" in the
 // folder above the level's (a level of a data folder's "levels/"); without that file the camera
-// stands still.
+// stands still. The obstacles' definitions and shapes come from "obstacles.xml" and
+// "collisionmodels.plist" there, which must be present.
 //
 // With --input-seed the players give input drawn from that seed, written into the input recorder's
 // table as the input layer would; without it they give none. With --kill-at, the first player's
@@ -33,7 +34,7 @@
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
-#include "tools/common/SampleBlock.h"
+#include "tools/common/ObstacleData.h"
 #include "tools/common/StandInAvatar.h"
 #include "tools/common/StateHash.h"
 
@@ -167,7 +168,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     q::registerGameLibraries();
-    tools::registerSampleBlock();
+    {
+        std::string error;
+        if (!tools::loadObstacleData(std::filesystem::path(path).parent_path().parent_path(), error)) {
+            std::fprintf(stderr, "qsim: %s\n", error.c_str());
+            return 1;
+        }
+    }
     World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
     // The stall rule and the seed read a clock that never moves, so a slow machine prints the same
     // lines.

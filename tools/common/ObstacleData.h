@@ -1,0 +1,61 @@
+#pragma once
+// The obstacle definitions and collision shapes of a data folder's "Resources", for the tools that
+// build or run levels without the game's start-up: "obstacles.xml" is parsed into its document and
+// indexed by id, and "collisionmodels.plist" and "common.plist" go to the shape cache. The text lives as long as the
+// program.
+#include "app/gamedata/GameData.h"
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
+#include "game/objects/obstacles/ObstacleDefinition.h"
+#include "game/world/physics/ShapeCache.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tools {
+
+// False (with the reason) when either file is missing or damaged.
+inline bool loadObstacleData(const std::filesystem::path& resources, std::string& error) {
+    static std::vector<char> text;
+    const std::filesystem::path xml = resources / "obstacles.xml";
+    std::ifstream in(xml, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + xml.string();
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text.push_back('\0');
+    try {
+        obstaclesDocument.parse<0>(text.data());
+    } catch (...) {
+        obstaclesDocument.clear();
+        error = xml.string() + " is not well-formed";
+        return false;
+    }
+    q::storeObstacleDefinitionsRoot();
+    GameData* data = GameData::instance();
+    data->obstacleDefinitions.clear();
+    for (XmlNode* node = firstChildElement(obstacleDefinitionsRoot); node; node = nextSiblingElement(node)) {
+        if (const char* id = xmlTextAttribute(node, "id")) {
+            data->obstacleDefinitions[std::atoi(id)] = node;
+        }
+    }
+    // The obstacles' shapes, and the common ones with the ground's edge pieces.
+    for (const char* list : {"collisionmodels.plist", "common.plist"}) {
+        const std::filesystem::path shapes = resources / list;
+        if (!ShapeCache::instance().loadBodies(shapes.string(), "")) {
+            error = "cannot read the shapes of " + shapes.string();
+            return false;
+        }
+    }
+    q::setObstacleAnchorLookup([](const std::string& name, bool mirrored) {
+        return ShapeCache::instance().anchorPoint(name, mirrored);
+    });
+    return true;
+}
+
+} // namespace tools
