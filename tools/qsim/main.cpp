@@ -175,6 +175,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Headless there are no sprite frames, so no ground edge piece would have a width: the level
+    // runs without the generated ground edges.
+    LevelContainer::setEdgePieceMaker(nullptr);
     World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
     // The stall rule and the seed read a clock that never moves, so a slow machine prints the same
     // lines.
