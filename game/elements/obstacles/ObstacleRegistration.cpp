@@ -36,7 +36,16 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
 void registerObstacleClasses() {
     registerObjectCreator(ObjectType::Obstacle, [](int32_t) { return new Obstacle(); });
     World::obstacleStep = [](GameObject* object) {
-        auto* obstacle = static_cast<Obstacle*>(object);
+        auto* obstacle = dynamic_cast<Obstacle*>(object);
+        if (!obstacle) {
+            // Another class filed as an obstacle (a tool's stand-in) only falls.
+            b2Body* body = object->body();
+            World* world = World::instance();
+            if (body && world && body->GetType() == b2_dynamicBody) {
+                body->ApplyForceToCenter(body->GetMass() * world->m_gravity, true);
+            }
+            return;
+        }
         // A broken obstacle is hidden and its body switched off; it runs no more until a reset.
         if (obstacle->broken) {
             obstacle->setVisible(false);
