@@ -796,7 +796,10 @@ GameObject* Obstacle::nearestAvatar(float& distanceSquared) const {
 void Obstacle::tickEmitter() {
     ObstacleEmitterState& e = emitterState;
     const int32_t g = gameClock();
-    if (hasFlag(ObstacleFlag::Emitter) && e.burstReloadTicks > 0 && g == e.reloadStartTick + e.burstReloadTicks - 30) {
+    // Half a second before a reload ends; only while one is under way (not half a second before
+    // the wait of the first burst ends).
+    if (hasFlag(ObstacleFlag::Emitter) && e.burstReloadTicks > 0 && e.reloadStartTick >= 0 &&
+        g == e.reloadStartTick + e.burstReloadTicks - 30) {
         playSound(ObstacleSound::ReloadWarning, 0.0f);
     }
     GameObject* target = nullptr;

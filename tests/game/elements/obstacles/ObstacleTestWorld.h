@@ -97,12 +97,12 @@ inline const char* const kDefinitions = R"(<obstacles folder="obstacles"><rest>
   <obstacle id="7" gfx="ball.png" dynamic="1" deadly="1" damage="40" deadDelay="10"/>
   <obstacle id="8" gfx="ball.png" sticky="1" deadly="1"/>
   <obstacle id="9" gfx="block.png" dynamic="1" destroyable="1" sticky="1" health="100"/>
-  <obstacle id="10" gfx="ball.png" emitter="1" emittedObjectId="11" emissionRate="5" emitterForce="2" emitterObjectSpawnDistance="128" emitterRayCastDistance="256" emissionBurstAmmo="2" emissionBurstReloadTime="1"/>
+  <obstacle id="10" gfx="ball.png" emitter="1" emittedObjectId="11" emissionRate="5" emitterForce="10" emitterObjectSpawnDistance="128" emitterRayCastDistance="256" emissionBurstAmmo="2" emissionBurstReloadTime="1"/>
   <obstacle id="11" gfx="ball.png" dynamic="1" explosionForce="20" explosionSensitivity="1"/>
   <obstacle id="12" gfx="cannon.png" collision="cannon" dynamic="1" emitter="1" emittedObjectId="11" emissionRate="1" emitterForce="2" emitterObjectSpawnDistance="128" emitterRayCastDistance="256" emissionDistance="5">
     <angularMotor minMaxTorque="100" maxMaxTorque="100" minSpeed="3" maxSpeed="3" autoAim="1"/>
   </obstacle>
-  <obstacle id="13" gfx="ball.png" emitter="1" emittedObjectId="11" emitterForce="2" emitterObjectSpawnDistance="128" emitterRayCastDistance="256"/>
+  <obstacle id="13" gfx="ball.png" emitter="1" emittedObjectId="11" emitterForce="10" emitterObjectSpawnDistance="128" emitterRayCastDistance="128"/>
   <obstacle id="539" gfx="ball.png" emitter="1" emitterObjectSpawnDistance="128" emitterRayCastDistance="256"/>
 </rest></obstacles>)";
 
