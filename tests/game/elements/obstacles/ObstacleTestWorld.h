@@ -103,6 +103,8 @@ inline const char* const kDefinitions = R"(<obstacles folder="obstacles"><rest>
     <angularMotor minMaxTorque="100" maxMaxTorque="100" minSpeed="3" maxSpeed="3" autoAim="1"/>
   </obstacle>
   <obstacle id="13" gfx="ball.png" emitter="1" emittedObjectId="11" emitterForce="10" emitterObjectSpawnDistance="128" emitterRayCastDistance="128"/>
+  <obstacle id="136" gfx="ball.png" dynamic="1" deadly="1"/>
+  <obstacle id="3144" gfx="ball.png" dynamic="1" deadly="1"/>
   <obstacle id="539" gfx="ball.png" emitter="1" emitterObjectSpawnDistance="128" emitterRayCastDistance="256"/>
 </rest></obstacles>)";
 
