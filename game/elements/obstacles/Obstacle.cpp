@@ -407,7 +407,9 @@ void Obstacle::createMotorJoint() {
     def.enableMotor = true;
     def.maxMotorTorque = motor.maxTorque;
     def.motorSpeed = hasFlag(ObstacleFlag::Mirrored) ? -motor.speed : motor.speed;
-    def.userData.pointer = reinterpret_cast<uintptr_t>(&motor);
+    // The world's destruction listener tells the obstacle (as it tells every object named by a
+    // joint) when Box2D takes the joint down with a body.
+    def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
     motor.joint = physics->CreateJoint(&def);
 }
 
