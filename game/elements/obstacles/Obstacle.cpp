@@ -659,7 +659,7 @@ void Obstacle::tick() {
     } else {
         return;
     }
-    const int32_t k = (w ? w->m_tick - w->m_restartTick : 0) + pulsePhase;
+    const int64_t k = (w ? int64_t{w->m_tick} - w->m_restartTick : 0) + pulsePhase;
     const float s = std::sin(static_cast<float>(k) * rate - kPi);
     if (s > 0.5f) {
         pulseScale = 1.0f + (s - 0.5f) * 0.1f;
@@ -751,6 +751,9 @@ void Obstacle::breakApart(int32_t bySpecial) {
 void Obstacle::reset() {
     GameObject::reset();
     spawnTick = gameClock();
+    if (broken) {
+        setVisible(true);
+    }
     broken = false;
     explosivePart.reset(this);
     stickyPart.welds.clear();
@@ -801,7 +804,7 @@ void Obstacle::tickEmitter() {
     // Half a second before a reload ends; only while one is under way (not half a second before
     // the wait of the first burst ends).
     if (hasFlag(ObstacleFlag::Emitter) && e.burstReloadTicks > 0 && e.reloadStartTick >= 0 &&
-        g == e.reloadStartTick + e.burstReloadTicks - 30) {
+        int64_t{g} == int64_t{e.reloadStartTick} + e.burstReloadTicks - 30) {
         playSound(ObstacleSound::ReloadWarning, 0.0f);
     }
     GameObject* target = nullptr;
@@ -891,7 +894,9 @@ void Obstacle::launch(GameObject* target, bool inSight, float distanceSquared) {
         return;
     }
     const int32_t g = gameClock();
-    if (g < e.lastEmissionTick + e.emissionInterval || e.ammoLeft <= 0 || g < e.reloadStartTick + e.burstReloadTicks) {
+    // In 64 bits: a record may hold any interval or reload time.
+    if (int64_t{g} < int64_t{e.lastEmissionTick} + e.emissionInterval || e.ammoLeft <= 0 ||
+        int64_t{g} < int64_t{e.reloadStartTick} + e.burstReloadTicks) {
         return;
     }
     b2Vec2 point;
