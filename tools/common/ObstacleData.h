@@ -1,8 +1,8 @@
 #pragma once
 // The obstacle definitions and collision shapes of a data folder's "Resources", for the tools that
 // build or run levels without the game's start-up: "obstacles.xml" is parsed into its document and
-// indexed by id, and "collisionmodels.plist" and "common.plist" go to the shape cache. The text lives as long as the
-// program.
+// indexed by id, and "collisionmodels.plist" and "common.plist" go to the shape cache. The text lives as long
+// as the program.
 #include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
 #include "app/gamedata/XmlElements.h"

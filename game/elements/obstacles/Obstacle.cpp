@@ -66,11 +66,13 @@ void ObstacleEmitterState::loadDefinition(const XmlNode* definition, int32_t gam
     emissionInterval = xmlIntAttribute(definition, "emissionRate", 0);
     emittedObjectId = xmlIntAttribute(definition, "emittedObjectId", 0);
     emittedExplosionForce =
-        emittedObjectId < 1 ? 0.0f : xmlFloatAttribute(obstacleDefinition(emittedObjectId), "explosionForce", 0.0f);
+        emittedObjectId < 1 ? 0.0f
+                            : xmlFloatAttribute(obstacleDefinition(emittedObjectId), "explosionForce", 0.0f);
     emitterForce = xmlFloatAttribute(definition, "emitterForce", 0.0f);
     highSpeedAmmo = xmlIntAttribute(definition, "emitterAmmoHighSpeed", 0) != 0;
     reloadStartTick = -1;
-    burstReloadTicks = static_cast<int32_t>(xmlFloatAttribute(definition, "emissionBurstReloadTime", 0.0f) * 60.0f);
+    burstReloadTicks =
+        static_cast<int32_t>(xmlFloatAttribute(definition, "emissionBurstReloadTime", 0.0f) * 60.0f);
     float distance = xmlFloatAttribute(definition, "emissionDistance", 0.0f);
     if (distance == 0.0f) {
         distance = 10000.0f;
@@ -280,8 +282,8 @@ void Obstacle::applyShapeDefinition(const b2FixtureDef& fixture) {
         if (fixture.filter.categoryBits & 0x8) {
             f |= ObjectFlag::Category8;
         }
-        const uint32_t bits[4] = {ObjectFlag::CollideWith0, ObjectFlag::CollideWith1, ObjectFlag::CollideWith2,
-                                  ObjectFlag::CollideWith3};
+        const uint32_t bits[4] = {ObjectFlag::CollideWith0, ObjectFlag::CollideWith1,
+                                  ObjectFlag::CollideWith2, ObjectFlag::CollideWith3};
         for (int i = 0; i < 4; ++i) {
             if (fixture.filter.maskBits & (2u << i)) {
                 f |= bits[i];
@@ -477,7 +479,8 @@ void Obstacle::setFrozen(bool frozen) {
 
 void Obstacle::setPosition(const Position& position) {
     GameObject::setPosition(position);
-    if (GameObject* laser = ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
         if (ObstacleHooks::laserFollow) {
             ObstacleHooks::laserFollow(laser);
         }
@@ -486,7 +489,8 @@ void Obstacle::setPosition(const Position& position) {
 
 void Obstacle::setAngle(float angle) {
     GameObject::setAngle(angle);
-    if (GameObject* laser = ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
         if (ObstacleHooks::laserFollow) {
             ObstacleHooks::laserFollow(laser);
         }
@@ -508,7 +512,8 @@ void Obstacle::setScale(float s) {
 
 void Obstacle::storePlacementFromBody() {
     GameObject::storePlacementFromBody();
-    if (GameObject* laser = ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
         if (ObstacleHooks::laserStorePlacement) {
             ObstacleHooks::laserStorePlacement(laser);
         }
@@ -663,8 +668,7 @@ void Obstacle::tick() {
     const float s = std::sin(static_cast<float>(k) * rate - kPi);
     if (s > 0.5f) {
         pulseScale = 1.0f + (s - 0.5f) * 0.1f;
-        if (!pulseSoundPlayed && explosivePart.sensitivity > 0.0f &&
-            playSound(ObstacleSound::Pulse, -5.0f)) {
+        if (!pulseSoundPlayed && explosivePart.sensitivity > 0.0f && playSound(ObstacleSound::Pulse, -5.0f)) {
             pulseSoundPlayed = true;
         }
     } else {
@@ -693,15 +697,16 @@ void Obstacle::handleContact(GameObject* other, void* data) {
     }
     const int32_t otherType = other->typeId();
     if (hasFlag(ObstacleFlag::Sticky) && other != parentEmitter && m_body && !record->points.empty() &&
-        (otherType == ObjectType::Obstacle || otherType == ObjectType::Edge || otherType == ObjectType::Avatar ||
-         otherType == ObjectType::Item) &&
+        (otherType == ObjectType::Obstacle || otherType == ObjectType::Edge ||
+         otherType == ObjectType::Avatar || otherType == ObjectType::Item) &&
         !stickyPart.hasWeldWith(other) && !stickyPart.recentlyStuck(other)) {
         const b2Vec2 point = record->points.front()->worldManifold.points[0];
         if (b2DistanceSquared(point, m_body->GetPosition()) < 0.04f) {
             stickyPart.stickTo(this, other, false);
         }
     }
-    if (hasFlag(ObstacleFlag::Explosive) && explosivePart.sensitivity >= 0.0f && otherType != ObjectType::Item) {
+    if (hasFlag(ObstacleFlag::Explosive) && explosivePart.sensitivity >= 0.0f &&
+        otherType != ObjectType::Item) {
         if (other != parentEmitter || gameClock() > spawnTick + 60) {
             explosivePart.handleContact(this, other, record->peakImpulsePerSecond());
         }
@@ -716,8 +721,9 @@ void Obstacle::handleContact(GameObject* other, void* data) {
     }
     b2Body* otherBody = other->body();
     if (otherBody && otherBody->GetType() == b2_dynamicBody &&
-        (otherType == ObjectType::Avatar || otherType == ObjectType::Obstacle || otherType == ObjectType::Edge ||
-         otherType == ObjectType::Portal || otherType == ObjectType::Trigger) &&
+        (otherType == ObjectType::Avatar || otherType == ObjectType::Obstacle ||
+         otherType == ObjectType::Edge || otherType == ObjectType::Portal ||
+         otherType == ObjectType::Trigger) &&
         record->totalImpulsePerSecond() > 10.0f) {
         if (World* w = world()) {
             for (ContactPoint* point : record->points) {
@@ -739,7 +745,7 @@ void Obstacle::breakApart(int32_t bySpecial) {
     }
     broken = true;
     if (ComponentServices::spawnParticleEffect && m_body) {
-        ComponentServices::spawnParticleEffect("burdock_explosion", m_body->GetPosition() , 0.0f, layer());
+        ComponentServices::spawnParticleEffect("burdock_explosion", m_body->GetPosition(), 0.0f, layer());
     }
     if (bySpecial) {
         playSound(ObstacleSound::SawBreak, 8.0f, 0, 0.0f);

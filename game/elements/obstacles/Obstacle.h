@@ -55,7 +55,7 @@ struct ObstacleHooks {
     // Plays the sound of the game's group at the object, pitched in semitones; a parameter index
     // of 0 or more sets that parameter too. True when an event was started.
     static inline std::function<bool(GameObject* object, int32_t index, float semitones, int32_t parameter,
-                                      float value)>
+                                     float value)>
         playSound;
     // The looping sound of an obstacle, by event name; a null handle when none could be made.
     static inline std::function<platform::EventHandle(Obstacle& obstacle, const std::string& name)>
@@ -64,7 +64,8 @@ struct ObstacleHooks {
     static inline std::function<void(platform::EventHandle event, bool immediate)> stopLoopSound;
     // Sets the event's "speed" parameter.
     static inline std::function<void(platform::EventHandle event, float speed)> setLoopSpeed;
-    static inline std::function<void(platform::EventHandle event, const b2Vec2& position, const b2Vec2& velocity)>
+    static inline std::function<void(platform::EventHandle event, const b2Vec2& position,
+                                     const b2Vec2& velocity)>
         placeLoopSound;
     // Whether the world is an editor world outside test play (loop sounds stay off there).
     static inline std::function<bool()> editing;
@@ -180,7 +181,9 @@ public:
     float health() const override { return m_health; }
     void setHealth(float value) override { m_health = value; }
     void breakApart(int32_t bySpecial) override;
-    ComponentExplosive* explosive() override { return hasFlag(ObstacleFlag::Explosive) ? &explosivePart : nullptr; }
+    ComponentExplosive* explosive() override {
+        return hasFlag(ObstacleFlag::Explosive) ? &explosivePart : nullptr;
+    }
     ComponentBreakable* breakable() override { return &breakablePart; }
     ComponentSticky* sticky() override { return hasFlag(ObstacleFlag::Sticky) ? &stickyPart : nullptr; }
 
@@ -202,7 +205,9 @@ public:
     int32_t gameClock() const;
 
     bool hasFlag(uint32_t flag) const { return (obstacleFlags & flag) != 0; }
-    void setFlag(uint32_t flag, bool on) { obstacleFlags = on ? (obstacleFlags | flag) : (obstacleFlags & ~flag); }
+    void setFlag(uint32_t flag, bool on) {
+        obstacleFlags = on ? (obstacleFlags | flag) : (obstacleFlags & ~flag);
+    }
     float maxHealth() const { return m_maxHealth; }
     bool hasLoopSound() const { return static_cast<bool>(m_loopSound); }
     std::string collisionName() const;

@@ -92,7 +92,8 @@ int32_t Obstacle::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const 
     return 0;
 }
 
-int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) {
+int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                             const ObjectSet&) {
     if (version < 30 || version > 34) {
         return 1;
     }
@@ -121,8 +122,8 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     } else {
         readBodyParams(buffer);
     }
-    if (buffer.failed() || !allFinite({m_bodyParams[0], m_bodyParams[1], m_bodyParams[2], m_bodyParams[3],
-                                       m_bodyParams[4]}) ||
+    if (buffer.failed() ||
+        !allFinite({m_bodyParams[0], m_bodyParams[1], m_bodyParams[2], m_bodyParams[3], m_bodyParams[4]}) ||
         m_bodyParams[3] < 0.0f || m_bodyParams[4] < 0.0f) {
         return 1;
     }
@@ -196,7 +197,8 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
         if (buffer.failed()) {
             return 1;
         }
-        if (const int32_t result = readConnections(connectionVersion, buffer, objects, receiversOf(objects))) {
+        if (const int32_t result =
+                readConnections(connectionVersion, buffer, objects, receiversOf(objects))) {
             return result;
         }
     }

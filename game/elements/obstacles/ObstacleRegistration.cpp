@@ -19,8 +19,10 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
     platform::EventHandle event;
     platform::EventSystem* system = eventSystem();
     platform::GroupHandle group;
-    if (!system || GameData::instance()->eventProject->getGroup("Objects", true, &group) != platform::AudioResult::Ok ||
-        system->getEventByIndex(group, index, platform::EventMode::Default, &event) != platform::AudioResult::Ok) {
+    if (!system ||
+        GameData::instance()->eventProject->getGroup("Objects", true, &group) != platform::AudioResult::Ok ||
+        system->getEventByIndex(group, index, platform::EventMode::Default, &event) !=
+            platform::AudioResult::Ok) {
         return platform::EventHandle{};
     }
     if (b2Body* body = object ? object->body() : nullptr) {
@@ -71,7 +73,8 @@ void registerObstacleClasses() {
         const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
         return world && world->m_editor && mode != 2 && mode != 4;
     };
-    ObstacleHooks::playSound = [](GameObject* object, int32_t index, float semitones, int32_t parameter, float value) {
+    ObstacleHooks::playSound = [](GameObject* object, int32_t index, float semitones, int32_t parameter,
+                                  float value) {
         platform::EventHandle event = objectEvent(object, index);
         if (!event) {
             return false;
@@ -86,13 +89,15 @@ void registerObstacleClasses() {
     ComponentServices::playSound = [](GameObject* object, int32_t index, float semitones) {
         ObstacleHooks::playSound(object, index, semitones, -1, 0.0f);
     };
-    ComponentServices::spawnParticleEffect = [](const std::string& name, const b2Vec2& position, float, int32_t) {
+    ComponentServices::spawnParticleEffect = [](const std::string& name, const b2Vec2& position, float,
+                                                int32_t) {
         ::spawnParticleEffect(name, position.x, position.y);
     };
     ObstacleHooks::createLoopSound = [](Obstacle& obstacle, const std::string& name) {
         platform::EventHandle event;
         platform::EventSystem* system = eventSystem();
-        if (!system || system->getEvent(name, platform::EventMode::Default, &event) != platform::AudioResult::Ok) {
+        if (!system ||
+            system->getEvent(name, platform::EventMode::Default, &event) != platform::AudioResult::Ok) {
             return platform::EventHandle{};
         }
         // A stolen instance is forgotten by its obstacle.
@@ -120,7 +125,8 @@ void registerObstacleClasses() {
             system->setParameter(event, "speed", speed);
         }
     };
-    ObstacleHooks::placeLoopSound = [](platform::EventHandle event, const b2Vec2& position, const b2Vec2& velocity) {
+    ObstacleHooks::placeLoopSound = [](platform::EventHandle event, const b2Vec2& position,
+                                       const b2Vec2& velocity) {
         if (platform::EventSystem* system = eventSystem()) {
             const platform::AudioVector p{position.x, position.y, 0.0f};
             const platform::AudioVector v{velocity.x, velocity.y, 0.0f};

@@ -55,9 +55,9 @@ TEST_F(ObstacleEmitterTest, AnAimingEmitterLaunchesOnlyAtANearAvatarInItsSight) 
         bool launches;
         float motorSpeed;
     } cases[] = {
-        {b2Vec2(0.0f, 3.0f), true, 0.0f},   // straight ahead
-        {b2Vec2(3.0f, 0.0f), false, 3.0f},  // beside: turns towards it
-        {b2Vec2(0.0f, 8.0f), false, 0.0f},  // ahead but farther than "emissionDistance"
+        {b2Vec2(0.0f, 3.0f), true, 0.0f},  // straight ahead
+        {b2Vec2(3.0f, 0.0f), false, 3.0f}, // beside: turns towards it
+        {b2Vec2(0.0f, 8.0f), false, 0.0f}, // ahead but farther than "emissionDistance"
     };
     for (const Case& c : cases) {
         launched.clear();
@@ -74,7 +74,8 @@ TEST_F(ObstacleEmitterTest, AnAimingEmitterLaunchesOnlyAtANearAvatarInItsSight) 
     }
 }
 
-TEST_F(ObstacleEmitterTest, ABlockedLineOfFireOrALaunchPointInsideAFixtureLaunchesNothingAndKeepsTheAmmunition) {
+TEST_F(ObstacleEmitterTest,
+       ABlockedLineOfFireOrALaunchPointInsideAFixtureLaunchesNothingAndKeepsTheAmmunition) {
     struct Case {
         const char* what;
         b2Vec2 block;
@@ -103,7 +104,8 @@ TEST_F(ObstacleEmitterTest, ABlockedLineOfFireOrALaunchPointInsideAFixtureLaunch
     }
 }
 
-TEST_F(ObstacleEmitterTest, LaunchedObstaclesLeaveTheEmitterScaledWithAnImpulseGrowingWithTheSquareOfTheScale) {
+TEST_F(ObstacleEmitterTest,
+       LaunchedObstaclesLeaveTheEmitterScaledWithAnImpulseGrowingWithTheSquareOfTheScale) {
     struct Case {
         float scale;
         bool scaleWithEmitter;
@@ -152,7 +154,8 @@ TEST_F(ObstacleEmitterTest, AMirroredObstacleTurnsItsMotorTheOtherWay) {
     ASSERT_NE(mirrored->motor.joint, nullptr);
     const float speed = plain->motor.speed;
     EXPECT_FLOAT_EQ(static_cast<b2RevoluteJoint*>(plain->motor.joint)->GetMotorSpeed(), speed);
-    EXPECT_FLOAT_EQ(static_cast<b2RevoluteJoint*>(mirrored->motor.joint)->GetMotorSpeed(), -mirrored->motor.speed);
+    EXPECT_FLOAT_EQ(static_cast<b2RevoluteJoint*>(mirrored->motor.joint)->GetMotorSpeed(),
+                    -mirrored->motor.speed);
     // The lug is on the other side.
     b2AABB box = mirrored->body()->GetFixtureList()->GetAABB(0);
     for (b2Fixture* f = mirrored->body()->GetFixtureList(); f; f = f->GetNext()) {
@@ -202,7 +205,8 @@ TEST_F(ObstacleEmitterTest, ATurretOutOfEnergyStopsFiringUntilItHasHalfItsEnergy
         EXPECT_LE(turret->emitterState.energy, 100.0f);
     }
     // On at once; 100 lasts ten ticks of 10; back on once 5 a tick has brought it to 50.
-    EXPECT_EQ(switches, (std::vector<std::pair<int32_t, bool>>{{0, true}, {11, false}, {21, true}, {27, false}, {37, true}}));
+    EXPECT_EQ(switches, (std::vector<std::pair<int32_t, bool>>{
+                            {0, true}, {11, false}, {21, true}, {27, false}, {37, true}}));
     EXPECT_TRUE(launched.empty());
     turret->reset();
     EXPECT_FALSE(on);

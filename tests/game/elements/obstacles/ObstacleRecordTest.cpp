@@ -21,11 +21,10 @@ public:
 };
 
 // The flags a record keeps, each with the obstacle's field it lands in.
-const uint32_t kRecordFlags[] = {q::ObstacleFlag::Mirrored,    q::ObstacleFlag::MotorAnchorDynamic,
-                                 q::ObstacleFlag::Deadly,      q::ObstacleFlag::Emitter,
-                                 q::ObstacleFlag::Explosive,   q::ObstacleFlag::Sticky,
-                                 q::ObstacleFlag::SoundEnabled, q::ObstacleFlag::Destroyable,
-                                 q::ObstacleFlag::Reflective};
+const uint32_t kRecordFlags[] = {
+    q::ObstacleFlag::Mirrored,     q::ObstacleFlag::MotorAnchorDynamic, q::ObstacleFlag::Deadly,
+    q::ObstacleFlag::Emitter,      q::ObstacleFlag::Explosive,          q::ObstacleFlag::Sticky,
+    q::ObstacleFlag::SoundEnabled, q::ObstacleFlag::Destroyable,        q::ObstacleFlag::Reflective};
 
 class ObstacleRecordTest : public ObstacleTest {
 protected:
@@ -148,7 +147,8 @@ TEST_F(ObstacleRecordTest, EveryFlagCombinationComesBackAndTheWideValuesComeBack
         const bool explosive = original.hasFlag(q::ObstacleFlag::Explosive);
         ASSERT_EQ(bytes.size(), explosive ? 136u : 129u) << combination;
         auto copy = read(34, bytes);
-        EXPECT_EQ(copy->obstacleFlags & ~q::ObstacleFlag::AngularMotor, original.obstacleFlags) << combination;
+        EXPECT_EQ(copy->obstacleFlags & ~q::ObstacleFlag::AngularMotor, original.obstacleFlags)
+            << combination;
         EXPECT_EQ(copy->emitterState.highSpeedAmmo, original.emitterState.highSpeedAmmo);
         EXPECT_EQ(copy->emitterState.emitterEnabled, original.emitterState.emitterEnabled);
         EXPECT_EQ(copy->emitterState.autoAim, 300 & 0xFF);
@@ -217,7 +217,8 @@ TEST_F(ObstacleRecordTest, OlderRecordsReadWithTheirLayoutsAndFixUps) {
         EXPECT_EQ(copy->emitterState.autoAim, 2);
         EXPECT_EQ(copy->materialType, 2);
         EXPECT_TRUE(copy->hasFlag(q::ObstacleFlag::Mirrored));
-        EXPECT_EQ(copy->outputs[0], c.explosive ? static_cast<q::SignalSystem::SignalReceiver*>(&event) : nullptr);
+        EXPECT_EQ(copy->outputs[0],
+                  c.explosive ? static_cast<q::SignalSystem::SignalReceiver*>(&event) : nullptr);
         copy->disconnectAll();
     }
 }
@@ -244,7 +245,8 @@ TEST_F(ObstacleRecordTest, TheOldMotorObstacleIsConvertedWhenReadIntoALevelOnly)
         int32_t id;
         bool merging;
         int32_t conversions;
-    } cases[] = {{31, 31, false, 1}, {30, 31, false, 1}, {31, 31, true, 0}, {31, 136, false, 0}, {32, 31, false, 0}};
+    } cases[] = {
+        {31, 31, false, 1}, {30, 31, false, 1}, {31, 31, true, 0}, {31, 136, false, 0}, {32, 31, false, 0}};
     for (const Case& c : cases) {
         int32_t conversions = 0;
         q::ObstacleHooks::convertLegacyMotor = [&](q::Obstacle& obstacle) {

@@ -134,7 +134,8 @@ TEST_F(ObstacleTest, OnlyExplosivesWithASensitivityAndDeadlyStickyOnesPulse) {
             pulsing = obstacle->pulseScale > 1.0f;
             EXPECT_LE(obstacle->pulseScale, 1.05f);
         }
-        const int32_t expected = c.rate > 0.0f ? static_cast<int32_t>(std::lround(ticks * c.rate / 6.2831853f)) : 0;
+        const int32_t expected =
+            c.rate > 0.0f ? static_cast<int32_t>(std::lround(ticks * c.rate / 6.2831853f)) : 0;
         EXPECT_EQ(pulses, expected) << c.id;
         EXPECT_EQ(count(q::ObstacleSound::Pulse), c.withSound ? pulses : 0) << c.id;
         if (c.withSound) {
@@ -204,7 +205,8 @@ TEST_F(ObstacleTest, AReleasedObjectSticksAgainOnlyAfterItsCoolDown) {
     for (const Case& c : cases) {
         now = 100;
         q::Obstacle* tar = make(5, 0.0f, 0.0f);
-        q::GameObject* other = c.avatar ? static_cast<q::GameObject*>(addAvatar(0.0f, 0.1f)) : run(2, 0.0f, 0.1f);
+        q::GameObject* other =
+            c.avatar ? static_cast<q::GameObject*>(addAvatar(0.0f, 0.1f)) : run(2, 0.0f, 0.1f);
         tar->handleContact(other, &contact(tar, other, b2Vec2(0.0f, 0.1f), 1.0f));
         ASSERT_TRUE(tar->stickyPart.hasWeldWith(other));
         tar->stickyPart.releaseAvatars();
@@ -227,10 +229,10 @@ TEST_F(ObstacleTest, ADeadlyObstacleDamagesOnlyWhenItMayAndBreaksItsTargetOnce) 
         float spin;
         float healthAfter;
     } cases[] = {
-        {6, 2, 2.0f, 60.0f},   // fast enough
-        {6, 2, 1.9f, 100.0f},  // below "minRotation"
-        {8, 9, 0.0f, 100.0f},  // both sticky
-        {6, 1, 5.0f, 100.0f},  // not destroyable
+        {6, 2, 2.0f, 60.0f},  // fast enough
+        {6, 2, 1.9f, 100.0f}, // below "minRotation"
+        {8, 9, 0.0f, 100.0f}, // both sticky
+        {6, 1, 5.0f, 100.0f}, // not destroyable
     };
     for (const Case& c : cases) {
         q::Obstacle* saw = run(c.deadly, 0.0f, 0.0f);
