@@ -298,7 +298,9 @@ void Item::build(const Position& position, float angle) {
         toggleMirror();
     }
     createBody(position, angle);
-    if (!m_body) {
+    if (m_body) {
+        storePlacementFromBody();
+    } else {
         setPlacementAll(position, angle, m_placementScale.x, m_placementScale.y);
     }
     createTrail();
@@ -394,6 +396,15 @@ void Item::setFrozen(bool frozen) {
     }
 }
 
+float Item::attractionForce(float reach, float distanceSquared, float mass) {
+    // At the centre the limit holds (without dividing by zero, which would give a massless body a
+    // force that is not a number).
+    if (!(distanceSquared > 0.0f)) {
+        return mass > 0.0f ? 100.0f : 0.0f;
+    }
+    return std::min(15.0f * reach * reach / distanceSquared * mass, 100.0f);
+}
+
 int32_t Item::sparkCount(float impulsePerSecond) {
     // Particles for x = 0, 10, 20, ... while x < I - 100. Kept to what a trail can hold anyway, so
     // that an absurd impulse is not a loop without end.
@@ -482,6 +493,9 @@ void Item::step() {
     }
     const int32_t T = world->m_tick;
     if (collecting) {
+        if (pickedUp) {
+            return; // the flight ended; its effect is never given twice
+        }
         // A collector that left play (even one the world did not report) ends the flight empty.
         if (collector && !avatarInPlay(*world, collector)) {
             collector = nullptr;
@@ -520,7 +534,7 @@ void Item::step() {
             if (!(reach * reach > d2)) {
                 continue;
             }
-            const float force = std::min(15.0f * reach * reach / d2 * m_body->GetMass(), 100.0f);
+            const float force = attractionForce(reach, d2, m_body->GetMass());
             const float length = std::sqrt(d2);
             const b2Vec2 unit = length < kFloatEpsilon ? d : (1.0f / length) * d;
             pull += force * unit;
@@ -719,6 +733,10 @@ void Item::weldToRestingObject(GameObject* object) {
 
 void Item::reset() {
     GameObject::reset();
+    // A static item hangs again (an avatar may have made its body dynamic in the last attempt).
+    if (m_body && !(m_flags & ObjectFlag::Dynamic)) {
+        m_body->SetType(b2_staticBody);
+    }
     collecting = consumed = false;
     countsForPlayer = true;
     displayScale = previousDisplayScale = 1.0f;

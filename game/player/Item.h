@@ -100,6 +100,9 @@ public:
 
     // The sound event of a pickup, by kind.
     static int32_t pickupSoundEvent(int32_t kind);
+    // The pull of an avatar whose reach (the two radii and 1.5 m) exceeds its distance: 15 times
+    // the item's mass at the rim, growing with the inverse square of the distance, at most 100.
+    static float attractionForce(float reach, float distanceSquared, float mass);
     // Trail particles of an impact: one per 10 units of impulse per second above 100.
     static int32_t sparkCount(float impulsePerSecond);
 
