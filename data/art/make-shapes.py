@@ -109,6 +109,10 @@ COMMON = {
     "delete-off": body(box(48, 48, sensor=1)),
     "eye": body(circle(8, sensor=1)),
 }
+# The power-up items: a ball each, in the item category (its mask lets them touch everything).
+COMMON.update({"item-" + name: body(circle(15, density=0.4, friction=0.4, restitution=0.3, category=8))
+               for name in ("heavy", "light", "speed", "slow", "superball", "sticky", "fastforward",
+                            "slowmotion", "rollforward", "rollbackward", "clone", "superclone")})
 TOOLS = {name: body(circle(16, sensor=1)) for name in
          ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance", "filler-rectangle",
           "filler-circle", "label", "toner")}

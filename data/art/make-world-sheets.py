@@ -62,6 +62,75 @@ def sheet(root, path, colour, frames, alpha=255):
     write_sheet(folder, name, width, FRAME, rgba, placed)
 
 
+# The items: a ball of its own colour each (lit from the top left), and the pieces the kinds lay
+# on it, each in a frame of its own size.
+ITEM_BALLS = {
+    "item-heavy.png": (90, 90, 120), "item-light.png": (225, 235, 255), "item-speed.png": (250, 150, 40),
+    "item-slow.png": (80, 130, 220), "item-superball.png": (240, 60, 160), "item-sticky.png": (110, 200, 60),
+    "item-fastforward.png": (250, 220, 50), "item-slowmotion.png": (150, 90, 220),
+    "item-rollforward.png": (50, 200, 200), "item-rollbackward.png": (210, 110, 60),
+    "item-clone.png": (240, 240, 240), "item-superclone.png": (250, 190, 225), "item-star.png": (240, 200, 40),
+}
+
+
+def item_piece(name, size):
+    """The pixels of one item frame of size x size, premultiplied."""
+    c = (size - 1) / 2.0
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            dx, dy = x - c, y - c
+            d = (dx * dx + dy * dy) ** 0.5
+            r = g = b = a = 0
+            if name in ITEM_BALLS:
+                if d <= c:
+                    shade = 1.0 - 0.35 * ((dx + dy) / (2 * c) + 0.5)
+                    r, g, b = (min(255, int(v * shade)) for v in ITEM_BALLS[name])
+                    a = 255 if d <= c - 1 else 128
+            elif name in ("item-heavy-glow.png", "item-light-glow.png"):
+                if c - 4 <= d <= c:
+                    r, g, b, a = (255, 255, 255, 200) if "light" in name else (40, 40, 60, 220)
+            elif name == "item-speed-trail.png":
+                if abs(dy) <= 1.5 or abs(dy - 6) <= 1 or abs(dy + 6) <= 1:
+                    if abs(dx) <= c - 6:
+                        r, g, b, a = 255, 255, 230, 255
+            elif name == "item-slow-shell.png":
+                if dy <= 2 and c - 6 <= d <= c - 2:
+                    r, g, b, a = 40, 60, 120, 255
+            elif name in ("item-clone-ring.png", "item-roll-glow.png"):
+                if d <= c:
+                    r, g, b, a = (20, 20, 20, 255) if name == "item-clone-ring.png" else (255, 255, 200, 255)
+            elif name == "item-clone-star.png":
+                if abs(dx) + abs(dy) <= c or d <= c / 2:
+                    r, g, b, a = 255, 220, 40, 255
+            pixels.append((r * a // 255, g * a // 255, b * a // 255, a))
+    return pixels
+
+
+def item_sheet(root):
+    """items.plist: the balls (32 points), the overlays and layers (32), the eyes and glows (10, 6)."""
+    frames = [(name, 32) for name in ITEM_BALLS]
+    frames += [(name, 32) for name in ("item-heavy-glow.png", "item-light-glow.png", "item-speed-trail.png",
+                                       "item-slow-shell.png")]
+    frames += [("item-clone-ring.png", 10), ("item-clone-star.png", 10), ("item-roll-glow.png", 6)]
+    width = sum(size for _, size in frames)
+    rows = [[(0, 0, 0, 0)] * width for _ in range(FRAME)]
+    placed = []
+    x0 = 0
+    for name, size in frames:
+        pixels = item_piece(name, size)
+        for y in range(size):
+            for x in range(size):
+                rows[y][x0 + x] = pixels[y * size + x]
+        placed.append((name, x0, 0, size, size))
+        x0 += size
+    rgba = bytearray()
+    for row in rows:
+        for pixel in row:
+            rgba.extend(pixel)
+    write_sheet(root, "items", width, FRAME, rgba, placed)
+
+
 TIMES = {
     "dawn": (230, 150, 120),
     "day": (110, 180, 90),
@@ -77,7 +146,7 @@ def main():
            "thorn-bush.png", "sea-mine.png", "edge-grass.png", "edge-rock.png", "chain-link.png",
            "pebble-cannon.png", "pebble.png", "buzz-saw.png", "laser-turret.png", "laser-post.png"])
     sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png", "lazer-beam-end.png"])
-    sheet(root, "items", (240, 200, 40), ["item-star.png", "item-clone.png", "item-speed.png"])
+    item_sheet(root)
     for index, colour in enumerate([(90, 160, 230), (70, 140, 210), (50, 120, 190), (30, 100, 170),
                                     (20, 80, 150)], start=1):
         suffix = "" if index == 1 else "-%d" % index

@@ -33,6 +33,13 @@ EMITTERS = {
     "hilight-mission": {"maxParticles": 30, "speed": 20.0, "angleVariance": 180.0},
     "hilight-text-2": {"maxParticles": 30, "speed": 30.0, "angleVariance": 180.0, "startColorBlue": 0.6},
     "pollen": {"maxParticles": 30, "speed": 6.0, "gravityy": -4.0, "particleLifespan": 5.0},
+    # The items: the trail they emit by hand (no emission of its own), the pickup and the laser's hit.
+    "item-trail": {"maxParticles": 60, "speed": 4.0, "angleVariance": 180.0, "particleLifespan": 0.8,
+                   "startParticleSize": 8.0, "startColorBlue": 0.5},
+    "item-pickup": {"duration": 0.15, "maxParticles": 24, "speed": 120.0, "angleVariance": 180.0,
+                    "startColorBlue": 0.3},
+    "lazer-hit": {"duration": 0.1, "maxParticles": 16, "speed": 90.0, "angleVariance": 180.0,
+                  "startColorGreen": 0.3, "startColorBlue": 0.2},
     "snowfall": {"maxParticles": 60, "speed": 10.0, "angle": 270.0, "gravityy": -10.0, "particleLifespan": 6.0,
                  "sourcePositionVariancex": 480.0},
 }

@@ -8,6 +8,7 @@
 #include "game/logic/Trigger.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/player/Item.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/WorldSimulationSetup.h"
@@ -27,6 +28,7 @@ void registerGameLibraries() {
         }
         return sum != 0.0f;
     };
+    registerItemClasses();
     registerEffectClasses();
     registerMarkerClasses();
     registerSceneryClasses();

@@ -7,6 +7,7 @@ namespace q {
 //   game/objects/joints    registerJointClasses
 //   game/objects/items     installItemDefinitions
 //   game/logic             SignalSystem::registerLogicLibrary (and the input trigger's action input)
+//   game/player            registerItemClasses
 //   game/elements/effects  registerEffectClasses
 //   game/elements/markers  registerMarkerClasses
 //   game/elements/scenery  registerSceneryClasses

@@ -4,6 +4,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/WorldItems.h"
 
 #include <algorithm>
 
@@ -212,6 +213,7 @@ void World::checkAttemptEnd() {
                 if (!m_replay) {
                     m_keyMomentTicks.push_back(m_tick);
                 }
+                releaseItemsCollectedBy(*this, avatar);
                 removeObject(avatar, true);
             }
             if (!dead.empty() && player->avatars.empty()) {

@@ -12,6 +12,7 @@
 #include "game/world/core/World.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/WorldItems.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -363,6 +364,8 @@ void World::reset(uint32_t flags) {
     }
     // The joints' Box2D joints, made anew between the bodies the reset just made.
     m_joints->resetAll(flags);
+    // Items placed on other objects are welded to them.
+    weldRestingItems(*this);
     for (ObjectList* list : {&m_eyes, &m_particleEffects, &m_backgrounds, &m_blackFillers}) {
         for (GameObject* object : *list) {
             object->resetAtRestart(checkpointRestart);
@@ -641,6 +644,9 @@ void World::tick() {
         }
     }
 
+    // The power-up items.
+    stepWorldItems(*this);
+
     if (m_logic) {
         m_logic->step(m_physicsKeep, m_layerKeep);
     }
@@ -825,9 +831,14 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
                                               before.y * oneMinusAlpha + now.y * alpha, now.z},
                                   object->previousAngle() * oneMinusAlpha + object->angle() * alpha);
     };
-    for (ObjectList* list : {&m_activeObstacles, &m_activeEyes, &m_avatars, &m_activeItems,
-                             &m_activeBackgrounds, &m_activeParticleEffects}) {
+    for (ObjectList* list : {&m_activeObstacles, &m_activeEyes, &m_avatars, &m_activeBackgrounds, &m_activeParticleEffects}) {
         for (GameObject* object : *list) {
+            place(object);
+        }
+    }
+    // The items place their own displays (along the pickup flight while it runs).
+    for (GameObject* object : m_activeItems) {
+        if (!syncItemDisplay(object, alpha, oneMinusAlpha)) {
             place(object);
         }
     }

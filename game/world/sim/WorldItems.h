@@ -1,0 +1,20 @@
+#pragma once
+
+class World;
+
+namespace q {
+class GameObject;
+}
+
+// The world's part in the power-up items' play (game/world/sim/WorldItems.cpp).
+
+// The active items' tick: each item steps; a spent one is hidden and leaves play (its body off and
+// out of the activation trees until the next reset), and one picked up for a player is filed in
+// the attempt's collected items.
+void stepWorldItems(World& world);
+// The avatar leaves play: the items flying into it end their flight without an effect.
+void releaseItemsCollectedBy(World& world, const q::GameObject* avatar);
+// Welds every item placed on another object to it (the reset, once the bodies exist).
+void weldRestingItems(World& world);
+// Places an item's display between the last two ticks; false for an object that is no item.
+bool syncItemDisplay(q::GameObject* object, float alpha, float oneMinusAlpha);
