@@ -38,6 +38,9 @@ public:
     float maxScale() const override { return maximum; }
     std::optional<bool> logicSwitch() const override { return switchable ? std::optional<bool>(on) : std::nullopt; }
     void setLogicSwitch(bool value, bool restoring) override {
+        if (!switchable) {
+            return;
+        }
         on = value;
         lastSwitchWasRestore = restoring;
     }
@@ -64,7 +67,7 @@ public:
 
 // A headless world with the logic library in which events run; restart() is a level restart as the
 // world makes it: every object back at its placement, then the logic's restart.
-struct EventFixture : ::testing::Test {
+struct EventWorld {
     template <typename T> T* add(T* object) { return setup.add(object); }
     void restart(bool checkpointRestart) {
         for (q::GameObject* object : world.m_allObjects) {
@@ -79,6 +82,8 @@ struct EventFixture : ::testing::Test {
     World& world = *setup.world;
     SignalNetwork& network = setup.network();
 };
+
+struct EventFixture : ::testing::Test, EventWorld {};
 
 inline void expectAt(const q::GameObject& object, float x, float y) {
     EXPECT_NEAR(object.position().x, x, 1e-4f);
