@@ -211,7 +211,10 @@ uint8_t EventGameLogic::execute() {
         world->m_offscreenDeath = mode == 3;
         break;
     case 4:
-        world->m_timeScaleTarget = value;
+        // A damaged record's number that is not one would stall the clock for good.
+        if (isFiniteFloat(value)) {
+            world->m_timeScaleTarget = value;
+        }
         break;
     case 5: {
         if (EventWorldActions::checkLevelEndAchievements) {
