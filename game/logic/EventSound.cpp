@@ -377,6 +377,11 @@ void EventSound::setPosition(const Position& position) {
     }
 }
 
+void EventSound::setAngle(float newAngle) {
+    GameObject::setAngle(newAngle);
+    m_placementAngle = newAngle;
+}
+
 void EventSound::stopStartedBefore(int32_t now) {
     for (const auto& [instance, started] : startTicks) {
         if (now - started >= duration &&

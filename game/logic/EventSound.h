@@ -60,8 +60,10 @@ public:
 
     GameObject* clone() const override;
     void loadDefaults() override;
-    // Moves the event and makes the position its placement.
+    // Moves the event and makes the position its placement (in play it has no body that would
+    // keep it); the same for the angle.
     void setPosition(const Position& position) override;
+    void setAngle(float angle) override;
     // Switching on prepares one instance.
     void setActive(bool active) override;
     int32_t kind() const override { return 5; }
