@@ -46,7 +46,8 @@ public:
             system->setPitch(event, semitones, platform::PitchUnits::Semitones);
         }
     }
-    void set3DAttributes(EventHandle event, const AudioVector& position, const AudioVector& velocity) override {
+    void set3DAttributes(EventHandle event, const AudioVector& position,
+                         const AudioVector& velocity) override {
         if (platform::EventSystem* system = eventSystem()) {
             system->set3DAttributes(event, &position, &velocity);
         }
@@ -155,13 +156,15 @@ void EventSound::selectSound(int32_t id) {
 
 void EventSound::loadParameters() {
     parameters.clear();
-    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node; node = node->next_sibling()) {
+    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node;
+         node = node->next_sibling()) {
         const int32_t id = xmlIntAttribute(node, "id", 0);
         if (id < 0 || id > 255) {
             continue;
         }
-        parameters[id] = Parameter{xmlFloatAttribute(node, "default", 0.0f), xmlFloatAttribute(node, "seek", -1.0f),
-                                   xmlFloatAttribute(node, "velocity", -1.0f)};
+        parameters[id] =
+            Parameter{xmlFloatAttribute(node, "default", 0.0f), xmlFloatAttribute(node, "seek", -1.0f),
+                      xmlFloatAttribute(node, "velocity", -1.0f)};
     }
 }
 
@@ -185,7 +188,8 @@ void EventSound::setPitch(float semitones) {
 
 void EventSound::applyParameters(EventHandle instance, bool withSpeeds) {
     SoundEventLayer& layer = SoundEventLayer::current();
-    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node; node = node->next_sibling()) {
+    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node;
+         node = node->next_sibling()) {
         auto it = parameters.find(xmlIntAttribute(node, "id", 0));
         if (it == parameters.end()) {
             continue;
@@ -211,11 +215,13 @@ void EventSound::setParameterValue(int32_t propertyId, float value) {
 void EventSound::setParameterSeekSpeed(int32_t propertyId, float speed) {
     parameters[propertyId - 166].seekSpeed = speed;
     SoundEventLayer& layer = SoundEventLayer::current();
-    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node; node = node->next_sibling()) {
+    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node;
+         node = node->next_sibling()) {
         auto it = parameters.find(xmlIntAttribute(node, "id", 0));
         if (it != parameters.end() && it->second.seekSpeed >= 0.0f) {
             for (EventHandle instance : instances) {
-                layer.setParameterSeekSpeed(instance, xmlTextAttributeOr(node, "name", ""), it->second.seekSpeed);
+                layer.setParameterSeekSpeed(instance, xmlTextAttributeOr(node, "name", ""),
+                                            it->second.seekSpeed);
             }
         }
     }
@@ -224,11 +230,13 @@ void EventSound::setParameterSeekSpeed(int32_t propertyId, float speed) {
 void EventSound::setParameterVelocity(int32_t propertyId, float velocity) {
     parameters[propertyId - 169].velocity = velocity;
     SoundEventLayer& layer = SoundEventLayer::current();
-    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node; node = node->next_sibling()) {
+    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node;
+         node = node->next_sibling()) {
         auto it = parameters.find(xmlIntAttribute(node, "id", 0));
         if (it != parameters.end() && it->second.velocity >= 0.0f) {
             for (EventHandle instance : instances) {
-                layer.setParameterVelocity(instance, xmlTextAttributeOr(node, "name", ""), it->second.velocity);
+                layer.setParameterVelocity(instance, xmlTextAttributeOr(node, "name", ""),
+                                           it->second.velocity);
             }
         }
     }
@@ -512,7 +520,8 @@ int32_t EventSound::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
         return 1;
     }
     // An index that names no object of the list reads as none.
-    setFollowedObject(followed >= 0 && static_cast<size_t>(followed) < objects.size() ? objects[followed] : nullptr);
+    setFollowedObject(followed >= 0 && static_cast<size_t>(followed) < objects.size() ? objects[followed]
+                                                                                      : nullptr);
     return finishRead(buffer);
 }
 

@@ -26,7 +26,8 @@ public:
                                  const platform::AudioVector& velocity) = 0;
     virtual void setParameterValue(platform::EventHandle event, const std::string& name, float value) = 0;
     virtual void setParameterSeekSpeed(platform::EventHandle event, const std::string& name, float speed) = 0;
-    virtual void setParameterVelocity(platform::EventHandle event, const std::string& name, float velocity) = 0;
+    virtual void setParameterVelocity(platform::EventHandle event, const std::string& name,
+                                      float velocity) = 0;
     // The owner hears when the instance is stolen; null clears the callback.
     virtual void setStolenCallback(platform::EventHandle event, SoundEventOwner* owner) = 0;
     virtual void start(platform::EventHandle event) = 0;

@@ -179,7 +179,8 @@ uint8_t EventRotator::execute() {
 void EventRotator::resetAtRestart(bool checkpointRestart) {
     reset();
     if (!undoesAtRestart(checkpointRestart)) {
-        for (size_t i = 0; i < targets.size() && i < recordedPositions.size() && i < recordedAngles.size(); ++i) {
+        for (size_t i = 0; i < targets.size() && i < recordedPositions.size() && i < recordedAngles.size();
+             ++i) {
             targets[i]->setPosition(recordedPositions[i]);
             targets[i]->setAngle(recordedAngles[i]);
         }

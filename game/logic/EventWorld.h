@@ -56,8 +56,8 @@ public:
 };
 
 // Switches game rules, by mode: 0 and 1 the players' flying input off and on, 2 and 3 dying off
-// screen off and on, 4 the target time scale (`value`, when it is a finite number), 5 the end of the level, 6 the ambience
-// stopped, 7 every power-up effect ended, 8 an achievement awarded (never in the editor), 9 the
+// screen off and on, 4 the target time scale (`value`, when it is a finite number), 5 the end of the level, 6
+// the ambience stopped, 7 every power-up effect ended, 8 an achievement awarded (never in the editor), 9 the
 // ambience of the level's time of day, 10 and 11 the level-end checks suspended and resumed.
 class EventGameLogic : public Event {
 public:

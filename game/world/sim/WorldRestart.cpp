@@ -235,7 +235,8 @@ void World::checkAttemptEnd() {
             }
         }
         const int32_t count = static_cast<int32_t>(m_activePlayers.size());
-        if (!m_levelEndSuspended && (out == count || (count > 1 && out == count - 1 && m_tick - lastOut > 30))) {
+        const bool over = out == count || (count > 1 && out == count - 1 && m_tick - lastOut > 30);
+        if (over && !m_levelEndSuspended) {
             completeLevel();
             return;
         }

@@ -20,9 +20,10 @@ struct Targets {
         toggleListener = f.add(new CountingEvent());
         toggle->connect(0, toggleListener);
         joint = std::make_unique<TestJoint>();
-        for (int32_t type : {q::ObjectType::Obstacle, q::ObjectType::Portal, q::ObjectType::Toner, q::ObjectType::Magnet,
-                             q::ObjectType::BlowVacuum, q::ObjectType::ObjectEmitter, q::ObjectType::GravityChanger,
-                             q::ObjectType::ForceObject, q::ObjectType::ParticleEffect}) {
+        for (int32_t type :
+             {q::ObjectType::Obstacle, q::ObjectType::Portal, q::ObjectType::Toner, q::ObjectType::Magnet,
+              q::ObjectType::BlowVacuum, q::ObjectType::ObjectEmitter, q::ObjectType::GravityChanger,
+              q::ObjectType::ForceObject, q::ObjectType::ParticleEffect}) {
             Block* element = f.add(new Block(0.0f, 0.0f, 0.0f, type));
             element->switchable = true;
             element->on = true;
@@ -74,7 +75,8 @@ struct EnablerScene : EventWorld {
 struct Enabler : ::testing::Test, EnablerScene {};
 
 const std::vector<bool> kAllOn(13, true);
-const std::vector<bool> kStart = {true, true, true, false, true, true, true, true, true, true, true, true, true};
+const std::vector<bool> kStart = {true, true, true, false, true, true, true,
+                                  true, true, true, true,  true, true};
 
 TEST(EnablerModes, SwitchEveryKindOfTarget) {
     struct Case {
@@ -105,7 +107,8 @@ TEST(EnablerModes, SwitchEveryKindOfTarget) {
 TEST_F(Enabler, AToggleFlipsEachTargetFromItsOwnState) {
     enabler->mode = 2;
     enabler->receive();
-    const std::vector<bool> flipped = {false, false, false, true, false, false, false, false, false, false, false, false, false};
+    const std::vector<bool> flipped = {false, false, false, true,  false, false, false,
+                                       false, false, false, false, false, false};
     EXPECT_EQ(states(), flipped);
     // The toggle value source published its new state.
     EXPECT_EQ(targets.toggleListener->runs, 1);

@@ -48,8 +48,12 @@ public:
         at(e).velocity = v;
     }
     void setParameterValue(EventHandle e, const std::string& n, float v) override { at(e).values[n] = v; }
-    void setParameterSeekSpeed(EventHandle e, const std::string& n, float v) override { at(e).seekSpeeds[n] = v; }
-    void setParameterVelocity(EventHandle e, const std::string& n, float v) override { at(e).velocities[n] = v; }
+    void setParameterSeekSpeed(EventHandle e, const std::string& n, float v) override {
+        at(e).seekSpeeds[n] = v;
+    }
+    void setParameterVelocity(EventHandle e, const std::string& n, float v) override {
+        at(e).velocities[n] = v;
+    }
     void setStolenCallback(EventHandle e, SoundEventOwner* owner) override { at(e).owner = owner; }
     void start(EventHandle e) override {
         at(e).playing = true;
@@ -217,7 +221,7 @@ TEST_F(Sound, DisablingFadesOutAndEnablingPlaysNothingUntilExecuted) {
     enabler->receive();
     EXPECT_EQ(playing(), 0);
     EXPECT_EQ(layer.stops, (std::vector<std::pair<uint32_t, bool>>{{event->instances[0].serial, false},
-                                                                    {event->instances[1].serial, false}}));
+                                                                   {event->instances[1].serial, false}}));
     EXPECT_EQ(event->instances.size(), 2u);
     // Disabled, a signal plays nothing.
     event->receive();
@@ -290,8 +294,8 @@ TEST_F(Sound, AVersion34RecordHasNoExtraFieldsAndSound25IsSound24) {
     for (uint8_t byte : {1, 0, 1, 1}) { // enabled, mask, runsOnSignal, resetAtCheckpoint
         v34.appendByte(byte);
     }
-    v34.appendShort(0);   // targets
-    v34.appendInt(25);    // sound id
+    v34.appendShort(0);    // targets
+    v34.appendInt(25);     // sound id
     v34.appendFloat(0.8f); // volume
     v34.appendFloat(1.0f); // pitch
     v34.appendByte(0);     // limitDuration

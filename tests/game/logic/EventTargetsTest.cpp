@@ -134,7 +134,8 @@ TEST_F(TargetEvents, RestartsGiveVisibilityAndDynamicsBack) {
         EXPECT_EQ(hidden->shown, c.kept ? true : false);
         EXPECT_EQ(still->isDynamic(), c.kept);
         EXPECT_EQ(moving->isDynamic(), !c.kept);
-        for (q::GameObject* object : std::initializer_list<q::GameObject*>{shown, hidden, still, moving, visibility, dynamic}) {
+        for (q::GameObject* object :
+             std::initializer_list<q::GameObject*>{shown, hidden, still, moving, visibility, dynamic}) {
             world.removeObject(object, true);
         }
     }
@@ -146,7 +147,8 @@ TEST_F(TargetEvents, DynamicByMode) {
         bool startDynamic;
         bool expected;
     };
-    const Case cases[] = {{0, false, true}, {1, true, false}, {2, true, false}, {2, false, true}, {3, false, false}, {3, true, true}};
+    const Case cases[] = {{0, false, true}, {1, true, false},  {2, true, false},
+                          {2, false, true}, {3, false, false}, {3, true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.startDynamic ? " dynamic" : " static"));
         auto* target = add(new Block());

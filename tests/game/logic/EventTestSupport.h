@@ -36,7 +36,9 @@ public:
     }
     float minScale() const override { return minimum; }
     float maxScale() const override { return maximum; }
-    std::optional<bool> logicSwitch() const override { return switchable ? std::optional<bool>(on) : std::nullopt; }
+    std::optional<bool> logicSwitch() const override {
+        return switchable ? std::optional<bool>(on) : std::nullopt;
+    }
     void setLogicSwitch(bool value, bool restoring) override {
         if (!switchable) {
             return;

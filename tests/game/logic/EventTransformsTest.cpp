@@ -96,7 +96,8 @@ TEST_F(Transforms, AnOrbitingRotatorCarriesAndTurnsItsTargets) {
     struct Step {
         float x, y, angle;
     };
-    const Step quarters[] = {{0.0f, 2.0f, kQuarterTurn}, {-2.0f, 0.0f, 2 * kQuarterTurn}, {0.0f, -2.0f, 3 * kQuarterTurn}};
+    const Step quarters[] = {
+        {0.0f, 2.0f, kQuarterTurn}, {-2.0f, 0.0f, 2 * kQuarterTurn}, {0.0f, -2.0f, 3 * kQuarterTurn}};
     for (const Step& step : quarters) {
         rotator->update();
         expectAt(*target, step.x, step.y);
@@ -206,7 +207,8 @@ TEST_F(Transforms, RestartsUndoOrKeepTheWork) {
         // a change does.
         mover->update();
         expectAt(*moved, 3.0f, 0.0f);
-        for (q::GameObject* object : std::initializer_list<q::GameObject*>{moved, turned, scaled, mover, rotator, scaler}) {
+        for (q::GameObject* object :
+             std::initializer_list<q::GameObject*>{moved, turned, scaled, mover, rotator, scaler}) {
             world.removeObject(object, true);
         }
     }

@@ -35,11 +35,19 @@ struct WorldEvents : EventFixture {
         text.assign(kAchievements, kAchievements + sizeof kAchievements);
         achievementsDocument.parse<0>(text.data());
         world.m_achievements = &achievements;
-        EventWorldActions::moveCameraTo = [this](World&, float x) { calls.push_back("move " + std::to_string(x)); };
-        EventWorldActions::jumpCameraTo = [this](World&, float x) { calls.push_back("jump " + std::to_string(x)); };
-        EventWorldActions::addShake = [this](World&, float a) { calls.push_back("shake " + std::to_string(a)); };
+        EventWorldActions::moveCameraTo = [this](World&, float x) {
+            calls.push_back("move " + std::to_string(x));
+        };
+        EventWorldActions::jumpCameraTo = [this](World&, float x) {
+            calls.push_back("jump " + std::to_string(x));
+        };
+        EventWorldActions::addShake = [this](World&, float a) {
+            calls.push_back("shake " + std::to_string(a));
+        };
         EventWorldActions::checkLevelEndAchievements = [this](World&) { calls.push_back("level end"); };
-        EventWorldActions::setState = [this](World&, int32_t s) { calls.push_back("state " + std::to_string(s)); };
+        EventWorldActions::setState = [this](World&, int32_t s) {
+            calls.push_back("state " + std::to_string(s));
+        };
     }
     ~WorldEvents() override {
         achievementsDocument.clear();
@@ -77,7 +85,8 @@ TEST_F(WorldEvents, GameLogicModes) {
          [](const World& w) { return !w.m_offscreenDeath; }},
         {"3 turns it on", 3, [](World& w) { w.m_offscreenDeath = false; },
          [](const World& w) { return w.m_offscreenDeath; }},
-        {"4 sets the target time scale", 4, [](World&) {}, [](const World& w) { return w.m_timeScaleTarget == 0.25f; }},
+        {"4 sets the target time scale", 4, [](World&) {},
+         [](const World& w) { return w.m_timeScaleTarget == 0.25f; }},
         {"7 ends the power-ups", 7, [](World& w) { w.m_itemEffects->speedStack = 3; },
          [](const World& w) { return w.m_itemEffects->speedStack == 0; }},
         {"10 suspends the level-end checks", 10, [](World& w) { w.m_levelEndSuspended = false; },
@@ -160,7 +169,8 @@ TEST_F(WorldEvents, AchievementsAreAwardedOnlyInPlayAndFlippingOnlyInOneRun) {
         event->achievementId = c.id;
         event->receive();
         using Report = std::pair<std::string, int32_t>;
-        const std::vector<Report> expected = c.awarded ? std::vector<Report>{{c.id, 100}} : std::vector<Report>{};
+        const std::vector<Report> expected =
+            c.awarded ? std::vector<Report>{{c.id, 100}} : std::vector<Report>{};
         EXPECT_EQ(achievements.reports, expected);
     }
 }
@@ -189,7 +199,8 @@ TEST_F(WorldEvents, AchievementIdsTravelAsSignedHashes) {
         int32_t hash;
         std::string id;
     };
-    const Read reads[] = {{1232917541, "dusk_runner"}, {1704755065, "über_fast"}, {0, "first_flight"}, {12345, ""}};
+    const Read reads[] = {
+        {1232917541, "dusk_runner"}, {1704755065, "über_fast"}, {0, "first_flight"}, {12345, ""}};
     for (const Read& r : reads) {
         SCOPED_TRACE(r.id);
         EventGameLogic written;
@@ -273,8 +284,9 @@ TEST_F(WorldEvents, CameraFollowShakeAndMoves) {
     for (EventCamera* camera : {shake, fly, jump, unknown}) {
         camera->receive();
     }
-    EXPECT_EQ(calls, (std::vector<std::string>{"shake " + std::to_string(2.0f), "move " + std::to_string(12.0f),
-                                               "jump " + std::to_string(40.0f)}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"shake " + std::to_string(2.0f), "move " + std::to_string(12.0f),
+                                        "jump " + std::to_string(40.0f)}));
 }
 
 TEST_F(WorldEvents, CameraRecordsByVersion) {
