@@ -2,6 +2,7 @@
 
 #include "game/logic/LogicObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,26 @@ protected:
     // The end of a kind's record: 1 when the buffer ran out, else the editor body at the placement
     // (angle 0) and the icon, and 0.
     int32_t finishRead(const ByteBuffer& buffer);
+    // Drops the entry of a per-target list that belongs to the object (the entries follow the
+    // targets that `counts` accepts, in target order), so that the entries after it keep going to
+    // their own targets.
+    template <typename Entry, typename Counts>
+    void eraseEntryOf(const GameObject* object, std::vector<Entry>& entries, Counts counts) const {
+        size_t index = 0;
+        for (const GameObject* target : targets) {
+            if (!counts(target)) {
+                continue;
+            }
+            if (target == object) {
+                if (index < entries.size()) {
+                    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+                }
+                return;
+            }
+            ++index;
+        }
+    }
+    static bool everyTarget(const GameObject*) { return true; }
     // Whether a level restart undoes the kind's work (a restart from the beginning, or from a
     // checkpoint while resetAtCheckpoint is set).
     bool undoesAtRestart(bool checkpointRestart) const { return !checkpointRestart || resetAtCheckpoint; }

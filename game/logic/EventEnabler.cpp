@@ -6,6 +6,8 @@
 #include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 
+#include <algorithm>
+
 namespace q::SignalSystem {
 
 namespace {
@@ -92,9 +94,9 @@ void EventEnabler::setStateOf(GameObject* target, bool on, bool restoring) {
 
 void EventEnabler::start() {
     savedStates.clear();
-    for (const GameObject* target : targets) {
+    for (GameObject* target : targets) {
         if (const std::optional<bool> state = stateOf(target)) {
-            savedStates.push_back(*state);
+            savedStates.emplace_back(target, *state);
         }
     }
 }
@@ -122,19 +124,20 @@ uint8_t EventEnabler::execute() {
     return 1;
 }
 
+void EventEnabler::forgetObject(GameObject* object) {
+    savedStates.erase(std::remove_if(savedStates.begin(), savedStates.end(),
+                                     [object](const auto& entry) { return entry.first == object; }),
+                      savedStates.end());
+    Event::forgetObject(object);
+}
+
 void EventEnabler::resetAtRestart(bool checkpointRestart) {
     reset();
     if (!undoesAtRestart(checkpointRestart)) {
         return;
     }
-    size_t entry = 0;
-    for (GameObject* target : targets) {
-        if (entry >= savedStates.size()) {
-            break;
-        }
-        if (stateOf(target)) {
-            setStateOf(target, savedStates[entry++], true);
-        }
+    for (const auto& [target, state] : savedStates) {
+        setStateOf(target, state, true);
     }
 }
 

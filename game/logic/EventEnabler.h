@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class World;
@@ -28,6 +29,7 @@ public:
     void resetAtRestart(bool checkpointRestart) override;
     uint8_t execute() override;
     void start() override;
+    void forgetObject(GameObject* object) override;
     int32_t targetPropertyId() const override { return 51; }
     // The frame, then byte mode; versions up to 25 carry float x and y first.
     int32_t writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
@@ -45,8 +47,8 @@ public:
     static inline std::function<void(World&, bool)> setTimeStopped;
 
     int32_t mode = 0;
-    // One entry per switchable target, in target order.
-    std::vector<bool> savedStates;
+    // The state of every switchable target at start, in target order.
+    std::vector<std::pair<GameObject*, bool>> savedStates;
 };
 
 } // namespace q::SignalSystem

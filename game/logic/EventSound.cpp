@@ -172,6 +172,16 @@ int32_t EventSound::soundId() const {
     return soundNode ? xmlIntAttribute(soundNode, "id", 0) : 0;
 }
 
+std::vector<PropertyFacts::SoundParameter> EventSound::soundParameters() const {
+    std::vector<PropertyFacts::SoundParameter> list;
+    for (const XmlNode* node = soundNode ? soundNode->first_node() : nullptr; node;
+         node = node->next_sibling()) {
+        list.push_back(
+            {xmlTextAttribute(node, "seek") != nullptr, xmlTextAttribute(node, "velocity") != nullptr});
+    }
+    return list;
+}
+
 void EventSound::setVolume(float newVolume) {
     volume = newVolume;
     for (EventHandle instance : instances) {

@@ -3,6 +3,7 @@
 #include "app/audio/SoundEventOwner.h"
 #include "app/util/XmlAttributes.h"
 #include "game/logic/Event.h"
+#include "game/objects/applicable/ApplicableProperties.h"
 #include "platform/AudioEvents.h"
 
 #include <functional>
@@ -93,6 +94,9 @@ public:
     void loadParameters();
     // The "id" of the selected entry; 0 without one.
     int32_t soundId() const;
+    // The entry's parameters in definition order, each with whether it gives a seek speed and a
+    // velocity (what the editor offers of them; for the property facts).
+    std::vector<PropertyFacts::SoundParameter> soundParameters() const;
     void setVolume(float volume);
     void setPitch(float semitones);
     // By property: 163 + n the value, 166 + n the seek speed, 169 + n the velocity of parameter n.

@@ -132,6 +132,11 @@ uint8_t EventVisibility::execute() {
     return 1;
 }
 
+void EventVisibility::forgetObject(GameObject* object) {
+    eraseEntryOf(object, savedStates, isSceneryGraphic);
+    Event::forgetObject(object);
+}
+
 void EventVisibility::resetAtRestart(bool checkpointRestart) {
     reset();
     if (!undoesAtRestart(checkpointRestart)) {
@@ -195,6 +200,11 @@ uint8_t EventDynamic::execute() {
         target->setDynamic(mode == 2 ? !target->isDynamic() : mode == 0);
     }
     return 1;
+}
+
+void EventDynamic::forgetObject(GameObject* object) {
+    eraseEntryOf(object, savedStates, everyTarget);
+    Event::forgetObject(object);
 }
 
 void EventDynamic::resetAtRestart(bool checkpointRestart) {

@@ -36,6 +36,7 @@ public:
     void resetAtRestart(bool checkpointRestart) override;
     uint8_t execute() override;
     void start() override;
+    void forgetObject(GameObject* object) override;
     int32_t targetPropertyId() const override { return 291; }
     // The frame, then byte mode; older versions than 26 are refused.
     int32_t writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
@@ -57,6 +58,7 @@ public:
     void resetAtRestart(bool checkpointRestart) override;
     uint8_t execute() override;
     void start() override;
+    void forgetObject(GameObject* object) override;
     int32_t targetPropertyId() const override { return 10; }
     // The frame, then byte mode; versions 1 to 25 carry float x and y first, version 0 is refused.
     int32_t writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;

@@ -75,6 +75,11 @@ uint8_t EventMover::execute() {
     return 1;
 }
 
+void EventMover::forgetObject(GameObject* object) {
+    eraseEntryOf(object, recordedPositions, everyTarget);
+    Event::forgetObject(object);
+}
+
 void EventMover::resetAtRestart(bool checkpointRestart) {
     reset();
     if (!undoesAtRestart(checkpointRestart)) {
@@ -176,6 +181,12 @@ uint8_t EventRotator::execute() {
     return 1;
 }
 
+void EventRotator::forgetObject(GameObject* object) {
+    eraseEntryOf(object, recordedPositions, everyTarget);
+    eraseEntryOf(object, recordedAngles, everyTarget);
+    Event::forgetObject(object);
+}
+
 void EventRotator::resetAtRestart(bool checkpointRestart) {
     reset();
     if (!undoesAtRestart(checkpointRestart)) {
@@ -262,6 +273,11 @@ uint8_t EventScaler::execute() {
         target->setScale(s);
     }
     return 1;
+}
+
+void EventScaler::forgetObject(GameObject* object) {
+    eraseEntryOf(object, recordedScales, everyTarget);
+    Event::forgetObject(object);
 }
 
 void EventScaler::resetAtRestart(bool checkpointRestart) {

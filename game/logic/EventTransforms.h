@@ -22,6 +22,7 @@ public:
     void resetAtRestart(bool checkpointRestart) override;
     uint8_t execute() override;
     void start() override;
+    void forgetObject(GameObject* object) override;
     int32_t targetPropertyId() const override { return 133; }
     // The frame, then float offset x and y, byte axes, byte absolute; version 25 carries float x
     // and y first, and older versions are refused.
@@ -49,6 +50,7 @@ public:
     void resetAtRestart(bool checkpointRestart) override;
     uint8_t execute() override;
     void start() override;
+    void forgetObject(GameObject* object) override;
     int32_t targetPropertyId() const override { return 136; }
     // The frame, then float angle, byte orbit, byte rotateMode, a reserved byte (0); version 25
     // carries float x and y first, and older versions are refused.
@@ -77,6 +79,7 @@ public:
     void resetAtRestart(bool checkpointRestart) override;
     uint8_t execute() override;
     void start() override;
+    void forgetObject(GameObject* object) override;
     int32_t targetPropertyId() const override { return 27; }
     // The frame, then float scale, byte scaleMode; versions 3 to 25 carry float x and y first, and
     // older versions are refused.

@@ -155,6 +155,20 @@ TEST(EnablerRestarts, GiveTheStartStatesBack) {
     }
 }
 
+TEST_F(Enabler, ATargetThatLeavesTheWorldTakesItsStateWithIt) {
+    network.start();
+    enabler->mode = 2;
+    enabler->receive();
+    world.removeObject(targets.event, true);
+    targets.event = add(new CountingEvent());
+
+    enabler->resetAtRestart(false);
+
+    std::vector<bool> expected = kStart;
+    expected[0] = true; // the new event, never switched
+    EXPECT_EQ(states(), expected);
+}
+
 // Mend: the restore of a toggle value source's state sends no signal while the level restarts.
 TEST_F(Enabler, AToggleValueSourceComesBackQuietlyAtARestart) {
     network.start();

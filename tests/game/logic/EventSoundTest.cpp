@@ -158,6 +158,10 @@ TEST_F(Sound, AnInstanceTakesTheEventsSettings) {
     EXPECT_EQ(instance.seekSpeeds, (std::map<std::string, float>{{"speed", 2.0f}}));
     EXPECT_EQ(instance.velocities, (std::map<std::string, float>{{"load", 3.0f}}));
     EXPECT_EQ(instance.position.x, 2.0f);
+    const std::vector<q::PropertyFacts::SoundParameter> offered = event->soundParameters();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_TRUE(offered[0].seek && !offered[0].velocity);
+    EXPECT_TRUE(!offered[1].seek && offered[1].velocity);
     EXPECT_EQ(instance.owner, static_cast<SoundEventOwner*>(event));
 
     event->setVolume(0.2f);

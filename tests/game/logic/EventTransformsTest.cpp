@@ -214,6 +214,23 @@ TEST_F(Transforms, RestartsUndoOrKeepTheWork) {
     }
 }
 
+TEST_F(Transforms, ATargetThatLeavesTheWorldTakesItsRecordWithIt) {
+    auto* leaving = add(new Block(0.0f, 0.0f));
+    auto* staying = add(new Block(10.0f, 0.0f));
+    auto* mover = add(new EventMover());
+    mover->resetAtCheckpoint = false;
+    mover->addTarget(leaving);
+    mover->addTarget(staying);
+    network.start();
+    moveBy(*mover, 0.0f, 3.0f);
+    world.removeObject(leaving, true);
+
+    restart(true);
+
+    EXPECT_EQ(mover->targets, (std::vector<q::GameObject*>{staying}));
+    expectAt(*staying, 10.0f, 3.0f);
+}
+
 TEST_F(Transforms, RecordsRoundTripAndOlderLayoutsCarryThePlacement) {
     auto* mover = add(new EventMover());
     mover->offsetX = 1.5f;
