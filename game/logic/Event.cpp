@@ -39,7 +39,10 @@ void Event::copyFrom(const Event& other) {
 }
 
 GameObject* Event::clone() const {
-    auto* copy = new Event(eventKind);
+    return completeClone(new Event(eventKind));
+}
+
+GameObject* Event::completeClone(Event* copy) const {
     copy->copyFrom(*this);
     copy->createBody(position(), angle());
     copy->createEditorIcon();
@@ -133,6 +136,21 @@ int32_t Event::readSignalRecord(int32_t version, ByteBuffer& buffer, const Objec
         addTarget(target.object);
     }
     return buffer.failed() ? 1 : 0;
+}
+
+void Event::readOldPlacement(ByteBuffer& buffer) {
+    const float x = buffer.readFloat();
+    const float y = buffer.readFloat();
+    setPlacement(Position{x, y, 0.0f}, 0.0f);
+}
+
+int32_t Event::finishRead(const ByteBuffer& buffer) {
+    if (buffer.failed()) {
+        return 1;
+    }
+    createBody(placementPosition(), 0.0f);
+    createEditorIcon();
+    return 0;
 }
 
 } // namespace q::SignalSystem

@@ -2,6 +2,7 @@
 
 #include "game/logic/LogicObject.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     virtual int32_t targetPropertyId() const { return NoProperty; }
     void addTarget(GameObject* object);
     void removeTarget(GameObject* object);
+    // The object leaves the world: it stops being a target (and whatever else the kind names).
+    virtual void forgetObject(GameObject* object) { removeTarget(object); }
 
     // The event frame: the connection record, byte runsOnSignal (from version 4), byte
     // resetAtCheckpoint (from 9), byte alwaysActive (version 36 only), uint16 target count and one
@@ -65,6 +68,39 @@ public:
     std::vector<GameObject*> targets;
     bool runsOnSignal = true;
     bool resetAtCheckpoint = true;
+
+protected:
+    // The rest of a kind's clone once it has its kind's fields: the event part (copyFrom), then the
+    // body and icon at this event's placement.
+    GameObject* completeClone(Event* copy) const;
+    // The float x and y placement that the older layouts of the kinds' records carry (angle 0).
+    void readOldPlacement(ByteBuffer& buffer);
+    // The end of a kind's record: 1 when the buffer ran out, else the editor body at the placement
+    // (angle 0) and the icon, and 0.
+    int32_t finishRead(const ByteBuffer& buffer);
+    // Drops the entry of a per-target list that belongs to the object (the entries follow the
+    // targets that `counts` accepts, in target order), so that the entries after it keep going to
+    // their own targets.
+    template <typename Entry, typename Counts>
+    void eraseEntryOf(const GameObject* object, std::vector<Entry>& entries, Counts counts) const {
+        size_t index = 0;
+        for (const GameObject* target : targets) {
+            if (!counts(target)) {
+                continue;
+            }
+            if (target == object) {
+                if (index < entries.size()) {
+                    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+                }
+                return;
+            }
+            ++index;
+        }
+    }
+    static bool everyTarget(const GameObject*) { return true; }
+    // Whether a level restart undoes the kind's work (a restart from the beginning, or from a
+    // checkpoint while resetAtCheckpoint is set).
+    bool undoesAtRestart(bool checkpointRestart) const { return !checkpointRestart || resetAtCheckpoint; }
 };
 
 } // namespace q::SignalSystem

@@ -1,4 +1,9 @@
 #include "game/logic/Event.h"
+#include "game/logic/EventEnabler.h"
+#include "game/logic/EventSound.h"
+#include "game/logic/EventTargets.h"
+#include "game/logic/EventTransforms.h"
+#include "game/logic/EventWorld.h"
 #include "game/logic/Filter.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
@@ -48,9 +53,33 @@ void registerLogicLibrary() {
             return nullptr;
         }
     });
-    // The event kinds' actions come with their kinds; until then every kind is the plain event,
-    // which passes its signals on.
-    registerObjectCreator(ObjectType::Event, [](int32_t kind) -> GameObject* { return new Event(kind); });
+    registerObjectCreator(ObjectType::Event, [](int32_t kind) -> GameObject* {
+        switch (kind) {
+        case 0:
+            return new EventDynamic();
+        case 1:
+            return new EventScaler();
+        case 2:
+            return new EventEnabler();
+        case 3:
+            return new EventCamera();
+        case 4:
+            return new EventSetValue();
+        case 5:
+            return new EventSound();
+        case 6:
+            return new EventMover();
+        case 7:
+            return new EventRotator();
+        case 8:
+            return new EventGameLogic();
+        case 10:
+            return new EventVisibility();
+        default:
+            // No kind of its own: the plain event, which passes its signals on.
+            return new Event(kind);
+        }
+    });
     registerObjectCreator(ObjectType::ValueSource, [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
     installValueSourceAppliers();
     registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {

@@ -176,7 +176,7 @@ void SignalNetwork::removeObject(GameObject* object) {
         }
     }
     for (Event* event : events) {
-        event->removeTarget(object);
+        event->forgetObject(object);
     }
     for (LogicObject* valueSource : valueSources) {
         if (auto* source = dynamic_cast<ValueSource*>(valueSource)) {

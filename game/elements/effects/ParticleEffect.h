@@ -56,6 +56,9 @@ public:
     void refreshEmission();
     // Stops or resumes emission; the live particles stay.
     void setEmitting(bool on);
+    // The enabler switches the emission.
+    std::optional<bool> logicSwitch() const override { return emitting; }
+    void setLogicSwitch(bool on, bool) override { setEmitting(on); }
     void setAttachedObject(GameObject* object);
 
     // Version 6: int32 id, byte emitting, int16 attached object index (-1 none).

@@ -48,8 +48,8 @@ public:
     float maxScale() const override;
     void blendDisplay(float alpha, float oneMinusAlpha) override;
 
-    void setShownInPlay(bool shown);
-    bool isShownInPlay() const { return m_shownInPlay; }
+    void setShownInPlay(bool shown) override;
+    bool isShownInPlay() const override { return m_shownInPlay; }
     void setColorId(int32_t id);
     int32_t colorId() const { return m_colorId; }
     // The definition offers the opacity property (a non-zero "opacity"), and colour variants.

@@ -276,6 +276,16 @@ void Toner::applyAppearance(float w, float v) {
                                            channel(m_color.b, m_previousColor.b)});
 }
 
+std::optional<bool> Toner::logicSwitch() const {
+    return !m_colorLayer || m_colorLayer->isVisible();
+}
+
+void Toner::setLogicSwitch(bool on, bool) {
+    if (m_colorLayer) {
+        m_colorLayer->setVisible(on);
+    }
+}
+
 int32_t Toner::writeRecord(ByteBuffer& buffer, const SaveMap&) const {
     buffer.appendFloat(m_opacity);
     buffer.appendInt(m_colorIdA);

@@ -63,6 +63,10 @@ public:
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
 
+    // The enabler shows and hides the colour layer (a toner without one counts as shown).
+    std::optional<bool> logicSwitch() const override;
+    void setLogicSwitch(bool on, bool restoring) override;
+
     engine::LayerColor* colorLayer() const { return m_colorLayer; }
     Color3B color() const { return m_color; }
     int32_t colorIdA() const { return m_colorIdA; }

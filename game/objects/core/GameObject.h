@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -164,6 +165,18 @@ public:
     virtual float minScale() const { return 0.25f; }
     virtual float maxScale() const { return 1.0f; }
     virtual void applyCollisionFilter(const b2Filter& filter);
+    // The on/off switch the level logic's enabler turns: whether the object is on now; none for an
+    // object it cannot switch. setLogicSwitch turns it; restoring is set when a level restart gives
+    // back the state taken at the start.
+    virtual std::optional<bool> logicSwitch() const { return std::nullopt; }
+    virtual void setLogicSwitch(bool on, bool restoring) {
+        (void)on;
+        (void)restoring;
+    }
+    // Whether a scenery graphic shows in play (the level logic shows and hides it); other objects
+    // answer true and ignore the switch.
+    virtual bool isShownInPlay() const { return true; }
+    virtual void setShownInPlay(bool shown) { (void)shown; }
 
     // The object's record in its type's chunk: 0 on success, non-zero on failure.
     virtual int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;

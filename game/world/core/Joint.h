@@ -55,6 +55,10 @@ public:
     virtual void resetJoint(int32_t) { rebuildPhysicsJoints(); }
 
     void setEnabled(bool enabled, bool apply);
+    // The enabler switches the joint; a restart's restore writes the flag alone (the reset makes
+    // the Box2D joints anyway).
+    std::optional<bool> logicSwitch() const override { return m_enabled; }
+    void setLogicSwitch(bool on, bool restoring) override { setEnabled(on, !restoring); }
     void setJointCount(int32_t count);
     void setCollideConnected(bool collide);
     void setAnchorDynamic(bool dynamic) { m_anchorDynamic = dynamic; }

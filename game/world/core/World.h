@@ -13,6 +13,7 @@
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -646,6 +647,34 @@ public:
     // clearing of the objects drops.
     static inline std::function<void(q::GameObject*)> obstacleStep;
     ObjectList m_runtimeObstacles;
+
+    // The level logic's camera and rule switches (camera, game-logic and enabler events), all set
+    // back by every reset: following the players (with its settings), the scroll speed the screen
+    // wall moves at (a factor of its speed, eased toward its target by 0.01 per tick), dying off
+    // screen, the suspension of the level-end checks and the level's normal completion.
+    bool m_cameraFollow = false;
+    bool m_cameraFollowBackwards = false;
+    float m_cameraFollowOffset = 0.0f;
+    float m_cameraFollowStiffness = 0.0f;
+    float m_scrollSpeedTarget = 1.0f;
+    float m_scrollSpeed = 1.0f;
+    bool m_offscreenDeath = true;
+    bool m_levelEndSuspended = false;
+    bool m_normalCompletion = true;
+    void easeScrollSpeed() {
+        if (m_scrollSpeed < m_scrollSpeedTarget) {
+            m_scrollSpeed = std::min(m_scrollSpeed + 0.01f, m_scrollSpeedTarget);
+        } else if (m_scrollSpeed > m_scrollSpeedTarget) {
+            m_scrollSpeed = std::max(m_scrollSpeed - 0.01f, m_scrollSpeedTarget);
+        }
+    }
+    void resetLogicSwitches() {
+        m_cameraFollow = m_cameraFollowBackwards = false;
+        m_scrollSpeedTarget = m_scrollSpeed = 1.0f;
+        m_offscreenDeath = true;
+        m_levelEndSuspended = false;
+        m_normalCompletion = true;
+    }
 
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;

@@ -11,6 +11,7 @@
 #include "game/player/Item.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/LogicWorldActions.h"
 #include "game/world/sim/WorldSimulationSetup.h"
 
 namespace q {
@@ -19,6 +20,7 @@ void registerGameLibraries() {
     registerJointClasses();
     installItemDefinitions();
     SignalSystem::registerLogicLibrary();
+    installLogicWorldActions();
     // The input trigger reads the action slots of the recorder's input table.
     SignalSystem::TriggerInput::actionDown = [](World& world, int32_t player) {
         const InputRecorder& recorder = world.inputRecorder();

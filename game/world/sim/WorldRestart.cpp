@@ -237,7 +237,8 @@ void World::checkAttemptEnd() {
             }
         }
         const int32_t count = static_cast<int32_t>(m_activePlayers.size());
-        if (out == count || (count > 1 && out == count - 1 && m_tick - lastOut > 30)) {
+        const bool over = out == count || (count > 1 && out == count - 1 && m_tick - lastOut > 30);
+        if (over && !m_levelEndSuspended) {
             completeLevel();
             return;
         }
@@ -250,7 +251,7 @@ void World::checkAttemptEnd() {
             arrived += contains(m_arrived, avatar) ? 1 : 0;
         }
     }
-    if (avatars > 0 && arrived == avatars) {
+    if (!m_levelEndSuspended && avatars > 0 && arrived == avatars) {
         completeLevel();
         return;
     }

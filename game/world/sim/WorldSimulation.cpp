@@ -282,6 +282,7 @@ void World::reset(uint32_t flags) {
     m_stoppedTicks = 0;
     m_cameraMove = CameraMove{};
     m_playerInputEnabled = true;
+    resetLogicSwitches();
     m_levelEntry = (flags & ResetLevelEntry) != 0;
     if (m_levelEntry) {
         m_playTicks = 0;
@@ -676,11 +677,12 @@ void World::tick() {
             setState(10);
         }
     }
+    easeScrollSpeed();
     const bool cameraMoved =
         (m_state == 3 || m_state == 4 || m_state == 9) && !m_menuLevel && stepCameraMove();
     if (!cameraMoved && (m_state == 3 || m_state == 9)) {
         b2Body* wall = m_screenWall->body();
-        const float v = m_killLineSpeed + m_leadSpeed;
+        const float v = (m_killLineSpeed + m_leadSpeed) * m_scrollSpeed;
         const float force = wall->GetMass() *
                             ((v / (1.0f - wall->GetLinearDamping() / 60.0f)) - wall->GetLinearVelocity().x) /
                             stepLength;

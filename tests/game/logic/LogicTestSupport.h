@@ -2,6 +2,7 @@
 
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/Event.h"
+#include "game/logic/EventWorld.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
 #include "game/world/core/World.h"
@@ -16,10 +17,9 @@ namespace logictest {
 
 using namespace q::SignalSystem;
 
-// An event whose action counts its runs.
-class CountingEvent : public Event {
+// An event whose action counts its runs (a game-logic event by its kind and record).
+class CountingEvent : public EventGameLogic {
 public:
-    CountingEvent() : Event(8) {}
     uint8_t execute() override {
         ++runs;
         return 1;

@@ -119,7 +119,8 @@ TEST_F(SignChunkTest, EventFrameByVersion) {
         {42, {0x01, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}, false, false, true},
     };
     for (const Case& c : cases) {
-        CountingEvent event;
+        // The frame alone: the plain event, which adds no fields of a kind.
+        Event event(8);
         ByteBuffer buffer = bufferOf(c.bytes);
         EXPECT_EQ(event.readSignalRecord(c.version, buffer, objects.table, network.receiverOf), 0) << c.version;
         EXPECT_EQ(buffer.remaining(), 0u) << c.version;
@@ -214,8 +215,10 @@ TEST_F(SignChunkTest, AGroupWritesOnlyItsOwnRecordsAndConnections) {
         // limitFiring 0, maxCount 1, initialDelay 0.
         0x01, 0x00, 0x02, 0x01, 0x00, 0x01, 0x3C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
         0x00, 0x00,
-        // event: enabled, alwaysActive, mask 0; runsOnSignal, resetAtCheckpoint; one target, index 0.
-        0x01, 0x00, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00};
+        // event: enabled, alwaysActive, mask 0; runsOnSignal, resetAtCheckpoint; one target, index 0;
+        // its game-logic fields: mode 0, value 0, no achievement (hash 0).
+        0x01, 0x00, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00};
     EXPECT_EQ(bytesOf(chunk), expected);
 }
 
@@ -274,8 +277,9 @@ TEST_F(SignChunkTest, AnOlderFormatSigChunkIsReadWithItsVersionCharacter) {
     // The interval trigger at version 10 ('A'): enabled, mask 0b1 to object 1; resetAtCheckpoint;
     // x and y (before version 26); interval 30, limitFiring 1, maxCount 2, initial delay 5.
     signals.u8(1).u8(1).i16(1).u8(0).i32(0x40400000).i32(0x40800000).i32(30).u8(1).i32(2).i32(5);
-    // The event: enabled, mask 0; runsOnSignal 0, resetAtCheckpoint 1; no targets.
-    signals.u8(1).u8(0).u8(0).u8(1).i16(0);
+    // The event (an enabler in these files): enabled, mask 0; runsOnSignal 0, resetAtCheckpoint 1;
+    // no targets; x and y; mode 2.
+    signals.u8(1).u8(0).u8(0).u8(1).i16(0).i32(0x40400000).i32(0x40800000).u8(2);
     const std::string bytes = LegacyLevelBuilder().chunk("OBJ", '2', objects).chunk("SIG", 'A', signals).end().bytes();
     ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(world.m_level->load(buffer, false), 0);

@@ -5,6 +5,7 @@
 
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/logic/EventWorld.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -231,6 +232,28 @@ TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
     EXPECT_EQ(save.clonesSaved[levelNumber], 1);
     // The default missions: fewer than 3 restarts, fewer than 2, none at all.
     EXPECT_EQ(save.missions[levelNumber], 0b111);
+}
+
+TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    q::SignalSystem::EventGameLogic suspend;
+    suspend.mode = 10;
+    q::SignalSystem::EventGameLogic resume;
+    resume.mode = 11;
+    suspend.receive();
+    world->markAvatarHome(avatarOf(0));
+    for (int i = 0; i < 10; ++i) {
+        frame();
+    }
+    EXPECT_EQ(world->m_state, 3) << "everyone arrived, but the checks wait";
+    resume.receive();
+    frame();
+    EXPECT_EQ(world->m_state, 9);
+
+    suspend.receive();
+    world->reset(ResetNewAttempt);
+    EXPECT_FALSE(world->m_levelEndSuspended) << "every reset resumes the checks";
 }
 
 TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
