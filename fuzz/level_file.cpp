@@ -2,7 +2,7 @@
 // format, through the level container: first in validate-only mode, then a full load into a
 // headless world with the classes the launch registers installed (the level logic's triggers,
 // events, filters and value sources and the scenery among them), the tools' sample block as the
-// obstacle, stand-in avatars, and a stand-in for the object types whose classes do not exist yet, so
+// obstacle, the real avatars, and a stand-in for the object types whose classes do not exist yet, so
 // that both readers get past their object lists. Whatever the bytes, the read stays inside them and
 // ends; a level that was read can be saved, started (reset) and run for two seconds of play, and the
 // world can be cleared and destroyed.
@@ -16,7 +16,6 @@
 #include "game/world/sim/GameRegistration.h"
 #include "platform/Clock.h"
 #include "tools/common/SampleBlock.h"
-#include "tools/common/StandInAvatar.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +50,6 @@ void installClasses() {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
     tools::registerSampleBlock();
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
 }
 
 } // namespace

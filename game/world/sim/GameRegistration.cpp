@@ -8,6 +8,7 @@
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/AvatarSetup.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/WorldSimulationSetup.h"
 
@@ -30,6 +31,7 @@ void registerGameLibraries() {
     registerMarkerClasses();
     registerSceneryClasses();
     registerWorldSimulation();
+    installAvatarServices();
 }
 
 } // namespace q
