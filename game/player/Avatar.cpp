@@ -325,10 +325,25 @@ void Avatar::placeAt(const Position& position, float angle) {
     }
 }
 
+bool Avatar::weldAlive(const AvatarWeld& weld) const {
+    // A joint the physics world let go of with its partner's body, while no destruction listener
+    // told the avatar, must not be touched again.
+    const World* w = world();
+    if (!weld.joint || !w || !w->m_physicsWorld) {
+        return false;
+    }
+    for (const b2Joint* joint = w->m_physicsWorld->GetJointList(); joint; joint = joint->GetNext()) {
+        if (joint == weld.joint) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Avatar::destroyWelds() {
     World* w = world();
     for (auto& weld : welds) {
-        if (weld->joint && w && w->m_physicsWorld) {
+        if (weldAlive(*weld)) {
             w->m_physicsWorld->DestroyJoint(weld->joint);
         }
     }
@@ -341,7 +356,7 @@ void Avatar::createBody(const Position& position, float angle) {
     // The partners of the welds, welded again once the body has its final size.
     std::vector<b2Body*> partners;
     for (auto& weld : welds) {
-        if (weld->joint) {
+        if (weldAlive(*weld)) {
             partners.push_back(weld->joint->GetBodyB());
         }
     }
@@ -420,7 +435,7 @@ bool Avatar::isWeldedTo(const GameObject* object) const {
         return false;
     }
     for (const auto& weld : welds) {
-        if (weld->joint && weld->joint->GetBodyB() == object->body()) {
+        if (weldAlive(*weld) && weld->joint->GetBodyB() == object->body()) {
             return true;
         }
     }

@@ -188,6 +188,8 @@ public:
     void setForm(int32_t newForm);
     void moveToCheckpoint(const GameObject* checkpoint);
     bool isWeldedTo(const GameObject* object) const;
+    // The weld's joint still exists in the physics world.
+    bool weldAlive(const AvatarWeld& weld) const;
     // Death by squashing with the force that did it.
     void squash(float force);
     // Death by cause: 0 generic, 1 saw, 2 laser.
@@ -206,8 +208,25 @@ public:
     void syncDisplayFromBody(float cw, float pw);
     float visibleHalfWidth() const;
 
-    // The contact rules, public for the step and the tests.
+    // The parts of the step, in its order.
+    void expireWeldBlacklist(int32_t tick);
+    void runSquashCountdown(int32_t tick);
+    void sumPushes();
     void balancePushes();
+    // True when the pressure squashed the avatar.
+    bool detectSquash();
+    // True when seven ticks of solid contact squashed it; the mood becomes squeezed while it lasts.
+    bool runSolidContact(int32_t tick, int32_t& mood);
+    void checkWelds(int32_t tick, int32_t& mood);
+    void stepEyes(int32_t tick);
+    float wingRate(int32_t tick, float scrollSpeed, float size) const;
+    void stepWings(int32_t tick, bool flapping, float rate, float speed, float velocityAngle);
+    // The forward speed the flight forces ease towards.
+    float forwardTargetSpeed(int32_t tick, float forwardLimit, float scrollSpeed, float cameraX) const;
+    // True when the flight into the exit pipe ended this tick.
+    bool runExitFlight(float targetAngle, int32_t tick);
+    void stepSquishDisplay(int32_t& mood);
+    void stepSkin();
     // The gameplay value "squashForce" (read once per process); tests may set it.
     static float& squashForceSetting();
     static float& killLineSpeedSetting();
@@ -343,22 +362,8 @@ private:
     const XmlNode* formNode() const;
     void destroyWelds();
     void dropWings();
-    // The sub-steps of the contact rules; true when the avatar died.
-    void expireWeldBlacklist(int32_t tick);
-    void runSquashCountdown(int32_t tick);
-    void sumPushes();
-    bool detectSquash();
-    bool runSolidContact(int32_t tick, int32_t& mood);
-    void checkWelds(int32_t tick, int32_t& mood);
     void spawnSquashEffect();
-    bool runExitFlight(float targetAngle, int32_t tick);
-    // Display sub-steps.
-    void stepEyes(int32_t tick);
-    void stepWings(int32_t tick, bool flapping, float rate, float speed, float velocityAngle);
-    void stepSquishDisplay(int32_t& mood);
-    void stepSkin();
     void setBodyFrame();
-    float wingRate(int32_t tick, float scrollSpeed, float size) const;
     int32_t currentTick() const;
     World* world() const;
     float nextRandomUnit() const;

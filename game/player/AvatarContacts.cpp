@@ -314,7 +314,11 @@ void Avatar::checkWelds(int32_t tick, int32_t& mood) {
     const float s = size();
     for (size_t i = 0; i < welds.size();) {
         AvatarWeld& weld = *welds[i];
-        if (weld.weldTick + 2 >= tick || !weld.joint) {
+        if (!weldAlive(weld)) {
+            welds.erase(welds.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (weld.weldTick + 2 >= tick) {
             ++i;
             continue;
         }

@@ -246,19 +246,7 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     }
 
     // 23. The forward speed to fly at.
-    float target = scrollSpeed;
-    if (!wingsResting && motion.active) {
-        const float span = forwardLimit - cameraX;
-        const float ahead = span != 0.0f ? std::clamp((forwardLimit - p.x) / span, 0.0f, 1.0f) : 0.0f;
-        target = 2.5f + ahead + scrollSpeed;
-        const int32_t sinceSpeed = t - speedUpTick;
-        const int32_t sinceSlow = t - slowDownTick;
-        if (sinceSpeed >= 0 && sinceSpeed <= 90) {
-            target += (1.0f - static_cast<float>(sinceSpeed) / 90.0f) * 5.0f;
-        } else if (sinceSlow >= 0 && sinceSlow <= 90) {
-            target = std::max(0.0f, target - (1.0f - static_cast<float>(sinceSlow) / 90.0f) * 5.0f);
-        }
-    }
+    const float target = forwardTargetSpeed(t, forwardLimit, scrollSpeed, cameraX);
 
     // 24. The flight forces.
     const float targetAngle = motion.applyFlightForces(m_body, target, velocityAngle, rollValue, forwardLimit,
@@ -287,6 +275,24 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     previousBodyAngle = m_body->GetAngle();
     motion.restPosition = m_body->GetPosition();
     (void)w;
+}
+
+float Avatar::forwardTargetSpeed(int32_t t, float forwardLimit, float scrollSpeed, float cameraX) const {
+    if (wingsResting || !motion.active || !m_body) {
+        return scrollSpeed;
+    }
+    const float span = forwardLimit - cameraX;
+    const float ahead =
+        span != 0.0f ? std::clamp((forwardLimit - m_body->GetPosition().x) / span, 0.0f, 1.0f) : 0.0f;
+    float target = 2.5f + ahead + scrollSpeed;
+    const int32_t sinceSpeed = t - speedUpTick;
+    const int32_t sinceSlow = t - slowDownTick;
+    if (sinceSpeed >= 0 && sinceSpeed <= 90) {
+        target += (1.0f - static_cast<float>(sinceSpeed) / 90.0f) * 5.0f;
+    } else if (sinceSlow >= 0 && sinceSlow <= 90) {
+        target = std::max(0.0f, target - (1.0f - static_cast<float>(sinceSlow) / 90.0f) * 5.0f);
+    }
+    return target;
 }
 
 bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
