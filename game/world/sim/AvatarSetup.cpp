@@ -6,6 +6,7 @@
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/Checkpoint.h"
+#include "game/objects/items/ItemEffects.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
 
@@ -99,6 +100,43 @@ void installAvatarServices() {
     AvatarServices::countsStatistics = [] {
         const World* world = World::instance();
         return world && !world->m_replay && !world->m_editor;
+    };
+    // The power-ups reach the avatars of the player they were collected for.
+    ItemEffectServices::applyForm = [](Player& player, const ItemForm& form) {
+        for (GameObject* object : player.avatars) {
+            auto* avatar = dynamic_cast<Avatar*>(object);
+            if (!avatar) {
+                continue;
+            }
+            avatar->motion.targetSpeedFactor = avatar->motion.baseSpeedFactor = form.scale;
+            avatar->stickyTicks() = static_cast<int32_t>(form.stickyDuration);
+            if (avatar->restitution != form.restitution) {
+                avatar->restitution = form.restitution;
+                if (b2Body* body = avatar->body()) {
+                    avatar->createBody(Position{body->GetPosition().x, body->GetPosition().y, 0.0f}, body->GetAngle());
+                }
+            }
+            avatar->rollValue = form.roll;
+            avatar->refreshBallState();
+        }
+    };
+    ItemEffectServices::startSpeedEffect = [](Player& player, bool faster) {
+        const World* world = World::instance();
+        const int32_t tick = world ? world->m_tick : 0;
+        for (GameObject* object : player.avatars) {
+            if (auto* avatar = dynamic_cast<Avatar*>(object)) {
+                (faster ? avatar->speedUpTick : avatar->slowDownTick) = tick;
+            }
+        }
+    };
+    AvatarServices::ballStack = [](const Player& player) {
+        const World* world = World::instance();
+        const ItemForm* form = world && world->m_itemEffects ? world->m_itemEffects->form(player) : nullptr;
+        if (!form) {
+            return 0;
+        }
+        const auto stack = form->stacks.find(4);
+        return stack == form->stacks.end() ? 0 : stack->second;
     };
     AvatarFlightControl::tickSource = [] {
         const World* world = World::instance();
