@@ -253,8 +253,9 @@ void Avatar::applyFrozenMaterial() {
                                   : nullptr;
     friction = def ? def->friction : 0.2f;
     const std::string own = bodyShapeName(definition);
-    const b2FixtureDef* body =
-        !own.empty() && ShapeCache::instance().find(own) ? ShapeCache::instance().firstFixtureDef(own, false) : nullptr;
+    const b2FixtureDef* body = !own.empty() && ShapeCache::instance().find(own)
+                                   ? ShapeCache::instance().firstFixtureDef(own, false)
+                                   : nullptr;
     restitution = body ? body->restitution : 0.3f;
     density = body ? body->density : 1.0f;
     motion.baseThrust = c.gravity;
@@ -312,7 +313,8 @@ void Avatar::resetState(bool keepEditorSettings) {
     previousVelocity = b2Vec2_zero;
     previousBodyAngle = 0.0f;
     exitDuration = exitTime = 0.0f;
-    exitStartVelocity = exitJerkHalf = exitStartAcceleration = exitStartPosition = exitEndVelocity = b2Vec2_zero;
+    exitStartVelocity = exitJerkHalf = exitStartAcceleration = exitStartPosition = exitEndVelocity =
+        b2Vec2_zero;
 }
 
 void Avatar::placeAt(const Position& position, float angle) {
@@ -503,7 +505,8 @@ void Avatar::setSteeringInput(float horizontal, float vertical) {
 }
 
 void Avatar::countFallenBehind() {
-    if (AvatarServices::statistics && (!AvatarServices::countsStatistics || AvatarServices::countsStatistics())) {
+    if (AvatarServices::statistics &&
+        (!AvatarServices::countsStatistics || AvatarServices::countsStatistics())) {
         AvatarServices::statistics->countCloneKilled();
     }
 }

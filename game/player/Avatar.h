@@ -89,7 +89,8 @@ struct AvatarServices {
     // x of the level's first and last checkpoints; false without two.
     static inline std::function<bool(float& first, float& last)> checkpointSpan;
     // The spawn point (x, y, angle) of a checkpoint for a player slot.
-    static inline std::function<bool(const GameObject* checkpoint, int32_t slot, b2Vec2& position, float& angle)>
+    static inline std::function<bool(const GameObject* checkpoint, int32_t slot, b2Vec2& position,
+                                     float& angle)>
         spawnPointFor;
     // The save's statistics; null: nothing is counted.
     static inline CloneStatistics* statistics = nullptr;

@@ -84,7 +84,8 @@ void Avatar::handleContact(GameObject* other, void* data) {
     }
     AvatarServices::ObstacleTraits traits;
     const bool obstacle = type == ObjectType::Obstacle;
-    const bool known = obstacle && AvatarServices::obstacleTraits && AvatarServices::obstacleTraits(other, traits);
+    const bool known =
+        obstacle && AvatarServices::obstacleTraits && AvatarServices::obstacleTraits(other, traits);
     const bool sticky = known && traits.sticky;
     // Pressed against something solid.
     if (normalForm && record->deepestPenetration >= std::min(boundingRadius(), 1.0f) &&
@@ -388,7 +389,8 @@ void Avatar::kill(int32_t cause) {
         }
     } else if (cause == 1) {
         if (AvatarServices::spawnEffect) {
-            AvatarServices::spawnEffect("avatar_explosion", true, p.x, p.y, 0.0f, size() * 0.25f, m_layer, false, true);
+            AvatarServices::spawnEffect("avatar_explosion", true, p.x, p.y, 0.0f, size() * 0.25f, m_layer,
+                                        false, true);
         }
         playSoundEventAt(90, p.x, p.y, 1.0f, 0.0f);
         if (stats) {

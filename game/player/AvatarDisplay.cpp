@@ -227,7 +227,8 @@ void Avatar::buildWings() {
     const float theta = -rotation * degreesToRadians;
     auto make = [&](const char* name, int32_t z, b2Vec2& offset) -> GameObject* {
         const XmlNode* element = node->first_node(name);
-        engine::Sprite* sprite = spriteOfFrame(element ? xmlTextAttributeOr(element, "filename", "") : nullptr);
+        engine::Sprite* sprite =
+            spriteOfFrame(element ? xmlTextAttributeOr(element, "filename", "") : nullptr);
         if (!sprite) {
             return nullptr;
         }
@@ -267,8 +268,8 @@ void Avatar::setEyeMood(int32_t mood, bool force) {
         for (const XmlNode* element = set->first_node(); element && i < eyeParts.size();
              element = element->next_sibling(), ++i) {
             engine::Sprite* sprite = eyeParts[i].sprite;
-            if (engine::SpriteFrame* frame =
-                    engine::SpriteFrameCache::instance()->findFrame(xmlTextAttributeOr(element, "filename", ""))) {
+            if (engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(
+                    xmlTextAttributeOr(element, "filename", ""))) {
                 sprite->setDisplayFrame(frame);
             }
             sprite->setPositionXY(size.width / 2.0f + xmlFloatAttribute(element, "posX", 0.0f),
@@ -306,15 +307,17 @@ void Avatar::refreshBallState() {
 void Avatar::squintAfterExplosion(const b2Vec2& impulse) {
     eyeOpenTarget = 0.4f;
     blinkTick = currentTick();
-    squintTicks = std::max(
-        5, static_cast<int32_t>(((impulse.x * impulse.x + impulse.y * impulse.y) / 3e7f - 1.0f) * 10.0f + 15.0f));
+    squintTicks =
+        std::max(5, static_cast<int32_t>(
+                        ((impulse.x * impulse.x + impulse.y * impulse.y) / 3e7f - 1.0f) * 10.0f + 15.0f));
 }
 
 void Avatar::stepEyes(int32_t t) {
     if (eyeParts.empty()) {
         return;
     }
-    if (eyeMood != 5 && squashDeathTick < 0 && blinkTick < eyesOpenedTick && t > eyesOpenedTick + blinkInterval) {
+    if (eyeMood != 5 && squashDeathTick < 0 && blinkTick < eyesOpenedTick &&
+        t > eyesOpenedTick + blinkInterval) {
         eyeOpenTarget = 0.0f;
         blinkTick = t;
         const int32_t d = t - speedUpTick;
@@ -341,7 +344,8 @@ void Avatar::stepEyes(int32_t t) {
             speed = 0.15f * f + 0.3f * (1.0f - f);
         }
         const bool opening = eyeOpen < eyeOpenTarget;
-        eyeOpen = opening ? std::min(eyeOpen + speed, eyeOpenTarget) : std::max(eyeOpen - speed, eyeOpenTarget);
+        eyeOpen =
+            opening ? std::min(eyeOpen + speed, eyeOpenTarget) : std::max(eyeOpen - speed, eyeOpenTarget);
         if (opening && eyeOpen == 1.0f) {
             eyesOpenedTick = t;
         }
@@ -484,7 +488,8 @@ void Avatar::syncDisplayFromBody(float cw, float pw) {
     const float h = m_sprite->getScaleX() * m_sprite->getContentSize().width * 0.5f;
     const b2Vec2 offset = I2(stretchOffset, previousStretchOffset);
     const b2Vec2 shake = I2(jitter, previousJitter);
-    m_sprite->setPositionXY(x - offset.x * h + shake.x * pointsPerMetre, y - offset.y * h + shake.y * pointsPerMetre);
+    m_sprite->setPositionXY(x - offset.x * h + shake.x * pointsPerMetre,
+                            y - offset.y * h + shake.y * pointsPerMetre);
     notifyNodeMoved();
     const float e = I(eyeOpen, previousEyeOpen);
     const float q = I(eyeScale, previousEyeScale);
@@ -502,7 +507,8 @@ void Avatar::syncDisplayFromBody(float cw, float pw) {
     const bool withHdr = hdr();
     if (wings) {
         const float A = nearTurn(wingAngle, previousWingAngle);
-        const float angle = ((previousWingSway + previousWingAngle) * pw + (wingSway + A) * cw) * radiansToDegrees;
+        const float angle =
+            ((previousWingSway + previousWingAngle) * pw + (wingSway + A) * cw) * radiansToDegrees;
         const float sx = m_sprite->getScaleX();
         const float ws = sx > 0.25f ? (sx + 0.025f) / 1.1f : sx;
         const float flap = I(wingValue, previousWingValue) * ws;

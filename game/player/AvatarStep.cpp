@@ -84,18 +84,21 @@ void Avatar::forgetSettings() {
 float Avatar::wingRate(int32_t tick, float scrollSpeed, float s) const {
     const float dy = m_body ? m_body->GetLinearVelocity().y - previousVelocity.y : 0.0f;
     const float climb = motion.flyStrength != 0.0f && dy >= 0.0f ? dy * 1.1f : 0.0f;
-    const float sizeFactor = s < 1.0f ? 1.0f / ((s + 0.5f) / 1.5f) : 2.0f / (std::min(1.0f, (s - 1.0f) / 3.0f) + 2.0f);
+    const float sizeFactor =
+        s < 1.0f ? 1.0f / ((s + 0.5f) / 1.5f) : 2.0f / (std::min(1.0f, (s - 1.0f) / 3.0f) + 2.0f);
     const float slowFactor = std::min(1.0f, static_cast<float>(tick - slowDownTick) / 110.0f + 0.1f);
     const float speedBonus = std::max(0.0f, (1.5f - static_cast<float>(tick - speedUpTick) / 60.0f) * 0.2f);
-    float r = sizeFactor * 0.25f * (climb + 1.0f) * ((scrollSpeed + 20.0f) / (killLineSpeedSetting() + 20.0f)) *
-                  slowFactor * ((motion.flyStrength + 0.5f) / 1.5f) +
+    float r = sizeFactor * 0.25f * (climb + 1.0f) *
+                  ((scrollSpeed + 20.0f) / (killLineSpeedSetting() + 20.0f)) * slowFactor *
+                  ((motion.flyStrength + 0.5f) / 1.5f) +
               speedBonus;
     const World* w = world();
     const int32_t level = w && w->m_level ? w->m_level->levelNumber : 0;
     if (level == 71 || level == 467 || level == 1530 || level == 1531) {
         float first = 0.0f;
         float last = 0.0f;
-        if (AvatarServices::checkpointSpan && AvatarServices::checkpointSpan(first, last) && last != first && m_body) {
+        if (AvatarServices::checkpointSpan && AvatarServices::checkpointSpan(first, last) && last != first &&
+            m_body) {
             r *= 1.0f + 0.3f * std::fabs((last - m_body->GetPosition().x) / (last - first));
         }
     }
@@ -128,7 +131,8 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
 
     // 4. The mood of the moment.
     const b2Vec2 p = m_body->GetPosition();
-    const float cameraX = AvatarFlightControl::screenWallSource ? AvatarFlightControl::screenWallSource() : 0.0f;
+    const float cameraX =
+        AvatarFlightControl::screenWallSource ? AvatarFlightControl::screenWallSource() : 0.0f;
     int32_t mood = 0;
     if (cameraX + 1.0f > p.x) {
         mood = 1;
@@ -195,7 +199,8 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     const float speed = v.Length();
     const XmlNode* root = gameplayDocument.first_node();
     const float d = xmlFloatAttribute(root ? root->first_node("player") : nullptr, "linearDamping", 0.0f);
-    m_body->SetLinearDamping(speed > 40.0f ? (1.0f - 40.0f / speed) * (1.0f - d) * 60.0f + d * 60.0f : d * 60.0f);
+    m_body->SetLinearDamping(speed > 40.0f ? (1.0f - 40.0f / speed) * (1.0f - d) * 60.0f + d * 60.0f
+                                           : d * 60.0f);
 
     // 16 to 18. Wing beat.
     if (motion.flyStrength > 0.0f) {
@@ -249,8 +254,8 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     const float target = forwardTargetSpeed(t, forwardLimit, scrollSpeed, cameraX);
 
     // 24. The flight forces.
-    const float targetAngle = motion.applyFlightForces(m_body, target, velocityAngle, rollValue, forwardLimit,
-                                                       !welds.empty());
+    const float targetAngle =
+        motion.applyFlightForces(m_body, target, velocityAngle, rollValue, forwardLimit, !welds.empty());
     // 25. The exit pipe.
     if (runExitFlight(targetAngle, t)) {
         return;
@@ -326,7 +331,8 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         const float T = exitDuration;
         if (T > 0.0f) {
             exitJerkHalf = (1.0f / (T * T * T)) * (3.0f * T * (v0 + exitEndVelocity) - 6.0f * d);
-            exitStartAcceleration = (1.0f / (T * T)) * (6.0f * d - 4.0f * T * v0 - 2.0f * T * exitEndVelocity);
+            exitStartAcceleration =
+                (1.0f / (T * T)) * (6.0f * d - 4.0f * T * v0 - 2.0f * T * exitEndVelocity);
         } else {
             exitJerkHalf = exitStartAcceleration = b2Vec2_zero;
         }
@@ -337,7 +343,8 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         }
     }
     const float tau = std::min(exitTime, exitDuration);
-    const b2Vec2 position = exitStartPosition + tau * exitStartVelocity + (tau * tau / 2.0f) * exitStartAcceleration +
+    const b2Vec2 position = exitStartPosition + tau * exitStartVelocity +
+                            (tau * tau / 2.0f) * exitStartAcceleration +
                             (tau * tau * tau / 3.0f) * exitJerkHalf;
     const float angle = 0.8f * m_body->GetAngle() + 0.2f * targetAngle;
     m_body->SetTransform(position, angle);

@@ -31,8 +31,8 @@ bool canSpawnFullEffect(const World& world, const XmlNode* effect) {
     return (live == world.m_liveEffectCounts.end() ? 0 : live->second) < limit->second;
 }
 
-void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, float angle, float scale, int32_t layer,
-                       bool reversed, bool tintBlack) {
+void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, float angle, float scale,
+                       int32_t layer, bool reversed, bool tintBlack) {
     World* world = World::instance();
     const XmlNode* root = particleEffectsDocument.first_node();
     const XmlNode* effect = root ? root->first_node(name) : nullptr;
@@ -87,7 +87,8 @@ void installAvatarServices() {
         last = world->m_checkpoints.back()->position().x;
         return true;
     };
-    AvatarServices::spawnPointFor = [](const GameObject* object, int32_t slot, b2Vec2& position, float& angle) {
+    AvatarServices::spawnPointFor = [](const GameObject* object, int32_t slot, b2Vec2& position,
+                                       float& angle) {
         const auto* checkpoint = dynamic_cast<const Checkpoint*>(object);
         if (!checkpoint) {
             return false;
@@ -113,7 +114,8 @@ void installAvatarServices() {
             if (avatar->restitution != form.restitution) {
                 avatar->restitution = form.restitution;
                 if (b2Body* body = avatar->body()) {
-                    avatar->createBody(Position{body->GetPosition().x, body->GetPosition().y, 0.0f}, body->GetAngle());
+                    avatar->createBody(Position{body->GetPosition().x, body->GetPosition().y, 0.0f},
+                                       body->GetAngle());
                 }
             }
             avatar->rollValue = form.roll;

@@ -744,7 +744,8 @@ void World::stepPlayerAvatars(float camX) {
         for (GameObject* avatar : avatars) {
             auto* stepped = dynamic_cast<SteppedAvatar*>(avatar);
             if (!stepped) {
-                if (b2Body* body = avatar->body(); body && body->GetType() == b2_dynamicBody && body->IsEnabled()) {
+                if (b2Body* body = avatar->body();
+                    body && body->GetType() == b2_dynamicBody && body->IsEnabled()) {
                     body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
                 }
                 continue;
@@ -753,7 +754,8 @@ void World::stepPlayerAvatars(float camX) {
             const float span = m_safeX - camX;
             const float push = span != 0.0f ? std::clamp(1.0f - (x - camX) / span, 0.0f, 1.0f) : 0.0f;
             stepped->stepAvatar(m_safeX, push * m_leadSpeed + m_killLineSpeed);
-            const bool flagged = std::find(m_killFlagged.begin(), m_killFlagged.end(), avatar) != m_killFlagged.end();
+            const bool flagged =
+                std::find(m_killFlagged.begin(), m_killFlagged.end(), avatar) != m_killFlagged.end();
             if (flagged) {
                 continue;
             }
@@ -777,8 +779,8 @@ void World::stepPlayerAvatars(float camX) {
             const bool bandApplies = !lateBand || m_screenEdgeDeath ||
                                      m_checkpointIndex < static_cast<int32_t>(m_checkpoints.size()) - 3;
             const bool outOfBand = bandApplies && (p.y < 0.0f || p.y > 10.0f);
-            const bool leftBehind =
-                behind && m_tick - stepped->behindSinceTick() > 2 && m_screenEdgeDeath && !m_cameraMove.running;
+            const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 && m_screenEdgeDeath &&
+                                    !m_cameraMove.running;
             if (!outOfBand && !leftBehind) {
                 continue;
             }

@@ -20,7 +20,8 @@ struct Touch {
     std::vector<b2Fixture*> fixturesB;
     ContactRecord record;
 
-    Touch(b2Body* avatar, b2Body* other, std::vector<std::pair<b2Vec2, float>> samples, float penetration = 0.0f) {
+    Touch(b2Body* avatar, b2Body* other, std::vector<std::pair<b2Vec2, float>> samples,
+          float penetration = 0.0f) {
         for (const auto& [normal, impulse] : samples) {
             ContactPoint point;
             point.worldManifold.normal = normal;
@@ -68,13 +69,37 @@ TEST_F(AvatarWorldTest, SquashTable) {
         bool welded;
         bool squashed;
     } cases[] = {
-        {"a wall and a dynamic pusher", {{right, 1200.0f, 0, wallA}, {left, 1200.0f, 1, other}}, false, false, true},
-        {"a wall and a weak pusher", {{right, 1200.0f, 0, wallA}, {left, 900.0f, 1, other}}, false, false, false},
+        {"a wall and a dynamic pusher",
+         {{right, 1200.0f, 0, wallA}, {left, 1200.0f, 1, other}},
+         false,
+         false,
+         true},
+        {"a wall and a weak pusher",
+         {{right, 1200.0f, 0, wallA}, {left, 900.0f, 1, other}},
+         false,
+         false,
+         false},
         {"two static walls", {{right, 1200.0f, 0, wallA}, {left, 1200.0f, 0, wallB}}, false, false, false},
-        {"two static walls while growing", {{right, 1200.0f, 0, wallA}, {left, 1200.0f, 0, wallB}}, true, false, true},
-        {"another avatar at 4.9 times", {{right, 6000.0f, 0, wallA}, {left, 4900.0f, 2, other}}, false, false, false},
-        {"another avatar at 5.1 times", {{right, 6000.0f, 0, wallA}, {left, 5100.0f, 2, other}}, false, false, true},
-        {"both pushes from one body", {{right, 1200.0f, 1, other}, {left, 1200.0f, 1, other}}, false, false, false},
+        {"two static walls while growing",
+         {{right, 1200.0f, 0, wallA}, {left, 1200.0f, 0, wallB}},
+         true,
+         false,
+         true},
+        {"another avatar at 4.9 times",
+         {{right, 6000.0f, 0, wallA}, {left, 4900.0f, 2, other}},
+         false,
+         false,
+         false},
+        {"another avatar at 5.1 times",
+         {{right, 6000.0f, 0, wallA}, {left, 5100.0f, 2, other}},
+         false,
+         false,
+         true},
+        {"both pushes from one body",
+         {{right, 1200.0f, 1, other}, {left, 1200.0f, 1, other}},
+         false,
+         false,
+         false},
         {"one candidate alone", {{right, 5000.0f, 1, other}}, false, false, false},
     };
     for (const Case& c : cases) {
@@ -87,7 +112,8 @@ TEST_F(AvatarWorldTest, SquashTable) {
         }
         EXPECT_EQ(avatar->detectSquash(), c.squashed);
         EXPECT_EQ(avatar->dead, c.squashed);
-        EXPECT_EQ(statistics.counts, c.squashed ? std::vector<std::string>{"squashed"} : std::vector<std::string>{});
+        EXPECT_EQ(statistics.counts,
+                  c.squashed ? std::vector<std::string>{"squashed"} : std::vector<std::string>{});
     }
 }
 
@@ -152,7 +178,8 @@ TEST_F(AvatarWorldTest, SevenTicksOfSolidContactSquashWithForceZero) {
 TEST_F(AvatarWorldTest, DeadlyObstacleCountdownCanOnlyBeShortened) {
     // Obstacles by the size of their box: 1.0 counts down 30 ticks, 1.5 counts down 5, 2.0 does 40
     // damage at once, 2.5 is the saw.
-    q::AvatarServices::obstacleTraits = [](const q::GameObject* obstacle, q::AvatarServices::ObstacleTraits& traits) {
+    q::AvatarServices::obstacleTraits = [](const q::GameObject* obstacle,
+                                           q::AvatarServices::ObstacleTraits& traits) {
         const float r = obstacle->boundingRadius();
         traits.deadly = true;
         traits.deadDelay = r < 1.6f ? 30 : (r < 2.3f ? 5 : 0);
@@ -215,8 +242,8 @@ TEST_F(AvatarWorldTest, DeathsCountByCauseOutsideReplaysOnly) {
         int32_t cause; // -1: squashed
         bool counted;
         const char* count;
-    } cases[] = {{-1, true, "squashed"}, {0, true, "killed"}, {1, true, "sawed"}, {2, true, "lasered"},
-                 {0, false, nullptr}, {-1, false, nullptr}};
+    } cases[] = {{-1, true, "squashed"}, {0, true, "killed"}, {1, true, "sawed"},
+                 {2, true, "lasered"},   {0, false, nullptr}, {-1, false, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cause);
         statistics.counts.clear();
@@ -228,7 +255,8 @@ TEST_F(AvatarWorldTest, DeathsCountByCauseOutsideReplaysOnly) {
             avatar->kill(c.cause);
         }
         EXPECT_TRUE(avatar->dead);
-        EXPECT_EQ(statistics.counts, c.count ? std::vector<std::string>{c.count} : std::vector<std::string>{});
+        EXPECT_EQ(statistics.counts,
+                  c.count ? std::vector<std::string>{c.count} : std::vector<std::string>{});
     }
 }
 

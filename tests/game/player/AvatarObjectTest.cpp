@@ -44,7 +44,8 @@ TEST_F(AvatarWorldTest, BodyTypeByOwnerAndDynamicFlag) {
         SCOPED_TRACE(c.what);
         auto* avatar = new q::Avatar(c.neutral ? &world->m_players[4] : &world->m_players[0]);
         world->addObject(avatar, false, false);
-        avatar->setFlags(c.dynamicFlag ? q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic : q::ObjectFlag::Defaults);
+        avatar->setFlags(c.dynamicFlag ? q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic
+                                       : q::ObjectFlag::Defaults);
         avatar->setFrozen(c.frozen);
         avatar->createBody(q::Position{2.0f, 3.0f, 0.0f}, 0.0f);
         ASSERT_NE(avatar->body(), nullptr);

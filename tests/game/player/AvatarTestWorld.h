@@ -28,8 +28,9 @@ public:
 class AvatarWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings = R"(<gameplay><player gravity="11.5" linearDamping="0.01" angularDamping="0.05" upForce="27"/>)"
-                   R"(<general killLineVelX="2.4" safePosFactor="0.6"/><avatar squashForce="1000"/></gameplay>)";
+        settings =
+            R"(<gameplay><player gravity="11.5" linearDamping="0.01" angularDamping="0.05" upForce="27"/>)"
+            R"(<general killLineVelX="2.4" safePosFactor="0.6"/><avatar squashForce="1000"/></gameplay>)";
         gameplayDocument.clear();
         gameplayDocument.parse<0>(settings.data());
         q::Avatar::forgetSettings();

@@ -109,7 +109,8 @@ TEST_F(FlightTest, DampedBodyEasesToItsTargetSpeedAndHoldsIt) {
         int steps;
         float expected;
     };
-    for (const Case& c : {Case{2.0f, 4.0f, 1, 2.15f}, Case{2.0f, 2.0f, 1, 2.0f}, Case{2.0f, 2.0f, 120, 2.0f}}) {
+    for (const Case& c :
+         {Case{2.0f, 4.0f, 1, 2.15f}, Case{2.0f, 2.0f, 1, 2.0f}, Case{2.0f, 2.0f, 120, 2.0f}}) {
         SCOPED_TRACE(c.steps);
         body->SetLinearDamping(21.0f);
         body->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);

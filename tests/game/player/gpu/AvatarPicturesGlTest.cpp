@@ -27,7 +27,9 @@ public:
     void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
         m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
     }
-    void removeSprite(engine::Sprite* sprite) override { reinterpret_cast<engine::Node*>(sprite)->removeFromParent(); }
+    void removeSprite(engine::Sprite* sprite) override {
+        reinterpret_cast<engine::Node*>(sprite)->removeFromParent();
+    }
     void spriteMoved(engine::Sprite*) override {}
     void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
 
@@ -115,8 +117,8 @@ protected:
         avatarsDocument.clear();
         avatarsDocument.parse<0>(avatarsText.data());
         texture = textureFromPixels(avatarPixels(), 256, 256);
-        engine::Dictionary* sheet =
-            engine::Dictionary::createWithContentsOfFile(std::string(QUILLOW_FIXTURES) + "/avatar/frames.plist");
+        engine::Dictionary* sheet = engine::Dictionary::createWithContentsOfFile(
+            std::string(QUILLOW_FIXTURES) + "/avatar/frames.plist");
         ASSERT_NE(sheet, nullptr);
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
         scene = engine::Scene::create();
