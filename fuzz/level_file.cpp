@@ -2,10 +2,10 @@
 // format, through the level container: first in validate-only mode, then a full load into a
 // headless world with the classes the launch registers installed (the level logic's triggers,
 // events, filters and value sources, the scenery and the obstacles among them, with no obstacle
-// definitions or shapes loaded), stand-in avatars, and a stand-in for the object types whose classes do not exist yet, so
-// that both readers get past their object lists. Whatever the bytes, the read stays inside them and
-// ends; a level that was read can be saved, started (reset) and run for two seconds of play, and the
-// world can be cleared and destroyed.
+// definitions or shapes loaded), the real avatars, and a stand-in for the object types whose classes
+// do not exist yet, so that both readers get past their object lists. Whatever the bytes, the read
+// stays inside them and ends; a level that was read can be saved, started (reset) and run for two
+// seconds of play, and the world can be cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -15,7 +15,6 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
 #include "platform/Clock.h"
-#include "tools/common/StandInAvatar.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +48,6 @@ void installClasses() {
     for (int32_t type : {19, 20, 22, 23, 24, 25, 26, 27}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
 }
 
 } // namespace

@@ -103,6 +103,9 @@ OBSTACLES = {
 }
 COMMON = {
     "avatar-round": body(circle(24, density=1.0, restitution=0.3, category=4)),
+    # The avatar's own bodies, drawn at four times the size they are used at.
+    "avatar-1": body(circle(64, density=1.0, friction=0.3, restitution=0.3, category=4)),
+    "avatar-cube-1": body(box(112, 112, density=1.0, friction=0.3, restitution=0.2, category=4)),
     "edge-grass": body(box(256, 48), anchor=(0.5, 1.0)),
     "edge-rock": body(box(256, 56), anchor=(0.5, 1.0)),
     "error-object": body(box(64, 64)),

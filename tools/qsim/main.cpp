@@ -1,7 +1,7 @@
 // qsim LEVEL [--ticks N] [--players N] [--input-seed S] [--kill-at T] [--record FILE]
 // qsim LEVEL --replay FILE [--kill-at T]
 //
-// Loads a level file headless, starts an attempt with stand-in avatars for N players (1 to 4,
+// Loads a level file headless, starts an attempt with the game's avatars for N players (1 to 4,
 // default 1) and runs N fixed ticks (default 600) frame by frame, printing every 60 ticks (one
 // second of play) the tick, a hash of every body's transform and velocity, the number of bodies
 // and the camera's x in metres. The same level, input and build print the same lines on every run;
@@ -35,7 +35,6 @@
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
 #include "tools/common/ObstacleData.h"
-#include "tools/common/StandInAvatar.h"
 #include "tools/common/StateHash.h"
 
 #include <cstdio>
@@ -178,7 +177,6 @@ int main(int argc, char** argv) {
     // Headless there are no sprite frames, so no ground edge piece would have a width: the level
     // runs without the generated ground edges.
     LevelContainer::setEdgePieceMaker(nullptr);
-    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
     // The stall rule and the seed read a clock that never moves, so a slow machine prints the same
     // lines.
     platform::FakeClock still;

@@ -25,8 +25,12 @@ float AvatarFlightControl::applyFlightForces(b2Body* body, float d, float target
     const float h = speedFactor;
     const int32_t tick = currentTick();
 
+    // The acceleration that leaves the body at the eased speed after this step's damping. Box2D
+    // damps a step's velocity by 1 / (1 + h d); undoing that with 1 / (1 - h d) instead would
+    // overshoot by 1 / (1 - (h d)^2) every step, which under strong damping grows the speed
+    // without bound.
     const float f = d > v.x ? 0.075f : 0.025f;
-    float a = (((1.0f - f) * v.x + f * d) / (1.0f - body->GetLinearDamping() * kStep) - v.x) / kStep;
+    float a = (((1.0f - f) * v.x + f * d) * (1.0f + body->GetLinearDamping() * kStep) - v.x) / kStep;
     a = std::max(a, 0.0f);
     if (!active) {
         a *= 0.4f;

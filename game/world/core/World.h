@@ -373,6 +373,9 @@ public:
     void checkAttemptEnd();
     // Sets the avatar's kill flag; the next tick removes it from its player and the world.
     void killAvatar(q::GameObject* avatar);
+    // The players' avatars' own step and the deaths the world rules on: left behind by the camera
+    // (camX) for more than two ticks, out of the band of play, or dead of itself.
+    void stepPlayerAvatars(float camX);
     // Kills every avatar of the player in the slot (0 to 3); false for a slot without a player.
     bool killPlayer(int32_t slot);
     // Counts the avatar as arrived at the end.
@@ -675,6 +678,12 @@ public:
         m_levelEndSuspended = false;
         m_normalCompletion = true;
     }
+    // The avatars' rules: avatars left behind by the camera die while this is on (the level logic
+    // switches it); no avatar has touched anything but avatars this attempt (a mission reads it);
+    // the ticks at which avatars finished in a multiplayer round.
+    bool m_screenEdgeDeath = true;
+    bool m_noTouch = true;
+    std::vector<int32_t> m_avatarFinishTicks;
 
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;

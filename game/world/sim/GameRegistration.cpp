@@ -10,6 +10,7 @@
 #include "game/objects/joints/JointKinds.h"
 #include "game/player/Item.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/AvatarSetup.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/LogicWorldActions.h"
 #include "game/world/sim/WorldSimulationSetup.h"
@@ -36,6 +37,7 @@ void registerGameLibraries() {
     registerSceneryClasses();
     registerObstacleClasses();
     registerWorldSimulation();
+    installAvatarServices();
 }
 
 } // namespace q

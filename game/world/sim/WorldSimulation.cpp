@@ -1,4 +1,5 @@
 // The running simulation of a World: its reset, the per-frame update and the fixed tick.
+#include "app/audio/SoundEvents.h"
 #include "app/config/DesktopConfig.h"
 #include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
@@ -9,6 +10,7 @@
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
+#include "game/world/core/SteppedAvatar.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/sim/InputRecorder.h"
@@ -624,15 +626,15 @@ void World::tick() {
         deactivateObject(m_endPoint);
     }
 
-    // The game's own gravity on the running dynamic bodies.
-    for (Player* player : m_activePlayers) {
-        for (GameObject* avatar : player->avatars) {
-            if (b2Body* body = avatar->body();
-                body && body->GetType() == b2_dynamicBody && body->IsEnabled()) {
-                body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
-            }
+    // The level's own avatars fly on the spot; the players' avatars fly with the camera's push and
+    // die when the camera leaves them behind or they leave the band of play. An avatar without its
+    // own step only falls under the game's gravity.
+    for (GameObject* avatar : m_activeAvatars) {
+        if (auto* stepped = dynamic_cast<SteppedAvatar*>(avatar)) {
+            stepped->stepAvatar(avatar->position().x, 0.0f);
         }
     }
+    stepPlayerAvatars(camX);
     // By index: a step may launch obstacles, which join the list and run from the next tick.
     for (size_t i = 0, count = m_activeObstacles.size(); i < count; ++i) {
         GameObject* object = m_activeObstacles[i];
@@ -743,6 +745,64 @@ void World::tick() {
         setPaused(true);
         if (m_hud) {
             m_hud->setReplayControlsShown(false);
+        }
+    }
+}
+
+void World::stepPlayerAvatars(float camX) {
+    const int32_t level = m_level ? m_level->levelNumber : 0;
+    const bool screenRules = level != 488 && level != 1775;
+    for (Player* player : m_activePlayers) {
+        // A death takes the avatar out of its player's list at the end checks; walk a copy.
+        const ObjectList avatars = player->avatars;
+        for (GameObject* avatar : avatars) {
+            auto* stepped = dynamic_cast<SteppedAvatar*>(avatar);
+            if (!stepped) {
+                if (b2Body* body = avatar->body();
+                    body && body->GetType() == b2_dynamicBody && body->IsEnabled()) {
+                    body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
+                }
+                continue;
+            }
+            const float x = avatar->position().x;
+            const float span = m_safeX - camX;
+            const float push = span != 0.0f ? std::clamp(1.0f - (x - camX) / span, 0.0f, 1.0f) : 0.0f;
+            stepped->stepAvatar(m_safeX, push * m_leadSpeed + m_killLineSpeed);
+            const bool flagged =
+                std::find(m_killFlagged.begin(), m_killFlagged.end(), avatar) != m_killFlagged.end();
+            if (flagged) {
+                continue;
+            }
+            if (stepped->isDead()) {
+                // Died of itself: its death made its own sound and count.
+                killAvatar(avatar);
+                continue;
+            }
+            if (!screenRules || stepped->isLeaving()) {
+                continue;
+            }
+            const q::Position p = avatar->position();
+            const bool behind = camX > p.x + stepped->frontExtent();
+            if (!behind) {
+                stepped->setBehindSinceTick(-1);
+            } else if (stepped->behindSinceTick() < 0) {
+                stepped->setBehindSinceTick(m_tick);
+            }
+            const bool lateBand = level == 222 || level == 366 || level == 412 || level == 534 ||
+                                  (level >= 1699 && level <= 1702);
+            const bool bandApplies = !lateBand || m_screenEdgeDeath ||
+                                     m_checkpointIndex < static_cast<int32_t>(m_checkpoints.size()) - 3;
+            const bool outOfBand = bandApplies && (p.y < 0.0f || p.y > 10.0f);
+            const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 && m_screenEdgeDeath &&
+                                    !m_cameraMove.running;
+            if (!outOfBand && !leftBehind) {
+                continue;
+            }
+            playSoundEventAt(66, p.x, p.y, 1.0f, 0.0f);
+            if (leftBehind && !outOfBand) {
+                stepped->countFallenBehind();
+            }
+            killAvatar(avatar);
         }
     }
 }

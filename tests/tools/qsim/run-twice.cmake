@@ -1,9 +1,11 @@
-# Runs qsim twice on one level and fails unless both runs print the same, non-empty lines, and the
-# camera (the last column) moves on from every line to the next. With -DMOVING=ON each line's hash
+# Runs qsim twice on one level, the player giving the input of seed 7 (an avatar given none is left
+# behind by the camera and dies, and the camera goes back with the respawn), and fails unless both
+# runs print the same, non-empty lines, and the camera (the last column) moves on from every line to
+# the next. With -DMOVING=ON each line's hash
 # must also differ from the one before, so that a level whose bodies keep moving cannot pass on a
 # constant state.
 foreach(run 1 2)
-  execute_process(COMMAND "${QSIM}" "${LEVEL}" --ticks 600 OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
+  execute_process(COMMAND "${QSIM}" "${LEVEL}" --ticks 600 --input-seed 7 OUTPUT_VARIABLE out${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "qsim run ${run} failed (${rc${run}}): ${out${run}}")
   endif()

@@ -101,6 +101,33 @@ TEST_F(FlightTest, ForwardAccelerationIsNeverNegative) {
     }
 }
 
+TEST_F(FlightTest, DampedBodyEasesToItsTargetSpeedAndHoldsIt) {
+    // Under a damping of 21 per second (0.35 per tick) the step still ends at the eased speed; a
+    // body already at its target keeps it over many steps instead of speeding up.
+    struct Case {
+        float velocity, target;
+        int steps;
+        float expected;
+    };
+    for (const Case& c :
+         {Case{2.0f, 4.0f, 1, 2.15f}, Case{2.0f, 2.0f, 1, 2.0f}, Case{2.0f, 2.0f, 120, 2.0f}}) {
+        SCOPED_TRACE(c.steps);
+        body->SetLinearDamping(21.0f);
+        body->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
+        body->SetLinearVelocity(b2Vec2(c.velocity, 0.0f));
+        body->SetAngularVelocity(0.0f);
+        AvatarFlightControl control;
+        control.active = true;
+        control.flyStrength = 1.0f;
+        for (int i = 0; i < c.steps; ++i) {
+            control.applyFlightForces(body, c.target, 0.0f, 0.0f, 0.0f, true);
+            world.Step(1.0f / 60.0f, 8, 3);
+            world.ClearForces();
+        }
+        EXPECT_NEAR(body->GetLinearVelocity().x, c.expected, 1e-3f);
+    }
+}
+
 TEST(JitterTest, MovesByAtMostHalfAMillimetreAndRepeatsWithTheSeed) {
     RandomGenerator first(7);
     RandomGenerator second(7);

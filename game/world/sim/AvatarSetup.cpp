@@ -1,0 +1,153 @@
+// What the avatar asks of the level elements and the running world.
+#include "game/world/sim/AvatarSetup.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "app/particles/ParticleEffectRegistry.h"
+#include "engine/scene/particles/ParticleSystemQuad.h"
+#include "game/elements/effects/ParticleEffect.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/objects/items/ItemEffects.h"
+#include "game/player/Avatar.h"
+#include "game/world/core/World.h"
+
+#include <cstring>
+
+namespace q {
+
+namespace {
+
+// Whether the effect may run its full variant: its live count is below the limit before the light
+// one.
+bool canSpawnFullEffect(const World& world, const XmlNode* effect) {
+    ParticleEffectRegistry* registry = ParticleEffectRegistry::instance();
+    if (!registry) {
+        return true;
+    }
+    auto limit = registry->liveLimitsBeforeLight.find(effect);
+    if (limit == registry->liveLimitsBeforeLight.end()) {
+        return true;
+    }
+    auto live = world.m_liveEffectCounts.find(effect);
+    return (live == world.m_liveEffectCounts.end() ? 0 : live->second) < limit->second;
+}
+
+void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, float angle, float scale,
+                       int32_t layer, bool reversed, bool tintBlack) {
+    World* world = World::instance();
+    const XmlNode* root = particleEffectsDocument.first_node();
+    const XmlNode* effect = root ? root->first_node(name) : nullptr;
+    if (!world || !effect || !world->canSpawnEffect(effect)) {
+        return;
+    }
+    const XmlNode* parent = effect;
+    if (chooseVariant) {
+        if (const XmlNode* normal = effect->first_node("normal")) {
+            const XmlNode* light = effect->first_node("light");
+            parent = canSpawnFullEffect(*world, effect) || !light ? normal : light;
+        }
+    }
+    for (const XmlNode* emitter = parent->first_node(); emitter; emitter = emitter->next_sibling()) {
+        auto* object =
+            new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, angle, scale, layer);
+        if (engine::ParticleSystemQuad* system = object->particleSystem()) {
+            if (reversed) {
+                system->setAlternateDirection(true);
+            }
+            if (tintBlack) {
+                system->setTintColor3B(engine::Color3B{0, 0, 0});
+            }
+        }
+        object->enabled = true;
+        object->refreshEmission();
+        world->addSpawnedEffect(object, effect);
+    }
+}
+
+} // namespace
+
+void installAvatarServices() {
+    registerAvatarClass();
+    AvatarServices::spawnEffect = spawnAvatarEffect;
+    AvatarServices::exitPipe = [](ExitPipe& pipe) {
+        const World* world = World::instance();
+        const GameObject* end = world ? world->m_endPoint : nullptr;
+        if (!end || !end->body()) {
+            return false;
+        }
+        pipe.position = end->body()->GetPosition();
+        pipe.angle = end->body()->GetAngle();
+        return true;
+    };
+    AvatarServices::checkpointSpan = [](float& first, float& last) {
+        const World* world = World::instance();
+        if (!world || world->m_checkpoints.size() < 2) {
+            return false;
+        }
+        first = world->m_checkpoints.front()->position().x;
+        last = world->m_checkpoints.back()->position().x;
+        return true;
+    };
+    AvatarServices::spawnPointFor = [](const GameObject* object, int32_t slot, b2Vec2& position,
+                                       float& angle) {
+        const auto* checkpoint = dynamic_cast<const Checkpoint*>(object);
+        if (!checkpoint) {
+            return false;
+        }
+        const SpawnPoint spawn = checkpoint->spawnPointFor(slot);
+        position = b2Vec2(spawn.x, spawn.y);
+        angle = spawn.angle;
+        return true;
+    };
+    AvatarServices::countsStatistics = [] {
+        const World* world = World::instance();
+        return world && !world->m_replay && !world->m_editor;
+    };
+    // The power-ups reach the avatars of the player they were collected for.
+    ItemEffectServices::applyForm = [](Player& player, const ItemForm& form) {
+        for (GameObject* object : player.avatars) {
+            auto* avatar = dynamic_cast<Avatar*>(object);
+            if (!avatar) {
+                continue;
+            }
+            avatar->motion.targetSpeedFactor = avatar->motion.baseSpeedFactor = form.scale;
+            avatar->stickyTicks() = static_cast<int32_t>(form.stickyDuration);
+            if (avatar->restitution != form.restitution) {
+                avatar->restitution = form.restitution;
+                if (b2Body* body = avatar->body()) {
+                    avatar->createBody(Position{body->GetPosition().x, body->GetPosition().y, 0.0f},
+                                       body->GetAngle());
+                }
+            }
+            avatar->rollValue = form.roll;
+            avatar->refreshBallState();
+        }
+    };
+    ItemEffectServices::startSpeedEffect = [](Player& player, bool faster) {
+        const World* world = World::instance();
+        const int32_t tick = world ? world->m_tick : 0;
+        for (GameObject* object : player.avatars) {
+            if (auto* avatar = dynamic_cast<Avatar*>(object)) {
+                (faster ? avatar->speedUpTick : avatar->slowDownTick) = tick;
+            }
+        }
+    };
+    AvatarServices::ballStack = [](const Player& player) {
+        const World* world = World::instance();
+        const ItemForm* form = world && world->m_itemEffects ? world->m_itemEffects->form(player) : nullptr;
+        if (!form) {
+            return 0;
+        }
+        const auto stack = form->stacks.find(4);
+        return stack == form->stacks.end() ? 0 : stack->second;
+    };
+    AvatarFlightControl::tickSource = [] {
+        const World* world = World::instance();
+        return world ? world->m_tick : 0;
+    };
+    AvatarFlightControl::screenWallSource = [] {
+        const World* world = World::instance();
+        return world && world->m_screenWall ? world->m_screenWall->position().x : 0.0f;
+    };
+}
+
+} // namespace q

@@ -1,0 +1,162 @@
+// The avatar object: copies, body types, form changes, rebuilds and its AVAR record.
+#include "game/objects/base/ByteBuffer.h"
+#include "tests/game/player/AvatarTestWorld.h"
+#include "tools/common/StandInWorld.h"
+
+#include <cmath>
+
+namespace {
+
+using avatartest::AvatarWorldTest;
+
+TEST_F(AvatarWorldTest, ACloneStartsBesideItsSourceMovingAsItMoves) {
+    q::Avatar* source = makeAvatar(5.0f, 5.0f);
+    source->body()->SetLinearVelocity(b2Vec2(3.0f, -1.0f));
+    source->body()->SetAngularVelocity(0.5f);
+    for (int i = 0; i < 50; ++i) {
+        auto* copy = static_cast<q::Avatar*>(source->clone());
+        world->addObject(copy, false, false);
+        ASSERT_NE(copy->body(), nullptr);
+        const b2Vec2 offset = copy->body()->GetPosition() - source->body()->GetPosition();
+        EXPECT_LE(std::fabs(offset.x), 0.0005f + 1e-6f);
+        EXPECT_LE(std::fabs(offset.y), 0.0005f + 1e-6f);
+        EXPECT_FALSE(offset.x == 0.0f && offset.y == 0.0f) << "copy " << i;
+        EXPECT_EQ(copy->body()->GetLinearVelocity(), source->body()->GetLinearVelocity());
+        EXPECT_EQ(copy->body()->GetAngularVelocity(), 0.5f);
+        EXPECT_EQ(copy->player, source->player);
+    }
+}
+
+TEST_F(AvatarWorldTest, BodyTypeByOwnerAndDynamicFlag) {
+    struct Case {
+        const char* what;
+        bool neutral;
+        bool dynamicFlag;
+        bool frozen;
+        b2BodyType expected;
+    } cases[] = {
+        {"a level's avatar without the dynamic flag", true, false, false, b2_staticBody},
+        {"a level's avatar with the dynamic flag", true, true, false, b2_dynamicBody},
+        {"a frozen level's avatar", true, true, true, b2_staticBody},
+        {"a player's avatar", false, false, false, b2_dynamicBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* avatar = new q::Avatar(c.neutral ? &world->m_players[4] : &world->m_players[0]);
+        world->addObject(avatar, false, false);
+        avatar->setFlags(c.dynamicFlag ? q::ObjectFlag::Defaults | q::ObjectFlag::Dynamic
+                                       : q::ObjectFlag::Defaults);
+        avatar->setFrozen(c.frozen);
+        avatar->createBody(q::Position{2.0f, 3.0f, 0.0f}, 0.0f);
+        ASSERT_NE(avatar->body(), nullptr);
+        EXPECT_EQ(avatar->body()->GetType(), c.expected);
+    }
+}
+
+TEST_F(AvatarWorldTest, FormChangesRebuildTheBodyOnce) {
+    // Every new body takes the next tag of the world's counter.
+    q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+    const int32_t before = avatar->tag(avatar->body());
+    avatar->setForm(1);
+    const int32_t cube = avatar->tag(avatar->body());
+    EXPECT_NE(cube, before);
+    EXPECT_EQ(avatar->form, 1);
+    avatar->setForm(1);
+    EXPECT_EQ(avatar->tag(avatar->body()), cube);
+}
+
+TEST_F(AvatarWorldTest, RebuiltAtItsFinalSizeTheAvatarWeldsAgainWithANewStart) {
+    auto* box = new tools::StandInBody(q::ObjectType::Obstacle, b2_dynamicBody, 0.3f, 0.3f);
+    box->createBody(q::Position{5.0f, 4.3f, 0.0f}, 0.0f);
+    world->addObject(box, false, false);
+    q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+    world->m_tick = 100;
+    avatar->welds.push_back(std::make_unique<q::AvatarWeld>(*avatar, 100, avatar->body(), box->body()));
+    world->m_tick = 140;
+    // Growing: the welds go with the old body.
+    avatar->motion.targetSpeedFactor = 1.2f;
+    avatar->createBody(q::Position{5.0f, 5.0f, 0.0f}, 0.0f);
+    EXPECT_TRUE(avatar->welds.empty());
+    // At its size: welded to the same partner again, the strength counted from now.
+    avatar->welds.push_back(std::make_unique<q::AvatarWeld>(*avatar, 100, avatar->body(), box->body()));
+    avatar->motion.targetSpeedFactor = avatar->motion.speedFactor;
+    world->m_tick = 150;
+    avatar->createBody(q::Position{5.0f, 5.0f, 0.0f}, 0.0f);
+    ASSERT_EQ(avatar->welds.size(), 1u);
+    EXPECT_EQ(avatar->welds[0]->creationTick, 150);
+    EXPECT_TRUE(avatar->isWeldedTo(box));
+    EXPECT_EQ(avatar->welds[0]->joint->GetBodyA(), avatar->body());
+}
+
+TEST_F(AvatarWorldTest, AvatarRecordRoundTrips) {
+    struct Case {
+        int32_t mood;
+        bool flap;
+    } cases[] = {{-1, false}, {0, true}, {5, true}, {3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mood);
+        q::Avatar* written = makeAvatar(1.0f, 2.0f);
+        written->fixedEyeMood = c.mood;
+        written->alwaysFlap = c.flap;
+        ByteBuffer buffer;
+        ASSERT_EQ(written->writeRecord(buffer, {}), 0);
+        ASSERT_EQ(buffer.size(), 2u);
+        EXPECT_EQ(static_cast<int8_t>(buffer.data()[0]), c.mood);
+
+        auto* read = new q::Avatar();
+        world->addObject(read, false, false);
+        read->setPlacementAll(q::Position{1.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        ByteBuffer input(buffer.data(), buffer.size());
+        ASSERT_EQ(read->readRecord(0, input, {}, {}), 0);
+        EXPECT_EQ(read->fixedEyeMood, c.mood);
+        EXPECT_EQ(read->alwaysFlap, c.flap);
+        ASSERT_NE(read->body(), nullptr);
+        EXPECT_EQ(read->body()->GetPosition(), b2Vec2(1.0f, 2.0f));
+        if (c.mood == 5) {
+            // Half-closed at once.
+            EXPECT_EQ(read->eyeMood, 5);
+            EXPECT_EQ(read->eyeOpen, 0.2f);
+        }
+    }
+}
+
+TEST_F(AvatarWorldTest, DamagedAvatarRecords) {
+    struct Case {
+        const char* what;
+        int32_t version;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"another version", 1, {0xFF, 0x00}},
+        {"one byte short", 0, {0x05}},
+        {"no bytes", 0, {}},
+        {"a mood the eyes do not know", 0, {0x09, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* read = new q::Avatar();
+        world->addObject(read, false, false);
+        ByteBuffer input(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(read->readRecord(c.version, input, {}, {}), 1);
+    }
+}
+
+TEST_F(AvatarWorldTest, ANonForcedMoodChangeWithinFiveTicksIsDropped) {
+    q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+    world->m_tick = 100;
+    avatar->setEyeMood(2, false);
+    EXPECT_EQ(avatar->eyeMood, 2);
+    world->m_tick = 104;
+    avatar->setEyeMood(3, false);
+    EXPECT_EQ(avatar->eyeMood, 2);
+    world->m_tick = 105;
+    avatar->setEyeMood(3, false);
+    EXPECT_EQ(avatar->eyeMood, 3);
+    avatar->fixedEyeMood = 4;
+    world->m_tick = 200;
+    avatar->setEyeMood(1, false);
+    EXPECT_EQ(avatar->eyeMood, 3);
+    avatar->setEyeMood(4, true);
+    EXPECT_EQ(avatar->eyeMood, 4);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// The world's rules on the players' avatars: left behind by the camera, out of the band of play,
+// or dead of themselves.
+#include "platform/Clock.h"
+#include "tests/game/player/AvatarTestWorld.h"
+#include "tools/common/StandInWorld.h"
+
+namespace {
+
+class AvatarRulesTest : public avatartest::AvatarWorldTest {
+protected:
+    void SetUp() override {
+        AvatarWorldTest::SetUp();
+        World::setAvatarMaker([](Player& player) -> q::GameObject* { return new q::Avatar(&player); });
+        world->setStepClock(&clock);
+        World::slowPhysicsStepCount = 0;
+        World::worldExtraStepPending = false;
+        AvatarFlightControl::screenWallSource = [this] { return world->m_screenWall->position().x; };
+        tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+    }
+    void TearDown() override {
+        World::setAvatarMaker(nullptr);
+        AvatarWorldTest::TearDown();
+    }
+
+    q::Avatar* avatar() {
+        auto& avatars = world->m_activePlayers.at(0)->avatars;
+        return avatars.empty() ? nullptr : static_cast<q::Avatar*>(avatars.front());
+    }
+
+    // Ticks until the player has lost its avatar; -1 when it still has it after the limit.
+    int32_t ticksUntilGone(const std::function<void(q::Avatar&)>& hold, int32_t limit) {
+        for (int32_t i = 1; i <= limit; ++i) {
+            if (q::Avatar* a = avatar()) {
+                hold(*a);
+            }
+            world->tick();
+            if (!avatar()) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    platform::FakeClock clock;
+};
+
+TEST_F(AvatarRulesTest, DeathsTheWorldRulesOn) {
+    const float camX = world->m_screenWall->position().x;
+    struct Case {
+        const char* what;
+        float x;
+        float y;
+        int32_t gone;
+    } cases[] = {
+        {"beside the camera, in the band", camX + 4.0f, 5.0f, -1},
+        {"left behind by the camera", camX - 3.0f, 5.0f, 4},
+        {"just behind, half its width still on screen", camX - 0.3f, 5.0f, -1},
+        {"below the band", camX + 4.0f, -0.5f, 1},
+        {"above the band", camX + 4.0f, 10.5f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        ASSERT_NE(avatar(), nullptr);
+        const float x = c.x - camX + world->m_screenWall->position().x;
+        EXPECT_EQ(ticksUntilGone(
+                      [&](q::Avatar& a) {
+                          a.body()->SetTransform(b2Vec2(x, c.y), 0.0f);
+                          a.body()->SetLinearVelocity(b2Vec2_zero);
+                      },
+                      6),
+                  c.gone);
+    }
+}
+
+TEST_F(AvatarRulesTest, AnAvatarThatDiedOfItselfLeavesWithoutTheFallBehindCount) {
+    ASSERT_NE(avatar(), nullptr);
+    avatar()->squash(0.0f);
+    EXPECT_EQ(ticksUntilGone([](q::Avatar&) {}, 2), 1);
+    EXPECT_EQ(statistics.counts, std::vector<std::string>{"squashed"});
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    const float behind = world->m_screenWall->position().x - 3.0f;
+    statistics.counts.clear();
+    ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
+    EXPECT_EQ(statistics.counts, std::vector<std::string>{"killed"});
+}
+
+} // namespace
