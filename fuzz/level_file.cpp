@@ -2,7 +2,8 @@
 // format, through the level container: first in validate-only mode, then a full load into a
 // headless world with the classes the launch registers installed (the level logic's triggers,
 // events, filters and value sources and the scenery among them), the tools' sample block as the
-// obstacle, stand-in avatars, and a stand-in for the object types whose classes do not exist yet, so
+// obstacle, stand-in avatars, and a stand-in for the object types whose classes do not exist yet (the
+// portals and lasers are the real ones, registered with the launch's classes), so
 // that both readers get past their object lists. Whatever the bytes, the read stays inside them and
 // ends; a level that was read can be saved, started (reset) and run for two seconds of play, and the
 // world can be cleared and destroyed.
@@ -47,7 +48,7 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {1, 19, 20, 22, 23, 24, 25, 26, 27}) {
+    for (int32_t type : {1, 20, 22, 23, 24, 25, 26}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
     tools::registerSampleBlock();
