@@ -86,6 +86,10 @@ Portal::Portal() {
 Portal::Portal(const Position& at) : Portal() {
     createBody(at, 0.0f);
     createGraphics();
+    // The placement is what the level file keeps.
+    m_placementPosition = at;
+    m_placementAngle = 0.0f;
+    storePlacementFromBody();
 }
 
 Portal::Portal(const Portal& other) : GameObject() {
