@@ -1,11 +1,11 @@
 // The level reader on arbitrary bytes, chunked (compressed or not) or in the older three-letter
 // format, through the level container: first in validate-only mode, then a full load into a
 // headless world with the classes the launch registers installed (the level logic's triggers,
-// events, filters and value sources, the scenery and the obstacles among them, with no obstacle
-// definitions or shapes loaded), the real avatars, and a stand-in for the object types whose classes
-// do not exist yet, so that both readers get past their object lists. Whatever the bytes, the read
-// stays inside them and ends; a level that was read can be saved, started (reset) and run for two
-// seconds of play, and the world can be cleared and destroyed.
+// events, filters and value sources, the scenery, the obstacles, the portals and the lasers among
+// them, with no obstacle definitions or shapes loaded), the real avatars, and a stand-in for the
+// object types whose classes do not exist yet, so that both readers get past their object lists.
+// Whatever the bytes, the read stays inside them and ends; a level that was read can be saved,
+// started (reset) and run for two seconds of play, and the world can be cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
@@ -45,7 +45,7 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {19, 20, 22, 23, 24, 25, 26, 27}) {
+    for (int32_t type : {20, 22, 23, 24, 25, 26}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
 }

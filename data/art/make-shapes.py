@@ -116,9 +116,29 @@ COMMON = {
 COMMON.update({"item-" + name: body(circle(15, density=0.4, friction=0.4, restitution=0.3, category=8))
                for name in ("heavy", "light", "speed", "slow", "superball", "sticky", "fastforward",
                             "slowmotion", "rollforward", "rollbackward", "clone", "superclone")})
+def portal(width):
+    """A portal facing +y: the rim, two solid posts (category 0x2000) either side, first; between
+    them the passage, a sensor (0x4000) from a little behind the centre to the front, so that the
+    centre lies inside it; around the front the exit zone, a sensor (0x8000)."""
+    half = width / 2
+    post = dict(category=0x2000, friction=0.3)
+    return body(
+        fixture("POLYGON", polygons=[[point(-half - 16, -24), point(-half, -24), point(-half, 24),
+                                      point(-half - 16, 24)]], **post),
+        fixture("POLYGON", polygons=[[point(half, -24), point(half + 16, -24), point(half + 16, 24),
+                                      point(half, 24)]], **post),
+        box(width, 32, sensor=1, category=0x4000) | {"polygons": [[point(-half, -8), point(half, -8),
+                                                                    point(half, 24), point(-half, 24)]]},
+        box(2 * width, 160, sensor=1, category=0x8000) | {"polygons": [[point(-width, -40), point(width, -40),
+                                                                         point(width, 120),
+                                                                         point(-width, 120)]]})
+
+
 TOOLS = {name: body(circle(16, sensor=1)) for name in
          ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance", "filler-rectangle",
           "filler-circle", "label", "toner")}
+TOOLS["portal-bg"] = portal(80)
+TOOLS["portal-cube-bg"] = portal(56)
 # The times of day have their own, slightly rounder, versions of the ground pieces.
 TIME_OF_DAY = {
     "edge-grass": body(box(256, 44), anchor=(0.5, 1.0)),

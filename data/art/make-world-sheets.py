@@ -8,7 +8,9 @@ Every sheet is a page of 32 x 32 frames in a row, each frame a rounded block of 
 colour with a lighter frame-specific band, premultiplied (the sheets blend as (ONE,
 ONE_MINUS_SRC_ALPHA) unless the definitions say otherwise). The start-up sheets:
   obstacles/obstacles.plist        the obstacle and edge frames named in obstacles.xml
-  obstacles/lazer-beam.plist       the laser beam (frames only)
+  obstacles/lazer-beam.plist       the laser beam: one frame over a texture of its own, a band
+                                   bright in the middle and clear at both sides (the beam repeats it
+                                   along its length and stretches it across its width)
   items.plist                      the item sheet ("GfxDef" of Items.json)
   avatars/pip.plist .. pip-5.plist the first avatar's five sheets
   eyes/eyes.plist                  the eye frames of eyes.xml
@@ -41,8 +43,36 @@ def block(colour, band, alpha=255):
     return pixels
 
 
-def sheet(root, path, colour, frames, alpha=255):
-    """Writes the sheet at path (relative, without ".plist") with the frames in a row."""
+def glow(colour):
+    """One frame: a round glow in the colour, brightest at the centre, premultiplied."""
+    pixels = []
+    middle = (FRAME - 1) / 2
+    for y in range(FRAME):
+        for x in range(FRAME):
+            d = ((x - middle) ** 2 + (y - middle) ** 2) ** 0.5 / (FRAME / 2)
+            a = max(0, int(255 * (1 - d) ** 2))
+            pixels.append(tuple(c * a // 255 for c in colour) + (a,))
+    return pixels
+
+
+def beam_band(colour):
+    """The beam's texture: across x a white core fading through the colour to clear, alike on every
+    row, premultiplied."""
+    pixels = []
+    middle = (FRAME - 1) / 2
+    for y in range(FRAME):
+        for x in range(FRAME):
+            d = abs(x - middle) / (FRAME / 2)
+            a = max(0, int(255 * (1 - d * d)))
+            core = max(0.0, 1 - d * 3)
+            rgb = tuple(int(c + (255 - c) * core) for c in colour)
+            pixels.append(tuple(c * a // 255 for c in rgb) + (a,))
+    return pixels
+
+
+def sheet(root, path, colour, frames, alpha=255, drawn=None):
+    """Writes the sheet at path (relative, without ".plist") with the frames in a row; drawn maps a
+    frame name to its own pixels (else it is a block of the colour)."""
     folder = (root / path).parent
     name = pathlib.Path(path).name
     width = FRAME * len(frames)
@@ -50,7 +80,7 @@ def sheet(root, path, colour, frames, alpha=255):
     placed = []
     for index, frame in enumerate(frames):
         band = tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour)
-        pixels = block(colour, band, alpha)
+        pixels = (drawn or {}).get(frame) or block(colour, band, alpha)
         for y in range(FRAME):
             for x in range(FRAME):
                 rows[y][index * FRAME + x] = pixels[y * FRAME + x]
@@ -144,8 +174,19 @@ def main():
     sheet(root, "obstacles/obstacles", (120, 110, 100),
           ["stone-slab.png", "pine-crate.png", "ember-keg.png", "tar-pad.png", "windmill-arm.png",
            "thorn-bush.png", "sea-mine.png", "edge-grass.png", "edge-rock.png", "chain-link.png",
-           "pebble-cannon.png", "pebble.png", "buzz-saw.png", "laser-turret.png", "laser-post.png"])
-    sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png", "lazer-beam-end.png"])
+           "pebble-cannon.png", "pebble.png", "buzz-saw.png", "laser-turret.png", "laser-post.png",
+           "lazer-hit.png",
+           "portal-bg.png", "portal-light-1.png", "portal-glow-1.png", "portal-light-2.png",
+           "portal-glow-2.png", "portal-mask.png", "portal-cube-bg.png", "portal-cube-light-1.png",
+           "portal-cube-glow-1.png", "portal-cube-light-2.png", "portal-cube-glow-2.png",
+           "portal-mask-2.png", "portal-loop-light-1.png", "portal-loop-glow-1.png",
+           "portal-loop-light-2.png", "portal-loop-glow-2.png"],
+          drawn={name: glow((255, 120, 120) if name == "lazer-hit.png" else (150, 200, 255))
+                 for name in ("lazer-hit.png", "portal-glow-1.png", "portal-glow-2.png",
+                              "portal-cube-glow-1.png", "portal-cube-glow-2.png",
+                              "portal-loop-glow-1.png", "portal-loop-glow-2.png")})
+    sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png", "lazer-beam-end.png"],
+          drawn={"lazer-beam.png": beam_band((250, 60, 60))})
     item_sheet(root)
     for index, colour in enumerate([(90, 160, 230), (70, 140, 210), (50, 120, 190), (30, 100, 170),
                                     (20, 80, 150)], start=1):

@@ -1,6 +1,7 @@
 #include "game/world/sim/GameRegistration.h"
 
 #include "game/elements/effects/ParticleEffect.h"
+#include "game/elements/lasers/LasersRegistration.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/SceneryRegistration.h"
@@ -36,6 +37,7 @@ void registerGameLibraries() {
     registerMarkerClasses();
     registerSceneryClasses();
     registerObstacleClasses();
+    registerLaserClasses();
     registerWorldSimulation();
     installAvatarServices();
 }

@@ -378,6 +378,9 @@ void World::reset(uint32_t flags) {
     if (m_logic) {
         m_logic->restart(checkpointRestart);
     }
+    if (portalLaserHooks.reset) {
+        portalLaserHooks.reset(*this);
+    }
     if (m_endPoint) {
         m_endPoint->reset();
         tagBody(m_endPoint);
@@ -653,6 +656,9 @@ void World::tick() {
     if (m_logic) {
         m_logic->step(m_physicsKeep, m_layerKeep);
     }
+    if (portalLaserHooks.step) {
+        portalLaserHooks.step(*this);
+    }
 
     // The kill line eases towards its target speed, gently at first after a restart.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
@@ -876,6 +882,9 @@ void World::snapshotForInterpolation() {
     if (m_logic) {
         m_logic->snapshotTriggers();
     }
+    if (portalLaserHooks.snapshot) {
+        portalLaserHooks.snapshot(*this);
+    }
     if (m_screenWall) {
         m_screenWall->storePreviousTransform();
         m_previousWallX = m_screenWall->previousPosition().x;
@@ -912,6 +921,9 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     }
     if (m_logic) {
         m_logic->interpolateTriggers(alpha);
+    }
+    if (portalLaserHooks.interpolate) {
+        portalLaserHooks.interpolate(*this, alpha, oneMinusAlpha);
     }
     // The displays that place themselves: scenery graphics, eyes and the toners' tints.
     for (ObjectList* list : {&m_activeBackgrounds, &m_activeEyes, &m_toners}) {

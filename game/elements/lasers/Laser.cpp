@@ -1,0 +1,769 @@
+#include "game/elements/lasers/Laser.h"
+
+#include "app/audio/SoundEvents.h"
+#include "app/gamedata/GameData.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "game/elements/lasers/LaserBeamNode.h"
+#include "game/elements/lasers/LaserHooks.h"
+#include "game/elements/lasers/LasersContext.h"
+#include "game/elements/lasers/Portal.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/properties/PropertyDefinitions.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace q {
+
+namespace {
+
+constexpr int32_t kMaxCasts = 20;
+constexpr int32_t kBeamDrawOrder = 299;
+constexpr int32_t kLaserDrawOrder = 301;
+constexpr int32_t kLoopSoundEvent = 61;
+constexpr int32_t kHitSoundEvent = 62;
+constexpr float kTinyLength = 1.1920929e-7f;
+constexpr float kMinRange = 0.001f;
+
+bool finite(float v) {
+    return std::isfinite(v);
+}
+
+platform::EventSystem* eventSystem() {
+    return GameData::instance()->eventSystem;
+}
+
+engine::Sprite* makeGlowSprite() {
+    engine::Sprite* sprite = engine::Sprite::createWithFrameName("obstacles/lazer-hit.png");
+    if (sprite) {
+        sprite->retain();
+        sprite->setBlendFunc(engine::BlendFunc{GL_SRC_ALPHA, GL_ONE});
+    }
+    return sprite;
+}
+
+} // namespace
+
+float LaserRayCastCallback::ReportFixture(b2Fixture* candidate, const b2Vec2& at, const b2Vec2& n, float f) {
+    const GameObject* owner = objectOfBody(candidate->GetBody());
+    if (!owner || candidate == skip) {
+        return -1.0f;
+    }
+    const int32_t type = owner->typeId();
+    const bool portal = type == ObjectType::Portal;
+    if (!portal && candidate->IsSensor()) {
+        return -1.0f;
+    }
+    if (portal && (candidate->GetFilterData().categoryBits & 0x8000) != 0) {
+        return -1.0f;
+    }
+    if (type != ObjectType::Avatar && type != ObjectType::Item && type != ObjectType::Obstacle &&
+        type != ObjectType::Edge && !portal && type != ObjectType::GravityChanger) {
+        return -1.0f;
+    }
+    fixture = candidate;
+    point = at;
+    normal = n;
+    fraction = f;
+    return f;
+}
+
+Laser::Laser() {
+    loadPropertyDefaults();
+    m_zOrder = kLaserDrawOrder;
+}
+
+Laser::Laser(const Position& at) : Laser() {
+    setPlacementPosition(at);
+    setPlacementAngle(0.0f);
+    createBeamNode();
+}
+
+Laser::Laser(const Laser& other) : GameObject() {
+    copyFrom(other);
+    enabled = other.enabled;
+    maxReflections = other.maxReflections;
+    range = other.range;
+    attachedObject = other.attachedObject;
+    attachOffset = other.attachOffset;
+    createBeamNode();
+}
+
+Laser::~Laser() {
+    WorldRenderer* layer = lasers::renderLayer();
+    if (beamNode) {
+        if (layer) {
+            layer->removeNode(beamNode);
+        }
+        beamNode->release();
+        beamNode = nullptr;
+    }
+    removeHitSprites(0);
+    dropLoopSound();
+    stopHitSounds(true);
+}
+
+void Laser::loadPropertyDefaults() {
+    enabled = propertyDefaultValue(210) != 0.0f;
+    // A negative count (from a record or the data) casts no ray at all: it is taken as none.
+    maxReflections = std::max(0, static_cast<int32_t>(propertyDefaultValue(211)));
+    // A ray of no length cannot be cast.
+    range = std::max(propertyDefaultValue(218), kMinRange);
+    if (!finite(range)) {
+        range = kMinRange;
+    }
+}
+
+GameObject* Laser::clone() const {
+    return new Laser(*this);
+}
+
+void Laser::createBeamNode() {
+    if (beamNode) {
+        return;
+    }
+    beamNode = LaserBeamNode::create();
+    if (!beamNode) {
+        return;
+    }
+    beamNode->retain();
+    if (WorldRenderer* layer = lasers::renderLayer()) {
+        layer->addNode(beamNode, m_layer, kBeamDrawOrder, -1);
+    }
+}
+
+void Laser::createBody(const Position& position, float angle) {
+    m_placementPosition = position;
+    m_placementAngle = angle;
+}
+
+void Laser::editorRetrace() {
+    if (!lasers::editing()) {
+        return;
+    }
+    traceBeam(false);
+    storePreviousTransform();
+    updateBeamGraphics(1.0f, 0.0f);
+}
+
+void Laser::setPosition(const Position& position) {
+    GameObject::setPosition(position);
+    m_placementPosition = position;
+    if (World* world = lasers::world()) {
+        const float r = m_boundingRadius;
+        const b2AABB box{b2Vec2(position.x - r, position.y - r), b2Vec2(position.x + r, position.y + r)};
+        WorldLayer& layer = world->layerRecord(m_layer);
+        if (m_activeProxy >= 0) {
+            layer.activeTree->MoveProxy(m_activeProxy, box, b2Vec2_zero);
+        } else if (m_dormantProxy >= 0) {
+            layer.dormantTree->MoveProxy(m_dormantProxy, box, b2Vec2_zero);
+        }
+    }
+    editorRetrace();
+}
+
+void Laser::setAngle(float angle) {
+    GameObject::setAngle(angle);
+    m_placementAngle = angle;
+    editorRetrace();
+}
+
+void Laser::setActive(bool active) {
+    GameObject::setActive(active);
+    if (!lasers::inPlay()) {
+        return;
+    }
+    if (active) {
+        // Activated near the camera: the beam is there before the first traced tick.
+        traceBeam(false);
+        if (!loopSound) {
+            createLoopSound();
+        }
+    }
+    if (!loopSound) {
+        return;
+    }
+    if (platform::EventSystem* system = eventSystem()) {
+        if (active && enabled) {
+            system->start(loopSound);
+            updateLoopSound(0.0f);
+        } else {
+            system->stop(loopSound, false);
+        }
+    }
+}
+
+void Laser::releaseSoundEvent(void* event) {
+    if (!event) {
+        return;
+    }
+    const auto& handle = *static_cast<platform::EventHandle*>(event);
+    if (handle == loopSound) {
+        loopSound = {};
+        return;
+    }
+    std::erase_if(hitSounds, [&](const auto& entry) { return entry.second.event == handle; });
+}
+
+void Laser::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    World* world = lasers::world();
+    if (!world || !world->m_editor) {
+        return;
+    }
+    const bool shown = visible || lasers::inPlay();
+    if (beamNode) {
+        beamNode->setVisible(shown);
+    }
+    for (auto& [first, second] : hitSpritePairs) {
+        for (engine::Sprite* sprite : {first, second}) {
+            if (sprite) {
+                reinterpret_cast<engine::Node*>(sprite)->setVisible(shown);
+            }
+        }
+    }
+}
+
+void Laser::reset() {
+    GameObject::reset();
+    m_previousPosition = m_placementPosition;
+    m_previousAngle = m_placementAngle;
+    lastDirection = b2Vec2(0.0f, 0.0f);
+    lastSquaredLengthSum = 0.0f;
+    flicker = previousFlicker = 0.0f;
+    dropLoopSound();
+    stopHitSounds(true);
+    beamPoints.clear();
+    hitMarkFlags.clear();
+    segmentDrawnFlags.clear();
+    storePreviousTransform();
+    updateBeamGraphics(1.0f, 0.0f);
+}
+
+void Laser::storePlacementFromBody() {
+    m_previousPosition = m_placementPosition;
+    m_previousAngle = m_placementAngle;
+    m_currentScale = Scale{1.0f, 1.0f};
+}
+
+void Laser::storePreviousTransform() {
+    m_previousPosition = m_placementPosition;
+    previousFlicker = flicker;
+    previousBeamPoints = beamPoints;
+}
+
+void Laser::followAttachedObject() {
+    if (!attachedObject) {
+        return;
+    }
+    const float a = attachedObject->angle();
+    const float s = attachedObject->scale();
+    const Position at = attachedObject->position();
+    const float ox = attachOffset.x;
+    const float oy = attachOffset.y;
+    const Position position{at.x + s * ox * std::cos(a) - s * oy * std::sin(a),
+                            at.y + s * ox * std::sin(a) + s * oy * std::cos(a), at.z};
+    setPosition(position);
+    setAngle(a + attachAngleOffset);
+}
+
+void Laser::setAttachOffset(const b2Vec2& offset, float angleOffset) {
+    attachOffset = offset;
+    attachAngleOffset = angleOffset;
+    followAttachedObject();
+    storePlacementFromBody();
+}
+
+void Laser::attachTo(GameObject* object) {
+    attachedObject = object;
+    b2Vec2 offset(0.0f, 0.0f);
+    if (object && LaserHooks::emitterOffset && LaserHooks::emitterOffset(object, offset)) {
+        setAttachOffset(offset, 0.0f);
+    }
+}
+
+void Laser::setEnabled(bool on) {
+    enabled = on;
+    editorRetrace();
+    if (platform::EventSystem* system = eventSystem(); system && loopSound) {
+        if (on) {
+            system->start(loopSound);
+        } else {
+            system->stop(loopSound, false);
+        }
+    }
+    if (!on) {
+        stopHitSounds(false);
+    }
+}
+
+void Laser::setMaxReflections(int32_t count) {
+    maxReflections = std::max(count, 0);
+    editorRetrace();
+}
+
+void Laser::setRange(float metres) {
+    range = finite(metres) && metres > kMinRange ? metres : kMinRange;
+    editorRetrace();
+}
+
+void Laser::traceBeam(bool applyHits) {
+    beamPoints.clear();
+    hitMarkFlags.clear();
+    segmentDrawnFlags.clear();
+    m_castCount = 0;
+    World* world = lasers::world();
+    const bool play = lasers::inPlay();
+    auto append = [&](const b2Vec2& p, bool mark, bool drawn) {
+        beamPoints.push_back(p);
+        hitMarkFlags.push_back(mark);
+        segmentDrawnFlags.push_back(drawn);
+    };
+    const float a = m_placementAngle;
+    if (enabled && finite(m_placementPosition.x) && finite(m_placementPosition.y) && finite(a)) {
+        b2Vec2 p(m_placementPosition.x, m_placementPosition.y);
+        b2Vec2 d(-std::sin(a), std::cos(a));
+        append(p, true, true);
+        int32_t limit = maxReflections + 1;
+        float squaredSum = 0.0f;
+        b2World* physics = world ? world->physicsWorld() : nullptr;
+        const b2Fixture* passedThrough = nullptr;
+        for (int32_t counter = 0; counter < std::min(limit, kMaxCasts); ++counter) {
+            LaserRayCastCallback callback;
+            callback.skip = passedThrough;
+            passedThrough = nullptr;
+            const b2Vec2 end = p + range * d;
+            if (physics && (end - p).LengthSquared() > 0.0f) {
+                physics->RayCast(&callback, p, end);
+            }
+            ++m_castCount;
+            const b2Vec2 from = p;
+            p = callback.fixture ? callback.point : end;
+            append(p, true, true);
+            squaredSum += (p - from).LengthSquared();
+            if (!callback.fixture) {
+                break;
+            }
+            GameObject* owner = objectOfBody(callback.fixture->GetBody());
+            const int32_t type = owner->typeId();
+            if (play && attachedObject && world && world->m_logic) {
+                world->m_logic->processHitContact(attachedObject, owner);
+            }
+            if (applyHits) {
+                if (type == ObjectType::Avatar) {
+                    const float life = LaserHooks::damageAvatar ? LaserHooks::damageAvatar(owner) : 100.0f;
+                    playHitSound(owner, p, 1.0f - life / 100.0f);
+                    break;
+                }
+                if (type == ObjectType::Item) {
+                    if (LaserHooks::hitItem) {
+                        LaserHooks::hitItem(owner);
+                    }
+                    break;
+                }
+                if (type == ObjectType::Obstacle && LaserHooks::obstacleDestroyable &&
+                    LaserHooks::obstacleDestroyable(owner)) {
+                    const float health = LaserHooks::damageObstacle ? LaserHooks::damageObstacle(owner) : 1.0f;
+                    playHitSound(owner, p, 1.0f - health);
+                    break;
+                }
+            }
+            if (type == ObjectType::Portal && callback.fixture->IsSensor()) {
+                auto* portal = static_cast<Portal*>(owner);
+                hitMarkFlags.back() = false;
+                if (Portal* exit = portal->linkedPortal) {
+                    const Position out = exit->position();
+                    p = b2Vec2(out.x, out.y);
+                    append(p, false, false);
+                    const float delta = (exit->angle() + b2_pi) - portal->angle();
+                    d = b2Vec2(std::cos(delta) * d.x - std::sin(delta) * d.y,
+                               std::sin(delta) * d.x + std::cos(delta) * d.y);
+                    ++limit;
+                } else {
+                    // Straight on through the passage the next ray starts on.
+                    passedThrough = callback.fixture;
+                }
+                continue;
+            }
+            const bool reflective = type != ObjectType::Obstacle ||
+                                    (LaserHooks::obstacleReflective && LaserHooks::obstacleReflective(owner));
+            if (!reflective) {
+                break;
+            }
+            const b2Vec2& n = callback.normal;
+            d = d - 2.0f * b2Dot(d, n) * n;
+            if (!finite(d.x) || !finite(d.y)) {
+                break;
+            }
+        }
+        // The change detection needs a last segment: a beam of the start point alone leaves the
+        // last trace's values.
+        if (beamPoints.size() >= 2) {
+            b2Vec2 u = beamPoints.back() - beamPoints[beamPoints.size() - 2];
+            const float length = u.Length();
+            if (length >= kTinyLength) {
+                u *= 1.0f / length;
+            }
+            beamChanged = squaredSum < 0.9f * lastSquaredLengthSum || std::fabs(b2Dot(u, lastDirection)) < 0.9f;
+            lastDirection = u;
+            lastSquaredLengthSum = squaredSum;
+        }
+    }
+    if (!applyHits) {
+        return;
+    }
+    if (!loopSound) {
+        createLoopSound();
+    }
+    const float dx = m_placementPosition.x - m_previousPosition.x;
+    const float dy = m_placementPosition.y - m_previousPosition.y;
+    const float dz = m_placementPosition.z - m_previousPosition.z;
+    updateLoopSound(20.0f * std::sqrt(dx * dx + dy * dy + dz * dz));
+    const int32_t now = lasers::worldTick();
+    platform::EventSystem* system = eventSystem();
+    std::erase_if(hitSounds, [&](const auto& entry) {
+        if (entry.second.tick >= now) {
+            return false;
+        }
+        if (system) {
+            system->stop(entry.second.event, false);
+        }
+        return true;
+    });
+    if (world) {
+        flicker = world->m_random.nextUnit();
+    }
+}
+
+void Laser::clearBeam() {
+    beamPoints.clear();
+    hitMarkFlags.clear();
+    segmentDrawnFlags.clear();
+    storePreviousTransform();
+    updateBeamGraphics(1.0f, 0.0f);
+}
+
+void Laser::removeHitSprites(size_t from) {
+    WorldRenderer* layer = lasers::renderLayer();
+    while (hitSpritePairs.size() > from) {
+        auto [first, second] = hitSpritePairs.back();
+        hitSpritePairs.pop_back();
+        for (engine::Sprite* sprite : {first, second}) {
+            if (!sprite) {
+                continue;
+            }
+            if (layer) {
+                layer->removeNode(reinterpret_cast<engine::Node*>(sprite));
+            }
+            sprite->release();
+        }
+    }
+}
+
+void Laser::updateBeamGraphics(float alpha, float beta) {
+    BeamFrameInput input;
+    input.current = &beamPoints;
+    input.previous = &previousBeamPoints;
+    input.hitMarks = &hitMarkFlags;
+    input.drawn = &segmentDrawnFlags;
+    input.changed = beamChanged;
+    input.alpha = alpha;
+    input.beta = beta;
+    if (attachedObject) {
+        input.followsEmitter = true;
+        const Position at = attachedObject->nodePosition();
+        const float theta = attachedObject->nodeAngle();
+        const float s = attachedObject->scale();
+        const float ox = attachOffset.x;
+        const float oy = attachOffset.y;
+        input.emitterStart =
+            engine::Point(at.x * pointsPerMetre + (ox * s * std::cos(theta) - oy * s * std::sin(theta)) * pointsPerMetre,
+                          at.y * pointsPerMetre + (oy * s * std::cos(theta) + ox * s * std::sin(theta)) * pointsPerMetre);
+    }
+    const BeamFrame frame = blendBeam(input);
+    WorldRenderer* layer = lasers::renderLayer();
+    size_t used = 0;
+    for (const engine::Point& q : frame.glows) {
+        if (used >= hitSpritePairs.size() || !hitSpritePairs[used].first || !hitSpritePairs[used].second) {
+            engine::Sprite* first = makeGlowSprite();
+            engine::Sprite* second = makeGlowSprite();
+            if (!first || !second) {
+                // A glow whose sprites cannot be made is left out.
+                for (engine::Sprite* sprite : {first, second}) {
+                    if (sprite) {
+                        sprite->release();
+                    }
+                }
+                continue;
+            }
+            if (layer) {
+                layer->addNode(reinterpret_cast<engine::Node*>(first), m_layer, kLaserDrawOrder, -1);
+                layer->addNode(reinterpret_cast<engine::Node*>(second), m_layer, kLaserDrawOrder, -1);
+            }
+            if (used < hitSpritePairs.size()) {
+                hitSpritePairs[used] = {first, second};
+            } else {
+                hitSpritePairs.emplace_back(first, second);
+            }
+        }
+        for (engine::Sprite* sprite : {hitSpritePairs[used].first, hitSpritePairs[used].second}) {
+            sprite->setPosition(q);
+            if (layer) {
+                layer->unregisterNode(reinterpret_cast<engine::Node*>(sprite));
+            }
+        }
+        ++used;
+    }
+    removeHitSprites(used);
+    const bool stopped = lasers::timeStopped();
+    const float phi = flicker * alpha + previousFlicker * beta;
+    for (auto& [first, second] : hitSpritePairs) {
+        first->setScale(phi * 0.2f + 1.0f);
+        second->setScale(phi * 0.2f + 2.0f);
+    }
+    if (!beamNode) {
+        return;
+    }
+    beamNode->setGeometry(frame.points, frame.drawn);
+    beamNode->flicker = phi;
+    beamNode->color[0] = stopped ? 127 : 255;
+    beamNode->color[1] = stopped ? 127 : 255;
+    beamNode->color[2] = 255;
+    if (layer) {
+        layer->unregisterNode(beamNode);
+    }
+}
+
+void Laser::createLoopSound() {
+    GameData* data = GameData::instance();
+    if (!data->eventProject || !data->eventSystem) {
+        return;
+    }
+    platform::EventHandle event;
+    if (data->eventProject->getEventByProjectID(kLoopSoundEvent, platform::EventMode::Default, &event) !=
+            platform::AudioResult::Ok ||
+        !event) {
+        return;
+    }
+    loopSound = event;
+    data->eventSystem->setCallback(
+        event,
+        [](platform::EventHandle stolen, int32_t type, void* self) {
+            if (type == platform::EventCallbackStolen) {
+                static_cast<Laser*>(self)->releaseSoundEvent(&stolen);
+            }
+        },
+        this);
+    data->eventSystem->setPitch(event, 0.0f, platform::PitchUnits::Semitones);
+    updateLoopSound(0.0f);
+}
+
+void Laser::updateLoopSound(float value) {
+    platform::EventSystem* system = eventSystem();
+    if (!loopSound || !system) {
+        return;
+    }
+    system->setParameterByIndex(loopSound, 0, value);
+    const platform::AudioVector where{m_placementPosition.x, m_placementPosition.y, 0.0f};
+    const platform::AudioVector still{0.0f, 0.0f, 0.0f};
+    system->set3DAttributes(loopSound, &where, &still);
+}
+
+void Laser::playHitSound(const GameObject* object, const b2Vec2& at, float value) {
+    const int32_t now = lasers::worldTick();
+    for (auto& [owner, sound] : hitSounds) {
+        if (owner != object) {
+            continue;
+        }
+        sound.tick = now;
+        if (platform::EventSystem* system = eventSystem()) {
+            system->setParameterByIndex(sound.event, 0, value);
+            const platform::AudioVector where{at.x, at.y, 0.0f};
+            const platform::AudioVector still{0.0f, 0.0f, 0.0f};
+            system->set3DAttributes(sound.event, &where, &still);
+        }
+        return;
+    }
+    platform::EventHandle event;
+    playSoundEventAtPoint(kHitSoundEvent, at.x, at.y, &event);
+    if (event) {
+        hitSounds.emplace_back(object, HitSound{event, now});
+    }
+}
+
+void Laser::stopHitSounds(bool immediate) {
+    if (platform::EventSystem* system = eventSystem()) {
+        for (auto& [owner, sound] : hitSounds) {
+            system->setCallback(sound.event, nullptr, nullptr);
+            system->stop(sound.event, immediate);
+        }
+    }
+    hitSounds.clear();
+}
+
+void Laser::dropLoopSound() {
+    if (!loopSound) {
+        return;
+    }
+    if (platform::EventSystem* system = eventSystem()) {
+        system->stop(loopSound, true);
+        system->setCallback(loopSound, nullptr, nullptr);
+    }
+    loopSound = {};
+}
+
+int32_t Laser::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    buffer.appendInt(maxReflections);
+    buffer.appendByte(enabled ? 1 : 0);
+    buffer.appendFloat(range);
+    int32_t index = -1;
+    if (attachedObject) {
+        if (auto it = saveMap.find(attachedObject); it != saveMap.end()) {
+            index = it->second;
+        }
+    }
+    buffer.appendShort(static_cast<int16_t>(index));
+    return 0;
+}
+
+int32_t Laser::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) {
+    if (version != 1 && version != 2) {
+        return 1;
+    }
+    if (version == 1) {
+        const float x = buffer.readFloat();
+        const float y = buffer.readFloat();
+        const float a = buffer.readFloat();
+        if (buffer.failed()) {
+            return 1;
+        }
+        m_placementPosition = Position{x, y, 0.0f};
+        m_placementAngle = a;
+    }
+    createBody(m_placementPosition, m_placementAngle);
+    createBeamNode();
+    const int32_t reflections = buffer.readInt();
+    const bool on = buffer.readByte() != 0;
+    const float metres = buffer.readFloat();
+    const int32_t index = buffer.readShort();
+    if (buffer.failed()) {
+        return 1;
+    }
+    maxReflections = std::max(reflections, 0);
+    enabled = on;
+    range = finite(metres) && metres > kMinRange ? metres : kMinRange;
+    // An index outside the object list is taken as no emitter: the laser goes after the load.
+    attachedObject = index >= 0 && static_cast<size_t>(index) < objects.size() ? objects[static_cast<size_t>(index)] : nullptr;
+    if (attachedObject && attachedObject->typeId() == ObjectType::Obstacle) {
+        b2Vec2 offset(0.0f, 0.0f);
+        if (LaserHooks::emitterOffset && LaserHooks::emitterOffset(attachedObject, offset)) {
+            attachOffset = offset;
+            attachAngleOffset = 0.0f;
+            followAttachedObject();
+            storePlacementFromBody();
+        }
+    }
+    followAttachedObject();
+    traceBeam(false);
+    return 0;
+}
+
+void updateActiveLasers(World& world) {
+    ObjectList& active = world.m_lasers.active;
+    size_t kept = 0;
+    // A laser put to sleep leaves the list; the others trace in list order.
+    for (size_t i = 0; i < active.size(); ++i) {
+        auto* laser = static_cast<Laser*>(active[i]);
+        const bool inKeep = std::binary_search(world.m_layerKeep.begin(), world.m_layerKeep.end(),
+                                               static_cast<const GameObject*>(laser));
+        if (!inKeep) {
+            world.deactivateLayerObject(laser, false);
+            laser->clearBeam();
+            continue;
+        }
+        active[kept++] = laser;
+        if (!world.m_timeStopped) {
+            laser->followAttachedObject();
+            laser->traceBeam(true);
+        }
+    }
+    active.resize(kept);
+}
+
+void updateAllLaserBeams(World& world) {
+    for (GameObject* object : world.m_lasers.all) {
+        auto* laser = static_cast<Laser*>(object);
+        laser->traceBeam(false);
+        laser->storePreviousTransform();
+        laser->updateBeamGraphics(1.0f, 0.0f);
+    }
+}
+
+Laser* findLaserAttachedTo(World& world, const GameObject* object) {
+    for (GameObject* candidate : world.m_lasers.all) {
+        auto* laser = static_cast<Laser*>(candidate);
+        if (laser->attachedObject == object) {
+            return laser;
+        }
+    }
+    return nullptr;
+}
+
+void removeLaserLinksTo(World& world, GameObject* object) {
+    if (object->typeId() == ObjectType::Laser) {
+        std::erase(world.m_lasers.all, object);
+    }
+    if (Laser* laser = findLaserAttachedTo(world, object)) {
+        world.removeObject(laser, true);
+    }
+    for (GameObject* candidate : world.m_lasers.all) {
+        auto* laser = static_cast<Laser*>(candidate);
+        if (laser->attachedObject == object) {
+            laser->attachedObject = nullptr;
+        }
+    }
+}
+
+void removeDetachedLasers(World& world) {
+    const ObjectList all = world.m_lasers.all;
+    for (GameObject* object : all) {
+        if (!static_cast<Laser*>(object)->attachedObject) {
+            world.removeObject(object, true);
+        }
+    }
+}
+
+void duplicateLasersForCopies(World& world, const std::vector<GameObject*>& sources,
+                              const std::vector<GameObject*>& copies) {
+    const size_t count = std::min(sources.size(), copies.size());
+    for (size_t i = 0; i < count; ++i) {
+        GameObject* copy = copies[i];
+        if (!copy || copy->typeId() != ObjectType::Obstacle) {
+            continue;
+        }
+        Laser* source = findLaserAttachedTo(world, sources[i]);
+        if (!source) {
+            continue;
+        }
+        auto* laser = new Laser(Position{});
+        laser->attachedObject = copy;
+        b2Vec2 offset(0.0f, 0.0f);
+        if (LaserHooks::emitterOffset) {
+            LaserHooks::emitterOffset(copy, offset);
+        }
+        laser->attachOffset = offset;
+        laser->attachAngleOffset = 0.0f;
+        laser->followAttachedObject();
+        laser->storePlacementFromBody();
+        laser->setEnabled(source->enabled);
+        laser->setRange(source->range);
+        laser->setMaxReflections(source->maxReflections);
+        world.addObject(laser, true, true);
+    }
+}
+
+} // namespace q

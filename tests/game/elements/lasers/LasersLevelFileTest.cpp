@@ -1,0 +1,58 @@
+// Portals and lasers in a level file: the portals pair again in the order they are read and the
+// laser finds its emitter by its index.
+#include "game/elements/lasers/Laser.h"
+#include "game/elements/lasers/Portal.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "tests/game/elements/lasers/LasersTestWorld.h"
+
+namespace {
+
+class LasersLevelFileTest : public laserstest::LasersTestWorld {};
+
+TEST_F(LasersLevelFileTest, PortalsPairAgainInTheirOrderAndTheLaserKeepsItsEmitter) {
+    q::registerMarkerClasses();
+    for (q::GameObject* marker : std::initializer_list<q::GameObject*>{
+             new q::LevelBorderMarker(), new q::Checkpoint(), new q::Checkpoint(), new q::EndPoint(),
+             new q::LevelBorderMarker()}) {
+        world->addObject(marker, true, true);
+    }
+    const float xs[] = {2.0f, 6.0f, 9.0f};
+    for (float x : xs) {
+        auto* portal = new q::Portal(q::Position{x, 1.0f, 0.0f});
+        portal->kind = x > 5.0f ? 2 : 1;
+        world->addObject(portal, true, true);
+    }
+    auto* laser = new q::Laser(q::Position{0.0f, 0.0f, 0.0f});
+    laser->attachedObject = world->m_portals.all[2];
+    laser->maxReflections = 3;
+    world->addObject(laser, true, true);
+
+    ByteBuffer bytes;
+    ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+    world.reset();
+    world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+    ByteBuffer reading(bytes.data(), bytes.size());
+    ASSERT_EQ(world->m_level->load(reading, false), 0);
+
+    ASSERT_EQ(world->m_portals.all.size(), 3u);
+    auto* a = static_cast<q::Portal*>(world->m_portals.all[0]);
+    auto* b = static_cast<q::Portal*>(world->m_portals.all[1]);
+    auto* c = static_cast<q::Portal*>(world->m_portals.all[2]);
+    EXPECT_EQ(a->position().x, 2.0f);
+    EXPECT_EQ(a->kind, 1);
+    EXPECT_EQ(c->kind, 2);
+    EXPECT_EQ(a->linkedPortal, b);
+    EXPECT_EQ(b->linkedPortal, a);
+    EXPECT_EQ(c->linkedPortal, nullptr);
+    ASSERT_EQ(world->m_lasers.all.size(), 1u);
+    auto* read = static_cast<q::Laser*>(world->m_lasers.all[0]);
+    EXPECT_EQ(read->attachedObject, c);
+    EXPECT_EQ(read->maxReflections, 3);
+    EXPECT_EQ(read->placementPosition().x, 9.0f);
+}
+
+} // namespace
