@@ -1,6 +1,7 @@
 #include "game/world/core/World.h"
 
 #include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -222,6 +223,7 @@ void World::clearObjects(bool all) {
             lists->all.clear();
         }
         m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_gravityChangerInPlay = nullptr;
         m_spawnedEffects.clear();
         m_liveEffectCounts.clear();
         m_levelObjects.clear();
@@ -483,6 +485,7 @@ void World::removeObject(GameObject* object, bool detach) {
     }
     forgetAvatarInLinkRecords(object);
     forgetSpawnedEffect(object);
+    ElementLists::runObjectRemoved(*this, object);
     if (detach) {
         unfileByType(object);
         auto layerIt = m_layers.find(object->layer());
@@ -524,6 +527,10 @@ void World::removeObject(GameObject* object, bool detach) {
     }
     object->disconnectAll();
     delete object;
+}
+
+void World::remapObjectReferences(const ObjectList& sources, const ObjectList& copies) {
+    ElementLists::runRemap(*this, sources, copies);
 }
 
 void World::onObjectAdded(GameObject* object) {

@@ -6,6 +6,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/items/ItemEffects.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
@@ -64,6 +65,7 @@ uint64_t nowNs(platform::Clock* clock) {
 
 // What the obstacles' components and the power-up effects ask of the current world.
 void installWorldHooks() {
+    ElementLists::setTimeStopped = [](World& world, bool on) { world.setTimeStopped(on); };
     q::ComponentServices::tick = [] {
         const World* world = World::instance();
         return world ? world->m_tick : 0;
@@ -372,6 +374,7 @@ void World::reset(uint32_t flags) {
     if (m_logic) {
         m_logic->restart(checkpointRestart);
     }
+    ElementLists::runReset(*this, flags, checkpointRestart);
     if (m_endPoint) {
         m_endPoint->reset();
         tagBody(m_endPoint);
@@ -638,6 +641,9 @@ void World::tick() {
     if (m_logic) {
         m_logic->step(m_physicsKeep, m_layerKeep);
     }
+    // The level elements' lists: portals, gravity changers, time scapes, magnets, force objects,
+    // fans, lasers and emitters.
+    ElementLists::runTick(*this, m_physicsKeep, m_layerKeep);
 
     // The kill line eases towards its target speed, gently at first after a restart.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
@@ -802,6 +808,7 @@ void World::snapshotForInterpolation() {
     if (m_logic) {
         m_logic->snapshotTriggers();
     }
+    ElementLists::runSnapshot(*this);
     if (m_screenWall) {
         m_screenWall->storePreviousTransform();
         m_previousWallX = m_screenWall->previousPosition().x;
@@ -834,6 +841,7 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     if (m_logic) {
         m_logic->interpolateTriggers(alpha);
     }
+    ElementLists::runInterpolate(*this, alpha, oneMinusAlpha);
     // The displays that place themselves: scenery graphics, eyes and the toners' tints.
     for (ObjectList* list : {&m_activeBackgrounds, &m_activeEyes, &m_toners}) {
         for (GameObject* object : *list) {
