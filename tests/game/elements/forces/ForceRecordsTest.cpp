@@ -1,12 +1,15 @@
 // The records of magnets, fans, force objects, gravity changers and time scapes: what each version
 // holds, what a damaged record does, and what a record names.
 #include "game/elements/forces/BlowVacuum.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/forces/GravityChanger.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/forces/TimeScape.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "game/world/core/LevelFile.h"
 #include "tests/game/elements/forces/ForcesTestWorld.h"
 #include "tools/common/StandInAvatar.h"
 
@@ -271,6 +274,58 @@ TEST_F(ForceRecordsTest, GravityChangerAndTimeScapeRecordsOfEveryVersion) {
     EXPECT_EQ(read<q::TimeScape>(0, bytes(older)).first, 0);
     EXPECT_NE(read<q::TimeScape>(3, scapeBytes).first, 0);
     EXPECT_NE(read<q::TimeScape>(2, written).first, 0) << "cut short";
+}
+
+// A level with two of each element keeps them in their list order, their links and the changer
+// marked current at level start.
+TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityChanger) {
+    q::registerMarkerClasses();
+    world->removeObject(leader, true);
+    add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+    auto* first = add(new q::Checkpoint(), 5.0f, 2.0f);
+    first->role = q::Checkpoint::Start;
+    add(new q::Checkpoint(), 150.0f, 2.0f)->role = q::Checkpoint::End;
+    add(new q::EndPoint(), 150.0f, 5.0f);
+    add(new q::LevelBorderMarker(), 160.0f, 5.0f);
+    q::GravityChanger* changers[2] = {add(new q::GravityChanger(), 20.0f, 3.0f), add(new q::GravityChanger(), 30.0f, 3.0f)};
+    for (int i = 0; i < 2; ++i) {
+        auto* magnet = add(new q::Magnet(), 40.0f + i, 3.0f);
+        magnet->strength = 10.0f + i;
+        magnet->setLinkedObject(changers[i]);
+        auto* fan = add(new q::BlowVacuum(), 50.0f + i, 3.0f);
+        fan->blowStrength = 20.0f + i;
+        auto* force = add(new q::ForceObject(), 60.0f + i, 3.0f);
+        force->forceStrength = 30.0f + i;
+        force->setTargetObject(changers[1 - i]);
+        add(new q::TimeScape(), 70.0f + i, 3.0f)->stopTimeAtStart = i == 1;
+    }
+    world->m_currentGravityChanger = changers[1];
+    ByteBuffer level;
+    ASSERT_EQ(LevelFile::save(world->m_levelObjects, level, false), 0);
+    ASSERT_EQ(LevelFile::load(level), 0);
+
+    ASSERT_EQ(world->m_gravityChangers.all.size(), 2u);
+    const ObjectList& loaded = world->m_gravityChangers.all;
+    EXPECT_EQ(world->m_currentGravityChanger, loaded[1]);
+    for (size_t i = 0; i < 2; ++i) {
+        auto* magnet = dynamic_cast<q::Magnet*>(world->m_magnets.all.at(i));
+        auto* fan = dynamic_cast<q::BlowVacuum*>(world->m_blowVacuums.all.at(i));
+        auto* force = dynamic_cast<q::ForceObject*>(world->m_forces.all.at(i));
+        auto* scape = dynamic_cast<q::TimeScape*>(world->m_timeScapes.all.at(i));
+        ASSERT_TRUE(magnet && fan && force && scape);
+        EXPECT_EQ(magnet->strength, 10.0f + static_cast<float>(i));
+        EXPECT_EQ(magnet->linkedObject(), loaded[i]);
+        EXPECT_EQ(fan->blowStrength, 20.0f + static_cast<float>(i));
+        EXPECT_EQ(force->forceStrength, 30.0f + static_cast<float>(i));
+        EXPECT_EQ(force->targetObject(), loaded[1 - i]);
+        EXPECT_EQ(scape->stopTimeAtStart, i == 1);
+    }
+    // Without a changer marked, the chunk ends with −1 and none is read back.
+    world->m_currentGravityChanger = nullptr;
+    ByteBuffer none;
+    ASSERT_EQ(LevelFile::save(world->m_levelObjects, none, false), 0);
+    ASSERT_EQ(LevelFile::load(none), 0);
+    EXPECT_EQ(world->m_currentGravityChanger, nullptr);
 }
 
 } // namespace
