@@ -45,7 +45,7 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {20, 22, 23, 24, 25, 26}) {
+    for (int32_t type : {20, 24}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
 }

@@ -150,6 +150,16 @@ public:
     // What an active decoration does of its own once per tick, during the world's activation pass
     // (eyes blink). Nothing by default.
     virtual void stepDuringActivation() {}
+    // The force and torque that pushing elements (force objects, fans, magnets) leave for the
+    // object, which applies and clears them in its own next step. Which elements add to what is
+    // pending and which replace it is the pushers' rule (game/elements/forces); an object that takes
+    // no pushes keeps nothing: it answers zero and ignores the setter.
+    virtual b2Vec2 pendingForce() const { return b2Vec2_zero; }
+    virtual float pendingTorque() const { return 0.0f; }
+    virtual void setPendingForce(const b2Vec2& force, float torque) {
+        (void)force;
+        (void)torque;
+    }
     virtual void setLayer(int32_t layer, bool moveInWorld);
     virtual void toggleMirror();
     virtual bool canMove() const { return true; }

@@ -1,6 +1,7 @@
 #include "game/world/core/World.h"
 
 #include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -227,6 +228,7 @@ void World::clearObjects(bool all) {
             lists->all.clear();
         }
         m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_gravityChangerInPlay = nullptr;
         m_spawnedEffects.clear();
         m_liveEffectCounts.clear();
         m_levelObjects.clear();
@@ -491,6 +493,7 @@ void World::removeObject(GameObject* object, bool detach) {
     }
     forgetAvatarInLinkRecords(object);
     forgetSpawnedEffect(object);
+    ElementLists::runObjectRemoved(*this, object);
     if (detach) {
         if (portalLaserHooks.objectRemoved) {
             portalLaserHooks.objectRemoved(*this, object);
@@ -536,6 +539,10 @@ void World::removeObject(GameObject* object, bool detach) {
     }
     object->disconnectAll();
     delete object;
+}
+
+void World::remapObjectReferences(const ObjectList& sources, const ObjectList& copies) {
+    ElementLists::runRemap(*this, sources, copies);
 }
 
 void World::onObjectAdded(GameObject* object) {

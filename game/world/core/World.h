@@ -476,6 +476,11 @@ public:
     TypedObjectLists m_timeScapes;
     // The file index of the current gravity changer's object (GRAV chunk); null for none.
     q::GameObject* m_currentGravityChanger = nullptr;
+    // Forces, gravity and time (the level elements' lists, ElementLists.h): the gravity changer
+    // current in play (m_currentGravityChanger is the one current at level start); and the run of
+    // the lists' hooks after the editor duplicated objects (parallel lists of sources and copies).
+    q::GameObject* m_gravityChangerInPlay = nullptr;
+    void remapObjectReferences(const ObjectList& sources, const ObjectList& copies);
     LinkRegistry* m_links = nullptr;
     int32_t m_visibilityMask = 131;
     std::vector<AvatarLinkRecord> m_avatarLinks;

@@ -2,6 +2,7 @@
 
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/lasers/LasersRegistration.h"
+#include "game/elements/forces/ForcesRegistration.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/SceneryRegistration.h"
@@ -38,6 +39,7 @@ void registerGameLibraries() {
     registerSceneryClasses();
     registerObstacleClasses();
     registerLaserClasses();
+    registerForceClasses();
     registerWorldSimulation();
     installAvatarServices();
 }

@@ -7,6 +7,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/items/ItemEffects.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
@@ -67,6 +68,7 @@ uint64_t nowNs(platform::Clock* clock) {
 
 // What the obstacles' components and the power-up effects ask of the current world.
 void installWorldHooks() {
+    ElementLists::setTimeStopped = [](World& world, bool on) { world.setTimeStopped(on); };
     q::ComponentServices::tick = [] {
         const World* world = World::instance();
         return world ? world->m_tick : 0;
@@ -381,6 +383,7 @@ void World::reset(uint32_t flags) {
     if (portalLaserHooks.reset) {
         portalLaserHooks.reset(*this);
     }
+    ElementLists::runReset(*this, flags, checkpointRestart);
     if (m_endPoint) {
         m_endPoint->reset();
         tagBody(m_endPoint);
@@ -659,6 +662,9 @@ void World::tick() {
     if (portalLaserHooks.step) {
         portalLaserHooks.step(*this);
     }
+    // The level elements' lists: portals, gravity changers, time scapes, magnets, force objects,
+    // fans, lasers and emitters.
+    ElementLists::runTick(*this, m_physicsKeep, m_layerKeep);
 
     // The kill line eases towards its target speed, gently at first after a restart.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
@@ -885,6 +891,7 @@ void World::snapshotForInterpolation() {
     if (portalLaserHooks.snapshot) {
         portalLaserHooks.snapshot(*this);
     }
+    ElementLists::runSnapshot(*this);
     if (m_screenWall) {
         m_screenWall->storePreviousTransform();
         m_previousWallX = m_screenWall->previousPosition().x;
@@ -925,6 +932,7 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     if (portalLaserHooks.interpolate) {
         portalLaserHooks.interpolate(*this, alpha, oneMinusAlpha);
     }
+    ElementLists::runInterpolate(*this, alpha, oneMinusAlpha);
     // The displays that place themselves: scenery graphics, eyes and the toners' tints.
     for (ObjectList* list : {&m_activeBackgrounds, &m_activeEyes, &m_toners}) {
         for (GameObject* object : *list) {

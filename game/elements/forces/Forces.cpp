@@ -1,0 +1,198 @@
+#include "game/elements/forces/Forces.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
+#include "game/elements/effects/ParticleEffect.h"
+#include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/World.h"
+#include "game/world/physics/PhysicsQueries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace q {
+
+void RidingElement::createBody(const Position& position, float angle) {
+    m_home = Position{position.x, position.y, 0.0f};
+    m_homeAngle = angle;
+    MarkerObject::createBody(position, angle);
+}
+
+void RidingElement::storePlacementFromBody() {
+    GameObject::storePlacementFromBody();
+    if (body()) {
+        m_home = placementPosition();
+        m_homeAngle = placementAngle();
+    }
+}
+
+void RidingElement::returnHome() {
+    m_placementPosition = m_home;
+    m_placementAngle = m_homeAngle;
+}
+
+b2Vec2 elementAxis(float angle) {
+    const double a = static_cast<double>(angle + 1.5707964f);
+    return b2Vec2(static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a)));
+}
+
+void depositForce(GameObject& target, const b2Vec2& force, float torque) {
+    bool adds = false;
+    switch (target.typeId()) {
+    case ObjectType::Avatar:
+    case ObjectType::Item:
+        target.setPendingForce(force, target.pendingTorque() + torque);
+        return;
+    case ObjectType::Obstacle:
+    case ObjectType::Portal:
+    case ObjectType::GravityChanger:
+    case ObjectType::TimeScape:
+        adds = true;
+        break;
+    case ObjectType::Trigger:
+        adds = target.kind() == 0 || target.kind() == 1;
+        break;
+    default:
+        break;
+    }
+    if (adds) {
+        target.setPendingForce(target.pendingForce() + force, target.pendingTorque() + torque);
+    }
+}
+
+Position ridingPosition(const GameObject& leader, float offsetX, float offsetY) {
+    const float d = leader.angle() - leader.placementAngle();
+    const float c = std::cos(d);
+    const float s = std::sin(d);
+    const Position at = leader.position();
+    return Position{at.x + (offsetX * c - offsetY * s), at.y + (offsetX * s + offsetY * c), at.z};
+}
+
+bool isPushable(const GameObject& object) {
+    const b2Body* body = object.body();
+    if (!body) {
+        return false;
+    }
+    switch (object.typeId()) {
+    case ObjectType::Avatar:
+        return body->GetType() != b2_staticBody;
+    case ObjectType::Item:
+    case ObjectType::Obstacle:
+        return body->GetType() == b2_dynamicBody;
+    default:
+        return false;
+    }
+}
+
+std::vector<GameObject*> collectPushable(World& world, const b2Shape& shape, const b2Vec2& position, float angle) {
+    std::vector<GameObject*> found;
+    b2World* physics = world.m_physicsWorld;
+    if (!physics) {
+        return found;
+    }
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    def.position = position;
+    def.angle = angle;
+    b2Body* probe = physics->CreateBody(&def);
+    b2FixtureDef fixture;
+    fixture.shape = &shape;
+    fixture.friction = 0.2f;
+    probe->CreateFixture(&fixture);
+    b2AABB box;
+    bool first = true;
+    for (b2Fixture* f = probe->GetFixtureList(); f; f = f->GetNext()) {
+        for (int32 child = 0; child < f->GetShape()->GetChildCount(); ++child) {
+            b2AABB childBox;
+            f->GetShape()->ComputeAABB(&childBox, probe->GetTransform(), child);
+            if (first) {
+                box = childBox;
+                first = false;
+            } else {
+                box.Combine(childBox);
+            }
+        }
+    }
+    ObjectCollectorQuery query;
+    query.referenceBody = probe;
+    physics->QueryAABB(&query, box);
+    std::unordered_set<const GameObject*> seen;
+    for (b2Body* body : query.bodies) {
+        GameObject* object = objectOfBody(body);
+        if (object && isPushable(*object) && seen.insert(object).second) {
+            found.push_back(object);
+        }
+    }
+    physics->DestroyBody(probe);
+    return found;
+}
+
+void moveLayerProxy(GameObject& object) {
+    World* world = World::instance();
+    if (!world || (object.activeProxy() < 0 && object.dormantProxy() < 0)) {
+        return;
+    }
+    const Position p = object.position();
+    const float r = object.boundingRadius();
+    b2AABB box;
+    box.lowerBound = b2Vec2(p.x - r, p.y - r);
+    box.upperBound = b2Vec2(p.x + r, p.y + r);
+    WorldLayer& layer = world->layerRecord(object.layer());
+    if (object.activeProxy() >= 0) {
+        layer.activeTree->MoveProxy(object.activeProxy(), box, b2Vec2_zero);
+    } else {
+        layer.dormantTree->MoveProxy(object.dormantProxy(), box, b2Vec2_zero);
+    }
+}
+
+bool objectOfIndex(int32_t index, const ObjectTable& objects, GameObject*& object) {
+    object = nullptr;
+    if (index < 0) {
+        return true;
+    }
+    if (static_cast<size_t>(index) >= objects.size()) {
+        return false;
+    }
+    object = objects[static_cast<size_t>(index)];
+    return true;
+}
+
+int16_t indexOfObject(const GameObject* object, const SaveMap& saveMap) {
+    if (!object) {
+        return -1;
+    }
+    auto it = saveMap.find(object);
+    return it == saveMap.end() ? int16_t{-1} : static_cast<int16_t>(it->second);
+}
+
+XmlNode* forcesToolDefinition(const char* name) {
+    return firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), name);
+}
+
+ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle, int32_t layer) {
+    World* world = World::instance();
+    XmlNode* effect = firstChildElement(rootElement(&particleEffectsDocument), effectName);
+    XmlNode* emitter = firstChildElement(effect);
+    if (!world || !emitter) {
+        return nullptr;
+    }
+    auto* made = new ParticleEffect(emitter, position, angle, 1.0f, layer);
+    world->addObject(made, false, true);
+    made->tickInReset = true;
+    return made;
+}
+
+void removeElementEffect(ParticleEffect*& effect) {
+    if (!effect) {
+        return;
+    }
+    // A world that lets go of all its objects deletes the effect itself.
+    World* world = World::instance();
+    if (world && std::find(world->m_allObjects.begin(), world->m_allObjects.end(), effect) != world->m_allObjects.end()) {
+        world->removeObject(effect, true);
+    }
+    effect = nullptr;
+}
+
+} // namespace q

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/util/XmlAttributes.h"
+#include "game/elements/markers/MarkerObject.h"
+#include "game/objects/core/GameObject.h"
+
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <vector>
+
+class World;
+
+namespace q {
+
+class ParticleEffect;
+
+// A level element without a body in play that may ride another object: riding moves its
+// placement, so it keeps where it was placed (by the editor, a record or a copy) apart, and every
+// reset brings it back there.
+class RidingElement : public MarkerObject {
+public:
+    void createBody(const Position& position, float angle) override;
+    void storePlacementFromBody() override;
+    const Position& homePosition() const { return m_home; }
+    float homeAngle() const { return m_homeAngle; }
+
+protected:
+    // The placement becomes the home transform again.
+    void returnHome();
+
+    Position m_home;
+    float m_homeAngle = 0.0f;
+};
+
+// The axis of a level element turned by `angle`: its local up, (cos(angle + pi/2), sin(angle + pi/2)).
+b2Vec2 elementAxis(float angle);
+
+// Hands a push to the object as its pending force and torque, by the rule of the pushed: obstacles,
+// portals, gravity changers, time scapes and area and button triggers add the force to what is
+// pending; avatars and items have theirs replaced by it (so of two pushes in one tick the later
+// wins). The torque always adds. Other objects take nothing.
+void depositForce(GameObject& target, const b2Vec2& force, float torque);
+
+// The offset (x, y) turned by the leader's rotation since its placement (its angle minus its
+// placement angle), added to the leader's position; the leader's z.
+Position ridingPosition(const GameObject& leader, float offsetX, float offsetY);
+
+// Whether a pusher may act on the object found in its area: an avatar whose body is not static, or
+// an item or obstacle whose body is dynamic.
+bool isPushable(const GameObject& object);
+
+// The pushable objects (isPushable) whose bodies overlap the shape, placed at the transform in a
+// temporary static body of the world, each once in first-found order, sensors included. None without
+// a physics world.
+std::vector<GameObject*> collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
+                                         float angle);
+
+// Moves the element's entry in its layer's activity tree (the active one when it has an entry
+// there, else the dormant one) to its position ± its bounding radius.
+void moveLayerProxy(GameObject& object);
+// The object of a record's index into the level's object table: null for a negative index; false
+// (a damaged record) for an index past the table.
+bool objectOfIndex(int32_t index, const ObjectTable& objects, GameObject*& object);
+// The index a record writes for the object: its place in the save, -1 for none.
+int16_t indexOfObject(const GameObject* object, const SaveMap& saveMap);
+
+// The element `name` under "general" of "tools.xml", or null.
+XmlNode* forcesToolDefinition(const char* name);
+// A particle effect of the first emitter of the named effect at the transform in the layer, added to
+// the world (not in the level list); null when there is no such effect or no world.
+ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle, int32_t layer);
+// Removes an effect made by makeElementEffect from the world (it is deleted).
+void removeElementEffect(ParticleEffect*& effect);
+
+} // namespace q

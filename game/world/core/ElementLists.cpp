@@ -1,0 +1,140 @@
+#include "game/world/core/ElementLists.h"
+
+#include <algorithm>
+
+namespace ElementLists {
+
+namespace {
+
+std::vector<Hooks>& hooks() {
+    static std::vector<Hooks> list;
+    return list;
+}
+
+bool kept(const KeepSet& keep, const q::GameObject* object) {
+    return std::binary_search(keep.begin(), keep.end(), object);
+}
+
+} // namespace
+
+void tick(World& world, TypedObjectLists& lists, const KeepSet& keep, Sleep sleep, bool runsWhileTimeStopped,
+          const std::function<void(q::GameObject*)>& step) {
+    // A step may change the active vector (an element removed by what it set off): the vector is
+    // walked by index and the survivors are kept in place, in their order.
+    ObjectList& active = lists.active;
+    size_t count = 0;
+    for (size_t i = 0; i < active.size(); ++i) {
+        q::GameObject* object = active[i];
+        if (!kept(keep, object)) {
+            if (sleep == Sleep::InLayer) {
+                world.deactivateLayerObject(object, false);
+            } else {
+                world.deactivateObject(object);
+            }
+            continue;
+        }
+        active[count++] = object;
+        if (step && (runsWhileTimeStopped || !world.m_timeStopped)) {
+            step(object);
+        }
+    }
+    active.resize(std::min(count, active.size()));
+}
+
+void reset(World& world, TypedObjectLists& lists, bool checkpointRestart, Sleep sleep) {
+    lists.active.clear();
+    for (q::GameObject* object : lists.all) {
+        object->resetAtRestart(checkpointRestart);
+        if (sleep == Sleep::InLayer) {
+            world.deactivateLayerObject(object, true);
+        } else {
+            world.tagBody(object);
+            world.deactivateObject(object);
+        }
+    }
+}
+
+void setVisible(const TypedObjectLists& lists, bool visible) {
+    for (q::GameObject* object : lists.all) {
+        object->setVisible(visible);
+    }
+}
+
+int32_t indexOf(const ObjectList& list, const q::GameObject* object) {
+    auto it = std::find(list.begin(), list.end(), object);
+    return it == list.end() ? -1 : static_cast<int32_t>(it - list.begin());
+}
+
+q::GameObject* copyOf(const ObjectList& sources, const ObjectList& copies, const q::GameObject* object) {
+    const int32_t index = indexOf(sources, object);
+    if (index < 0 || static_cast<size_t>(index) >= copies.size()) {
+        return nullptr;
+    }
+    return copies[static_cast<size_t>(index)];
+}
+
+void install(const Hooks& added) {
+    std::vector<Hooks>& list = hooks();
+    std::erase_if(list, [&added](const Hooks& h) { return h.order == added.order; });
+    auto at = std::upper_bound(list.begin(), list.end(), added.order,
+                               [](int32_t order, const Hooks& h) { return order < h.order; });
+    list.insert(at, added);
+}
+
+void clear() {
+    hooks().clear();
+}
+
+const std::vector<Hooks>& installed() {
+    return hooks();
+}
+
+void runTick(World& world, const KeepSet& physicsKeep, const KeepSet& layerKeep) {
+    for (const Hooks& h : hooks()) {
+        if (h.tick) {
+            h.tick(world, physicsKeep, layerKeep);
+        }
+    }
+}
+
+void runReset(World& world, uint32_t resetFlags, bool checkpointRestart) {
+    for (const Hooks& h : hooks()) {
+        if (h.reset) {
+            h.reset(world, resetFlags, checkpointRestart);
+        }
+    }
+}
+
+void runObjectRemoved(World& world, q::GameObject* removed) {
+    for (const Hooks& h : hooks()) {
+        if (h.objectRemoved) {
+            h.objectRemoved(world, removed);
+        }
+    }
+}
+
+void runSnapshot(World& world) {
+    for (const Hooks& h : hooks()) {
+        if (h.snapshot) {
+            h.snapshot(world);
+        }
+    }
+}
+
+void runInterpolate(World& world, float alpha, float oneMinusAlpha) {
+    for (const Hooks& h : hooks()) {
+        if (h.interpolate) {
+            h.interpolate(world, alpha, oneMinusAlpha);
+        }
+    }
+}
+
+void runRemap(World& world, const ObjectList& sources, const ObjectList& copies) {
+    for (const Hooks& h : hooks()) {
+        if (h.remap) {
+            h.remap(world, sources, copies);
+        }
+    }
+}
+
+} // namespace ElementLists
