@@ -47,7 +47,7 @@ private:
 
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {1, 19, 20, 22, 23, 24, 25, 26, 27}) {
+    for (int32_t type : {1, 19, 22, 23, 25, 26, 27}) {
         q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
     }
     tools::registerSampleBlock();

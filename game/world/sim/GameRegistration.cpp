@@ -1,6 +1,7 @@
 #include "game/world/sim/GameRegistration.h"
 
 #include "game/elements/effects/ParticleEffect.h"
+#include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/scenery/SceneryRegistration.h"
 #include "game/logic/SignalNetwork.h"
@@ -29,6 +30,7 @@ void registerGameLibraries() {
     registerEffectClasses();
     registerMarkerClasses();
     registerSceneryClasses();
+    registerMachineryClasses();
     registerWorldSimulation();
 }
 
