@@ -14,6 +14,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
 #include "tests/support/GameDataFolder.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,17 @@ public:
         copy->createBody(m_placementPosition, m_placementAngle);
         return copy;
     }
+    // Without a sprite the display node is kept here.
+    q::Position nodePosition() const override { return m_node ? m_nodePosition : position(); }
+    float nodeAngle() const override { return m_node ? m_nodeAngle : angle(); }
+    void setNodePosition(const q::Position& position) override {
+        m_node = true;
+        m_nodePosition = position;
+    }
+    void setNodeAngle(float angle) override {
+        m_node = true;
+        m_nodeAngle = angle;
+    }
     void setFriction(float value) {
         friction = value;
         if (m_body) {
@@ -82,6 +94,9 @@ public:
 
 private:
     int32_t m_type;
+    bool m_node = false;
+    q::Position m_nodePosition;
+    float m_nodeAngle = 0.0f;
 };
 
 // The definitions loaded and the classes installed; leaves no hooks, classes or game data behind.
@@ -131,9 +146,9 @@ protected:
         world->addObject(object, inLevel, false);
         return object;
     }
-    // A block placed at (x, y) with its body, in the level.
-    Block* addBlock(float x, float y, float angle = 0.0f, int32_t type = q::ObjectType::Obstacle) {
-        auto* block = add(new Block(type));
+    // A box obstacle placed at (x, y) with its body, in the level.
+    Block* addBlock(float x, float y, float angle = 0.0f, bool dynamic = true) {
+        auto* block = add(new Block(q::ObjectType::Obstacle, dynamic));
         block->setPlacementAll(q::Position{x, y, 0.0f}, angle, 1.0f, 1.0f);
         block->createBody(block->placementPosition(), angle);
         return block;
