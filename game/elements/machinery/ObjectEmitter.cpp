@@ -413,8 +413,11 @@ void ObjectEmitter::reset() {
     }
     World* world = World::instance();
     if (world && !isEditing()) {
+        // Switched off with its body there (the world may have parked it as a dormant object):
+        // the copies are made from it and take its settings.
         for (GameObject* member : m_templateGroup->members()) {
             world->dropDormantProxy(member);
+            member->unparkBody();
             member->setActive(false);
         }
     }
