@@ -49,7 +49,7 @@ struct OemiRecord {
     int16_t templ = 0;
     std::vector<int16_t> members{0};
     // Written in place of the member list's length when set.
-    std::optional<int16_t> memberCount;
+    std::optional<int16_t> memberCount = std::nullopt;
     int16_t linked = -1;
 
     ByteBuffer bytes(int32_t version) const {
