@@ -496,6 +496,11 @@ void ObjectEmitter::emit(World& world) {
     std::vector<GameObject*> copies;
     const Position origin = m_templateObject->position();
     for (GameObject* member : m_templateGroup->members()) {
+        // An emitter is never copied: a copy would emit in its turn (a level naming an emitter,
+        // or the emitter itself, as the template would fill the world without end).
+        if (member->typeId() == ObjectType::ObjectEmitter) {
+            continue;
+        }
         GameObject* copy = member->clone();
         if (!copy) {
             continue;

@@ -80,6 +80,15 @@ public:
         m_node = true;
         m_nodeAngle = angle;
     }
+    // The friction alone; the placement travels in the common record.
+    int32_t writeRecord(ByteBuffer& buffer, const q::SaveMap&) const override {
+        buffer.appendFloat(friction);
+        return 0;
+    }
+    int32_t readRecord(int32_t, ByteBuffer& buffer, const q::ObjectTable&, const q::ObjectSet&) override {
+        friction = buffer.readFloat();
+        return buffer.failed() ? 1 : 0;
+    }
     void setFriction(float value) {
         friction = value;
         if (m_body) {

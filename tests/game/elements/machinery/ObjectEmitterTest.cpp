@@ -296,6 +296,20 @@ TEST_F(ObjectEmitterTest, CopiesAreRuntimeObjectsAndTheTemplateCanGo) {
     EXPECT_TRUE(emitter->instance(0).empty()) << "a copy the world removed leaves its set";
 }
 
+TEST_F(ObjectEmitterTest, AnEmitterIsNeverCopied) {
+    // A damaged or hostile level may name an emitter, even the emitter itself, as the template.
+    auto* emitter = add(new q::ObjectEmitter(q::Position{5.0f, 5.0f, 0.0f}));
+    auto* other = add(new q::ObjectEmitter(q::Position{8.0f, 5.0f, 0.0f}));
+    for (q::GameObject* templ : {static_cast<q::GameObject*>(emitter), static_cast<q::GameObject*>(other)}) {
+        OemiRecord record;
+        ByteBuffer bytes = record.bytes(6);
+        ASSERT_EQ(emitter->readRecord(6, bytes, {templ}, {}), 0);
+        ASSERT_EQ(emitter->templateObject(), templ);
+        emitter->emit(*world);
+        EXPECT_TRUE(copies().empty());
+    }
+}
+
 TEST_F(ObjectEmitterTest, RecordsOfVersionsThreeToSix) {
     Block* a = addBlock(1.0f, 1.0f);
     Block* b = addBlock(2.0f, 1.0f);
