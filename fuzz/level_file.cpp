@@ -2,13 +2,12 @@
 // format, through the level container: first in validate-only mode, then a full load into a
 // headless world with the classes the launch registers installed (the level logic's triggers,
 // events, filters and value sources, the scenery, the obstacles, the portals and the lasers among
-// them, with no obstacle definitions or shapes loaded), the real avatars, and a stand-in for the
-// object types whose classes do not exist yet, so that both readers get past their object lists.
-// Whatever the bytes, the read stays inside them and ends; a level that was read can be saved,
-// started (reset) and run for two seconds of play, and the world can be cleared and destroyed.
+// them, with no obstacle definitions or shapes loaded) and the real avatars, so that both readers
+// get past their object lists. Whatever the bytes, the read stays inside them and ends; a level that
+// was read can be saved, started (reset) and run for two seconds of play, and the world can be
+// cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
-#include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -22,32 +21,8 @@
 
 namespace {
 
-// An object of a type whose class is not linked here: its record is one int32.
-class StandIn : public q::GameObject {
-public:
-    StandIn(int32_t type, int32_t kind) : m_type(type), m_kind(kind) {}
-    int32_t typeId() const override { return m_type; }
-    int32_t kind() const override { return m_kind; }
-    int32_t writeRecord(ByteBuffer& buffer, const q::SaveMap&) const override {
-        buffer.appendInt(m_value);
-        return 0;
-    }
-    int32_t readRecord(int32_t, ByteBuffer& buffer, const q::ObjectTable&, const q::ObjectSet&) override {
-        m_value = buffer.readInt();
-        return buffer.failed() ? 1 : 0;
-    }
-
-private:
-    int32_t m_type;
-    int32_t m_kind;
-    int32_t m_value = 0;
-};
-
 void installClasses() {
     q::registerGameLibraries();
-    for (int32_t type : {20, 24}) {
-        q::registerObjectCreator(type, [type](int32_t kind) { return new StandIn(type, kind); });
-    }
 }
 
 } // namespace

@@ -157,6 +157,10 @@ void World::createPhysicsWorld() {
 }
 
 void World::clearObjects(bool all) {
+    // The emitters' copies go first, through removeObject, while every list still holds them.
+    if (machineryClearing) {
+        machineryClearing(*this, all);
+    }
     // A time stop ends with the attempt. The frozen objects get their dynamic flag back first: it is
     // what their next start and the level file go by. The tint goes with the other objects when all
     // go, else on its own.
@@ -494,6 +498,9 @@ void World::removeObject(GameObject* object, bool detach) {
     forgetAvatarInLinkRecords(object);
     forgetSpawnedEffect(object);
     ElementLists::runObjectRemoved(*this, object);
+    if (detach && machineryObjectRemoved) {
+        machineryObjectRemoved(*this, object);
+    }
     if (detach) {
         if (portalLaserHooks.objectRemoved) {
             portalLaserHooks.objectRemoved(*this, object);

@@ -4,6 +4,7 @@
 #include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
+#include "game/world/core/KeyframeCameraPath.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/WorldLogic.h"
@@ -703,6 +704,16 @@ public:
         std::function<void(World&, float alpha, float oneMinusAlpha)> interpolate;
     };
     static inline PortalLaserHooks portalLaserHooks;
+
+    // Level machinery (object emitters, keyframe cameras, linkers): the keyframe cameras' height
+    // path, rebuilt by every reset; the duplication state an emitter raises while it makes its
+    // copies; and what the machinery does when the world lets go of objects, installed by its
+    // library (without it nothing is done): objectRemoved before a detached object leaves the lists,
+    // clearing first thing in clearObjects (all: the level goes).
+    KeyframeCameraPath m_keyframeCameraPath;
+    bool m_duplicating = false;
+    static inline std::function<void(World&, q::GameObject*)> machineryObjectRemoved;
+    static inline std::function<void(World&, bool all)> machineryClearing;
 
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;

@@ -3,6 +3,7 @@
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/lasers/LasersRegistration.h"
 #include "game/elements/forces/ForcesRegistration.h"
+#include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/SceneryRegistration.h"
@@ -40,6 +41,7 @@ void registerGameLibraries() {
     registerObstacleClasses();
     registerLaserClasses();
     registerForceClasses();
+    registerMachineryClasses();
     registerWorldSimulation();
     installAvatarServices();
 }

@@ -4,6 +4,7 @@
 #include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
 #include "app/gamedata/XmlElements.h"
+#include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/items/ItemEffects.h"
@@ -396,7 +397,8 @@ void World::reset(uint32_t flags) {
         }
     }
     m_safeX = m_screenWall->position().x + 7.5f;
-    m_cameraHeight = 0.0f;
+    // The emitters, linkers and the keyframe cameras' height path (and the camera height by it).
+    q::restartMachinery(*this);
     activateAround(m_screenWall->position().x, true);
     warmUpParticleEffects();
     // The effects start from nothing: the kill line's target and the speed factor as they were.
@@ -500,6 +502,8 @@ void World::update(float dt) {
         break;
     }
     updateSoundListener(dt);
+    // The keyframe cameras' height where the camera stands.
+    m_cameraHeight = m_keyframeCameraPath.heightAt(m_cameraPointX / q::pointsPerMetre);
     if (!runStateFrame(dt)) {
         return;
     }
@@ -628,6 +632,7 @@ void World::tick() {
     for (GameObject* object : m_activeEyes) {
         object->stepDuringActivation();
     }
+    q::applyLinkers(*this);
     if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
         deactivateObject(m_endPoint);
     }
@@ -665,6 +670,7 @@ void World::tick() {
     // The level elements' lists: portals, gravity changers, time scapes, magnets, force objects,
     // fans, lasers and emitters.
     ElementLists::runTick(*this, m_physicsKeep, m_layerKeep);
+    q::stepObjectEmitters(*this, m_layerKeep);
 
     // The kill line eases towards its target speed, gently at first after a restart.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
@@ -939,6 +945,8 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
             object->blendDisplay(alpha, oneMinusAlpha);
         }
     }
+    // The linked objects' displays follow their leaders' placed ones.
+    q::applyLinkersToNodes(*this);
     if (m_screenWall) {
         const float wallX = m_previousWallX * oneMinusAlpha + m_screenWall->position().x * alpha;
         m_cameraPointX = wallX * q::pointsPerMetre;

@@ -1,0 +1,94 @@
+#include "game/elements/machinery/KeyframeCamera.h"
+
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldServices.h"
+
+namespace q {
+
+namespace {
+
+XmlNode* generalDefinition(const char* name) {
+    return firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), name);
+}
+
+} // namespace
+
+void setMarkerVisible(GameObject& marker, bool visible) {
+    if (engine::Sprite* icon = marker.sprite()) {
+        icon->setVisible(visible);
+    }
+    b2Body* body = marker.body();
+    if (!body) {
+        return;
+    }
+    if (!visible) {
+        body->SetEnabled(false);
+        return;
+    }
+    const World* world = World::instance();
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    const bool otherLayer = WorldServices::editedLayer && WorldServices::editedLayer() != marker.layer();
+    if (world && world->m_editor && (mode == 2 || mode == 4 || otherLayer)) {
+        return;
+    }
+    body->SetEnabled(true);
+}
+
+KeyframeCamera::KeyframeCamera() {
+    m_definition = generalDefinition("keyframe_camera");
+    m_zOrder = 301;
+}
+
+KeyframeCamera::KeyframeCamera(const Position& position) : KeyframeCamera() {
+    build(position);
+}
+
+void KeyframeCamera::build(const Position& position) {
+    createBody(position, 0.0f);
+    createIcon(xmlTextAttributeOr(m_definition, "gfx", ""));
+    storePlacementFromBody();
+}
+
+GameObject* KeyframeCamera::clone() const {
+    auto* copy = new KeyframeCamera();
+    copy->copyFrom(*this);
+    copy->build(m_placementPosition);
+    return copy;
+}
+
+void KeyframeCamera::setVisible(bool visible) {
+    setMarkerVisible(*this, visible);
+}
+
+std::string KeyframeCamera::markerShape() const {
+    return xmlTextAttributeOr(m_definition, "collision", "");
+}
+
+int32_t KeyframeCamera::writeRecord(ByteBuffer&, const SaveMap&) const {
+    return 0;
+}
+
+int32_t KeyframeCamera::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&, const ObjectSet&) {
+    Position at = m_placementPosition;
+    if (version == 0) {
+        at.x = buffer.readFloat();
+        at.y = buffer.readFloat();
+        at.z = 0.0f;
+        if (buffer.failed() || !isFiniteFloat(at.x) || !isFiniteFloat(at.y)) {
+            return 1;
+        }
+    } else if (version != 1) {
+        return 1;
+    }
+    destroyBody();
+    destroyNode();
+    setPlacementAll(at, 0.0f, m_placementScale.x, m_placementScale.y);
+    build(at);
+    return 0;
+}
+
+} // namespace q
