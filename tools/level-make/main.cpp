@@ -1,8 +1,8 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
 // through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
-// the intro (level 190), the first story level (level 1) and a physics sample for qsim (level 900:
+// the intro (level 190), the first story level (level 1), a physics sample for qsim (level 900:
 // a motor-driven chain of pinned links and an explosive box that falls onto the ground beneath
-// it). The same build always gives the same bytes.
+// it) and the tutorial level 1549. The same build always gives the same bytes.
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
@@ -35,6 +35,8 @@ const SampleLevel sampleLevels[] = {
     {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
     {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}},
     {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, true},
+    // The tutorial level whose start teaches the controls: the avatar starts at x 5.
+    {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
 };
 
 template <typename T> T* place(World& world, T* object, float x, float y) {
