@@ -13,7 +13,8 @@ ONE_MINUS_SRC_ALPHA) unless the definitions say otherwise). The start-up sheets:
   avatars/pip.plist .. pip-5.plist the first avatar's five sheets
   eyes/eyes.plist                  the eye frames of eyes.xml
   particles/particle-sheet.plist   the particle sheet of particle_effects.xml
-  UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist
+  UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist,
+  controller-keyboard-anim.plist, controller-pc-anim.plist
 and one set per time of day in tod/<dawn|day|dusk|night>/: front (world layer 0), far (10),
 ground (20), ground-low (what a poor device draws instead of ground), mist (8) and stars (9); and
 tod/shared/glow.plist, a sheet in a folder of its own that dawn and day both list.
@@ -76,16 +77,22 @@ def main():
           ["stone-slab.png", "pine-crate.png", "ember-keg.png", "tar-pad.png", "windmill-arm.png",
            "thorn-bush.png", "sea-mine.png", "edge-grass.png", "edge-rock.png"])
     sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png", "lazer-beam-end.png"])
-    sheet(root, "items", (240, 200, 40), ["item-star.png", "item-clone.png", "item-speed.png"])
+    sheet(root, "items", (240, 200, 40),
+          ["item-star.png", "item-clone.png", "item-speed.png", "item-big.png", "item-sticky.png"])
     for index, colour in enumerate([(90, 160, 230), (70, 140, 210), (50, 120, 190), (30, 100, 170),
                                     (20, 80, 150)], start=1):
         suffix = "" if index == 1 else "-%d" % index
         sheet(root, "avatars/pip" + suffix, colour, ["pip%s-body.png" % suffix, "pip%s-wing.png" % suffix])
     sheet(root, "eyes/eyes", (250, 250, 250), ["eyes-round.png", "eyes-sleepy.png"])
     sheet(root, "particles/particle-sheet", (255, 230, 180), ["spark.png", "smoke.png"], alpha=200)
-    sheet(root, "UI Assets/UI-Assets", (80, 80, 90), ["button.png", "panel.png"])
+    sheet(root, "UI Assets/UI-Assets", (80, 80, 90),
+          ["button.png", "panel.png", "UI Assets/pauseButton.png", "UI Assets/screenshot-icon.png",
+           "UI Assets/controller-pc-r.png", "UI Assets/controller-xbox-3.png"])
     sheet(root, "UI Assets/menu-box", (60, 60, 70), ["menu-box.png"])
-    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png"])
+    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png", "editor/9g-bg-1.png"])
+    # The controller hint's two animations (keyboard and game controller).
+    sheet(root, "controller-keyboard-anim", (230, 230, 240), ["keyboard-key.png", "keyboard-key-down.png"])
+    sheet(root, "controller-pc-anim", (230, 240, 230), ["pad-button.png", "pad-button-down.png"])
     for time, colour in TIMES.items():
         darker = tuple(c * 3 // 4 for c in colour)
         sheet(root, "tod/%s/front" % time, colour, ["front-a.png", "front-b.png"])

@@ -334,8 +334,10 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         // A start screen without an overlay to fade (the level was started straight away): the
         // fade is over at once, or the world would wait on the start screen for ever.
         m_overlayPhase = 0;
-        setHudShown(true);
-        m_world->setState(1);
+        if (m_world->m_state == 12) {
+            setHudShown(true);
+            m_world->setState(1);
+        }
         return;
     }
     if (!m_overlay || (m_overlayPhase != 1 && m_overlayPhase != 2)) {
