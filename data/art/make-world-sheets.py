@@ -86,10 +86,10 @@ def main():
     sheet(root, "eyes/eyes", (250, 250, 250), ["eyes-round.png", "eyes-sleepy.png"])
     sheet(root, "particles/particle-sheet", (255, 230, 180), ["spark.png", "smoke.png"], alpha=200)
     sheet(root, "UI Assets/UI-Assets", (80, 80, 90),
-          ["button.png", "panel.png", "UI Assets/pauseButton.png", "UI Assets/screenshot-icon.png",
-           "UI Assets/controller-pc-r.png", "UI Assets/controller-xbox-3.png"])
+          ["button.png", "panel.png", "pauseButton.png", "screenshot-icon.png", "controller-pc-r.png",
+           "controller-xbox-3.png"])
     sheet(root, "UI Assets/menu-box", (60, 60, 70), ["menu-box.png"])
-    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png", "editor/9g-bg-1.png"])
+    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png", "9g-bg-1.png"])
     # The controller hint's two animations (keyboard and game controller).
     sheet(root, "controller-keyboard-anim", (230, 230, 240), ["keyboard-key.png", "keyboard-key-down.png"])
     sheet(root, "controller-pc-anim", (230, 240, 230), ["pad-button.png", "pad-button-down.png"])
