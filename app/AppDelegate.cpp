@@ -1,4 +1,6 @@
 #include "app/AppDelegate.h"
+#include "app/LevelLaunch.h"
+#include "app/levels/LevelDatabase.h"
 
 #include "app/audio/Ambience.h"
 #include "app/audio/SoundEvents.h"
@@ -191,7 +193,18 @@ bool AppDelegate::onLaunchFinished() {
         loadTimeOfDayGraphics(timeOfDay);
     };
     installWorldRenderServices();
+    installLevelRoads();
 
+    if (const int32_t level = launchOptions().level; level > 0) {
+        // A level asked for on the command line starts at once, after what the splash would have
+        // loaded on its way.
+        preloadGameAssets();
+        SplashServices::loadCommonGraphics();
+        SplashServices::loadTimeOfDayGraphics(timeOfDayOfLevel(level));
+        director->runWithScene(createLevelScene(level));
+        launchFinished = true;
+        return true;
+    }
     if (SplashScene* splash = SplashScene::create())
         director->runWithScene(splash);
     else

@@ -1,6 +1,7 @@
 #include "app/GameMain.h"
 
 #include "app/AppDelegate.h"
+#include "app/LevelLaunch.h"
 #include "app/config/DesktopConfig.h"
 #include "app/controllers/ControllerManager.h"
 #include "app/data/DataFileCheck.h"
@@ -29,7 +30,9 @@ struct StorePlatform {
 
 } // namespace
 
-int runGame() {
+int runGame(int argc, char** argv) {
+    if (!parseLaunchArguments(argc, argv))
+        return 2;
     startupSteps().clear();
     startupEntryTime = startupClockMilliseconds();
     [[maybe_unused]] StorePlatform store;

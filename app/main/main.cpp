@@ -3,8 +3,8 @@
 #include "app/GameMain.h"
 #include "app/data/DataFileCheck.h"
 
-int main() {
+int main(int argc, char** argv) {
     // The digests the data check compares against, filled before anything runs.
     buildDataFileDigestTable();
-    return runGame();
+    return runGame(argc, argv);
 }

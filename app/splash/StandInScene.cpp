@@ -4,7 +4,34 @@
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
+#include "engine/scene/node/Layer.h"
 #include "engine/scene/text/LabelBMFont.h"
+
+namespace {
+
+// Takes the menu's activate button (Enter and Space are bound to it) and starts play, once.
+class PlayKeyLayer : public engine::Layer {
+public:
+    static PlayKeyLayer* create() {
+        return engine::initAndAutorelease(new PlayKeyLayer, [](PlayKeyLayer* layer) {
+            if (!layer->init())
+                return false;
+            layer->setKeypadEnabled(true);
+            return true;
+        });
+    }
+    void onButtonDown(int, int button) override {
+        if (button != 4 || m_started || !StandInScene::playFirstLevel)
+            return;
+        m_started = true;
+        StandInScene::playFirstLevel();
+    }
+
+private:
+    bool m_started = false;
+};
+
+} // namespace
 
 StandInScene* StandInScene::create(const std::string& name, int32_t timeOfDay) {
     return engine::initAndAutorelease(new StandInScene,
@@ -21,6 +48,16 @@ bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay) {
         label->setAnchorPoint(engine::Point(0.5f, 0.5f));
         label->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
         addChild(label);
+    }
+    if (name == "MainMenuScene") {
+        if (engine::LabelBMFont* hint = engine::LabelBMFont::create("Enter: play", localizedFontFile())) {
+            hint->setAnchorPoint(engine::Point(0.5f, 0.5f));
+            hint->setScale(0.5f);
+            hint->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f - 60.0f));
+            addChild(hint);
+        }
+        if (PlayKeyLayer* keys = PlayKeyLayer::create())
+            addChild(keys);
     }
     return true;
 }

@@ -15,7 +15,8 @@ ONE_MINUS_SRC_ALPHA) unless the definitions say otherwise). The start-up sheets:
   avatars/pip.plist .. pip-5.plist the first avatar's five sheets
   eyes/eyes.plist                  the eye frames of eyes.xml
   particles/particle-sheet.plist   the particle sheet of particle_effects.xml
-  UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist
+  UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist,
+  controller-keyboard-anim.plist, controller-pc-anim.plist
 and one set per time of day in tod/<dawn|day|dusk|night>/: front (world layer 0), far (10),
 ground (20), ground-low (what a poor device draws instead of ground), mist (8) and stars (9); and
 tod/shared/glow.plist, a sheet in a folder of its own that dawn and day both list.
@@ -100,6 +101,7 @@ ITEM_BALLS = {
     "item-fastforward.png": (250, 220, 50), "item-slowmotion.png": (150, 90, 220),
     "item-rollforward.png": (50, 200, 200), "item-rollbackward.png": (210, 110, 60),
     "item-clone.png": (240, 240, 240), "item-superclone.png": (250, 190, 225), "item-star.png": (240, 200, 40),
+    "item-big.png": (200, 80, 80),  # the test-play counter of big avatars
 }
 
 
@@ -194,9 +196,14 @@ def main():
         sheet(root, "avatars/pip" + suffix, colour, ["pip%s-body.png" % suffix, "pip%s-wing.png" % suffix])
     sheet(root, "eyes/eyes", (250, 250, 250), ["eyes-round.png", "eyes-sleepy.png"])
     sheet(root, "particles/particle-sheet", (255, 230, 180), ["spark.png", "smoke.png"], alpha=200)
-    sheet(root, "UI Assets/UI-Assets", (80, 80, 90), ["button.png", "panel.png"])
+    sheet(root, "UI Assets/UI-Assets", (80, 80, 90),
+          ["button.png", "panel.png", "pauseButton.png", "screenshot-icon.png", "controller-pc-r.png",
+           "controller-xbox-3.png"])
     sheet(root, "UI Assets/menu-box", (60, 60, 70), ["menu-box.png"])
-    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png"])
+    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png", "9g-bg-1.png"])
+    # The controller hint's two animations (keyboard and game controller).
+    sheet(root, "controller-keyboard-anim", (230, 230, 240), ["keyboard-key.png", "keyboard-key-down.png"])
+    sheet(root, "controller-pc-anim", (230, 240, 230), ["pad-button.png", "pad-button-down.png"])
     for time, colour in TIMES.items():
         darker = tuple(c * 3 // 4 for c in colour)
         sheet(root, "tod/%s/front" % time, colour, ["front-a.png", "front-b.png"])

@@ -1,9 +1,10 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
 // through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
-// the intro (level 190), the first story level (level 1) and a physics sample for qsim (level 900:
+// the intro (level 190), the first story level (level 1), a physics sample for qsim (level 900:
 // obstacles of the folder's "obstacles.xml" with its collision shapes: a ground of stone slabs, a
 // chain of links pinned to a motor-turned arm, an ember keg that falls onto the ground, a tar pad
-// and a pebble cannon). The same build and data always give the same bytes.
+// and a pebble cannon) and the tutorial level 1549. The same build and data always give the same
+// bytes.
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
@@ -37,6 +38,8 @@ const SampleLevel sampleLevels[] = {
     {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
     {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}},
     {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, true},
+    // The tutorial level whose start teaches the controls: the avatar starts at x 5.
+    {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
 };
 
 template <typename T> T* place(World& world, T* object, float x, float y) {

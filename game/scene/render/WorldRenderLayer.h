@@ -86,7 +86,10 @@ public:
 
     // World layers.
     void addLayer(int32_t layerId, int32_t z, const engine::Point& parallaxRatio);
-    void removeLayer(int32_t layerId);
+    void addLayer(int32_t layerId, int32_t z, float ratioX, float ratioY) override {
+        addLayer(layerId, z, engine::Point(ratioX, ratioY));
+    }
+    void removeLayer(int32_t layerId) override;
     void clearLayers();
     engine::Point layerPointToWorld(const engine::Point& point, int32_t layerId);
 

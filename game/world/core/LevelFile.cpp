@@ -629,7 +629,7 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
         world.m_level->loadTheme(info.timeOfDay);
     }
     // The layers are rebuilt for the level's time of day, which brings the players' avatars back.
-    world.spawnPlayerAvatars();
+    world.rebuildLayers();
     return 0;
 }
 

@@ -20,4 +20,10 @@ struct LevelInfo {
     bool settingsFlag = false;
     int32_t tipId = 1;
     bool testPlay = false;
+    // The attempt replays a completed level; rerunOff turns that off; a community level.
+    bool rerun = false;
+    bool userLevel = false;
+    bool rerunOff = false;
+
+    bool isRerun() const { return rerun && !rerunOff; }
 };

@@ -918,8 +918,24 @@ int32_t World::renderTagOf(const GameObject* object) const {
 
 void World::rebuildLayers() {
     // The gameplay layer's record (with its trees) is made on first use and emptied with the
-    // world's objects; its layer node comes with the render layer.
+    // world's objects. The render layer gets a node for every background layer it does not have
+    // yet, in id order, and the gameplay layer's node anew, drawn above them.
     m_layers.try_emplace(0);
+    if (m_renderLayer) {
+        int32_t z = 0;
+        for (auto& [id, layer] : m_layers) {
+            if (id == 0) {
+                continue;
+            }
+            if (std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) == m_renderedLayers.end()) {
+                m_renderLayer->addLayer(id, z, layer.factor.x, layer.factor.y);
+                m_renderedLayers.push_back(id);
+            }
+            ++z;
+        }
+        m_renderLayer->removeLayer(0);
+        m_renderLayer->addLayer(0, z, 1.0f, 1.0f);
+    }
     spawnPlayerAvatars();
 }
 

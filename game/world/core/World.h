@@ -715,6 +715,36 @@ public:
     static inline std::function<void(World&, q::GameObject*)> machineryObjectRemoved;
     static inline std::function<void(World&, bool all)> machineryClearing;
 
+    // What the game scene's input layer and HUD read and change (game/scene/screens).
+    // The input player whose event reached the world last.
+    int32_t m_lastInputPlayer = 0;
+    // The restart-from-checkpoint hints shown in this run of the program; a manual restart sets
+    // it to 100, so that the hint is not offered again.
+    static inline int32_t restartHintCount = 0;
+    // Sets an avatar's eye mood (0 normal, 4 angry) and fly effort (0 to 1); installed by the
+    // avatar class, without which the start screens' ready gesture shows nothing.
+    static inline std::function<void(q::GameObject* avatar, int32_t mood, float effort)> setAvatarMood;
+    // Values the world files per object under small ids (the power-ups' counts); a missing value
+    // reads as 0.
+    std::map<const q::GameObject*, std::map<int32_t, int32_t>> m_objectValues;
+    int32_t objectValue(const q::GameObject* object, int32_t id) const;
+    // The player with that index (0 to 4), or null.
+    Player* playerByIndex(int32_t index);
+    // Eye mood 0 and fly effort 0 for every avatar of every active player.
+    void resetAvatarMoods();
+    // Whether a multiplayer or co-op reset keeps the join screen up (no checkpoint reached since a
+    // level load, the co-op level rule); false in state 11.
+    bool keepsJoinScreen() const;
+    // The level that follows the running one in its mode's list: the next of its time-of-day
+    // section, else the first of the next section (night starts again at its first level). False
+    // when the level's pack is not listed or the section is empty.
+    bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
+    // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
+    // levels that teach it, while the player keeps failing there (at most 3 times a run).
+    void offerRestartHint();
+    // The background layer ids the render layer has a node for (rebuildLayers adds them).
+    std::vector<int32_t> m_renderedLayers;
+
 private:
     b2AABB bodyBounds(const q::GameObject* object) const;
     b2AABB layerBox(const q::GameObject* object) const;

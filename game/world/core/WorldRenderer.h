@@ -55,6 +55,11 @@ public:
     // the next camera sync. Without this call the node is culled by its old bounds.
     virtual void unregisterNode(engine::Node* /*node*/) {}
 
+    // The node of a world layer: id, drawing order among the world's layers and parallax ratio.
+    // Adding an id that exists replaces that layer (its nodes go with the old one).
+    virtual void addLayer(int32_t /*layerId*/, int32_t /*z*/, float /*ratioX*/, float /*ratioY*/) {}
+    virtual void removeLayer(int32_t /*layerId*/) {}
+
     // Nodes placed every frame at the camera position times their world layer's parallax ratio.
     virtual void anchorToCamera(engine::Node* /*node*/) {}
     virtual void releaseFromCamera(engine::Node* /*node*/) {}

@@ -35,6 +35,10 @@ public:
     virtual void enterStartScreen() = 0;
     virtual void setReplayPlayingIcon(bool playing) = 0;
     virtual void setReplayControlsShown(bool shown) = 0;
+    // After a reset has rebuilt the level's objects; resumes: play goes on at a reached checkpoint.
+    virtual void onWorldReset(bool /*resumes*/) {}
+    // Leaves a running replay (the editor's publish step).
+    virtual void exitReplay() {}
 };
 
 // Scene children the world looks for by tag.

@@ -1,13 +1,16 @@
 // The level flow of a World: the states' entry work and per-frame timers, pausing, the overlays
 // and the world fade.
+#include "app/localisation/Localisation.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
+#include "engine/core/input/InputEventQueue.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 using q::GameObject;
 
@@ -88,12 +91,30 @@ void World::setState(int32_t state) {
             m_hud->hidePlayControls();
         }
         break;
-    case 11:
+    case 11: {
         // The progress is written before the next level is looked up.
         if (m_save) {
             m_save->save();
         }
+        int32_t next = 0;
+        int32_t index = 0;
+        int32_t timeOfDay = 0;
+        if (!findNextStoryLevel(next, index, timeOfDay)) {
+            // Online packs come with the online level list; without a next level the player goes
+            // back to the main menu rather than staying on the level-end screen.
+            if (m_screens) {
+                m_screens->goToMainMenu();
+            }
+            break;
+        }
+        m_levelInfo->levelIndex = index;
+        m_levelInfo->timeOfDay = timeOfDay;
+        if (m_save && next > 0) {
+            m_save->markLevelPlayed(next);
+        }
+        startLevel(next, index, localizedText("LEVEL_" + std::to_string(next)));
         break;
+    }
     case 12:
         if (m_hud) {
             m_hud->enterStartScreen();
@@ -309,6 +330,7 @@ void World::endDeathWait() {
     reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
     clearFade();
     setState(6);
+    offerRestartHint();
     if (cutShort) {
         m_restartFadeLength = 300.0f;
     }
@@ -400,4 +422,26 @@ bool World::replayHasDataLeft() const {
 
 int32_t World::roundCount() const {
     return static_cast<int32_t>(m_matchLevels.size()) * m_roundsPerLevel;
+}
+
+void World::offerRestartHint() {
+    static const int32_t hintLevels[] = {1557, 1558, 1561, 1562, 1664, 1665, 1695, 1696};
+    auto usedLast = [this](const std::map<int32_t, bool>& inUse) {
+        auto found = inUse.find(m_lastInputPlayer);
+        return found != inUse.end() && found->second;
+    };
+    if (!usedLast(engine::controllerInUseByPlayer()) && !usedLast(engine::keyboardInUseByPlayer())) {
+        return;
+    }
+    const int32_t level = levelId();
+    if (std::find(std::begin(hintLevels), std::end(hintLevels), level) == std::end(hintLevels)) {
+        return;
+    }
+    if (restartHintCount >= 3 || !m_save || m_save->isLevelCompleted(level) || m_save->levelTries(level) < 2) {
+        return;
+    }
+    if (m_hud) {
+        m_hud->showRestartHint();
+    }
+    ++restartHintCount;
 }

@@ -413,6 +413,10 @@ void World::reset(uint32_t flags) {
     }
     static_cast<ContactListener*>(m_contactListener)->reserve(4 * bodies, 8 * bodies);
     resetAttemptRecords(flags);
+    // The HUD starts the attempt afresh (countdown, replay controls' fade, join screen).
+    if (m_hud) {
+        m_hud->onWorldReset(m_checkpointIndex > 0);
+    }
     // A co-op start that wants it and every multiplayer start wait for the start screen's
     // countdown (4 s stands for "not started yet" until the screen sets 3).
     const int32_t mode = m_levelInfo ? m_levelInfo->mode : 0;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/scene/node/Layer.h"
+
+#include <array>
+#include <cstdint>
+
+class World;
+
+// For each input player number (0 to 3) the index of the game player it steers, -1 for none. The
+// multiplayer lobby fills it; a single-player game sets every entry to 0.
+extern std::array<int32_t, 4> inputPlayerMap;
+
+// The game scene's child (z 1, tag 1) that turns the input events of the keypad dispatcher into the
+// world's input table during play: buttons and sticks steer and fly, triggers fly, button 5 (and 12,
+// 17) pauses, button 6 restarts, and the first fly input ends the ready state. Keys reach it as
+// button events through the key bindings the game scene applies.
+//
+// Input table columns are the players' positions in the world's player list (World::indexOfPlayer);
+// the stick and trigger sources keep the largest value of the frame (the recorder clears them after
+// the frame's ticks), the button sources hold until release.
+class GameInputLayer : public engine::Layer {
+public:
+    static GameInputLayer* create(World* world);
+
+    // Forgets the last fly press and empties the world's input table.
+    void resetInput();
+    void requestPause();
+    // A fly input arrived: ends the ready state, or the start screens' countdown wait.
+    void onPlayerActivity();
+
+    void onSystemKey(int code) override;
+    void onButtonDown(int player, int button) override;
+    void onButtonUp(int player, int button) override;
+    void onAxisMoved(int player, int axis, float x, float y) override;
+
+    World* world() const { return m_world; }
+    double lastFlyPressTime() const { return m_lastFlyPressTime; }
+
+private:
+    bool initWithWorld(World* world);
+    // The input table column of the event's player; -1 when the event is to be dropped.
+    int32_t columnFor(int player) const;
+    void restart();
+    void setMood(int32_t column, int32_t mood, float effort);
+    bool multiplayerOrCoop() const;
+
+    World* m_world = nullptr;
+    double m_lastFlyPressTime = -1.0;
+};
+
+// Button codes of the game layers.
+namespace game_buttons {
+inline bool isFly(int code) { return code == 4 || code == 13 || code == 14; }
+inline bool isPause(int code) { return code == 5 || code == 12 || code == 17; }
+constexpr int kRestart = 6;
+} // namespace game_buttons

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/scene/node/LayerColor.h"
+
+#include <string>
+
+class World;
+
+// An overlay of the game scene that does not exist yet: a dimmed layer that shows the overlay's name
+// in the middle of the window (the result screen, the mission brief, the skip-checkpoint popup).
+class StandInOverlay : public engine::LayerColor {
+public:
+    static StandInOverlay* create(const std::string& name);
+    const std::string& name() const { return m_name; }
+
+protected:
+    bool initWithName(const std::string& name);
+
+private:
+    std::string m_name;
+};
+
+// The pause menu's stand-in (scene child tag 4): the back key (Escape) or button 5 resumes play.
+class PauseMenuLayer : public StandInOverlay {
+public:
+    static PauseMenuLayer* create(World* world);
+
+    // Unpauses the world and leaves the scene.
+    void resume(engine::Object* sender);
+
+    void onSystemKey(int code) override;
+    void onButtonDown(int player, int button) override;
+
+private:
+    World* m_world = nullptr;
+};
