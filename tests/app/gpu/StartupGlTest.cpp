@@ -1,9 +1,10 @@
 // The program's start under an X server with Mesa, on the sample data: the window opens on the
 // splash, the edition's card is up 2 s of game time after the first frame, and the main menu's
 // stand-in runs within 10 s of game time. Game time is what the director hands its scheduler, so a
-// loaded machine draws fewer frames but sees the same start. The engine's clock moves by one frame's
-// time (1/60 s) per frame, plus a microsecond per reading so that waits on it end, so a frame that
-// takes long in wall time (a screenshot, a loaded machine) does not skip game time. Each test runs the whole program once in
+// loaded machine draws fewer frames but sees the same start. The engine's clock moves by a twentieth
+// of a second per frame, plus a microsecond per reading so that waits on it end: a frame that takes
+// long in wall time (a screenshot, a loaded machine) skips no game time, and a slow build under
+// sanitizers still reaches the main menu in a few hundred frames. Each test runs the whole program once in
 // this process (CTest gives every test a process of its own), in a data folder of its own holding a
 // copy of the sample data's Resources (links would lead the data-name resolver out of the folder).
 //
@@ -48,11 +49,11 @@ double nowSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The engine's clock for these runs: a frame's time per frame, a microsecond per reading.
+// The engine's clock for these runs: 50 ms per frame, a microsecond per reading.
 class FrameStepClock : public platform::Clock {
 public:
     uint64_t nowNanoseconds() const override { return now.fetch_add(1000) + 1000; }
-    void nextFrame() { now.fetch_add(1000000000u / 60u + 1u); }
+    void nextFrame() { now.fetch_add(50000000u); }
 
 private:
     mutable std::atomic<uint64_t> now{1000000000u};
@@ -89,7 +90,7 @@ public:
             return;
         // The edition's card is fully up from 1.5 s to 2.5 s of game time. What the X server shows
         // can lag the update by a frame or two, so pictures are taken every tenth of a second from
-        // 1.6 s on until one shows the whole card; the test checks the last one taken.
+        // 1.7 s on until one shows the whole card; the test checks the last one taken.
         if (!cardSeen && gameTime >= nextShotAt && gameTime <= 2.4) {
             nextShotAt = gameTime + 0.1;
             screenTaken = true;
@@ -111,7 +112,7 @@ public:
     double gameTime = 0.0;          // game time since the first splash frame
     bool screenTaken = false;
     bool cardSeen = false;
-    double nextShotAt = 1.6;
+    double nextShotAt = 1.7;
     golden::Image screen;
     double menuReached = -1.0;
     std::string reached; // the stand-in that ended the run
