@@ -372,3 +372,50 @@ TEST_F(ItemTest, RecordsOfBothVersions) {
 }
 
 } // namespace
+
+namespace {
+
+// What a run leaves: every item's place and turn, and the next value of the level's generator.
+struct RunState {
+    std::vector<float> values;
+    uint32_t nextRandom = 0;
+    bool operator==(const RunState&) const = default;
+};
+
+class ItemRunTest : public ItemWorld {
+protected:
+    RunState run() {
+        makeWorld();
+        tools::addCheckpoints(*world, {2.0f, 80.0f});
+        // One item of each kind on the ground ahead, the clone kinds twice.
+        auto* ground = new tools::BoxBlock(false, 40.0f);
+        ground->setPlacementAll(q::Position{30.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world->addObject(ground, true, false);
+        for (int32_t kind = 0; kind < q::kItemKindCount + 2; ++kind) {
+            addItem(kind % q::kItemKindCount, 4.0f + 1.5f * static_cast<float>(kind), 1.0f + 0.1f * kind);
+        }
+        world->reset(ResetNewAttempt | ResetLevelLoad);
+        addAvatar(0, 6.0f, 1.0f);
+        world->setState(3);
+        for (int32_t tick = 0; tick < 600; ++tick) {
+            world->tick();
+        }
+        RunState state;
+        for (q::GameObject* item : world->m_items) {
+            state.values.push_back(item->position().x);
+            state.values.push_back(item->position().y);
+            state.values.push_back(item->angle());
+        }
+        state.nextRandom = world->m_random.nextRaw();
+        return state;
+    }
+};
+
+TEST_F(ItemRunTest, TheSameLevelAndSeedGiveTheSameRun) {
+    const RunState first = run();
+    const RunState second = run();
+    ASSERT_EQ(first.values.size(), 3u * (q::kItemKindCount + 2));
+    EXPECT_EQ(first, second);
+}
+
+} // namespace
