@@ -11,6 +11,7 @@
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
@@ -680,8 +681,9 @@ void removePortal(World& world, Portal* portal) {
         return;
     }
     partner->linkedPortal = nullptr;
-    // While the level goes as a whole, its list walk removes the partner in its turn.
-    if (world.m_level && world.m_level->loading) {
+    // While a level, group or template is read, whoever removes objects walks its own list, which
+    // holds the partner too: it goes in its turn.
+    if ((world.m_level && world.m_level->loading) || LevelFile::sMergingObjects) {
         return;
     }
     world.removeObject(partner, true);
@@ -709,9 +711,9 @@ void resetPortals(World& world) {
             }
         }
     }
+    // Each reset makes the portal's body anew, which takes the next body tag.
     for (GameObject* portal : all) {
         portal->reset();
-        world.tagBody(portal);
         world.deactivateObject(portal);
     }
 }
