@@ -187,7 +187,7 @@ def main():
                  for name in ("lazer-hit.png", "portal-glow-1.png", "portal-glow-2.png",
                               "portal-cube-glow-1.png", "portal-cube-glow-2.png",
                               "portal-loop-glow-1.png", "portal-loop-glow-2.png")})
-    sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png", "lazer-beam-end.png"],
+    sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png"],
           drawn={"lazer-beam.png": beam_band((250, 60, 60))})
     item_sheet(root)
     for index, colour in enumerate([(90, 160, 230), (70, 140, 210), (50, 120, 190), (30, 100, 170),

@@ -94,7 +94,7 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
         EXPECT_TRUE(hasLocalizedText(key)) << key;
         EXPECT_NE(localizedText(key), "") << key;
     }
-    EXPECT_EQ(countLevels(false), 7);
+    EXPECT_EQ(countLevels(false), 8);
     EXPECT_EQ(lastTimeOfDayOfPack(0, false), 3);
 }
 

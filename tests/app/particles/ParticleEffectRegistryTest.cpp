@@ -131,7 +131,7 @@ TEST(SampleParticleEffectsTest, EveryEmitterLoads) {
     engine::FileUtils::instance()->setSearchPaths({folder});
     ParticleEffectRegistry registry(document.first_node(), 2);
     engine::FileUtils::instance()->setSearchPaths(paths);
-    EXPECT_EQ(registry.systems.size(), 8u);
+    EXPECT_EQ(registry.systems.size(), 11u);
     for (const auto& [effect, limit] : registry.liveLimits) {
         EXPECT_GE(limit, 1000) << effect->name();
     }
