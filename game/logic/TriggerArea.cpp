@@ -65,8 +65,8 @@ void TriggerArea::loadDefaults() {
     fired = false;
     m_bodyParams[3] = 0.0f;
     m_bodyParams[4] = 0.0f;
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
 }
 
 float TriggerArea::scale() const {
@@ -227,8 +227,8 @@ void TriggerArea::fire() {
 
 void TriggerArea::resetAtRestart(bool checkpointRestart) {
     reset();
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
     if (rearms(checkpointRestart)) {
         if (fired) {
             setEnabled(savedEnabled);
@@ -245,11 +245,11 @@ void TriggerArea::update() {
         keepUnitMass(m_body);
         const World* world = World::instance();
         const b2Vec2 gravity = world ? world->m_gravity : b2Vec2(0.0f, 0.0f);
-        m_body->ApplyForce(pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);
-        m_body->ApplyTorque(pendingTorque, true);
+        m_body->ApplyForce(m_pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);
+        m_body->ApplyTorque(m_pendingTorque, true);
     }
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
 }
 
 void TriggerArea::addTarget(GameObject* object) {

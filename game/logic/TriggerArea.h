@@ -69,8 +69,15 @@ public:
     bool fireOnce = true;
     bool fired = false;
     bool savedEnabled = true;
-    b2Vec2 pendingForce{0.0f, 0.0f};
-    float pendingTorque = 0.0f;
+    b2Vec2 m_pendingForce{0.0f, 0.0f};
+    float m_pendingTorque = 0.0f;
+    // Forces that other objects deposit this tick (magnets, fans, force objects, emitter pushes).
+    b2Vec2 pendingForce() const override { return m_pendingForce; }
+    float pendingTorque() const override { return m_pendingTorque; }
+    void setPendingForce(const b2Vec2& force, float torque) override {
+        m_pendingForce = force;
+        m_pendingTorque = torque;
+    }
     uint8_t triggerMask = 0;
     std::vector<GameObject*> targets;
 

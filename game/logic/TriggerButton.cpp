@@ -111,8 +111,8 @@ void TriggerButton::loadDefaults() {
     m_bodyParams[3] = 0.0f;
     m_bodyParams[4] = 0.0f;
     baseDynamic = false;
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
 }
 
 GameObject* TriggerButton::clone() const {
@@ -404,11 +404,11 @@ void TriggerButton::update() {
         return;
     }
     if (m_flags & ObjectFlag::Dynamic) {
-        m_body->ApplyForce(pendingForce + m_body->GetMass() * world->m_gravity, m_body->GetPosition(), true);
-        m_body->ApplyTorque(pendingTorque, true);
+        m_body->ApplyForce(m_pendingForce + m_body->GetMass() * world->m_gravity, m_body->GetPosition(), true);
+        m_body->ApplyTorque(m_pendingTorque, true);
     }
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
     if (pressTick >= 0) {
         glowLevel = glowAfter(std::max(world->m_tick - pressTick, 0));
     }
@@ -431,8 +431,8 @@ void TriggerButton::resetAtRestart(bool) {
         m_travelJoint->GetBodyB()->SetAwake(true);
         m_travelJoint->EnableMotor(false);
     }
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
     createLockJoint();
     pressTick = -1;
     glowLevel = previousGlowLevel = 0;

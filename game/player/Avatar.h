@@ -196,8 +196,12 @@ public:
     // Death by cause: 0 generic, 1 saw, 2 laser.
     void kill(int32_t cause);
     // What forces, magnets and fans deposit for the next tick (replacing what was there).
-    b2Vec2& pendingForce() { return motion.extraForce; }
-    float& pendingTorque() { return motion.extraAngularAcceleration; }
+    b2Vec2 pendingForce() const override { return motion.extraForce; }
+    float pendingTorque() const override { return motion.extraAngularAcceleration; }
+    void setPendingForce(const b2Vec2& force, float torque) override {
+        motion.extraForce = force;
+        motion.extraAngularAcceleration = torque;
+    }
 
     // Display.
     void buildDisplay();

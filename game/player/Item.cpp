@@ -317,8 +317,8 @@ void Item::copyItemFrom(const Item& other) {
     restingObject = nullptr;
     restingPosition = Position{};
     restingAngle = 0.0f;
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
     displayScale = previousDisplayScale = 1.0f;
     trail = nullptr;
     trailInterval = 0;
@@ -567,11 +567,11 @@ void Item::step() {
     }
     if (m_body->GetType() == b2_dynamicBody) {
         m_body->SetAwake(true);
-        m_body->ApplyForce(pull + pendingForce, m_body->GetPosition(), true);
-        m_body->ApplyTorque(pendingTorque, true);
+        m_body->ApplyForce(pull + m_pendingForce, m_body->GetPosition(), true);
+        m_body->ApplyTorque(m_pendingTorque, true);
     }
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
 
     if (trail) {
         const b2Vec2 p = m_body->GetPosition();
@@ -755,8 +755,8 @@ void Item::reset() {
     collectTick = -1;
     collectStart = b2Vec2(0.0f, 0.0f);
     trailInterval = 0;
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
 }
 
 void Item::storePreviousTransform() {

@@ -123,8 +123,8 @@ void Portal::loadDefaults() {
     lastChangeTick = -1000;
     lightLevel = previousLightLevel = 255.0f;
     flashBlend = glowLevel = 0.0f;
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
     if (const b2FixtureDef* first = ShapeCache::instance().firstFixtureDef(shapeName(), false)) {
         m_flags &= ~ObjectFlag::Sensor;
         if (first->filter.categoryBits & 0x8) {
@@ -551,14 +551,14 @@ void Portal::step() {
     if (m_flags & ObjectFlag::Dynamic) {
         World* world = lasers::world();
         const b2Vec2 gravity = world ? world->m_gravity : b2Vec2(0.0f, -9.81f);
-        m_body->ApplyForce(pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);
+        m_body->ApplyForce(m_pendingForce + m_body->GetMass() * gravity, m_body->GetPosition(), true);
         if (m_body->GetType() == b2_dynamicBody) {
             m_body->SetAwake(true);
-            m_body->ApplyTorque(pendingTorque, true);
+            m_body->ApplyTorque(m_pendingTorque, true);
         }
     }
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
 }
 
 void Portal::updateGraphics(float alpha, float beta) {
@@ -604,8 +604,8 @@ void Portal::storePreviousTransform() {
 
 void Portal::reset() {
     GameObject::reset();
-    pendingForce = b2Vec2(0.0f, 0.0f);
-    pendingTorque = 0.0f;
+    m_pendingForce = b2Vec2(0.0f, 0.0f);
+    m_pendingTorque = 0.0f;
     transitTicks.clear();
     lastChangeTick = -1000;
     const float target = lightTarget(lasers::runningTick());

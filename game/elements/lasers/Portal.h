@@ -78,8 +78,15 @@ public:
     bool enabled = true;
     // Per object that came out of this portal, in the order they came out (never by address).
     std::vector<std::pair<const GameObject*, int32_t>> transitTicks;
-    b2Vec2 pendingForce{0.0f, 0.0f};
-    float pendingTorque = 0.0f;
+    b2Vec2 m_pendingForce{0.0f, 0.0f};
+    float m_pendingTorque = 0.0f;
+    // Forces that other objects deposit this tick (magnets, fans, force objects, emitter pushes).
+    b2Vec2 pendingForce() const override { return m_pendingForce; }
+    float pendingTorque() const override { return m_pendingTorque; }
+    void setPendingForce(const b2Vec2& force, float torque) override {
+        m_pendingForce = force;
+        m_pendingTorque = torque;
+    }
     int32_t kind = 0;
     engine::Sprite* background = nullptr;
     engine::Sprite* lightSprite1 = nullptr;

@@ -534,11 +534,11 @@ void ObjectEmitter::emit(World& world) {
             }
             const float spin = -(launchSpin + launchSpinVariation) + random.nextFloat(2.0f * launchSpinVariation);
             if (auto* area = dynamic_cast<SignalSystem::TriggerArea*>(copy)) {
-                area->pendingForce += push;
-                area->pendingTorque += spin;
+                area->m_pendingForce += push;
+                area->m_pendingTorque += spin;
             } else if (auto* button = dynamic_cast<SignalSystem::TriggerButton*>(copy)) {
-                button->pendingForce += push;
-                button->pendingTorque += spin;
+                button->m_pendingForce += push;
+                button->m_pendingTorque += spin;
             } else if (givePendingMotion) {
                 givePendingMotion(*copy, push, spin);
             }

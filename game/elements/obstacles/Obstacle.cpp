@@ -243,8 +243,8 @@ void Obstacle::readDefinitionSettings() {
     obstacleFlags = settings.flags;
     stickyPart.strength = settings.stickyForce;
     emitterState.loadDefinition(definition, gameClock());
-    pendingForce.SetZero();
-    pendingTorque = 0.0f;
+    m_pendingForce.SetZero();
+    m_pendingTorque = 0.0f;
     materialType = settings.materialType;
     m_maxHealth = m_health = settings.health;
     loopSoundName = settings.sound;
@@ -624,15 +624,15 @@ void Obstacle::tick() {
     previousPulseScale = pulseScale;
     World* w = world();
     if (m_body && isDynamic()) {
-        b2Vec2 force = pendingForce;
+        b2Vec2 force = m_pendingForce;
         if ((flags() & ObjectFlag::Gravity) && w) {
             force += m_body->GetMass() * w->m_gravity;
         }
         m_body->ApplyForce(force, m_body->GetPosition(), true);
-        m_body->ApplyTorque(pendingTorque, true);
+        m_body->ApplyTorque(m_pendingTorque, true);
     }
-    pendingForce.SetZero();
-    pendingTorque = 0.0f;
+    m_pendingForce.SetZero();
+    m_pendingTorque = 0.0f;
     if (hasFlag(ObstacleFlag::Sticky) && !hasFlag(ObstacleFlag::Deadly)) {
         stickyPart.tick(this);
     }
@@ -767,8 +767,8 @@ void Obstacle::reset() {
     m_previousScale = m_currentScale;
     previousPulseScale = pulseScale;
     breakablePart.pendingStart = -1;
-    pendingForce.SetZero();
-    pendingTorque = 0.0f;
+    m_pendingForce.SetZero();
+    m_pendingTorque = 0.0f;
     m_health = m_maxHealth;
     emitterState.restart(spawnTick);
     if (definitionId() == ObstacleId::LaserTurret && ObstacleHooks::findAttachedLaser) {

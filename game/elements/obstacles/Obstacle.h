@@ -213,8 +213,15 @@ public:
     std::string collisionName() const;
 
     bool broken = false;
-    b2Vec2 pendingForce{0.0f, 0.0f};
-    float pendingTorque = 0.0f;
+    b2Vec2 m_pendingForce{0.0f, 0.0f};
+    float m_pendingTorque = 0.0f;
+    // Forces that other objects deposit this tick (magnets, fans, force objects, emitter pushes).
+    b2Vec2 pendingForce() const override { return m_pendingForce; }
+    float pendingTorque() const override { return m_pendingTorque; }
+    void setPendingForce(const b2Vec2& force, float torque) override {
+        m_pendingForce = force;
+        m_pendingTorque = torque;
+    }
     int32_t spawnTick = 0;
     int32_t materialType = 0;
     int32_t pulsePhase = 0;

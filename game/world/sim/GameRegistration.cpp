@@ -44,6 +44,7 @@ void registerGameLibraries() {
     registerMachineryClasses();
     registerWorldSimulation();
     installAvatarServices();
+    installElementWiring();
 }
 
 } // namespace q

@@ -11,10 +11,17 @@ namespace q {
 //   game/elements/effects  registerEffectClasses
 //   game/elements/markers  registerMarkerClasses
 //   game/elements/scenery  registerSceneryClasses
-//   game/world/sim         registerWorldSimulation
+//   game/elements/obstacles, lasers, forces, machinery
+//                          registerObstacleClasses, registerLaserClasses, registerForceClasses,
+//                          registerMachineryClasses
+//   game/world/sim         registerWorldSimulation, installAvatarServices, installElementWiring
 // The launch, the tools, the fuzz targets and the tests that run levels call this one function, so
 // that none of them runs a different game than the program. A new game library with something to
 // register adds its function here, in its place. Calling it again installs the same again.
 void registerGameLibraries();
+
+// What the element families ask of one another (the avatar of the obstacles and items, the lasers of
+// the avatar, items and obstacles); part of registerGameLibraries.
+void installElementWiring();
 
 } // namespace q

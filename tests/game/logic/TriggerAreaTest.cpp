@@ -168,9 +168,9 @@ TEST_F(TriggerAreaTest, ADynamicAreaFallsUnderTheWorldsGravityAndAStaticOneStays
         area->setDynamic(dynamic);
         area->setFrozen(false);
         area->createBody(q::Position{0.0f, 0.0f, 0.0f}, 0.0f);
-        area->pendingForce = b2Vec2(0.0f, 1000.0f);
+        area->m_pendingForce = b2Vec2(0.0f, 1000.0f);
         area->update();
-        EXPECT_EQ(area->pendingForce, b2Vec2(0.0f, 0.0f)) << "pending forces are used up either way";
+        EXPECT_EQ(area->m_pendingForce, b2Vec2(0.0f, 0.0f)) << "pending forces are used up either way";
         for (int32_t tick = 1; tick <= 60; ++tick) {
             world.m_physicsWorld->Step(1.0f / 60.0f, 8, 1);
             world.m_physicsWorld->ClearForces();

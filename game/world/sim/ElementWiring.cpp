@@ -1,0 +1,89 @@
+#include "game/world/sim/GameRegistration.h"
+
+#include "app/util/XmlAttributes.h"
+#include "game/elements/lasers/LaserHooks.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/player/Avatar.h"
+#include "game/player/Item.h"
+
+#include <algorithm>
+
+namespace q {
+
+// The element families sit side by side and never include one another; what one asks of another
+// (the avatar of the obstacles, the lasers of the avatar, items and obstacles) is answered here.
+void installElementWiring() {
+    AvatarServices::obstacleTraits = [](const GameObject* object, AvatarServices::ObstacleTraits& traits) {
+        const auto* obstacle = dynamic_cast<const Obstacle*>(object);
+        if (!obstacle) {
+            return false;
+        }
+        traits.sticky = obstacle->hasFlag(ObstacleFlag::Sticky);
+        traits.deadly = obstacle->hasFlag(ObstacleFlag::Deadly);
+        traits.minRotation = obstacle->breakablePart.minimumSpin;
+        traits.deadDelay = static_cast<int32_t>(std::clamp(obstacle->breakablePart.delay, 0.0f, 1.0e6f));
+        traits.damage = obstacle->breakablePart.damage;
+        traits.definitionId = obstacle->definitionId();
+        return traits.sticky || traits.deadly;
+    };
+    AvatarServices::collectItem = [](GameObject* object, Avatar& avatar) {
+        if (auto* item = dynamic_cast<Item*>(object)) {
+            item->collect(&avatar);
+        }
+    };
+
+    LaserHooks::setAvatarForm = [](GameObject* object, bool cube) {
+        if (auto* avatar = dynamic_cast<Avatar*>(object)) {
+            avatar->setForm(cube ? 1 : 0);
+        }
+    };
+    LaserHooks::damageAvatar = [](GameObject* object) {
+        auto* avatar = dynamic_cast<Avatar*>(object);
+        if (!avatar) {
+            return 0.0f;
+        }
+        avatar->life -= 30.0f;
+        avatar->cruise() = 0.0f;
+        if (avatar->life <= 0.0f) {
+            avatar->kill(2);
+        }
+        return avatar->life;
+    };
+    LaserHooks::hitItem = [](GameObject* object) {
+        if (auto* item = dynamic_cast<Item*>(object)) {
+            item->onLaserHit();
+        }
+    };
+    LaserHooks::obstacleDestroyable = [](const GameObject* object) {
+        const auto* obstacle = dynamic_cast<const Obstacle*>(object);
+        return obstacle && obstacle->hasFlag(ObstacleFlag::Destroyable);
+    };
+    LaserHooks::obstacleReflective = [](const GameObject* object) {
+        const auto* obstacle = dynamic_cast<const Obstacle*>(object);
+        return obstacle && obstacle->hasFlag(ObstacleFlag::Reflective);
+    };
+    LaserHooks::damageObstacle = [](GameObject* object) {
+        auto* obstacle = dynamic_cast<Obstacle*>(object);
+        if (!obstacle || obstacle->exploded()) {
+            return 0.0f;
+        }
+        obstacle->setHealth(obstacle->health() - 30.0f);
+        if (obstacle->health() <= 0.0f) {
+            obstacle->breakApart(0);
+        }
+        return obstacle->maxHealth() > 0.0f ? std::max(obstacle->health(), 0.0f) / obstacle->maxHealth() : 0.0f;
+    };
+    LaserHooks::emitterOffset = [](const GameObject* object, b2Vec2& offset) {
+        const auto* obstacle = dynamic_cast<const Obstacle*>(object);
+        if (!obstacle || !obstacle->definition ||
+            (obstacle->definitionId() != 539 && obstacle->definitionId() != 540)) {
+            return false;
+        }
+        // The definition gives design points, 128 to the metre.
+        offset.Set(xmlFloatAttribute(obstacle->definition, "laserOffsetX", 0.0f) / 128.0f,
+                   xmlFloatAttribute(obstacle->definition, "laserOffsetY", 0.0f) / 128.0f);
+        return true;
+    };
+}
+
+} // namespace q
