@@ -86,6 +86,9 @@ void addPhysicsSample(World& world) {
 bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(level.timeOfDay));
+    // The world seeds its generator from the clock; the objects that draw from it when placed
+    // (obstacles) must draw the same numbers in every build.
+    world.m_random.seed(1);
     world.m_level->setName(level.name);
     const float last = level.checkpoints.back();
     place(world, new q::LevelBorderMarker(), level.checkpoints.front() - 5.0f, 5.0f);
