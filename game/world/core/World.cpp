@@ -1,5 +1,7 @@
 #include "game/world/core/World.h"
 
+#include "app/gamedata/GameDocuments.h"
+#include "app/gamedata/XmlElements.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/Joint.h"
@@ -10,6 +12,7 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/TimeStopOverlay.h"
 #include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -981,4 +984,15 @@ void World::applyVisibilityMask(int32_t mask) {
             member->setVisible(false);
         }
     }
+}
+
+uint64_t World::nowMs() {
+    return platform::nowNanoseconds() / 1000000u;
+}
+
+void World::loadKillLineSpeed(float factor) {
+    const XmlNode* general = firstChildElement(rootElement(&gameplayDocument), "general");
+    const float target = xmlFloatAttribute(general, "killLineVelX", 0.0f) * factor;
+    // A value that is not a number would reach the camera's body: the kill line stands still then.
+    m_killLineTarget = isFiniteFloat(target) ? target : 0.0f;
 }

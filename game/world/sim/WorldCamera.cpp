@@ -92,13 +92,6 @@ bool World::stepCameraMove() {
     return true;
 }
 
-void World::loadKillLineSpeed(float factor) {
-    const XmlNode* general = firstChildElement(rootElement(&gameplayDocument), "general");
-    const float target = xmlFloatAttribute(general, "killLineVelX", 0.0f) * factor;
-    // A value that is not a number would reach the camera's body: the kill line stands still then.
-    m_killLineTarget = isFiniteFloat(target) ? target : 0.0f;
-}
-
 void World::addShake(float amount) {
     if (m_shake == 0.0f) {
         m_shake = m_random.nextUnit() < 0.5f ? amount : -amount;

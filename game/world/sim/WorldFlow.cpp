@@ -32,10 +32,6 @@ float elapsedMs(uint64_t now, uint64_t since) {
 
 } // namespace
 
-uint64_t World::nowMs() {
-    return platform::nowNanoseconds() / 1000000u;
-}
-
 void World::setState(int32_t state) {
     if (state == m_state) {
         return;
