@@ -10,7 +10,7 @@
 // The gameplay settings (the kill line's speed, the safe position) come from "gameplay.xml" in the
 // folder above the level's (a level of a data folder's "levels/"); without that file the camera
 // stands still. The obstacles' definitions and shapes come from "obstacles.xml" and
-// "collisionmodels.plist" there, which must be present.
+// "collisionmodels.plist" there, and the items' from "Items.json", which must be present.
 //
 // With --input-seed the players give input drawn from that seed, written into the input recorder's
 // table as the input layer would; without it they give none. With --kill-at, the first player's
@@ -34,6 +34,7 @@
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
+#include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/StateHash.h"
 
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
     q::registerGameLibraries();
     {
         std::string error;
-        if (!tools::loadObstacleData(std::filesystem::path(path).parent_path().parent_path(), error)) {
+        const std::filesystem::path resources = std::filesystem::path(path).parent_path().parent_path();
+        if (!tools::loadObstacleData(resources, error) || !tools::loadItemData(resources, error)) {
             std::fprintf(stderr, "qsim: %s\n", error.c_str());
             return 1;
         }
