@@ -5,16 +5,20 @@
 // chain of links pinned to a motor-turned arm, an ember keg that falls onto the ground, a tar pad
 // and a pebble cannon) and the tutorial level 1549. The same build and data always give the same
 // bytes.
+#include "game/elements/forces/BlowVacuum.h"
+#include "game/elements/forces/Magnet.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/player/ItemKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 
 #include <cstdio>
@@ -83,6 +87,55 @@ void addPhysicsSample(World& world) {
     }
 }
 
+// Level 1. Up to the first middle checkpoint the band the avatar flies in (up to 4 m above the
+// ground) stays open: a ground of slabs, and above the band a shelf of slabs with crates and an ember
+// keg, hanging items to reach for, a fan blowing down from the top and a magnet. Past it stand crates
+// and a tar pad on the ground, thorn bushes that kill, a sea mine and a pebble cannon.
+void addFirstFlight(World& world) {
+    constexpr int32_t kPineCrate = 2;
+    constexpr int32_t kThornBush = 6;
+    constexpr int32_t kSeaMine = 99;
+    const float ground[] = {9.5f, 12.5f, 15.5f, 18.5f, 21.5f, 30.5f, 33.5f, 36.5f, 60.5f, 63.5f, 66.5f,
+                            105.5f, 108.5f, 111.5f, 114.5f, 130.5f, 133.5f};
+    for (float x : ground) {
+        obstacle(world, kStoneSlab, x, -0.25f);
+    }
+    obstacle(world, kTarPad, 65.0f, 0.125f);
+    for (float x : {12.5f, 15.5f, 40.5f}) {
+        obstacle(world, kStoneSlab, x, 6.0f);
+    }
+    obstacle(world, kPineCrate, 12.0f, 6.75f);
+    obstacle(world, kPineCrate, 13.0f, 6.75f);
+    obstacle(world, kPineCrate, 12.5f, 7.75f);
+    obstacle(world, kEmberKeg, 16.0f, 6.75f);
+    obstacle(world, kPineCrate, 62.0f, 0.5f);
+    obstacle(world, kPineCrate, 63.0f, 0.5f);
+    obstacle(world, kThornBush, 108.0f, 0.5f);
+    obstacle(world, kThornBush, 113.0f, 0.5f);
+    obstacle(world, kSeaMine, 122.0f, 6.0f);
+    obstacle(world, kPebbleCannon, 132.0f, 1.0f);
+    const struct {
+        int32_t kind; // heavy 0, speed 2, slow 3, sticky 5, clone 10
+        float x;
+        float y;
+    } items[] = {{2, 8.0f, 6.0f}, {0, 18.0f, 7.5f}, {10, 26.0f, 6.0f}, {5, 40.0f, 7.0f}, {3, 75.0f, 4.0f},
+                 {2, 118.0f, 3.0f}};
+    // The items hang where they are placed until an avatar comes near.
+    for (const auto& item : items) {
+        q::Item* made = q::placeItemOfKind(item.kind, q::Position{item.x, item.y, 0.0f});
+        made->setDynamic(false);
+        place(world, made, item.x, item.y);
+    }
+    auto* fan = place(world, new q::BlowVacuum(), 4.0f, 9.5f);
+    fan->setPlacementAll(q::Position{4.0f, 9.5f, 0.0f}, 3.14159265f, 1.0f, 1.0f);
+    fan->blowStrength = 20.0f;
+    fan->blowWidth = 2.0f;
+    fan->blowHeight = 3.0f;
+    auto* magnet = place(world, new q::Magnet(), 9.5f, 8.5f);
+    magnet->strength = 30.0f;
+    magnet->radius = 1.5f;
+}
+
 bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(level.timeOfDay));
@@ -103,6 +156,9 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
     place(world, new q::EndPoint(), last, 5.0f);
     if (level.physics) {
         addPhysicsSample(world);
+    }
+    if (level.number == 1) {
+        addFirstFlight(world);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
     ByteBuffer bytes;
@@ -139,7 +195,7 @@ int main(int argc, char** argv) {
     }
     q::registerGameLibraries();
     std::string error;
-    if (!tools::loadObstacleData(folder, error)) {
+    if (!tools::loadObstacleData(folder, error) || !tools::loadItemData(folder, error)) {
         std::fprintf(stderr, "level-make: %s\n", error.c_str());
         return 1;
     }
