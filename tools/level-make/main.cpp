@@ -9,6 +9,7 @@
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/elements/scenery/Background.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/player/ItemKinds.h"
@@ -20,6 +21,7 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
+#include "tools/common/SceneryData.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -90,7 +92,8 @@ void addPhysicsSample(World& world) {
 // Level 1. Up to the first middle checkpoint the band the avatar flies in (up to 4 m above the
 // ground) stays open: a ground of slabs, and above the band a shelf of slabs with crates and an ember
 // keg, hanging items to reach for, a fan blowing down from the top and a magnet. Past it stand crates
-// and a tar pad on the ground, thorn bushes that kill, a sea mine and a pebble cannon.
+// and a tar pad on the ground, thorn bushes that kill, a sea mine and a pebble cannon. Clouds and
+// far hills make its scenery.
 void addFirstFlight(World& world) {
     constexpr int32_t kPineCrate = 2;
     constexpr int32_t kThornBush = 6;
@@ -134,6 +137,20 @@ void addFirstFlight(World& world) {
     auto* magnet = place(world, new q::Magnet(), 9.5f, 8.5f);
     magnet->strength = 30.0f;
     magnet->radius = 1.5f;
+    // Scenery of the level's time of day (dawn, the first theme) on the two far layers that move
+    // slower than play: clouds (graphic 5, layer 8) and far hills (graphic 6, layer 9).
+    const struct {
+        int32_t graphic;
+        float x;
+        float y;
+    } scenery[] = {{5, 6.0f, 8.0f}, {5, 20.0f, 7.0f}, {5, 45.0f, 8.5f}, {6, 4.0f, 2.5f}, {6, 16.0f, 2.5f},
+                   {6, 40.0f, 2.5f}};
+    for (const auto& piece : scenery) {
+        if (XmlNode* definition = GameData::instance()->findBackground(0, piece.graphic)) {
+            place(world, new q::Background(definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f), piece.x,
+                  piece.y);
+        }
+    }
 }
 
 bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
@@ -195,7 +212,8 @@ int main(int argc, char** argv) {
     }
     q::registerGameLibraries();
     std::string error;
-    if (!tools::loadObstacleData(folder, error) || !tools::loadItemData(folder, error)) {
+    if (!tools::loadObstacleData(folder, error) || !tools::loadItemData(folder, error) ||
+        !tools::loadSceneryData(folder, error)) {
         std::fprintf(stderr, "level-make: %s\n", error.c_str());
         return 1;
     }
