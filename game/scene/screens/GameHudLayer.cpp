@@ -491,8 +491,10 @@ void capturePublishPreview(EditorPublishPreview& layer, World& world) {
     }
     layer.setCaptures(nullptr, nullptr);
     engine::Node* source = dynamic_cast<engine::Node*>(world.m_renderLayer);
-    engine::Image* normal = thumbnailCapture()(source, true, false);
+    // The flash of the normal picture stays on the running scene while it fades, and no picture is
+    // taken while a flash shows: the large one goes first.
     engine::Image* large = thumbnailCapture()(source, false, true);
+    engine::Image* normal = thumbnailCapture()(source, true, false);
     layer.setCaptures(normal, large);
     if (!normal || !large) {
         return;

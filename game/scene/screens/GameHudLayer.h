@@ -51,8 +51,8 @@ public:
 using ThumbnailCapture = std::function<engine::Image*(engine::Node* node, bool flash, bool large)>;
 ThumbnailCapture& thumbnailCapture();
 
-// The publish layer's screenshot: captures the world's render layer twice (normal size with the
-// flash, large without), shows the normal one in the preview frame and pauses the world. Nothing
+// The publish layer's screenshot: captures the world's render layer twice (large without the
+// flash, then normal size with it), shows the normal one in the preview frame and pauses the world. Nothing
 // outside the capture step, while the layer animates, or when a capture fails.
 void capturePublishPreview(EditorPublishPreview& layer, World& world);
 

@@ -316,7 +316,8 @@ TEST_F(GameHudGlTest, PublishPreviewCapturesTwiceShowsThePictureAndPauses) {
         fail = c.failing;
         world->m_paused = false;
         capturePublishPreview(publish, *world);
-        EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{true, false}, {false, true}})) << c.what;
+        // The large picture first: the normal one's flash would refuse a later capture.
+        EXPECT_EQ(calls, (std::vector<std::pair<bool, bool>>{{false, true}, {true, false}})) << c.what;
         EXPECT_EQ(world->m_paused, c.paused) << c.what;
         EXPECT_EQ(publish.animations, c.animations) << c.what;
         if (pictures && !c.failing) {
@@ -334,6 +335,23 @@ TEST_F(GameHudGlTest, PublishPreviewCapturesTwiceShowsThePictureAndPauses) {
     calls.clear();
     capturePublishPreview(idle, *world);
     EXPECT_TRUE(calls.empty());
+}
+
+// With the game's own capture, which refuses to capture while its flash shows: both pictures are
+// taken, the normal one with the flash and the camera sound, the large one without, and the world
+// pauses behind the preview.
+TEST_F(GameHudGlTest, PublishPreviewWithTheGamesCaptureSoundsTheCameraOnce) {
+    start();
+    FakePublish publish;
+    engine::Node* pictures = publish.addPreviewNodes();
+    const int32_t before = soundsOf(134);
+    capturePublishPreview(publish, *world);
+    EXPECT_EQ(soundsOf(134), before + 1);
+    ASSERT_NE(publish.normal, nullptr);
+    ASSERT_NE(publish.large, nullptr);
+    EXPECT_GT(publish.large->getWidth(), publish.normal->getWidth());
+    EXPECT_EQ(pictures->getChildCount(), 1u);
+    EXPECT_TRUE(world->m_paused);
 }
 
 TEST_F(GameHudGlTest, ControllerHintAndCheckpointInfo) {
