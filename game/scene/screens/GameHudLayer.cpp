@@ -495,6 +495,12 @@ void capturePublishPreview(EditorPublishPreview& layer, World& world) {
     // taken while a flash shows: the large one goes first.
     engine::Image* large = thumbnailCapture()(source, false, true);
     engine::Image* normal = thumbnailCapture()(source, true, false);
+    // The captures are ours; the layer retains what it keeps.
+    for (engine::Image* image : {large, normal}) {
+        if (image) {
+            image->autorelease();
+        }
+    }
     layer.setCaptures(normal, large);
     if (!normal || !large) {
         return;

@@ -26,7 +26,7 @@ public:
     // The capture step is active and the in/out animation is idle.
     virtual bool captureStepActive() const = 0;
     virtual bool animatorIdle() const = 0;
-    // Releases the two previous captures and keeps these (either may be null).
+    // Releases the two previous captures and retains these (either may be null).
     virtual void setCaptures(engine::Image* normal, engine::Image* large) = 0;
     // The layer's node, whose child 102 holds the preview frame (child 1) with the picture holder
     // (its child 555).
@@ -47,7 +47,8 @@ public:
     virtual EditorPublishPreview* publishLayer() = 0;
 };
 
-// Renders a node into a level thumbnail (captureLevelThumbnail); tests replace it. Null on failure.
+// Renders a node into a level thumbnail (captureLevelThumbnail): a new image the caller owns, null
+// on failure; tests replace it.
 using ThumbnailCapture = std::function<engine::Image*(engine::Node* node, bool flash, bool large)>;
 ThumbnailCapture& thumbnailCapture();
 

@@ -295,7 +295,7 @@ TEST_F(GameHudGlTest, PublishPreviewCapturesTwiceShowsThePictureAndPauses) {
         const int h = large ? 384 : 192;
         std::vector<unsigned char> pixels(static_cast<size_t>(w * h * 4), 128);
         image->initWithRawData(pixels.data(), static_cast<int>(pixels.size()), w, h, 8, false);
-        image->autorelease();
+        // Owned by the caller, as the game's capture's are.
         return image;
     };
     struct Case {
