@@ -4,6 +4,7 @@
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
 #include "platform/NullAudioBackend.h"
@@ -293,7 +294,7 @@ TEST_F(TriggerButtonTest, ThePressAndTheFiringAreHeardAtTheButtonOnceEach) {
 }
 
 // The definitions and bodies the game ships make a button that a box dropped on it fires, and give
-// the area trigger its editor body.
+// the area trigger and every value source their editor bodies.
 TEST_F(TriggerButtonTest, TheSampleDataSetsButtonIsFiredByABoxDroppedOnIt) {
     dropWorld();
     GameDataFolder sample(QUILLOW_SAMPLE_DATA);
@@ -320,6 +321,16 @@ TEST_F(TriggerButtonTest, TheSampleDataSetsButtonIsFiredByABoxDroppedOnIt) {
     }
     EXPECT_EQ(out->runs, 1);
     EXPECT_TRUE(button->pressed);
+
+    world->m_editor = true;
+    for (int32_t kind = 0; kind < 10; ++kind) {
+        std::unique_ptr<q::GameObject> source(q::objectFactoryCreate(q::ObjectType::ValueSource, kind));
+        ASSERT_NE(source, nullptr) << kind;
+        source->createBody(q::Position{}, 0.0f);
+        ASSERT_NE(source->body(), nullptr) << "value source " << kind << " has its picking body";
+        EXPECT_NE(source->body()->GetFixtureList(), nullptr) << kind;
+        source->destroyBody();
+    }
     dropWorld();
 }
 
