@@ -5,6 +5,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/primitives/LayerColorWithBorder.h"
+#include "game/logic/Filter.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSourceCurve.h"
 #include "game/logic/ValueSourceInputs.h"
@@ -35,6 +36,7 @@ const char kTools[] = R"(<tools>
     <area gfx="menu-box.png" collision="pick"/>
   </triggers>
   <events><gameLogic gfx="menu-box.png" collision="pick"/></events>
+  <filters><compare gfx="menu-box.png" collision="pick"/><delay gfx="menu-box.png" collision="pick"/></filters>
   <valuesources><curve gfx="menu-box.png" collision="pick"/><toggle gfx="menu-box.png" collision="pick"/></valuesources>
 </tools>)";
 
@@ -133,7 +135,8 @@ TEST_F(LogicEditorTest, PickingBodiesOnlyInAnEditorWorldOutsideItsPlayModes) {
         world->m_editor = c.editor;
         mode = c.mode;
         std::vector<q::GameObject*> objects = {new TriggerHit(), new TriggerInterval(), new TriggerInput(),
-                                               new Event(8), new ValueSourceCurve(), new ValueSourceToggle()};
+                                               new Event(8), new ValueSourceCurve(), new ValueSourceToggle(),
+                                               new FilterCompare(), new FilterDelay()};
         for (q::GameObject* object : objects) {
             const int32_t tag = world->m_bodyCounter;
             object->createBody(q::Position{3.0f, 4.0f, 0.0f}, 0.5f);
@@ -181,7 +184,7 @@ TEST_F(LogicEditorTest, TheIconShowsTheDefinitionsFrameAtTheBody) {
     EXPECT_EQ(played->sprite(), nullptr) << "no body in test play, so no icon";
 }
 
-TEST_F(LogicEditorTest, AValueSourceShowsItsIconWhereItIsPlacedWhileEditing) {
+TEST_F(LogicEditorTest, ValueSourcesAndFiltersShowTheirIconWhereTheyArePlacedWhileEditing) {
     const struct Case {
         const char* name;
         bool editor;
@@ -196,22 +199,26 @@ TEST_F(LogicEditorTest, AValueSourceShowsItsIconWhereItIsPlacedWhileEditing) {
         world->m_editor = c.editor;
         mode = c.mode;
         renderer.added.clear();
-        auto* curve = add(new ValueSourceCurve());
-        curve->createBody(q::Position{2.0f, 1.0f, 0.0f}, 0.0f);
-        engine::Sprite* sprite = curve->sprite();
-        ASSERT_EQ(sprite != nullptr, c.icon) << c.name;
-        if (!sprite) {
-            EXPECT_TRUE(renderer.added.empty()) << c.name;
-            continue;
+        for (q::GameObject* object : {static_cast<q::GameObject*>(new ValueSourceCurve()),
+                                      static_cast<q::GameObject*>(new FilterDelay())}) {
+            renderer.added.clear();
+            add(object);
+            object->createBody(q::Position{2.0f, 1.0f, 0.0f}, 0.0f);
+            engine::Sprite* sprite = object->sprite();
+            ASSERT_EQ(sprite != nullptr, c.icon) << c.name << " " << object->typeId();
+            if (!sprite) {
+                EXPECT_TRUE(renderer.added.empty()) << c.name;
+                continue;
+            }
+            EXPECT_FLOAT_EQ(sprite->getPosition().x, 128.0f);
+            EXPECT_FLOAT_EQ(sprite->getPosition().y, 64.0f);
+            EXPECT_FLOAT_EQ(sprite->getAnchorPoint().x, 0.25f);
+            ASSERT_EQ(renderer.added.size(), 1u);
+            EXPECT_EQ(renderer.added[0].sprite, sprite);
+            EXPECT_EQ(renderer.added[0].order, -999);
+            object->setPosition(q::Position{3.0f, 1.0f, 0.0f});
+            EXPECT_FLOAT_EQ(sprite->getPosition().x, 192.0f) << "the icon follows the editor's move";
         }
-        EXPECT_FLOAT_EQ(sprite->getPosition().x, 128.0f);
-        EXPECT_FLOAT_EQ(sprite->getPosition().y, 64.0f);
-        EXPECT_FLOAT_EQ(sprite->getAnchorPoint().x, 0.25f);
-        ASSERT_EQ(renderer.added.size(), 1u);
-        EXPECT_EQ(renderer.added[0].sprite, sprite);
-        EXPECT_EQ(renderer.added[0].order, -999);
-        curve->setPosition(q::Position{3.0f, 1.0f, 0.0f});
-        EXPECT_FLOAT_EQ(sprite->getPosition().x, 192.0f) << "the icon follows the editor's move";
     }
 }
 

@@ -294,7 +294,7 @@ TEST_F(TriggerButtonTest, ThePressAndTheFiringAreHeardAtTheButtonOnceEach) {
 }
 
 // The definitions and bodies the game ships make a button that a box dropped on it fires, and give
-// the area trigger and every value source their editor bodies.
+// the area trigger, every value source and every filter their editor bodies.
 TEST_F(TriggerButtonTest, TheSampleDataSetsButtonIsFiredByABoxDroppedOnIt) {
     dropWorld();
     GameDataFolder sample(QUILLOW_SAMPLE_DATA);
@@ -323,13 +323,19 @@ TEST_F(TriggerButtonTest, TheSampleDataSetsButtonIsFiredByABoxDroppedOnIt) {
     EXPECT_TRUE(button->pressed);
 
     world->m_editor = true;
-    for (int32_t kind = 0; kind < 10; ++kind) {
-        std::unique_ptr<q::GameObject> source(q::objectFactoryCreate(q::ObjectType::ValueSource, kind));
-        ASSERT_NE(source, nullptr) << kind;
-        source->createBody(q::Position{}, 0.0f);
-        ASSERT_NE(source->body(), nullptr) << "value source " << kind << " has its picking body";
-        EXPECT_NE(source->body()->GetFixtureList(), nullptr) << kind;
-        source->destroyBody();
+    const struct Kinds {
+        int32_t type;
+        int32_t count;
+    } kinds[] = {{q::ObjectType::ValueSource, 10}, {q::ObjectType::Filter, 3}};
+    for (const Kinds& k : kinds) {
+        for (int32_t kind = 0; kind < k.count; ++kind) {
+            std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(k.type, kind));
+            ASSERT_NE(object, nullptr) << k.type << " " << kind;
+            object->createBody(q::Position{}, 0.0f);
+            ASSERT_NE(object->body(), nullptr) << k.type << " " << kind << " has its picking body";
+            EXPECT_NE(object->body()->GetFixtureList(), nullptr) << k.type << " " << kind;
+            object->destroyBody();
+        }
     }
     dropWorld();
 }
