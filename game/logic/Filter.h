@@ -42,8 +42,8 @@ public:
     int32_t readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                              const ReceiverMap& receivers);
 
-    // The kind's element under "filters" of tools.xml (the logic object's `definition`) is null
-    // without one.
+    // 0 compare, 1 delay, 2 item. The kind's element under "filters" of tools.xml is the logic
+    // object's `definition` (null without one).
     int32_t filterKind = 0;
 
 protected:
