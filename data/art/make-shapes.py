@@ -138,6 +138,14 @@ TOOLS = {name: body(circle(16, sensor=1)) for name in
          ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance", "filler-rectangle",
           "filler-circle", "label", "toner")}
 TOOLS["portal-bg"] = portal(80)
+# The area trigger's editor handle, and the button: a pedestal 2 m wide whose top is 0.9 m above
+# its origin, a cap (1.6 m above the origin while up) and the shaft that hangs 0.7 m below the cap.
+TOOLS["trigger-area"] = body(circle(16, sensor=1))
+# Every value source and filter is picked by the same handle.
+TOOLS["logic-handle"] = body(circle(16, sensor=1))
+TOOLS["button-base"] = body(box(128, 115))
+TOOLS["button"] = body(box(56, 20, density=0.5))
+TOOLS["button-shaft"] = body(box(16, 64, density=0.5))
 TOOLS["portal-cube-bg"] = portal(56)
 # The times of day have their own, slightly rounder, versions of the ground pieces.
 TIME_OF_DAY = {

@@ -182,7 +182,9 @@ def main():
            "portal-glow-2.png", "portal-mask.png", "portal-cube-bg.png", "portal-cube-light-1.png",
            "portal-cube-glow-1.png", "portal-cube-light-2.png", "portal-cube-glow-2.png",
            "portal-mask-2.png", "portal-loop-light-1.png", "portal-loop-glow-1.png",
-           "portal-loop-light-2.png", "portal-loop-glow-2.png"],
+           "portal-loop-light-2.png", "portal-loop-glow-2.png",
+           "button-base.png", "button-shaft.png", "button.png", "button-base-light-1.png",
+           "button-base-light-2.png", "button-light.png", "button-glow-light.png"],
           drawn={name: glow((255, 120, 120) if name == "lazer-hit.png" else (150, 200, 255))
                  for name in ("lazer-hit.png", "portal-glow-1.png", "portal-glow-2.png",
                               "portal-cube-glow-1.png", "portal-cube-glow-2.png",

@@ -49,8 +49,10 @@ std::string Filter::name() const {
 }
 
 void Filter::createBody(const Position& position, float angle) {
-    setPlacement(position, angle);
-    setTransform(position, angle);
+    createEditorBody(position, angle);
+    if (m_body && !m_sprite) {
+        createEditorIcon();
+    }
 }
 
 void Filter::copyFilterBase(Filter& copy) const {

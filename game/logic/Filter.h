@@ -28,7 +28,8 @@ public:
     bool editorCapabilityA() const override { return false; }
     int32_t outputPropertyId(int32_t) const override { return 11; }
     SignalReceiver* receiver() override { return this; }
-    // Stores the placement; the picking body exists only in the editor.
+    // Stores the placement; in the editor outside its play modes a picking body of the
+    // definition's "collision" shape is made there, with the icon of its "gfx" frame.
     void createBody(const Position& position, float angle) override;
 
     uint8_t receive() override { return process(); }
@@ -41,9 +42,9 @@ public:
     int32_t readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                              const ReceiverMap& receivers);
 
+    // 0 compare, 1 delay, 2 item. The kind's element under "filters" of tools.xml is the logic
+    // object's `definition` (null without one).
     int32_t filterKind = 0;
-    // The kind's element under "filters" of tools.xml; null without one.
-    const XmlNode* definition = nullptr;
 
 protected:
     // The kind's own fields, after the connection record (and the older records' position).

@@ -47,7 +47,9 @@ void LogicObject::createEditorIcon() {
     if (!world || !world->m_editor || !m_body) {
         return;
     }
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(name());
+    // The frame of the definition's "gfx" (kinds may name themselves otherwise).
+    engine::SpriteFrame* frame =
+        engine::SpriteFrameCache::instance()->findFrame(xmlTextAttributeOr(definition, "gfx", ""));
     if (!frame) {
         return;
     }

@@ -11,6 +11,9 @@
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ShapeCache.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "engine/scene/primitives/LayerColorWithBorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +55,83 @@ TriggerArea::TriggerArea() : Trigger(0) {
     GameData::instance();
     if (const XmlNode* triggers = firstChildElement(rootElement(&toolsDocument), "triggers")) {
         definition = firstChildElement(triggers, "area");
+    }
+}
+
+TriggerArea::~TriggerArea() {
+    removeBorder();
+}
+
+void TriggerArea::removeBorder() {
+    if (!border) {
+        return;
+    }
+    if (World* world = World::instance(); world && world->m_renderLayer) {
+        world->m_renderLayer->removeNode(border);
+    }
+    border->release();
+    border = nullptr;
+}
+
+void TriggerArea::createEditorVisuals() {
+    World* world = World::instance();
+    if (!world || !world->m_editor || !m_body) {
+        return;
+    }
+    if (!m_sprite) {
+        createEditorIcon();
+    }
+    removeBorder();
+    border = engine::ui::LayerColorWithBorder::create(engine::Color4B{0, 255, 0, 150}, width * pointsPerMetre,
+                                                      height * pointsPerMetre, engine::Color4B{0, 255, 0, 255});
+    if (!border) {
+        return;
+    }
+    border->retain();
+    border->setAnchorPoint(engine::Point(0.5f, 0.5f));
+    border->setIgnoreAnchorForPosition(false);
+    placeBorder();
+    border->setBlendFunc(engine::BlendFunc{0x0302, 0x0303});
+    border->setVisible(isVisible());
+    if (world->m_renderLayer) {
+        world->m_renderLayer->addNode(border, layer(), zOrder(), 0);
+    }
+}
+
+void TriggerArea::placeBorder() {
+    if (border && m_body) {
+        const b2Vec2& p = m_body->GetPosition();
+        border->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
+        border->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
+    }
+}
+
+void TriggerArea::setPosition(const Position& position) {
+    Trigger::setPosition(position);
+    placeBorder();
+}
+
+void TriggerArea::setAngle(float angle) {
+    Trigger::setAngle(angle);
+    placeBorder();
+}
+
+void TriggerArea::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    if (border) {
+        border->setVisible(visible);
+    }
+    const World* world = World::instance();
+    const bool editing = world && world->m_editor;
+    if (visible) {
+        if (!editing) {
+            setActive(true);
+        } else if (!editorPlaying() &&
+                   (!WorldServices::editedLayer || WorldServices::editedLayer() == layer())) {
+            setActive(true);
+        }
+    } else if (editing && !editorPlaying()) {
+        setActive(false);
     }
 }
 
@@ -160,6 +240,9 @@ void TriggerArea::createBody(const Position& position, float angle) {
     m_placementPosition = m_previousPosition = Position{p.x, p.y, 0.0f};
     m_placementAngle = m_previousAngle = m_body->GetAngle();
     computeBoundingRadius();
+    if (editingLevel()) {
+        createEditorVisuals();
+    }
 }
 
 void TriggerArea::applyCollisionFilter(const b2Filter& filter) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace engine::ui {
+class LayerColorWithBorder;
+}
+
 namespace q::SignalSystem {
 
 // A rectangular sensor (trigger kind 0) that fires output 0 when a body of a chosen class starts
@@ -21,6 +25,7 @@ namespace q::SignalSystem {
 class TriggerArea : public Trigger {
 public:
     TriggerArea();
+    ~TriggerArea() override;
 
     std::string name() const override { return "Area trigger"; }
     int32_t outputPropertyId(int32_t) const override { return 8; }
@@ -37,7 +42,14 @@ public:
     // Empties the outputs and takes the editor lines of the targets away (the list stays).
     void disconnectAll() override;
     GameObject* clone() const override;
+    // The sensor box at the transform; in the editor outside its play modes also the picking
+    // fixtures, the icon and the green rectangle of the box (border).
     void createBody(const Position& position, float angle) override;
+    // The editor's moves carry the rectangle along.
+    void setPosition(const Position& position) override;
+    void setAngle(float angle) override;
+    // Shows or hides the icon and the rectangle; the body follows as the hit trigger's does.
+    void setVisible(bool visible) override;
     // The object's filter reaches the editor's picking fixtures only: the sensor box keeps its own,
     // also when the world's time stop switches the trigger between dynamic and static.
     void applyCollisionFilter(const b2Filter& filter) override;
@@ -63,7 +75,13 @@ public:
     // no spawned object fires an area trigger through a listed emitter.
     static inline std::function<bool(const GameObject* emitter, const GameObject* object)> spawnedBy;
 
-    const XmlNode* definition = nullptr;
+private:
+    void createEditorVisuals();
+    void placeBorder();
+    void removeBorder();
+
+public:
+
     float width = 4.0f;
     float height = 4.0f;
     bool fireOnce = true;
@@ -71,6 +89,9 @@ public:
     bool savedEnabled = true;
     b2Vec2 m_pendingForce{0.0f, 0.0f};
     float m_pendingTorque = 0.0f;
+    // The editor's rectangle of the box, filed with the world's render layer (null outside the
+    // editor).
+    engine::ui::LayerColorWithBorder* border = nullptr;
     // Forces that other objects deposit this tick (magnets, fans, force objects, emitter pushes).
     b2Vec2 pendingForce() const override { return m_pendingForce; }
     float pendingTorque() const override { return m_pendingTorque; }

@@ -54,6 +54,11 @@ int32_t runningTick() {
 
 ValueSource::ValueSource(int32_t kind) : sourceKind(kind) {
     alwaysActive = true;
+    static const char* const keys[] = {"curve",     "random", "variable", "distance", "operation",
+                                       "objectInfo", "angle", "delay",    "function", "toggle"};
+    if (kind >= 0 && kind < 10) {
+        definition = lookUpDefinition("valuesources", keys[kind]);
+    }
 }
 
 ValueSource::~ValueSource() = default;
@@ -63,9 +68,11 @@ std::string ValueSource::name() const {
 }
 
 void ValueSource::createBody(const Position& position, float angle) {
-    setPlacement(position, angle);
-    setTransform(position, angle);
+    createEditorBody(position, angle);
     if (editorWorld()) {
+        if (m_body && !m_sprite) {
+            createEditorIcon();
+        }
         valueLabel = "0.0";
     }
 }

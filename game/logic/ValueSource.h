@@ -45,8 +45,9 @@ public:
     bool editorCapabilityA() const override { return false; }
     int32_t outputPropertyId(int32_t slot) const override { return slot == 0 ? 20 : NoProperty; }
     std::string name() const override;
-    // Stores the placement; the picking body exists only in the editor. In an editor world the value
-    // label appears, showing "0.0".
+    // Stores the placement. In the editor outside its play modes a picking body of the definition's
+    // "collision" shape is made there, with the icon of its "gfx" frame; in an editor world the
+    // value label appears, showing "0.0".
     void createBody(const Position& position, float angle) override;
     // A level (re)start: the kind restores its run state (restartState), then the value is computed
     // and pushed to every target unconditionally, without a signal, and the label shows it.

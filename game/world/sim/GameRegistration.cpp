@@ -14,6 +14,7 @@
 #include "game/player/Item.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/AvatarSetup.h"
+#include "game/world/sim/GamePropertyFacts.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/LogicWorldActions.h"
 #include "game/world/sim/WorldSimulationSetup.h"
@@ -45,6 +46,7 @@ void registerGameLibraries() {
     registerWorldSimulation();
     installAvatarServices();
     installElementWiring();
+    installPropertyFacts();
 }
 
 } // namespace q

@@ -4,6 +4,11 @@
 #include "engine/core/containers/Dictionary.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/primitives/LayerColorWithBorder.h"
+#include "game/logic/Filter.h"
+#include "game/logic/TriggerArea.h"
+#include "game/logic/ValueSourceCurve.h"
+#include "game/logic/ValueSourceInputs.h"
 #include "game/world/physics/ShapeCache.h"
 #include "tests/support/GameDataFolder.h"
 #include "tests/support/SpriteTestSupport.h"
@@ -28,8 +33,11 @@ const char kTools[] = R"(<tools>
     <hit gfx="menu-box.png" collision="pick"/>
     <interval gfx="menu-box.png" collision="pick"/>
     <input gfx="no-such-frame.png" collision="pick"/>
+    <area gfx="menu-box.png" collision="pick"/>
   </triggers>
   <events><gameLogic gfx="menu-box.png" collision="pick"/></events>
+  <filters><compare gfx="menu-box.png" collision="pick"/><delay gfx="menu-box.png" collision="pick"/></filters>
+  <valuesources><curve gfx="menu-box.png" collision="pick"/><toggle gfx="menu-box.png" collision="pick"/></valuesources>
 </tools>)";
 
 const char kShapes[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -53,11 +61,21 @@ struct RecordingRenderer : NullWorldRenderer {
     void addSprite(engine::Sprite* sprite, int32_t layer, int32_t z, int32_t order, bool) override {
         added.push_back({sprite, layer, z, order});
     }
+    void addNode(engine::Node* node, int32_t layer, int32_t z, int32_t order) override {
+        nodes.push_back({node, layer, z, order});
+    }
+    void removeNode(engine::Node* node) override { removedNodes.push_back(node); }
     struct Added {
         engine::Sprite* sprite;
         int32_t layer, z, order;
     };
+    struct AddedNode {
+        engine::Node* node;
+        int32_t layer, z, order;
+    };
     std::vector<Added> added;
+    std::vector<AddedNode> nodes;
+    std::vector<engine::Node*> removedNodes;
 };
 
 struct LogicEditorTest : ::testing::Test {
@@ -117,7 +135,8 @@ TEST_F(LogicEditorTest, PickingBodiesOnlyInAnEditorWorldOutsideItsPlayModes) {
         world->m_editor = c.editor;
         mode = c.mode;
         std::vector<q::GameObject*> objects = {new TriggerHit(), new TriggerInterval(), new TriggerInput(),
-                                               new Event(8)};
+                                               new Event(8), new ValueSourceCurve(), new ValueSourceToggle(),
+                                               new FilterCompare(), new FilterDelay()};
         for (q::GameObject* object : objects) {
             const int32_t tag = world->m_bodyCounter;
             object->createBody(q::Position{3.0f, 4.0f, 0.0f}, 0.5f);
@@ -163,6 +182,115 @@ TEST_F(LogicEditorTest, TheIconShowsTheDefinitionsFrameAtTheBody) {
     played->createBody(q::Position{}, 0.0f);
     played->createEditorIcon();
     EXPECT_EQ(played->sprite(), nullptr) << "no body in test play, so no icon";
+}
+
+TEST_F(LogicEditorTest, ValueSourcesAndFiltersShowTheirIconWhereTheyArePlacedWhileEditing) {
+    const struct Case {
+        const char* name;
+        bool editor;
+        int32_t mode;
+        bool icon;
+    } cases[] = {
+        {"editing", true, 0, true},
+        {"play", false, 0, false},
+        {"test play", true, 2, false},
+    };
+    for (const Case& c : cases) {
+        world->m_editor = c.editor;
+        mode = c.mode;
+        renderer.added.clear();
+        for (q::GameObject* object : {static_cast<q::GameObject*>(new ValueSourceCurve()),
+                                      static_cast<q::GameObject*>(new FilterDelay())}) {
+            renderer.added.clear();
+            add(object);
+            object->createBody(q::Position{2.0f, 1.0f, 0.0f}, 0.0f);
+            engine::Sprite* sprite = object->sprite();
+            ASSERT_EQ(sprite != nullptr, c.icon) << c.name << " " << object->typeId();
+            if (!sprite) {
+                EXPECT_TRUE(renderer.added.empty()) << c.name;
+                continue;
+            }
+            EXPECT_FLOAT_EQ(sprite->getPosition().x, 128.0f);
+            EXPECT_FLOAT_EQ(sprite->getPosition().y, 64.0f);
+            EXPECT_FLOAT_EQ(sprite->getAnchorPoint().x, 0.25f);
+            ASSERT_EQ(renderer.added.size(), 1u);
+            EXPECT_EQ(renderer.added[0].sprite, sprite);
+            EXPECT_EQ(renderer.added[0].order, -999);
+            object->setPosition(q::Position{3.0f, 1.0f, 0.0f});
+            EXPECT_FLOAT_EQ(sprite->getPosition().x, 192.0f) << "the icon follows the editor's move";
+        }
+    }
+}
+
+TEST_F(LogicEditorTest, TheAreaShowsItsIconAndAGreenRectangleOfItsBoxWhileEditing) {
+    const struct Case {
+        const char* name;
+        bool editor;
+        int32_t mode;
+        bool visuals;
+    } cases[] = {
+        {"editing", true, 0, true},
+        {"play", false, 0, false},
+        {"test play", true, 2, false},
+    };
+    for (const Case& c : cases) {
+        world->m_editor = c.editor;
+        mode = c.mode;
+        renderer.added.clear();
+        renderer.nodes.clear();
+        auto* area = add(new TriggerArea());
+        area->width = 4.0f;
+        area->height = 2.0f;
+        area->createBody(q::Position{2.0f, 1.0f, 0.0f}, 0.5f);
+        ASSERT_NE(area->body(), nullptr) << c.name << ": the sensor box is always there";
+        EXPECT_EQ(area->sprite() != nullptr, c.visuals) << c.name;
+        ASSERT_EQ(area->border != nullptr, c.visuals) << c.name;
+        if (!c.visuals) {
+            EXPECT_TRUE(renderer.nodes.empty()) << c.name;
+            world->removeObject(area, true);
+            continue;
+        }
+        engine::ui::LayerColorWithBorder* border = area->border;
+        EXPECT_EQ(border->getContentSize().width, 256.0f);
+        EXPECT_EQ(border->getContentSize().height, 128.0f);
+        EXPECT_EQ(border->getColor().r, 0);
+        EXPECT_EQ(border->getColor().g, 255);
+        EXPECT_EQ(border->getColor().b, 0);
+        EXPECT_EQ(border->getOpacity(), 150);
+        EXPECT_EQ(border->getBorderColor().g, 255);
+        EXPECT_EQ(border->getBorderColor().a, 255);
+        EXPECT_EQ(border->getBorderColor().r + border->getBorderColor().b, 0);
+        EXPECT_FLOAT_EQ(border->getAnchorPoint().x, 0.5f);
+        EXPECT_FLOAT_EQ(border->getAnchorPoint().y, 0.5f);
+        EXPECT_FALSE(border->isIgnoreAnchorForPosition()) << "placed by its centre";
+        EXPECT_FLOAT_EQ(border->getPosition().x, 128.0f);
+        EXPECT_FLOAT_EQ(border->getPosition().y, 64.0f);
+        EXPECT_NEAR(border->getRotation(), -0.5f * q::radiansToDegrees, 1e-3f);
+        EXPECT_EQ(border->getBlendFunc().src, 0x0302u);
+        EXPECT_EQ(border->getBlendFunc().dst, 0x0303u);
+        ASSERT_EQ(renderer.nodes.size(), 1u);
+        EXPECT_EQ(renderer.nodes[0].node, border);
+        EXPECT_EQ(renderer.nodes[0].layer, area->layer());
+        EXPECT_EQ(renderer.nodes[0].z, area->zOrder());
+
+        area->setPosition(q::Position{5.0f, 6.0f, 0.0f});
+        EXPECT_FLOAT_EQ(border->getPosition().x, 320.0f) << "the rectangle follows the editor's move";
+        EXPECT_FLOAT_EQ(border->getPosition().y, 384.0f);
+        area->setAngle(0.0f);
+        EXPECT_NEAR(border->getRotation(), 0.0f, 1e-4f);
+        area->setVisible(false);
+        EXPECT_FALSE(border->isVisible());
+        area->setVisible(true);
+        EXPECT_TRUE(border->isVisible());
+
+        area->setScale(area->scale() / 2.0f);
+        ASSERT_NE(area->border, nullptr);
+        EXPECT_EQ(renderer.removedNodes.back(), border) << "the old rectangle leaves the render layer";
+        EXPECT_EQ(area->border->getContentSize().width, 128.0f) << "a new one of the scaled box";
+        engine::Node* last = area->border;
+        world->removeObject(area, true);
+        EXPECT_EQ(renderer.removedNodes.back(), last);
+    }
 }
 
 TEST_F(LogicEditorTest, ClonesCarryTheirSettingsConnectionsAndTargets) {

@@ -1,11 +1,16 @@
 #include "LogicTestSupport.h"
 
+#include "app/gamedata/XmlElements.h"
+#include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
+#include "platform/NullAudioBackend.h"
 #include "tests/support/GameDataFolder.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WaveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -73,16 +78,26 @@ struct TriggerButtonTest : ::testing::Test {
         folder.write("tools.xml", toolsXml);
         EXPECT_TRUE(folder.load());
         shapes.write("bodies.plist", bodyList());
+        makeWorld(shapes.path("bodies.plist"));
+    }
+    ~TriggerButtonTest() override {
+        dropWorld();
         ShapeCache::instance().clear();
-        EXPECT_TRUE(ShapeCache::instance().loadBodies(shapes.path("bodies.plist"), ""));
+    }
+    // The bodies of the file in the shape cache, and a new world that hears the contacts.
+    void makeWorld(const std::string& bodies) {
+        ShapeCache::instance().clear();
+        EXPECT_TRUE(ShapeCache::instance().loadBodies(bodies, ""));
         setup = std::make_unique<LogicWorld>();
         world = setup->world.get();
         world->m_physicsWorld->SetContactListener(&listener);
     }
-    ~TriggerButtonTest() override {
-        world->m_physicsWorld->SetContactListener(nullptr);
-        setup.reset();
-        ShapeCache::instance().clear();
+    void dropWorld() {
+        if (setup) {
+            world->m_physicsWorld->SetContactListener(nullptr);
+            setup.reset();
+            world = nullptr;
+        }
     }
 
     // A button at the origin, unfrozen as the world wakes it, its output counted.
@@ -211,6 +226,118 @@ TEST_F(TriggerButtonTest, NothingButAPressFromAboveOnTheCapUnlocksIt) {
         world->removeObject(crate, true);
         world->removeObject(button, true);
     }
+}
+
+// A sound project with the button's two sounds, positional, over the recording null mixer.
+const char* const buttonSounds = R"({"project": "QuillowSoundEvents", "categories": ["master"],
+ "groups": [{"path": "Objects", "events": [
+  {"name": "press", "sample": "tone.wav", "projectId": 46, "3d": {}},
+  {"name": "fire", "sample": "tone.wav", "projectId": 48, "3d": {}}]}]})";
+
+TEST_F(TriggerButtonTest, ThePressAndTheFiringAreHeardAtTheButtonOnceEach) {
+    folder.write("audio/QuillowSoundEvents.json", buttonSounds);
+    writeWave(folder.tree.path("audio/tone.wav"), sineTone(0.1));
+    platform::NullAudioBackend* mixer = nullptr;
+    GameData::setAudioBackendFactory([&mixer](const platform::LowLevelSettings&) {
+        auto made = std::make_unique<platform::NullAudioBackend>();
+        mixer = made.get();
+        return made;
+    });
+    GameData::instance()->initSound();
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_NE(GameData::instance()->eventProject, nullptr);
+
+    struct Case {
+        const char* name;
+        float x, y;
+        b2Vec2 velocity;
+        bool enabled;
+        std::vector<int32_t> heard;
+    } cases[] = {
+        {"a box dropped on the cap", 0.0f, 2.5f, b2Vec2(0.0f, -2.0f), true, {46, 48}},
+        {"a box resting on the shaft", 1.5f, 1.5f, b2Vec2(0.0f, 0.0f), true, {}},
+        {"a box dropped on a disabled button", 0.0f, 2.5f, b2Vec2(0.0f, -2.0f), false, {}},
+    };
+    for (const Case& c : cases) {
+        TriggerButton* button = addButton();
+        button->enabled = c.enabled;
+        Crate* crate = addCrate(c.x, c.y, c.velocity, true);
+        std::vector<int32_t> heard;
+        int32_t pressHeardAt = -1;
+        int32_t unlockedAt = -1;
+        for (int32_t t = 0; t < 120; ++t) {
+            const size_t started = mixer->starts.size();
+            tick();
+            if (unlockedAt < 0 && !button->lockJoint()) {
+                unlockedAt = world->m_tick;
+            }
+            for (size_t n = started; n < mixer->starts.size(); ++n) {
+                const platform::VoiceStart& start = mixer->starts[n];
+                heard.push_back(start.projectId);
+                EXPECT_FLOAT_EQ(start.state.position.x, button->position().x) << c.name;
+                EXPECT_FLOAT_EQ(start.state.position.y, button->position().y) << c.name;
+                if (start.projectId == TriggerButton::PressSound) {
+                    pressHeardAt = world->m_tick;
+                }
+                if (start.projectId == TriggerButton::FireSound) {
+                    EXPECT_EQ(world->m_tick, button->pressTick) << c.name << ": heard as it fires";
+                }
+            }
+        }
+        EXPECT_EQ(heard, c.heard) << c.name;
+        EXPECT_EQ(pressHeardAt, unlockedAt) << c.name << ": heard as the lock goes";
+        world->removeObject(crate, true);
+        world->removeObject(button, true);
+    }
+    GameData::instance()->shutdownSound();
+    GameData::setAudioBackendFactory(nullptr);
+}
+
+// The definitions and bodies the game ships make a button that a box dropped on it fires, and give
+// the area trigger, every value source and every filter their editor bodies.
+TEST_F(TriggerButtonTest, TheSampleDataSetsButtonIsFiredByABoxDroppedOnIt) {
+    dropWorld();
+    GameDataFolder sample(QUILLOW_SAMPLE_DATA);
+    ASSERT_TRUE(sample.load()) << GameData::instance()->loadError();
+    makeWorld(std::string(QUILLOW_SAMPLE_DATA) + "/tools.plist");
+    out = setup->add(new CountingEvent());
+
+    auto* area = setup->add(new TriggerArea());
+    ASSERT_NE(area->definition, nullptr);
+    const char* areaBody = xmlTextAttribute(area->definition, "collision");
+    ASSERT_NE(areaBody, nullptr);
+    EXPECT_NE(ShapeCache::instance().firstFixtureDef(areaBody, false), nullptr);
+
+    TriggerButton* button = addButton();
+    ASSERT_NE(button->definition, nullptr);
+    EXPECT_NE(button->body()->GetFixtureList(), nullptr) << "the base has its body";
+    ASSERT_NE(button->capBody(), nullptr);
+    EXPECT_EQ(button->capFixtures().size(), 1u);
+    const Color3B light = xmlColorAttributes(firstChildElement(button->definition));
+    EXPECT_NE(light.r + light.g + light.b, 0) << "the base lights have a colour";
+    addCrate(0.0f, 2.5f, b2Vec2(0.0f, -2.0f), true);
+    for (int32_t t = 0; t < 120; ++t) {
+        tick();
+    }
+    EXPECT_EQ(out->runs, 1);
+    EXPECT_TRUE(button->pressed);
+
+    world->m_editor = true;
+    const struct Kinds {
+        int32_t type;
+        int32_t count;
+    } kinds[] = {{q::ObjectType::ValueSource, 10}, {q::ObjectType::Filter, 3}};
+    for (const Kinds& k : kinds) {
+        for (int32_t kind = 0; kind < k.count; ++kind) {
+            std::unique_ptr<q::GameObject> object(q::objectFactoryCreate(k.type, kind));
+            ASSERT_NE(object, nullptr) << k.type << " " << kind;
+            object->createBody(q::Position{}, 0.0f);
+            ASSERT_NE(object->body(), nullptr) << k.type << " " << kind << " has its picking body";
+            EXPECT_NE(object->body()->GetFixtureList(), nullptr) << k.type << " " << kind;
+            object->destroyBody();
+        }
+    }
+    dropWorld();
 }
 
 TEST_F(TriggerButtonTest, ADisabledButtonNeitherUnlocksNorFires) {
