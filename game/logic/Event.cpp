@@ -144,6 +144,24 @@ void Event::readOldPlacement(ByteBuffer& buffer) {
     setPlacement(Position{x, y, 0.0f}, 0.0f);
 }
 
+int32_t Event::writeModeRecord(ByteBuffer& buffer, const SaveMap& saveMap, int32_t mode) const {
+    const int32_t result = Event::writeSignalRecord(buffer, saveMap);
+    buffer.appendByte(static_cast<uint8_t>(mode));
+    return result;
+}
+
+int32_t Event::readModeRecord(int32_t version, int32_t minVersion, ByteBuffer& buffer, const ObjectTable& objects,
+                              const ReceiverMap& receivers, int32_t& mode) {
+    if (version < minVersion || Event::readSignalRecord(version, buffer, objects, receivers) != 0) {
+        return 1;
+    }
+    if (version <= 25) {
+        readOldPlacement(buffer);
+    }
+    mode = buffer.readByte();
+    return finishRead(buffer);
+}
+
 int32_t Event::finishRead(const ByteBuffer& buffer) {
     if (buffer.failed()) {
         return 1;

@@ -78,6 +78,11 @@ protected:
     // The end of a kind's record: 1 when the buffer ran out, else the editor body at the placement
     // (angle 0) and the icon, and 0.
     int32_t finishRead(const ByteBuffer& buffer);
+    // The record of the kinds whose own part is one mode byte: the frame, the older placement for
+    // versions up to 25, the mode, then finishRead. Versions before minVersion are refused (1).
+    int32_t writeModeRecord(ByteBuffer& buffer, const SaveMap& saveMap, int32_t mode) const;
+    int32_t readModeRecord(int32_t version, int32_t minVersion, ByteBuffer& buffer, const ObjectTable& objects,
+                           const ReceiverMap& receivers, int32_t& mode);
     // Drops the entry of a per-target list that belongs to the object (the entries follow the
     // targets that `counts` accepts, in target order), so that the entries after it keep going to
     // their own targets.
@@ -102,5 +107,9 @@ protected:
     // checkpoint while resetAtCheckpoint is set).
     bool undoesAtRestart(bool checkpointRestart) const { return !checkpointRestart || resetAtCheckpoint; }
 };
+
+// Installs the apply-value handlers of the events' own properties (modes, amounts, the sound's
+// settings and parameters, the movers' offsets), so that the editor and value sources reach them.
+void installEventAppliers();
 
 } // namespace q::SignalSystem

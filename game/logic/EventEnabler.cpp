@@ -142,21 +142,12 @@ void EventEnabler::resetAtRestart(bool checkpointRestart) {
 }
 
 int32_t EventEnabler::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    const int32_t result = Event::writeSignalRecord(buffer, saveMap);
-    buffer.appendByte(static_cast<uint8_t>(mode));
-    return result;
+    return writeModeRecord(buffer, saveMap, mode);
 }
 
 int32_t EventEnabler::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                                        const ReceiverMap& receivers) {
-    if (version < 0 || Event::readSignalRecord(version, buffer, objects, receivers) != 0) {
-        return 1;
-    }
-    if (version <= 25) {
-        readOldPlacement(buffer);
-    }
-    mode = buffer.readByte();
-    return finishRead(buffer);
+    return readModeRecord(version, 0, buffer, objects, receivers, mode);
 }
 
 } // namespace q::SignalSystem

@@ -154,18 +154,12 @@ void EventVisibility::resetAtRestart(bool checkpointRestart) {
 }
 
 int32_t EventVisibility::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    const int32_t result = Event::writeSignalRecord(buffer, saveMap);
-    buffer.appendByte(static_cast<uint8_t>(mode));
-    return result;
+    return writeModeRecord(buffer, saveMap, mode);
 }
 
 int32_t EventVisibility::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                                           const ReceiverMap& receivers) {
-    if (version < 26 || Event::readSignalRecord(version, buffer, objects, receivers) != 0) {
-        return 1;
-    }
-    mode = buffer.readByte();
-    return finishRead(buffer);
+    return readModeRecord(version, 26, buffer, objects, receivers, mode);
 }
 
 // ---- Dynamic
@@ -218,21 +212,12 @@ void EventDynamic::resetAtRestart(bool checkpointRestart) {
 }
 
 int32_t EventDynamic::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
-    const int32_t result = Event::writeSignalRecord(buffer, saveMap);
-    buffer.appendByte(static_cast<uint8_t>(mode));
-    return result;
+    return writeModeRecord(buffer, saveMap, mode);
 }
 
 int32_t EventDynamic::readSignalRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                                        const ReceiverMap& receivers) {
-    if (version < 1 || Event::readSignalRecord(version, buffer, objects, receivers) != 0) {
-        return 1;
-    }
-    if (version <= 25) {
-        readOldPlacement(buffer);
-    }
-    mode = buffer.readByte();
-    return finishRead(buffer);
+    return readModeRecord(version, 1, buffer, objects, receivers, mode);
 }
 
 } // namespace q::SignalSystem

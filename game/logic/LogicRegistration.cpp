@@ -82,6 +82,7 @@ void registerLogicLibrary() {
     });
     registerObjectCreator(ObjectType::ValueSource, [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
     installValueSourceAppliers();
+    installEventAppliers();
     registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:

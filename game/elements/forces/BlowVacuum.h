@@ -51,6 +51,9 @@ public:
 
     void setEnabled(bool on);
     bool blowing() const { return m_blowing; }
+    // The enabler switches the air stream.
+    std::optional<bool> logicSwitch() const override { return m_blowing; }
+    void setLogicSwitch(bool on, bool) override { setEnabled(on); }
     void setEffectVisible(bool on);
     bool effectVisible() const { return m_effectVisible; }
     void setLinkedObject(GameObject* object);

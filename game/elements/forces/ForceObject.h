@@ -23,6 +23,9 @@ public:
     void setAngle(float angle) override;
     void setVisible(bool visible) override;
     void reset() override;
+    // The enabler switches the push.
+    std::optional<bool> logicSwitch() const override { return enabled; }
+    void setLogicSwitch(bool on, bool) override { enabled = on; }
     bool canRotate() const override { return m_mode == Linear; }
     bool canScale() const override { return false; }
     bool canMirror() const override { return false; }

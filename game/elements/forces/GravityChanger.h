@@ -33,6 +33,9 @@ public:
     // makes it current (on, with its sound) or not (off).
     void setEnabled(bool on);
     bool isEnabled() const;
+    // The enabler makes the changer current or not.
+    std::optional<bool> logicSwitch() const override { return isEnabled(); }
+    void setLogicSwitch(bool on, bool) override { setEnabled(on); }
 
     // The gravity of a changer at the angle: 9.81 × (−sin a, cos a), in single precision.
     static b2Vec2 gravityAt(float angle);

@@ -44,6 +44,9 @@ public:
 
     void setEnabled(bool on);
     bool enabled() const { return m_enabled; }
+    // The enabler switches the pull.
+    std::optional<bool> logicSwitch() const override { return m_enabled; }
+    void setLogicSwitch(bool on, bool) override { setEnabled(on); }
     void setLinkedObject(GameObject* object);
     GameObject* linkedObject() const { return m_linked; }
     void setShowEffect(bool on);

@@ -5,6 +5,8 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/player/Avatar.h"
 #include "game/player/Item.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/sim/LegacyMotorConversion.h"
 
 #include <algorithm>
 
@@ -84,6 +86,11 @@ void installElementWiring() {
                    xmlFloatAttribute(obstacle->definition, "laserOffsetY", 0.0f) / 128.0f);
         return true;
     };
+
+    // Old motor obstacles become a group of level objects when a level is read, but not while a
+    // group file or template is merged into one.
+    ObstacleHooks::convertLegacyMotor = [](Obstacle& obstacle) { convertLegacyMotor(obstacle); };
+    ObstacleHooks::merging = [] { return LevelFile::sMergingObjects; };
 }
 
 } // namespace q

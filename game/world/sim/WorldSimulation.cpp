@@ -27,6 +27,32 @@ using q::GameObject;
 
 namespace {
 
+// The screen wall's speed while the level logic has the camera follow the players: it closes the
+// stiffness's share of the gap to the rightmost avatar, less the follow offset, every tick; it
+// backs up only with the backwards flag. Without an avatar it stands.
+float cameraFollowSpeed(const World& world, float camX) {
+    bool found = false;
+    float leadX = 0.0f;
+    for (const Player* player : world.m_activePlayers) {
+        for (const q::GameObject* avatar : player->avatars) {
+            const float x = avatar->position().x;
+            if (!found || x > leadX) {
+                found = true;
+                leadX = x;
+            }
+        }
+    }
+    if (!found) {
+        return 0.0f;
+    }
+    float v = (leadX - world.m_cameraFollowOffset - camX) * world.m_cameraFollowStiffness * 60.0f;
+    if (!world.m_cameraFollowBackwards) {
+        v = std::max(v, 0.0f);
+    }
+    return isFiniteFloat(v) ? v : 0.0f;
+}
+
+
 constexpr float stepLength = 1.0f / 60.0f;
 // The float just below 31.5: an object whose box starts at camX + 31.5 stays dormant.
 constexpr float activationReach = 31.499998f;
@@ -706,7 +732,10 @@ void World::tick() {
         (m_state == 3 || m_state == 4 || m_state == 9) && !m_menuLevel && stepCameraMove();
     if (!cameraMoved && (m_state == 3 || m_state == 9)) {
         b2Body* wall = m_screenWall->body();
-        const float v = (m_killLineSpeed + m_leadSpeed) * m_scrollSpeed;
+        float v = (m_killLineSpeed + m_leadSpeed) * m_scrollSpeed;
+        if (m_cameraFollow) {
+            v = cameraFollowSpeed(*this, camX) * m_scrollSpeed;
+        }
         const float force = wall->GetMass() *
                             ((v / (1.0f - wall->GetLinearDamping() / 60.0f)) - wall->GetLinearVelocity().x) /
                             stepLength;
@@ -775,8 +804,13 @@ void World::stepPlayerAvatars(float camX) {
     const int32_t level = m_level ? m_level->levelNumber : 0;
     const bool screenRules = level != 488 && level != 1775;
     for (Player* player : m_activePlayers) {
-        // A death takes the avatar out of its player's list at the end checks; walk a copy.
-        const ObjectList avatars = player->avatars;
+        // A death takes the avatar out of its player's list at the end checks; walk a copy. The
+        // copy's storage is kept from tick to tick (taken out while in use), so that a tick
+        // allocates nothing.
+        static thread_local ObjectList spare;
+        ObjectList avatars;
+        avatars.swap(spare);
+        avatars.assign(player->avatars.begin(), player->avatars.end());
         for (GameObject* avatar : avatars) {
             auto* stepped = dynamic_cast<SteppedAvatar*>(avatar);
             if (!stepped) {
@@ -812,10 +846,10 @@ void World::stepPlayerAvatars(float camX) {
             }
             const bool lateBand = level == 222 || level == 366 || level == 412 || level == 534 ||
                                   (level >= 1699 && level <= 1702);
-            const bool bandApplies = !lateBand || m_screenEdgeDeath ||
+            const bool bandApplies = !lateBand || m_offscreenDeath ||
                                      m_checkpointIndex < static_cast<int32_t>(m_checkpoints.size()) - 3;
             const bool outOfBand = bandApplies && (p.y < 0.0f || p.y > 10.0f);
-            const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 && m_screenEdgeDeath &&
+            const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 && m_offscreenDeath &&
                                     !m_cameraMove.running;
             if (!outOfBand && !leftBehind) {
                 continue;
@@ -826,6 +860,8 @@ void World::stepPlayerAvatars(float camX) {
             }
             killAvatar(avatar);
         }
+        avatars.clear();
+        spare.swap(avatars);
     }
 }
 

@@ -1,5 +1,6 @@
 // The world's rules on the players' avatars: left behind by the camera, out of the band of play,
 // or dead of themselves.
+#include "game/logic/EventWorld.h"
 #include "platform/Clock.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
@@ -87,6 +88,43 @@ TEST_F(AvatarRulesTest, AnAvatarThatDiedOfItselfLeavesWithoutTheFallBehindCount)
     statistics.counts.clear();
     ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
     EXPECT_EQ(statistics.counts, std::vector<std::string>{"killed"});
+}
+
+// The level logic's switch of the off-screen death (game-logic modes 2 and 3) is what the world's
+// rules read: with it off an avatar left behind by the camera lives on, and the band of play still
+// holds.
+TEST_F(AvatarRulesTest, TheLevelLogicSwitchesTheDeathOffScreen) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> modes;
+        float dx;
+        float y;
+        int32_t gone;
+    } cases[] = {
+        {"off: left behind lives on", {2}, -3.0f, 5.0f, -1},
+        {"off: below the band still dies", {2}, 4.0f, -0.5f, 1},
+        {"off, then on again: left behind dies", {2, 3}, -3.0f, 5.0f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        ASSERT_TRUE(world->m_offscreenDeath) << "every reset switches it back on";
+        q::SignalSystem::EventGameLogic logic;
+        for (const int32_t mode : c.modes) {
+            logic.mode = mode;
+            logic.execute();
+        }
+        ASSERT_NE(avatar(), nullptr);
+        const float x = world->m_screenWall->position().x + c.dx;
+        EXPECT_EQ(ticksUntilGone(
+                      [&](q::Avatar& a) {
+                          a.body()->SetTransform(b2Vec2(x, c.y), 0.0f);
+                          a.body()->SetLinearVelocity(b2Vec2_zero);
+                      },
+                      6),
+                  c.gone);
+    }
 }
 
 } // namespace

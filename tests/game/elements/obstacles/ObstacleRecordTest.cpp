@@ -1,11 +1,22 @@
+#include "app/gamedata/GameDocuments.h"
+#include "game/logic/EventSound.h"
 #include "game/logic/LogicObject.h"
+#include "game/logic/ValueSourceInputs.h"
+#include "game/logic/ValueSourceMeasure.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/joints/JointKinds.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/sim/GameRegistration.h"
 #include "tests/game/elements/obstacles/ObstacleTestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <type_traits>
 
 namespace {
 
@@ -281,6 +292,153 @@ TEST_F(ObstacleRecordTest, ADamagedRecordIsRefusedWithoutABody) {
         ByteBuffer shortened(bytes.data(), bytes.size() - c.cut);
         auto copy = read(c.version, shortened, 1);
         EXPECT_EQ(copy->body(), nullptr) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+using q::SignalSystem::EventSound;
+using q::SignalSystem::ValueSourceObjectInfo;
+using q::SignalSystem::ValueSourceOperation;
+
+template <typename T> T* memberOf(const q::ObjectGroup& group, int32_t operation = -1) {
+    for (q::GameObject* member : group.members()) {
+        auto* found = dynamic_cast<T*>(member);
+        if constexpr (std::is_same_v<T, ValueSourceOperation>) {
+            if (found && found->operation != operation) {
+                continue;
+            }
+        }
+        if (found) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+// The wiring of the game's libraries, with a sounds list that has the motor's entry.
+class LegacyMotorTest : public ObstacleRecordTest {
+protected:
+    void SetUp() override {
+        ObstacleRecordTest::SetUp();
+        soundsText = R"(<sounds><sound id="78" path="Quillow/objects/motor"/></sounds>)";
+        soundsDocument.parse<0>(soundsText.data());
+        q::installElementWiring();
+    }
+    void TearDown() override {
+        LevelFile::sMergingObjects = false;
+        soundsDocument.clear();
+        ObstacleRecordTest::TearDown();
+    }
+    // Reads the record into an obstacle the world owns, as a level load does.
+    q::Obstacle* readIntoWorld(int32_t version, const Fields& fields) {
+        ByteBuffer bytes;
+        fields.write(bytes, version);
+        ByteBuffer in(bytes.data(), bytes.size());
+        auto* obstacle = new q::Obstacle();
+        obstacle->setPlacementAll(q::Position{3.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world->addObject(obstacle, true, false);
+        EXPECT_EQ(obstacle->readRecord(version, in, {}, {}), 0);
+        return obstacle;
+    }
+    std::string soundsText;
+};
+
+TEST_F(LegacyMotorTest, AnOldMotorObstacleBecomesAHiddenLogicGroup) {
+    Fields fields{31};
+    q::Obstacle* obstacle = readIntoWorld(31, fields);
+    ASSERT_EQ(obstacle->definitionId(), 3144);
+    EXPECT_FLOAT_EQ(obstacle->motor.maxTorque, 10000.0f);
+    EXPECT_FLOAT_EQ(obstacle->motor.speed, 7.0f);
+    EXPECT_FLOAT_EQ(obstacle->breakablePart.delay, 0.0f);
+    EXPECT_FLOAT_EQ(obstacle->breakablePart.minimumSpin, 1.0f);
+
+    const auto& groups = world->m_groups->groups();
+    ASSERT_EQ(groups.size(), 1u);
+    q::ObjectGroup& group = *groups[0];
+    EXPECT_EQ(group.members().size(), 6u);
+    EXPECT_EQ(group.members()[0], obstacle);
+    const q::Position at = obstacle->placementPosition();
+
+    auto* pin = memberOf<q::JointRevolute>(group);
+    ASSERT_NE(pin, nullptr);
+    EXPECT_EQ(pin->objectA(), obstacle);
+    EXPECT_FLOAT_EQ(pin->maxMotorTorque(), 10000.0f);
+    EXPECT_FLOAT_EQ(pin->motorSpeed(), -7.0f); // the record is mirrored
+    EXPECT_TRUE(pin->motorEnabled());
+    EXPECT_FALSE(pin->limitEnabled());
+    EXPECT_FALSE(pin->collideConnected());
+    EXPECT_FALSE(pin->anchorDynamic());
+    ASSERT_EQ(pin->physicsJoints().size(), 1u);
+    EXPECT_EQ(pin->physicsJoints()[0]->GetBodyA(), obstacle->body());
+
+    auto* sound = memberOf<EventSound>(group);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->soundId(), 78);
+    EXPECT_EQ(sound->followedObject, obstacle);
+
+    auto* info = memberOf<ValueSourceObjectInfo>(group);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->infoKind, 1);
+    EXPECT_EQ(info->infoObject, obstacle);
+
+    auto* scale = memberOf<ValueSourceOperation>(group, 3);
+    auto* spread = memberOf<ValueSourceOperation>(group, 2);
+    ASSERT_NE(scale, nullptr);
+    ASSERT_NE(spread, nullptr);
+    EXPECT_FLOAT_EQ(scale->operandB, 7.0f);
+    EXPECT_GT(spread->operandB, 95.0f - 1e-4f);
+    EXPECT_LE(spread->operandB, 100.0f);
+
+    struct Placed {
+        const q::GameObject* object;
+        float dx, dy;
+    } placed[] = {{pin, 0, 0}, {sound, 0, 0}, {info, 0, 1}, {scale, 0, -1}, {spread, 1, 0}};
+    for (const Placed& p : placed) {
+        EXPECT_NEAR(p.object->placementPosition().x, at.x + p.dx, 1e-4f) << p.object->typeId();
+        EXPECT_NEAR(p.object->placementPosition().y, at.y + p.dy, 1e-4f) << p.object->typeId();
+        EXPECT_FALSE(p.object->isVisible()) << p.object->typeId();
+        EXPECT_NE(std::find(group.hidden().begin(), group.hidden().end(), p.object), group.hidden().end());
+        EXPECT_NE(std::find(world->m_levelObjects.begin(), world->m_levelObjects.end(), p.object),
+                  world->m_levelObjects.end());
+    }
+    for (const q::SignalSystem::ValueSource* source : {static_cast<q::SignalSystem::ValueSource*>(info),
+                                                       static_cast<q::SignalSystem::ValueSource*>(scale),
+                                                       static_cast<q::SignalSystem::ValueSource*>(spread)}) {
+        EXPECT_FALSE(source->alwaysActive);
+    }
+    EXPECT_TRUE(info->hasTarget(spread, 145));
+    EXPECT_TRUE(spread->hasTarget(scale, 145));
+    EXPECT_TRUE(scale->hasTarget(sound, 163));
+
+    const auto& bindings = group.bindings();
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_EQ(bindings[0].member, obstacle);
+    EXPECT_EQ(bindings[0].properties, (std::vector<uint16_t>{0}));
+    EXPECT_EQ(bindings[1].member, pin);
+    EXPECT_EQ(bindings[1].properties, (std::vector<uint16_t>{55, 56}));
+}
+
+TEST_F(LegacyMotorTest, OnlyOldRecordsReadIntoALevelAreConverted) {
+    struct Case {
+        int32_t version;
+        int32_t id;
+        bool merging;
+        bool converted;
+    } cases[] = {
+        {31, 31, false, true}, {30, 31, false, true}, {31, 31, true, false},
+        {30, 31, true, false}, {32, 31, false, false}, {31, 136, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.version << " " << c.id << " " << c.merging);
+        world->m_groups->clear();
+        LevelFile::sMergingObjects = c.merging;
+        q::Obstacle* obstacle = readIntoWorld(c.version, Fields{c.id});
+        LevelFile::sMergingObjects = false;
+        EXPECT_EQ(world->m_groups->groups().size(), c.converted ? 1u : 0u);
+        EXPECT_EQ(world->m_groups->findGroupOf(obstacle) != nullptr, c.converted);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,43 @@ TEST_F(WorldCameraTest, KillLineSpeedComesFromTheGameplaySettings) {
     world->loadKillLineSpeed(0.5f);
     EXPECT_FLOAT_EQ(world->m_killLineTarget, 1.2f);
     gameplayDocument.clear();
+}
+
+// The level logic's follow mode drives the screen wall after the rightmost avatar: a share of the
+// gap (less the offset) per tick, backing up only when allowed.
+TEST_F(WorldCameraTest, FollowModeDrivesTheCameraAfterTheLeadingAvatar) {
+    struct Case {
+        const char* name;
+        float leadAhead; // of the camera, in metres
+        float offset;
+        float stiffness;
+        bool backwards;
+        float speed; // the wall's speed after the tick, m/s
+    } cases[] = {
+        {"ahead: a share of the gap", 10.0f, 2.0f, 0.1f, false, 48.0f},
+        {"within the offset: stands", 1.0f, 2.0f, 0.1f, false, 0.0f},
+        {"within the offset, backwards allowed: backs up", 1.0f, 2.0f, 0.1f, true, -6.0f},
+        {"no stiffness: stands", 10.0f, 2.0f, 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        tools::StandInAvatar avatar;
+        avatar.createBody(q::Position{wallX() + c.leadAhead, 5.0f, 0.0f}, 0.0f);
+        Player player;
+        player.avatars.push_back(&avatar);
+        world->m_activePlayers = {&player};
+        world->m_cameraFollow = true;
+        world->m_cameraFollowOffset = c.offset;
+        world->m_cameraFollowStiffness = c.stiffness;
+        world->m_cameraFollowBackwards = c.backwards;
+        world->tick();
+        // The drive aims at the speed after the wall's damping; what is left is a fraction of it.
+        EXPECT_NEAR(wall()->GetLinearVelocity().x, c.speed, 0.005f * std::fabs(c.speed) + 0.01f);
+        world->m_activePlayers.clear();
+        avatar.destroyBody();
+    }
 }
 
 TEST_F(WorldCameraTest, EditorCameraClampTable) {

@@ -4,6 +4,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
 #include "tools/common/AllocationCounter.h"
+#include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,37 @@ TEST(TickAllocationTest, ATickOfAThousandTumblingBoxesAllocatesNothing) {
         world.tick();
     }
     EXPECT_EQ(tools::heapAllocations() - before, 0);
+}
+
+// The players' avatars are stepped every tick from a copy of their list (a death changes the list);
+// the copy takes nothing from the heap either.
+TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
+    NullWorldRenderer renderer;
+    platform::FakeClock clock;
+    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    {
+        World world(nullptr, &renderer, new LevelInfo(0));
+        world.setStepClock(&clock);
+        tools::addCheckpoints(world, {5.5f, 2000.0f});
+        auto* ground = new tools::BoxBlock(false, 40.0f);
+        ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world.addObject(ground, true, false);
+        world.reset(ResetNewAttempt);
+        world.setState(3);
+        world.m_offscreenDeath = false;
+        world.tick();
+        size_t avatars = 0;
+        for (const Player* player : world.m_activePlayers) {
+            avatars += player->avatars.size();
+        }
+        ASSERT_GT(avatars, 0u);
+        const long before = tools::heapAllocations();
+        for (int t = 0; t < 120; ++t) {
+            world.tick();
+        }
+        EXPECT_EQ(tools::heapAllocations() - before, 0);
+    }
+    World::setAvatarMaker(nullptr);
 }
 
 } // namespace
