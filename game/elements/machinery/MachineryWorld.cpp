@@ -66,7 +66,8 @@ ElementLists::Hooks objectEmitterHooks() {
                                [removed](ObjectEmitter& emitter) { emitter.objectRemoved(removed); });
     };
     hooks.remap = [](World&, const ObjectList& sources, const ObjectList& copies) {
-        forEach<ObjectEmitter>(copies, [&](ObjectEmitter& emitter) { emitter.remapReferences(sources, copies); });
+        forEach<ObjectEmitter>(copies,
+                               [&](ObjectEmitter& emitter) { emitter.remapReferences(sources, copies); });
     };
     return hooks;
 }

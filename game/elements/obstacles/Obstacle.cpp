@@ -513,14 +513,17 @@ void Obstacle::setScale(float s) {
 }
 
 std::optional<bool> Obstacle::logicSwitch() const {
-    if (GameObject* laser = ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
-        return ObstacleHooks::laserEnabled ? std::optional<bool>(ObstacleHooks::laserEnabled(laser)) : std::nullopt;
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+        return ObstacleHooks::laserEnabled ? std::optional<bool>(ObstacleHooks::laserEnabled(laser))
+                                           : std::nullopt;
     }
     return emitterState.emitterEnabled;
 }
 
 void Obstacle::setLogicSwitch(bool on, bool) {
-    if (GameObject* laser = ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
         if (ObstacleHooks::setLaserEnabled) {
             ObstacleHooks::setLaserEnabled(laser, on);
         }

@@ -1,7 +1,7 @@
 #include "game/objects/components/ObjectComponents.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
 
 #include <algorithm>

@@ -434,7 +434,8 @@ TEST_F(ObjectEmitterTest, AnAreaTriggerListingTheEmitterFiresForItsCopies) {
 TEST_F(ObjectEmitterTest, TheEnablerSwitchesTheEmission) {
     Block* templ = addBlock(5.0f, 5.0f);
     q::ObjectEmitter* emitter = addEmitter(5.0f, 5.0f, templ);
-    for (const auto& [before, set] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    for (const auto& [before, set] :
+         {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         emitter->emitterOn = before;
         EXPECT_EQ(q::SignalSystem::EventEnabler::stateOf(emitter), std::optional<bool>(before));
         q::SignalSystem::EventEnabler::setStateOf(emitter, set, false);

@@ -14,7 +14,8 @@ class ObstacleDisplayTest : public obstacletest::ObstacleTest {
 protected:
     void SetUp() override {
         ObstacleTest::SetUp();
-        for (const char* frame : {"obstacles/ball.png", "obstacles/block.png", "obstacles/small-red-light.png"}) {
+        for (const char* frame :
+             {"obstacles/ball.png", "obstacles/block.png", "obstacles/small-red-light.png"}) {
             elementtest::addFrame(frame, 32.0f, 32.0f);
         }
         q::ComponentServices::addLayerSprite = [this](engine::Sprite* sprite, int32_t layer, int32_t z) {

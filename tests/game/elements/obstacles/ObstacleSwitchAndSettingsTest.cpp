@@ -41,7 +41,9 @@ TEST_F(ObstacleTest, TheEnablerSwitchesTheAttachedLaserOrElseTheEmitter) {
         q::ObstacleHooks::findAttachedLaser = [&](const q::Obstacle& obstacle) -> q::GameObject* {
             return c.withLaser && &obstacle == cannon ? &laser : nullptr;
         };
-        q::ObstacleHooks::laserEnabled = [](q::GameObject* object) { return static_cast<Laser*>(object)->on; };
+        q::ObstacleHooks::laserEnabled = [](q::GameObject* object) {
+            return static_cast<Laser*>(object)->on;
+        };
         q::ObstacleHooks::setLaserEnabled = [](q::GameObject* object, bool on) {
             static_cast<Laser*>(object)->on = on;
         };
@@ -79,7 +81,8 @@ TEST_F(ObstacleTest, ACopyFollowsItsTemplatesPhysicalSettings) {
              EXPECT_FLOAT_EQ(o.body()->GetFixtureList()->GetDensity(), 4.0f);
              EXPECT_NEAR(o.body()->GetMass(), 4.0f, 1e-4f) << "the mass follows the density";
          }},
-        {"dampings", [](q::Obstacle& o) {
+        {"dampings",
+         [](q::Obstacle& o) {
              o.setBodyParam(3, 0.01f);
              o.setBodyParam(4, 0.02f);
          },
@@ -94,7 +97,8 @@ TEST_F(ObstacleTest, ACopyFollowsItsTemplatesPhysicalSettings) {
         {"collision bits", [](q::Obstacle& o) { o.setFlags(o.flags() & ~q::ObjectFlag::CollideWith0); },
          [](const q::Obstacle& o) {
              EXPECT_EQ(o.flags() & q::ObjectFlag::CollideWith0, 0u);
-             EXPECT_EQ(o.body()->GetFixtureList()->GetFilterData().maskBits, o.makeCollisionFilter().maskBits);
+             EXPECT_EQ(o.body()->GetFixtureList()->GetFilterData().maskBits,
+                       o.makeCollisionFilter().maskBits);
          }},
         {"bullet", [](q::Obstacle& o) { o.setFlags(o.flags() | q::ObjectFlag::Bullet); },
          [](const q::Obstacle& o) { EXPECT_TRUE(o.body()->IsBullet()); }},
