@@ -601,6 +601,9 @@ void Obstacle::storePlacementFromBody() {
 
 void Obstacle::toggleMirror() {
     toggleObstacleMirror(m_sprite, definition, obstacleFlags);
+    if (explosivePart.warningLight.sprite && m_sprite) {
+        explosivePart.warningLight.sprite->setFlipX(m_sprite->isFlipX());
+    }
     if (m_body) {
         rebuildBody();
     }

@@ -39,20 +39,24 @@ TEST_F(ObstacleDisplayTest, OnlyATimedExplosiveCarriesAWarningLightFiledAboveItA
     struct Case {
         const char* name;
         int32_t id;
-        bool mirroredCopy;
+        bool mirrored;
+        bool copied;
         bool light;
     } cases[] = {
-        {"a timed explosive", 4, false, true},
-        {"the mirrored copy of a timed explosive", 4, true, true},
-        {"an explosive without a timer", 3, false, false},
-        {"a plain block", 1, false, false},
+        {"a timed explosive", 4, false, false, true},
+        {"a timed explosive mirrored in place", 4, true, false, true},
+        {"the mirrored copy of a timed explosive", 4, true, true, true},
+        {"an explosive without a timer", 3, false, false, false},
+        {"a plain block", 1, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         filed.clear();
         q::Obstacle* obstacle = make(c.id, 1.0f, 2.0f);
-        if (c.mirroredCopy) {
+        if (c.mirrored) {
             obstacle->toggleMirror();
+        }
+        if (c.copied) {
             owned.emplace_back(static_cast<q::Obstacle*>(obstacle->clone()));
             obstacle = owned.back().get();
         }
@@ -67,7 +71,7 @@ TEST_F(ObstacleDisplayTest, OnlyATimedExplosiveCarriesAWarningLightFiledAboveItA
         EXPECT_EQ(filed.back().layer, obstacle->layer());
         EXPECT_EQ(filed.back().z, obstacle->zOrder() + 1);
         ASSERT_NE(obstacle->sprite(), nullptr);
-        EXPECT_EQ(light->isFlipX(), c.mirroredCopy);
+        EXPECT_EQ(light->isFlipX(), c.mirrored);
         EXPECT_EQ(light->isFlipX(), obstacle->sprite()->isFlipX());
         // The lamp is dark until the first blink.
         EXPECT_EQ(light->getOpacity(), 0);
