@@ -7,6 +7,7 @@
 #include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 
@@ -31,21 +32,6 @@ bool spawnedBy(const GameObject* emitter, const GameObject* object) {
     return typed && typed->hasEmitted(object);
 }
 
-void objectRemoved(World& world, GameObject* object) {
-    forEach<ObjectEmitter>(world.m_objectEmitters.all, [object](ObjectEmitter& emitter) {
-        if (&emitter != object) {
-            emitter.objectRemoved(object);
-        }
-    });
-    forEach<LinkerObject>(world.m_linkers.all, [object](LinkerObject& linker) {
-        for (int32_t end : {0, 1}) {
-            if (linker.linkedObject(end) == object) {
-                linker.setLinkedObject(end, nullptr);
-            }
-        }
-    });
-}
-
 void clearing(World& world, bool all) {
     forEach<ObjectEmitter>(world.m_objectEmitters.all, [all](ObjectEmitter& emitter) {
         emitter.clearInstances();
@@ -55,14 +41,71 @@ void clearing(World& world, bool all) {
     });
 }
 
+// The emitters: stepped while the keep window holds them (riding on, even while time stands
+// still; the emission waits for time itself), reset and put to sleep in their layer with the
+// attempt; a removed object is no longer a template, member or copy, and a duplicated emitter's
+// references to sources go to their copies.
+ElementLists::Hooks objectEmitterHooks() {
+    ElementLists::Hooks hooks;
+    hooks.order = 80;
+    hooks.tick = [](World& world, const ElementLists::KeepSet&, const ElementLists::KeepSet& layerKeep) {
+        ElementLists::tick(world, world.m_objectEmitters, layerKeep, ElementLists::Sleep::InLayer, true,
+                           [&world](GameObject* object) {
+                               if (auto* emitter = dynamic_cast<ObjectEmitter*>(object)) {
+                                   emitter->step(world);
+                               }
+                           });
+    };
+    hooks.reset = [](World& world, uint32_t, bool checkpointRestart) {
+        ElementLists::reset(world, world.m_objectEmitters, checkpointRestart, ElementLists::Sleep::InLayer);
+    };
+    hooks.objectRemoved = [](World& world, GameObject* removed) {
+        std::erase(world.m_objectEmitters.all, removed);
+        std::erase(world.m_objectEmitters.active, removed);
+        forEach<ObjectEmitter>(world.m_objectEmitters.all,
+                               [removed](ObjectEmitter& emitter) { emitter.objectRemoved(removed); });
+    };
+    hooks.remap = [](World&, const ObjectList& sources, const ObjectList& copies) {
+        forEach<ObjectEmitter>(copies,
+                               [&](ObjectEmitter& emitter) { emitter.remapReferences(sources, copies); });
+    };
+    return hooks;
+}
+
+// The linkers: reset with the attempt (they stay awake: the activation pass applies every one); a
+// removed object empties the ends that held it; a duplicated linker's ends go to the copies.
+ElementLists::Hooks linkerHooks() {
+    ElementLists::Hooks hooks;
+    hooks.order = 90;
+    hooks.reset = [](World& world, uint32_t, bool) {
+        forEach<LinkerObject>(world.m_linkers.all, [](LinkerObject& linker) { linker.reset(); });
+    };
+    hooks.objectRemoved = [](World& world, GameObject* removed) {
+        std::erase(world.m_linkers.all, removed);
+        std::erase(world.m_linkers.active, removed);
+        forEach<LinkerObject>(world.m_linkers.all, [removed](LinkerObject& linker) {
+            for (int32_t end : {0, 1}) {
+                if (linker.linkedObject(end) == removed) {
+                    linker.setLinkedObject(end, nullptr);
+                }
+            }
+        });
+    };
+    hooks.remap = [](World&, const ObjectList& sources, const ObjectList& copies) {
+        forEach<LinkerObject>(copies, [&](LinkerObject& linker) {
+            for (int32_t end : {0, 1}) {
+                if (GameObject* target = ElementLists::copyOf(sources, copies, linker.linkedObject(end))) {
+                    linker.setLinkedObject(end, target);
+                }
+            }
+        });
+    };
+    return hooks;
+}
+
 } // namespace
 
 void restartMachinery(World& world) {
-    forEach<ObjectEmitter>(world.m_objectEmitters.all, [&world](ObjectEmitter& emitter) {
-        emitter.reset();
-        world.deactivateLayerObject(&emitter, true);
-    });
-    forEach<LinkerObject>(world.m_linkers.all, [](LinkerObject& linker) { linker.reset(); });
     world.m_keyframeCameraPath.rebuild(world.m_keyframeCameras.all);
     world.m_cameraHeight =
         world.m_screenWall ? world.m_keyframeCameraPath.heightAt(world.m_screenWall->position().x) : 0.0f;
@@ -84,56 +127,21 @@ void applyLinkersToNodes(World& world) {
     }
 }
 
-void stepObjectEmitters(World& world, const std::vector<const GameObject*>& layerKeep) {
-    ObjectList& active = world.m_objectEmitters.active;
-    // By index: an emission may remove objects, never an emitter of this list.
-    size_t kept = 0;
-    for (size_t i = 0; i < active.size(); ++i) {
-        GameObject* object = active[i];
-        if (!std::binary_search(layerKeep.begin(), layerKeep.end(), object)) {
-            world.deactivateLayerObject(object, false);
-            continue;
-        }
-        active[kept++] = object;
-        if (auto* emitter = dynamic_cast<ObjectEmitter*>(object)) {
-            emitter->step(world);
-        }
-    }
-    active.resize(kept);
-}
-
 void remapMachineryReferences(World& world, const std::vector<GameObject*>& sources,
                               const std::vector<GameObject*>& copies) {
     if (auto* network = dynamic_cast<SignalSystem::SignalNetwork*>(world.m_logic.get())) {
         network->relink(sources, copies);
     }
-    auto copyOf = [&](GameObject* object) -> GameObject* {
-        for (size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
-            if (sources[i] == object) {
-                return copies[i];
-            }
-        }
-        return nullptr;
-    };
-    for (GameObject* copy : copies) {
-        if (auto* emitter = dynamic_cast<ObjectEmitter*>(copy)) {
-            emitter->remapReferences(sources, copies);
-        } else if (auto* linker = dynamic_cast<LinkerObject*>(copy)) {
-            for (int32_t end : {0, 1}) {
-                if (GameObject* target = copyOf(linker->linkedObject(end))) {
-                    linker->setLinkedObject(end, target);
-                }
-            }
-        }
-    }
+    world.remapObjectReferences(sources, copies);
 }
 
 void registerMachineryClasses() {
     registerObjectCreator(ObjectType::KeyframeCamera, [](int32_t) { return new KeyframeCamera(); });
     registerObjectCreator(ObjectType::ObjectEmitter, [](int32_t) { return new ObjectEmitter(); });
     registerObjectCreator(ObjectType::LinkerObject, [](int32_t) { return new LinkerObject(); });
-    World::machineryObjectRemoved = &objectRemoved;
     World::machineryClearing = &clearing;
+    ElementLists::install(objectEmitterHooks());
+    ElementLists::install(linkerHooks());
     LevelFile::afterLoadHooks().captureLinkerOffsets = [](World& world) {
         captureLinkerOffsets(world.m_linkers.all);
     };

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class World;
@@ -53,6 +54,9 @@ public:
 
     // The enabler switches emission, not the dispatcher.
     void setEnabled(bool flag) override { emitterOn = flag; }
+    // The enabler event switches the emission too.
+    std::optional<bool> logicSwitch() const override { return emitterOn; }
+    void setLogicSwitch(bool on, bool) override { setEnabled(on); }
     int32_t outputPropertyId(int32_t) const override { return 205; }
 
     // The OEMI record, version 6: the settings, the template and its members, the linked object

@@ -182,6 +182,7 @@ Obstacle::Obstacle(const Obstacle& other) : GameObject(), SignalDispatcher(this)
         m_sprite->setScale(scale() * pulseScale);
     }
     createBody(m_placementPosition, m_placementAngle);
+    explosivePart.attachWarningLight(this);
     storePlacementFromBody();
     previousPulseScale = pulseScale;
     m_previousScale = m_currentScale;
@@ -267,6 +268,7 @@ void Obstacle::initFromDefinition(const Position& position) {
     }
     setUpSprite();
     createBody(position, 0.0f);
+    explosivePart.attachWarningLight(this);
     storePlacementFromBody();
 }
 
@@ -510,6 +512,83 @@ void Obstacle::setScale(float s) {
     }
 }
 
+std::optional<bool> Obstacle::logicSwitch() const {
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+        return ObstacleHooks::laserEnabled ? std::optional<bool>(ObstacleHooks::laserEnabled(laser))
+                                           : std::nullopt;
+    }
+    return emitterState.emitterEnabled;
+}
+
+void Obstacle::setLogicSwitch(bool on, bool) {
+    if (GameObject* laser =
+            ObstacleHooks::findAttachedLaser ? ObstacleHooks::findAttachedLaser(*this) : nullptr) {
+        if (ObstacleHooks::setLaserEnabled) {
+            ObstacleHooks::setLaserEnabled(laser, on);
+        }
+        return;
+    }
+    emitterState.emitterEnabled = on;
+}
+
+void Obstacle::followSettingsOf(const Obstacle& source) {
+    if (&source == this) {
+        return;
+    }
+    // Restitution, friction and the dampings reach a body that takes part; the density any body.
+    bool massChanged = false;
+    for (int index = 0; index < 5; ++index) {
+        const float value = source.bodyParam(index);
+        if (bodyParam(index) == value) {
+            continue;
+        }
+        setBodyParam(index, value);
+        if (!m_body) {
+            continue;
+        }
+        if (index == 0) {
+            for (b2Fixture* fixture = m_body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+                fixture->SetDensity(value);
+            }
+            massChanged = true;
+        } else if (m_body->IsEnabled()) {
+            for (b2Fixture* fixture = m_body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+                if (index == 1) {
+                    fixture->SetFriction(value);
+                } else if (index == 2) {
+                    fixture->SetRestitution(value);
+                }
+            }
+            if (index == 3) {
+                m_body->SetLinearDamping(value * 60.0f);
+            } else if (index == 4) {
+                m_body->SetAngularDamping(value * 60.0f);
+            }
+        }
+    }
+    if (massChanged) {
+        m_body->ResetMassData();
+    }
+    if (source.scale() != scale()) {
+        setScale(source.scale());
+    }
+    const uint32_t collision = ObjectFlag::Category8 | ObjectFlag::Sensor | ObjectFlag::CollideWith0 |
+                               ObjectFlag::CollideWith1 | ObjectFlag::CollideWith2 | ObjectFlag::CollideWith3;
+    const uint32_t followed = collision | ObjectFlag::Bullet | ObjectFlag::Gravity;
+    const uint32_t changed = (flags() ^ source.flags()) & followed;
+    if (changed == 0) {
+        return;
+    }
+    setFlags((flags() & ~changed) | (source.flags() & changed));
+    if (changed & collision) {
+        applyCollisionFilter(makeCollisionFilter());
+    }
+    if ((changed & ObjectFlag::Bullet) && m_body) {
+        m_body->SetBullet((flags() & ObjectFlag::Bullet) != 0);
+    }
+}
+
 void Obstacle::storePlacementFromBody() {
     GameObject::storePlacementFromBody();
     if (GameObject* laser =
@@ -522,6 +601,9 @@ void Obstacle::storePlacementFromBody() {
 
 void Obstacle::toggleMirror() {
     toggleObstacleMirror(m_sprite, definition, obstacleFlags);
+    if (explosivePart.warningLight.sprite && m_sprite) {
+        explosivePart.warningLight.sprite->setFlipX(m_sprite->isFlipX());
+    }
     if (m_body) {
         rebuildBody();
     }
@@ -685,6 +767,14 @@ void Obstacle::interpolateDisplay(float t, float u) {
     syncNodeTransform(Position{m_previousPosition.x * u + p.x * t, m_previousPosition.y * u + p.y * t, 0.0f},
                       m_body->GetAngle() * t + m_previousAngle * u);
     m_sprite->setScale(scale() * t * pulseScale + m_previousScale.x * u * previousPulseScale);
+    explosivePart.updateWarningLight(this, t);
+}
+
+void Obstacle::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    if (explosivePart.warningLight.sprite) {
+        explosivePart.warningLight.sprite->setVisible(visible);
+    }
 }
 
 // Contacts

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,8 @@ public:
     void setAngle(float angle) override;
     void setScale(float scale) override;
     void setActive(bool active) override;
+    // The warning light shows and hides with the obstacle.
+    void setVisible(bool visible) override;
     std::string name() const override;
     void releaseSoundEvent(void* event) override;
     void setFrozen(bool frozen) override;
@@ -170,6 +173,9 @@ public:
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
+    // The enabler's switch: the attached laser when there is one, else the emitter.
+    std::optional<bool> logicSwitch() const override;
+    void setLogicSwitch(bool on, bool restoring) override;
 
     // SignalDispatcher
     int32_t outputPropertyId(int32_t) const override { return 186; }
@@ -194,6 +200,9 @@ public:
     // Density, friction and restitution from the shape's fixture, and the collision bits.
     void applyShapeDefinition(const b2FixtureDef& fixture);
     void removeChild(Obstacle* child);
+    // An emitted copy keeps taking its template's physical settings: body values, scale, and the
+    // flag bits of its collision, bullet and gravity; each only where the two differ.
+    void followSettingsOf(const Obstacle& source);
     // The nearest avatar of the world's players within 100 m, with its squared distance (10000
     // when none).
     GameObject* nearestAvatar(float& distanceSquared) const;

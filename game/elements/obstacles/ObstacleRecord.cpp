@@ -226,6 +226,7 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
         setFlag(ObstacleFlag::AngularMotor, true);
     }
     e.scaleWithEmitter = version >= 34;
+    explosivePart.attachWarningLight(this);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 
 namespace q {
@@ -92,6 +93,12 @@ void registerObstacleClasses() {
     ComponentServices::spawnParticleEffect = [](const std::string& name, const b2Vec2& position, float,
                                                 int32_t) {
         ::spawnParticleEffect(name, position.x, position.y);
+    };
+    ComponentServices::addLayerSprite = [](engine::Sprite* sprite, int32_t layer, int32_t z) {
+        World* world = World::instance();
+        if (world && world->m_renderLayer) {
+            world->m_renderLayer->addSprite(sprite, layer, z, -999, false);
+        }
     };
     ObstacleHooks::createLoopSound = [](Obstacle& obstacle, const std::string& name) {
         platform::EventHandle event;

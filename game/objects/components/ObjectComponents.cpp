@@ -1,5 +1,6 @@
 #include "game/objects/components/ObjectComponents.h"
 
+#include "engine/scene/sprites/Sprite.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
 
@@ -91,6 +92,18 @@ void ComponentServices::clear() {
     spawnParticleEffect = nullptr;
     playSound = nullptr;
     fireSignal = nullptr;
+    addLayerSprite = nullptr;
+}
+
+void LayerSprite::release() {
+    if (!sprite) {
+        return;
+    }
+    if (ObjectHost* host = ObjectHost::current()) {
+        host->removeSprite(sprite);
+    }
+    sprite->release();
+    sprite = nullptr;
 }
 
 // Explosive
@@ -220,6 +233,43 @@ void ComponentExplosive::startChainTimer(int32_t ticks) {
     if (timer <= 0 || g + ticks < timerStart + timer) {
         timerStart = g;
         timer = std::max(ticks, 1);
+    }
+}
+
+void ComponentExplosive::attachWarningLight(GameObject* owner) {
+    warningLight.release();
+    if (timer < 1 || !owner) {
+        return;
+    }
+    engine::Sprite* light = engine::Sprite::createWithFrameName("obstacles/small-red-light.png");
+    if (!light) {
+        return;
+    }
+    light->retain();
+    warningLight.sprite = light;
+    warningLight.layer = owner->layer();
+    warningLight.z = owner->zOrder() + 1;
+    if (const engine::Sprite* body = owner->sprite()) {
+        light->setFlipX(body->isFlipX());
+        light->setPosition(body->getPosition());
+        light->setRotation(body->getRotation());
+    }
+    light->setOpacity(static_cast<uint8_t>(std::clamp(brightness, 0.0f, 1.0f) * 255.0f));
+    if (ComponentServices::addLayerSprite) {
+        ComponentServices::addLayerSprite(light, warningLight.layer, warningLight.z);
+    }
+}
+
+void ComponentExplosive::updateWarningLight(GameObject* owner, float fraction) {
+    engine::Sprite* light = warningLight.sprite;
+    if (!light) {
+        return;
+    }
+    const float level = brightness * fraction + previousBrightness * (1.0f - fraction);
+    light->setOpacity(static_cast<uint8_t>(std::clamp(level, 0.0f, 1.0f) * 255.0f));
+    if (const engine::Sprite* body = owner ? owner->sprite() : nullptr) {
+        light->setPosition(body->getPosition());
+        light->setRotation(body->getRotation());
     }
 }
 

@@ -13,6 +13,10 @@
 
 class ByteBuffer;
 
+namespace engine {
+class Sprite;
+}
+
 namespace q {
 
 class ComponentExplosive;
@@ -63,6 +67,8 @@ struct ComponentServices {
         spawnParticleEffect;
     static inline std::function<void(GameObject* object, int32_t event, float semitones)> playSound;
     static inline std::function<void(GameObject* object)> fireSignal;
+    // Files a sprite of a component in the world's render layer at the layer and draw order.
+    static inline std::function<void(engine::Sprite* sprite, int32_t layer, int32_t z)> addLayerSprite;
 
     static void clear();
 };
@@ -83,6 +89,20 @@ public:
     virtual void copySettingsFrom(const GameObjectComponent&) {}
 };
 
+// A sprite a component shows in the world's render layer beside its owner's. It holds one
+// reference and takes the sprite out of the render layer when it lets go; a copy holds none.
+struct LayerSprite {
+    LayerSprite() = default;
+    LayerSprite(const LayerSprite&) {}
+    LayerSprite& operator=(const LayerSprite&) { return *this; }
+    ~LayerSprite() { release(); }
+    void release();
+
+    engine::Sprite* sprite = nullptr;
+    int32_t layer = 0;
+    int32_t z = 0;
+};
+
 // Blows up after a timer, on a hard enough contact or when a nearby explosion reaches it, pushing
 // every dynamic body within its radius away and setting off the explosives it reaches.
 class ComponentExplosive : public GameObjectComponent {
@@ -100,6 +120,12 @@ public:
     void copySettingsFrom(const GameObjectComponent& other) override;
 
     void explode(GameObject* owner);
+    // With a timer running, the blinking red light above the owner's sprite: on the owner's layer
+    // one draw order up, flipped like the owner's sprite, as bright as the lamp is now.
+    void attachWarningLight(GameObject* owner);
+    // Per drawn frame: the light's opacity between the last two brightnesses by the fraction, at
+    // the place and turn of the owner's sprite.
+    void updateWarningLight(GameObject* owner, float fraction);
     // A nearby explosion sets this one off n ticks from now, unless it goes off sooner anyway.
     void startChainTimer(int32_t ticks);
 
@@ -115,6 +141,7 @@ public:
     float brightness = 1.0f;
     float previousBrightness = 1.0f;
     float brightnessTarget = 0.0f;
+    LayerSprite warningLight;
 };
 
 // Welds what touches the owner to it; a weld gives way when pulled harder than the strength allows

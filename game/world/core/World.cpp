@@ -501,9 +501,6 @@ void World::removeObject(GameObject* object, bool detach) {
     forgetAvatarInLinkRecords(object);
     forgetSpawnedEffect(object);
     ElementLists::runObjectRemoved(*this, object);
-    if (detach && machineryObjectRemoved) {
-        machineryObjectRemoved(*this, object);
-    }
     if (detach) {
         if (portalLaserHooks.objectRemoved) {
             portalLaserHooks.objectRemoved(*this, object);

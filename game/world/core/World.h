@@ -39,6 +39,7 @@ class Node;
 
 namespace q {
 class ItemEffects;
+struct ConsumableState;
 }
 
 namespace platform {
@@ -643,6 +644,9 @@ public:
     // Owned: the effects of the power-ups collected in the attempt, made anew by every reset and
     // deleted when the objects are cleared. The reset gives the deleter, as for the recorder.
     std::unique_ptr<q::ItemEffects, void (*)(q::ItemEffects*)> m_itemEffects{nullptr, nullptr};
+    // Consumables: owned, the slots of the consumables used; made by the first reset and kept from
+    // one attempt to the next (the reset gives the deleter, as for the recorder).
+    std::unique_ptr<q::ConsumableState, void (*)(q::ConsumableState*)> m_consumables{nullptr, nullptr};
     // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
     ImpactSounds m_impacts;
     // The spawned effects and, per effect element, how many of them live.
@@ -707,12 +711,11 @@ public:
 
     // Level machinery (object emitters, keyframe cameras, linkers): the keyframe cameras' height
     // path, rebuilt by every reset; the duplication state an emitter raises while it makes its
-    // copies; and what the machinery does when the world lets go of objects, installed by its
-    // library (without it nothing is done): objectRemoved before a detached object leaves the lists,
-    // clearing first thing in clearObjects (all: the level goes).
+    // copies; and what the machinery does when the world clears its objects, installed by its
+    // library (without it nothing is done): clearing first thing in clearObjects (all: the level
+    // goes). Its lists take part in the element-list operations (ElementLists).
     KeyframeCameraPath m_keyframeCameraPath;
     bool m_duplicating = false;
-    static inline std::function<void(World&, q::GameObject*)> machineryObjectRemoved;
     static inline std::function<void(World&, bool all)> machineryClearing;
 
     // What the game scene's input layer and HUD read and change (game/scene/screens).

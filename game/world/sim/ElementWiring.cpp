@@ -2,6 +2,7 @@
 
 #include "app/util/XmlAttributes.h"
 #include "game/elements/lasers/LaserHooks.h"
+#include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/player/Avatar.h"
 #include "game/player/Item.h"
@@ -91,6 +92,20 @@ void installElementWiring() {
     // group file or template is merged into one.
     ObstacleHooks::convertLegacyMotor = [](Obstacle& obstacle) { convertLegacyMotor(obstacle); };
     ObstacleHooks::merging = [] { return LevelFile::sMergingObjects; };
+
+    // The object emitter's copies: their push and spin, and the template obstacles' settings.
+    ObjectEmitter::givePendingMotion = [](GameObject& copy, const b2Vec2& push, float spin) {
+        // Items and avatars take the push in place of what was pending; the rest add it.
+        const bool replaces = copy.typeId() == ObjectType::Item || copy.typeId() == ObjectType::Avatar;
+        copy.setPendingForce(replaces ? push : copy.pendingForce() + push, copy.pendingTorque() + spin);
+    };
+    ObjectEmitter::followTemplateSettings = [](const GameObject& source, GameObject& copy) {
+        const auto* from = dynamic_cast<const Obstacle*>(&source);
+        auto* to = dynamic_cast<Obstacle*>(&copy);
+        if (from && to) {
+            to->followSettingsOf(*from);
+        }
+    };
 }
 
 } // namespace q

@@ -1,5 +1,6 @@
 #include "game/world/sim/InputRecorder.h"
 
+#include "game/elements/obstacles/ConsumableState.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecording.h"
 
@@ -17,9 +18,13 @@ InputRecorder::EventApplier& eventApplier() {
 constexpr int32_t frameOrder[InputRecorder::frameValues] = {
     InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up, InputRecorder::Down};
 
-// The world's own part of a recorded event: a completed checkpoint skip (kind 2) begins the skip
-// again and flies it. Playback records nothing, so nothing more is needed here.
+// The world's own part of a recorded event: the consumable's slot (kind 1 eases the time scale),
+// and a completed checkpoint skip (kind 2) begins the skip again and flies it. Playback records
+// nothing, so nothing more is needed here.
 void applyWorldEvent(World& world, int32_t kind) {
+    if (world.m_consumables) {
+        world.m_consumables->apply(world, kind);
+    }
     if (kind == 2) {
         world.beginCheckpointSkip();
         world.setState(13);

@@ -6,6 +6,8 @@
 #include "app/gamedata/XmlElements.h"
 #include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/Checkpoint.h"
+#include "game/elements/obstacles/ConsumableState.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/core/ElementLists.h"
@@ -216,6 +218,15 @@ void World::reset(uint32_t flags) {
     delete m_screenWall;
     m_screenWall = nullptr;
     clearObjects(false);
+    // The consumables live from the first reset on; a checkpoint skip keeps the first three slots.
+    if (!m_consumables) {
+        m_consumables = {new q::ConsumableState(), [](q::ConsumableState* state) { delete state; }};
+    }
+    if (!(flags & ResetSkipCheckpoint)) {
+        for (size_t i = 0; i < 3; ++i) {
+            m_consumables->slots[i] = q::ConsumableState::Slot{};
+        }
+    }
     delete m_contactListener;
     m_contactListener = nullptr;
     delete m_destructionListener;
@@ -423,12 +434,17 @@ void World::reset(uint32_t flags) {
         }
     }
     m_safeX = m_screenWall->position().x + 7.5f;
-    // The emitters, linkers and the keyframe cameras' height path (and the camera height by it).
+    // The keyframe cameras' height path (and the camera height by it).
     q::restartMachinery(*this);
     activateAround(m_screenWall->position().x, true);
     warmUpParticleEffects();
     // The effects start from nothing: the kill line's target and the speed factor as they were.
     m_itemEffects->reset();
+    // A time consumable used before the skip eases the time scale again at the new checkpoint.
+    if ((flags & ResetSkipCheckpoint) && m_consumables->slots[1].used) {
+        q::rampTimeScale(*this);
+        m_timeScale = m_speedFactor;
+    }
     // Room for the contacts of the attempt's steps, made now so that the ticks need not grow it:
     // a resting body touches a few others, each touch recorded with a sample or two per step.
     // The parked bodies count: each is made once the camera reaches it.
@@ -700,7 +716,6 @@ void World::tick() {
     // The level elements' lists: portals, gravity changers, time scapes, magnets, force objects,
     // fans, lasers and emitters.
     ElementLists::runTick(*this, m_physicsKeep, m_layerKeep);
-    q::stepObjectEmitters(*this, m_layerKeep);
 
     // The kill line eases towards its target speed, gently at first after a restart.
     const float k = std::min(std::sqrt(static_cast<float>(m_tick - m_restartTick) / 150.0f), 1.0f) * 0.03f;
@@ -955,7 +970,16 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
                                               before.y * oneMinusAlpha + now.y * alpha, now.z},
                                   object->previousAngle() * oneMinusAlpha + object->angle() * alpha);
     };
-    for (ObjectList* list : {&m_activeObstacles, &m_activeEyes, &m_avatars, &m_activeBackgrounds, &m_activeParticleEffects}) {
+    // An obstacle places its own sprite: its pulse scales it (and its warning light follows).
+    for (GameObject* object : m_activeObstacles) {
+        auto* obstacle = dynamic_cast<q::Obstacle*>(object);
+        if (obstacle && obstacle->body() && obstacle->sprite()) {
+            obstacle->interpolateDisplay(alpha, oneMinusAlpha);
+        } else {
+            place(object);
+        }
+    }
+    for (ObjectList* list : {&m_activeEyes, &m_avatars, &m_activeBackgrounds, &m_activeParticleEffects}) {
         for (GameObject* object : *list) {
             place(object);
         }

@@ -9,6 +9,7 @@
 #include "game/logic/TriggerArea.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -125,7 +126,7 @@ public:
     }
     ~MachineryData() {
         q::clearObjectCreators();
-        World::machineryObjectRemoved = nullptr;
+        ElementLists::clear();
         World::machineryClearing = nullptr;
         LevelFile::afterLoadHooks().captureLinkerOffsets = nullptr;
         q::SignalSystem::Trigger::hasEmitted = nullptr;

@@ -1,6 +1,8 @@
 #include "game/elements/machinery/ObjectEmitter.h"
 
+#include "game/elements/machinery/LinkerObject.h"
 #include "game/logic/Event.h"
+#include "game/logic/EventEnabler.h"
 #include "game/logic/TriggerArea.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/physics/ContactListener.h"
@@ -427,6 +429,46 @@ TEST_F(ObjectEmitterTest, AnAreaTriggerListingTheEmitterFiresForItsCopies) {
         listener.dispatch();
     }
     world->m_physicsWorld->SetContactListener(nullptr);
+}
+
+TEST_F(ObjectEmitterTest, TheEnablerSwitchesTheEmission) {
+    Block* templ = addBlock(5.0f, 5.0f);
+    q::ObjectEmitter* emitter = addEmitter(5.0f, 5.0f, templ);
+    for (const auto& [before, set] :
+         {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        emitter->emitterOn = before;
+        EXPECT_EQ(q::SignalSystem::EventEnabler::stateOf(emitter), std::optional<bool>(before));
+        q::SignalSystem::EventEnabler::setStateOf(emitter, set, false);
+        EXPECT_EQ(emitter->emitterOn, set) << before << " to " << set;
+    }
+}
+
+// The editor duplicates objects and has the world point the copies' references at the copies.
+TEST_F(ObjectEmitterTest, TheWorldsDuplicationPointsCopiedEmittersAndLinkersAtTheCopies) {
+    Block* templ = addBlock(5.0f, 5.0f);
+    Block* rider = addBlock(8.0f, 5.0f);
+    Block* outside = addBlock(12.0f, 5.0f);
+    q::ObjectEmitter* emitter = addEmitter(5.0f, 5.0f, templ);
+    emitter->setLinkedObject(rider);
+    auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+    linker->setLinkedObject(0, rider);
+    linker->setLinkedObject(1, outside);
+
+    const std::vector<q::GameObject*> sources{templ, rider, emitter, linker};
+    std::vector<q::GameObject*> copied;
+    for (q::GameObject* source : sources) {
+        copied.push_back(add(source->clone()));
+    }
+    world->remapObjectReferences(sources, copied);
+
+    auto* emitterCopy = static_cast<q::ObjectEmitter*>(copied[2]);
+    EXPECT_EQ(emitterCopy->templateObject(), copied[0]);
+    EXPECT_EQ(emitterCopy->linkedObject(), copied[1]);
+    auto* linkerCopy = static_cast<q::LinkerObject*>(copied[3]);
+    EXPECT_EQ(linkerCopy->linkedObject(0), copied[1]);
+    EXPECT_EQ(linkerCopy->linkedObject(1), outside) << "an object left out of the copy stays named";
+    EXPECT_EQ(emitter->templateObject(), templ) << "the sources keep theirs";
+    EXPECT_EQ(linker->linkedObject(0), rider);
 }
 
 } // namespace
