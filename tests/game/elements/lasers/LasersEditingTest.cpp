@@ -95,6 +95,7 @@ TEST_F(LasersEditingTest, AfterALoadLasersWithoutAnEmitterGo) {
 TEST_F(LasersEditingTest, TheEnablerSwitchesALaserAndBothPortalsOfAPair) {
     q::Portal* a = portalAt(8.0f);
     q::Portal* b = portalAt(12.0f);
+    a->enabled = b->enabled = true;
     world->m_tick = 40;
     EXPECT_EQ(a->logicSwitch(), std::optional<bool>(true));
     a->setLogicSwitch(false, false);

@@ -57,6 +57,7 @@ TEST_F(LasersLevelFileTest, PortalsPairAgainInTheirOrderAndTheLaserKeepsItsEmitt
 }
 
 TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce) {
+    q::registerMarkerClasses();
     // Each template keeps one layer: the background template the scenery layers, the foreground
     // template the playing layer 0. A pair of portals and a laser riding on the second portal are
     // put on the given layer.
@@ -69,6 +70,11 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         world.reset();
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
+        for (q::GameObject* marker : std::initializer_list<q::GameObject*>{
+                 new q::LevelBorderMarker(), new q::Checkpoint(), new q::Checkpoint(), new q::EndPoint(),
+                 new q::LevelBorderMarker()}) {
+            world->addObject(marker, true, true);
+        }
         for (float x : {2.0f, 6.0f}) {
             auto* portal = new q::Portal(q::Position{x, 1.0f, 0.0f});
             portal->setLayer(c.layer, false);
