@@ -47,12 +47,8 @@ ElementLists::Hooks laserHooks() {
     ElementLists::Hooks hooks;
     hooks.order = 70;
     hooks.objectRemoved = &removeLaserLinksTo;
-    hooks.reset = [](World& world, uint32_t, bool) {
-        for (GameObject* laser : world.m_lasers.all) {
-            laser->reset();
-            world.deactivateLayerObject(laser, true);
-        }
-        world.m_lasers.active.clear();
+    hooks.reset = [](World& world, uint32_t, bool checkpointRestart) {
+        ElementLists::reset(world, world.m_lasers, checkpointRestart, ElementLists::Sleep::InLayer);
     };
     hooks.tick = [](World& world, const ElementLists::KeepSet&, const ElementLists::KeepSet&) {
         updateActiveLasers(world);
