@@ -9,6 +9,8 @@
 #include "game/elements/lasers/Portal.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 
@@ -717,7 +719,10 @@ void removeLaserLinksTo(World& world, GameObject* object) {
     if (object->typeId() == ObjectType::Laser) {
         std::erase(world.m_lasers.all, object);
     }
-    if (Laser* laser = findLaserAttachedTo(world, object)) {
+    // While a level, group or template is read, whoever removes objects walks its own list, which
+    // holds the laser too: it goes in its turn, and taking it along here would free it twice.
+    const bool reading = (world.m_level && world.m_level->loading) || LevelFile::sMergingObjects;
+    if (Laser* laser = reading ? nullptr : findLaserAttachedTo(world, object)) {
         world.removeObject(laser, true);
     }
     for (GameObject* candidate : world.m_lasers.all) {
@@ -737,6 +742,32 @@ void removeDetachedLasers(World& world) {
     }
 }
 
+namespace {
+
+// A new laser riding on the emitter at the beam origin of its definition (none known: its centre).
+Laser* newAttachedLaser(GameObject* emitter, const b2Vec2& offset) {
+    auto* laser = new Laser(Position{});
+    laser->attachedObject = emitter;
+    laser->attachOffset = offset;
+    laser->attachAngleOffset = 0.0f;
+    laser->followAttachedObject();
+    laser->storePlacementFromBody();
+    return laser;
+}
+
+} // namespace
+
+Laser* placeEmitterLaser(World& world, GameObject* emitter, bool on) {
+    b2Vec2 offset(0.0f, 0.0f);
+    if (!emitter || !LaserHooks::emitterOffset || !LaserHooks::emitterOffset(emitter, offset)) {
+        return nullptr;
+    }
+    Laser* laser = newAttachedLaser(emitter, offset);
+    laser->setEnabled(on);
+    world.addObject(laser, true, true);
+    return laser;
+}
+
 void duplicateLasersForCopies(World& world, const std::vector<GameObject*>& sources,
                               const std::vector<GameObject*>& copies) {
     const size_t count = std::min(sources.size(), copies.size());
@@ -749,16 +780,11 @@ void duplicateLasersForCopies(World& world, const std::vector<GameObject*>& sour
         if (!source) {
             continue;
         }
-        auto* laser = new Laser(Position{});
-        laser->attachedObject = copy;
         b2Vec2 offset(0.0f, 0.0f);
         if (LaserHooks::emitterOffset) {
             LaserHooks::emitterOffset(copy, offset);
         }
-        laser->attachOffset = offset;
-        laser->attachAngleOffset = 0.0f;
-        laser->followAttachedObject();
-        laser->storePlacementFromBody();
+        Laser* laser = newAttachedLaser(copy, offset);
         laser->setEnabled(source->enabled);
         laser->setRange(source->range);
         laser->setMaxReflections(source->maxReflections);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,9 @@ public:
     void storePreviousTransform() override;
     bool canMirror() const override { return false; }
     bool editorCapabilityB() const override { return false; }
+    // The level logic's switch: the beam's enabled flag.
+    std::optional<bool> logicSwitch() const override { return enabled; }
+    void setLogicSwitch(bool on, bool) override { setEnabled(on); }
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;
@@ -136,6 +140,9 @@ Laser* findLaserAttachedTo(World& world, const GameObject* object);
 void removeLaserLinksTo(World& world, GameObject* object);
 // After a level load: lasers without an emitter go.
 void removeDetachedLasers(World& world);
+// The editor's placement of a laser emitter obstacle: a laser riding on it, switched on or off,
+// added to the level. Null (nothing added) when the object is no emitter.
+Laser* placeEmitterLaser(World& world, GameObject* emitter, bool on);
 // The editor's copies: every copied emitter whose source carried a laser gets one of its own.
 void duplicateLasersForCopies(World& world, const std::vector<GameObject*>& sources,
                               const std::vector<GameObject*>& copies);

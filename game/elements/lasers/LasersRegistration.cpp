@@ -3,6 +3,7 @@
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 
@@ -10,47 +11,62 @@ namespace q {
 
 namespace {
 
-void objectAdded(World& world, GameObject* object) {
-    if (object->typeId() == ObjectType::Portal) {
-        addPortal(world, static_cast<Portal*>(object));
-    }
+// The portals step first of the element lists: an object sent through this tick is where the
+// others see it.
+ElementLists::Hooks portalHooks() {
+    ElementLists::Hooks hooks;
+    hooks.order = 10;
+    hooks.objectAdded = [](World& world, GameObject* object) {
+        if (object->typeId() == ObjectType::Portal) {
+            addPortal(world, static_cast<Portal*>(object));
+        }
+    };
+    hooks.objectRemoved = &portalObjectRemoved;
+    hooks.reset = [](World& world, uint32_t, bool) { resetPortals(world); };
+    hooks.tick = [](World& world, const ElementLists::KeepSet&, const ElementLists::KeepSet&) {
+        updateActivePortals(world);
+    };
+    hooks.snapshot = [](World& world) {
+        for (GameObject* portal : world.m_portals.active) {
+            portal->storePreviousTransform();
+        }
+    };
+    hooks.interpolate = [](World& world, float alpha, float oneMinusAlpha) {
+        for (GameObject* portal : world.m_portals.active) {
+            static_cast<Portal*>(portal)->updateGraphics(alpha, oneMinusAlpha);
+        }
+    };
+    hooks.remap = [](World&, const ObjectList& sources, const ObjectList& copies) {
+        remapPortalLinks(sources, copies);
+    };
+    return hooks;
 }
 
-void objectRemoved(World& world, GameObject* object) {
-    portalObjectRemoved(world, object);
-    removeLaserLinksTo(world, object);
-}
-
-void resetAll(World& world) {
-    resetPortals(world);
-    for (GameObject* laser : world.m_lasers.all) {
-        laser->reset();
-        world.deactivateLayerObject(laser, true);
-    }
-    world.m_lasers.active.clear();
-}
-
-void step(World& world) {
-    updateActivePortals(world);
-    updateActiveLasers(world);
-}
-
-void snapshot(World& world) {
-    for (GameObject* portal : world.m_portals.active) {
-        portal->storePreviousTransform();
-    }
-    for (GameObject* laser : world.m_lasers.all) {
-        laser->storePreviousTransform();
-    }
-}
-
-void interpolate(World& world, float alpha, float oneMinusAlpha) {
-    for (GameObject* portal : world.m_portals.active) {
-        static_cast<Portal*>(portal)->updateGraphics(alpha, oneMinusAlpha);
-    }
-    for (GameObject* laser : world.m_lasers.all) {
-        static_cast<Laser*>(laser)->updateBeamGraphics(alpha, oneMinusAlpha);
-    }
+// The lasers trace after the fans and before the object emitters.
+ElementLists::Hooks laserHooks() {
+    ElementLists::Hooks hooks;
+    hooks.order = 70;
+    hooks.objectRemoved = &removeLaserLinksTo;
+    hooks.reset = [](World& world, uint32_t, bool checkpointRestart) {
+        ElementLists::reset(world, world.m_lasers, checkpointRestart, ElementLists::Sleep::InLayer);
+    };
+    hooks.tick = [](World& world, const ElementLists::KeepSet&, const ElementLists::KeepSet&) {
+        updateActiveLasers(world);
+    };
+    hooks.snapshot = [](World& world) {
+        for (GameObject* laser : world.m_lasers.all) {
+            laser->storePreviousTransform();
+        }
+    };
+    hooks.interpolate = [](World& world, float alpha, float oneMinusAlpha) {
+        for (GameObject* laser : world.m_lasers.all) {
+            static_cast<Laser*>(laser)->updateBeamGraphics(alpha, oneMinusAlpha);
+        }
+    };
+    hooks.remap = [](World& world, const ObjectList& sources, const ObjectList& copies) {
+        duplicateLasersForCopies(world, sources, copies);
+    };
+    return hooks;
 }
 
 } // namespace
@@ -60,8 +76,8 @@ void registerLaserClasses() {
     registerObjectCreator(ObjectType::Laser, [](int32_t) { return new Laser(); });
     ObjectGroup::setPortalPartnerFinder(
         [](const GameObject* portal) -> GameObject* { return static_cast<const Portal*>(portal)->linkedPortal; });
-    World::portalLaserHooks = World::PortalLaserHooks{&objectAdded, &objectRemoved, &resetAll,
-                                                      &step,        &snapshot,      &interpolate};
+    ElementLists::install(portalHooks());
+    ElementLists::install(laserHooks());
 }
 
 } // namespace q

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     bool canMirror() const override { return false; }
     bool editorCapabilityA() const override { return false; }
     void applyCollisionFilter(const b2Filter& filter) override;
+    // The level logic's switch: the pair's enabled flag.
+    std::optional<bool> logicSwitch() const override { return enabled; }
+    void setLogicSwitch(bool on, bool) override { setEnabled(on); }
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                        const ObjectSet& created) override;

@@ -113,6 +113,14 @@ void runObjectRemoved(World& world, q::GameObject* removed) {
     }
 }
 
+void runObjectAdded(World& world, q::GameObject* added) {
+    for (const Hooks& h : hooks()) {
+        if (h.objectAdded) {
+            h.objectAdded(world, added);
+        }
+    }
+}
+
 void runSnapshot(World& world) {
     for (const Hooks& h : hooks()) {
         if (h.snapshot) {

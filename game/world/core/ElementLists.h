@@ -50,6 +50,8 @@ struct Hooks {
     // For every object the world removes, before it goes: the list forgets a removed element and
     // every element its links to the object.
     std::function<void(World&, q::GameObject* removed)> objectRemoved;
+    // For every object the world adds, once it is filed by type: a list may link it (portals pair).
+    std::function<void(World&, q::GameObject* added)> objectAdded;
     // Before the last tick of a frame (the elements keep their state for the display), and after the
     // frame's ticks (their displays placed between the kept and the current state by the weights).
     std::function<void(World&)> snapshot;
@@ -72,6 +74,7 @@ const std::vector<Hooks>& installed();
 void runTick(World& world, const KeepSet& physicsKeep, const KeepSet& layerKeep);
 void runReset(World& world, uint32_t resetFlags, bool checkpointRestart);
 void runObjectRemoved(World& world, q::GameObject* removed);
+void runObjectAdded(World& world, q::GameObject* added);
 void runSnapshot(World& world);
 void runInterpolate(World& world, float alpha, float oneMinusAlpha);
 void runRemap(World& world, const ObjectList& sources, const ObjectList& copies);

@@ -348,6 +348,10 @@ int32_t LevelFile::loadBackgroundTemplate(ByteBuffer& buffer) {
 }
 
 int32_t LevelFile::loadForegroundTemplate(ByteBuffer& buffer) {
+    // The objects of the other layers are taken out again by the walk below; none may take a
+    // partner of its own along (a portal its pair, an emitter its laser), which the walk then
+    // reaches freed.
+    MergingScope merging;
     return loadTemplate(false, buffer);
 }
 

@@ -422,9 +422,7 @@ void World::fileByType(GameObject* object) {
 
 void World::addObject(GameObject* object, bool inLevelList, bool runAddHook) {
     fileByType(object);
-    if (portalLaserHooks.objectAdded) {
-        portalLaserHooks.objectAdded(*this, object);
-    }
+    ElementLists::runObjectAdded(*this, object);
     m_allObjects.push_back(object);
     if (m_logic) {
         m_logic->objectAdded(object);
@@ -502,9 +500,6 @@ void World::removeObject(GameObject* object, bool detach) {
     forgetSpawnedEffect(object);
     ElementLists::runObjectRemoved(*this, object);
     if (detach) {
-        if (portalLaserHooks.objectRemoved) {
-            portalLaserHooks.objectRemoved(*this, object);
-        }
         unfileByType(object);
         auto layerIt = m_layers.find(object->layer());
         if (layerIt != m_layers.end()) {

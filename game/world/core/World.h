@@ -695,20 +695,6 @@ public:
     bool m_noTouch = true;
     std::vector<int32_t> m_avatarFinishTicks;
 
-    // Portals and lasers: the family's work at these points of the world's life, installed by its
-    // registration (game/elements/lasers); without it portals do not pair and lasers do not trace.
-    struct PortalLaserHooks {
-        // After the object was filed by type, and before a detached object leaves the lists.
-        std::function<void(World&, q::GameObject*)> objectAdded;
-        std::function<void(World&, q::GameObject*)> objectRemoved;
-        std::function<void(World&)> reset;
-        // In the tick, after the level logic.
-        std::function<void(World&)> step;
-        std::function<void(World&)> snapshot;
-        std::function<void(World&, float alpha, float oneMinusAlpha)> interpolate;
-    };
-    static inline PortalLaserHooks portalLaserHooks;
-
     // Level machinery (object emitters, keyframe cameras, linkers): the keyframe cameras' height
     // path, rebuilt by every reset; the duplication state an emitter raises while it makes its
     // copies; and what the machinery does when the world clears its objects, installed by its

@@ -1,6 +1,7 @@
 #include "game/world/sim/GameRegistration.h"
 
 #include "app/util/XmlAttributes.h"
+#include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/obstacles/Obstacle.h"
@@ -8,6 +9,7 @@
 #include "game/player/Item.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/sim/LegacyMotorConversion.h"
+#include "game/world/core/World.h"
 
 #include <algorithm>
 
@@ -106,6 +108,23 @@ void installElementWiring() {
             to->followSettingsOf(*from);
         }
     };
+
+    // The laser an emitter obstacle carries: it rides on the obstacle, and the turret's energy
+    // switches it.
+    ObstacleHooks::findAttachedLaser = [](const Obstacle& obstacle) -> GameObject* {
+        World* world = World::instance();
+        return world ? findLaserAttachedTo(*world, &obstacle) : nullptr;
+    ObstacleHooks::laserEnabled = [](GameObject* laser) {
+        auto* beam = dynamic_cast<Laser*>(laser);
+        return beam && beam->enabled;
+    ObstacleHooks::setLaserEnabled = [](GameObject* laser, bool on) {
+        if (auto* beam = dynamic_cast<Laser*>(laser)) {
+            beam->setEnabled(on);
+    ObstacleHooks::laserFollow = [](GameObject* laser) {
+        if (auto* beam = dynamic_cast<Laser*>(laser)) {
+            beam->followAttachedObject();
+            beam->traceBeam(false);
+    ObstacleHooks::laserStorePlacement = [](GameObject* laser) { laser->storePlacementFromBody(); };
 }
 
 } // namespace q

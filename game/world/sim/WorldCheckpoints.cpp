@@ -1,5 +1,6 @@
 // The checkpoints of a World: their order and roles, the markers every level needs, the current
 // checkpoint, and the checkpoint skip with its camera flight.
+#include "game/elements/lasers/Laser.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/base/RandomGenerator.h"
@@ -64,6 +65,8 @@ void World::addMissingMarkers() {
         add(new q::LevelBorderMarker(m_checkpoints.front()->position().x - 10.0f, 0));
         add(new q::LevelBorderMarker(m_checkpoints.back()->position().x + 10.0f, 1));
     }
+    // A laser whose emitter is not in the level has nothing to ride on.
+    q::removeDetachedLasers(*this);
 }
 
 void World::activateCheckpoint(GameObject* object, bool moveAvatars) {

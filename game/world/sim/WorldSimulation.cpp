@@ -418,9 +418,6 @@ void World::reset(uint32_t flags) {
     if (m_logic) {
         m_logic->restart(checkpointRestart);
     }
-    if (portalLaserHooks.reset) {
-        portalLaserHooks.reset(*this);
-    }
     ElementLists::runReset(*this, flags, checkpointRestart);
     if (m_endPoint) {
         m_endPoint->reset();
@@ -710,9 +707,6 @@ void World::tick() {
     if (m_logic) {
         m_logic->step(m_physicsKeep, m_layerKeep);
     }
-    if (portalLaserHooks.step) {
-        portalLaserHooks.step(*this);
-    }
     // The level elements' lists: portals, gravity changers, time scapes, magnets, force objects,
     // fans, lasers and emitters.
     ElementLists::runTick(*this, m_physicsKeep, m_layerKeep);
@@ -949,9 +943,6 @@ void World::snapshotForInterpolation() {
     if (m_logic) {
         m_logic->snapshotTriggers();
     }
-    if (portalLaserHooks.snapshot) {
-        portalLaserHooks.snapshot(*this);
-    }
     ElementLists::runSnapshot(*this);
     if (m_screenWall) {
         m_screenWall->storePreviousTransform();
@@ -998,9 +989,6 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     }
     if (m_logic) {
         m_logic->interpolateTriggers(alpha);
-    }
-    if (portalLaserHooks.interpolate) {
-        portalLaserHooks.interpolate(*this, alpha, oneMinusAlpha);
     }
     ElementLists::runInterpolate(*this, alpha, oneMinusAlpha);
     // The displays that place themselves: scenery graphics, eyes and the toners' tints.

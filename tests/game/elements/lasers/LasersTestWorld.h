@@ -8,6 +8,7 @@
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/lasers/LasersRegistration.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -123,7 +124,7 @@ protected:
     void TearDown() override {
         world.reset();
         q::clearObjectCreators();
-        World::portalLaserHooks = {};
+        ElementLists::clear();
         q::ObjectGroup::setPortalPartnerFinder(nullptr);
         q::LaserHooks::clear();
         WorldServices::clear();
