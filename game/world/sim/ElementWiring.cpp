@@ -8,8 +8,8 @@
 #include "game/player/Avatar.h"
 #include "game/player/Item.h"
 #include "game/world/core/LevelFile.h"
-#include "game/world/sim/LegacyMotorConversion.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/LegacyMotorConversion.h"
 
 #include <algorithm>
 
