@@ -111,6 +111,9 @@ COMMON = {
     "error-object": body(box(64, 64)),
     "delete-off": body(box(48, 48, sensor=1)),
     "eye": body(circle(8, sensor=1)),
+    # The exit pipe: its two walls from the tip back along the pipe's axis (+x is where it points);
+    # the sprite hangs on the anchor 16 points behind its right end.
+    "tube-tip": body(offset_box(-144, 38, 16, 56), offset_box(-144, -56, 16, -38), anchor=(0.9, 0.5)),
 }
 # The power-up items: a ball each, in the item category (its mask lets them touch everything).
 COMMON.update({"item-" + name: body(circle(15, density=0.4, friction=0.4, restitution=0.3, category=8))
@@ -137,6 +140,11 @@ def portal(width):
 TOOLS = {name: body(circle(16, sensor=1)) for name in
          ("joint-revolute", "joint-weld", "joint-prismatic", "joint-distance", "filler-rectangle",
           "filler-circle", "label", "toner")}
+# The editor's handles of the level frame: the border markers, the checkpoints by role, the further
+# players' starts and the group icon.
+TOOLS.update({name: body(circle(20, sensor=1)) for name in
+              ("editor-blackpoint", "editor-cp-start-2", "editor-cp-checkpoint-2", "editor-cp-end-2",
+               "start-2", "start-3", "start-4", "group-icon")})
 TOOLS["portal-bg"] = portal(80)
 # The area trigger's editor handle, and the button: a pedestal 2 m wide whose top is 0.9 m above
 # its origin, a cap (1.6 m above the origin while up) and the shaft that hangs 0.7 m below the cap.
@@ -158,7 +166,7 @@ TIME_OF_DAY = {
     "tree": body(box(48, 192), anchor=(0.5, 0.0)),
     "cloud": body(box(160, 64)),
     "hills-far": body(box(256, 96), anchor=(0.5, 0.0)),
-    "ground": body(box(256, 64), anchor=(0.0, 0.0)),
+    "ground": body(box(256, 128), anchor=(0.0, 0.0)),
 }
 
 

@@ -3,8 +3,8 @@
 // the intro (level 190), the first story level (level 1), a physics sample for qsim (level 900:
 // obstacles of the folder's "obstacles.xml" with its collision shapes: a ground of stone slabs, a
 // chain of links pinned to a motor-turned arm, an ember keg that falls onto the ground, a tar pad
-// and a pebble cannon) and the tutorial level 1549. The same build and data always give the same
-// bytes.
+// and a pebble cannon), the tutorial level 1549 and the level frame sample (level 901). The same
+// build and data always give the same bytes.
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -193,6 +193,52 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
     return true;
 }
 
+// The level frame sample (level 901, at day): the border markers and the end point made by their
+// placement constructors, checkpoints that find their spawn points on the slabs under them, and the
+// end point turned to face the way in. The ground's edges come with the level's load.
+constexpr int32_t kFrameLevel = 901;
+
+bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(1));
+    world.m_random.seed(1);
+    world.createPhysicsWorld();
+    world.m_level->setName("FRAME SAMPLE");
+    const std::vector<float> checkpoints = {4.0f, 24.0f, 44.0f};
+    world.addObject(new q::LevelBorderMarker(0.0f, 0), true, true);
+    // A slab under each checkpoint but the end, so that their spawn points rest on it.
+    for (size_t i = 0; i + 1 < checkpoints.size(); ++i) {
+        obstacle(world, kStoneSlab, checkpoints[i], 1.0f);
+    }
+    for (size_t i = 0; i < checkpoints.size(); ++i) {
+        auto* checkpoint = new q::Checkpoint();
+        checkpoint->role = i == 0 ? q::Checkpoint::Start
+                                  : (i + 1 == checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
+        checkpoint->setPlacementAll(q::Position{checkpoints[i], 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world.addObject(checkpoint, true, true);
+        checkpoint->setPosition(q::Position{checkpoints[i], 3.0f, 0.0f});
+    }
+    world.sortCheckpoints();
+    auto* end = new q::EndPoint(q::Position{checkpoints.back(), 4.0f, 0.0f});
+    world.addObject(end, true, true);
+    end->setAngle(0.2f);
+    end->storePlacementFromBody();
+    world.addObject(new q::LevelBorderMarker(checkpoints.back() + 6.0f, 1), true, true);
+    ByteBuffer bytes;
+    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+        std::fprintf(stderr, "level-make: level %d could not be written\n", kFrameLevel);
+        return false;
+    }
+    const auto path = folder / ("level" + std::to_string(kFrameLevel) + ".dat");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "level-make: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +269,9 @@ int main(int argc, char** argv) {
         if (!writeLevel(level, levels, compress)) {
             return 1;
         }
+    }
+    if (!writeFrameLevel(levels, compress)) {
+        return 1;
     }
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "game/elements/markers/Checkpoint.h"
 
+#include "engine/scene/sprites/Sprite.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/elements/markers/MarkerObject.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/World.h"
@@ -148,6 +151,51 @@ Checkpoint::Checkpoint() {
     }
 }
 
+std::string Checkpoint::editorShapeOfRole(int32_t role) {
+    switch (role) {
+    case Start:
+        return "editor-cp-start-2";
+    case End:
+        return "editor-cp-end-2";
+    default:
+        return "editor-cp-checkpoint-2";
+    }
+}
+
+void Checkpoint::createBody(const Position& position, float angle) {
+    m_placementPosition = Position{position.x, position.y, m_placementPosition.z};
+    m_placementAngle = angle;
+    World* world = World::instance();
+    if (!isEditing() || !world->m_physicsWorld) {
+        return;
+    }
+    destroyBody();
+    m_body = world->createStaticBody(this, position, angle);
+    world->tagBody(this);
+    ShapeCache::instance().attachFixtures(m_body, editorShapeOfRole(role), false, 1.0f);
+    storePlacementFromBody();
+    computeBoundingRadius();
+    replaceIcon();
+}
+
+void Checkpoint::replaceIcon() {
+    World* world = World::instance();
+    if (!m_body || !isEditing()) {
+        return;
+    }
+    const std::string shape = editorShapeOfRole(role);
+    engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/" + shape + ".png");
+    setSprite(icon);
+    if (!icon) {
+        return;
+    }
+    icon->setAnchorPoint(ShapeCache::instance().anchorPoint(shape, false));
+    syncNodeTransform(position(), angle());
+    if (world->m_renderLayer) {
+        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999, false);
+    }
+}
+
 bool Checkpoint::canDelete() const {
     World* world = World::instance();
     return !world || world->m_checkpoints.size() > 2;
@@ -247,7 +295,11 @@ void Checkpoint::setRole(int32_t newRole, bool forced) {
         return;
     }
     role = newRole;
-    if (!editingWorld() || singlePlayer()) {
+    if (!editingWorld()) {
+        return;
+    }
+    replaceIcon();
+    if (singlePlayer()) {
         return;
     }
     if (role == End) {

@@ -61,6 +61,13 @@ public:
     // A level keeps at least two checkpoints.
     bool canDelete() const override;
 
+    // While the editor edits: a static body shaped for picking by the role ("editor-cp-start-2",
+    // "editor-cp-checkpoint-2", "editor-cp-end-2") and the role's icon on it. In play the position
+    // is kept and nothing is made.
+    void createBody(const Position& position, float angle) override;
+    // The editor's shape and icon frame of the role, without ".png".
+    static std::string editorShapeOfRole(int32_t role);
+
     // Moves the checkpoint within its role's bounds: the start pushes the left border marker ahead
     // of it, the end the right one, a middle checkpoint stays left of the end point. The start
     // places follow the change of x; the spawn point is found anew. In the editor the end point
@@ -106,6 +113,8 @@ public:
 
 private:
     void moveTo(const Position& position);
+    // Puts the role's icon on the body, in place of the one before.
+    void replaceIcon();
     bool hasStarts() const { return multiplayerStarts[0].has_value(); }
 };
 

@@ -5,6 +5,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
 #include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
@@ -373,6 +374,14 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
     createBody(m_placementPosition, m_placementAngle);
     placeSprite();
     setShownInPlay(m_shownInPlay);
+    // A group or template the editor merges in tells of a graphic it cannot show: a sprite that is
+    // the missing-object placeholder, or no sprite where the device class would have drawn one.
+    if (version == 9 && scenery::inEditor() && LevelFile::sMergingObjects) {
+        const bool poorDevice = DeviceProfile::instance().performanceClass == 0;
+        if (m_sprite ? m_missing : !poorDevice) {
+            return 1;
+        }
+    }
     return 0;
 }
 

@@ -99,10 +99,10 @@ void Eyes::createBody(const Position& position, float angle) {
     if (!m_body) {
         return;
     }
-    // One circle per eye.
+    // One circle per eye, of the mirrored shape for mirrored eyes.
     const std::string shape = scenery::shapeBaseName(m_definition);
-    ShapeCache::instance().attachFixturesOffset(m_body, shape, 1.0f, -m_spacing / 2.0f, 0.0f);
-    ShapeCache::instance().attachFixturesOffset(m_body, shape, 1.0f, m_spacing / 2.0f, 0.0f);
+    ShapeCache::instance().attachFixturesOffset(m_body, shape, 1.0f, -m_spacing / 2.0f, 0.0f, m_mirrored);
+    ShapeCache::instance().attachFixturesOffset(m_body, shape, 1.0f, m_spacing / 2.0f, 0.0f, m_mirrored);
     storePlacementFromBody();
     computeBoundingRadius();
 }

@@ -1,6 +1,7 @@
 #include "game/world/core/ObjectGroup.h"
 
 #include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/World.h"
 
 #include <algorithm>
 
@@ -44,6 +45,65 @@ void ObjectGroup::setIconMaker(IconMaker maker) {
 void ObjectGroup::createIcon() {
     if (!m_icon && iconMaker()) {
         m_icon = iconMaker()(*this);
+        updateIcon();
+    }
+}
+
+ObjectGroup::ObjectGroup(const ObjectGroup& other)
+    : m_members(other.m_members), m_bindings(other.m_bindings), m_hidden(other.m_hidden) {}
+
+ObjectGroup& ObjectGroup::operator=(const ObjectGroup& other) {
+    if (this != &other) {
+        m_members = other.m_members;
+        m_bindings = other.m_bindings;
+        m_hidden = other.m_hidden;
+    }
+    return *this;
+}
+
+void ObjectGroup::updateIcon() {
+    if (!m_icon || m_members.empty()) {
+        return;
+    }
+    auto shown = [this](const GameObject* member) {
+        return std::find(m_hidden.begin(), m_hidden.end(), member) == m_hidden.end();
+    };
+    float x = 0.0f;
+    float y = 0.0f;
+    int32_t counted = 0;
+    float angle = 0.0f;
+    for (const GameObject* member : m_members) {
+        if (shown(member)) {
+            x += member->position().x;
+            y += member->position().y;
+            angle = member->angle();
+            ++counted;
+        }
+    }
+    if (counted == 0) {
+        for (const GameObject* member : m_members) {
+            x += member->position().x;
+            y += member->position().y;
+        }
+        counted = static_cast<int32_t>(m_members.size());
+    }
+    m_icon->setPosition(Position{x / static_cast<float>(counted), y / static_cast<float>(counted), 0.0f});
+    m_icon->setAngle(angle);
+}
+
+void ObjectGroup::removeIcon() {
+    GameObject* icon = m_icon;
+    m_icon = nullptr;
+    if (icon) {
+        if (World* world = World::instance()) {
+            world->removeObject(icon, true);
+        }
+    }
+}
+
+void ObjectGroup::forgetIcon(const GameObject* icon) {
+    if (m_icon == icon) {
+        m_icon = nullptr;
     }
 }
 
@@ -63,14 +123,20 @@ void ObjectGroup::addObject(GameObject* object) {
     if (object && !contains(object)) {
         m_members.push_back(object);
     }
+    updateIcon();
 }
 
 void ObjectGroup::removeObject(GameObject* object) {
+    const bool member = contains(object);
     m_members.erase(std::remove(m_members.begin(), m_members.end(), object), m_members.end());
     m_hidden.erase(std::remove(m_hidden.begin(), m_hidden.end(), object), m_hidden.end());
     m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
                                     [object](const Binding& binding) { return binding.member == object; }),
                      m_bindings.end());
+    if (member && m_members.empty()) {
+        removeIcon();
+    }
+    updateIcon();
 }
 
 bool ObjectGroup::contains(const GameObject* object) const {
@@ -155,7 +221,7 @@ void ObjectGroupRegistry::removeGroupsLike(const q::ObjectGroup* like) {
             });
         if (same) {
             m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
-            delete group;
+            dissolve(group);
         } else {
             ++i;
         }
@@ -169,14 +235,22 @@ void ObjectGroupRegistry::clear() {
     m_groups.clear();
 }
 
+void ObjectGroupRegistry::dissolve(q::ObjectGroup* group) {
+    group->removeIcon();
+    delete group;
+}
+
 void ObjectGroupRegistry::removeObject(q::GameObject* object) {
+    for (q::ObjectGroup* group : m_groups) {
+        group->forgetIcon(object);
+    }
     for (size_t i = 0; i < m_groups.size();) {
         q::ObjectGroup* group = m_groups[i];
         if (group->contains(object)) {
             group->removeObject(object);
             if (group->members().size() < 2) {
                 m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
-                delete group;
+                dissolve(group);
                 continue;
             }
         }
@@ -188,6 +262,13 @@ q::ObjectGroup* ObjectGroupRegistry::findGroupOf(const q::GameObject* object) co
     for (q::ObjectGroup* group : m_groups) {
         if (group->contains(object)) {
             return group;
+        }
+    }
+    if (object && object->typeId() == q::ObjectType::GroupIcon) {
+        for (q::ObjectGroup* group : m_groups) {
+            if (group->icon() == object) {
+                return group;
+            }
         }
     }
     return nullptr;

@@ -20,6 +20,12 @@ public:
         std::vector<uint16_t> properties;
     };
 
+    ObjectGroup() = default;
+    // A copy takes the members, bindings and hidden members, never the icon: the icon stays with
+    // the group that made it.
+    ObjectGroup(const ObjectGroup& other);
+    ObjectGroup& operator=(const ObjectGroup& other);
+
     void addObject(GameObject* object);
     void removeObject(GameObject* object);
     bool contains(const GameObject* object) const;
@@ -36,6 +42,13 @@ public:
     static void setIconMaker(IconMaker maker);
     void createIcon();
     GameObject* icon() const { return m_icon; }
+    // Moves the icon to the mean position of the members that are not hidden (of all members when
+    // every one is hidden) and turns it to the angle of the last such member (0 without one).
+    void updateIcon();
+    // Takes the icon out of the world (which deletes it) and forgets it.
+    void removeIcon();
+    // The world let the icon go by itself: forgets it when it is this group's.
+    void forgetIcon(const GameObject* icon);
 
     const std::vector<GameObject*>& members() const { return m_members; }
     std::vector<Binding>& bindings() { return m_bindings; }
@@ -64,6 +77,7 @@ public:
     void removeGroupsLike(const q::ObjectGroup* group);
     void clear();
     void removeObject(q::GameObject* object);
+    // The group the object belongs to; for a group icon that is in no group, the group it stands for.
     q::ObjectGroup* findGroupOf(const q::GameObject* object) const;
 
     int32_t writeChunk(ByteBuffer& buffer, const q::SaveMap& saveMap);
@@ -73,5 +87,8 @@ public:
     const std::vector<q::ObjectGroup*>& groups() const { return m_groups; }
 
 private:
+    // Deletes a group that leaves the registry, its icon taken out of the world first.
+    static void dissolve(q::ObjectGroup* group);
+
     std::vector<q::ObjectGroup*> m_groups;
 };

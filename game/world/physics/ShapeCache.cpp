@@ -236,8 +236,8 @@ void ShapeCache::attachFixtures(b2Body* body, const std::string& name, bool mirr
 }
 
 void ShapeCache::attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx,
-                                      float dy) const {
-    attach(body, lookUp(name, false), name, scale, dx, dy);
+                                      float dy, bool mirrored) const {
+    attach(body, lookUp(name, mirrored), mirrored ? name + "-flipX" : name, scale, dx, dy);
 }
 
 engine::Point ShapeCache::anchorPoint(const std::string& name, bool mirrored) const {

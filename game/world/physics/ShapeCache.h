@@ -39,7 +39,9 @@ public:
     // earlier definition. False when the file gives no dictionary.
     bool loadBodies(const std::string& file, const std::string& prefix);
     void attachFixtures(b2Body* body, const std::string& name, bool mirrored, float scale) const;
-    void attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx, float dy) const;
+    // The key's shapes (mirrored when asked) moved by (dx, dy) metres.
+    void attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx, float dy,
+                              bool mirrored = false) const;
     engine::Point anchorPoint(const std::string& name, bool mirrored) const;
     const b2FixtureDef* firstFixtureDef(const std::string& name, bool mirrored) const;
     // Centre and radius enclosing the key's shapes times scale (Ritter's estimate).

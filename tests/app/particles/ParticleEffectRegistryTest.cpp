@@ -133,7 +133,18 @@ TEST(SampleParticleEffectsTest, EveryEmitterLoads) {
     engine::FileUtils::instance()->setSearchPaths(paths);
     EXPECT_EQ(registry.systems.size(), 11u);
     for (const auto& [effect, limit] : registry.liveLimits) {
-        EXPECT_GE(limit, 1000) << effect->name();
+        // An effect drawn only by the game's own systems (the end pipe's stream) loads no file and
+        // is never spawned by name: its limit is 0.
+        bool fileless = true;
+        for (const auto* emitter = effect->first_node(); emitter; emitter = emitter->next_sibling()) {
+            const auto* file = emitter->first_attribute("filename");
+            fileless &= file && std::string(file->value()).rfind("custom-", 0) == 0;
+        }
+        if (fileless) {
+            EXPECT_EQ(limit, 0) << effect->name();
+        } else {
+            EXPECT_GE(limit, 1000) << effect->name();
+        }
     }
 }
 

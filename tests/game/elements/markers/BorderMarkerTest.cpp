@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -77,6 +79,80 @@ TEST_F(BorderMarkerTest, MarkersAndGroupIconsHaveBodiesOnlyInTheEditor) {
         EXPECT_NE(group->icon()->body(), nullptr);
         EXPECT_EQ(static_cast<q::GroupIcon*>(group->icon())->group(), group);
     }
+}
+
+TEST_F(BorderMarkerTest, AGroupIconFollowsItsShownMembersAndLeavesWithItsGroup) {
+    makeWorld(true);
+    q::installGroupIconMaker();
+    auto member = [this](float x, float y, float angle) {
+        auto* object = new q::GameObject();
+        object->setPlacementAll(q::Position{x, y, 0.0f}, angle, 1.0f, 1.0f);
+        world->addObject(object, true, false);
+        return object;
+    };
+    auto inWorld = [this](const q::GameObject* object) {
+        return std::find(world->m_allObjects.begin(), world->m_allObjects.end(), object) !=
+               world->m_allObjects.end();
+    };
+    q::GameObject* a = member(0.0f, 0.0f, 0.5f);
+    q::GameObject* b = member(4.0f, 2.0f, 1.0f);
+    q::GameObject* c = member(8.0f, 10.0f, 1.5f);
+    q::ObjectGroup* group = world->m_groups->createGroup();
+    q::GameObject* icon = group->icon();
+    ASSERT_NE(icon, nullptr);
+    for (q::GameObject* object : {a, b, c}) {
+        group->addObject(object);
+    }
+    EXPECT_EQ(world->m_groups->findGroupOf(icon), group);
+
+    struct Case {
+        const char* name;
+        std::vector<q::GameObject*> hidden;
+        float x;
+        float y;
+        float angle;
+    } cases[] = {
+        {"every member shown", {}, 4.0f, 4.0f, 1.5f},
+        {"the last member hidden", {c}, 2.0f, 1.0f, 1.0f},
+        {"the first member hidden", {a}, 6.0f, 6.0f, 1.5f},
+        {"every member hidden", {a, b, c}, 4.0f, 4.0f, 0.0f},
+    };
+    for (const Case& row : cases) {
+        group->hidden() = row.hidden;
+        group->updateIcon();
+        EXPECT_FLOAT_EQ(icon->position().x, row.x) << row.name;
+        EXPECT_FLOAT_EQ(icon->position().y, row.y) << row.name;
+        EXPECT_NEAR(icon->angle(), row.angle, 1e-6f) << row.name;
+    }
+    group->hidden().clear();
+
+    // A member's removal moves the icon; the group of one member left dissolves with its icon.
+    world->removeObject(c, true);
+    ASSERT_EQ(world->m_groups->groups().size(), 1u);
+    EXPECT_FLOAT_EQ(icon->position().x, 2.0f);
+    EXPECT_TRUE(inWorld(icon));
+    world->removeObject(b, true);
+    EXPECT_TRUE(world->m_groups->groups().empty());
+    EXPECT_FALSE(inWorld(icon));
+
+    // A group taken apart by the editor takes its icon along; an icon deleted on its own is
+    // forgotten by its group.
+    q::GameObject* d = member(1.0f, 1.0f, 0.0f);
+    q::ObjectGroup* pair = world->m_groups->createGroup();
+    pair->addObject(a);
+    pair->addObject(d);
+    q::GameObject* pairIcon = pair->icon();
+    ASSERT_NE(pairIcon, nullptr);
+    q::ObjectGroup like = *pair;
+    EXPECT_EQ(like.icon(), nullptr) << "a copy never holds the icon";
+    world->removeObject(pairIcon, true);
+    EXPECT_EQ(pair->icon(), nullptr);
+    pair->createIcon();
+    pairIcon = pair->icon();
+    ASSERT_NE(pairIcon, nullptr);
+    EXPECT_FLOAT_EQ(pairIcon->position().x, 0.5f);
+    world->m_groups->removeGroupsLike(&like);
+    EXPECT_FALSE(inWorld(pairIcon));
 }
 
 } // namespace

@@ -1,4 +1,10 @@
 #include "game/elements/markers/Checkpoint.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/world/physics/ShapeCache.h"
+#include "tests/game/elements/ElementFixtures.h"
+#include "tests/support/TempTree.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -324,6 +330,96 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
             EXPECT_FLOAT_EQ(cp.multiplayerStarts[2]->position.x, c.startSpawnX) << c.name;
         }
     }
+}
+
+// The editor's checkpoint shapes, one circle each of a radius that tells the role: 8 points for
+// the start, 16 for a checkpoint, 24 for the end.
+std::string checkpointShapes() {
+    std::string bodies;
+    const std::pair<const char*, int> shapes[] = {
+        {"editor-cp-start-2", 8}, {"editor-cp-checkpoint-2", 16}, {"editor-cp-end-2", 24}};
+    for (const auto& [name, radius] : shapes) {
+        bodies += std::string("<key>") + name +
+                  "</key><dict><key>anchorpoint</key><string>{0.5,0.25}</string><key>fixtures</key><array><dict>"
+                  "<key>density</key><real>1</real><key>filter_categoryBits</key><integer>2</integer>"
+                  "<key>filter_maskBits</key><integer>65535</integer><key>isSensor</key><integer>1</integer>"
+                  "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict><key>radius</key><real>" +
+                  std::to_string(radius) +
+                  "</real><key>position</key><string>{0,0}</string></dict></dict></array></dict>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>" +
+           bodies + "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
+}
+
+// Remembers the sprites filed with it, as the editor's render layer holds the icons.
+class IconRenderer : public NullWorldRenderer {
+public:
+    void addSprite(engine::Sprite* sprite, int32_t, int32_t, int32_t, bool) override { sprites.push_back(sprite); }
+    void removeSprite(engine::Sprite* sprite) override { std::erase(sprites, sprite); }
+    std::vector<engine::Sprite*> sprites;
+};
+
+TEST_F(CheckpointTest, InTheEditorACheckpointHasTheBodyAndIconOfItsRole) {
+    TempTree tree;
+    tree.write("shapes.plist", checkpointShapes());
+    ShapeCache::instance().clear();
+    ASSERT_TRUE(ShapeCache::instance().loadBodies(tree.path("shapes.plist"), ""));
+    for (const char* frame : {"editor/editor-cp-start-2.png", "editor/editor-cp-checkpoint-2.png",
+                              "editor/editor-cp-end-2.png"}) {
+        elementtest::addFrame(frame, 32.0f, 32.0f);
+    }
+    IconRenderer icons;
+    struct Case {
+        const char* name;
+        int32_t role;
+        float radius;
+        const char* frame;
+    } cases[] = {
+        {"start", q::Checkpoint::Start, 8.0f / 64.0f, "editor/editor-cp-start-2.png"},
+        {"checkpoint", q::Checkpoint::Middle, 16.0f / 64.0f, "editor/editor-cp-checkpoint-2.png"},
+        {"end", q::Checkpoint::End, 24.0f / 64.0f, "editor/editor-cp-end-2.png"},
+    };
+    auto shows = [](engine::Sprite* sprite, const char* frame) {
+        return sprite && sprite->isFrameDisplayed(engine::SpriteFrameCache::instance()->findFrame(frame));
+    };
+    for (bool editor : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (editor ? " in the editor" : " in play"));
+            world.reset();
+            world = std::make_unique<World>(nullptr, &icons, new LevelInfo(0));
+            world->m_editor = editor;
+            world->createPhysicsWorld();
+            auto* checkpoint = new q::Checkpoint();
+            checkpoint->role = c.role;
+            checkpoint->createBody(q::Position{7.0f, 3.0f, 0.0f}, 0.0f);
+            world->addObject(checkpoint, true, false);
+            EXPECT_FLOAT_EQ(checkpoint->position().x, 7.0f);
+            if (!editor) {
+                EXPECT_EQ(checkpoint->body(), nullptr);
+                EXPECT_EQ(checkpoint->sprite(), nullptr);
+                continue;
+            }
+            ASSERT_NE(checkpoint->body(), nullptr);
+            const b2Fixture* fixture = checkpoint->body()->GetFixtureList();
+            ASSERT_NE(fixture, nullptr);
+            EXPECT_FLOAT_EQ(fixture->GetShape()->m_radius, c.radius);
+            ASSERT_NE(checkpoint->sprite(), nullptr);
+            EXPECT_TRUE(shows(checkpoint->sprite(), c.frame));
+            EXPECT_FLOAT_EQ(checkpoint->sprite()->getAnchorPoint().y, 0.25f);
+            EXPECT_EQ(icons.sprites, std::vector<engine::Sprite*>{checkpoint->sprite()});
+
+            // A new role after the sort brings its icon in place of the old one.
+            const int32_t other = c.role == q::Checkpoint::End ? q::Checkpoint::Start : q::Checkpoint::End;
+            checkpoint->setRole(other, false);
+            EXPECT_TRUE(shows(checkpoint->sprite(), other == q::Checkpoint::End ? "editor/editor-cp-end-2.png"
+                                                                                 : "editor/editor-cp-start-2.png"));
+            EXPECT_EQ(icons.sprites, std::vector<engine::Sprite*>{checkpoint->sprite()});
+        }
+    }
+    world.reset();
+    ShapeCache::instance().clear();
+    engine::SpriteFrameCache::destroyInstance();
+    engine::PoolManager::purge();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "game/elements/scenery/Background.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/world/core/LevelFile.h"
+#include "tests/game/elements/ElementFixtures.h"
 #include "tests/game/elements/scenery/SceneryTestWorld.h"
 
 namespace {
@@ -56,6 +58,50 @@ TEST_F(BackgroundTest, DeviceClassesSkipTheirLayers) {
         EXPECT_EQ(graphic.layer(), c.layer) << row;
         EXPECT_EQ(graphic.sprite() == nullptr, c.skipped) << row;
         EXPECT_FALSE(graphic.isMissing()) << row;
+    }
+}
+
+TEST_F(BackgroundTest, AGroupMergedInTheEditorFailsOnAGraphicItCannotShow) {
+    // Graphic 102 lies in layer 2 (drawn on every device), 100 in layer 0 (high class only); 999 has
+    // no definition. The missing-object placeholder has no frame until the last rows.
+    struct Case {
+        const char* name;
+        int32_t version;
+        int32_t id;
+        int32_t performanceClass;
+        bool editor;
+        bool merging;
+        bool placeholderFrame;
+        int32_t result;
+    } cases[] = {
+        {"a graphic that shows", 9, 102, 2, true, true, false, 0},
+        {"no definition and no placeholder", 9, 999, 2, true, true, false, 1},
+        {"no definition on a poor device", 9, 999, 0, true, true, false, 0},
+        {"a layer a medium device leaves out", 9, 100, 1, true, true, false, 1},
+        {"a layer a poor device leaves out", 9, 100, 0, true, true, false, 0},
+        {"a level read in the editor", 9, 999, 2, true, false, false, 0},
+        {"a merge outside the editor", 9, 999, 2, false, true, false, 0},
+        {"an older record", 8, 999, 2, true, true, false, 0},
+        {"the placeholder shown", 9, 999, 2, true, true, true, 1},
+        {"the placeholder on a poor device", 9, 999, 0, true, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placeholderFrame) {
+            elementtest::addFrame("editor/delete-on.png", 32.0f, 32.0f, texture);
+        }
+        DeviceProfile::instance().performanceClass = c.performanceClass;
+        makeWorld(0);
+        world->m_editor = c.editor;
+        LevelFile::sMergingObjects = c.merging;
+        ByteBuffer record = backRecord(c.id, 1);
+        if (c.version == 8) {
+            // Version 8 has no shown-in-play byte.
+            record = ByteBuffer(record.data(), record.size() - 1);
+        }
+        q::Background graphic;
+        EXPECT_EQ(graphic.readRecord(c.version, record, {}, {}), c.result);
+        LevelFile::sMergingObjects = false;
     }
 }
 

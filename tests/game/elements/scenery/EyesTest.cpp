@@ -1,7 +1,10 @@
 #include "game/elements/scenery/Eyes.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/world/physics/ShapeCache.h"
 #include "tests/game/elements/scenery/SceneryTestWorld.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +139,58 @@ TEST_F(EyesTest, RecordsReadBackAndDamagedOnesBuildNothing) {
     auto none = readBack<q::Eyes>(5, other);
     ASSERT_TRUE(none);
     EXPECT_EQ(none->definition(), nullptr) << "no definition has id 42";
+}
+
+} // namespace
+
+namespace {
+
+// The eye's shape: one circle of 8 points, 8 points right of the eye's centre, so that the mirrored
+// shape (its circle 8 points to the left) tells itself apart.
+const char* const kOffCentreEye =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>"
+    "<key>eye</key><dict><key>anchorpoint</key><string>{0.5,0.5}</string><key>fixtures</key><array><dict>"
+    "<key>density</key><real>1</real><key>filter_categoryBits</key><integer>2</integer>"
+    "<key>filter_maskBits</key><integer>65535</integer><key>isSensor</key><integer>1</integer>"
+    "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict><key>radius</key><real>8</real>"
+    "<key>position</key><string>{8,0}</string></dict></dict></array></dict></dict>"
+    "<key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
+
+TEST_F(EyesTest, TheEditorBodyHasOneCircleAnEyeOfTheShapeMirroredAsTheEyes) {
+    scenery.data.write("eye-shapes.plist", kOffCentreEye);
+    ShapeCache::instance().clear();
+    ASSERT_TRUE(ShapeCache::instance().loadBodies(scenery.data.tree.path("eye-shapes.plist"), ""));
+    world->m_editor = true;
+    world->createPhysicsWorld();
+    // Definition 3 puts the eyes 1 m apart; the mirrored byte follows the id and the spacing.
+    const ByteBuffer written = recordOf(q::Eyes(q::Position{1.0f, 2.0f, 0.0f}, 0, 3));
+    const struct {
+        const char* name;
+        uint8_t mirrored;
+        float left;
+        float right;
+    } cases[] = {
+        {"as drawn", 0, -0.5f + 0.125f, 0.5f + 0.125f},
+        {"mirrored", 1, -0.5f - 0.125f, 0.5f - 0.125f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(written.data(), written.data() + written.size());
+        bytes[5] = c.mirrored;
+        auto eyes = readBack<q::Eyes>(5, ByteBuffer(bytes.data(), bytes.size()));
+        ASSERT_TRUE(eyes);
+        ASSERT_NE(eyes->body(), nullptr);
+        std::vector<float> centres;
+        for (const b2Fixture* fixture = eyes->body()->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+            ASSERT_EQ(fixture->GetShape()->GetType(), b2Shape::e_circle);
+            centres.push_back(static_cast<const b2CircleShape*>(fixture->GetShape())->m_p.x);
+        }
+        std::sort(centres.begin(), centres.end());
+        ASSERT_EQ(centres.size(), 2u);
+        EXPECT_NEAR(centres[0], c.left, 1e-5f);
+        EXPECT_NEAR(centres[1], c.right, 1e-5f);
+    }
+    ShapeCache::instance().clear();
 }
 
 } // namespace

@@ -1,0 +1,153 @@
+// A picture of the end of the sample data set's level frame (level 901, read from the file that
+// level-make writes): the exit pipe's tip, glows and mask with its stream of motes, the end
+// checkpoint's ground, the black area past the right border, the edge pieces and the day's scenery,
+// drawn through a small render layer that adds every node to a plain scene.
+#include "tests/support/SceneGlTest.h"
+
+#include "app/gamedata/GameData.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/particles/ParticleBatchNode.h"
+#include "engine/scene/particles/ParticleSystem.h"
+#include "engine/scene/primitives/PrimitiveNode.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/elements/effects/ParticleEffect.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/physics/ShapeCache.h"
+#include "game/world/sim/GameRegistration.h"
+#include "tests/support/GoldenImage.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Adds each node at its draw order to one node of the scene; a primitive meant for a batch draws on
+// its own buffer with the batch's blend factors; particle systems draw from a batch of their own.
+class SceneWorldRenderer : public WorldRenderer {
+public:
+    explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
+
+    void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
+        m_root->addChildWithZ(sprite, z);
+    }
+    void removeSprite(engine::Sprite* sprite) override { sprite->removeFromParent(); }
+    void spriteMoved(engine::Sprite*) override {}
+    void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
+    void addNode(engine::Node* node, int32_t, int32_t z, int32_t) override { m_root->addChildWithZ(node, z); }
+    void removeNode(engine::Node* node) override { node->removeFromParent(); }
+    void moveNode(engine::Node* node, int32_t z, int32_t, int32_t) override { m_root->reorderChild(node, z); }
+    void addGroupedNode(engine::Node* node, int32_t, int32_t z, int32_t, uint32_t source,
+                        uint32_t destination) override {
+        auto* primitive = static_cast<engine::ui::PrimitiveNode*>(node);
+        primitive->createOwnBuffer();
+        primitive->setBlendFunc(source, destination);
+        m_root->addChildWithZ(node, z);
+    }
+    void removeGroupedNode(engine::Node* node) override { node->removeFromParent(); }
+    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* texture, int32_t, int32_t z, uint32_t source,
+                                                    uint32_t destination) override {
+        engine::ParticleBatchNode* batch = engine::ParticleBatchNode::create(texture, 500);
+        batch->setBlendFunc(engine::BlendFunc{source, destination});
+        m_root->addChildWithZ(batch, z);
+        return batch;
+    }
+    void addParticleSystem(engine::ParticleSystem* system, int32_t, int32_t z) override {
+        if (auto* batch = system->getBatchNode()) {
+            batch->addChildWithZAndTag(system, z, 0);
+        }
+    }
+    void removeParticleSystem(engine::ParticleSystem* system) override {
+        if (auto* batch = system->getBatchNode()) {
+            batch->removeChildWithCleanup(system, true);
+        }
+    }
+
+private:
+    engine::Node* m_root;
+};
+
+class FrameLevelPictureGlTest : public SceneGlTest {
+protected:
+    FrameLevelPictureGlTest() : SceneGlTest(480, 320) {}
+
+    void SetUp() override {
+        SceneGlTest::SetUp();
+        resetGameData();
+        engine::FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
+        ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
+        const std::string resources = QUILLOW_SAMPLE_DATA;
+        ShapeCache::instance().clear();
+        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"}) {
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(resources + "/" + list, ""));
+        }
+        ASSERT_TRUE(ShapeCache::instance().loadBodies(resources + "/collisionmodels-day.plist", "day-"));
+        for (const char* sheet : {"obstacles/obstacles.plist", "particles/particle-sheet.plist",
+                                  "editor/usercontent.plist", "tod/day/front.plist", "tod/day/far.plist",
+                                  "tod/day/ground.plist", "tod/day/mist.plist", "tod/day/stars.plist"}) {
+            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+        }
+        q::registerGameLibraries();
+        scene = engine::Scene::create();
+        director()->runWithScene(scene);
+        root = engine::Node::create();
+        scene->addChild(root);
+        scene->addChildWithZ(engine::LayerColor::create(engine::Color4B{150, 200, 250, 255}), -1);
+        renderer = std::make_unique<SceneWorldRenderer>(root);
+        world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(1));
+    }
+
+    void TearDown() override {
+        world.reset();
+        q::clearObjectCreators();
+        ShapeCache::instance().clear();
+        engine::SpriteFrameCache::destroyInstance();
+        resetGameData();
+        engine::FileUtils::purgeFileUtils();
+        SceneGlTest::TearDown();
+    }
+
+    engine::Scene* scene = nullptr;
+    engine::Node* root = nullptr;
+    std::unique_ptr<SceneWorldRenderer> renderer;
+    std::unique_ptr<World> world;
+};
+
+TEST_F(FrameLevelPictureGlTest, TheEndOfTheFrameLevelWithItsPipeStreamAndBorder) {
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level901.dat", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty()) << "level-make writes the frame level";
+    ByteBuffer bytes(file.data(), file.size());
+    ASSERT_EQ(LevelFile::load(bytes), 0);
+    auto* end = dynamic_cast<q::EndPoint*>(world->m_endPoint);
+    ASSERT_NE(end, nullptr);
+    ASSERT_NE(world->m_borderRight, nullptr);
+    auto* pipe = dynamic_cast<q::ParticleEffect*>(end->pipeEffect());
+    ASSERT_NE(pipe, nullptr) << "the end-pipe effect of the sample data";
+
+    // A second of the stream, stepped by the world's tick.
+    end->setActive(true);
+    for (int tick = 0; tick < 60; ++tick) {
+        pipe->storePreviousTransform();
+        pipe->step();
+    }
+    pipe->syncDisplay(1.0f, 0.0f);
+
+    // The last 15 m of the level at half size: the end checkpoint at 44 m, the border at 50 m.
+    root->setScale(0.5f);
+    root->setPosition(engine::Point(-37.0f * 64.0f * 0.5f, 0.0f));
+    frame();
+    frame();
+    EXPECT_TRUE(golden::matchesGolden("frame_level_end", picture(), 8, 0.01));
+}
+
+} // namespace
