@@ -85,6 +85,7 @@ void AvatarServices::clear() {
     obstacleTraits = nullptr;
     hdrRendering = nullptr;
     collectItem = nullptr;
+    arrivedHome = nullptr;
 }
 
 float signOf(float x) {

@@ -114,6 +114,8 @@ struct AvatarServices {
     static inline std::function<bool()> hdrRendering;
     // An item the avatar touched (the item class collects it).
     static inline std::function<void(GameObject* item, Avatar& avatar)> collectItem;
+    // The avatar's flight into the exit pipe ended: it is home (the world counts it as arrived).
+    static inline std::function<void(Avatar& avatar)> arrivedHome;
 
     static void clear();
 };

@@ -368,6 +368,9 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         }
         playSoundEvent(55);
         setActive(false);
+        if (AvatarServices::arrivedHome) {
+            AvatarServices::arrivedHome(*this);
+        }
         return true;
     }
     exitTime += 1.0f / 60.0f;

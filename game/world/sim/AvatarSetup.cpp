@@ -98,6 +98,13 @@ void installAvatarServices() {
         angle = spawn.angle;
         return true;
     };
+    AvatarServices::arrivedHome = [](Avatar& avatar) {
+        // Only a player's avatar counts towards the level's end; a level's own avatar only leaves.
+        World* world = World::instance();
+        if (world && world->playerSlotOf(&avatar) >= 0) {
+            world->markAvatarHome(&avatar);
+        }
+    };
     AvatarServices::countsStatistics = [] {
         const World* world = World::instance();
         return world && !world->m_replay && !world->m_editor;

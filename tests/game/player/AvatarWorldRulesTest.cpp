@@ -1,5 +1,7 @@
 // The world's rules on the players' avatars: left behind by the camera, out of the band of play,
 // or dead of themselves.
+#include "game/objects/items/ItemEffects.h"
+#include "game/world/sim/AvatarSetup.h"
 #include "platform/Clock.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
@@ -87,6 +89,38 @@ TEST_F(AvatarRulesTest, AnAvatarThatDiedOfItselfLeavesWithoutTheFallBehindCount)
     statistics.counts.clear();
     ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
     EXPECT_EQ(statistics.counts, std::vector<std::string>{"killed"});
+}
+
+TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
+    q::installAvatarServices();
+    q::AvatarServices::statistics = &statistics;
+    // A pipe whose mouth is 2 m ahead of where the avatars fly.
+    const float mouthX = world->m_screenWall->position().x + 6.0f;
+    q::AvatarServices::exitPipe = [mouthX](q::ExitPipe& pipe) {
+        pipe.position = b2Vec2(mouthX + 2.0f, 5.0f);
+        pipe.angle = 0.0f;
+        return true;
+    };
+    auto* own = new q::Avatar();
+    world->addObject(own, true, false);
+    own->createBody(q::Position{mouthX - 1.0f, 5.0f, 0.0f}, 0.0f);
+    q::Avatar* mine = avatar();
+    ASSERT_NE(mine, nullptr);
+    mine->body()->SetTransform(b2Vec2(mouthX - 2.0f, 5.0f), 0.0f);
+    // The level's own avatar, stepped as the world steps its neutral avatars.
+    for (int32_t i = 0; i < 60 && !own->finished; ++i) {
+        own->step(own->body()->GetPosition().x, 0.0f);
+    }
+    ASSERT_TRUE(own->finished);
+    EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), own), 0);
+    for (int32_t i = 0; i < 60 && !mine->finished; ++i) {
+        world->tick();
+    }
+    ASSERT_TRUE(mine->finished);
+    EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), mine), 1);
+    world->tick();
+    EXPECT_EQ(world->m_state, 9);
+    q::ItemEffectServices::clear();
 }
 
 } // namespace
