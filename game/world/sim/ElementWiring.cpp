@@ -5,6 +5,8 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/player/Avatar.h"
 #include "game/player/Item.h"
+#include "game/world/core/ElementLists.h"
+#include "game/world/sim/WorldItems.h"
 
 #include <algorithm>
 
@@ -31,6 +33,15 @@ void installElementWiring() {
             item->collect(&avatar);
         }
     };
+
+    // Items: an object the world lets go of is forgotten as an item's resting object, collector or
+    // trail.
+    {
+        ElementLists::Hooks items;
+        items.order = 90;
+        items.objectRemoved = [](World& world, GameObject* removed) { forgetItemReferencesTo(world, removed); };
+        ElementLists::install(items);
+    }
 
     LaserHooks::setAvatarForm = [](GameObject* object, bool cube) {
         if (auto* avatar = dynamic_cast<Avatar*>(object)) {

@@ -44,6 +44,14 @@ void releaseItemsCollectedBy(World& world, const q::GameObject* avatar) {
     }
 }
 
+void forgetItemReferencesTo(World& world, const q::GameObject* removed) {
+    for (q::GameObject* object : world.m_items) {
+        if (auto* item = dynamic_cast<q::Item*>(object); item && item != removed) {
+            item->forgetObject(removed);
+        }
+    }
+}
+
 void weldRestingItems(World& world) {
     for (q::GameObject* object : world.m_items) {
         auto* item = dynamic_cast<q::Item*>(object);

@@ -14,6 +14,9 @@ class GameObject;
 void stepWorldItems(World& world);
 // The avatar leaves play: the items flying into it end their flight without an effect.
 void releaseItemsCollectedBy(World& world, const q::GameObject* avatar);
+// The world lets go of an object: no item keeps it as its collector, its resting object or its
+// trail.
+void forgetItemReferencesTo(World& world, const q::GameObject* removed);
 // Welds every item placed on another object to it (the reset, once the bodies exist).
 void weldRestingItems(World& world);
 // Places an item's display between the last two ticks; false for an object that is no item.

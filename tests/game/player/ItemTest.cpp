@@ -7,6 +7,10 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "game/elements/lasers/LaserHooks.h"
+#include "game/player/Avatar.h"
+#include "game/world/core/ElementLists.h"
+#include "game/world/sim/GameRegistration.h"
 #include "game/world/sim/WorldItems.h"
 #include "platform/Clock.h"
 #include "tests/game/player/ItemTestSupport.h"
@@ -204,6 +208,45 @@ TEST_F(ItemTest, ABrokenWeldJointLeavesTheList) {
     // The ledge's body goes, and its joints with it: the world's listener tells the item.
     ledge->destroyBody();
     EXPECT_TRUE(item->welds.empty());
+}
+
+TEST_F(ItemTest, TheWorldLettingGoOfTheLedgeOrTheCollectorLeavesNoItemHoldingIt) {
+    q::installElementWiring();
+    makeWorld();
+    auto* ledge = new tools::BoxBlock(false, 2.0f);
+    ledge->setPlacementAll(q::Position{10.0f, 4.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(ledge, true, false);
+    ledge->createBody(ledge->placementPosition(), 0.0f);
+    q::Item* resting = addItem(0, 10.0f, 4.75f);
+    q::Item* flying = addItem(1, 14.0f, 4.75f);
+    resting->restingObject = ledge;
+    resting->restingPosition = ledge->position();
+    resting->weldToRestingObject(ledge);
+    q::GameObject* avatar = addAvatar(0, 14.5f, 4.75f);
+    flying->collect(avatar);
+    ASSERT_TRUE(flying->collecting);
+
+    world->removeObject(ledge, true);
+    EXPECT_EQ(resting->restingObject, nullptr);
+    EXPECT_TRUE(resting->welds.empty());
+    world->m_players[0].avatars.clear();
+    world->removeObject(avatar, true);
+    EXPECT_EQ(flying->collector, nullptr);
+    EXPECT_TRUE(flying->consumed);
+
+    // The next attempt's welds, the record and the steps meet no freed object.
+    weldRestingItems(*world);
+    EXPECT_TRUE(resting->welds.empty());
+    ByteBuffer out;
+    ASSERT_EQ(resting->writeRecord(out, q::SaveMap{}), 0);
+    for (int32_t tick = 0; tick < 4; ++tick) {
+        ++world->m_tick;
+        resting->step();
+        flying->step();
+    }
+    ElementLists::clear();
+    q::AvatarServices::clear();
+    q::LaserHooks::clear();
 }
 
 TEST_F(ItemTest, ImpactSparksAreOnePerTenAboveOneHundred) {
