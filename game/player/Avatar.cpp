@@ -245,6 +245,7 @@ GameObject* Avatar::clone() const {
 }
 
 Avatar::~Avatar() {
+    stopAvatarSound(exitEvent, true);
     destroyWelds();
     destroyNode();
 }
@@ -288,6 +289,8 @@ void Avatar::resetState(bool keepEditorSettings) {
     squashCandidates.clear();
     destroyWelds();
     counters.clear();
+    // A flight into the pipe cut short by the reset leaves no loop sounding.
+    stopAvatarSound(exitEvent, true);
     dead = finished = exiting = rollSynced = flapSoundPlayed = false;
     wingsResting = true;
     moodChangeTick = -1000;
