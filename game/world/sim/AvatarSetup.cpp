@@ -63,9 +63,46 @@ void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, f
     }
 }
 
+// The avatars' dead clones go to the running world's save, as co-op losses in a co-op level.
+class SaveCloneStatistics : public CloneStatistics {
+public:
+    void countCloneSquashed() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneSquashed(coop());
+        }
+    }
+    void countCloneSawed() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneSawed(coop());
+        }
+    }
+    void countCloneLasered() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneLasered(coop());
+        }
+    }
+    void countCloneKilled() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneKilled(coop());
+        }
+    }
+
+private:
+    static WorldSave* saveOf() {
+        World* world = World::instance();
+        return world ? world->m_save : nullptr;
+    }
+    static bool coop() {
+        const World* world = World::instance();
+        return world && world->m_levelInfo && world->m_levelInfo->mode == 2;
+    }
+};
+
 } // namespace
 
 void installAvatarServices() {
+    static SaveCloneStatistics saveStatistics;
+    AvatarServices::statistics = &saveStatistics;
     registerAvatarClass();
     AvatarServices::spawnEffect = spawnAvatarEffect;
     AvatarServices::exitPipe = [](ExitPipe& pipe) {

@@ -3,6 +3,7 @@
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/sim/AvatarSetup.h"
 #include "platform/Clock.h"
+#include "tests/game/world/sim/FlowFakes.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
 
@@ -89,6 +90,53 @@ TEST_F(AvatarRulesTest, AnAvatarThatDiedOfItselfLeavesWithoutTheFallBehindCount)
     statistics.counts.clear();
     ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
     EXPECT_EQ(statistics.counts, std::vector<std::string>{"killed"});
+}
+
+// A save that records the dead clones it is told of.
+class CloneCountingSave : public FakeSave {
+public:
+    void countCloneSquashed(bool coop) override { counts.emplace_back("squashed", coop); }
+    void countCloneSawed(bool coop) override { counts.emplace_back("sawed", coop); }
+    void countCloneLasered(bool coop) override { counts.emplace_back("lasered", coop); }
+    void countCloneKilled(bool coop) override { counts.emplace_back("killed", coop); }
+    std::vector<std::pair<std::string, bool>> counts;
+};
+
+TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
+    q::installAvatarServices();
+    CloneCountingSave save;
+    world->m_save = &save;
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool replay;
+        std::vector<std::pair<std::string, bool>> counts;
+    } cases[] = {
+        {"single player", 0, false, {{"squashed", false}, {"killed", false}}},
+        {"co-op", 2, false, {{"squashed", true}, {"killed", true}}},
+        {"a replay counts nothing", 2, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        save.counts.clear();
+        world->m_levelInfo->mode = c.mode;
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_replay = c.replay;
+        ASSERT_NE(avatar(), nullptr);
+        avatar()->squash(0.0f);
+        ticksUntilGone([](q::Avatar&) {}, 2);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_replay = c.replay;
+        const float behind = world->m_screenWall->position().x - 3.0f;
+        ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
+        EXPECT_EQ(save.counts, c.counts);
+    }
+    world->m_replay = false;
+    world->m_levelInfo->mode = 0;
+    world->m_save = nullptr;
+    q::ItemEffectServices::clear();
 }
 
 TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
