@@ -203,6 +203,10 @@ public:
     void countCloneSawed(bool coop) override { countCloneLoss(SaveStatsRecord::clonesSawed, coop); }
     void countCloneLasered(bool coop) override { countCloneLoss(SaveStatsRecord::laserKills, coop); }
     void countCloneKilled(bool coop) override { countCloneLoss(SaveStatsRecord::clonesLeftBehind, coop); }
+    void countClonePowerupMissed() override {
+        ++m_data.stats.counters[SaveStatsRecord::powerUpsMissedInCoop];
+        m_dirty = true;
+    }
 
 private:
     SaveLevelRecord recordOf(int32_t levelId) const;

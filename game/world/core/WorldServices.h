@@ -122,6 +122,8 @@ public:
     virtual void countCloneSawed(bool /*coop*/) {}
     virtual void countCloneLasered(bool /*coop*/) {}
     virtual void countCloneKilled(bool /*coop*/) {}
+    // A clone power-up left play in co-op while some player had no avatars.
+    virtual void countClonePowerupMissed() {}
     // Completed single-player levels of one time of day of a pack.
     virtual int32_t completedLevelsInStage(int32_t /*packId*/, int32_t /*stage*/) const { return 0; }
 };

@@ -93,7 +93,7 @@ TEST_F(SaveManagerTest, RecordGettersAndSetters) {
     EXPECT_FALSE(manager.isDirty()) << "setters never mark dirty";
 }
 
-TEST_F(SaveManagerTest, DeadClonesCountByCauseAndAsCoopLosses) {
+TEST_F(SaveManagerTest, DeadClonesCountByCauseAndAsCoopLossesAndMissedClonePowerUps) {
     struct Case {
         const char* name;
         void (SaveManager::*count)(bool);
@@ -121,6 +121,15 @@ TEST_F(SaveManagerTest, DeadClonesCountByCauseAndAsCoopLosses) {
         EXPECT_EQ(after, expected);
         EXPECT_TRUE(manager.isDirty());
     }
+    SaveManager manager;
+    manager.countClonePowerupMissed();
+    manager.countClonePowerupMissed();
+    SaveStatsRecord after;
+    manager.stats(after);
+    SaveStatsRecord expected;
+    expected.counters[SaveStatsRecord::powerUpsMissedInCoop] = 2;
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(manager.isDirty());
 }
 
 TEST_F(SaveManagerTest, FilesThatReadAsDefaults) {
