@@ -4,6 +4,8 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/Joint.h"
+#include "game/world/core/JointRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ShapeCache.h"
 
@@ -85,6 +87,7 @@ void AvatarServices::clear() {
     obstacleTraits = nullptr;
     hdrRendering = nullptr;
     collectItem = nullptr;
+    arrivedHome = nullptr;
 }
 
 float signOf(float x) {
@@ -242,6 +245,7 @@ GameObject* Avatar::clone() const {
 }
 
 Avatar::~Avatar() {
+    stopAvatarSound(exitEvent, true);
     destroyWelds();
     destroyNode();
 }
@@ -285,6 +289,8 @@ void Avatar::resetState(bool keepEditorSettings) {
     squashCandidates.clear();
     destroyWelds();
     counters.clear();
+    // A flight into the pipe cut short by the reset leaves no loop sounding.
+    stopAvatarSound(exitEvent, true);
     dead = finished = exiting = rollSynced = flapSoundPlayed = false;
     wingsResting = true;
     moodChangeTick = -1000;
@@ -363,6 +369,36 @@ void Avatar::createBody(const Position& position, float angle) {
         }
     }
     destroyWelds();
+    // The sticky obstacles holding the body: their welds go with it, and unless the avatar shrinks
+    // they take the new body again.
+    std::vector<ComponentSticky*> stickies;
+    std::vector<GameObject*> stickyOwners;
+    const bool shrinking = motion.targetSpeedFactor < motion.speedFactor;
+    if (w && m_body) {
+        for (GameObject* object : w->m_obstacles) {
+            auto* owner = dynamic_cast<ComponentOwner*>(object);
+            ComponentSticky* sticky = owner ? owner->sticky() : nullptr;
+            if (sticky && sticky->hasWeldWith(this)) {
+                addStuckCount(-1);
+                if (!shrinking) {
+                    stickies.push_back(sticky);
+                    stickyOwners.push_back(object);
+                }
+            }
+        }
+    }
+    // The level's joints on the avatar, with the anchor and value each holds now.
+    struct HeldJoint {
+        Joint* joint;
+        b2Vec2 anchor;
+        float value;
+    };
+    std::vector<HeldJoint> joints;
+    if (w && w->m_joints && m_body) {
+        for (Joint* joint : w->m_joints->jointsOf(this)) {
+            joints.push_back(HeldJoint{joint, joint->anchorOn(this), joint->currentValue()});
+        }
+    }
     // The motion goes over to the new body. (Box2D keeps a body's force to itself and the world
     // clears it after every step, so only velocities are handed on.)
     b2Vec2 velocity = b2Vec2_zero;
@@ -418,6 +454,16 @@ void Avatar::createBody(const Position& position, float angle) {
     if (motion.speedFactor == motion.targetSpeedFactor) {
         for (b2Body* partner : partners) {
             welds.push_back(std::make_unique<AvatarWeld>(*this, currentTick(), m_body, partner));
+        }
+    }
+    for (size_t i = 0; i < stickies.size(); ++i) {
+        stickies[i]->stickTo(stickyOwners[i], this, motion.speedFactor != motion.targetSpeedFactor);
+    }
+    const bool playing = !w->m_activePlayers.empty() && w->m_activePlayers.front() &&
+                         !w->m_activePlayers.front()->avatars.empty();
+    if (!resetting && playing) {
+        for (const HeldJoint& held : joints) {
+            held.joint->reattach(held.anchor, held.value);
         }
     }
     computeBoundingRadius();

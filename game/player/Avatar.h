@@ -6,6 +6,7 @@
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/SteppedAvatar.h"
 #include "game/world/physics/AvatarInput.h"
+#include "platform/AudioEvents.h"
 
 #include <box2d/box2d.h>
 
@@ -69,6 +70,12 @@ struct AvatarWings {
     b2Vec2 rearOffset{0.0f, 0.0f};
 };
 
+// Starts the sound event of the project id at the body (its place and velocity) with parameter 0
+// when given, the volume and pitch 0; a null handle without the event project or the event.
+platform::EventHandle startAvatarSound(const b2Body* body, int32_t eventId, const float* parameter, float volume);
+// Stops a held event (at once when immediate) and forgets it.
+void stopAvatarSound(platform::EventHandle& event, bool immediate);
+
 // The level's exit as the avatar's exit flight needs it: the end point's body transform.
 struct ExitPipe {
     b2Vec2 position{0.0f, 0.0f};
@@ -114,6 +121,8 @@ struct AvatarServices {
     static inline std::function<bool()> hdrRendering;
     // An item the avatar touched (the item class collects it).
     static inline std::function<void(GameObject* item, Avatar& avatar)> collectItem;
+    // The avatar's flight into the exit pipe ended: it is home (the world counts it as arrived).
+    static inline std::function<void(Avatar& avatar)> arrivedHome;
 
     static void clear();
 };
@@ -356,7 +365,8 @@ public:
     b2Vec2 exitStartAcceleration{0.0f, 0.0f};
     b2Vec2 exitStartPosition{0.0f, 0.0f};
     b2Vec2 exitEndVelocity{0.0f, 0.0f};
-    uint64_t exitEvent = 0;
+    // The exit flight's loop while it sounds.
+    platform::EventHandle exitEvent;
     bool resetting = false;
 
 private:

@@ -2,7 +2,9 @@
 // beat and its sounds, the forward speed it flies at, the flight forces, the cruise and the flight
 // into the exit pipe.
 #include "app/audio/SoundEvents.h"
+#include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
+#include "app/user/DeviceProfile.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
@@ -40,15 +42,55 @@ float gameplaySetting(const char* element, const char* name) {
     return std::isfinite(value) ? value : 0.0f;
 }
 
-// The sound of an event at the avatar with parameter 0 set and a volume; skipped without the
-// event project.
-void playAvatarSound(Avatar& avatar, int32_t eventId, float parameter, float volume) {
-    (void)parameter;
-    const b2Body* body = avatar.body();
-    if (!body) {
-        return;
+} // namespace
+
+platform::EventHandle startAvatarSound(const b2Body* body, int32_t eventId, const float* parameter, float volume) {
+    GameData* data = GameData::instance();
+    if (!body || !data->eventProject || !data->eventSystem) {
+        return {};
     }
-    playSoundEventAt(eventId, body->GetPosition().x, body->GetPosition().y, volume, 0.0f);
+    platform::EventSystem& system = *data->eventSystem;
+    platform::EventHandle info;
+    if (data->eventProject->getEventByProjectID(eventId, platform::EventMode::InfoOnly, &info) !=
+        platform::AudioResult::Ok) {
+        return {};
+    }
+    if (parameter) {
+        system.setParameterByIndex(info, 0, *parameter);
+    }
+    const platform::AudioVector position{body->GetPosition().x, body->GetPosition().y, 0.0f};
+    const platform::AudioVector velocity{body->GetLinearVelocity().x, body->GetLinearVelocity().y, 0.0f};
+    system.set3DAttributes(info, &position, &velocity);
+    system.setVolume(info, volume);
+    platform::EventHandle event;
+    if (data->eventProject->getEventByProjectID(eventId, platform::EventMode::Default, &event) !=
+        platform::AudioResult::Ok) {
+        return {};
+    }
+    if (parameter) {
+        system.setParameterByIndex(event, 0, *parameter);
+    }
+    if (system.start(event) != platform::AudioResult::Ok) {
+        return {};
+    }
+    system.setPitch(event, 0.0f, platform::PitchUnits::Semitones);
+    return event;
+}
+
+void stopAvatarSound(platform::EventHandle& event, bool immediate) {
+    GameData* data = GameData::instance();
+    if (event && data->eventSystem) {
+        data->eventSystem->stop(event, immediate);
+    }
+    event = {};
+}
+
+namespace {
+
+// The sound of an event at the avatar with parameter 0 and a volume; skipped without the event
+// project.
+void playAvatarSound(Avatar& avatar, int32_t eventId, float parameter, float volume) {
+    startAvatarSound(avatar.body(), eventId, &parameter, volume);
 }
 
 float stepWrapToTurn(float a) {
@@ -243,7 +285,8 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
             const float parameter = n <= 1.0f ? 0.99999f * (1.0f - 0.5f * (n - 0.2f) / 0.8f)
                                               : 0.99999f * 0.5f * (1.0f - (n - 1.0f) / 6.0f);
             const float volume = n < 1.0f ? std::min(1.0f, 1.0f - (1.0f - n) * 0.5f) : 1.0f;
-            playAvatarSound(*this, 69, parameter, volume);
+            // Weak devices have a lighter beat of their own.
+            playAvatarSound(*this, isPoorPerformanceDevice() ? 70 : 69, parameter, volume);
             flapSoundPlayed = true;
         }
     } else {
@@ -338,8 +381,7 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         }
         exitTime = 0.0f;
         if (!exitEvent) {
-            playSoundEventAt(54, x.x, x.y, 1.0f, 0.0f);
-            exitEvent = 1;
+            exitEvent = startAvatarSound(m_body, 54, nullptr, 1.0f);
         }
     }
     const float tau = std::min(exitTime, exitDuration);
@@ -356,7 +398,7 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         }
     }
     if (exitTime >= exitDuration) {
-        exitEvent = 0;
+        stopAvatarSound(exitEvent, false);
         finished = true;
         finishTimeMs = static_cast<double>(World::nowMs());
         setVisible(false);
@@ -368,7 +410,19 @@ bool Avatar::runExitFlight(float targetAngle, int32_t tick) {
         }
         playSoundEvent(55);
         setActive(false);
+        if (AvatarServices::arrivedHome) {
+            AvatarServices::arrivedHome(*this);
+        }
         return true;
+    }
+    // The loop follows the flight: parameter 0 is the part flown.
+    GameData* data = GameData::instance();
+    if (exitEvent && data->eventSystem) {
+        const platform::AudioVector place{position.x, position.y, 0.0f};
+        const platform::AudioVector speed{m_body->GetLinearVelocity().x, m_body->GetLinearVelocity().y, 0.0f};
+        const float part = exitDuration > 0.0f ? std::clamp(exitTime / exitDuration, 0.0f, 1.0f) : 1.0f;
+        data->eventSystem->setParameterByIndex(exitEvent, 0, part);
+        data->eventSystem->set3DAttributes(exitEvent, &place, &speed);
     }
     exitTime += 1.0f / 60.0f;
     return false;

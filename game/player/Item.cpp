@@ -737,7 +737,7 @@ void Item::reset() {
     if (m_body && !(m_flags & ObjectFlag::Dynamic)) {
         m_body->SetType(b2_staticBody);
     }
-    collecting = consumed = false;
+    collecting = consumed = trailStopped = false;
     countsForPlayer = true;
     displayScale = previousDisplayScale = 1.0f;
     m_attracted = false;

@@ -130,6 +130,8 @@ public:
     ParticleEffect* trail = nullptr;
     int32_t trailInterval = 0;
     int32_t lastTrailTick = 0;
+    // Out of play and left behind by the camera, the trail was stopped (until the next reset).
+    bool trailStopped = false;
     std::vector<Weld> welds;
 
 protected:

@@ -197,9 +197,26 @@ public:
     void addPlayTime(int32_t /*seconds*/) override {}
     void addStatistics(float /*distance*/, int32_t /*inputs*/) override {}
     void addMultiplayerRound() override {}
+    // The dead clones in the statistics record: squashed, sawed, lost to a laser, or left behind
+    // (killed); a co-op loss also counts among the clones lost in co-op. Each marks dirty.
+    void countCloneSquashed(bool coop) override { countCloneLoss(SaveStatsRecord::clonesSquashed, coop); }
+    void countCloneSawed(bool coop) override { countCloneLoss(SaveStatsRecord::clonesSawed, coop); }
+    void countCloneLasered(bool coop) override { countCloneLoss(SaveStatsRecord::laserKills, coop); }
+    void countCloneKilled(bool coop) override { countCloneLoss(SaveStatsRecord::clonesLeftBehind, coop); }
+    void countClonePowerupMissed() override {
+        ++m_data.stats.counters[SaveStatsRecord::powerUpsMissedInCoop];
+        m_dirty = true;
+    }
 
 private:
     SaveLevelRecord recordOf(int32_t levelId) const;
+    void countCloneLoss(SaveStatsRecord::Counter counter, bool coop) {
+        ++m_data.stats.counters[counter];
+        if (coop) {
+            ++m_data.stats.counters[SaveStatsRecord::clonesLostInCoop];
+        }
+        m_dirty = true;
+    }
 
     bool m_dirty = false;
     SaveData m_data;

@@ -337,6 +337,9 @@ void ComponentSticky::stickTo(GameObject* owner, GameObject* other, bool quiet) 
     def.referenceAngle = b->GetAngle() - a->GetAngle();
     def.stiffness = 0.0f;
     def.damping = 0.0f;
+    // The owner hears when the weld goes with either body (the world's destruction listener), so
+    // that no weld outlives its joint.
+    def.userData.pointer = reinterpret_cast<uintptr_t>(owner);
     b2Joint* joint = world->CreateJoint(&def);
     const Position p = other->position();
     const float d2 = b2DistanceSquared(b2Vec2(p.x, p.y), a->GetPosition());

@@ -141,6 +141,7 @@ b2Joint* JointRevolute::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
     b2RevoluteJointDef def;
     finishDefinition(def, a, b, m_collideConnected, this);
     pinAt(def, a, b, position);
+    def.referenceAngle = m_heldValue.value_or(def.referenceAngle);
     def.enableLimit = m_limitEnabled;
     def.lowerAngle = m_lower;
     def.upperAngle = m_upper;
@@ -222,6 +223,7 @@ b2Joint* JointWeld::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, 
     b2WeldJointDef def;
     finishDefinition(def, a, b, m_collideConnected, this);
     pinAt(def, a, b, position);
+    def.referenceAngle = m_heldValue.value_or(def.referenceAngle);
     // Stiffness 0 is a rigid weld; a frequency turns into the stiffness and damping of the two
     // bodies' present masses.
     if (m_frequency > 0.0f) {
@@ -260,6 +262,7 @@ b2Joint* JointPrismatic::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body
                                                float angle) {
     b2PrismaticJointDef def;
     def.Initialize(a, b, position, b2Vec2(std::sin(angle), -std::cos(angle)));
+    def.referenceAngle = m_heldValue.value_or(def.referenceAngle);
     finishDefinition(def, a, b, m_collideConnected, this);
     def.enableLimit = m_limitEnabled;
     def.lowerTranslation = m_lower;
@@ -305,12 +308,20 @@ GameObject* JointDistance::clone() const {
     return copy;
 }
 
+float JointDistance::currentValue() const {
+    const std::vector<b2Joint*>& joints = physicsJoints();
+    if (joints.empty() || joints.front()->GetType() != e_distanceJoint) {
+        return 0.0f;
+    }
+    return static_cast<const b2DistanceJoint*>(joints.front())->GetLength();
+}
+
 b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2&, float) {
     b2DistanceJointDef def;
     finishDefinition(def, a, b, m_collideConnected, this);
     def.localAnchorA.SetZero();
     def.localAnchorB.SetZero();
-    def.length = std::max(b2Distance(a->GetPosition(), b->GetPosition()), b2_linearSlop);
+    def.length = std::max(m_heldValue.value_or(b2Distance(a->GetPosition(), b->GetPosition())), b2_linearSlop);
     if (m_frequency > 0.0f) {
         // A spring about the length: free to stretch and compress, pulled back by its stiffness.
         b2LinearStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);

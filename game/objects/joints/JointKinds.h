@@ -174,6 +174,8 @@ public:
     JointDistance();
     int32_t kind() const override { return 3; }
     GameObject* clone() const override;
+    // The length the joint holds.
+    float currentValue() const override;
 
 protected:
     b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,

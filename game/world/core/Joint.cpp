@@ -11,6 +11,7 @@
 #include "game/world/core/World.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace q {
 
@@ -253,6 +254,26 @@ void Joint::rebuildPhysicsJoints() {
 
 float Joint::referenceAngle() const {
     return 0.0f;
+}
+
+b2Vec2 Joint::anchorOn(const GameObject* object) const {
+    const std::vector<b2Joint*>& joints = physicsJoints();
+    if (joints.empty() || !object) {
+        return b2Vec2(0.0f, 0.0f);
+    }
+    return object == m_objects[1] && object != m_objects[0] ? joints.front()->GetAnchorB()
+                                                             : joints.front()->GetAnchorA();
+}
+
+void Joint::reattach(const b2Vec2& anchor, float value) {
+    if (!physicsWorldNow() || !std::isfinite(anchor.x) || !std::isfinite(anchor.y) || !std::isfinite(value)) {
+        return;
+    }
+    // The joints on the old body went with it; any still held are made again with the rest.
+    destroyPhysicsJoints();
+    m_heldValue = value;
+    createPhysicsJoints(anchor, angle());
+    m_heldValue.reset();
 }
 
 void Joint::copySettingsFrom(const Joint& other) {

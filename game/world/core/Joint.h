@@ -3,6 +3,7 @@
 #include "app/util/XmlAttributes.h"
 #include "game/objects/core/GameObject.h"
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,6 +44,13 @@ public:
     virtual void rebuildPhysicsJoints();
     // The reference angle of the first Box2D joint; 0 without one.
     virtual float referenceAngle() const;
+    // A body of a connected object is replaced (the avatar's rebuild): before, the world anchor of the
+    // first Box2D joint on that object's side ((0, 0) without one) and the joint's value (its
+    // reference angle, a distance joint's length) are noted; after, reattach makes the Box2D joints
+    // again at that anchor with that value, so that the tie holds as it did.
+    b2Vec2 anchorOn(const GameObject* object) const;
+    virtual float currentValue() const { return referenceAngle(); }
+    void reattach(const b2Vec2& anchor, float value);
 
     // side 0 is object A, side 1 object B; null lets go.
     void setConnectedObject(int32_t side, GameObject* object);
@@ -112,6 +120,8 @@ protected:
     // Answers whether Box2D joints may be made now.
     bool ensureJointBodies();
 
+    // While reattach makes the Box2D joints: the value they take in place of the bodies' present one.
+    std::optional<float> m_heldValue;
     GameObject* m_objects[2] = {nullptr, nullptr};
     const XmlNode* m_definition = nullptr;
     mutable std::vector<b2Joint*> m_physicsJoints;

@@ -116,6 +116,14 @@ public:
     virtual void setLastLevelIndex(int32_t /*index*/) {}
     virtual void setLastLevel(int32_t /*levelId*/) {}
     virtual void markLevelPlayed(int32_t /*levelId*/) {}
+    // A player's clone died, by cause; coop: the running level is a co-op level, and the loss counts
+    // among the clones lost in co-op as well. A save without statistics ignores them.
+    virtual void countCloneSquashed(bool /*coop*/) {}
+    virtual void countCloneSawed(bool /*coop*/) {}
+    virtual void countCloneLasered(bool /*coop*/) {}
+    virtual void countCloneKilled(bool /*coop*/) {}
+    // A clone power-up left play in co-op while some player had no avatars.
+    virtual void countClonePowerupMissed() {}
     // Completed single-player levels of one time of day of a pack.
     virtual int32_t completedLevelsInStage(int32_t /*packId*/, int32_t /*stage*/) const { return 0; }
 };

@@ -63,9 +63,46 @@ void spawnAvatarEffect(const char* name, bool chooseVariant, float x, float y, f
     }
 }
 
+// The avatars' dead clones go to the running world's save, as co-op losses in a co-op level.
+class SaveCloneStatistics : public CloneStatistics {
+public:
+    void countCloneSquashed() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneSquashed(coop());
+        }
+    }
+    void countCloneSawed() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneSawed(coop());
+        }
+    }
+    void countCloneLasered() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneLasered(coop());
+        }
+    }
+    void countCloneKilled() override {
+        if (WorldSave* save = saveOf()) {
+            save->countCloneKilled(coop());
+        }
+    }
+
+private:
+    static WorldSave* saveOf() {
+        World* world = World::instance();
+        return world ? world->m_save : nullptr;
+    }
+    static bool coop() {
+        const World* world = World::instance();
+        return world && world->m_levelInfo && world->m_levelInfo->mode == 2;
+    }
+};
+
 } // namespace
 
 void installAvatarServices() {
+    static SaveCloneStatistics saveStatistics;
+    AvatarServices::statistics = &saveStatistics;
     registerAvatarClass();
     AvatarServices::spawnEffect = spawnAvatarEffect;
     AvatarServices::exitPipe = [](ExitPipe& pipe) {
@@ -97,6 +134,13 @@ void installAvatarServices() {
         position = b2Vec2(spawn.x, spawn.y);
         angle = spawn.angle;
         return true;
+    };
+    AvatarServices::arrivedHome = [](Avatar& avatar) {
+        // Only a player's avatar counts towards the level's end; a level's own avatar only leaves.
+        World* world = World::instance();
+        if (world && world->playerSlotOf(&avatar) >= 0) {
+            world->markAvatarHome(&avatar);
+        }
     };
     AvatarServices::countsStatistics = [] {
         const World* world = World::instance();

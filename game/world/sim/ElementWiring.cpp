@@ -7,9 +7,11 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/player/Avatar.h"
 #include "game/player/Item.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/LegacyMotorConversion.h"
+#include "game/world/sim/WorldItems.h"
 
 #include <algorithm>
 
@@ -36,6 +38,15 @@ void installElementWiring() {
             item->collect(&avatar);
         }
     };
+
+    // Items: an object the world lets go of is forgotten as an item's resting object, collector or
+    // trail.
+    {
+        ElementLists::Hooks items;
+        items.order = 90;
+        items.objectRemoved = [](World& world, GameObject* removed) { forgetItemReferencesTo(world, removed); };
+        ElementLists::install(items);
+    }
 
     LaserHooks::setAvatarForm = [](GameObject* object, bool cube) {
         if (auto* avatar = dynamic_cast<Avatar*>(object)) {
@@ -114,16 +125,22 @@ void installElementWiring() {
     ObstacleHooks::findAttachedLaser = [](const Obstacle& obstacle) -> GameObject* {
         World* world = World::instance();
         return world ? findLaserAttachedTo(*world, &obstacle) : nullptr;
+    };
     ObstacleHooks::laserEnabled = [](GameObject* laser) {
         auto* beam = dynamic_cast<Laser*>(laser);
         return beam && beam->enabled;
+    };
     ObstacleHooks::setLaserEnabled = [](GameObject* laser, bool on) {
         if (auto* beam = dynamic_cast<Laser*>(laser)) {
             beam->setEnabled(on);
+        }
+    };
     ObstacleHooks::laserFollow = [](GameObject* laser) {
         if (auto* beam = dynamic_cast<Laser*>(laser)) {
             beam->followAttachedObject();
             beam->traceBeam(false);
+        }
+    };
     ObstacleHooks::laserStorePlacement = [](GameObject* laser) { laser->storePlacementFromBody(); };
 }
 

@@ -1,7 +1,11 @@
 #include "game/world/sim/WorldItems.h"
 
+#include "engine/scene/particles/ParticleSystemQuad.h"
+#include "game/elements/effects/ParticleEffect.h"
 #include "game/player/Item.h"
 #include "game/world/core/World.h"
+
+#include <algorithm>
 
 void stepWorldItems(World& world) {
     ObjectList& active = world.m_activeItems;
@@ -36,10 +40,53 @@ void stepWorldItems(World& world) {
     active.resize(kept);
 }
 
+void countMissedClonePowerUps(World& world, const std::vector<const q::GameObject*>& physicsKeep) {
+    const LevelInfo* info = world.m_levelInfo;
+    if (!info || info->mode != 2 || info->testPlay || world.m_replay || !world.m_save) {
+        return;
+    }
+    const bool someoneOut = std::any_of(world.m_activePlayers.begin(), world.m_activePlayers.end(),
+                                        [](const Player* player) { return player && player->avatars.empty(); });
+    if (!someoneOut) {
+        return;
+    }
+    for (const q::GameObject* object : world.m_activeItems) {
+        const auto* item = dynamic_cast<const q::Item*>(object);
+        if (!item || item->consumed || item->collecting || (item->kind() != 10 && item->kind() != 11) ||
+            std::binary_search(physicsKeep.begin(), physicsKeep.end(), object)) {
+            continue;
+        }
+        world.m_save->countClonePowerupMissed();
+    }
+}
+
+void stopTrailsBehindCamera(World& world, float cameraX) {
+    for (q::GameObject* object : world.m_items) {
+        auto* item = dynamic_cast<q::Item*>(object);
+        if (!item || !item->trail || item->trailStopped || item->isActive() ||
+            item->position().x + item->boundingRadius() >= cameraX - 2.5f) {
+            continue;
+        }
+        if (engine::ParticleSystemQuad* system = item->trail->particleSystem()) {
+            system->stopSystem();
+        }
+        item->trail->setVisible(false);
+        item->trailStopped = true;
+    }
+}
+
 void releaseItemsCollectedBy(World& world, const q::GameObject* avatar) {
     for (q::GameObject* object : world.m_items) {
         if (auto* item = dynamic_cast<q::Item*>(object); item && item->collector == avatar) {
             item->loseCollector();
+        }
+    }
+}
+
+void forgetItemReferencesTo(World& world, const q::GameObject* removed) {
+    for (q::GameObject* object : world.m_items) {
+        if (auto* item = dynamic_cast<q::Item*>(object); item && item != removed) {
+            item->forgetObject(removed);
         }
     }
 }

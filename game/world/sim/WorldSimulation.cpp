@@ -669,7 +669,9 @@ void World::tick() {
     deactivateOutside(m_activeEdges, m_physicsKeep, false);
     deactivateOutside(m_activeAvatars, m_physicsKeep, false);
     deactivateOutside(m_activeObstacles, m_physicsKeep, false);
+    countMissedClonePowerUps(*this, m_physicsKeep);
     deactivateOutside(m_activeItems, m_physicsKeep, false);
+    stopTrailsBehindCamera(*this, camX);
     deactivateOutside(m_activeParticleEffects, m_layerKeep, true);
     stepParticleEffects();
     for (GameObject* object : m_activeEyes) {

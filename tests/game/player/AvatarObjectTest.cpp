@@ -1,9 +1,13 @@
 // The avatar object: copies, body types, form changes, rebuilds and its AVAR record.
 #include "game/objects/base/ByteBuffer.h"
+#include "game/objects/joints/JointKinds.h"
+#include "game/world/core/JointRegistry.h"
+#include "game/world/physics/ContactListener.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -86,6 +90,130 @@ TEST_F(AvatarWorldTest, RebuiltAtItsFinalSizeTheAvatarWeldsAgainWithANewStart) {
     EXPECT_EQ(avatar->welds[0]->creationTick, 150);
     EXPECT_TRUE(avatar->isWeldedTo(box));
     EXPECT_EQ(avatar->welds[0]->joint->GetBodyA(), avatar->body());
+}
+
+// An obstacle box with a sticky part.
+class StickyBox : public tools::StandInBody, public q::ComponentOwner {
+public:
+    StickyBox() : tools::StandInBody(q::ObjectType::Obstacle, b2_staticBody, 0.5f, 0.5f) {}
+    int32_t definitionId() const override { return 1; }
+    bool exploded() const override { return false; }
+    void setExploded(bool) override {}
+    float health() const override { return 1.0f; }
+    void setHealth(float) override {}
+    void breakApart(int32_t) override {}
+    q::ComponentExplosive* explosive() override { return nullptr; }
+    q::ComponentBreakable* breakable() override { return nullptr; }
+    q::ComponentSticky* sticky() override { return &part; }
+    void onJointDestroyed(b2Joint* joint) override { part.onJointDestroyed(joint); }
+    q::ComponentSticky part;
+};
+
+TEST_F(AvatarWorldTest, ARebuiltBodyIsHeldAgainByTheStickyObstaclesUnlessItShrinks) {
+    struct Case {
+        const char* what;
+        float target; // size aimed at, from size 1
+        bool held;
+    } cases[] = {
+        {"at its size", 1.0f, true},
+        {"growing", 1.3f, true},
+        {"shrinking", 0.7f, false},
+    };
+    // The world's listener tells the obstacle of the welds that go with the old body.
+    world->m_destructionListener = new WorldDestructionListener(world.get());
+    world->m_physicsWorld->SetDestructionListener(world->m_destructionListener);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* box = new StickyBox();
+        box->createBody(q::Position{5.0f, 4.0f, 0.0f}, 0.0f);
+        world->addObject(box, false, false);
+        q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+        box->part.stickTo(box, avatar, true);
+        ASSERT_EQ(avatar->stuckCount(), 1);
+        avatar->motion.targetSpeedFactor = c.target;
+        avatar->createBody(q::Position{5.0f, 5.0f, 0.0f}, 0.0f);
+        EXPECT_EQ(box->part.hasWeldWith(avatar), c.held);
+        EXPECT_EQ(avatar->stuckCount(), c.held ? 1 : 0);
+        if (c.held) {
+            ASSERT_EQ(box->part.welds.size(), 1u);
+            EXPECT_EQ(box->part.welds[0].joint->GetBodyB(), avatar->body());
+        }
+        // The avatar's death takes the weld with it, and the obstacle lets go of it.
+        world->removeObject(avatar, true);
+        EXPECT_TRUE(box->part.welds.empty());
+        world->removeObject(box, true);
+    }
+}
+
+TEST_F(AvatarWorldTest, TheLevelsJointsHoldTheRebuiltBodyAsTheyHeldTheOldOne) {
+    Player& player = world->m_players[0];
+    world->m_activePlayers = {&player};
+    struct Case {
+        const char* what;
+        std::function<q::Joint*()> make;
+        bool avatarFirst;
+    } cases[] = {
+        {"pin, avatar first", [] { return new q::JointRevolute(); }, true},
+        {"pin, avatar second", [] { return new q::JointRevolute(); }, false},
+        {"weld", [] { return new q::JointWeld(); }, true},
+        {"slider", [] { return new q::JointPrismatic(); }, false},
+        {"distance", [] { return new q::JointDistance(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* box = new tools::StandInBody(q::ObjectType::Obstacle, b2_dynamicBody, 0.3f, 0.3f);
+        box->createBody(q::Position{6.0f, 5.0f, 0.0f}, 0.0f);
+        world->addObject(box, false, false);
+        q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+        player.avatars = {avatar};
+        q::Joint* joint = c.make();
+        joint->setPlacementAll(q::Position{5.5f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world->addObject(joint, false, false);
+        joint->setConnectedObject(c.avatarFirst ? 0 : 1, avatar);
+        joint->setConnectedObject(c.avatarFirst ? 1 : 0, box);
+        ASSERT_EQ(joint->physicsJoints().size(), 1u);
+        // The box is pushed out of the joint's rest, so that a joint made anew from the bodies as they
+        // stand would hold another angle and length.
+        box->body()->SetTransform(b2Vec2(6.4f, 5.2f), 0.6f);
+        avatar->body()->SetTransform(b2Vec2(5.0f, 5.0f), -0.3f);
+        const b2Vec2 anchor = joint->anchorOn(avatar);
+        const float value = joint->currentValue();
+
+        avatar->createBody(q::Position{5.0f, 5.0f, 0.0f}, -0.3f);
+        ASSERT_EQ(joint->physicsJoints().size(), 1u);
+        b2Joint* made = joint->physicsJoints().front();
+        EXPECT_EQ(c.avatarFirst ? made->GetBodyA() : made->GetBodyB(), avatar->body());
+        EXPECT_EQ(c.avatarFirst ? made->GetBodyB() : made->GetBodyA(), box->body());
+        EXPECT_NEAR(joint->currentValue(), value, 1e-5f);
+        EXPECT_NEAR(joint->anchorOn(avatar).x, anchor.x, 1e-5f);
+        EXPECT_NEAR(joint->anchorOn(avatar).y, anchor.y, 1e-5f);
+
+        // A rebuild while the world resets the avatar leaves the joints to the world's reset.
+        avatar->resetting = true;
+        avatar->createBody(q::Position{5.0f, 5.0f, 0.0f}, 0.0f);
+        avatar->resetting = false;
+        EXPECT_TRUE(joint->physicsJoints().empty());
+        player.avatars.clear();
+        world->removeObject(joint, true);
+        world->removeObject(avatar, true);
+        world->removeObject(box, true);
+    }
+}
+
+TEST_F(AvatarWorldTest, WithoutAPlayerInPlayTheJointsAreNotMadeAgain) {
+    auto* box = new tools::StandInBody(q::ObjectType::Obstacle, b2_dynamicBody, 0.3f, 0.3f);
+    box->createBody(q::Position{6.0f, 5.0f, 0.0f}, 0.0f);
+    world->addObject(box, false, false);
+    q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+    auto* joint = new q::JointRevolute();
+    joint->setPlacementAll(q::Position{5.5f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(joint, false, false);
+    joint->setConnectedObject(0, avatar);
+    joint->setConnectedObject(1, box);
+    ASSERT_EQ(joint->physicsJoints().size(), 1u);
+    world->m_activePlayers.clear();
+    avatar->createBody(q::Position{5.0f, 5.0f, 0.0f}, 0.0f);
+    EXPECT_TRUE(joint->physicsJoints().empty());
 }
 
 TEST_F(AvatarWorldTest, AvatarRecordRoundTrips) {

@@ -1,7 +1,10 @@
 // The world's rules on the players' avatars: left behind by the camera, out of the band of play,
 // or dead of themselves.
 #include "game/logic/EventWorld.h"
+#include "game/objects/items/ItemEffects.h"
+#include "game/world/sim/AvatarSetup.h"
 #include "platform/Clock.h"
+#include "tests/game/world/sim/FlowFakes.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
 
@@ -125,6 +128,85 @@ TEST_F(AvatarRulesTest, TheLevelLogicSwitchesTheDeathOffScreen) {
                       6),
                   c.gone);
     }
+}
+
+// A save that records the dead clones it is told of.
+class CloneCountingSave : public FakeSave {
+public:
+    void countCloneSquashed(bool coop) override { counts.emplace_back("squashed", coop); }
+    void countCloneSawed(bool coop) override { counts.emplace_back("sawed", coop); }
+    void countCloneLasered(bool coop) override { counts.emplace_back("lasered", coop); }
+    void countCloneKilled(bool coop) override { counts.emplace_back("killed", coop); }
+    std::vector<std::pair<std::string, bool>> counts;
+};
+
+TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
+    q::installAvatarServices();
+    CloneCountingSave save;
+    world->m_save = &save;
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool replay;
+        std::vector<std::pair<std::string, bool>> counts;
+    } cases[] = {
+        {"single player", 0, false, {{"squashed", false}, {"killed", false}}},
+        {"co-op", 2, false, {{"squashed", true}, {"killed", true}}},
+        {"a replay counts nothing", 2, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        save.counts.clear();
+        world->m_levelInfo->mode = c.mode;
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_replay = c.replay;
+        ASSERT_NE(avatar(), nullptr);
+        avatar()->squash(0.0f);
+        ticksUntilGone([](q::Avatar&) {}, 2);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_replay = c.replay;
+        const float behind = world->m_screenWall->position().x - 3.0f;
+        ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
+        EXPECT_EQ(save.counts, c.counts);
+    }
+    world->m_replay = false;
+    world->m_levelInfo->mode = 0;
+    world->m_save = nullptr;
+    q::ItemEffectServices::clear();
+}
+
+TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {
+    q::installAvatarServices();
+    q::AvatarServices::statistics = &statistics;
+    // A pipe whose mouth is 2 m ahead of where the avatars fly.
+    const float mouthX = world->m_screenWall->position().x + 6.0f;
+    q::AvatarServices::exitPipe = [mouthX](q::ExitPipe& pipe) {
+        pipe.position = b2Vec2(mouthX + 2.0f, 5.0f);
+        pipe.angle = 0.0f;
+        return true;
+    };
+    auto* own = new q::Avatar();
+    world->addObject(own, true, false);
+    own->createBody(q::Position{mouthX - 1.0f, 5.0f, 0.0f}, 0.0f);
+    q::Avatar* mine = avatar();
+    ASSERT_NE(mine, nullptr);
+    mine->body()->SetTransform(b2Vec2(mouthX - 2.0f, 5.0f), 0.0f);
+    // The level's own avatar, stepped as the world steps its neutral avatars.
+    for (int32_t i = 0; i < 60 && !own->finished; ++i) {
+        own->step(own->body()->GetPosition().x, 0.0f);
+    }
+    ASSERT_TRUE(own->finished);
+    EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), own), 0);
+    for (int32_t i = 0; i < 60 && !mine->finished; ++i) {
+        world->tick();
+    }
+    ASSERT_TRUE(mine->finished);
+    EXPECT_EQ(std::count(world->m_arrived.begin(), world->m_arrived.end(), mine), 1);
+    world->tick();
+    EXPECT_EQ(world->m_state, 9);
+    q::ItemEffectServices::clear();
 }
 
 } // namespace

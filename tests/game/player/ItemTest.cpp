@@ -7,13 +7,19 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "game/elements/lasers/LaserHooks.h"
+#include "game/player/Avatar.h"
+#include "game/world/core/ElementLists.h"
+#include "game/world/sim/GameRegistration.h"
 #include "game/world/sim/WorldItems.h"
 #include "platform/Clock.h"
 #include "tests/game/player/ItemTestSupport.h"
+#include "tests/game/world/sim/FlowFakes.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -206,6 +212,45 @@ TEST_F(ItemTest, ABrokenWeldJointLeavesTheList) {
     EXPECT_TRUE(item->welds.empty());
 }
 
+TEST_F(ItemTest, TheWorldLettingGoOfTheLedgeOrTheCollectorLeavesNoItemHoldingIt) {
+    q::installElementWiring();
+    makeWorld();
+    auto* ledge = new tools::BoxBlock(false, 2.0f);
+    ledge->setPlacementAll(q::Position{10.0f, 4.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(ledge, true, false);
+    ledge->createBody(ledge->placementPosition(), 0.0f);
+    q::Item* resting = addItem(0, 10.0f, 4.75f);
+    q::Item* flying = addItem(1, 14.0f, 4.75f);
+    resting->restingObject = ledge;
+    resting->restingPosition = ledge->position();
+    resting->weldToRestingObject(ledge);
+    q::GameObject* avatar = addAvatar(0, 14.5f, 4.75f);
+    flying->collect(avatar);
+    ASSERT_TRUE(flying->collecting);
+
+    world->removeObject(ledge, true);
+    EXPECT_EQ(resting->restingObject, nullptr);
+    EXPECT_TRUE(resting->welds.empty());
+    world->m_players[0].avatars.clear();
+    world->removeObject(avatar, true);
+    EXPECT_EQ(flying->collector, nullptr);
+    EXPECT_TRUE(flying->consumed);
+
+    // The next attempt's welds, the record and the steps meet no freed object.
+    weldRestingItems(*world);
+    EXPECT_TRUE(resting->welds.empty());
+    ByteBuffer out;
+    ASSERT_EQ(resting->writeRecord(out, q::SaveMap{}), 0);
+    for (int32_t tick = 0; tick < 4; ++tick) {
+        ++world->m_tick;
+        resting->step();
+        flying->step();
+    }
+    ElementLists::clear();
+    q::AvatarServices::clear();
+    q::LaserHooks::clear();
+}
+
 TEST_F(ItemTest, ImpactSparksAreOnePerTenAboveOneHundred) {
     struct Case {
         float impulse;
@@ -232,6 +277,85 @@ TEST_F(ItemTest, ATrailWithoutAParticleSystemIsSkipped) {
     item->setFrozen(false);
     item->reset();
     SUCCEED();
+}
+
+TEST_F(ItemTest, AnItemOutOfPlayFarBehindTheCameraStopsItsTrail) {
+    makeWorld();
+    useTrailWithoutSystem();
+    // The items' radius is 0.25 m; the camera is at 10, so the trails stop left of 7.25.
+    struct Case {
+        const char* what;
+        float x;
+        bool active;
+        bool stopped;
+    } cases[] = {
+        {"far behind, out of play", 6.0f, false, true},
+        {"within its extent of the line", 7.5f, false, false},
+        {"far behind but still in play", 6.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        q::Item* item = addItem(0, c.x, 5.0f);
+        ASSERT_NE(item->trail, nullptr);
+        item->setActive(c.active);
+        stopTrailsBehindCamera(*world, 10.0f);
+        EXPECT_EQ(item->trailStopped, c.stopped);
+        // Until the next attempt.
+        item->reset();
+        EXPECT_FALSE(item->trailStopped);
+        world->removeObject(item, true);
+    }
+}
+
+// A save that counts the missed clone power-ups.
+class MissedPowerUpSave : public FakeSave {
+public:
+    void countClonePowerupMissed() override { ++missed; }
+    int32_t missed = 0;
+};
+
+TEST_F(ItemTest, ACloneItemLostInCoopWhileAPlayerIsOutCountsAsMissed) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        bool playerOut;
+        bool replay;
+        bool kept;
+        int32_t missed;
+    } cases[] = {
+        {"co-op, a player out", 2, true, false, false, 2},
+        {"co-op, everyone in", 2, false, false, false, 0},
+        {"single player", 0, true, false, false, 0},
+        {"a replay", 2, true, true, false, 0},
+        {"still in the keep set", 2, true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeWorld();
+        MissedPowerUpSave save;
+        world->m_save = &save;
+        world->m_levelInfo->mode = c.mode;
+        world->m_replay = c.replay;
+        addAvatar(0, 3.0f, 5.0f);
+        if (!c.playerOut) {
+            addAvatar(1, 3.0f, 5.0f);
+        }
+        std::vector<const q::GameObject*> keep;
+        for (int32_t kind : {10, 11, 0, 2}) {
+            q::Item* item = addItem(kind, 4.0f + static_cast<float>(kind), 5.0f);
+            world->m_activeItems.push_back(item);
+            keep.push_back(item);
+        }
+        // An item spent this tick is no loss.
+        q::Item* spent = addItem(10, 20.0f, 5.0f);
+        spent->consumed = true;
+        world->m_activeItems.push_back(spent);
+        std::sort(keep.begin(), keep.end());
+        countMissedClonePowerUps(*world, c.kept ? keep : std::vector<const q::GameObject*>{});
+        EXPECT_EQ(save.missed, c.missed);
+        world->m_save = nullptr;
+        world->m_activeItems.clear();
+    }
 }
 
 TEST_F(ItemTest, ALaserSpendsTheItemWithoutItsEffect) {

@@ -93,6 +93,45 @@ TEST_F(SaveManagerTest, RecordGettersAndSetters) {
     EXPECT_FALSE(manager.isDirty()) << "setters never mark dirty";
 }
 
+TEST_F(SaveManagerTest, DeadClonesCountByCauseAndAsCoopLossesAndMissedClonePowerUps) {
+    struct Case {
+        const char* name;
+        void (SaveManager::*count)(bool);
+        bool coop;
+        SaveStatsRecord::Counter counter;
+    } cases[] = {
+        {"squashed", &SaveManager::countCloneSquashed, false, SaveStatsRecord::clonesSquashed},
+        {"sawed in co-op", &SaveManager::countCloneSawed, true, SaveStatsRecord::clonesSawed},
+        {"lasered", &SaveManager::countCloneLasered, false, SaveStatsRecord::laserKills},
+        {"left behind in co-op", &SaveManager::countCloneKilled, true, SaveStatsRecord::clonesLeftBehind},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveManager manager;
+        SaveStatsRecord before;
+        before.counters[c.counter] = 41;
+        before.counters[SaveStatsRecord::clonesLostInCoop] = 7;
+        manager.setStats(before);
+        (manager.*c.count)(c.coop);
+        SaveStatsRecord after;
+        manager.stats(after);
+        SaveStatsRecord expected = before;
+        expected.counters[c.counter] = 42;
+        expected.counters[SaveStatsRecord::clonesLostInCoop] = c.coop ? 8 : 7;
+        EXPECT_EQ(after, expected);
+        EXPECT_TRUE(manager.isDirty());
+    }
+    SaveManager manager;
+    manager.countClonePowerupMissed();
+    manager.countClonePowerupMissed();
+    SaveStatsRecord after;
+    manager.stats(after);
+    SaveStatsRecord expected;
+    expected.counters[SaveStatsRecord::powerUpsMissedInCoop] = 2;
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(manager.isDirty());
+}
+
 TEST_F(SaveManagerTest, FilesThatReadAsDefaults) {
     struct Case {
         const char* name;
