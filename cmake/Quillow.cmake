@@ -39,9 +39,11 @@ function(quillow_tests name)
     QUILLOW_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     QUILLOW_GOLDEN="${PROJECT_SOURCE_DIR}/tests/golden")
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QUILLOW_TEST_LAUNCHER}")
-  # Test files are not batched: they keep their helpers in anonymous namespaces under the same few
-  # names. GoogleTest's precompiled headers take most of their compile time instead.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  # Test files are batched like the libraries' files (see CMakeLists.txt): most of a test file's
+  # compile time goes into the code GoogleTest's and our headers' templates generate, which a batch
+  # generates once. The files of one program therefore share one scope: helpers in anonymous
+  # namespaces need names of their own across the program's files (a file that cannot share a batch
+  # sets SKIP_UNITY_BUILD_INCLUSION).
   target_precompile_headers(${name} REUSE_FROM quillow_test_pch)
   set(props)
   if(ARG_LABELS)

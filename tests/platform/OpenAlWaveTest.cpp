@@ -19,7 +19,7 @@ using namespace platform;
 
 namespace {
 
-const char* const kProject = R"({
+const char* const kWaveProject = R"({
   "project": "Smoke",
   "categories": ["master"],
   "groups": [{"path": "G", "events": [
@@ -72,7 +72,7 @@ std::string playThroughWave(int32_t eventId, const AudioVector& position) {
         if (system.init(64) != AudioResult::Ok)
             return {};
         system.setMediaPath(tree.root);
-        EXPECT_EQ(system.load(kProject, strlen(kProject)), AudioResult::Ok);
+        EXPECT_EQ(system.load(kWaveProject, strlen(kWaveProject)), AudioResult::Ok);
         AudioVector listener{0.0f, 0.0f, -8.0f}, still, forward{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f};
         system.set3DListenerAttributes(0, &listener, &still, &forward, &up);
         EventHandle event;

@@ -28,7 +28,7 @@ namespace {
 
 // Every logic kind here picks with the 1 m box "pick" and shows the frame "menu-box.png" of the
 // layout fixture's sheet (its anchor comes from the shape: (0.25, 0.75)).
-const char kTools[] = R"(<tools>
+const char kEditorTools[] = R"(<tools>
   <triggers>
     <hit gfx="menu-box.png" collision="pick"/>
     <interval gfx="menu-box.png" collision="pick"/>
@@ -80,7 +80,7 @@ struct RecordingRenderer : NullWorldRenderer {
 
 struct LogicEditorTest : ::testing::Test {
     LogicEditorTest() {
-        folder.write("tools.xml", kTools);
+        folder.write("tools.xml", kEditorTools);
         EXPECT_TRUE(folder.load());
         const auto shapes = folder.tree.path("shapes.plist");
         std::ofstream(shapes) << kShapes;

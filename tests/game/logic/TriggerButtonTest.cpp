@@ -421,13 +421,13 @@ TEST_F(TriggerButtonTest, TheGlowRisesFallsAndStaysOn) {
     EXPECT_EQ(glow, expected);
 }
 
-std::vector<uint8_t> f32(float value) {
+std::vector<uint8_t> f32Bytes(float value) {
     uint8_t bytes[4];
     std::memcpy(bytes, &value, 4);
     return {bytes[0], bytes[1], bytes[2], bytes[3]};
 }
 
-std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
+std::vector<uint8_t> joinBytes(std::initializer_list<std::vector<uint8_t>> parts) {
     std::vector<uint8_t> all;
     for (const auto& part : parts) {
         all.insert(all.end(), part.begin(), part.end());
@@ -436,13 +436,13 @@ std::vector<uint8_t> join(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 TEST_F(TriggerButtonTest, RecordsByVersionAndTheWorldsCountOfButtons) {
-    const std::vector<uint8_t> params = join({f32(2.0f), f32(0.75f), f32(0.1f), f32(0.0f), f32(0.0f)});
+    const std::vector<uint8_t> params = joinBytes({f32Bytes(2.0f), f32Bytes(0.75f), f32Bytes(0.1f), f32Bytes(0.0f), f32Bytes(0.0f)});
     // Connections (enabled, slot mask 0; alwaysActive from 37), resetAtCheckpoint 1.
     auto older = [&](float x) {
-        return join({{0x01, 0x00, 0x01},
-                     f32(x),
-                     f32(-2.0f),
-                     f32(0.5f),
+        return joinBytes({{0x01, 0x00, 0x01},
+                     f32Bytes(x),
+                     f32Bytes(-2.0f),
+                     f32Bytes(0.5f),
                      {1, 0, 0, 0, 0, 0, 0, 0},
                      params,
                      {0, 0},
@@ -461,9 +461,9 @@ TEST_F(TriggerButtonTest, RecordsByVersionAndTheWorldsCountOfButtons) {
         {"version 18, the older layout", 18, older(3.0f), 0, {3.0f, -2.0f}, 0.5f},
         {"version 25, the older layout", 25, older(3.0f), 0, {3.0f, -2.0f}, 0.5f},
         {"version 25 at a place that is no number", 25, older(nan), 1, {}, 0.0f},
-        {"version 26", 26, join({{0x01, 0x00, 0x01}, params, {0x01}}), 0, {7.0f, 8.0f}, 0.25f},
-        {"version 42", 42, join({{0x01, 0x01, 0x00, 0x01}, params, {0x01}}), 0, {7.0f, 8.0f}, 0.25f},
-        {"version 42 cut short", 42, join({{0x01, 0x01, 0x00, 0x01}, params}), 1, {}, 0.0f},
+        {"version 26", 26, joinBytes({{0x01, 0x00, 0x01}, params, {0x01}}), 0, {7.0f, 8.0f}, 0.25f},
+        {"version 42", 42, joinBytes({{0x01, 0x01, 0x00, 0x01}, params, {0x01}}), 0, {7.0f, 8.0f}, 0.25f},
+        {"version 42 cut short", 42, joinBytes({{0x01, 0x01, 0x00, 0x01}, params}), 1, {}, 0.0f},
     };
     int32_t read = 0;
     for (const Case& c : cases) {

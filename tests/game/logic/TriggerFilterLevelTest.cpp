@@ -18,7 +18,7 @@ using namespace logictest;
 namespace {
 
 // The end point every saved level has; its record is empty.
-class TestEndPoint : public q::GameObject {
+class FilterEndPoint : public q::GameObject {
 public:
     int32_t typeId() const override { return q::ObjectType::EndPoint; }
     int32_t writeRecord(ByteBuffer&, const q::SaveMap&) const override { return 0; }
@@ -37,11 +37,11 @@ template <typename T> T* only(const std::vector<T*>& list, int32_t kind) {
 }
 
 TEST(TriggerFilterLevelTest, ALevelWithAreaAndButtonTriggersAndFiltersReadsBackAsItWas) {
-    q::registerObjectCreator(q::ObjectType::EndPoint, [](int32_t) { return new TestEndPoint(); });
+    q::registerObjectCreator(q::ObjectType::EndPoint, [](int32_t) { return new FilterEndPoint(); });
     ByteBuffer level;
     {
         LogicWorld setup;
-        setup.add(new TestEndPoint());
+        setup.add(new FilterEndPoint());
         auto* area = setup.add(new TriggerArea());
         auto* button = setup.add(new TriggerButton());
         auto* compare = setup.add(new FilterCompare());

@@ -14,7 +14,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // One string "CCNode", no timelines, no auto-play, a root "CCNode" with nothing in it.
-const Bytes kMinimalDocument = {
+const Bytes kSmallestDocument = {
     0x69, 0x62, 0x63, 0x63, 0x0C, 0x00,                // "ibcc", version 5, not script-controlled
     0x02, 0x00, 0x06, 'C',  'C',  'N',  'o', 'd', 'e', // one string: "CCNode"
     0x01, 0x02,                                        // no timelines; auto-play -1
@@ -22,7 +22,7 @@ const Bytes kMinimalDocument = {
 };
 
 TEST_F(LayoutReaderTest, MinimalDocumentGivesOneNodeManagedByItsOwnManager) {
-    Node* root = newReader()->readDocument(kMinimalDocument, owner, Size(100, 50));
+    Node* root = newReader()->readDocument(kSmallestDocument, owner, Size(100, 50));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(typeid(*root), typeid(Node));
     EXPECT_EQ(root->getChildCount(), 0u);
@@ -34,13 +34,13 @@ TEST_F(LayoutReaderTest, MinimalDocumentGivesOneNodeManagedByItsOwnManager) {
 }
 
 TEST_F(LayoutReaderTest, DamagedDocumentsGiveNothing) {
-    Bytes version4 = kMinimalDocument;
+    Bytes version4 = kSmallestDocument;
     version4[4] = 0x14; // unsigned 4
     EXPECT_EQ(newReader()->readDocument(version4, owner, Size()), nullptr);
     EXPECT_TRUE(logContains("WARNING! Incompatible layout file version (file: 4 reader: 5)"));
 
     logged.clear();
-    Bytes magic = kMinimalDocument;
+    Bytes magic = kSmallestDocument;
     magic[3] = 'x';
     EXPECT_EQ(newReader()->readDocument(magic, owner, Size()), nullptr);
     EXPECT_TRUE(logged.empty());
@@ -54,7 +54,7 @@ TEST_F(LayoutReaderTest, DamagedDocumentsGiveNothing) {
 }
 
 TEST_F(LayoutReaderTest, PropertyTypeOutsideTheTableFailsTheRead) {
-    Bytes bytes = kMinimalDocument;
+    Bytes bytes = kSmallestDocument;
     bytes[20] = 0x02;                                           // one regular property
     bytes.insert(bytes.begin() + 22, {0x70, 0x01, 0x01, 0x00}); // type 28, name "CCNode", platform 0
     EXPECT_EQ(newReader()->readDocument(bytes, owner, Size()), nullptr);

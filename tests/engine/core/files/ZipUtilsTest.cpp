@@ -11,23 +11,23 @@ using namespace engine;
 
 namespace {
 
-using Bytes = std::string;
+using ZipBytes = std::string;
 
 constexpr unsigned long kMiB = 1024 * 1024;
 
 // Bytes that compress, but not to nothing.
-Bytes pattern(size_t size) {
-    Bytes bytes(size, '\0');
+ZipBytes pattern(size_t size) {
+    ZipBytes bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7) ^ (i >> 11));
     return bytes;
 }
 
 // A zlib stream, or a gzip one, of `count` copies of the bytes.
-Bytes deflateBytes(const Bytes& bytes, bool gzip, int count = 1, int strategy = Z_DEFAULT_STRATEGY) {
+ZipBytes deflateBytes(const ZipBytes& bytes, bool gzip, int count = 1, int strategy = Z_DEFAULT_STRATEGY) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, strategy), Z_OK);
-    Bytes out;
+    ZipBytes out;
     char chunk[65536];
     for (int i = 0; i < count; ++i) {
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
@@ -46,28 +46,28 @@ Bytes deflateBytes(const Bytes& bytes, bool gzip, int count = 1, int strategy = 
 }
 
 // 256 MiB of zeros, twice the default limit, as a gzip stream of a quarter megabyte.
-const Bytes& bomb() {
-    static const Bytes stream = deflateBytes(Bytes(kMiB, '\0'), true, 256, Z_RLE);
+const ZipBytes& bomb() {
+    static const ZipBytes stream = deflateBytes(ZipBytes(kMiB, '\0'), true, 256, Z_RLE);
     return stream;
 }
 
-const unsigned char* bytesOf(const Bytes& bytes) {
+const unsigned char* zipBytesOf(const ZipBytes& bytes) {
     return reinterpret_cast<const unsigned char*>(bytes.data());
 }
 
 // The inflated bytes, or "" when nothing was inflated.
-Bytes take(const std::optional<Data>& data) {
-    return data ? Bytes(reinterpret_cast<const char*>(data->data()), data->size()) : Bytes();
+ZipBytes take(const std::optional<Data>& data) {
+    return data ? ZipBytes(reinterpret_cast<const char*>(data->data()), data->size()) : ZipBytes();
 }
 
-Bytes inflated(const Bytes& stream, unsigned long* length, unsigned long cap = kInflateLimit) {
-    const std::optional<Data> out = ZipUtils::inflateMemory(bytesOf(stream), stream.size(), cap);
+ZipBytes inflated(const ZipBytes& stream, unsigned long* length, unsigned long cap = kInflateLimit) {
+    const std::optional<Data> out = ZipUtils::inflateMemory(zipBytesOf(stream), stream.size(), cap);
     *length = out ? out->size() : 0;
     return take(out);
 }
 
 TEST(ZipUtilsTest, MemoryStreamsInflateWhateverTheirHeader) {
-    const Bytes data = pattern(kMiB);
+    const ZipBytes data = pattern(kMiB);
     for (bool gzip : {false, true}) {
         unsigned long length = 0;
         EXPECT_EQ(inflated(deflateBytes(data, gzip), &length), data) << "gzip " << gzip;
@@ -76,11 +76,11 @@ TEST(ZipUtilsTest, MemoryStreamsInflateWhateverTheirHeader) {
 }
 
 TEST(ZipUtilsTest, CutOrDamagedStreamsFail) {
-    const Bytes zlib = deflateBytes(pattern(kMiB), false);
-    const Bytes gzip = deflateBytes(pattern(kMiB), true);
-    Bytes flipped = zlib;
+    const ZipBytes zlib = deflateBytes(pattern(kMiB), false);
+    const ZipBytes gzip = deflateBytes(pattern(kMiB), true);
+    ZipBytes flipped = zlib;
     flipped[zlib.size() / 2] ^= 0x55;
-    const Bytes cases[] = {
+    const ZipBytes cases[] = {
         zlib.substr(0, zlib.size() / 2),
         zlib.substr(0, zlib.size() - 1), // the checksum is cut
         gzip.substr(0, gzip.size() / 2),
@@ -89,25 +89,25 @@ TEST(ZipUtilsTest, CutOrDamagedStreamsFail) {
         "",
         "not a stream at all",
     };
-    for (const Bytes& stream : cases) {
+    for (const ZipBytes& stream : cases) {
         unsigned long length = 99;
         EXPECT_EQ(inflated(stream, &length), "");
         EXPECT_EQ(length, 0u) << stream.size();
     }
     Data out(std::vector<uint8_t>(4));
-    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(bytesOf(zlib), zlib.size() / 2, &out, 1024), Z_DATA_ERROR);
+    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(zipBytesOf(zlib), zlib.size() / 2, &out, 1024), Z_DATA_ERROR);
     EXPECT_TRUE(out.empty());
 }
 
 TEST(ZipUtilsTest, InflationStopsAtTheCap) {
-    const Bytes data = pattern(kMiB);
-    const Bytes stream = deflateBytes(data, false);
+    const ZipBytes data = pattern(kMiB);
+    const ZipBytes stream = deflateBytes(data, false);
     unsigned long length = 0;
     EXPECT_EQ(inflated(stream, &length, kMiB), data);
     EXPECT_EQ(inflated(stream, &length, kMiB - 1), "");
 
     Data out(std::vector<uint8_t>(4));
-    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(bytesOf(stream), stream.size(), &out, 1024, 4096), Z_BUF_ERROR);
+    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(zipBytesOf(stream), stream.size(), &out, 1024, 4096), Z_BUF_ERROR);
     EXPECT_TRUE(out.empty());
 
     // A small stream that would inflate to 256 MiB fails at the default limit.
@@ -117,15 +117,15 @@ TEST(ZipUtilsTest, InflationStopsAtTheCap) {
 
 TEST(ZipUtilsTest, GzipFiles) {
     TempTree tree;
-    const Bytes half = pattern(512 * 1024);
-    const Bytes larger = pattern(kMiB + 3);
-    const Bytes largerStream = deflateBytes(larger, true);
+    const ZipBytes half = pattern(512 * 1024);
+    const ZipBytes larger = pattern(kMiB + 3);
+    const ZipBytes largerStream = deflateBytes(larger, true);
     struct Case {
         std::string name;
-        Bytes file;
+        ZipBytes file;
         unsigned long cap;
         bool reads;
-        Bytes bytes;
+        ZipBytes bytes;
     };
     const Case cases[] = {
         {"half.gz", deflateBytes(half, true), kInflateLimit, true, half}, // one full chunk, then nothing
@@ -145,8 +145,8 @@ TEST(ZipUtilsTest, GzipFiles) {
 }
 
 // A CCZ header (big-endian fields) followed by the stream.
-Bytes ccz(const char* signature, unsigned type, unsigned version, unsigned long length, const Bytes& stream) {
-    Bytes bytes(signature, 4);
+ZipBytes ccz(const char* signature, unsigned type, unsigned version, unsigned long length, const ZipBytes& stream) {
+    ZipBytes bytes(signature, 4);
     auto put = [&](unsigned long value, int size) {
         for (int i = size - 1; i >= 0; --i)
             bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -160,14 +160,14 @@ Bytes ccz(const char* signature, unsigned type, unsigned version, unsigned long 
 
 TEST(ZipUtilsTest, CczContainers) {
     TempTree tree;
-    const Bytes payload = pattern(100000);
-    const Bytes stream = deflateBytes(payload, false);
+    const ZipBytes payload = pattern(100000);
+    const ZipBytes stream = deflateBytes(payload, false);
     const unsigned long n = payload.size();
-    Bytes damaged = stream;
+    ZipBytes damaged = stream;
     damaged[damaged.size() / 2] ^= 0x55;
     struct Case {
         std::string what;
-        Bytes file;
+        ZipBytes file;
         bool reads;
     };
     const Case cases[] = {
@@ -187,7 +187,7 @@ TEST(ZipUtilsTest, CczContainers) {
     for (const Case& c : cases) {
         const std::optional<Data> out = ZipUtils::inflateCCZFile(tree.write("x.ccz", c.file));
         EXPECT_EQ(out.has_value(), c.reads) << c.what;
-        EXPECT_EQ(take(out), c.reads ? payload : Bytes()) << c.what;
+        EXPECT_EQ(take(out), c.reads ? payload : ZipBytes()) << c.what;
     }
     EXPECT_FALSE(ZipUtils::inflateCCZFile(tree.path("missing.ccz")).has_value());
     FileUtils::purgeFileUtils();

@@ -10,12 +10,12 @@ using namespace engine;
 
 namespace {
 
-std::vector<std::string> boxes;
+std::vector<std::string> versionBoxes;
 
 TEST(GLVersionTest, RequiresOpenGL20) {
     const auto saved = engineHooks().glMessageBox;
     engineHooks().glMessageBox = [](const char* title, const char* message) {
-        boxes.push_back(std::string(title) + ": " + message);
+        versionBoxes.push_back(std::string(title) + ": " + message);
     };
     struct Case {
         const char* version;
@@ -32,22 +32,22 @@ TEST(GLVersionTest, RequiresOpenGL20) {
         {nullptr, false},         // no context
     };
     for (const Case& c : cases) {
-        boxes.clear();
+        versionBoxes.clear();
         EXPECT_EQ(checkGLVersion(c.version), c.accepted) << (c.version ? c.version : "null");
-        EXPECT_EQ(boxes.size(), c.accepted ? 0u : 1u);
+        EXPECT_EQ(versionBoxes.size(), c.accepted ? 0u : 1u);
     }
-    boxes.clear();
+    versionBoxes.clear();
     checkGLVersion("1.5.0");
-    EXPECT_EQ(boxes,
+    EXPECT_EQ(versionBoxes,
               std::vector<std::string>{"OpenGL version too old: OpenGL 2.0 or higher is required (your "
                                        "version is 1.5.0). Please upgrade the driver of your video card."});
 
     // The message is cut to fit its 256-byte buffer.
-    boxes.clear();
+    versionBoxes.clear();
     std::string longVersion = "1.4 " + std::string(400, 'x');
     checkGLVersion(longVersion.c_str());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].size(), std::string("OpenGL version too old: ").size() + 255);
+    ASSERT_EQ(versionBoxes.size(), 1u);
+    EXPECT_EQ(versionBoxes[0].size(), std::string("OpenGL version too old: ").size() + 255);
     engineHooks().glMessageBox = saved;
 }
 

@@ -13,7 +13,7 @@ using namespace engine;
 
 namespace {
 
-const char* const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kStringFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 Ink inkOf(const Image& image) {
     return inkBounds(image.getData(), image.getWidth(), image.getHeight(), 4, 3);
@@ -34,8 +34,8 @@ protected:
 };
 
 TEST_F(ImageString, WidthZeroGivesAnImageOfTheMeasuredSize) {
-    const platform::TextSize size = measured(kDejaVu, 24, u"Hi");
-    ASSERT_TRUE(image->initWithString("Hi", 0, 0, 0x11, kDejaVu, 24));
+    const platform::TextSize size = measured(kStringFont, 24, u"Hi");
+    ASSERT_TRUE(image->initWithString("Hi", 0, 0, 0x11, kStringFont, 24));
     EXPECT_EQ(image->getWidth(), size.width);
     EXPECT_EQ(image->getHeight(), size.height);
 }
@@ -62,7 +62,7 @@ TEST_F(ImageString, PixelsAreWhiteWithCoverageAsAlphaAndNotPremultiplied) {
 }
 
 TEST_F(ImageString, TextIsPlacedByTheAlignmentInsideTheRequestedSize) {
-    const platform::TextSize size = measured(kDejaVu, 20, u"Hi");
+    const platform::TextSize size = measured(kStringFont, 20, u"Hi");
     struct Case {
         int align;
         int left, top;
@@ -74,7 +74,7 @@ TEST_F(ImageString, TextIsPlacedByTheAlignmentInsideTheRequestedSize) {
         {0x33, (200 - size.width) / 2, (100 - size.height) / 2},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(image->initWithString("Hi", 200, 100, c.align, kDejaVu, 20));
+        ASSERT_TRUE(image->initWithString("Hi", 200, 100, c.align, kStringFont, 20));
         EXPECT_EQ(image->getWidth(), 200);
         EXPECT_EQ(image->getHeight(), 100);
         const Ink ink = inkOf(*image);
@@ -87,8 +87,8 @@ TEST_F(ImageString, TextIsPlacedByTheAlignmentInsideTheRequestedSize) {
 }
 
 TEST_F(ImageString, ARequestLowerThanTheTextClipsIt) {
-    const platform::TextSize size = measured(kDejaVu, 20, u"H\nH");
-    ASSERT_TRUE(image->initWithString("H\nH", 50, size.height / 2, 0x21, kDejaVu, 20));
+    const platform::TextSize size = measured(kStringFont, 20, u"H\nH");
+    ASSERT_TRUE(image->initWithString("H\nH", 50, size.height / 2, 0x21, kStringFont, 20));
     EXPECT_EQ(image->getHeight(), size.height / 2);
     // Only the first line shows, from the top.
     const Ink ink = inkOf(*image);
@@ -97,13 +97,13 @@ TEST_F(ImageString, ARequestLowerThanTheTextClipsIt) {
 }
 
 TEST_F(ImageString, WrapsAtTheRequestedWidthAndBreaksAtCarriageReturnLineFeed) {
-    const platform::TextSize one = measured(kDejaVu, 20, u"Wide");
-    const platform::TextSize both = measured(kDejaVu, 20, u"Wide word");
-    ASSERT_TRUE(image->initWithString("Wide word", both.width - 1, 0, 0x11, kDejaVu, 20));
+    const platform::TextSize one = measured(kStringFont, 20, u"Wide");
+    const platform::TextSize both = measured(kStringFont, 20, u"Wide word");
+    ASSERT_TRUE(image->initWithString("Wide word", both.width - 1, 0, 0x11, kStringFont, 20));
     EXPECT_EQ(image->getHeight(), 2 * one.height);
-    ASSERT_TRUE(image->initWithString("Wide\r\nword", 0, 0, 0x11, kDejaVu, 20));
+    ASSERT_TRUE(image->initWithString("Wide\r\nword", 0, 0, 0x11, kStringFont, 20));
     EXPECT_EQ(image->getHeight(), 2 * one.height);
-    EXPECT_EQ(image->getWidth(), std::max(one.width, measured(kDejaVu, 20, u"word").width));
+    EXPECT_EQ(image->getWidth(), std::max(one.width, measured(kStringFont, 20, u"word").width));
 }
 
 TEST_F(ImageString, AnUnknownFontIsLoggedAndTheDefaultFaceRendersTheText) {
@@ -123,10 +123,10 @@ TEST_F(ImageString, AnUnknownFontIsLoggedAndTheDefaultFaceRendersTheText) {
 }
 
 TEST_F(ImageString, NothingToDrawFails) {
-    EXPECT_FALSE(image->initWithString(nullptr, 0, 0, 0x11, kDejaVu, 20));
-    EXPECT_FALSE(image->initWithString("", 0, 0, 0x11, kDejaVu, 20));
-    EXPECT_FALSE(image->initWithString("", 100, 100, 0x11, kDejaVu, 20));
-    EXPECT_FALSE(image->initWithString("Hi", int(Image::getMaxSide()) + 1, 10, 0x11, kDejaVu, 20));
+    EXPECT_FALSE(image->initWithString(nullptr, 0, 0, 0x11, kStringFont, 20));
+    EXPECT_FALSE(image->initWithString("", 0, 0, 0x11, kStringFont, 20));
+    EXPECT_FALSE(image->initWithString("", 100, 100, 0x11, kStringFont, 20));
+    EXPECT_FALSE(image->initWithString("Hi", int(Image::getMaxSide()) + 1, 10, 0x11, kStringFont, 20));
     EXPECT_EQ(image->getData(), nullptr);
 }
 

@@ -14,7 +14,7 @@ using q::ObjectType::Avatar;
 using q::ObjectType::Item;
 using q::ObjectType::Obstacle;
 
-constexpr float kPi = 3.14159265f;
+constexpr float kHalfTurn = 3.14159265f;
 
 // Every pushed object starts the tick with this pending force and torque: an object that adds keeps
 // it, one that replaces loses it.
@@ -238,7 +238,7 @@ TEST_F(PushersTest, AFixedDirectionKeepsThePushWhereItWasPlacedWhileTheTargetSpi
         force->fixedDirection = fixed;
         force->setTargetObject(target);
         start();
-        target->body()->SetTransform(target->body()->GetPosition(), kPi / 2.0f);
+        target->body()->SetTransform(target->body()->GetPosition(), kHalfTurn / 2.0f);
         tick();
         // Turned a quarter to the left, the target's up points to −x.
         const b2Vec2 expected = fixed ? b2Vec2(0.0f, 10.0f) : b2Vec2(-10.0f, 0.0f);
@@ -260,15 +260,15 @@ TEST_F(PushersTest, RidersCircleWithTheObjectTheyAreLinkedTo) {
     disabled->enabled = false;
     disabled->setTargetObject(leader);
     start();
-    leader->body()->SetTransform(leader->body()->GetPosition(), kPi / 2.0f);
+    leader->body()->SetTransform(leader->body()->GetPosition(), kHalfTurn / 2.0f);
     tick();
     for (const q::GameObject* rider : {static_cast<q::GameObject*>(magnet), static_cast<q::GameObject*>(fan),
                                        static_cast<q::GameObject*>(disabled)}) {
         EXPECT_NEAR(rider->position().x, 10.0f, 1e-4f) << rider->name();
         EXPECT_NEAR(rider->position().y, 5.0f, 1e-4f) << rider->name();
     }
-    EXPECT_NEAR(fan->angle(), kPi / 2.0f, 1e-5f);
-    EXPECT_NEAR(disabled->angle(), kPi / 2.0f, 1e-5f);
+    EXPECT_NEAR(fan->angle(), kHalfTurn / 2.0f, 1e-5f);
+    EXPECT_NEAR(disabled->angle(), kHalfTurn / 2.0f, 1e-5f);
     EXPECT_EQ(leader->force, b2Vec2_zero);
     // A restart brings the riders back to where they were placed.
     start();
@@ -285,7 +285,7 @@ TEST_F(PushersTest, WhileTimeStandsStillForceObjectsNeitherRideNorPush) {
     force->setTargetObject(leader);
     start();
     world->setTimeStopped(true);
-    leader->body()->SetTransform(leader->body()->GetPosition(), kPi / 2.0f);
+    leader->body()->SetTransform(leader->body()->GetPosition(), kHalfTurn / 2.0f);
     tick();
     EXPECT_EQ(leader->force, b2Vec2_zero);
     EXPECT_NEAR(force->position().x, 12.0f, 1e-5f);

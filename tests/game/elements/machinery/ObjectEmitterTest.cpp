@@ -17,7 +17,7 @@ using machinerytest::MachineryTest;
 
 namespace {
 
-constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kRightAngle = 1.5707964f;
 
 // Records the game clock of every signal it receives.
 class EmissionRecorder : public q::SignalSystem::Event {
@@ -202,14 +202,14 @@ TEST_F(ObjectEmitterTest, TheSpawnPointAndPushComeFromTheWorldsDrawsInTheirOrder
     const float u2 = twin.nextUnit();
     const float u3 = twin.nextUnit();
     const float u4 = twin.nextUnit();
-    const float t = A + kQuarterTurn;
+    const float t = A + kRightAngle;
     const float kx = std::cos(t) * -2.0f - std::sin(t) * -1.0f;
     const float ky = std::sin(t) * -2.0f + std::cos(t) * -1.0f;
     auto* copy = dynamic_cast<Block*>(emitter->instance(0).at(0));
     ASSERT_NE(copy, nullptr);
     EXPECT_NEAR(copy->position().x, 10.0f + kx * (1.0f - 2.0f * u4), 1e-5f);
     EXPECT_NEAR(copy->position().y, 5.0f + ky * (1.0f - 2.0f * u3), 1e-5f);
-    const float a = A - 0.2f + 0.4f * u1 + kQuarterTurn;
+    const float a = A - 0.2f + 0.4f * u1 + kRightAngle;
     const float v = 2.0f + 2.0f * u2;
     EXPECT_NEAR(copy->push.x, std::cos(a) * v, 1e-5f);
     EXPECT_NEAR(copy->push.y, std::sin(a) * v, 1e-5f);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float kHalfTurn = 3.14159265358979f;
 
 // Three edges: a plain one, one always mirrored and twice as likely, one mirrored by chance.
 const char* const kEdges = R"(<obstacles folder="obstacles">
@@ -88,7 +88,7 @@ TEST_F(EdgeTest, PiecesArePlacedFromTheirSpriteSize) {
     q::Edge floor(3.0f, false);
     EXPECT_FLOAT_EQ(floor.position().x, 4.0f);
     EXPECT_FLOAT_EQ(floor.position().y, 1.0f);
-    EXPECT_FLOAT_EQ(floor.angle(), kPi);
+    EXPECT_FLOAT_EQ(floor.angle(), kHalfTurn);
     EXPECT_FLOAT_EQ(floor.width(), 2.0f);
     q::Edge ceiling(3.0f, true);
     EXPECT_FLOAT_EQ(ceiling.position().y, 9.0f);

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr uint32_t kDestinationColor = 0x0306;
-constexpr uint32_t kSourceAlpha = 0x0302;
+constexpr uint32_t kGlSourceAlpha = 0x0302;
 
 class TonerTest : public SceneryTestWorld {};
 
@@ -21,7 +21,7 @@ TEST_F(TonerTest, AFreshTonerTintsFaintlyWithColourSevenBehindEverything) {
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->getColor(), (engine::Color3B{255, 0, 0}));
     EXPECT_EQ(layer->getOpacity(), 25);
-    EXPECT_EQ(layer->getBlendFunc(), (engine::BlendFunc{kDestinationColor, kSourceAlpha}));
+    EXPECT_EQ(layer->getBlendFunc(), (engine::BlendFunc{kDestinationColor, kGlSourceAlpha}));
     EXPECT_TRUE(layer->getAnchorPoint().equals(engine::Point(0.0f, 0.25f)));
     RecordingRenderer::Entry* entry = renderer.find(layer);
     ASSERT_NE(entry, nullptr);
@@ -70,7 +70,7 @@ TEST_F(TonerTest, RecordsKeepTheSettingsAndTheHiddenLayer) {
     q::Toner toner(q::Position{}, 0);
     toner.setColorA(3);
     toner.setBlend(0.25f);
-    toner.setBlendFunctions(kSourceAlpha, kDestinationColor);
+    toner.setBlendFunctions(kGlSourceAlpha, kDestinationColor);
     toner.setInFront(true);
     toner.setEditorOpacity(0.5f);
     toner.colorLayer()->setVisible(false);
@@ -82,7 +82,7 @@ TEST_F(TonerTest, RecordsKeepTheSettingsAndTheHiddenLayer) {
     EXPECT_EQ(copy->colorIdA(), 3);
     EXPECT_FLOAT_EQ(copy->blend(), 0.25f);
     EXPECT_FLOAT_EQ(copy->opacity(), 0.5f);
-    EXPECT_EQ(copy->colorLayer()->getBlendFunc(), (engine::BlendFunc{kSourceAlpha, kDestinationColor}));
+    EXPECT_EQ(copy->colorLayer()->getBlendFunc(), (engine::BlendFunc{kGlSourceAlpha, kDestinationColor}));
     EXPECT_EQ(copy->colorLayer()->getOpacity(), 127);
 
     ByteBuffer one;

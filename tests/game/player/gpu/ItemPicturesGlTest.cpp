@@ -23,9 +23,9 @@ namespace {
 
 const std::string kSample = std::string(QUILLOW_SAMPLE_DATA) + "/";
 
-class SceneWorldRenderer : public WorldRenderer {
+class ItemSceneRenderer : public WorldRenderer {
 public:
-    explicit SceneWorldRenderer(engine::Node* root) : m_root(root) {}
+    explicit ItemSceneRenderer(engine::Node* root) : m_root(root) {}
     void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
         m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
     }
@@ -61,7 +61,7 @@ protected:
         root->setScale(1.6f);
         scene->addChild(root);
         scene->addChildWithZ(engine::LayerColor::create(engine::Color4B{40, 60, 80, 255}), -1);
-        renderer = std::make_unique<SceneWorldRenderer>(root);
+        renderer = std::make_unique<ItemSceneRenderer>(root);
         world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(1));
         world->createPhysicsWorld();
     }
@@ -76,7 +76,7 @@ protected:
 
     engine::Scene* scene = nullptr;
     engine::Node* root = nullptr;
-    std::unique_ptr<SceneWorldRenderer> renderer;
+    std::unique_ptr<ItemSceneRenderer> renderer;
     std::unique_ptr<World> world;
     std::vector<std::unique_ptr<q::Item>> items;
 };

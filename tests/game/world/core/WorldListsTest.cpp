@@ -14,9 +14,9 @@ struct FilingCase {
     bool managed;
 };
 
-class KindObject : public ValueObject {
+class FiledKindObject : public ValueObject {
 public:
-    KindObject(int32_t type, int32_t kind) : ValueObject(type), m_kind(kind) {}
+    FiledKindObject(int32_t type, int32_t kind) : ValueObject(type), m_kind(kind) {}
     int32_t kind() const override { return m_kind; }
     int32_t m_kind;
 };
@@ -54,7 +54,7 @@ class WorldFilingTest : public LevelTestWorld, public testing::WithParamInterfac
 
 TEST_P(WorldFilingTest, AddFilesAndRemoveUnfiles) {
     const FilingCase& row = GetParam();
-    auto* object = new KindObject(row.type, row.kind);
+    auto* object = new FiledKindObject(row.type, row.kind);
     object->setLayer(1, false);
     world->addObject(object, true, true);
     if (row.list) {

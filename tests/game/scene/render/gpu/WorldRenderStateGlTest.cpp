@@ -17,7 +17,7 @@ using namespace engine;
 
 namespace {
 
-const std::string kSample = std::string(QUILLOW_SAMPLE_DATA) + "/";
+const std::string kSampleFolder = std::string(QUILLOW_SAMPLE_DATA) + "/";
 
 // The render state over the sample data set: its definition files loaded as the game loads them,
 // its sheets and shaders found in the sample folder.
@@ -28,10 +28,10 @@ protected:
         if (HasFatalFailure())
             return;
         director()->getView()->setDesignSize(Size(960.0f, 640.0f));
-        data = std::make_unique<GameDataFolder>(kSample);
+        data = std::make_unique<GameDataFolder>(kSampleFolder);
         q::installItemDefinitions();
         ASSERT_TRUE(data->load());
-        FileUtils::instance()->addSearchPath(kSample);
+        FileUtils::instance()->addSearchPath(kSampleFolder);
         savedClass = DeviceProfile::instance().performanceClass;
     }
     void TearDown() override {
