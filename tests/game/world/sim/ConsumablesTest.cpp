@@ -18,6 +18,10 @@ namespace {
 class ConsumablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The item effects make the definitions when none exist, which would replace the curves.
+        if (!q::g_itemDefinitions[0]) {
+            q::createItemDefinitions();
+        }
         for (int32_t kind : {6, 7}) {
             saved[kind - 6] = std::move(q::g_itemDefinitions[static_cast<size_t>(kind)]);
             auto definition = std::make_unique<q::ItemDefs::FastForward>();
