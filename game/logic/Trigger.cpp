@@ -57,6 +57,21 @@ void Trigger::finishClone(Trigger* copy) const {
     copy->createEditorIcon();
 }
 
+void Trigger::activateForVisibility(bool visible) {
+    const World* world = World::instance();
+    const bool editing = world && world->m_editor;
+    if (visible) {
+        if (!editing) {
+            setActive(true);
+        } else if (!editorPlaying() &&
+                   (!WorldServices::editedLayer || WorldServices::editedLayer() == layer())) {
+            setActive(true);
+        }
+    } else if (editing && !editorPlaying()) {
+        setActive(false);
+    }
+}
+
 int32_t Trigger::writeSignalRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
     const int32_t result = writeConnections(buffer, saveMap);
     buffer.appendByte(resetAtCheckpoint ? 1 : 0);
@@ -106,18 +121,7 @@ GameObject* TriggerHit::clone() const {
 
 void TriggerHit::setVisible(bool visible) {
     GameObject::setVisible(visible);
-    const World* world = World::instance();
-    const bool editing = world && world->m_editor;
-    if (visible) {
-        if (!editing) {
-            setActive(true);
-        } else if (!editorPlaying() &&
-                   (!WorldServices::editedLayer || WorldServices::editedLayer() == layer())) {
-            setActive(true);
-        }
-    } else if (editing && !editorPlaying()) {
-        setActive(false);
-    }
+    activateForVisibility(visible);
 }
 
 void TriggerHit::disconnectAll() {

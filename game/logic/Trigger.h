@@ -55,6 +55,9 @@ protected:
     void copyTriggerFrom(const Trigger& other);
     // The end of a clone: the body at this trigger's placement, then the icon.
     void finishClone(Trigger* copy) const;
+    // A trigger with a body in play is switched on when shown, and in the editor (outside test play)
+    // also off when hidden; while editing, only a trigger on the edited layer is switched on.
+    void activateForVisibility(bool visible);
 };
 
 // Fires when an object matching one side touches an object matching the other. A side is a mask

@@ -121,18 +121,7 @@ void TriggerArea::setVisible(bool visible) {
     if (border) {
         border->setVisible(visible);
     }
-    const World* world = World::instance();
-    const bool editing = world && world->m_editor;
-    if (visible) {
-        if (!editing) {
-            setActive(true);
-        } else if (!editorPlaying() &&
-                   (!WorldServices::editedLayer || WorldServices::editedLayer() == layer())) {
-            setActive(true);
-        }
-    } else if (editing && !editorPlaying()) {
-        setActive(false);
-    }
+    activateForVisibility(visible);
 }
 
 void TriggerArea::loadDefaults() {

@@ -6,6 +6,7 @@
 // to tell which kinds weigh most on a tick. The sample data set is read from the build's data
 // folder.
 #include "app/gamedata/GameData.h"
+#include "bench/game/world/sim/BareBox2DSteps.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"
@@ -204,28 +205,9 @@ void bareBox2D(benchmark::State& state) {
     WholeWorld bench(family, static_cast<int>(state.range(1)));
     settle(*bench.world);
     b2World* physics = bench.world->m_physicsWorld;
-    physics->SetContactListener(nullptr);
-    std::vector<b2Body*> running;
-    for (b2Body* body = physics->GetBodyList(); body; body = body->GetNext()) {
-        if (body->GetType() == b2_dynamicBody) {
-            running.push_back(body);
-        }
-    }
-    long ticks = 0;
-    const long before = tools::heapAllocations();
-    for (auto _ : state) {
-        for (b2Body* body : running) {
-            body->ApplyForceToCenter(body->GetMass() * b2Vec2(0.0f, -9.81f), true);
-        }
-        physics->Step(1.0f / 60.0f, 8, 1);
-        physics->ClearForces();
-        ++ticks;
-    }
-    state.counters["allocs/tick"] =
-        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks);
+    bench::runBareBox2DSteps(state, physics);
     state.counters["bodies"] = static_cast<double>(physics->GetBodyCount());
     state.SetLabel(kFamilyNames[family]);
-    physics->SetContactListener(bench.world->m_contactListener);
 }
 
 } // namespace

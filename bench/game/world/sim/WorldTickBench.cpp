@@ -2,6 +2,7 @@
 // the same bodies (what the activation, the keep sets and the contact recording cost on
 // top of the physics), the heap allocations per tick, and a tick with 5,000 dormant obstacles
 // out of reach of the camera.
+#include "bench/game/world/sim/BareBox2DSteps.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
@@ -68,26 +69,7 @@ void bareBox2D(benchmark::State& state) {
         bench.world->tick();
     }
     b2World* physics = bench.world->m_physicsWorld;
-    physics->SetContactListener(nullptr);
-    std::vector<b2Body*> running;
-    for (b2Body* body = physics->GetBodyList(); body; body = body->GetNext()) {
-        if (body->GetType() == b2_dynamicBody) {
-            running.push_back(body);
-        }
-    }
-    long ticks = 0;
-    const long before = tools::heapAllocations();
-    for (auto _ : state) {
-        for (b2Body* body : running) {
-            body->ApplyForceToCenter(body->GetMass() * b2Vec2(0.0f, -9.81f), true);
-        }
-        physics->Step(1.0f / 60.0f, 8, 1);
-        physics->ClearForces();
-        ++ticks;
-    }
-    state.counters["allocs/tick"] =
-        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks);
-    physics->SetContactListener(bench.world->m_contactListener);
+    bench::runBareBox2DSteps(state, physics);
 }
 
 void tickWithDormant(benchmark::State& state) {
