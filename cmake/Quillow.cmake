@@ -15,15 +15,31 @@ function(quillow_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# CTest runs every test program through tests/support/run-test (it reruns a program once when
+# CTest runs every test program through tests/support/run-test (it reruns a program when
 # LeakSanitizer's tracer faulted at exit, see there).
 set(QUILLOW_TEST_LAUNCHER "${PROJECT_SOURCE_DIR}/tests/support/run-test")
 
+# How long one test program may run, in seconds, before CTest stops it. A program runs all its tests
+# in one process; the slowest ones (GL under the sanitizers on two loaded cores) take a few minutes.
+set(QUILLOW_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program may run")
+
+# The optimisation of the test programs' own sources (their files, the GoogleTest header and the
+# shared fixtures), when it should differ from the build type's: most of a build's time goes into
+# generating the test files' code, and the sanitizers' checks double it at -O1 against -O0.
+# scripts/test compiles them at -O0 in the sanitizer pass (every check stays) and at -O1 in the plain
+# pass; the libraries keep the build type's.
+set(QUILLOW_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own sources (empty: the build type's)")
+
 # One test program per source folder, from every .cpp in the matching tests/ folder.
-# quillow_tests(<name> [LABELS <labels>...] [DEPS <libs>...])
+# quillow_tests(<name> [ONE_PROCESS_PER_TEST] [LABELS <labels>...] [DEPS <libs>...] [SOURCES <files>...])
 # Tests that need a GL context go in a program of their own labelled "gl".
+# A program is one CTest entry, named after it, that runs all of its tests in one process: starting a
+# process (the sanitizers' runtime, Mesa, an X connection) costs more than most tests. Its output
+# names each test and every failure; `ctest -R <program> --output-on-failure` shows it, and
+# GTEST_FILTER picks single tests. ONE_PROCESS_PER_TEST makes one entry per test, each in a fresh
+# process, for programs whose tests need one.
 function(quillow_tests name)
-  cmake_parse_arguments(ARG "" "" "LABELS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS_PER_TEST" "" "LABELS;DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -45,11 +61,26 @@ function(quillow_tests name)
   # namespaces need names of their own across the program's files (a file that cannot share a batch
   # sets SKIP_UNITY_BUILD_INCLUSION).
   target_precompile_headers(${name} REUSE_FROM quillow_test_pch)
-  set(props)
-  if(ARG_LABELS)
-    set(props PROPERTIES LABELS "${ARG_LABELS}")
+  target_compile_options(${name} PRIVATE ${QUILLOW_TEST_OPTIMIZE})
+  if(ARG_ONE_PROCESS_PER_TEST)
+    set(props)
+    if(ARG_LABELS)
+      set(props PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
+    return()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
+  add_test(NAME ${name} COMMAND ${name})
+  # GL programs run longest: CTest starts the costliest entries first, so that none is left alone at
+  # the end of a parallel run.
+  set(cost 1)
+  if("gl" IN_LIST ARG_LABELS)
+    set(cost 10)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${QUILLOW_TEST_PROGRAM_TIMEOUT} COST ${cost})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
 endfunction()
 
 # The tests of one source folder: the unit tests in tests/<folder>/ make one program, and the tests

@@ -8,32 +8,18 @@
 #include "app/gamedata/XmlElements.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/world/physics/ShapeCache.h"
+#include "tools/common/XmlFile.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace tools {
 
 // False (with the reason) when either file is missing or damaged.
 inline bool loadObstacleData(const std::filesystem::path& resources, std::string& error) {
     static std::vector<char> text;
-    const std::filesystem::path xml = resources / "obstacles.xml";
-    std::ifstream in(xml, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + xml.string();
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    text.push_back('\0');
-    try {
-        obstaclesDocument.parse<0>(text.data());
-    } catch (...) {
-        obstaclesDocument.clear();
-        error = xml.string() + " is not well-formed";
+    if (!readXmlDocument(resources / "obstacles.xml", text, obstaclesDocument, error)) {
         return false;
     }
     q::storeObstacleDefinitionsRoot();

@@ -6,31 +6,17 @@
 #include "app/gamedata/GameDocuments.h"
 #include "app/gamedata/XmlElements.h"
 #include "app/util/XmlAttributes.h"
+#include "tools/common/XmlFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
 namespace tools {
 
 // False (with the reason) when the file is missing or damaged.
 inline bool loadSceneryData(const std::filesystem::path& resources, std::string& error) {
     static std::vector<char> text;
-    const std::filesystem::path xml = resources / "background.xml";
-    std::ifstream in(xml, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + xml.string();
-        return false;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    text.push_back('\0');
-    try {
-        backgroundDocument.parse<0>(text.data());
-    } catch (...) {
-        backgroundDocument.clear();
-        error = xml.string() + " is not well-formed";
+    if (!readXmlDocument(resources / "background.xml", text, backgroundDocument, error)) {
         return false;
     }
     GameData* data = GameData::instance();

@@ -37,6 +37,7 @@
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/StateHash.h"
+#include "tools/common/XmlFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -82,24 +83,16 @@ void drawInputs(RandomGenerator& random, InputRecorder& recorder, int32_t player
 }
 
 // Parses the data folder's gameplay settings into their document; the text lives as long as the
-// program. False when the file is there but is not well-formed.
-bool loadGameplaySettings(const std::string& levelPath) {
+// program. False, with the reason in `error`, when the file is there but cannot be read whole.
+bool loadGameplaySettings(const std::string& levelPath, std::string& error) {
     static std::vector<char> text;
     const std::filesystem::path file =
         std::filesystem::path(levelPath).parent_path().parent_path() / "gameplay.xml";
-    const auto bytes = readBytes(file.string());
-    if (!bytes) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) {
         return true;
     }
-    text.assign(bytes->begin(), bytes->end());
-    text.push_back('\0');
-    try {
-        gameplayDocument.parse<0>(text.data());
-    } catch (...) {
-        gameplayDocument.clear();
-        return false;
-    }
-    return true;
+    return tools::readXmlDocument(file, text, gameplayDocument, error);
 }
 
 int usage() {
@@ -163,8 +156,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qsim: cannot read %s\n", path.c_str());
         return 1;
     }
-    if (!loadGameplaySettings(path)) {
-        std::fprintf(stderr, "qsim: the gameplay settings beside %s are damaged\n", path.c_str());
+    if (std::string error; !loadGameplaySettings(path, error)) {
+        std::fprintf(stderr, "qsim: the gameplay settings are damaged: %s\n", error.c_str());
         return 1;
     }
     q::registerGameLibraries();
