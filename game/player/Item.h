@@ -51,6 +51,9 @@ public:
     std::string name() const override;
     void setFrozen(bool frozen) override;
     int32_t typeId() const override { return ObjectType::Item; }
+    // Picked up earlier in the attempt: the world never activates it again. The world decides at
+    // every reset which picked-up items stay so (the reset itself leaves pickedUp alone).
+    bool isCollected() const override { return pickedUp; }
     // Impact sparks: one trail particle per 10 units of impulse per second above 100.
     void handleContact(GameObject* other, void* contactRecord) override;
     void onJointDestroyed(b2Joint* joint) override;

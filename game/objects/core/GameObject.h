@@ -187,6 +187,9 @@ public:
     // answer true and ignore the switch.
     virtual bool isShownInPlay() const { return true; }
     virtual void setShownInPlay(bool shown) { (void)shown; }
+    // A power-up picked up earlier in the attempt: the world's activation leaves it out of play
+    // (it stays asleep, its proxies untouched). Only items answer true.
+    virtual bool isCollected() const { return false; }
 
     // The object's record in its type's chunk: 0 on success, non-zero on failure.
     virtual int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;

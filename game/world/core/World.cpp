@@ -600,6 +600,10 @@ void World::activateObject(GameObject* object, bool withJoints, bool advanceFron
     if (object->body() && object->isActive()) {
         return;
     }
+    // A power-up collected earlier in the attempt stays asleep, its proxies as they are.
+    if (object->isCollected()) {
+        return;
+    }
     // A body parked since the reset is made now, where it was and with its tag.
     object->unparkBody();
     switch (object->typeId()) {
@@ -652,6 +656,9 @@ void World::activateObject(GameObject* object, bool withJoints, bool advanceFron
 }
 
 void World::wakeObject(GameObject* object, bool withJoints) {
+    if (object->isCollected()) {
+        return;
+    }
     if (!object->isActive()) {
         activateObject(object, withJoints, false);
     }

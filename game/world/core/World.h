@@ -384,6 +384,9 @@ public:
     void markAvatarHome(q::GameObject* avatar);
     // The attempt bookkeeping of a reset (retries, the record sets, the skip and attempt values).
     void resetAttemptRecords(uint32_t flags);
+    // The record sets of a reset: emptied for a new attempt; a respawn drops what was recorded since
+    // the last checkpoint. Runs before the objects are reset, which read the collected items.
+    void resetRecordSets(uint32_t flags);
     // The level id the save keys its records by; 0 without a level.
     int32_t levelId() const;
     // Milliseconds of the installed platform clock.

@@ -91,6 +91,20 @@ void forgetItemReferencesTo(World& world, const q::GameObject* removed) {
     }
 }
 
+void keepCollectedItemsOutOfPlay(World& world) {
+    const auto& collected = world.m_attemptSets[World::ItemsCollected];
+    for (q::GameObject* object : world.m_items) {
+        auto* item = dynamic_cast<q::Item*>(object);
+        if (!item) {
+            continue;
+        }
+        item->pickedUp = std::find(collected.begin(), collected.end(), object) != collected.end();
+        if (item->pickedUp) {
+            item->setVisible(false);
+        }
+    }
+}
+
 void weldRestingItems(World& world) {
     for (q::GameObject* object : world.m_items) {
         auto* item = dynamic_cast<q::Item*>(object);

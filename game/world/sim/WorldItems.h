@@ -26,6 +26,10 @@ void releaseItemsCollectedBy(World& world, const q::GameObject* avatar);
 // The world lets go of an object: no item keeps it as its collector, its resting object or its
 // trail.
 void forgetItemReferencesTo(World& world, const q::GameObject* removed);
+// The reset, once the items are reset: an item in the attempt's collected items stays picked up,
+// hidden and out of play (a respawn at a checkpoint keeps what was collected before it); every
+// other item is in play again, one picked up since then or in an earlier attempt too.
+void keepCollectedItemsOutOfPlay(World& world);
 // Welds every item placed on another object to it (the reset, once the bodies exist).
 void weldRestingItems(World& world);
 // Places an item's display between the last two ticks; false for an object that is no item.

@@ -53,15 +53,31 @@ void World::restartFromCheckpoint() {
     reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
 }
 
+void World::resetRecordSets(uint32_t flags) {
+    if (flags & (ResetNewAttempt | ResetReplay | ResetEditorView)) {
+        for (int32_t i = 0; i < 3; ++i) {
+            m_attemptSets[i].clear();
+            m_sinceCheckpointSets[i].clear();
+        }
+    }
+    // A respawn gives back what was recorded since the last checkpoint: those mines, buttons and
+    // items are in play again.
+    if (flags & ResetRespawn) {
+        for (int32_t i = 0; i < 3; ++i) {
+            auto& whole = m_attemptSets[i];
+            for (const GameObject* object : m_sinceCheckpointSets[i]) {
+                whole.erase(std::remove(whole.begin(), whole.end(), object), whole.end());
+            }
+            m_sinceCheckpointSets[i].clear();
+        }
+    }
+}
+
 void World::resetAttemptRecords(uint32_t flags) {
     if (flags & (ResetNewAttempt | ResetReplay | ResetEditorView)) {
         m_editorTries = 0;
         m_finishingTick = -1;
         m_finishingTickCopy = -1;
-        for (int32_t i = 0; i < 3; ++i) {
-            m_attemptSets[i].clear();
-            m_sinceCheckpointSets[i].clear();
-        }
         m_cloneMade = false;
         m_secondEndFlag = true;
         m_noAvatarLost = true;
@@ -92,13 +108,6 @@ void World::resetAttemptRecords(uint32_t flags) {
                 m_save->setLevelTries(levelId(), (m_save->levelTries(levelId()) + 1) & 0xFF);
                 m_save->markDirty();
             }
-        }
-        for (int32_t i = 0; i < 3; ++i) {
-            auto& whole = m_attemptSets[i];
-            for (const GameObject* object : m_sinceCheckpointSets[i]) {
-                whole.erase(std::remove(whole.begin(), whole.end(), object), whole.end());
-            }
-            m_sinceCheckpointSets[i].clear();
         }
     }
     m_restartFadeLength = 600.0f;

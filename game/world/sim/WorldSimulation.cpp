@@ -308,6 +308,7 @@ void World::reset(uint32_t flags) {
             m_checkpointIndex = clampIndex(m_replayReturnCheckpoint);
         }
     }
+    resetRecordSets(flags);
     m_restartTick = m_tick;
     m_stepAccumulator = 0.0f;
     // Without gameplay settings the kill line stands still and the safe position is 15 m ahead of
@@ -405,6 +406,8 @@ void World::reset(uint32_t flags) {
             }
         }
     }
+    // The items still recorded as collected in the attempt stay out of play; the others are back.
+    keepCollectedItemsOutOfPlay(*this);
     // The joints' Box2D joints, made anew between the bodies the reset just made.
     m_joints->resetAll(flags);
     // Items placed on other objects are welded to them.

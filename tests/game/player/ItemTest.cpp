@@ -13,6 +13,7 @@
 #include "game/world/sim/GameRegistration.h"
 #include "game/world/sim/WorldItems.h"
 #include "platform/Clock.h"
+#include "tests/game/elements/ElementFixtures.h"
 #include "tests/game/player/ItemTestSupport.h"
 #include "tests/game/world/sim/FlowFakes.h"
 #include "tools/common/StandInWorld.h"
@@ -423,6 +424,85 @@ TEST_F(ItemTest, TheWorldHidesASpentItemAndFilesItAsCollected) {
     }
     EXPECT_EQ(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken), world->m_activeItems.end())
         << "not woken again";
+}
+
+// Heavy items with their main sprite, so that hiding shows.
+class ItemRestartTest : public ItemWorld {
+protected:
+    void SetUp() override {
+        ItemWorld::SetUp();
+        elementtest::addFrame("item-heavy.png", 32.0f, 32.0f);
+    }
+    void TearDown() override {
+        world.reset();
+        engine::SpriteFrameCache::destroyInstance();
+        ItemWorld::TearDown();
+    }
+};
+
+// A respawn at a checkpoint keeps out of play the items collected before the checkpoint was
+// reached and brings back the ones collected since; a new attempt brings back all. The power-ups'
+// effects start afresh either way.
+TEST_F(ItemRestartTest, ARestartKeepsOutOnlyTheItemsCollectedBeforeTheCheckpoint) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        bool beforeStaysCollected;
+    } cases[] = {
+        {"respawn at the checkpoint", ResetRespawn | ResetLevelLoad, true},
+        {"restart of the level", ResetNewAttempt | ResetRespawn | ResetLevelLoad, false},
+        {"new attempt", ResetNewAttempt | ResetLevelLoad, false},
+    };
+    const auto isActive = [this](const q::Item* item) {
+        return std::find(world->m_activeItems.begin(), world->m_activeItems.end(), item) !=
+               world->m_activeItems.end();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWorld();
+        tools::addCheckpoints(*world, {2.0f, 20.0f, 60.0f, 80.0f});
+        // Both lie inside the activation window of either start.
+        q::Item* before = addItem(0, 8.0f, 5.0f);
+        q::Item* after = addItem(0, 25.0f, 5.0f);
+        ASSERT_TRUE(before->isVisible());
+        world->reset(ResetNewAttempt | ResetLevelLoad);
+        q::GameObject* avatar = addAvatar(0, 8.0f, 5.0f);
+        startEffects();
+        world->setState(3);
+        world->tick();
+        const auto pickUp = [&](q::Item* item) {
+            // Touched as if in the contacts of the last tick.
+            --world->m_tick;
+            item->collect(avatar);
+            ++world->m_tick;
+            for (int32_t tick = 0; tick < 3; ++tick) {
+                world->tick();
+            }
+            ASSERT_TRUE(item->pickedUp);
+        };
+        pickUp(before);
+        // Past the second checkpoint, then the second item.
+        avatar->body()->SetTransform(b2Vec2(24.0f, 5.0f), 0.0f);
+        world->tick();
+        ASSERT_EQ(world->m_checkpointIndex, 1);
+        pickUp(after);
+        ASSERT_EQ(heavyStack(0), 2);
+        ASSERT_EQ(world->m_attemptSets[World::ItemsCollected].size(), 2u);
+
+        world->reset(c.flags);
+        world->setState(3);
+        for (int32_t tick = 0; tick < 5; ++tick) {
+            world->tick();
+        }
+        EXPECT_EQ(before->pickedUp, c.beforeStaysCollected);
+        EXPECT_EQ(before->isVisible(), !c.beforeStaysCollected);
+        EXPECT_EQ(isActive(before), !c.beforeStaysCollected) << "a collected item is never activated";
+        EXPECT_FALSE(after->pickedUp);
+        EXPECT_TRUE(after->isVisible());
+        EXPECT_TRUE(isActive(after));
+        EXPECT_EQ(world->m_attemptSets[World::ItemsCollected].size(), c.beforeStaysCollected ? 1u : 0u);
+        EXPECT_EQ(heavyStack(0), 0) << "the effects start afresh";
+    }
 }
 
 // ITEM records. Version 6: byte mirrored, int16 resting object index, five float32 body values.
