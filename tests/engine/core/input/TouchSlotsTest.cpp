@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,14 @@ private:
     void note(const char* phase, Set* touches) {
         std::string call = phase;
         lastTouches.clear();
-        for (Object* member : *touches) {
-            auto* touch = static_cast<Touch*>(member);
+        for (Object* member : *touches)
+            lastTouches.push_back(static_cast<Touch*>(member));
+        // A set keeps its members in the order of their addresses, which depends on what the
+        // process allocated before: the note lists them by slot.
+        std::sort(lastTouches.begin(), lastTouches.end(),
+                  [](const Touch* a, const Touch* b) { return a->getID() < b->getID(); });
+        for (const Touch* touch : lastTouches)
             call += " " + std::to_string(touch->getID()) + "/" + std::to_string(touch->tapCount);
-            lastTouches.push_back(touch);
-        }
         lastTapCount = lastTouches.empty() ? -1 : lastTouches[0]->tapCount;
         calls.push_back(call);
     }
