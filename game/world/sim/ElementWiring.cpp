@@ -40,10 +40,10 @@ void installElementWiring() {
     };
 
     // Items: an object the world lets go of is forgotten as an item's resting object, collector or
-    // trail.
+    // trail. (Their place is after the linkers': hooks of one place replace each other.)
     {
         ElementLists::Hooks items;
-        items.order = 90;
+        items.order = 95;
         items.objectRemoved = [](World& world, GameObject* removed) { forgetItemReferencesTo(world, removed); };
         ElementLists::install(items);
     }

@@ -1,6 +1,10 @@
 #include "game/elements/machinery/LinkerObject.h"
 
+#include "game/elements/lasers/LaserHooks.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/player/Avatar.h"
 #include "game/world/core/LinkRegistry.h"
+#include "game/world/sim/GameRegistration.h"
 #include "tests/game/elements/machinery/MachineryTestWorld.h"
 
 #include <cmath>
@@ -99,6 +103,38 @@ TEST_F(LinkerObjectTest, PlayKeepsTheLinkFromTheResetOn) {
     EXPECT_EQ(linker->linkedObject(1), second);
     world->tick();
     EXPECT_NEAR(second->position().x, 20.0f, 1e-4f) << "a link with an empty end does nothing";
+}
+
+// The game installs every family's element-list hooks, the machinery's before the wiring between
+// the families (whose items' hook forgets removed objects): the linkers' hooks must still run then.
+TEST_F(LinkerObjectTest, TheLinkersKeepTheirHooksOnceTheGameWiresTheFamilies) {
+    q::installElementWiring();
+    struct Unwire {
+        ~Unwire() {
+            q::AvatarServices::obstacleTraits = nullptr;
+            q::AvatarServices::collectItem = nullptr;
+            q::LaserHooks::setAvatarForm = nullptr;
+            q::LaserHooks::damageAvatar = nullptr;
+            q::LaserHooks::hitItem = nullptr;
+            q::LaserHooks::obstacleDestroyable = nullptr;
+            q::LaserHooks::obstacleReflective = nullptr;
+            q::LaserHooks::damageObstacle = nullptr;
+            q::LaserHooks::emitterOffset = nullptr;
+            q::ObstacleHooks::convertLegacyMotor = nullptr;
+            q::ObstacleHooks::merging = nullptr;
+            q::ObstacleHooks::findAttachedLaser = nullptr;
+            q::ObstacleHooks::laserEnabled = nullptr;
+            q::ObstacleHooks::setLaserEnabled = nullptr;
+            q::ObstacleHooks::laserFollow = nullptr;
+            q::ObstacleHooks::laserStorePlacement = nullptr;
+        }
+    } unwire;
+    Block* first = addBlock(12.0f, 2.0f, 0.0f, false);
+    Block* second = addBlock(14.0f, 2.0f, 0.0f, false);
+    q::LinkerObject* linker = link(first, second, true, false);
+    world->removeObject(first, true);
+    EXPECT_EQ(linker->linkedObject(0), nullptr) << "the removed end is emptied";
+    EXPECT_EQ(linker->linkedObject(1), second);
 }
 
 TEST_F(LinkerObjectTest, RecordsOfVersionsOneAndTwo) {
