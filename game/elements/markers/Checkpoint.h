@@ -1,55 +1,40 @@
 #pragma once
 
+#include "game/elements/markers/MultiplayerStart.h"
 #include "game/objects/core/GameObject.h"
 
 #include <array>
-#include <optional>
 #include <vector>
 
 class World;
 
 namespace q {
 
-// Where an avatar appears: a point on the ground in metres and the angle it stands at.
-struct SpawnPoint {
-    float x = 0.0f;
-    float y = 0.0f;
-    float angle = 0.0f;
-    bool operator==(const SpawnPoint&) const = default;
-};
-
-// How far above the ground a spawn point lies.
-inline constexpr float spawnHeight = 0.36132875f;
-
-// The spawn point for an object at (x, y): the nearest solid ground straight above or below,
-// looked for from y kept within [0.7, 9.3] up to 10 m and down to 0 m; the downward hit unless the
-// upward one is strictly nearer or the only one. Without ground the point itself with the angle 0.
-SpawnPoint computeSpawnPoint(World* world, float x, float y);
-
-// The start place of one further player (2 to 4) at a checkpoint.
-struct CheckpointStart {
-    Position position;
-    float spawnX = 0.0f;
-    float spawnY = 0.0f;
-    float spawnAngle = 0.0f;
-    std::vector<GameObject*> linkedObjects;
-
-    SpawnPoint spawnPoint() const { return SpawnPoint{spawnX, spawnY, spawnAngle}; }
-};
-
 // One checkpoint of the level's row: the first in x order is the start, the last the end. It
 // answers where avatars spawn; in levels that are not single-player, every checkpoint but the end
-// carries the start places of players 2 to 4 (kept here as their records). Objects linked to the
-// checkpoint belong to player 1 in co-op levels, those linked to a start to that start's player;
-// they leave play when their player does not take part.
+// owns the starts of players 2 to 4 (MultiplayerStart, held by the world but not listed in the
+// level's object list). Objects linked to the checkpoint belong to player 1 in co-op levels, those
+// linked to a start to that start's player; they leave play when their player does not take part.
 class Checkpoint : public GameObject {
 public:
     enum Role : int32_t { Start = 0, Middle = 1, End = 2 };
 
-    using MultiplayerStart = CheckpointStart;
-
-    // Levels that are not single-player get their three start places at once.
+    // Levels that are not single-player get their three starts at once, added to the world.
     Checkpoint();
+    // Removes and destroys the starts.
+    ~Checkpoint() override;
+    Checkpoint(const Checkpoint&) = delete;
+    Checkpoint& operator=(const Checkpoint&) = delete;
+
+    // Spawn point and angle, a body at the same transform, copies of the starts and the role; not
+    // the free respawn nor the links.
+    GameObject* clone() const override;
+    // The checkpoint's body and those of its starts.
+    void destroyBody() override;
+    // The placement of the checkpoint and of each start, and the bodies anew.
+    void reset() override;
+    void storePlacementFromBody() override;
+    void setVisible(bool visible) override;
 
     int32_t typeId() const override { return ObjectType::Checkpoint; }
     std::string name() const override { return "Checkpoint"; }
@@ -76,9 +61,6 @@ public:
     // Moves the checkpoint and shifts its start places by the change of x, without bounds and
     // without finding the spawn points anew (the end point drags the end checkpoint with it).
     void moveWithStarts(const Position& position);
-    // Moves one start place (slot 0 to 2): not left of the left border marker and within 10 m of
-    // the leftmost and rightmost start place; its spawn point is found anew.
-    void setStartPosition(int32_t slot, const Position& position);
     void computeSpawnPoint();
 
     // Stores the role. In the editor, in levels that are not single-player, the end loses its
@@ -96,6 +78,8 @@ public:
     // Takes the objects of absent players out of play: hidden, out of the dormant tree and
     // switched off (in the editor they stay shown).
     void applyPlayerPresence();
+    // Takes the object out of the links when it is there.
+    void unlinkObject(GameObject* object);
 
     // Version 8: role; unless the end: spawn point, spawn angle, free respawn and the start places;
     // then the linked objects.
@@ -108,17 +92,24 @@ public:
     float spawnY = 0.0f;
     float spawnAngle = 0.0f;
     bool freeRespawn = false;
-    std::array<std::optional<MultiplayerStart>, 3> multiplayerStarts;
+    // Owned; null in single-player levels and for the end.
+    std::array<MultiplayerStart*, 3> multiplayerStarts{};
     std::vector<GameObject*> linkedObjects;
 
 private:
+    explicit Checkpoint(bool withStarts);
     void moveTo(const Position& position);
     // Puts the role's icon on the body, in place of the one before.
     void replaceIcon();
-    bool hasStarts() const { return multiplayerStarts[0].has_value(); }
+    bool hasStarts() const { return multiplayerStarts[0] != nullptr; }
+    // A new start of the slot at (x - 1.5 * (slot + 1), y) of the checkpoint, added to the world.
+    void addStart(size_t slot, bool runAddHook);
+    // Takes the starts out of the world and destroys them.
+    void removeStarts();
+    // In co-op levels: true when no active player is player 1.
+    bool firstPlayerAbsent() const;
+    // Which starts were handed to the world, which lets go of them itself when it is cleared first.
+    std::array<bool, 3> m_startInWorld{};
 };
-
-// True when one of the world's active players has that player index.
-bool isPlayerIndexActive(const World& world, int32_t index);
 
 } // namespace q
