@@ -6,13 +6,12 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
-#include "game/world/physics/PhysicsQueries.h"
 #include "game/world/physics/ShapeCache.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace q {
@@ -328,6 +327,27 @@ void Checkpoint::unlinkObject(GameObject* object) {
     if (it != linkedObjects.end()) {
         linkedObjects.erase(it);
     }
+}
+
+void installCheckpointHooks() {
+    ElementLists::Hooks hooks;
+    hooks.order = 100;
+    // A link to an object that is gone would be followed at the next reset.
+    hooks.objectRemoved = [](World& world, GameObject* removed) {
+        for (GameObject* object : world.m_checkpoints) {
+            auto* checkpoint = dynamic_cast<Checkpoint*>(object);
+            if (!checkpoint) {
+                continue;
+            }
+            checkpoint->unlinkObject(removed);
+            for (MultiplayerStart* start : checkpoint->multiplayerStarts) {
+                if (start) {
+                    start->unlinkObject(removed);
+                }
+            }
+        }
+    };
+    ElementLists::install(hooks);
 }
 
 int32_t Checkpoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {

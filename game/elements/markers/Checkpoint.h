@@ -112,4 +112,7 @@ private:
     std::array<bool, 3> m_startInWorld{};
 };
 
+// Has the world's removal of an object take it out of the links of every checkpoint and start.
+void installCheckpointHooks();
+
 } // namespace q

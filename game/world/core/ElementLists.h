@@ -42,7 +42,7 @@ q::GameObject* copyOf(const ObjectList& sources, const ObjectList& copies, const
 struct Hooks {
     // The place in the tick: lower first. The families' places: portals 10, gravity changers 20,
     // time scapes 30, magnets 40, force objects 50, blow vacuums 60, lasers 70, object emitters 80,
-    // items 90.
+    // items 90, the links of checkpoints and their starts 100.
     int32_t order = 0;
     // Once per tick after the level logic's step, with the tick's keep sets.
     std::function<void(World&, const KeepSet& physicsKeep, const KeepSet& layerKeep)> tick;

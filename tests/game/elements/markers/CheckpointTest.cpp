@@ -258,6 +258,21 @@ TEST_F(CheckpointTest, ObjectsOfAbsentPlayersLeavePlay) {
     }
 }
 
+TEST_F(CheckpointTest, AnObjectTheWorldLetsGoOfLeavesTheLinks) {
+    q::registerMarkerClasses();
+    makeWorld(2);
+    activePlayers({1});
+    auto* cp = tools::addCheckpoint(*world, 10.0f);
+    q::GameObject* box = addBox(20.0f, 1.0f, 0.5f, 0.5f);
+    cp->linkedObjects.push_back(box);
+    cp->multiplayerStarts[1]->linkedObjects.push_back(box);
+    world->removeObject(box, true);
+    EXPECT_TRUE(cp->linkedObjects.empty());
+    EXPECT_TRUE(cp->multiplayerStarts[1]->linkedObjects.empty());
+    // Player 1 and player 3 are absent: nothing gone is touched.
+    cp->applyPlayerPresence();
+}
+
 TEST_F(CheckpointTest, DeletingIsRefusedWithTwoCheckpoints) {
     makeWorld(0);
     tools::addCheckpoints(*world, {10.0f, 60.0f});
