@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -659,19 +661,19 @@ TEST_F(CheckpointTest, ACloneHasStartsOfItsOwn) {
     EXPECT_TRUE(copy->multiplayerStarts[2]->linkedObjects.empty());
 }
 
-TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
+// A multiplayer level: the two border markers, a start checkpoint whose three starts stand 1 m
+// apart with slot 2 linked to the left border, the end checkpoint and the end point.
+ByteBuffer multiplayerLevel(World& world) {
     q::registerMarkerClasses();
-    makeWorld(1);
-    auto place = [this](q::GameObject* object, float x, float y) {
+    auto place = [&world](q::GameObject* object, float x, float y) {
         object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-        world->addObject(object, true, false);
+        world.addObject(object, true, false);
         return object;
     };
     auto* border = place(new q::LevelBorderMarker(), 0.0f, 5.0f);
     auto* first = static_cast<q::Checkpoint*>(place(new q::Checkpoint(), 5.0f, 2.0f));
     first->role = q::Checkpoint::Start;
-    place(new q::Checkpoint(), 150.0f, 2.0f);
-    static_cast<q::Checkpoint*>(world->m_checkpoints[1])->role = q::Checkpoint::End;
+    static_cast<q::Checkpoint*>(place(new q::Checkpoint(), 150.0f, 2.0f))->role = q::Checkpoint::End;
     place(new q::EndPoint(), 150.0f, 5.0f);
     place(new q::LevelBorderMarker(), 160.0f, 5.0f);
     for (size_t slot = 0; slot < 3; ++slot) {
@@ -680,11 +682,18 @@ TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
         first->multiplayerStarts[slot]->spawnX = 4.0f - static_cast<float>(slot);
     }
     first->multiplayerStarts[2]->linkedObjects.push_back(border);
-
     ByteBuffer level;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, level, false), 0);
+    EXPECT_EQ(LevelFile::save(world.m_levelObjects, level, false), 0);
+    return level;
+}
+
+TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
     makeWorld(1);
+    ByteBuffer level = multiplayerLevel(*world);
+    // The level's settings bring its mode along.
+    makeWorld(0);
     ASSERT_EQ(world->m_level->load(level, false), 0);
+    EXPECT_EQ(world->m_levelInfo->mode, 1);
     ByteBuffer again;
     ASSERT_EQ(LevelFile::save(world->m_levelObjects, again, false), 0);
     EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()),
@@ -701,6 +710,20 @@ TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
     for (const q::GameObject* object : world->m_levelObjects) {
         EXPECT_NE(object->typeId(), q::ObjectType::MultiplayerStart);
     }
+}
+
+// Writes the multiplayer level as a seed of the level fuzz target into the folder named by
+// QUILLOW_WRITE_FUZZ_SEEDS (fuzz/make-corpus.sh sets it).
+TEST_F(CheckpointTest, WriteFuzzSeeds) {
+    const char* folder = std::getenv("QUILLOW_WRITE_FUZZ_SEEDS");
+    if (!folder) {
+        GTEST_SKIP() << "QUILLOW_WRITE_FUZZ_SEEDS not set";
+    }
+    makeWorld(1);
+    const ByteBuffer level = multiplayerLevel(*world);
+    std::ofstream out(std::string(folder) + "/multiplayer-starts.dat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(level.data()), static_cast<std::streamsize>(level.size()));
+    EXPECT_TRUE(out.good());
 }
 
 TEST_F(CheckpointResetTest, AnAddedStartMakesItsCheckpointTheCurrentOne) {
