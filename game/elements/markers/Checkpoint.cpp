@@ -167,7 +167,7 @@ void Checkpoint::setVisible(bool visible) {
         }
     }
     if (firstPlayerAbsent()) {
-        markerrecords::hide(linkedObjects);
+        checkpointshared::hide(linkedObjects);
     }
 }
 
@@ -313,7 +313,7 @@ bool Checkpoint::firstPlayerAbsent() const {
 
 void Checkpoint::applyPlayerPresence() {
     if (firstPlayerAbsent()) {
-        markerrecords::takeOutOfPlay(linkedObjects);
+        checkpointshared::takeOutOfPlay(linkedObjects);
     }
     for (MultiplayerStart* start : multiplayerStarts) {
         if (start) {
@@ -366,7 +366,7 @@ int32_t Checkpoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) cons
             }
         }
     }
-    markerrecords::writeLinks(buffer, linkedObjects, saveMap);
+    checkpointshared::writeLinks(buffer, linkedObjects, saveMap);
     return 0;
 }
 
@@ -387,7 +387,7 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
             spawnY = buffer.readFloat();
             spawnAngle = buffer.readFloat();
         } else {
-            markerrecords::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+            checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         }
         if (version >= 4) {
             freeRespawn = buffer.readByte() != 0;
@@ -409,7 +409,7 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
         removeStarts();
     }
     if (version >= 8) {
-        markerrecords::readLinks(buffer, linkedObjects, objects);
+        checkpointshared::readLinks(buffer, linkedObjects, objects);
     }
     // Versions 3 and 4 keep the position in the record, where no check has seen it.
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) {

@@ -54,25 +54,25 @@ public:
     static std::string editorShapeOfRole(int32_t role);
 
     // Moves the checkpoint within its role's bounds: the start pushes the left border marker ahead
-    // of it, the end the right one, a middle checkpoint stays left of the end point. The start
-    // places follow the change of x; the spawn point is found anew. In the editor the end point
-    // follows the end checkpoint unless it is selected itself.
+    // of it, the end the right one, a middle checkpoint stays left of the end point. The starts
+    // follow the change of x; the spawn point is found anew. In the editor the end point follows
+    // the end checkpoint unless it is selected itself.
     void setPosition(const Position& position) override;
-    // Moves the checkpoint and shifts its start places by the change of x, without bounds and
-    // without finding the spawn points anew (the end point drags the end checkpoint with it).
+    // Moves the checkpoint without bounds and without finding its spawn point anew, and shifts its
+    // starts by the change of x (the end point drags the end checkpoint with it).
     void moveWithStarts(const Position& position);
     void computeSpawnPoint();
 
     // Stores the role. In the editor, in levels that are not single-player, the end loses its
-    // start places and the others get the missing ones, 1.5 m apart to the left of the checkpoint.
+    // starts and the others get the missing ones, 1.5 m apart to the left of the checkpoint.
     void setRole(int32_t newRole, bool forced);
-    // Removes the start places, or puts three new ones beside the checkpoint; never for the end.
+    // Removes the starts, or puts three new ones beside the checkpoint; never for the end.
     void setMultiplayerStarts(bool create);
 
-    // 0 or less: the checkpoint's own spawn point; 1 to 3: that of start place index - 1.
+    // 0 or less: the checkpoint's own spawn point; 1 to 3: that of start index - 1.
     SpawnPoint spawnPointFor(int32_t index) const;
-    // The spawn point of the start place with the smallest spawn x (the lower slot on a tie), or
-    // the checkpoint's own without start places.
+    // The spawn point of the start with the smallest spawn x (the lower slot on a tie), or
+    // the checkpoint's own without starts.
     SpawnPoint leftmostSpawnPoint() const;
     SpawnPoint spawnPoint() const { return SpawnPoint{spawnX, spawnY, spawnAngle}; }
     // Takes the objects of absent players out of play: hidden, out of the dormant tree and
@@ -81,7 +81,7 @@ public:
     // Takes the object out of the links when it is there.
     void unlinkObject(GameObject* object);
 
-    // Version 8: role; unless the end: spawn point, spawn angle, free respawn and the start places;
+    // Version 8: role; unless the end: spawn point, spawn angle, free respawn and the starts;
     // then the linked objects.
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,

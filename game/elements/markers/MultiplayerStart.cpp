@@ -27,7 +27,7 @@ bool finite(float value) {
 
 } // namespace
 
-namespace markerrecords {
+namespace checkpointshared {
 
 void writeLinks(ByteBuffer& buffer, const std::vector<GameObject*>& links, const SaveMap& saveMap) {
     buffer.appendShort(static_cast<int16_t>(links.size()));
@@ -85,7 +85,7 @@ void takeOutOfPlay(const std::vector<GameObject*>& objects) {
     }
 }
 
-} // namespace markerrecords
+} // namespace checkpointshared
 
 SpawnPoint computeSpawnPoint(World* world, float x, float y) {
     const b2Vec2 from(x, y > 0.7f ? std::min(y, 9.3f) : 0.7f);
@@ -224,7 +224,7 @@ void MultiplayerStart::setVisible(bool visible) {
     GameObject::setVisible(visible);
     switchMarkerBody(m_body, visible, layer());
     if (playerAbsent()) {
-        markerrecords::hide(linkedObjects);
+        checkpointshared::hide(linkedObjects);
     }
 }
 
@@ -243,7 +243,7 @@ bool MultiplayerStart::playerAbsent() const {
 
 void MultiplayerStart::applyPlayerPresence() {
     if (playerAbsent()) {
-        markerrecords::takeOutOfPlay(linkedObjects);
+        checkpointshared::takeOutOfPlay(linkedObjects);
     }
 }
 
@@ -261,7 +261,7 @@ int32_t MultiplayerStart::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap
     buffer.appendFloat(spawnX);
     buffer.appendFloat(spawnY);
     buffer.appendFloat(spawnAngle);
-    markerrecords::writeLinks(buffer, linkedObjects, saveMap);
+    checkpointshared::writeLinks(buffer, linkedObjects, saveMap);
     return 0;
 }
 
@@ -272,18 +272,18 @@ int32_t MultiplayerStart::readRecord(int32_t version, ByteBuffer& buffer, const 
     }
     Position at;
     if (version <= 2) {
-        markerrecords::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         const Position from = owner ? owner->position() : Position{};
         at = Position{from.x - 1.5f * static_cast<float>(slot + 1), from.y, 0.0f};
     } else if (version == 5) {
-        markerrecords::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         at = Position{spawnX, spawnY, 0.0f};
     } else {
         at.x = buffer.readFloat();
         at.y = buffer.readFloat();
-        markerrecords::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         if (version >= 7) {
-            markerrecords::readLinks(buffer, linkedObjects, objects);
+            checkpointshared::readLinks(buffer, linkedObjects, objects);
         }
     }
     // A damaged position stays out of Box2D and the render layer.

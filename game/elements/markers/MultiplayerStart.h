@@ -97,8 +97,9 @@ private:
 // True when one of the world's active players has that player index.
 bool isPlayerIndexActive(const World& world, int32_t index);
 
-// The pieces of the checkpoint records that the starts share with their checkpoint.
-namespace markerrecords {
+// What the starts share with their checkpoint: the links and spawn fields of the records, and the
+// taking out of play of an absent player's objects.
+namespace checkpointshared {
 // A count (uint16) and the level-list index (int16) of each object; -1 for objects not listed.
 void writeLinks(ByteBuffer& buffer, const std::vector<GameObject*>& links, const SaveMap& saveMap);
 // Negative indices, indices of no object and repeated links are skipped.
@@ -110,6 +111,6 @@ void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle);
 void takeOutOfPlay(const std::vector<GameObject*>& objects);
 // Only the hiding of takeOutOfPlay.
 void hide(const std::vector<GameObject*>& objects);
-} // namespace markerrecords
+} // namespace checkpointshared
 
 } // namespace q
