@@ -86,6 +86,9 @@ QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
 # the logic tests.
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${LOGIC_TESTS:-../build/dev/tests/game/game_logic_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+# A multiplayer level whose checkpoints carry their starts, written by the checkpoint tests.
+QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
+    "${MARKERS_TESTS:-../build/dev/tests/game/game_elements_markers_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless
 # QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
 mkdir -p corpus/save_file

@@ -6,81 +6,17 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
-#include "game/world/physics/PhysicsQueries.h"
 #include "game/world/physics/ShapeCache.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace q {
 
 namespace {
-
-constexpr float kHalfPi = 1.57079632679489662f;
-
-bool finite(float value) {
-    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
-}
-
-void writeLinks(ByteBuffer& buffer, const std::vector<GameObject*>& links, const SaveMap& saveMap) {
-    buffer.appendShort(static_cast<int16_t>(links.size()));
-    for (const GameObject* object : links) {
-        auto it = saveMap.find(object);
-        buffer.appendShort(static_cast<int16_t>(it == saveMap.end() ? -1 : it->second));
-    }
-}
-
-// Negative indices, indices of no object and repeated links are skipped.
-void readLinks(ByteBuffer& buffer, std::vector<GameObject*>& links, const ObjectTable& objects) {
-    const uint16_t count = static_cast<uint16_t>(buffer.readShort());
-    for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
-        const int16_t index = buffer.readShort();
-        if (index < 0 || static_cast<size_t>(index) >= objects.size()) {
-            continue;
-        }
-        GameObject* object = objects[static_cast<size_t>(index)];
-        if (object && std::find(links.begin(), links.end(), object) == links.end()) {
-            links.push_back(object);
-        }
-    }
-}
-
-void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
-    x = buffer.readFloat();
-    y = buffer.readFloat();
-    angle = buffer.readFloat();
-    if (!finite(x) || !finite(y)) {
-        x = y = 0.0f;
-    }
-    if (!finite(angle)) {
-        angle = 0.0f;
-    }
-}
-
-int32_t readStart(int32_t version, ByteBuffer& buffer, Checkpoint::MultiplayerStart& start, int32_t slot,
-                  const Position& owner, const ObjectTable& objects) {
-    if (version < 0) {
-        return 1;
-    }
-    if (version <= 2) {
-        readSpawn(buffer, start.spawnX, start.spawnY, start.spawnAngle);
-        start.position = Position{owner.x - 1.5f * static_cast<float>(slot + 1), owner.y, 0.0f};
-    } else if (version == 5) {
-        readSpawn(buffer, start.spawnX, start.spawnY, start.spawnAngle);
-        start.position = Position{start.spawnX, start.spawnY, 0.0f};
-    } else {
-        start.position.x = buffer.readFloat();
-        start.position.y = buffer.readFloat();
-        readSpawn(buffer, start.spawnX, start.spawnY, start.spawnAngle);
-        if (version >= 7) {
-            readLinks(buffer, start.linkedObjects, objects);
-        }
-    }
-    return 0;
-}
 
 bool singlePlayer() {
     World* world = World::instance();
@@ -92,63 +28,80 @@ World* editingWorld() {
     return world && world->m_editor ? world : nullptr;
 }
 
-// Hides the objects of an absent player; in play they also leave the dormant tree and stop.
-void takeOutOfPlay(const std::vector<GameObject*>& objects) {
-    World* world = World::instance();
-    const bool editing = world && world->m_editor;
-    for (GameObject* object : objects) {
-        object->setVisible(editing);
-        if (!editing) {
-            if (world) {
-                world->dropDormantProxy(object);
-            }
-            object->setActive(false);
-        }
-    }
-}
-
 } // namespace
 
-SpawnPoint computeSpawnPoint(World* world, float x, float y) {
-    const b2Vec2 from(x, y > 0.7f ? std::min(y, 9.3f) : 0.7f);
-    struct Result {
-        b2Vec2 point;
-        b2Vec2 normal;
-        bool hit = false;
-    };
-    auto cast = [&](float toY) {
-        Result result{from, b2Vec2(0.0f, 1.0f)};
-        if (!world || !world->m_physicsWorld || from.y == toY) {
-            return result;
-        }
-        SolidGroundRayCast ray(world);
-        world->m_physicsWorld->RayCast(&ray, from, b2Vec2(x, toY));
-        if (ray.fixture) {
-            result = Result{ray.point, ray.normal, true};
-        }
-        return result;
-    };
-    const Result up = cast(10.0f);
-    const Result down = cast(0.0f);
-    // A ray that found nothing is no candidate: with ground on one side only, that side's hit.
-    const bool upNearer =
-        up.hit && (!down.hit || (down.point - from).Length() > (up.point - from).Length());
-    const Result& pick = upNearer ? up : down;
-    const b2Vec2 at = pick.point + spawnHeight * pick.normal;
-    return SpawnPoint{at.x, at.y, std::atan2(pick.normal.y, pick.normal.x) - kHalfPi};
-}
+Checkpoint::Checkpoint() : Checkpoint(!singlePlayer()) {}
 
-bool isPlayerIndexActive(const World& world, int32_t index) {
-    return std::any_of(world.m_activePlayers.begin(), world.m_activePlayers.end(),
-                       [index](const Player* player) { return player->index == index; });
-}
-
-Checkpoint::Checkpoint() {
-    if (!singlePlayer()) {
-        for (auto& start : multiplayerStarts) {
-            start.emplace();
+Checkpoint::Checkpoint(bool withStarts) {
+    if (!withStarts) {
+        return;
+    }
+    World* world = World::instance();
+    for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
+        multiplayerStarts[slot] = new MultiplayerStart(this, static_cast<int32_t>(slot));
+        if (world) {
+            world->addObject(multiplayerStarts[slot], false, true);
+            m_startInWorld[slot] = true;
         }
     }
+}
+
+Checkpoint::~Checkpoint() {
+    removeStarts();
+}
+
+void Checkpoint::removeStarts() {
+    World* world = World::instance();
+    for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
+        MultiplayerStart* start = multiplayerStarts[slot];
+        multiplayerStarts[slot] = nullptr;
+        if (!start) {
+            continue;
+        }
+        if (!m_startInWorld[slot]) {
+            delete start;
+        } else if (world && std::find(world->m_allObjects.begin(), world->m_allObjects.end(), start) !=
+                                world->m_allObjects.end()) {
+            world->removeObject(start, true);
+        }
+        // Otherwise the world that held the start has let go of it already (a clear of all
+        // objects deletes them in the order they were added).
+        m_startInWorld[slot] = false;
+    }
+}
+
+void Checkpoint::addStart(size_t slot, bool runAddHook) {
+    const Position at = position();
+    const Position place{at.x - 1.5f * static_cast<float>(slot + 1), at.y, 0.0f};
+    auto* start = new MultiplayerStart(place, this, static_cast<int32_t>(slot));
+    multiplayerStarts[slot] = start;
+    if (World* world = World::instance()) {
+        world->addObject(start, false, runAddHook);
+        m_startInWorld[slot] = true;
+    }
+}
+
+GameObject* Checkpoint::clone() const {
+    auto* copy = new Checkpoint(false);
+    copy->copyFrom(*this);
+    copy->spawnX = spawnX;
+    copy->spawnY = spawnY;
+    copy->spawnAngle = spawnAngle;
+    copy->createBody(position(), angle());
+    World* world = World::instance();
+    for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
+        if (!multiplayerStarts[slot]) {
+            continue;
+        }
+        copy->multiplayerStarts[slot] = new MultiplayerStart(*multiplayerStarts[slot], copy);
+        if (world) {
+            world->addObject(copy->multiplayerStarts[slot], false, false);
+            copy->m_startInWorld[slot] = true;
+        }
+    }
+    copy->setRole(role, true);
+    copy->storePlacementFromBody();
+    return copy;
 }
 
 std::string Checkpoint::editorShapeOfRole(int32_t role) {
@@ -169,13 +122,53 @@ void Checkpoint::createBody(const Position& position, float angle) {
     if (!isEditing() || !world->m_physicsWorld) {
         return;
     }
-    destroyBody();
+    GameObject::destroyBody();
     m_body = world->createStaticBody(this, position, angle);
     world->tagBody(this);
     ShapeCache::instance().attachFixtures(m_body, editorShapeOfRole(role), false, 1.0f);
-    storePlacementFromBody();
+    GameObject::storePlacementFromBody();
     computeBoundingRadius();
     replaceIcon();
+}
+
+void Checkpoint::destroyBody() {
+    GameObject::destroyBody();
+    for (MultiplayerStart* start : multiplayerStarts) {
+        if (start) {
+            start->destroyBody();
+        }
+    }
+}
+
+void Checkpoint::reset() {
+    GameObject::reset();
+    for (MultiplayerStart* start : multiplayerStarts) {
+        if (start) {
+            start->reset();
+        }
+    }
+}
+
+void Checkpoint::storePlacementFromBody() {
+    GameObject::storePlacementFromBody();
+    for (MultiplayerStart* start : multiplayerStarts) {
+        if (start) {
+            start->storePlacementFromBody();
+        }
+    }
+}
+
+void Checkpoint::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    switchMarkerBody(m_body, visible, layer());
+    for (MultiplayerStart* start : multiplayerStarts) {
+        if (start) {
+            start->setVisible(visible);
+        }
+    }
+    if (firstPlayerAbsent()) {
+        checkpointshared::hide(linkedObjects);
+    }
 }
 
 void Checkpoint::replaceIcon() {
@@ -226,10 +219,10 @@ void Checkpoint::setPosition(const Position& requested) {
     }
     const float dx = at.x - position().x;
     moveTo(at);
-    for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
-        if (multiplayerStarts[slot]) {
-            const Position& old = multiplayerStarts[slot]->position;
-            setStartPosition(static_cast<int32_t>(slot), Position{old.x + dx, old.y, old.z});
+    for (MultiplayerStart* start : multiplayerStarts) {
+        if (start) {
+            const Position old = start->position();
+            start->setPosition(Position{old.x + dx, old.y, old.z});
         }
     }
     computeSpawnPoint();
@@ -244,42 +237,12 @@ void Checkpoint::setPosition(const Position& requested) {
 void Checkpoint::moveWithStarts(const Position& position) {
     const float dx = position.x - this->position().x;
     moveTo(position);
-    for (auto& start : multiplayerStarts) {
+    for (MultiplayerStart* start : multiplayerStarts) {
         if (start) {
-            start->position.x += dx;
+            const Position old = start->position();
+            start->setPosition(Position{old.x + dx, old.y, old.z});
         }
     }
-}
-
-void Checkpoint::setStartPosition(int32_t slot, const Position& requested) {
-    if (slot < 0 || slot >= static_cast<int32_t>(multiplayerStarts.size()) || !multiplayerStarts[slot]) {
-        return;
-    }
-    float x = requested.x;
-    World* world = World::instance();
-    if (world && world->m_borderLeft && world->m_borderLeft->position().x >= requested.x) {
-        x = world->m_borderLeft->position().x;
-    }
-    float low = multiplayerStarts[slot]->position.x;
-    float high = low;
-    for (const auto& start : multiplayerStarts) {
-        if (start) {
-            low = std::min(low, start->position.x);
-            high = std::max(high, start->position.x);
-        }
-    }
-    if (requested.x >= low + 10.0f) {
-        x = low + 10.0f;
-    }
-    if (high - 10.0f >= requested.x) {
-        x = high - 10.0f;
-    }
-    MultiplayerStart& start = *multiplayerStarts[slot];
-    start.position = Position{x, requested.y, requested.z};
-    const SpawnPoint spawn = q::computeSpawnPoint(world, x, requested.y);
-    start.spawnX = spawn.x;
-    start.spawnY = spawn.y;
-    start.spawnAngle = spawn.angle;
 }
 
 void Checkpoint::computeSpawnPoint() {
@@ -303,18 +266,12 @@ void Checkpoint::setRole(int32_t newRole, bool forced) {
         return;
     }
     if (role == End) {
-        for (auto& start : multiplayerStarts) {
-            start.reset();
-        }
+        removeStarts();
         return;
     }
-    const Position at = position();
     for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
         if (!multiplayerStarts[slot]) {
-            multiplayerStarts[slot].emplace();
-            const Position place{at.x - 1.5f * static_cast<float>(slot + 1), at.y, 0.0f};
-            multiplayerStarts[slot]->position = place;
-            setStartPosition(static_cast<int32_t>(slot), place);
+            addStart(slot, false);
         }
     }
 }
@@ -323,18 +280,12 @@ void Checkpoint::setMultiplayerStarts(bool create) {
     if (role == End) {
         return;
     }
-    for (auto& start : multiplayerStarts) {
-        start.reset();
-    }
+    removeStarts();
     if (!create) {
         return;
     }
-    const Position at = position();
     for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
-        multiplayerStarts[slot].emplace();
-        const Position place{at.x - 1.5f * static_cast<float>(slot + 1), at.y, 0.0f};
-        multiplayerStarts[slot]->position = place;
-        setStartPosition(static_cast<int32_t>(slot), place);
+        addStart(slot, true);
     }
 }
 
@@ -347,34 +298,56 @@ SpawnPoint Checkpoint::spawnPointFor(int32_t index) const {
 
 SpawnPoint Checkpoint::leftmostSpawnPoint() const {
     const MultiplayerStart* best = nullptr;
-    for (const auto& start : multiplayerStarts) {
+    for (const MultiplayerStart* start : multiplayerStarts) {
         if (start && (!best || start->spawnX < best->spawnX)) {
-            best = &*start;
+            best = start;
         }
     }
     return best ? best->spawnPoint() : spawnPoint();
 }
 
+bool Checkpoint::firstPlayerAbsent() const {
+    const World* world = World::instance();
+    return world && world->m_levelInfo && world->m_levelInfo->mode == 2 && !isPlayerIndexActive(*world, 0);
+}
+
 void Checkpoint::applyPlayerPresence() {
-    World* world = World::instance();
-    if (!world) {
-        return;
+    if (firstPlayerAbsent()) {
+        checkpointshared::takeOutOfPlay(linkedObjects);
     }
-    const int32_t mode = world->m_levelInfo ? world->m_levelInfo->mode : 0;
-    const auto playerCount = world->m_activePlayers.size();
-    if (mode == 2 && !isPlayerIndexActive(*world, 0)) {
-        takeOutOfPlay(linkedObjects);
-    }
-    for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
-        if (!multiplayerStarts[slot]) {
-            continue;
-        }
-        const bool absent = mode == 2 ? !isPlayerIndexActive(*world, static_cast<int32_t>(slot) + 1)
-                                      : (slot == 1 && playerCount < 3) || (slot == 2 && playerCount < 4);
-        if (absent) {
-            takeOutOfPlay(multiplayerStarts[slot]->linkedObjects);
+    for (MultiplayerStart* start : multiplayerStarts) {
+        if (start) {
+            start->applyPlayerPresence();
         }
     }
+}
+
+void Checkpoint::unlinkObject(GameObject* object) {
+    auto it = std::find(linkedObjects.begin(), linkedObjects.end(), object);
+    if (it != linkedObjects.end()) {
+        linkedObjects.erase(it);
+    }
+}
+
+void installCheckpointHooks() {
+    ElementLists::Hooks hooks;
+    hooks.order = 100;
+    // A link to an object that is gone would be followed at the next reset.
+    hooks.objectRemoved = [](World& world, GameObject* removed) {
+        for (GameObject* object : world.m_checkpoints) {
+            auto* checkpoint = dynamic_cast<Checkpoint*>(object);
+            if (!checkpoint) {
+                continue;
+            }
+            checkpoint->unlinkObject(removed);
+            for (MultiplayerStart* start : checkpoint->multiplayerStarts) {
+                if (start) {
+                    start->unlinkObject(removed);
+                }
+            }
+        }
+    };
+    ElementLists::install(hooks);
 }
 
 int32_t Checkpoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
@@ -384,23 +357,21 @@ int32_t Checkpoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) cons
         buffer.appendFloat(spawnY);
         buffer.appendFloat(spawnAngle);
         buffer.appendByte(freeRespawn ? 1 : 0);
-        if (multiplayerStarts[0]) {
-            for (const auto& start : multiplayerStarts) {
-                buffer.appendFloat(start->position.x);
-                buffer.appendFloat(start->position.y);
-                buffer.appendFloat(start->spawnX);
-                buffer.appendFloat(start->spawnY);
-                buffer.appendFloat(start->spawnAngle);
-                writeLinks(buffer, start->linkedObjects, saveMap);
+        if (hasStarts()) {
+            for (const MultiplayerStart* start : multiplayerStarts) {
+                if (!start) {
+                    return 1;
+                }
+                start->writeRecord(buffer, saveMap);
             }
         }
     }
-    writeLinks(buffer, linkedObjects, saveMap);
+    checkpointshared::writeLinks(buffer, linkedObjects, saveMap);
     return 0;
 }
 
 int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
-                               const ObjectSet&) {
+                               const ObjectSet& created) {
     if (version < 3) {
         return 1;
     }
@@ -411,42 +382,43 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
         at.y = buffer.readFloat();
     }
     if (role != End) {
-        if (version == 3) {
+        if (version <= 4) {
             spawnX = buffer.readFloat();
             spawnY = buffer.readFloat();
             spawnAngle = buffer.readFloat();
         } else {
-            if (version == 4) {
-                spawnX = buffer.readFloat();
-                spawnY = buffer.readFloat();
-                spawnAngle = buffer.readFloat();
-            } else {
-                readSpawn(buffer, spawnX, spawnY, spawnAngle);
-            }
+            checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        }
+        if (version >= 4) {
             freeRespawn = buffer.readByte() != 0;
         }
         if (!singlePlayer()) {
+            World* world = World::instance();
             for (size_t slot = 0; slot < multiplayerStarts.size(); ++slot) {
                 if (!multiplayerStarts[slot]) {
-                    multiplayerStarts[slot].emplace();
+                    multiplayerStarts[slot] = new MultiplayerStart(this, static_cast<int32_t>(slot));
+                    world->addObject(multiplayerStarts[slot], false, true);
+                    m_startInWorld[slot] = true;
                 }
-                if (int32_t result = readStart(version, buffer, *multiplayerStarts[slot],
-                                               static_cast<int32_t>(slot), at, objects)) {
+                if (int32_t result = multiplayerStarts[slot]->readRecord(version, buffer, objects, created)) {
                     return result;
                 }
             }
         }
     } else {
-        for (auto& start : multiplayerStarts) {
-            start.reset();
-        }
+        removeStarts();
     }
     if (version >= 8) {
-        readLinks(buffer, linkedObjects, objects);
+        checkpointshared::readLinks(buffer, linkedObjects, objects);
+    }
+    // Versions 3 and 4 keep the position in the record, where no check has seen it.
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+        return 1;
     }
     setPlacementAll(at, 0.0f, m_placementScale.x, m_placementScale.y);
     createBody(at, 0.0f);
-    storePlacementFromBody();
+    setRole(role, true);
+    GameObject::storePlacementFromBody();
     return buffer.failed() ? 1 : 0;
 }
 

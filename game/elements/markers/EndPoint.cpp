@@ -396,6 +396,7 @@ void registerMarkerClasses() {
     registerObjectCreator(ObjectType::Edge, [](int32_t) { return new Edge(); });
     installEdgePieceMaker();
     installGroupIconMaker();
+    installCheckpointHooks();
 }
 
 } // namespace q

@@ -17,6 +17,17 @@ bool isEditing() {
     return mode != 2 && mode != 4;
 }
 
+void switchMarkerBody(b2Body* body, bool visible, int32_t layer) {
+    if (!body) {
+        return;
+    }
+    if (!visible) {
+        body->SetEnabled(false);
+    } else if (!isEditing() || !WorldServices::editedLayer || WorldServices::editedLayer() == layer) {
+        body->SetEnabled(true);
+    }
+}
+
 void MarkerObject::createBody(const Position& position, float angle) {
     m_placementPosition = Position{position.x, position.y, 0.0f};
     m_placementAngle = angle;

@@ -9,6 +9,10 @@ namespace q {
 // True in an editor world while the editor edits: neither its test play nor its publish play.
 bool isEditing();
 
+// Switches a marker's editor body with its visibility: off when hidden; on when shown in play, and
+// while editing only when the marker lies on the edited layer (otherwise it is left as it is).
+void switchMarkerBody(b2Body* body, bool visible, int32_t layer);
+
 // An editor marker: in the editor it has a static body for picking, shaped by its marker shape,
 // and an icon sprite; in play it has neither and keeps its transform itself.
 class MarkerObject : public GameObject {

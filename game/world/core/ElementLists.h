@@ -42,8 +42,8 @@ q::GameObject* copyOf(const ObjectList& sources, const ObjectList& copies, const
 struct Hooks {
     // The place in the tick: lower first. The families' places: portals 10, gravity changers 20,
     // time scapes 30, magnets 40, force objects 50, blow vacuums 60, lasers 70, object emitters 80,
-    // linkers 90, items 95. Each family has a place of its own: installing at a taken place
-    // replaces the hooks there.
+    // linkers 90, items 95, the links of checkpoints and their starts 100. Each family has a place
+    // of its own: installing at a taken place replaces the hooks there.
     int32_t order = 0;
     // Once per tick after the level logic's step, with the tick's keep sets.
     std::function<void(World&, const KeepSet& physicsKeep, const KeepSet& layerKeep)> tick;

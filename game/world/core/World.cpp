@@ -12,6 +12,7 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/TimeStopOverlay.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -548,7 +549,12 @@ void World::remapObjectReferences(const ObjectList& sources, const ObjectList& c
 }
 
 void World::onObjectAdded(GameObject* object) {
-    // The checkpoint activation and the editor's notifications come with their subsystems.
+    const int32_t type = object->typeId();
+    if ((type == q::ObjectType::Checkpoint || type == q::ObjectType::MultiplayerStart) &&
+        WorldServices::checkpointAdded) {
+        WorldServices::checkpointAdded(*this, object);
+    }
+    // The editor's notifications come with the editor.
     m_links->refresh(object);
 }
 

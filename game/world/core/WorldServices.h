@@ -10,6 +10,7 @@
 
 class FrameRateMeter;
 class TimeStopOverlay;
+class World;
 
 namespace q {
 class GameObject;
@@ -168,6 +169,12 @@ struct WorldServices {
     // Loads the spritesheets of a time of day (0 dawn to 3 night) for the render layer; a level's
     // settings and a new level call it. Without it nothing is loaded.
     static inline std::function<void(int32_t timeOfDay)> loadTimeOfDayGraphics;
+    // Makes the checkpoint (or the checkpoint of the multiplayer start) that was added or moved the
+    // current one (the world's checkpoints, above the world's core). Without it nothing changes.
+    static inline std::function<void(World& world, q::GameObject* checkpoint)> checkpointAdded;
+    // The level editor's setting to move the avatars along with a checkpoint it moves; without it
+    // they stay.
+    static inline std::function<bool()> moveAvatarsWithCheckpoint;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -178,5 +185,7 @@ struct WorldServices {
         editorCameraPoint = nullptr;
         spawnHitEffect = nullptr;
         loadTimeOfDayGraphics = nullptr;
+        checkpointAdded = nullptr;
+        moveAvatarsWithCheckpoint = nullptr;
     }
 };

@@ -70,6 +70,10 @@ void World::addMissingMarkers() {
 }
 
 void World::activateCheckpoint(GameObject* object, bool moveAvatars) {
+    // A multiplayer start stands for its checkpoint.
+    if (auto* start = dynamic_cast<q::MultiplayerStart*>(object)) {
+        object = start->owner;
+    }
     arrangeCheckpoints();
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     auto it = std::find(m_checkpoints.begin(), m_checkpoints.end(), object);

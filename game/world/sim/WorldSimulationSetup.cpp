@@ -1,8 +1,16 @@
 #include "game/world/sim/WorldSimulationSetup.h"
 
+#include "game/elements/markers/MarkerObject.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldServices.h"
 
 void registerWorldSimulation() {
     LevelFile::afterLoadHooks().addMissingMarkers = [](World& world) { world.addMissingMarkers(); };
+    // In play the avatars come along to the checkpoint; while the editor edits, as it is set to.
+    WorldServices::checkpointAdded = [](World& world, q::GameObject* checkpoint) {
+        const bool moveAvatars =
+            !q::isEditing() || (WorldServices::moveAvatarsWithCheckpoint && WorldServices::moveAvatarsWithCheckpoint());
+        world.activateCheckpoint(checkpoint, moveAvatars);
+    };
 }

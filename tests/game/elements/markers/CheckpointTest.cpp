@@ -1,4 +1,5 @@
 #include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
@@ -8,13 +9,21 @@
 #include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/sim/WorldSimulationSetup.h"
 #include "platform/Clock.h"
 #include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -110,11 +119,13 @@ TEST_F(CheckpointTest, SpawnAngleFollowsASlantedFloor) {
     EXPECT_NEAR(spawn.x, 5.0f - std::sin(slope) * q::spawnHeight, 1e-4f);
 }
 
-TEST_F(CheckpointTest, RolesAfterTheSortAndTheStartPlacesBesideEachCheckpoint) {
+TEST_F(CheckpointTest, RolesAfterTheSortAndTheStartsBesideEachCheckpoint) {
     makeWorld(1, true);
-    // Placed without their start places, as the end the editor adds.
+    // Placed without their starts, as the end the editor adds.
     for (float x : {60.0f, 10.0f, 30.0f}) {
-        tools::addCheckpoint(*world, x, q::Checkpoint::End)->multiplayerStarts = {};
+        auto* cp = tools::addCheckpoint(*world, x);
+        cp->setMultiplayerStarts(false);
+        cp->role = q::Checkpoint::End;
     }
     world->arrangeCheckpoints();
     const int32_t roles[] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
@@ -122,23 +133,36 @@ TEST_F(CheckpointTest, RolesAfterTheSortAndTheStartPlacesBesideEachCheckpoint) {
         auto* cp = static_cast<q::Checkpoint*>(world->m_checkpoints[i]);
         EXPECT_EQ(cp->role, roles[i]) << i;
         for (int32_t slot = 0; slot < 3; ++slot) {
-            const auto& start = cp->multiplayerStarts[static_cast<size_t>(slot)];
+            const q::MultiplayerStart* start = cp->multiplayerStarts[static_cast<size_t>(slot)];
             if (cp->role == q::Checkpoint::End) {
-                EXPECT_FALSE(start) << i;
+                EXPECT_EQ(start, nullptr) << i;
                 continue;
             }
-            ASSERT_TRUE(start) << i;
-            EXPECT_FLOAT_EQ(start->position.x, cp->position().x - 1.5f * static_cast<float>(slot + 1));
+            ASSERT_NE(start, nullptr) << i;
+            EXPECT_EQ(start->owner, cp);
+            EXPECT_EQ(start->slot, slot);
+            EXPECT_FLOAT_EQ(start->position().x, cp->position().x - 1.5f * static_cast<float>(slot + 1));
             EXPECT_FLOAT_EQ(start->spawnY, 2.0f + q::spawnHeight);
+            // A world object of its own type that the level's object list leaves out.
+            EXPECT_EQ(start->typeId(), q::ObjectType::MultiplayerStart);
+            EXPECT_NE(std::find(world->m_allObjects.begin(), world->m_allObjects.end(), start),
+                      world->m_allObjects.end());
+            EXPECT_EQ(std::find(world->m_levelObjects.begin(), world->m_levelObjects.end(), start),
+                      world->m_levelObjects.end());
         }
     }
-    // The end checkpoint moved to the middle gives up its starts there and gets them back.
+    // The end checkpoint moved to the middle gets its starts; back at the end it gives them up,
+    // and the world lets go of them.
     auto* last = static_cast<q::Checkpoint*>(world->m_checkpoints[2]);
     last->setRole(q::Checkpoint::Middle, false);
-    EXPECT_TRUE(last->multiplayerStarts[2]);
+    ASSERT_NE(last->multiplayerStarts[2], nullptr);
+    const size_t withStarts = world->m_allObjects.size();
+    last->setRole(q::Checkpoint::End, false);
+    EXPECT_EQ(last->multiplayerStarts[2], nullptr);
+    EXPECT_EQ(world->m_allObjects.size(), withStarts - 3);
 }
 
-TEST_F(CheckpointTest, StartPlacesStayWithinTenMetresOfEachOther) {
+TEST_F(CheckpointTest, StartsStayWithinTenMetresOfEachOtherAndRightOfTheBorder) {
     makeWorld(1, true);
     auto* cp = tools::addCheckpoint(*world, 20.0f, q::Checkpoint::Start);
     // Starts at 18.5, 17 and 15.5.
@@ -146,17 +170,42 @@ TEST_F(CheckpointTest, StartPlacesStayWithinTenMetresOfEachOther) {
         const char* name;
         int32_t slot;
         float x;
+        float border;
         float expected;
     } cases[] = {
-        {"a small move", 0, 21.0f, 21.0f},
-        {"past the leftmost + 10", 0, 40.0f, 25.5f},
-        {"past the rightmost - 10", 2, 0.0f, 8.5f},
+        {"a small move", 0, 21.0f, -50.0f, 21.0f},
+        {"past the leftmost + 10", 0, 40.0f, -50.0f, 25.5f},
+        {"past the rightmost - 10", 2, 0.0f, -50.0f, 8.5f},
+        {"onto the left border", 2, 11.0f, 12.0f, 12.0f},
     };
     for (const Case& c : cases) {
+        auto* border = new q::LevelBorderMarker(c.border, 0);
+        world->addObject(border, true, false);
         cp->setMultiplayerStarts(true);
-        cp->setStartPosition(c.slot, q::Position{c.x, 2.0f, 0.0f});
-        EXPECT_FLOAT_EQ(cp->multiplayerStarts[static_cast<size_t>(c.slot)]->position.x, c.expected) << c.name;
+        q::MultiplayerStart* start = cp->multiplayerStarts[static_cast<size_t>(c.slot)];
+        start->setPosition(q::Position{c.x, 2.0f, 0.0f});
+        EXPECT_FLOAT_EQ(start->position().x, c.expected) << c.name;
+        EXPECT_FLOAT_EQ(start->spawnX, c.expected) << c.name;
+        world->removeObject(border, true);
     }
+}
+
+TEST_F(CheckpointTest, TheStartsFollowTheirCheckpoint) {
+    makeWorld(1, true);
+    auto* cp = tools::addCheckpoint(*world, 20.0f);
+    cp->setMultiplayerStarts(true);
+    cp->multiplayerStarts[1]->setPosition(q::Position{17.0f, 4.0f, 0.0f});
+    // A move of the checkpoint shifts its starts by the same change of x, their y unchanged;
+    // moveWithStarts (the end point's drag) does the same without keeping the checkpoint in bounds.
+    cp->setPosition(q::Position{23.0f, 3.0f, 0.0f});
+    EXPECT_FLOAT_EQ(cp->multiplayerStarts[0]->position().x, 21.5f);
+    EXPECT_FLOAT_EQ(cp->multiplayerStarts[1]->position().x, 20.0f);
+    EXPECT_FLOAT_EQ(cp->multiplayerStarts[1]->position().y, 4.0f);
+    EXPECT_FLOAT_EQ(cp->multiplayerStarts[1]->spawnY, 4.0f + q::spawnHeight);
+    cp->moveWithStarts(q::Position{25.0f, 3.0f, 0.0f});
+    EXPECT_FLOAT_EQ(cp->position().x, 25.0f);
+    EXPECT_FLOAT_EQ(cp->multiplayerStarts[2]->position().x, 20.5f);
+    EXPECT_FLOAT_EQ(cp->multiplayerStarts[2]->position().y, 2.0f);
 }
 
 TEST_F(CheckpointTest, SpawnPointForAndLeftmostSpawnPoint) {
@@ -175,9 +224,7 @@ TEST_F(CheckpointTest, SpawnPointForAndLeftmostSpawnPoint) {
     cp.multiplayerStarts[0]->spawnX = 8.0f;
     cp.multiplayerStarts[0]->spawnY = 4.0f;
     EXPECT_FLOAT_EQ(cp.leftmostSpawnPoint().y, 4.0f) << "the lower slot wins a tie";
-    for (auto& start : cp.multiplayerStarts) {
-        start.reset();
-    }
+    cp.setMultiplayerStarts(false);
     EXPECT_FLOAT_EQ(cp.leftmostSpawnPoint().x, 1.0f);
 }
 
@@ -211,6 +258,21 @@ TEST_F(CheckpointTest, ObjectsOfAbsentPlayersLeavePlay) {
             EXPECT_EQ(linked[slot]->isActive(), c.slotStays[slot]) << c.name << " slot " << slot;
         }
     }
+}
+
+TEST_F(CheckpointTest, AnObjectTheWorldLetsGoOfLeavesTheLinks) {
+    q::registerMarkerClasses();
+    makeWorld(2);
+    activePlayers({1});
+    auto* cp = tools::addCheckpoint(*world, 10.0f);
+    q::GameObject* box = addBox(20.0f, 1.0f, 0.5f, 0.5f);
+    cp->linkedObjects.push_back(box);
+    cp->multiplayerStarts[1]->linkedObjects.push_back(box);
+    world->removeObject(box, true);
+    EXPECT_TRUE(cp->linkedObjects.empty());
+    EXPECT_TRUE(cp->multiplayerStarts[1]->linkedObjects.empty());
+    // Player 1 and player 3 are absent: nothing gone is touched.
+    cp->applyPlayerPresence();
 }
 
 TEST_F(CheckpointTest, DeletingIsRefusedWithTwoCheckpoints) {
@@ -325,19 +387,21 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
         EXPECT_FLOAT_EQ(cp.spawnAngle, c.spawnAngle) << c.name;
         EXPECT_EQ(cp.freeRespawn, c.freeRespawn) << c.name;
         if (c.mode != 0) {
-            ASSERT_TRUE(cp.multiplayerStarts[2]) << c.name;
+            ASSERT_NE(cp.multiplayerStarts[2], nullptr) << c.name;
             EXPECT_FLOAT_EQ(cp.multiplayerStarts[2]->spawnX, c.startSpawnX) << c.name;
-            EXPECT_FLOAT_EQ(cp.multiplayerStarts[2]->position.x, c.startSpawnX) << c.name;
+            EXPECT_FLOAT_EQ(cp.multiplayerStarts[2]->position().x, c.startSpawnX) << c.name;
         }
     }
 }
 
-// The editor's checkpoint shapes, one circle each of a radius that tells the role: 8 points for
-// the start, 16 for a checkpoint, 24 for the end.
+// The editor's checkpoint and start shapes, one circle each of a radius that tells the role: 8
+// points for the start, 16 for a checkpoint, 24 for the end; 4, 5 and 6 for the starts of slots 0
+// to 2.
 std::string checkpointShapes() {
     std::string bodies;
-    const std::pair<const char*, int> shapes[] = {
-        {"editor-cp-start-2", 8}, {"editor-cp-checkpoint-2", 16}, {"editor-cp-end-2", 24}};
+    const std::pair<const char*, int> shapes[] = {{"editor-cp-start-2", 8}, {"editor-cp-checkpoint-2", 16},
+                                                  {"editor-cp-end-2", 24},  {"start-2", 4},
+                                                  {"start-3", 5},           {"start-4", 6}};
     for (const auto& [name, radius] : shapes) {
         bodies += std::string("<key>") + name +
                   "</key><dict><key>anchorpoint</key><string>{0.5,0.25}</string><key>fixtures</key><array><dict>"
@@ -420,6 +484,262 @@ TEST_F(CheckpointTest, InTheEditorACheckpointHasTheBodyAndIconOfItsRole) {
     ShapeCache::instance().clear();
     engine::SpriteFrameCache::destroyInstance();
     engine::PoolManager::purge();
+}
+
+TEST_F(CheckpointTest, InTheEditorEachStartHasTheBodyAndIconOfItsSlot) {
+    TempTree tree;
+    tree.write("shapes.plist", checkpointShapes());
+    ShapeCache::instance().clear();
+    ASSERT_TRUE(ShapeCache::instance().loadBodies(tree.path("shapes.plist"), ""));
+    for (const char* frame : {"editor/start-2.png", "editor/start-3.png", "editor/start-4.png"}) {
+        elementtest::addFrame(frame, 32.0f, 32.0f);
+    }
+    IconRenderer icons;
+    for (bool editor : {false, true}) {
+        SCOPED_TRACE(editor ? "in the editor" : "in play");
+        world.reset();
+        icons.sprites.clear();
+        auto* info = new LevelInfo(0);
+        info->mode = 1;
+        world = std::make_unique<World>(nullptr, &icons, info);
+        world->m_editor = editor;
+        world->createPhysicsWorld();
+        auto* checkpoint = tools::addCheckpoint(*world, 20.0f);
+        checkpoint->setMultiplayerStarts(true);
+        for (size_t slot = 0; slot < 3; ++slot) {
+            const q::MultiplayerStart* start = checkpoint->multiplayerStarts[slot];
+            ASSERT_NE(start, nullptr);
+            EXPECT_FLOAT_EQ(start->position().x, 20.0f - 1.5f * static_cast<float>(slot + 1));
+            if (!editor) {
+                EXPECT_EQ(start->body(), nullptr);
+                EXPECT_EQ(start->sprite(), nullptr);
+                continue;
+            }
+            ASSERT_NE(start->body(), nullptr);
+            EXPECT_EQ(q::objectOfBody(start->body()), start) << "picking finds the start";
+            const b2Fixture* fixture = start->body()->GetFixtureList();
+            ASSERT_NE(fixture, nullptr);
+            EXPECT_FLOAT_EQ(fixture->GetShape()->m_radius, static_cast<float>(4 + slot) / 64.0f);
+            const std::string frame = "editor/start-" + std::to_string(slot + 2) + ".png";
+            ASSERT_NE(start->sprite(), nullptr);
+            EXPECT_TRUE(start->sprite()->isFrameDisplayed(engine::SpriteFrameCache::instance()->findFrame(frame)));
+            EXPECT_EQ(start->zOrder(), 301);
+        }
+        EXPECT_EQ(icons.sprites.size(), editor ? 3u : 0u);
+        // Hidden, the starts' bodies leave the picking.
+        if (editor) {
+            checkpoint->setVisible(false);
+            EXPECT_FALSE(checkpoint->multiplayerStarts[0]->body()->IsEnabled());
+            checkpoint->setVisible(true);
+            EXPECT_TRUE(checkpoint->multiplayerStarts[0]->body()->IsEnabled());
+        }
+        // Giving the starts up takes their icons off the render layer.
+        checkpoint->setMultiplayerStarts(false);
+        EXPECT_TRUE(icons.sprites.empty());
+    }
+    world.reset();
+    ShapeCache::instance().clear();
+    engine::SpriteFrameCache::destroyInstance();
+    engine::PoolManager::purge();
+}
+
+} // namespace
+
+namespace {
+
+// Little-endian bytes of a float.
+std::vector<uint8_t> le(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+            static_cast<uint8_t>(bits >> 24)};
+}
+
+TEST_F(CheckpointTest, TheCheckpointRecordCarriesItsThreeStarts) {
+    makeWorld(1);
+    auto* cp = tools::addCheckpoint(*world, 10.0f, q::Checkpoint::Start);
+    auto* box = addBox(30.0f, 1.0f, 0.5f, 0.5f);
+    cp->spawnX = 1.0f;
+    cp->spawnY = 2.0f;
+    cp->freeRespawn = true;
+    for (size_t slot = 0; slot < 3; ++slot) {
+        q::MultiplayerStart* start = cp->multiplayerStarts[slot];
+        start->setPlacementAll(q::Position{5.0f + static_cast<float>(slot), 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        start->spawnX = 5.0f + static_cast<float>(slot);
+        start->spawnY = 0.5f;
+        start->spawnAngle = 0.25f;
+    }
+    cp->multiplayerStarts[1]->linkedObjects.push_back(box);
+    cp->linkedObjects.push_back(box);
+    const q::SaveMap saveMap{{box, 7}};
+
+    // role, spawn x, y, angle, free respawn; each start: x, y, spawn x, y, angle, link count and
+    // indices; the checkpoint's link count and indices.
+    std::vector<uint8_t> expected = {0};
+    auto add = [&expected](std::vector<uint8_t> bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+    add(le(1.0f));
+    add(le(2.0f));
+    add(le(0.0f));
+    add({1});
+    for (int slot = 0; slot < 3; ++slot) {
+        add(le(5.0f + static_cast<float>(slot)));
+        add(le(3.0f));
+        add(le(5.0f + static_cast<float>(slot)));
+        add(le(0.5f));
+        add(le(0.25f));
+        add(slot == 1 ? std::vector<uint8_t>{1, 0, 7, 0} : std::vector<uint8_t>{0, 0});
+    }
+    add({1, 0, 7, 0});
+    ByteBuffer written;
+    ASSERT_EQ(cp->writeRecord(written, saveMap), 0);
+    ASSERT_EQ(std::vector<uint8_t>(written.data(), written.data() + written.size()), expected);
+
+    // Read back into a checkpoint of its own, whose object list holds the box at index 7.
+    q::ObjectTable objects(8, nullptr);
+    objects[7] = box;
+    q::Checkpoint copy;
+    copy.setPlacementAll(q::Position{10.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    ByteBuffer bytes(expected.data(), expected.size());
+    ASSERT_EQ(copy.readRecord(8, bytes, objects, {}), 0);
+    EXPECT_EQ(bytes.remaining(), 0u);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        const q::MultiplayerStart* start = copy.multiplayerStarts[slot];
+        ASSERT_NE(start, nullptr);
+        EXPECT_EQ(start->owner, &copy);
+        EXPECT_EQ(start->position(), (q::Position{5.0f + static_cast<float>(slot), 3.0f, 0.0f}));
+        EXPECT_EQ(start->spawnPoint(), (q::SpawnPoint{5.0f + static_cast<float>(slot), 0.5f, 0.25f}));
+        EXPECT_EQ(start->linkedObjects.size(), slot == 1 ? 1u : 0u);
+    }
+    ByteBuffer again;
+    ASSERT_EQ(copy.writeRecord(again, saveMap), 0);
+    EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()), expected);
+
+    // A damaged start record (cut short) makes the whole record damaged.
+    q::Checkpoint cut;
+    ByteBuffer shortBytes(expected.data(), 30);
+    EXPECT_NE(cut.readRecord(8, shortBytes, objects, {}), 0);
+}
+
+TEST_F(CheckpointTest, AStartIsNeverDeletedAndACheckpointOnlyWithMoreThanTwo) {
+    makeWorld(1);
+    tools::addCheckpoints(*world, {10.0f, 60.0f});
+    auto* first = static_cast<q::Checkpoint*>(world->m_checkpoints[0]);
+    EXPECT_FALSE(first->canDelete());
+    EXPECT_FALSE(first->multiplayerStarts[0]->canDelete());
+    EXPECT_FALSE(first->multiplayerStarts[0]->canClone());
+    tools::addCheckpoint(*world, 30.0f);
+    EXPECT_TRUE(first->canDelete());
+    EXPECT_FALSE(first->multiplayerStarts[0]->canDelete());
+
+    // A deleted checkpoint takes its starts along out of the world.
+    const size_t before = world->m_allObjects.size();
+    world->removeObject(first, true);
+    EXPECT_EQ(world->m_allObjects.size(), before - 4);
+    for (const q::GameObject* object : world->m_allObjects) {
+        if (const auto* start = dynamic_cast<const q::MultiplayerStart*>(object)) {
+            EXPECT_NE(start->owner, first);
+        }
+    }
+}
+
+TEST_F(CheckpointTest, ACloneHasStartsOfItsOwn) {
+    makeWorld(2, true);
+    auto* cp = tools::addCheckpoint(*world, 20.0f);
+    cp->spawnX = 19.0f;
+    cp->freeRespawn = true;
+    cp->multiplayerStarts[2]->spawnX = 14.0f;
+    cp->multiplayerStarts[2]->linkedObjects.push_back(cp);
+    std::unique_ptr<q::Checkpoint> copy(static_cast<q::Checkpoint*>(cp->clone()));
+    EXPECT_FLOAT_EQ(copy->spawnX, 19.0f);
+    EXPECT_FALSE(copy->freeRespawn);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        ASSERT_NE(copy->multiplayerStarts[slot], nullptr);
+        EXPECT_NE(copy->multiplayerStarts[slot], cp->multiplayerStarts[slot]);
+        EXPECT_EQ(copy->multiplayerStarts[slot]->owner, copy.get());
+    }
+    EXPECT_FLOAT_EQ(copy->multiplayerStarts[2]->spawnX, 14.0f);
+    EXPECT_TRUE(copy->multiplayerStarts[2]->linkedObjects.empty());
+}
+
+// A multiplayer level: the two border markers, a start checkpoint whose three starts stand 1 m
+// apart with slot 2 linked to the left border, the end checkpoint and the end point.
+ByteBuffer multiplayerLevel(World& world) {
+    q::registerMarkerClasses();
+    auto place = [&world](q::GameObject* object, float x, float y) {
+        object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+        world.addObject(object, true, false);
+        return object;
+    };
+    auto* border = place(new q::LevelBorderMarker(), 0.0f, 5.0f);
+    auto* first = static_cast<q::Checkpoint*>(place(new q::Checkpoint(), 5.0f, 2.0f));
+    first->role = q::Checkpoint::Start;
+    static_cast<q::Checkpoint*>(place(new q::Checkpoint(), 150.0f, 2.0f))->role = q::Checkpoint::End;
+    place(new q::EndPoint(), 150.0f, 5.0f);
+    place(new q::LevelBorderMarker(), 160.0f, 5.0f);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        first->multiplayerStarts[slot]->setPlacementAll(q::Position{4.0f - static_cast<float>(slot), 2.0f, 0.0f},
+                                                        0.0f, 1.0f, 1.0f);
+        first->multiplayerStarts[slot]->spawnX = 4.0f - static_cast<float>(slot);
+    }
+    first->multiplayerStarts[2]->linkedObjects.push_back(border);
+    ByteBuffer level;
+    EXPECT_EQ(LevelFile::save(world.m_levelObjects, level, false), 0);
+    return level;
+}
+
+TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
+    makeWorld(1);
+    ByteBuffer level = multiplayerLevel(*world);
+    // The level's settings bring its mode along.
+    makeWorld(0);
+    ASSERT_EQ(world->m_level->load(level, false), 0);
+    EXPECT_EQ(world->m_levelInfo->mode, 1);
+    ByteBuffer again;
+    ASSERT_EQ(LevelFile::save(world->m_levelObjects, again, false), 0);
+    EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()),
+              std::vector<uint8_t>(level.data(), level.data() + level.size()));
+
+    ASSERT_EQ(world->m_checkpoints.size(), 2u);
+    auto* read = static_cast<q::Checkpoint*>(world->m_checkpoints[0]);
+    ASSERT_NE(read->multiplayerStarts[2], nullptr);
+    EXPECT_FLOAT_EQ(read->multiplayerStarts[2]->position().x, 2.0f);
+    ASSERT_EQ(read->multiplayerStarts[2]->linkedObjects.size(), 1u);
+    EXPECT_EQ(read->multiplayerStarts[2]->linkedObjects[0]->typeId(), q::ObjectType::LevelBorderMarker);
+    EXPECT_EQ(static_cast<q::Checkpoint*>(world->m_checkpoints[1])->multiplayerStarts[0], nullptr)
+        << "the end has none";
+    for (const q::GameObject* object : world->m_levelObjects) {
+        EXPECT_NE(object->typeId(), q::ObjectType::MultiplayerStart);
+    }
+}
+
+// Writes the multiplayer level as a seed of the level fuzz target into the folder named by
+// QUILLOW_WRITE_FUZZ_SEEDS (fuzz/make-corpus.sh sets it).
+TEST_F(CheckpointTest, WriteFuzzSeeds) {
+    const char* folder = std::getenv("QUILLOW_WRITE_FUZZ_SEEDS");
+    if (!folder) {
+        GTEST_SKIP() << "QUILLOW_WRITE_FUZZ_SEEDS not set";
+    }
+    makeWorld(1);
+    const ByteBuffer level = multiplayerLevel(*world);
+    std::ofstream out(std::string(folder) + "/multiplayer-starts.dat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(level.data()), static_cast<std::streamsize>(level.size()));
+    EXPECT_TRUE(out.good());
+}
+
+TEST_F(CheckpointResetTest, AnAddedStartMakesItsCheckpointTheCurrentOne) {
+    registerWorldSimulation();
+    startWithStarts(1, {0, 1});
+    auto* middle = static_cast<q::Checkpoint*>(world->m_checkpoints[1]);
+    middle->spawnX = 58.0f;
+    middle->spawnY = 1.5f;
+    ASSERT_EQ(world->m_checkpointIndex, 0);
+    world->onObjectAdded(middle->multiplayerStarts[1]);
+    EXPECT_EQ(world->m_checkpointIndex, 1);
+    // In play the avatars come along.
+    for (const Player* player : world->m_activePlayers) {
+        EXPECT_FLOAT_EQ(player->avatars.front()->position().x, 58.0f);
+    }
+    WorldServices::clear();
 }
 
 } // namespace

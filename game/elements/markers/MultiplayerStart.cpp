@@ -1,0 +1,299 @@
+#include "game/elements/markers/MultiplayerStart.h"
+
+#include "engine/scene/sprites/Sprite.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/MarkerObject.h"
+#include "game/objects/base/ByteBuffer.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "game/world/physics/PhysicsQueries.h"
+#include "game/world/physics/ShapeCache.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace q {
+
+namespace {
+
+constexpr float kHalfPi = 1.57079632679489662f;
+
+bool finite(float value) {
+    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+}
+
+} // namespace
+
+namespace checkpointshared {
+
+void writeLinks(ByteBuffer& buffer, const std::vector<GameObject*>& links, const SaveMap& saveMap) {
+    buffer.appendShort(static_cast<int16_t>(links.size()));
+    for (const GameObject* object : links) {
+        auto it = saveMap.find(object);
+        buffer.appendShort(static_cast<int16_t>(it == saveMap.end() ? -1 : it->second));
+    }
+}
+
+void readLinks(ByteBuffer& buffer, std::vector<GameObject*>& links, const ObjectTable& objects) {
+    const uint16_t count = static_cast<uint16_t>(buffer.readShort());
+    for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
+        const int16_t index = buffer.readShort();
+        if (index < 0 || static_cast<size_t>(index) >= objects.size()) {
+            continue;
+        }
+        GameObject* object = objects[static_cast<size_t>(index)];
+        if (object && std::find(links.begin(), links.end(), object) == links.end()) {
+            links.push_back(object);
+        }
+    }
+}
+
+void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
+    x = buffer.readFloat();
+    y = buffer.readFloat();
+    angle = buffer.readFloat();
+    if (!finite(x) || !finite(y)) {
+        x = y = 0.0f;
+    }
+    if (!finite(angle)) {
+        angle = 0.0f;
+    }
+}
+
+void hide(const std::vector<GameObject*>& objects) {
+    World* world = World::instance();
+    const bool editing = world && world->m_editor;
+    for (GameObject* object : objects) {
+        object->setVisible(editing);
+    }
+}
+
+void takeOutOfPlay(const std::vector<GameObject*>& objects) {
+    hide(objects);
+    World* world = World::instance();
+    if (world && world->m_editor) {
+        return;
+    }
+    for (GameObject* object : objects) {
+        if (world) {
+            world->dropDormantProxy(object);
+        }
+        object->setActive(false);
+    }
+}
+
+} // namespace checkpointshared
+
+SpawnPoint computeSpawnPoint(World* world, float x, float y) {
+    const b2Vec2 from(x, y > 0.7f ? std::min(y, 9.3f) : 0.7f);
+    struct Result {
+        b2Vec2 point;
+        b2Vec2 normal;
+        bool hit = false;
+    };
+    auto cast = [&](float toY) {
+        Result result{from, b2Vec2(0.0f, 1.0f)};
+        if (!world || !world->m_physicsWorld || from.y == toY) {
+            return result;
+        }
+        SolidGroundRayCast ray(world);
+        world->m_physicsWorld->RayCast(&ray, from, b2Vec2(x, toY));
+        if (ray.fixture) {
+            result = Result{ray.point, ray.normal, true};
+        }
+        return result;
+    };
+    const Result up = cast(10.0f);
+    const Result down = cast(0.0f);
+    // A ray that found nothing is no candidate: with ground on one side only, that side's hit.
+    const bool upNearer =
+        up.hit && (!down.hit || (down.point - from).Length() > (up.point - from).Length());
+    const Result& pick = upNearer ? up : down;
+    const b2Vec2 at = pick.point + spawnHeight * pick.normal;
+    return SpawnPoint{at.x, at.y, std::atan2(pick.normal.y, pick.normal.x) - kHalfPi};
+}
+
+bool isPlayerIndexActive(const World& world, int32_t index) {
+    return std::any_of(world.m_activePlayers.begin(), world.m_activePlayers.end(),
+                       [index](const Player* player) { return player->index == index; });
+}
+
+MultiplayerStart::MultiplayerStart(Checkpoint* owner, int32_t slot) : owner(owner), slot(slot) {
+    m_zOrder = 301;
+}
+
+MultiplayerStart::MultiplayerStart(const Position& position, Checkpoint* owner, int32_t slot)
+    : MultiplayerStart(owner, slot) {
+    createBody(position, 0.0f);
+    setPosition(position);
+    storePlacementFromBody();
+}
+
+MultiplayerStart::MultiplayerStart(const MultiplayerStart& other, Checkpoint* owner)
+    : owner(owner), spawnX(other.spawnX), spawnY(other.spawnY), spawnAngle(other.spawnAngle), slot(other.slot) {
+    copyFrom(other);
+    createBody(other.position(), other.angle());
+}
+
+GameObject* MultiplayerStart::clone() const {
+    return new MultiplayerStart(*this, owner);
+}
+
+std::string MultiplayerStart::editorShapeOfSlot(int32_t slot) {
+    return "start-" + std::to_string(std::clamp(slot, 0, 2) + 2);
+}
+
+void MultiplayerStart::createBody(const Position& position, float angle) {
+    m_placementPosition = Position{position.x, position.y, m_placementPosition.z};
+    m_placementAngle = angle;
+    World* world = World::instance();
+    if (!isEditing() || !world->m_physicsWorld) {
+        return;
+    }
+    destroyBody();
+    m_body = world->createStaticBody(this, position, angle);
+    world->tagBody(this);
+    ShapeCache::instance().attachFixtures(m_body, editorShapeOfSlot(slot), false, 1.0f);
+    storePlacementFromBody();
+    computeBoundingRadius();
+    replaceIcon();
+}
+
+void MultiplayerStart::replaceIcon() {
+    World* world = World::instance();
+    if (!m_body || !isEditing()) {
+        return;
+    }
+    const std::string shape = editorShapeOfSlot(slot);
+    engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/" + shape + ".png");
+    setSprite(icon);
+    if (!icon) {
+        return;
+    }
+    icon->setAnchorPoint(ShapeCache::instance().anchorPoint(shape, false));
+    syncNodeTransform(position(), angle());
+    if (world->m_renderLayer) {
+        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999, false);
+    }
+}
+
+void MultiplayerStart::setPosition(const Position& requested) {
+    float x = requested.x;
+    World* world = World::instance();
+    if (world && world->m_borderLeft && world->m_borderLeft->position().x >= requested.x) {
+        x = world->m_borderLeft->position().x;
+    }
+    float low = position().x;
+    float high = low;
+    if (owner) {
+        for (const MultiplayerStart* start : owner->multiplayerStarts) {
+            if (start) {
+                low = std::min(low, start->position().x);
+                high = std::max(high, start->position().x);
+            }
+        }
+    }
+    if (requested.x >= low + 10.0f) {
+        x = low + 10.0f;
+    }
+    if (high - 10.0f >= requested.x) {
+        x = high - 10.0f;
+    }
+    const Position at{x, requested.y, 0.0f};
+    if (m_body) {
+        GameObject::setPosition(at);
+    } else {
+        m_placementPosition = Position{at.x, at.y, m_placementPosition.z};
+        notifyNodeMoved();
+    }
+    computeSpawnPoint();
+}
+
+void MultiplayerStart::computeSpawnPoint() {
+    const Position at = position();
+    const SpawnPoint spawn = q::computeSpawnPoint(World::instance(), at.x, at.y);
+    spawnX = spawn.x;
+    spawnY = spawn.y;
+    spawnAngle = spawn.angle;
+}
+
+void MultiplayerStart::setVisible(bool visible) {
+    GameObject::setVisible(visible);
+    switchMarkerBody(m_body, visible, layer());
+    if (playerAbsent()) {
+        checkpointshared::hide(linkedObjects);
+    }
+}
+
+bool MultiplayerStart::playerAbsent() const {
+    const World* world = World::instance();
+    if (!world) {
+        return false;
+    }
+    const int32_t mode = world->m_levelInfo ? world->m_levelInfo->mode : 0;
+    if (mode == 2) {
+        return !isPlayerIndexActive(*world, slot + 1);
+    }
+    const auto players = world->m_activePlayers.size();
+    return (slot == 1 && players < 3) || (slot == 2 && players < 4);
+}
+
+void MultiplayerStart::applyPlayerPresence() {
+    if (playerAbsent()) {
+        checkpointshared::takeOutOfPlay(linkedObjects);
+    }
+}
+
+void MultiplayerStart::unlinkObject(GameObject* object) {
+    auto it = std::find(linkedObjects.begin(), linkedObjects.end(), object);
+    if (it != linkedObjects.end()) {
+        linkedObjects.erase(it);
+    }
+}
+
+int32_t MultiplayerStart::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
+    const Position at = position();
+    buffer.appendFloat(at.x);
+    buffer.appendFloat(at.y);
+    buffer.appendFloat(spawnX);
+    buffer.appendFloat(spawnY);
+    buffer.appendFloat(spawnAngle);
+    checkpointshared::writeLinks(buffer, linkedObjects, saveMap);
+    return 0;
+}
+
+int32_t MultiplayerStart::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                     const ObjectSet&) {
+    if (version < 0) {
+        return 1;
+    }
+    Position at;
+    if (version <= 2) {
+        checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        const Position from = owner ? owner->position() : Position{};
+        at = Position{from.x - 1.5f * static_cast<float>(slot + 1), from.y, 0.0f};
+    } else if (version == 5) {
+        checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        at = Position{spawnX, spawnY, 0.0f};
+    } else {
+        at.x = buffer.readFloat();
+        at.y = buffer.readFloat();
+        checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
+        if (version >= 7) {
+            checkpointshared::readLinks(buffer, linkedObjects, objects);
+        }
+    }
+    // A damaged position stays out of Box2D and the render layer.
+    if (!finite(at.x) || !finite(at.y)) {
+        at = Position{};
+    }
+    setPlacementAll(at, 0.0f, m_placementScale.x, m_placementScale.y);
+    createBody(at, 0.0f);
+    storePlacementFromBody();
+    return buffer.failed() ? 1 : 0;
+}
+
+} // namespace q
