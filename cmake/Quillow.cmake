@@ -26,8 +26,8 @@ set(QUILLOW_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program may
 # The optimisation of the test programs' own sources (their files, the GoogleTest header and the
 # shared fixtures), when it should differ from the build type's: most of a build's time goes into
 # generating the test files' code, and the sanitizers' checks double it at -O1 against -O0.
-# scripts/test compiles them at -O0 in the sanitizer pass (every check stays) and at -O1 in the plain
-# pass; the libraries keep the build type's.
+# scripts/test compiles them at -O0 in both passes (with the sanitizers every check stays); the
+# libraries keep the build type's.
 set(QUILLOW_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own sources (empty: the build type's)")
 
 # One test program per source folder, from every .cpp in the matching tests/ folder.

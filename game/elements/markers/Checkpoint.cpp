@@ -172,21 +172,10 @@ void Checkpoint::setVisible(bool visible) {
 }
 
 void Checkpoint::replaceIcon() {
-    World* world = World::instance();
     if (!m_body || !isEditing()) {
         return;
     }
-    const std::string shape = editorShapeOfRole(role);
-    engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/" + shape + ".png");
-    setSprite(icon);
-    if (!icon) {
-        return;
-    }
-    icon->setAnchorPoint(ShapeCache::instance().anchorPoint(shape, false));
-    syncNodeTransform(position(), angle());
-    if (world->m_renderLayer) {
-        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999, false);
-    }
+    checkpointshared::showEditorIcon(*this, editorShapeOfRole(role));
 }
 
 bool Checkpoint::canDelete() const {

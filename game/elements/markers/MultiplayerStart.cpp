@@ -85,6 +85,20 @@ void takeOutOfPlay(const std::vector<GameObject*>& objects) {
     }
 }
 
+void showEditorIcon(GameObject& object, const std::string& shape) {
+    engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/" + shape + ".png");
+    object.setSprite(icon);
+    if (!icon) {
+        return;
+    }
+    icon->setAnchorPoint(ShapeCache::instance().anchorPoint(shape, false));
+    object.syncNodeTransform(object.position(), object.angle());
+    World* world = World::instance();
+    if (world->m_renderLayer) {
+        world->m_renderLayer->addSprite(icon, object.layer(), object.zOrder(), -999, false);
+    }
+}
+
 } // namespace checkpointshared
 
 SpawnPoint computeSpawnPoint(World* world, float x, float y) {
@@ -163,21 +177,10 @@ void MultiplayerStart::createBody(const Position& position, float angle) {
 }
 
 void MultiplayerStart::replaceIcon() {
-    World* world = World::instance();
     if (!m_body || !isEditing()) {
         return;
     }
-    const std::string shape = editorShapeOfSlot(slot);
-    engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/" + shape + ".png");
-    setSprite(icon);
-    if (!icon) {
-        return;
-    }
-    icon->setAnchorPoint(ShapeCache::instance().anchorPoint(shape, false));
-    syncNodeTransform(position(), angle());
-    if (world->m_renderLayer) {
-        world->m_renderLayer->addSprite(icon, layer(), zOrder(), -999, false);
-    }
+    checkpointshared::showEditorIcon(*this, editorShapeOfSlot(slot));
 }
 
 void MultiplayerStart::setPosition(const Position& requested) {

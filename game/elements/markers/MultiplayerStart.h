@@ -111,6 +111,9 @@ void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle);
 void takeOutOfPlay(const std::vector<GameObject*>& objects);
 // Only the hiding of takeOutOfPlay.
 void hide(const std::vector<GameObject*>& objects);
+// The editor's icon of a checkpoint or start: the shape's frame under "editor/", anchored as the
+// shape, in the object's layer.
+void showEditorIcon(GameObject& object, const std::string& shape);
 } // namespace checkpointshared
 
 } // namespace q
