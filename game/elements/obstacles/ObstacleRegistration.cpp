@@ -49,11 +49,12 @@ void registerObstacleClasses() {
             }
             return;
         }
-        // A broken obstacle is hidden and its body switched off; it runs no more until a reset.
+        // A broken obstacle is hidden and switched off (its body and its loop sound); it runs no
+        // more until a reset.
         if (obstacle->broken) {
             obstacle->setVisible(false);
             if (b2Body* body = obstacle->body(); body && body->IsEnabled()) {
-                body->SetEnabled(false);
+                obstacle->setActive(false);
             }
             return;
         }

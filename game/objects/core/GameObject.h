@@ -12,6 +12,7 @@
 #include <vector>
 
 class ByteBuffer;
+class ImpactObject;
 
 namespace engine {
 class Sprite;
@@ -245,6 +246,9 @@ public:
     float previousAngle() const { return m_previousAngle; }
     float bodyParam(int index) const { return m_bodyParams[index]; }
     void setBodyParam(int index, float value) { m_bodyParams[index] = value; }
+    // The object as one that makes impact sounds, or null. Looked up once (the class of an object
+    // never changes), since every contact of every tick asks.
+    ImpactObject* impactObject();
 
 protected:
     // Copies transforms, scales, tag, radius, flags, body parameters, layer and z order, then
@@ -286,6 +290,8 @@ protected:
 
 private:
     static inline int32_t s_serialCounter = 0;
+    ImpactObject* m_impactObject = nullptr;
+    bool m_impactObjectKnown = false;
 };
 
 // Reads one byte and sets `bit` of the flag word when it is non-zero, clears it when it is zero.

@@ -4,8 +4,8 @@
 
 void World::registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point,
                            float impulse) {
-    auto* a = dynamic_cast<ImpactObject*>(objectA);
-    auto* b = dynamic_cast<ImpactObject*>(objectB);
+    ImpactObject* a = objectA ? objectA->impactObject() : nullptr;
+    ImpactObject* b = objectB ? objectB->impactObject() : nullptr;
     if (!a || !b || !isFiniteFloat(point.x) || !isFiniteFloat(point.y)) {
         return;
     }

@@ -691,17 +691,34 @@ void World::tick() {
         }
     }
     stepPlayerAvatars(camX);
-    // By index: a step may launch obstacles, which join the list and run from the next tick.
-    for (size_t i = 0, count = m_activeObstacles.size(); i < count; ++i) {
+    // By index: a step may launch obstacles, which join the list and run from the next tick. An
+    // obstacle whose step switched its body off (a broken one, hidden until the next reset) leaves
+    // the list and stays out of both trees, so that the activation does not wake it again on every
+    // tick; the reset puts it back to sleep with the others.
+    size_t running = 0;
+    const size_t stepped = m_activeObstacles.size();
+    for (size_t i = 0; i < stepped && i < m_activeObstacles.size(); ++i) {
         GameObject* object = m_activeObstacles[i];
         if (obstacleStep) {
             if (!object->frozen() && !m_timeStopped) {
+                const bool wasOn = object->body() && object->body()->IsEnabled();
                 obstacleStep(object);
+                if (wasOn && !object->isActive()) {
+                    if (object->activeProxy() >= 0) {
+                        m_activeTree->DestroyProxy(object->activeProxy());
+                        object->setActiveProxy(-1);
+                    }
+                    continue;
+                }
             }
         } else if (b2Body* body = object->body(); body && !object->frozen() && body->GetType() == b2_dynamicBody) {
             body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
         }
+        m_activeObstacles[running++] = object;
     }
+    m_activeObstacles.erase(m_activeObstacles.begin() + static_cast<std::ptrdiff_t>(running),
+                            m_activeObstacles.begin() +
+                                static_cast<std::ptrdiff_t>(std::min(stepped, m_activeObstacles.size())));
 
     // The power-up items.
     stepWorldItems(*this);
