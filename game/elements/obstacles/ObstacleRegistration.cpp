@@ -39,7 +39,7 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
 void registerObstacleClasses() {
     registerObjectCreator(ObjectType::Obstacle, [](int32_t) { return new Obstacle(); });
     World::obstacleStep = [](GameObject* object) {
-        auto* obstacle = dynamic_cast<Obstacle*>(object);
+        auto* obstacle = objectAs<Obstacle>(object);
         if (!obstacle) {
             // Another class filed as an obstacle (a tool's stand-in) only falls.
             b2Body* body = object->body();

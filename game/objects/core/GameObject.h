@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -300,6 +301,15 @@ void readFlagBit(ByteBuffer& buffer, uint32_t& flags, uint32_t bit);
 inline constexpr float pointsPerMetre = 64.0f;
 inline constexpr float radiansToDegrees = 57.29578f;
 inline constexpr float degreesToRadians = 0.017453292f;
+
+// The object as a T, or null. An object of class T itself (the usual case in the world's lists) is
+// told by its type alone, without the search a dynamic_cast makes.
+template <typename T> T* objectAs(GameObject* object) {
+    if (object && typeid(*object) == typeid(T)) {
+        return static_cast<T*>(object);
+    }
+    return dynamic_cast<T*>(object);
+}
 
 // The level object a body belongs to, from its user data; null for none.
 inline GameObject* objectOfBody(const b2Body* body) {

@@ -624,7 +624,9 @@ void World::tick() {
         struct Collector : b2QueryCallback {
             std::vector<const GameObject*>* keep;
             bool ReportFixture(b2Fixture* fixture) override {
-                if (const GameObject* object = q::objectOfBody(fixture->GetBody())) {
+                // A body's fixtures tend to come one after the other: each object once is enough.
+                if (const GameObject* object = q::objectOfBody(fixture->GetBody());
+                    object && (keep->empty() || keep->back() != object)) {
                     keep->push_back(object);
                 }
                 return true;
@@ -644,7 +646,9 @@ void World::tick() {
             }
         }
         std::sort(m_physicsKeep.begin(), m_physicsKeep.end());
+        m_physicsKeep.erase(std::unique(m_physicsKeep.begin(), m_physicsKeep.end()), m_physicsKeep.end());
         std::sort(m_layerKeep.begin(), m_layerKeep.end());
+        m_layerKeep.erase(std::unique(m_layerKeep.begin(), m_layerKeep.end()), m_layerKeep.end());
     }
     auto kept = [](const std::vector<const GameObject*>& keep, const GameObject* object) {
         return std::binary_search(keep.begin(), keep.end(), object);
