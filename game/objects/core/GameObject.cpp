@@ -3,7 +3,6 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
-#include "game/world/sound/ImpactObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,14 +240,6 @@ void GameObject::setActive(bool active) {
 
 bool GameObject::isActive() const {
     return m_body && m_body->IsEnabled();
-}
-
-ImpactObject* GameObject::impactObject() {
-    if (!m_impactObjectKnown) {
-        m_impactObject = dynamic_cast<ImpactObject*>(this);
-        m_impactObjectKnown = true;
-    }
-    return m_impactObject;
 }
 
 void GameObject::setDynamic(bool dynamic) {

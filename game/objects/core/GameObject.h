@@ -8,12 +8,12 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
 class ByteBuffer;
-class ImpactObject;
 
 namespace engine {
 class Sprite;
@@ -247,9 +247,6 @@ public:
     float previousAngle() const { return m_previousAngle; }
     float bodyParam(int index) const { return m_bodyParams[index]; }
     void setBodyParam(int index, float value) { m_bodyParams[index] = value; }
-    // The object as one that makes impact sounds, or null. Looked up once (the class of an object
-    // never changes), since every contact of every tick asks.
-    ImpactObject* impactObject();
 
 protected:
     // Copies transforms, scales, tag, radius, flags, body parameters, layer and z order, then
@@ -290,9 +287,12 @@ protected:
     int32_t m_parkedTag = 0;
 
 private:
+    template <typename T> friend T* objectAs(GameObject* object);
+
     static inline int32_t s_serialCounter = 0;
-    ImpactObject* m_impactObject = nullptr;
-    bool m_impactObjectKnown = false;
+    // The last class the object was looked up as (objectAs) and the answer.
+    const std::type_info* m_castClass = nullptr;
+    void* m_castResult = nullptr;
 };
 
 // Reads one byte and sets `bit` of the flag word when it is non-zero, clears it when it is zero.
@@ -302,13 +302,24 @@ inline constexpr float pointsPerMetre = 64.0f;
 inline constexpr float radiansToDegrees = 57.29578f;
 inline constexpr float degreesToRadians = 0.017453292f;
 
-// The object as a T, or null. An object of class T itself (the usual case in the world's lists) is
-// told by its type alone, without the search a dynamic_cast makes.
+// The object as a T, or null: what dynamic_cast answers, for the world's steps, which ask it of the
+// same objects every tick. An object of class T itself is told by its type alone; otherwise the
+// answer is searched once and kept with the object until it is asked as another class (the class
+// of an object never changes once it is made; not for use while it is being made or destroyed).
 template <typename T> T* objectAs(GameObject* object) {
-    if (object && typeid(*object) == typeid(T)) {
-        return static_cast<T*>(object);
+    if (!object) {
+        return nullptr;
     }
-    return dynamic_cast<T*>(object);
+    if constexpr (std::is_base_of_v<GameObject, T>) {
+        if (typeid(*object) == typeid(T)) {
+            return static_cast<T*>(object);
+        }
+    }
+    if (object->m_castClass != &typeid(T)) {
+        object->m_castResult = dynamic_cast<T*>(object);
+        object->m_castClass = &typeid(T);
+    }
+    return static_cast<T*>(object->m_castResult);
 }
 
 // The level object a body belongs to, from its user data; null for none.

@@ -4,8 +4,8 @@
 
 void World::registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point,
                            float impulse) {
-    ImpactObject* a = objectA ? objectA->impactObject() : nullptr;
-    ImpactObject* b = objectB ? objectB->impactObject() : nullptr;
+    auto* a = q::objectAs<ImpactObject>(objectA);
+    auto* b = q::objectAs<ImpactObject>(objectB);
     if (!a || !b || !isFiniteFloat(point.x) || !isFiniteFloat(point.y)) {
         return;
     }

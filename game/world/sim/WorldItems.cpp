@@ -12,7 +12,7 @@ void stepWorldItems(World& world) {
     size_t kept = 0;
     for (size_t i = 0; i < active.size(); ++i) {
         q::GameObject* object = active[i];
-        auto* item = dynamic_cast<q::Item*>(object);
+        auto* item = q::objectAs<q::Item>(object);
         if (!item) {
             active[kept++] = object;
             continue;
