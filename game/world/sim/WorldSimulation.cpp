@@ -621,29 +621,40 @@ void World::tick() {
     m_physicsKeep.clear();
     m_layerKeep.clear();
     {
-        struct Collector : b2QueryCallback {
+        // The keep sets are sets: the order the trees give does not matter, and each object counts
+        // once. The physics window walks the broad phase's tree itself (what b2World::QueryAABB
+        // walks, without its virtual call per fixture).
+        struct PhysicsCollector {
+            const b2BroadPhase* broadPhase;
             std::vector<const GameObject*>* keep;
-            bool ReportFixture(b2Fixture* fixture) override {
-                // A body's fixtures tend to come one after the other: each object once is enough.
-                if (const GameObject* object = q::objectOfBody(fixture->GetBody());
+            bool QueryCallback(int32 proxy) {
+                const auto* fixtureProxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxy));
+                // A body's fixtures tend to come one after the other.
+                if (const GameObject* object = q::objectOfBody(fixtureProxy->fixture->GetBody());
                     object && (keep->empty() || keep->back() != object)) {
                     keep->push_back(object);
                 }
                 return true;
             }
-        } collector;
-        collector.keep = &m_physicsKeep;
-        m_physicsWorld->QueryAABB(
-            &collector, box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
+        };
+        const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
+        PhysicsCollector physics{&broadPhase, &m_physicsKeep};
+        broadPhase.Query(&physics,
+                         box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
+        struct LayerCollector {
+            const b2DynamicTree* tree;
+            std::vector<const GameObject*>* keep;
+            bool QueryCallback(int32 proxy) {
+                keep->push_back(static_cast<const GameObject*>(tree->GetUserData(proxy)));
+                return true;
+            }
+        };
         for (auto& [id, layer] : m_layers) {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
-            for (GameObject* object : queryTreeSorted(
-                     *layer.activeTree,
-                     box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f),
-                     m_queryScratch)) {
-                m_layerKeep.push_back(object);
-            }
+            LayerCollector layerObjects{layer.activeTree.get(), &m_layerKeep};
+            layer.activeTree->Query(
+                &layerObjects, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f));
         }
         std::sort(m_physicsKeep.begin(), m_physicsKeep.end());
         m_physicsKeep.erase(std::unique(m_physicsKeep.begin(), m_physicsKeep.end()), m_physicsKeep.end());
