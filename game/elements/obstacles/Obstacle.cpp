@@ -213,7 +213,12 @@ int32_t Obstacle::gameClock() const {
 }
 
 int32_t Obstacle::definitionId() const {
-    return xmlIntAttribute(definition, "id", 0);
+    if (!m_definitionIdRead || m_idDefinition != definition) {
+        m_definitionId = xmlIntAttribute(definition, "id", 0);
+        m_idDefinition = definition;
+        m_definitionIdRead = true;
+    }
+    return m_definitionId;
 }
 
 std::string Obstacle::name() const {

@@ -264,6 +264,11 @@ private:
     float m_health = 100.0f;
     float m_maxHealth = 100.0f;
     platform::EventHandle m_loopSound;
+    // The definition's id as last read, and the node it was read from: the step asks every tick,
+    // and a definition node does not change while it is in use.
+    mutable const XmlNode* m_idDefinition = nullptr;
+    mutable int32_t m_definitionId = 0;
+    mutable bool m_definitionIdRead = false;
 };
 
 // Installs the obstacle in the object factory and the services the obstacles and their

@@ -39,7 +39,7 @@ platform::EventHandle objectEvent(GameObject* object, int32_t index) {
 void registerObstacleClasses() {
     registerObjectCreator(ObjectType::Obstacle, [](int32_t) { return new Obstacle(); });
     World::obstacleStep = [](GameObject* object) {
-        auto* obstacle = dynamic_cast<Obstacle*>(object);
+        auto* obstacle = objectAs<Obstacle>(object);
         if (!obstacle) {
             // Another class filed as an obstacle (a tool's stand-in) only falls.
             b2Body* body = object->body();
@@ -49,11 +49,12 @@ void registerObstacleClasses() {
             }
             return;
         }
-        // A broken obstacle is hidden and its body switched off; it runs no more until a reset.
+        // A broken obstacle is hidden and switched off (its body and its loop sound); it runs no
+        // more until a reset.
         if (obstacle->broken) {
             obstacle->setVisible(false);
             if (b2Body* body = obstacle->body(); body && body->IsEnabled()) {
-                body->SetEnabled(false);
+                obstacle->setActive(false);
             }
             return;
         }

@@ -495,8 +495,12 @@ bool ComponentBreakable::handleContact(GameObject* owner, GameObject* other, flo
 }
 
 void ComponentBreakable::tick(GameObject* owner) {
+    // Nothing pending on most ticks: that is known before the owner is looked up.
+    if (pendingDelay < 0 || pendingStart < 0 || pendingStart + pendingDelay >= worldTick()) {
+        return;
+    }
     ComponentOwner* self = ownerOf(owner);
-    if (!self || pendingDelay < 0 || pendingStart < 0 || pendingStart + pendingDelay >= worldTick()) {
+    if (!self) {
         return;
     }
     self->setHealth(self->health() - pendingDamage);

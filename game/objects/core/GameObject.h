@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -288,7 +290,12 @@ protected:
     int32_t m_parkedTag = 0;
 
 private:
+    template <typename T> friend T* objectAs(GameObject* object);
+
     static inline int32_t s_serialCounter = 0;
+    // The last class the object was looked up as (objectAs) and the answer.
+    const std::type_info* m_castClass = nullptr;
+    void* m_castResult = nullptr;
 };
 
 // Reads one byte and sets `bit` of the flag word when it is non-zero, clears it when it is zero.
@@ -297,6 +304,26 @@ void readFlagBit(ByteBuffer& buffer, uint32_t& flags, uint32_t bit);
 inline constexpr float pointsPerMetre = 64.0f;
 inline constexpr float radiansToDegrees = 57.29578f;
 inline constexpr float degreesToRadians = 0.017453292f;
+
+// The object as a T, or null: what dynamic_cast answers, for the world's steps, which ask it of the
+// same objects every tick. An object of class T itself is told by its type alone; otherwise the
+// answer is searched once and kept with the object until it is asked as another class (the class
+// of an object never changes once it is made; not for use while it is being made or destroyed).
+template <typename T> T* objectAs(GameObject* object) {
+    if (!object) {
+        return nullptr;
+    }
+    if constexpr (std::is_base_of_v<GameObject, T>) {
+        if (typeid(*object) == typeid(T)) {
+            return static_cast<T*>(object);
+        }
+    }
+    if (object->m_castClass != &typeid(T)) {
+        object->m_castResult = dynamic_cast<T*>(object);
+        object->m_castClass = &typeid(T);
+    }
+    return static_cast<T*>(object->m_castResult);
+}
 
 // The level object a body belongs to, from its user data; null for none.
 inline GameObject* objectOfBody(const b2Body* body) {

@@ -4,8 +4,8 @@
 
 void World::registerImpact(q::GameObject* objectA, q::GameObject* objectB, const b2Vec2& point,
                            float impulse) {
-    auto* a = dynamic_cast<ImpactObject*>(objectA);
-    auto* b = dynamic_cast<ImpactObject*>(objectB);
+    auto* a = q::objectAs<ImpactObject>(objectA);
+    auto* b = q::objectAs<ImpactObject>(objectB);
     if (!a || !b || !isFiniteFloat(point.x) || !isFiniteFloat(point.y)) {
         return;
     }

@@ -154,8 +154,18 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
     }
     m_laidOut = false;
     const int32_t key = objectA->tag(bodyA);
-    const float depth = contactPenetration(contact);
     const b2Manifold* manifold = contact->GetManifold();
+    // The world manifold, worked out once for the depth and the sample.
+    b2WorldManifold worldManifold;
+    float depth = 0.0f;
+    if (manifold->pointCount > 0) {
+        contact->GetWorldManifold(&worldManifold);
+        float smallest = worldManifold.separations[0];
+        for (int32 i = 1; i < manifold->pointCount; ++i) {
+            smallest = std::min(smallest, worldManifold.separations[i]);
+        }
+        depth = -smallest;
+    }
     const bool sample = impulse && manifold->pointCount > 0 &&
                         (impulse->normalImpulses[0] > 0.01f ||
                          (manifold->pointCount == 2 && impulse->normalImpulses[1] > 0.01f));
@@ -165,7 +175,7 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
             return;
         }
         ContactPoint& point = m_points[static_cast<size_t>(addPoint(m_records[static_cast<size_t>(recordIndex)]))];
-        contact->GetWorldManifold(&point.worldManifold);
+        point.worldManifold = worldManifold;
         point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
         std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount, point.normalImpulses);
         point.fixtureA = fixtureA;

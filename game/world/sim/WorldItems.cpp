@@ -12,7 +12,7 @@ void stepWorldItems(World& world) {
     size_t kept = 0;
     for (size_t i = 0; i < active.size(); ++i) {
         q::GameObject* object = active[i];
-        auto* item = dynamic_cast<q::Item*>(object);
+        auto* item = q::objectAs<q::Item>(object);
         if (!item) {
             active[kept++] = object;
             continue;
@@ -62,9 +62,12 @@ void countMissedClonePowerUps(World& world, const std::vector<const q::GameObjec
 
 void stopTrailsBehindCamera(World& world, float cameraX) {
     for (q::GameObject* object : world.m_items) {
+        // Most items are active or still ahead: that is known before the item is looked up.
+        if (object->isActive() || object->position().x + object->boundingRadius() >= cameraX - 2.5f) {
+            continue;
+        }
         auto* item = dynamic_cast<q::Item*>(object);
-        if (!item || !item->trail || item->trailStopped || item->isActive() ||
-            item->position().x + item->boundingRadius() >= cameraX - 2.5f) {
+        if (!item || !item->trail || item->trailStopped) {
             continue;
         }
         if (engine::ParticleSystemQuad* system = item->trail->particleSystem()) {

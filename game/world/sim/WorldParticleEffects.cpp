@@ -19,7 +19,7 @@ void World::stepParticleEffects() {
     // their system has nothing left to show. The lists keep insertion order.
     ObjectList done;
     for (q::GameObject* object : m_particleEffects) {
-        auto* effect = dynamic_cast<q::ParticleEffect*>(object);
+        auto* effect = q::objectAs<q::ParticleEffect>(object);
         if (!effect) {
             continue;
         }

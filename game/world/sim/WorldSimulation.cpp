@@ -624,30 +624,45 @@ void World::tick() {
     m_physicsKeep.clear();
     m_layerKeep.clear();
     {
-        struct Collector : b2QueryCallback {
+        // The keep sets are sets: the order the trees give does not matter, and each object counts
+        // once. The physics window walks the broad phase's tree itself (what b2World::QueryAABB
+        // walks, without its virtual call per fixture).
+        struct PhysicsCollector {
+            const b2BroadPhase* broadPhase;
             std::vector<const GameObject*>* keep;
-            bool ReportFixture(b2Fixture* fixture) override {
-                if (const GameObject* object = q::objectOfBody(fixture->GetBody())) {
+            bool QueryCallback(int32 proxy) {
+                const auto* fixtureProxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxy));
+                // A body's fixtures tend to come one after the other.
+                if (const GameObject* object = q::objectOfBody(fixtureProxy->fixture->GetBody());
+                    object && (keep->empty() || keep->back() != object)) {
                     keep->push_back(object);
                 }
                 return true;
             }
-        } collector;
-        collector.keep = &m_physicsKeep;
-        m_physicsWorld->QueryAABB(
-            &collector, box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
+        };
+        const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
+        PhysicsCollector physics{&broadPhase, &m_physicsKeep};
+        broadPhase.Query(&physics,
+                         box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
+        struct LayerCollector {
+            const b2DynamicTree* tree;
+            std::vector<const GameObject*>* keep;
+            bool QueryCallback(int32 proxy) {
+                keep->push_back(static_cast<const GameObject*>(tree->GetUserData(proxy)));
+                return true;
+            }
+        };
         for (auto& [id, layer] : m_layers) {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
-            for (GameObject* object : queryTreeSorted(
-                     *layer.activeTree,
-                     box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f),
-                     m_queryScratch)) {
-                m_layerKeep.push_back(object);
-            }
+            LayerCollector layerObjects{layer.activeTree.get(), &m_layerKeep};
+            layer.activeTree->Query(
+                &layerObjects, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f));
         }
         std::sort(m_physicsKeep.begin(), m_physicsKeep.end());
+        m_physicsKeep.erase(std::unique(m_physicsKeep.begin(), m_physicsKeep.end()), m_physicsKeep.end());
         std::sort(m_layerKeep.begin(), m_layerKeep.end());
+        m_layerKeep.erase(std::unique(m_layerKeep.begin(), m_layerKeep.end()), m_layerKeep.end());
     }
     auto kept = [](const std::vector<const GameObject*>& keep, const GameObject* object) {
         return std::binary_search(keep.begin(), keep.end(), object);
@@ -694,17 +709,34 @@ void World::tick() {
         }
     }
     stepPlayerAvatars(camX);
-    // By index: a step may launch obstacles, which join the list and run from the next tick.
-    for (size_t i = 0, count = m_activeObstacles.size(); i < count; ++i) {
+    // By index: a step may launch obstacles, which join the list and run from the next tick. An
+    // obstacle whose step switched its body off (a broken one, hidden until the next reset) leaves
+    // the list and stays out of both trees, so that the activation does not wake it again on every
+    // tick; the reset puts it back to sleep with the others.
+    size_t running = 0;
+    const size_t stepped = m_activeObstacles.size();
+    for (size_t i = 0; i < stepped && i < m_activeObstacles.size(); ++i) {
         GameObject* object = m_activeObstacles[i];
         if (obstacleStep) {
             if (!object->frozen() && !m_timeStopped) {
+                const bool wasOn = object->body() && object->body()->IsEnabled();
                 obstacleStep(object);
+                if (wasOn && !object->isActive()) {
+                    if (object->activeProxy() >= 0) {
+                        m_activeTree->DestroyProxy(object->activeProxy());
+                        object->setActiveProxy(-1);
+                    }
+                    continue;
+                }
             }
         } else if (b2Body* body = object->body(); body && !object->frozen() && body->GetType() == b2_dynamicBody) {
             body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
         }
+        m_activeObstacles[running++] = object;
     }
+    m_activeObstacles.erase(m_activeObstacles.begin() + static_cast<std::ptrdiff_t>(running),
+                            m_activeObstacles.begin() +
+                                static_cast<std::ptrdiff_t>(std::min(stepped, m_activeObstacles.size())));
 
     // The power-up items.
     stepWorldItems(*this);

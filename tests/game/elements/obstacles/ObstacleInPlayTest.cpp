@@ -1,0 +1,72 @@
+// Obstacles run by a ticking world (the world's obstacle step, the activation and the keep window).
+#include "platform/Clock.h"
+#include "tests/game/elements/obstacles/ObstacleTestWorld.h"
+#include "tools/common/StandInWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using obstacletest::ObstacleTest;
+
+// A broken obstacle is hidden and switched off once: it leaves the running obstacles and stays out
+// of the activation (its loop sound stopped, not started again), until the next reset mends it.
+TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
+    q::registerObstacleClasses();
+    // Static: the world, and with it the crate, goes after the test's body, in the tear-down.
+    static int32_t starts;
+    static int32_t stops;
+    static platform::FakeClock clock;
+    starts = stops = 0;
+    q::ObstacleHooks::createLoopSound = [](q::Obstacle&, const std::string&) {
+        return platform::EventHandle{1, 1, false};
+    };
+    q::ObstacleHooks::startLoopSound = [](platform::EventHandle) { ++starts; };
+    q::ObstacleHooks::stopLoopSound = [](platform::EventHandle, bool) { ++stops; };
+    q::ObstacleHooks::setLoopSpeed = nullptr;
+    q::ObstacleHooks::placeLoopSound = nullptr;
+    world->setStepClock(&clock);
+    tools::addCheckpoints(*world, {5.5f, 2000.0f});
+    auto* ground = new tools::BoxBlock(false, 40.0f);
+    ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(ground, true, false);
+    auto* crate = new q::Obstacle(2, q::Position{8.0f, 0.5f, 0.0f});
+    crate->loopSoundName = "crate-loop";
+    crate->setPlacementAll(q::Position{8.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(crate, true, true);
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    world->m_offscreenDeath = false;
+    auto running = [&] {
+        return std::count(world->m_activeObstacles.begin(), world->m_activeObstacles.end(), crate);
+    };
+    for (int i = 0; i < 3; ++i) {
+        world->tick();
+    }
+    ASSERT_EQ(running(), 1);
+    ASSERT_TRUE(crate->body()->IsEnabled());
+    ASSERT_GT(starts, 0);
+
+    crate->breakApart(0);
+    const int32_t startsBefore = starts;
+    const int32_t stopsBefore = stops;
+    for (int i = 0; i < 6; ++i) {
+        world->tick();
+        EXPECT_EQ(running(), 0) << i;
+        EXPECT_FALSE(crate->body()->IsEnabled()) << i;
+    }
+    EXPECT_EQ(starts, startsBefore);
+    EXPECT_EQ(stops, stopsBefore + 1);
+
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    world->tick();
+    EXPECT_FALSE(crate->broken);
+    EXPECT_EQ(running(), 1);
+    EXPECT_TRUE(crate->body()->IsEnabled());
+    World::obstacleStep = nullptr;
+}
+
+} // namespace
