@@ -46,6 +46,15 @@ Checkpoint::Checkpoint(bool withStarts) {
     }
 }
 
+Checkpoint::Checkpoint(const Position& placement) : Checkpoint(false) {
+    role = Middle;
+    setPlacementAll(Position{placement.x, placement.y, 0.0f}, 0.0f, 1.0f, 1.0f);
+    createBody(placement, 0.0f);
+    setRole(Middle, true);
+    setPosition(placement);
+    storePlacementFromBody();
+}
+
 Checkpoint::~Checkpoint() {
     removeStarts();
 }

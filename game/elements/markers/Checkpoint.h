@@ -21,6 +21,10 @@ public:
 
     // Levels that are not single-player get their three starts at once, added to the world.
     Checkpoint();
+    // A checkpoint placed by the editor or added to a level that lacks them: a middle checkpoint
+    // with its body at the placement, moved there within its bounds and its spawn point found (the
+    // editor gives it its starts with the role).
+    explicit Checkpoint(const Position& placement);
     // Removes and destroys the starts.
     ~Checkpoint() override;
     Checkpoint(const Checkpoint&) = delete;

@@ -18,14 +18,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-q::Checkpoint* newCheckpoint(float x, float y) {
-    auto* checkpoint = new q::Checkpoint();
-    checkpoint->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-    checkpoint->spawnX = x;
-    checkpoint->spawnY = y;
-    return checkpoint;
-}
-
 float cube(float v) {
     return v * v * v;
 }
@@ -54,8 +46,14 @@ void World::addMissingMarkers() {
         addObject(object, true, true);
     };
     if (m_checkpoints.size() < 2) {
-        add(newCheckpoint(5.0f, 0.0f));
-        add(newCheckpoint(150.0f, 0.0f));
+        // Placed as the editor places one, but where they belong even when the level's end point
+        // stands left of them (the placement keeps a middle checkpoint left of the end point).
+        for (const float x : {5.0f, 150.0f}) {
+            auto* checkpoint = new q::Checkpoint(q::Position{x, 0.0f, 0.0f});
+            checkpoint->moveWithStarts(q::Position{x, 0.0f, 0.0f});
+            checkpoint->computeSpawnPoint();
+            add(checkpoint);
+        }
         arrangeCheckpoints();
     }
     if (!m_endPoint) {

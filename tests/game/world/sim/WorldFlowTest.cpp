@@ -479,6 +479,16 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
             xs.push_back(checkpoint->position().x);
         }
         ASSERT_EQ(xs, c.after) << c.checkpoints.size() << " checkpoints";
+        // An added checkpoint finds its spawn point as a placed one does: nothing above or below it
+        // here, so 0.7 m up, on the lowest place a spawn point takes.
+        for (const q::GameObject* object : world->m_checkpoints) {
+            if (std::find(c.checkpoints.begin(), c.checkpoints.end(), object->position().x) != c.checkpoints.end())
+                continue;
+            const auto* added = static_cast<const q::Checkpoint*>(object);
+            EXPECT_FLOAT_EQ(added->spawnX, added->position().x);
+            EXPECT_FLOAT_EQ(added->spawnY, 0.7f + 0.36132875f);
+            EXPECT_FLOAT_EQ(added->spawnAngle, 0.0f);
+        }
         const auto role = [&](size_t i) {
             return static_cast<q::Checkpoint*>(world->m_checkpoints[i])->role;
         };
