@@ -4,6 +4,7 @@
 // process: it gives a box (naming the file where the game cannot run without it) or a log line.
 #include "app/GameMain.h"
 #include "tests/support/FakeViewFixture.h"
+#include "tests/support/NestedText.h"
 
 #include "app/data/DataFileCheck.h"
 #include "app/gamedata/GameData.h"
@@ -22,15 +23,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string nested(const char* open, const char* close, size_t depth) {
-    std::string text;
-    for (size_t i = 0; i < depth; ++i)
-        text += open;
-    for (size_t i = 0; i < depth; ++i)
-        text += close;
-    return text;
-}
 
 // A sound project of one event whose value `field` is given as `value`.
 std::string soundProjectWith(const std::string& field) {
@@ -191,17 +183,17 @@ TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProces
         {"sound project with an object for a category", "audio/QuillowSoundEvents.json",
          soundProjectWith(R"("category": {})"), 0, {}, "audio/QuillowSoundEvents.json cannot be read"},
         {"sound project nested 1,100 deep", "audio/QuillowSoundEvents.json",
-         R"({"project": "QuillowSoundEvents", "groups": )" + nested("[", "]", 1100) + "}", 0, {},
+         R"({"project": "QuillowSoundEvents", "groups": )" + nestedText("[", "]", 1100) + "}", 0, {},
          "audio/QuillowSoundEvents.json cannot be read"},
         // The texts: every text shows its key.
-        {"texts nested 1,100 deep", "lang.json", R"({"KEY": )" + nested("[", "]", 1100) + "}", 0, {},
+        {"texts nested 1,100 deep", "lang.json", R"({"KEY": )" + nestedText("[", "]", 1100) + "}", 0, {},
          "lang.json cannot be read"},
         // A required definition file: one box naming it, and the launch stops.
         {"item definitions cut short", "Items.json", itemsCut, 1,
          {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},
-        {"item definitions nested 1,100 deep", "Items.json", R"({"Items": )" + nested("[", "]", 1100) + "}", 1,
+        {"item definitions nested 1,100 deep", "Items.json", R"({"Items": )" + nestedText("[", "]", 1100) + "}", 1,
          {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},
-        {"tips nested 300,000 deep", "tips.xml", "<tips>" + nested("<a>", "</a>", 300000) + "</tips>", 1,
+        {"tips nested 300,000 deep", "tips.xml", "<tips>" + nestedText("<a>", "</a>", 300000) + "</tips>", 1,
          {R"(E Quillow: The data file "tips.xml" is not well-formed XML (elements nest deeper than 256 levels).)"},
          "tips.xml"},
         // A sprite sheet whose texture lies outside the data is not loaded.

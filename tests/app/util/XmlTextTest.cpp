@@ -1,19 +1,11 @@
 #include "app/util/XmlText.h"
+#include "tests/support/NestedText.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-std::string nested(size_t depth) {
-    std::string text;
-    for (size_t i = 0; i < depth; ++i)
-        text += "<a>";
-    for (size_t i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
 
 TEST(XmlTextTest, NestingIsCountedAsTheParserDescends) {
     struct Case {
@@ -42,7 +34,7 @@ TEST(XmlTextTest, TextNestedPastTheLimitIsRefusedWithoutParsing) {
     };
     const Case cases[] = {{kXmlNestingLimit, true}, {kXmlNestingLimit + 1, false}, {300000, false}};
     for (const Case& c : cases) {
-        std::string text = nested(c.depth);
+        std::string text = nestedText("<a>", "</a>", c.depth);
         rapidxml::xml_document<char> document;
         std::string error;
         EXPECT_EQ(parseXmlText(document, text.data(), &error), c.parses) << c.depth;

@@ -1,19 +1,11 @@
 #include "tools/common/XmlFile.h"
 
+#include "tests/support/NestedText.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string nested(int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "<a>";
-    for (int i = 0; i < depth; ++i)
-        text += "</a>";
-    return text;
-}
 
 struct XmlFileCase {
     const char* name;
@@ -30,7 +22,7 @@ TEST(ReadXmlDocumentTest, ReadsGoodFilesAndNamesTheFileOfEveryFailure) {
         {"good", "<obstacles><rest><obstacle id=\"3\"/></rest></obstacles>", true, ""},
         {"missing", "", false, "cannot read"},
         {"cut short", "<obstacles><rest>", false, "is not well-formed"},
-        {"nested 300000 deep", nested(300000), false, "nest deeper"},
+        {"nested 300000 deep", nestedText("<a>", "</a>", 300000), false, "nest deeper"},
     };
     for (const XmlFileCase& c : cases) {
         SCOPED_TRACE(c.name);
