@@ -199,8 +199,7 @@ bool GameData::load() {
             return false;
 
     fillBackgroundDefinitions();
-    fillById(obstacleDefinitions, firstChildElement(rootElement(&obstaclesDocument), "rest"),
-             "!!!!! DUPLICATE OBSTACLE ID FOUND: %d !!!!!\n");
+    fillObstacleDefinitions();
     fillById(emitterDefinitions, firstChildElement(rootElement(&particleEffectsDocument), "background"),
              "!!!!! DUPLICATE EMITTER ID FOUND: %d !!!!!\n");
     fillPropertyDefinitions();
@@ -230,6 +229,11 @@ void GameData::readPlayerConstants() {
             engine::engineLog("gameplay.xml: the player has no \"%s\"; it is 0.", constant.name);
         *constant.value = xmlFloatAttribute(player, constant.name, 0.0f);
     }
+}
+
+void GameData::fillObstacleDefinitions() {
+    fillById(obstacleDefinitions, firstChildElement(rootElement(&obstaclesDocument), "rest"),
+             "!!!!! DUPLICATE OBSTACLE ID FOUND: %d !!!!!\n");
 }
 
 void GameData::fillBackgroundDefinitions() {

@@ -67,6 +67,10 @@ public:
     std::map<int32_t, XmlNode*> backgroundDefinitions; // by theme position × 100000 + graphic id
     std::map<int32_t, XmlNode*> emitterDefinitions;    // by "id", from "background" of particle_effects.xml
     std::map<int32_t, XmlNode*> propertyDefinitions;   // by "id", from object_properties.xml
+    // Index the parsed "background.xml" and the "rest" of "obstacles.xml" into the maps above (the
+    // load does; the tools that parse only these files call them). Ids below 0 are left out.
+    void fillBackgroundDefinitions();
+    void fillObstacleDefinitions();
     // For each property id, the position of its element among all property elements of the file,
     // those without an id included.
     std::map<int32_t, int32_t> propertyOrder;
@@ -120,7 +124,6 @@ private:
     bool loadItemDefinitions();
     bool fail(const std::string& message);
     void readPlayerConstants();
-    void fillBackgroundDefinitions();
     void fillPropertyDefinitions();
     void readMultiplayerColors();
 

@@ -5,12 +5,10 @@
 // as the program.
 #include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/world/physics/ShapeCache.h"
 #include "tools/common/XmlFile.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -25,11 +23,7 @@ inline bool loadObstacleData(const std::filesystem::path& resources, std::string
     q::storeObstacleDefinitionsRoot();
     GameData* data = GameData::instance();
     data->obstacleDefinitions.clear();
-    for (XmlNode* node = firstChildElement(obstacleDefinitionsRoot); node; node = nextSiblingElement(node)) {
-        if (const char* id = xmlTextAttribute(node, "id")) {
-            data->obstacleDefinitions[std::atoi(id)] = node;
-        }
-    }
+    data->fillObstacleDefinitions();
     // The obstacles' shapes, and the common ones with the ground's edge pieces.
     for (const char* list : {"collisionmodels.plist", "common.plist"}) {
         const std::filesystem::path shapes = resources / list;

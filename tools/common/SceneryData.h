@@ -4,8 +4,6 @@
 // data indexes them (theme position × 100000 + graphic id). The text lives as long as the program.
 #include "app/gamedata/GameData.h"
 #include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
-#include "app/util/XmlAttributes.h"
 #include "tools/common/XmlFile.h"
 
 #include <filesystem>
@@ -21,20 +19,7 @@ inline bool loadSceneryData(const std::filesystem::path& resources, std::string&
     }
     GameData* data = GameData::instance();
     data->backgroundDefinitions.clear();
-    int32_t position = 0;
-    for (XmlNode* theme = firstChildElement(rootElement(&backgroundDocument)); theme;
-         theme = nextSiblingElement(theme), ++position) {
-        for (XmlNode* layer = firstChildElement(firstChildElement(theme, "layers")); layer;
-             layer = nextSiblingElement(layer)) {
-            for (XmlNode* graphic = firstChildElement(firstChildElement(layer, "graphics")); graphic;
-                 graphic = nextSiblingElement(graphic)) {
-                const int32_t id = xmlIntAttribute(graphic, "id", -1);
-                if (id >= 0 && id < 100000) {
-                    data->backgroundDefinitions[position * 100000 + id] = graphic;
-                }
-            }
-        }
-    }
+    data->fillBackgroundDefinitions();
     return true;
 }
 

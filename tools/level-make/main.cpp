@@ -153,6 +153,24 @@ void addFirstFlight(World& world) {
     }
 }
 
+// Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,
+// when the level cannot be written.
+bool saveLevelFile(const World& world, const std::filesystem::path& folder, int32_t number, bool compress) {
+    ByteBuffer bytes;
+    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+        std::fprintf(stderr, "level-make: level %d could not be written\n", number);
+        return false;
+    }
+    const auto path = folder / ("level" + std::to_string(number) + ".dat");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "level-make: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(level.timeOfDay));
@@ -178,19 +196,7 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
         addFirstFlight(world);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
-    ByteBuffer bytes;
-    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
-        std::fprintf(stderr, "level-make: level %d could not be written\n", level.number);
-        return false;
-    }
-    const auto path = folder / ("level" + std::to_string(level.number) + ".dat");
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "level-make: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return saveLevelFile(world, folder, level.number, compress);
 }
 
 // The level frame sample (level 901, at day): the border markers and the end point made by their
@@ -224,19 +230,7 @@ bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
     end->setAngle(0.2f);
     end->storePlacementFromBody();
     world.addObject(new q::LevelBorderMarker(checkpoints.back() + 6.0f, 1), true, true);
-    ByteBuffer bytes;
-    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
-        std::fprintf(stderr, "level-make: level %d could not be written\n", kFrameLevel);
-        return false;
-    }
-    const auto path = folder / ("level" + std::to_string(kFrameLevel) + ".dat");
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "level-make: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    return saveLevelFile(world, folder, kFrameLevel, compress);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
-// The dynamic bodies of a world stepped by Box2D alone, with the gravity the world would apply as a
+// The measures of the tick benchmarks: a tick run once per iteration with its heap allocations, and
+// the dynamic bodies of a world stepped by Box2D alone, with the gravity the world would apply as a
 // force and no contact listener: the measure of what the game's tick adds on top of the physics.
 #include "tools/common/AllocationCounter.h"
 
@@ -9,6 +10,18 @@
 #include <vector>
 
 namespace bench {
+
+// Runs `tick` once per benchmark iteration and reports the heap allocations per tick.
+template <typename Tick> void runTicks(benchmark::State& state, Tick&& tick) {
+    long ticks = 0;
+    const long before = tools::heapAllocations();
+    for (auto _ : state) {
+        tick();
+        ++ticks;
+    }
+    state.counters["allocs/tick"] =
+        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks > 0 ? ticks : 1);
+}
 
 // Steps the physics world once per benchmark iteration and reports the heap allocations per step.
 // The contact listener is taken away for the run and put back afterwards.
@@ -21,18 +34,13 @@ inline void runBareBox2DSteps(benchmark::State& state, b2World* physics) {
             running.push_back(body);
         }
     }
-    long ticks = 0;
-    const long before = tools::heapAllocations();
-    for (auto _ : state) {
+    runTicks(state, [&] {
         for (b2Body* body : running) {
             body->ApplyForceToCenter(body->GetMass() * b2Vec2(0.0f, -9.81f), true);
         }
         physics->Step(1.0f / 60.0f, 8, 1);
         physics->ClearForces();
-        ++ticks;
-    }
-    state.counters["allocs/tick"] =
-        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks > 0 ? ticks : 1);
+    });
     physics->SetContactListener(listener);
 }
 

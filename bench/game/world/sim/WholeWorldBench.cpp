@@ -25,7 +25,6 @@
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "platform/Clock.h"
-#include "tools/common/AllocationCounter.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/StandInWorld.h"
 
@@ -182,14 +181,7 @@ void familyTick(benchmark::State& state) {
     const auto family = static_cast<Family>(state.range(0));
     WholeWorld bench(family, static_cast<int>(state.range(1)));
     settle(*bench.world);
-    long ticks = 0;
-    const long before = tools::heapAllocations();
-    for (auto _ : state) {
-        bench.world->tick();
-        ++ticks;
-    }
-    state.counters["allocs/tick"] =
-        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks);
+    bench::runTicks(state, [&] { bench.world->tick(); });
     state.counters["bodies"] = static_cast<double>(bench.world->m_physicsWorld->GetBodyCount());
     state.SetLabel(kFamilyNames[family]);
 }

@@ -6,7 +6,6 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
-#include "tools/common/AllocationCounter.h"
 #include "tools/common/StandInWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -51,14 +50,7 @@ void worldTick(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         bench.world->tick(); // settle: activation done, stacks resting
     }
-    long ticks = 0;
-    const long before = tools::heapAllocations();
-    for (auto _ : state) {
-        bench.world->tick();
-        ++ticks;
-    }
-    state.counters["allocs/tick"] =
-        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(ticks);
+    bench::runTicks(state, [&] { bench.world->tick(); });
 }
 
 // The same bodies in the same states, stepped bare: the World's own Box2D world with the game's
