@@ -2,19 +2,19 @@
 
 #include "app/AppDelegate.h"
 #include "app/LevelLaunch.h"
-#include "app/config/DesktopConfig.h"
-#include "app/controllers/ControllerManager.h"
-#include "app/data/DataFileCheck.h"
-#include "app/digest/Sha512Hasher.h"
 #include "app/quickstart/QuickStart.h"
-#include "app/start/StartRules.h"
-#include "app/start/StartState.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/MessageBox.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "save/progress/SaveManager.h"
+#include "services/config/DesktopConfig.h"
+#include "services/controllers/ControllerManager.h"
+#include "services/data/DataFileCheck.h"
+#include "services/digest/Sha512Hasher.h"
+#include "services/start/StartRules.h"
+#include "services/start/StartState.h"
 
 #include <cstdio>
 

@@ -1,15 +1,15 @@
 #include "app/LevelLaunch.h"
 
-#include "app/levels/LevelDatabase.h"
-#include "app/localisation/Localisation.h"
 #include "app/splash/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/scene/render/WorldRenderLayer.h"
-#include "game/scene/screens/GameScene.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/GameScene.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The byte buffer's reads on arbitrary bytes. The first byte is the number of reads; the next that
 // many bytes choose them (or move the cursor, also past the end); the rest is the buffer. Every read stays
 // inside the buffer, and a failed read leaves the cursor where it was.
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

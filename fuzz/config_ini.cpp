@@ -1,6 +1,6 @@
 // The configuration file's reader on arbitrary text: both sections are read, the keys bound and
 // unbound, and the file's text made again from what was read.
-#include "app/config/DesktopConfig.h"
+#include "services/config/DesktopConfig.h"
 
 #include <INIReader.h>
 

@@ -1,8 +1,8 @@
 // The reader of the game's XML definition files on arbitrary bytes: the text is refused (too deep
 // or not well-formed, the document left empty) or parsed, and every element of the document can
 // then be walked and its attributes read.
-#include "app/gamedata/XmlElements.h"
-#include "app/util/XmlText.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/util/XmlText.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The localisation table's reader on arbitrary bytes: it either refuses the text or fills the
 // table, and every lookup afterwards answers with a text.
-#include "app/localisation/Localisation.h"
+#include "services/localisation/Localisation.h"
 
 #include <cstddef>
 #include <cstdint>

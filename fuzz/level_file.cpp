@@ -7,13 +7,13 @@
 // was read can be saved, started (reset) and run for two seconds of play, and the world can be
 // cleared and destroyed.
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "app/quickstart/OnlineContent.h"
 
-#include "app/util/XmlText.h"
+#include "services/util/XmlText.h"
 
-#include "app/gamedata/XmlElements.h"
-#include "app/levels/LevelDatabase.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/util/XmlAttributes.h"
 
 #include <cstdint>
 #include <map>

@@ -1,20 +1,20 @@
 #include "app/quickstart/QuickStart.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/XmlElements.h"
-#include "app/levels/LevelDatabase.h"
 #include "app/quickstart/OnlineContent.h"
-#include "app/start/GameSetup.h"
-#include "app/user/UserFile.h"
-#include "app/user/UserFolder.h"
-#include "app/util/TextFormat.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/start/GameSetup.h"
+#include "services/user/UserFile.h"
+#include "services/user/UserFolder.h"
+#include "services/util/TextFormat.h"
 
 #include <cstdio>
 #include <ctime>

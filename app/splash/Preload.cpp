@@ -1,10 +1,10 @@
 // The splash's one-time preparation of what the game's scenes need.
-#include "app/gamedata/GameData.h"
-#include "app/particles/ParticleEffectRegistry.h"
 #include "app/splash/SplashScene.h"
-#include "app/start/StartState.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameData.h"
+#include "services/particles/ParticleEffectRegistry.h"
+#include "services/start/StartState.h"
 
 namespace {
 

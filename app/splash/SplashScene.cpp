@@ -1,12 +1,6 @@
 #include "app/splash/SplashScene.h"
 
-#include "app/audio/Ambience.h"
-#include "app/levels/LevelDatabase.h"
-#include "app/localisation/Localisation.h"
 #include "app/splash/StandInScene.h"
-#include "app/start/StartRules.h"
-#include "app/start/StartState.h"
-#include "app/util/GameFiles.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/PadFocus.h"
@@ -19,6 +13,12 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionFade.h"
+#include "services/audio/Ambience.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
+#include "services/start/StartRules.h"
+#include "services/start/StartState.h"
+#include "services/util/GameFiles.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "app/splash/StandInScene.h"
 
-#include "app/localisation/Localisation.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "services/localisation/Localisation.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/ObjectReference.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/ValueSourceInputs.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 

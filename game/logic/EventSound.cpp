@@ -1,14 +1,14 @@
 #include "game/logic/EventSound.h"
 
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/audio/SoundEventOwner.h"
-#include "app/util/XmlAttributes.h"
 #include "game/logic/Event.h"
 #include "game/objects/applicable/ApplicableProperties.h"
 #include "platform/AudioEvents.h"
+#include "services/audio/SoundEventOwner.h"
+#include "services/util/XmlAttributes.h"
 
 #include <functional>
 #include <map>

@@ -2,8 +2,8 @@
 
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ValueSourceState.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "services/bytes/ByteBuffer.h"
 
 namespace q::SignalSystem {
 

@@ -1,8 +1,8 @@
 #include "game/logic/EventTransforms.h"
 
 #include "game/logic/LogicDefaults.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 #include "game/logic/EventWorld.h"
 
-#include "app/audio/Ambience.h"
-#include "app/gamedata/GameDocuments.h"
 #include "game/logic/LogicDefaults.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/audio/Ambience.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
 
 namespace q::SignalSystem {
 

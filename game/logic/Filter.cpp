@@ -1,13 +1,13 @@
 #include "game/logic/Filter.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/logic/Trigger.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <limits>

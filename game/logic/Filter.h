@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/logic/LogicObject.h"
+#include "services/util/XmlAttributes.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,12 @@
 #include "game/logic/LogicObject.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/XmlElements.h"
 
 namespace q::SignalSystem {
 

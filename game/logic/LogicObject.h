@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/logic/SignalDispatcher.h"
 #include "game/objects/core/GameObject.h"
+#include "services/util/XmlAttributes.h"
 
 #include <string>
 

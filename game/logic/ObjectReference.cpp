@@ -1,6 +1,6 @@
 #include "game/logic/ObjectReference.h"
 
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
 
 namespace q::SignalSystem {
 

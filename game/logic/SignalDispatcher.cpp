@@ -2,7 +2,7 @@
 
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/ObjectReference.h"
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSource.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <boost/graph/depth_first_search.hpp>
 #include <boost/graph/topological_sort.hpp>

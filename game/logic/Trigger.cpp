@@ -3,9 +3,9 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,19 +1,19 @@
 #include "game/logic/TriggerArea.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
+#include "engine/scene/primitives/LayerColorWithBorder.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/PolygonCheck.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
-#include "game/world/physics/ShapeCache.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
-#include "engine/scene/primitives/LayerColorWithBorder.h"
+#include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,16 +2,16 @@
 
 #include "game/logic/TriggerArea.h"
 
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/logic/Trigger.h"
+#include "services/util/XmlAttributes.h"
 
 #include <box2d/box2d.h>
 

@@ -5,10 +5,10 @@
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "game/logic/ValueSourceCurve.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "game/logic/ValueSourceMeasure.h"
 
 #include "game/logic/ConnectionLines.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <box2d/box2d.h>
 

@@ -2,9 +2,9 @@
 
 #include "engine/core/runtime/TimeValue.h"
 #include "game/logic/ConnectionLines.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/logic/ValueSource.h"
-#include "game/objects/base/RandomGenerator.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <map>
 

@@ -1,13 +1,13 @@
 #include "game/player/Avatar.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/objects/avatar/AvatarFlightControl.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/SteppedAvatar.h"
 #include "game/world/physics/AvatarInput.h"
 #include "platform/AudioEvents.h"
+#include "services/util/XmlAttributes.h"
 
 #include <box2d/box2d.h>
 

@@ -1,9 +1,9 @@
 // What touching does to the avatar: items, ground, sticky welds, deadly obstacles, the pressure
 // that squashes it, and its deaths.
-#include "app/audio/SoundEvents.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ContactListener.h"
+#include "services/audio/SoundEvents.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
 // How the avatar is drawn: a silhouette body with its eyes as children, two wing carriers before
 // and behind it, squash and stretch, skins, and the placement between the last two ticks.
-#include "app/gamedata/GameDocuments.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/player/Avatar.h"
@@ -8,6 +7,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
 // The avatar's fixed tick: regeneration and mood, the contact rules, growth, damping, the wing
 // beat and its sounds, the forward speed it flies at, the flight forces, the cruise and the flight
 // into the exit pipe.
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/user/DeviceProfile.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "platform/Clock.h"
+#include "services/audio/SoundEvents.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/user/DeviceProfile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,8 @@
 #include "game/player/Item.h"
 
-#include "app/audio/SoundEventOwner.h"
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/effects/ParticleEffect.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/core/World.h"
@@ -16,6 +10,12 @@
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/audio/SoundEventOwner.h"
+#include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/textures/Color3B.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/world/core/World.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <cmath>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "online/http/UnixTime.h"
 
-#include "game/objects/base/MurmurHash2.h"
+#include "services/bytes/MurmurHash2.h"
 
 void computeCacheKeys(const HttpRequest& request, uint32_t& urlKey, uint32_t& bodyKey) {
     urlKey = murmurHash2(request.url.data(), request.url.size());

@@ -3,8 +3,8 @@
 #include "online/http/NetCacheIndex.h"
 #include "online/http/UnixTime.h"
 
-#include "app/user/ReplaceUserFile.h"
-#include "app/user/UserFolder.h"
+#include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFolder.h"
 
 #include <algorithm>
 

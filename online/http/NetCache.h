@@ -1,7 +1,7 @@
 #pragma once
 
 #include "online/http/CacheBlock.h"
-#include "app/user/UserFile.h"
+#include "services/user/UserFile.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "save/format/SaveGlobalRecord.h"
 
-#include "game/objects/base/MurmurHash2.h"
+#include "services/bytes/MurmurHash2.h"
 
 void SaveGlobalRecord::readFields(engine::ByteCursor& in, int n) {
     // A field the bytes do not hold whole keeps its value.

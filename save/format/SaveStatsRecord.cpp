@@ -1,6 +1,6 @@
 #include "save/format/SaveStatsRecord.h"
 
-#include "game/objects/base/MurmurHash2.h"
+#include "services/bytes/MurmurHash2.h"
 
 std::vector<unsigned char> SaveStatsRecord::checksumBytes(int layoutNumber) const {
     engine::ByteWriter bytes;

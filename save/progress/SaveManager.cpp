@@ -1,10 +1,10 @@
 #include "save/progress/SaveManager.h"
 
-#include "app/data/DataFileCheck.h"
-#include "app/levels/LevelDatabase.h"
-#include "app/user/ReplaceUserFile.h"
-#include "app/user/UserFile.h"
-#include "app/user/UserFolder.h"
+#include "services/data/DataFileCheck.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFile.h"
+#include "services/user/UserFolder.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/start/StartState.h"
 #include "game/world/core/WorldServices.h"
 #include "save/format/SaveFile.h"
+#include "services/start/StartState.h"
 
 #include <array>
 #include <cstdint>
@@ -18,7 +18,7 @@
 // Change road: a progress operation reads a record (with a default filled in first), changes its
 // copy, stores it back and marks the manager dirty; `save` then writes the file. The record setters
 // themselves never mark dirty. A checksum mismatch in the file read, or a failed data-file check,
-// sets saveCorrupted (app/data): the progress stays usable in memory, but nothing is written for the
+// sets saveCorrupted (services/data): the progress stays usable in memory, but nothing is written for the
 // rest of the run, and one error box is shown per run.
 //
 // The file is replaced as a whole (replaceUserFile), and dirty clears only once the new file is in

@@ -1,9 +1,9 @@
 // The progress questions of SaveManager over the level lists.
 #include "save/progress/SaveManager.h"
 
-#include "app/gamedata/XmlElements.h"
-#include "app/levels/LevelDatabase.h"
-#include "app/util/XmlAttributes.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/util/XmlAttributes.h"
 
 #include <functional>
 

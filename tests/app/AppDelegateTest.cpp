@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/gamedata/GameData.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/director/Director.h"
@@ -12,6 +11,7 @@
 #include "engine/scene/node/Scene.h"
 #include "online/http/HttpClient.h"
 #include "platform/NullAudioBackend.h"
+#include "services/gamedata/GameData.h"
 #include "tests/support/LevelServiceProcess.h"
 
 using namespace engine;

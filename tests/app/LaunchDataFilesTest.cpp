@@ -6,12 +6,12 @@
 #include "tests/support/FakeViewFixture.h"
 #include "tests/support/NestedText.h"
 
-#include "app/data/DataFileCheck.h"
-#include "app/gamedata/GameData.h"
 #include "app/splash/SplashScene.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "platform/NullAudioBackend.h"
+#include "services/data/DataFileCheck.h"
+#include "services/gamedata/GameData.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
 // The built sample data set draws what the level frame and the scenery ask for: a frame for every
 // graphic of every theme of background.xml in the sheets its time of day loads, the exit pipe's
 // images, the editor's handles, the end pipe's motes and the shapes they hang on.
-#include "app/gamedata/XmlElements.h"
-#include "app/util/XmlAttributes.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Dictionary.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/util/XmlAttributes.h"
 
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>

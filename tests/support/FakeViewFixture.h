@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/config/DesktopConfig.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/PoolManager.h"
@@ -15,6 +14,7 @@
 #include "platform/Clock.h"
 #include "platform/FakeWindowSystem.h"
 #include "platform/MessageBox.h"
+#include "services/config/DesktopConfig.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/gamedata/GameData.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/files/FileUtils.h"
+#include "services/gamedata/GameData.h"
 #include "tests/support/TempTree.h"
 
 #include <filesystem>

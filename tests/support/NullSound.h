@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/gamedata/GameData.h"
-#include "app/user/DeviceProfile.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/files/FileUtils.h"
 #include "platform/NullAudioBackend.h"
+#include "services/gamedata/GameData.h"
+#include "services/user/DeviceProfile.h"
 
 #include <string>
 #include <vector>

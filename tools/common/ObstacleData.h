@@ -3,10 +3,10 @@
 // build or run levels without the game's start-up: "obstacles.xml" is parsed into its document and
 // indexed by id, and "collisionmodels.plist" and "common.plist" go to the shape cache. The text lives as long
 // as the program.
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tools/common/XmlFile.h"
 
 #include <filesystem>

@@ -3,12 +3,12 @@
 // object's flag) and optionally explosive (set off by a hard enough contact). level-make writes it
 // and qsim reads it; both install it with registerSampleBlock().
 #include "engine/core/base/EngineLog.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/objects/core/PolygonCheck.h"
 #include "game/world/physics/ContactListener.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

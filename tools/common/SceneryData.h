@@ -2,8 +2,8 @@
 // The scenery graphics of a data folder's "Resources" ("background.xml"), for the tools that build
 // levels without the game's start-up: the document is parsed and its graphics indexed as the game's
 // data indexes them (theme position × 100000 + graphic id). The text lives as long as the program.
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tools/common/XmlFile.h"
 
 #include <filesystem>

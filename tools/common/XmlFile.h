@@ -1,7 +1,7 @@
 #pragma once
 // A data folder's XML definition file read whole into `text` (which must outlive `document`, as the
 // parsed document points into it) and parsed with the game's nesting limit.
-#include "app/util/XmlText.h"
+#include "services/util/XmlText.h"
 
 #include <filesystem>
 #include <fstream>

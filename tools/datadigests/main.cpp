@@ -5,8 +5,8 @@
 // Hashes <root>/<name> for every name and writes the entries, in byte order of the names, as
 // C++ initialiser lines {"name", "digest"}, which the data check compiles in. The output is
 // rewritten only when it changes.
-#include "app/digest/HashError.h"
-#include "app/digest/Sha512Hasher.h"
+#include "services/digest/HashError.h"
+#include "services/digest/Sha512Hasher.h"
 
 #include <cstdio>
 #include <fstream>

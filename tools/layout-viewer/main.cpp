@@ -21,8 +21,6 @@
 // game controllers as in the game; an activated button prints its text. With --trace the viewer also
 // prints when the popup is fully in and every move of the pad focus.
 
-#include "app/config/DesktopConfig.h"
-#include "app/controllers/ControllerManager.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
@@ -31,8 +29,10 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/particles/ParticleSystem.h"
-#include "ui/controls/Control.h"
+#include "services/config/DesktopConfig.h"
+#include "services/controllers/ControllerManager.h"
 #include "tools/ccbi/LayoutJson.h"
+#include "ui/controls/Control.h"
 #include "ui/fields/ControlValueSlider.h"
 #include "ui/fields/InputLabel.h"
 #include "ui/reader/LayoutLoaderRegistry.h"

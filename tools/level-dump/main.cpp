@@ -1,9 +1,9 @@
 // level-dump FILE: prints a level file's header fields, the checksum verdict of a compressed
 // payload and the chunk list (tag, version, length). Exits 1 when the file cannot be read or its
 // chunk frames are damaged.
-#include "game/objects/base/ByteBuffer.h"
-#include "game/objects/base/MurmurHash2.h"
 #include "game/world/core/LevelFile.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/bytes/MurmurHash2.h"
 
 #include <cstdio>
 #include <fstream>

@@ -23,10 +23,7 @@
 // first checkpoint begins a new attempt, so that the recording holds what came after it only).
 // When the camera passes the level's right border the level is over: an "end" line tells at which
 // tick, and nothing more runs.
-#include "app/gamedata/GameDocuments.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -34,6 +31,9 @@
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/bytes/RandomGenerator.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/StateHash.h"

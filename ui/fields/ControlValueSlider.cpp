@@ -1,6 +1,5 @@
 #include "ui/fields/ControlValueSlider.h"
 
-#include "app/format/NumberText.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
@@ -13,6 +12,7 @@
 #include "ui/controls/Scale9Sprite.h"
 #include "ui/fields/BMFontInputLabel.h"
 #include "ui/fields/ValueSteps.h"
+#include "ui/format/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "ui/fields/ValueSteps.h"
 
-#include "app/format/NumberText.h"
 #include "engine/core/runtime/TimeValue.h"
 #include "engine/scene/node/Node.h"
+#include "ui/format/NumberText.h"
 
 #include <algorithm>
 #include <cmath>

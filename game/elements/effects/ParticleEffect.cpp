@@ -1,10 +1,5 @@
 #include "game/elements/effects/ParticleEffect.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
-#include "app/particles/ParticleEffectRegistry.h"
-#include "app/user/DeviceProfile.h"
-#include "app/util/GameTables.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/scene/particles/ParticleBatchNode.h"
@@ -14,12 +9,17 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/effects/DustParticleSystem.h"
 #include "game/elements/effects/EndPipeParticleSystem.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/particles/ParticleEffectRegistry.h"
+#include "services/user/DeviceProfile.h"
+#include "services/util/GameTables.h"
 
 #include <cmath>
 #include <cstring>

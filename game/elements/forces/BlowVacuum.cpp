@@ -1,12 +1,12 @@
 #include "game/elements/forces/BlowVacuum.h"
 
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "game/elements/effects/ParticleEffect.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

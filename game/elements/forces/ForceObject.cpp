@@ -1,12 +1,12 @@
 #include "game/elements/forces/ForceObject.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "game/elements/forces/Forces.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/PhysicsQueries.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/elements/markers/MarkerObject.h"
 #include "game/objects/core/GameObject.h"
+#include "services/util/XmlAttributes.h"
 
 #include <box2d/box2d.h>
 

@@ -1,11 +1,11 @@
 #include "game/elements/forces/GravityChanger.h"
 
-#include "app/audio/SoundEvents.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/markers/MarkerObject.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/World.h"
+#include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
 #include "game/elements/forces/OverlayMarker.h"
 
 #include "engine/scene/sprites/Sprite.h"
-#include "game/elements/markers/MarkerObject.h"
 #include "game/elements/forces/Forces.h"
-#include "game/objects/base/ByteBuffer.h"
+#include "game/elements/markers/MarkerObject.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "game/elements/forces/TimeScape.h"
 
 #include "game/elements/markers/MarkerObject.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 

@@ -1,18 +1,18 @@
 #include "game/elements/lasers/Laser.h"
 
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/lasers/LaserBeamNode.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/lasers/LasersContext.h"
 #include "game/elements/lasers/Portal.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
 
 #include <GL/glew.h>
 

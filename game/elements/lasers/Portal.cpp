@@ -1,14 +1,9 @@
 #include "game/elements/lasers/Portal.h"
 
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/util/XmlAttributes.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/lasers/LasersContext.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -16,6 +11,11 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/util/XmlAttributes.h"
 
 #include <GL/glew.h>
 

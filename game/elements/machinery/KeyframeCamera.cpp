@@ -1,11 +1,11 @@
 #include "game/elements/machinery/KeyframeCamera.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 namespace q {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/elements/markers/MarkerObject.h"
+#include "services/util/XmlAttributes.h"
 
 namespace q {
 

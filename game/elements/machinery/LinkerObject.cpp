@@ -1,15 +1,15 @@
 #include "game/elements/machinery/LinkerObject.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/elements/machinery/KeyframeCamera.h"
 #include "game/logic/ConnectionLines.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <cmath>
 

@@ -1,7 +1,5 @@
 #include "game/elements/machinery/ObjectEmitter.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/machinery/MachineryWorld.h"
@@ -11,12 +9,14 @@
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

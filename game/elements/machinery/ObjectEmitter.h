@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/elements/markers/MarkerObject.h"
 #include "game/logic/SignalDispatcher.h"
+#include "services/util/XmlAttributes.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,14 @@
 #include "game/elements/markers/Edge.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cstring>

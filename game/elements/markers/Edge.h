@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/sound/ImpactObject.h"
+#include "services/util/XmlAttributes.h"
 
 namespace q {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/elements/markers/MarkerObject.h"
 #include "game/objects/core/GameObject.h"
 #include "platform/AudioEvents.h"
+#include "services/util/XmlAttributes.h"
 
 namespace engine {
 class Node;

@@ -1,9 +1,9 @@
 #include "game/elements/markers/GroupIcon.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 namespace q {
 

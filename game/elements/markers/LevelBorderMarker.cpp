@@ -1,9 +1,9 @@
 #include "game/elements/markers/EndPoint.h"
 
 #include "engine/scene/primitives/RectanglePrimitive.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
 
 namespace q {
 

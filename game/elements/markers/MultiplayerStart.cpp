@@ -3,13 +3,13 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/MarkerObject.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/PhysicsQueries.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cfloat>

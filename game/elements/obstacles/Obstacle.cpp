@@ -1,8 +1,5 @@
 #include "game/elements/obstacles/Obstacle.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
@@ -11,6 +8,9 @@
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/PhysicsQueries.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/logic/SignalDispatcher.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "platform/AudioEvents.h"
+#include "services/util/XmlAttributes.h"
 
 #include <box2d/box2d.h>
 

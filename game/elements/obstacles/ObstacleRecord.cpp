@@ -1,10 +1,10 @@
 // The obstacle's record in the OBST chunk: written at version 34, read at versions 30 to 34.
 #include "game/elements/obstacles/Obstacle.h"
 
-#include "app/gamedata/GameData.h"
 #include "game/logic/LogicObject.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
 
 #include <cmath>
 #include <initializer_list>

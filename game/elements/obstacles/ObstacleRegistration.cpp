@@ -1,10 +1,10 @@
-#include "app/gamedata/GameData.h"
-#include "app/particles/ParticleEffectRegistry.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
+#include "services/gamedata/GameData.h"
+#include "services/particles/ParticleEffectRegistry.h"
 
 namespace q {
 

@@ -1,14 +1,14 @@
 #include "game/elements/scenery/Background.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/user/DeviceProfile.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/user/DeviceProfile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "game/elements/scenery/BlackFiller.h"
 
-#include "app/util/GameTables.h"
 #include "engine/scene/primitives/EllipsePrimitive.h"
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/util/GameTables.h"
 
 #include <algorithm>
 #include <cmath>

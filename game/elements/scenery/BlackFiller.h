@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "engine/core/math/Point.h"
 #include "game/objects/core/GameObject.h"
+#include "services/util/XmlAttributes.h"
 
 namespace engine::ui {
 class PrimitiveNode;

@@ -1,14 +1,14 @@
 #include "game/elements/scenery/Eyes.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/scenery/SceneryContext.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <algorithm>
 #include <cmath>

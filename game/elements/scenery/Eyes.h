@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
+#include "services/bytes/RandomGenerator.h"
+#include "services/util/XmlAttributes.h"
 
 namespace engine {
 class Sprite;

@@ -1,14 +1,14 @@
 #include "game/elements/scenery/LabelObject.h"
 
-#include "app/util/TextFilter.h"
 #include "engine/scene/primitives/PrimitiveNode.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/SceneryContext.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/util/TextFilter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 #include "game/elements/scenery/SceneryContext.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,14 +1,14 @@
 #include "game/elements/scenery/Toner.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/util/GameTables.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/util/GameTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/world/core/TimeStopOverlay.h"
+#include "services/util/XmlAttributes.h"
 
 namespace engine {
 class LayerColor;

@@ -1,6 +1,6 @@
 #include "game/objects/avatar/AvatarFlightControl.h"
 
-#include "game/objects/base/RandomGenerator.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <algorithm>
 #include <cmath>

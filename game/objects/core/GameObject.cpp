@@ -1,8 +1,8 @@
 #include "game/objects/core/GameObject.h"
 
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cmath>

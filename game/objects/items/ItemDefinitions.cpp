@@ -1,6 +1,6 @@
 #include "game/objects/items/ItemDefinitions.h"
 
-#include "app/gamedata/GameData.h"
+#include "services/gamedata/GameData.h"
 
 #include "platform/JsonText.h"
 

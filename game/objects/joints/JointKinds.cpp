@@ -1,8 +1,8 @@
 #include "game/objects/joints/JointKinds.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,11 +1,11 @@
 #include "game/objects/obstacles/ObstacleDefinition.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
+#include "services/bytes/RandomGenerator.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "engine/core/math/Point.h"
+#include "services/util/XmlAttributes.h"
 
 #include <cstdint>
 #include <functional>

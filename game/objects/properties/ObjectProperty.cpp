@@ -1,8 +1,8 @@
 #include "game/objects/properties/ObjectProperty.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/util/TextFormat.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "services/gamedata/GameData.h"
+#include "services/util/TextFormat.h"
 
 namespace q {
 

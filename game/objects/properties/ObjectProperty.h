@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
+#include "services/util/XmlAttributes.h"
 
 #include <cstdint>
 #include <string>

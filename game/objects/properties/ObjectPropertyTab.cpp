@@ -1,6 +1,6 @@
 #include "game/objects/properties/ObjectPropertyTab.h"
 
-#include "app/gamedata/XmlElements.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "game/objects/properties/PropertyDefinitions.h"
 
-#include "app/gamedata/GameData.h"
+#include "services/gamedata/GameData.h"
 
 namespace q {
 

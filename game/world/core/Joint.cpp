@@ -1,14 +1,14 @@
 #include "game/world/core/Joint.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

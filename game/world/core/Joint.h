@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/util/XmlAttributes.h"
 #include "game/objects/core/GameObject.h"
+#include "services/util/XmlAttributes.h"
 
 #include <optional>
 #include <set>

@@ -1,15 +1,15 @@
 // The reader of the older level format: a format byte, then chunks of a three-letter tag, a
 // version character and an int32 length. The OBJ chunk creates the objects; the per-type chunks
 // then fill them (or, in their early versions, create objects of their own) in a fixed order.
-#include "app/gamedata/DefinitionLookups.h"
 #include "engine/core/base/EngineLog.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/DefinitionLookups.h"
 
 #include <algorithm>
 #include <cctype>

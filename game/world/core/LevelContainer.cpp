@@ -1,11 +1,11 @@
 #include "game/world/core/LevelContainer.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "engine/core/base/EngineLog.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <chrono>
 #include <cstring>

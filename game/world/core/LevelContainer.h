@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,5 @@
 #include "game/world/core/LevelFile.h"
 
-#include "app/gamedata/DefinitionLookups.h"
-#include "game/objects/base/ByteBuffer.h"
-#include "game/objects/base/MurmurHash2.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -11,6 +8,9 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/bytes/MurmurHash2.h"
+#include "services/gamedata/DefinitionLookups.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "game/world/core/LinkRegistry.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/World.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cmath>

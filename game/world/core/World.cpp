@@ -1,7 +1,5 @@
 #include "game/world/core/World.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/Joint.h"
@@ -14,6 +12,8 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <chrono>

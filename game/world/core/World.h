@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/core/math/Point.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/KeyframeCameraPath.h"
@@ -11,6 +10,7 @@
 #include "game/world/core/WorldServices.h"
 #include "game/world/sound/ImpactSounds.h"
 #include "game/world/sound/SoundListener.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <box2d/box2d.h>
 
@@ -707,7 +707,7 @@ public:
     bool m_duplicating = false;
     static inline std::function<void(World&, bool all)> machineryClearing;
 
-    // What the game scene's input layer and HUD read and change (game/scene/screens).
+    // What the game scene's input layer and HUD read and change (play/screens).
     // The input player whose event reached the world last.
     int32_t m_lastInputPlayer = 0;
     // The restart-from-checkpoint hints shown in this run of the program; a manual restart sets

@@ -1,6 +1,6 @@
 // The world's spawned particle effects and their live counts.
-#include "app/particles/ParticleEffectRegistry.h"
 #include "game/world/core/World.h"
+#include "services/particles/ParticleEffectRegistry.h"
 
 bool World::canSpawnEffect(const XmlNode* effect) const {
     ParticleEffectRegistry* registry = ParticleEffectRegistry::instance();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/start/GameSetup.h"
 #include "engine/core/math/Point.h"
+#include "services/start/GameSetup.h"
 
 #include <cstdint>
 #include <functional>

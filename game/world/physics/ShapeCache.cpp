@@ -4,6 +4,7 @@
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
+#include "engine/core/math/BoundingCircle.h"
 #include "engine/core/math/GeometryText.h"
 #include "game/objects/core/PolygonCheck.h"
 
@@ -274,31 +275,5 @@ void ShapeCache::boundingCircle(const std::string& name, bool mirrored, float sc
 }
 
 void boundingCircleOfPoints(const std::vector<b2Vec2>& points, b2Vec2& centre, float& radius) {
-    centre.SetZero();
-    radius = 0.0f;
-    if (points.empty()) {
-        return;
-    }
-    size_t minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (size_t i = 1; i < points.size(); ++i) {
-        minX = points[i].x < points[minX].x ? i : minX;
-        maxX = points[i].x > points[maxX].x ? i : maxX;
-        minY = points[i].y < points[minY].y ? i : minY;
-        maxY = points[i].y > points[maxY].y ? i : maxY;
-    }
-    const float spanX = b2DistanceSquared(points[minX], points[maxX]);
-    const float spanY = b2DistanceSquared(points[minY], points[maxY]);
-    const b2Vec2 a = spanY > spanX ? points[minY] : points[minX];
-    const b2Vec2 b = spanY > spanX ? points[maxY] : points[maxX];
-    centre = 0.5f * (a + b);
-    radius = 0.5f * b2Distance(a, b);
-    for (const b2Vec2& point : points) {
-        const float distance = b2Distance(point, centre);
-        if (distance > radius) {
-            const float grown = 0.5f * (distance + radius);
-            const b2Vec2 towards = (1.0f / distance) * (point - centre);
-            centre += (distance - grown) * towards;
-            radius = grown;
-        }
-    }
+    engine::boundingCircleOfPoints(points, centre, radius);
 }

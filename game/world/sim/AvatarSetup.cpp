@@ -1,14 +1,14 @@
 // What the avatar asks of the level elements and the running world.
 #include "game/world/sim/AvatarSetup.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/particles/ParticleEffectRegistry.h"
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/particles/ParticleEffectRegistry.h"
 
 #include <cstring>
 

@@ -1,6 +1,5 @@
 #include "game/world/sim/GameRegistration.h"
 
-#include "app/util/XmlAttributes.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/machinery/ObjectEmitter.h"
@@ -12,6 +11,7 @@
 #include "game/world/core/World.h"
 #include "game/world/sim/LegacyMotorConversion.h"
 #include "game/world/sim/WorldItems.h"
+#include "services/util/XmlAttributes.h"
 
 #include <algorithm>
 

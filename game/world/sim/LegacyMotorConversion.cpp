@@ -5,10 +5,10 @@
 #include "game/logic/EventSound.h"
 #include "game/logic/ValueSourceInputs.h"
 #include "game/logic/ValueSourceMeasure.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <cstdint>
 

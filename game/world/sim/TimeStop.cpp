@@ -1,12 +1,12 @@
 // The time stop: frozen objects, the sound of stopped time and the tint over the world.
-#include "app/audio/Ambience.h"
-#include "app/audio/SoundEvents.h"
-#include "app/gamedata/GameData.h"
-#include "app/user/DeviceProfile.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/world/core/TimeStopOverlay.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/audio/Ambience.h"
+#include "services/audio/SoundEvents.h"
+#include "services/gamedata/GameData.h"
+#include "services/user/DeviceProfile.h"
 
 #include <algorithm>
 

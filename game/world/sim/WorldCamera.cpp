@@ -1,10 +1,10 @@
 // Camera moves of the level logic and the loading scene, the screen shake and the editor camera's
 // bounds.
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "engine/scene/director/Director.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cmath>

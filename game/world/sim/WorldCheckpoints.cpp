@@ -3,11 +3,11 @@
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <algorithm>
 #include <cmath>

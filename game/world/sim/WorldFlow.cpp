@@ -1,12 +1,12 @@
 // The level flow of a World: the states' entry work and per-frame timers, pausing, the overlays
 // and the world fade.
-#include "app/localisation/Localisation.h"
+#include "engine/core/input/InputEventQueue.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
-#include "engine/core/input/InputEventQueue.h"
 #include "platform/Clock.h"
+#include "services/localisation/Localisation.h"
 
 #include <algorithm>
 #include <cmath>

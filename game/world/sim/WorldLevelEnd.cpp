@@ -1,10 +1,10 @@
 // The end of a level: the finishing tick, the multiplayer round scores, the attempt's record in the
 // save, the missions and the end-of-level achievements, and the ways back to a level selection.
-#include "app/levels/LevelDatabase.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/Players.h"
+#include "services/levels/LevelDatabase.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 // The road from a level number to a running world: the backdrop load, the start of a level to play,
 // the multiplayer start countdown, and a new empty level for the editor.
-#include "app/levels/LevelDatabase.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/files/FileUtils.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/levels/LevelDatabase.h"
 
 #include <optional>
 #include <string>

@@ -1,10 +1,10 @@
 // Whether play runs or an overlay covers it, and the frame-rate bookkeeping.
-#include "app/config/DesktopConfig.h"
-#include "app/start/StartState.h"
 #include "engine/scene/node/Node.h"
 #include "game/world/core/FrameRateMeter.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "services/config/DesktopConfig.h"
+#include "services/start/StartState.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,9 +1,9 @@
 // What the game scene's input layer and HUD ask of the world: players by index, the avatars' ready
 // gesture, the per-object values, the join-screen rule and the next story level of the list.
-#include "app/levels/LevelDatabase.h"
-#include "app/util/XmlAttributes.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/util/XmlAttributes.h"
 
 #include <cstring>
 

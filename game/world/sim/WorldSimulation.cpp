@@ -1,9 +1,4 @@
 // The running simulation of a World: its reset, the per-frame update and the fixed tick.
-#include "app/audio/SoundEvents.h"
-#include "app/config/DesktopConfig.h"
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/obstacles/ConsumableState.h"
@@ -20,6 +15,11 @@
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/WorldItems.h"
 #include "platform/Clock.h"
+#include "services/audio/SoundEvents.h"
+#include "services/config/DesktopConfig.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
 #include <cfloat>

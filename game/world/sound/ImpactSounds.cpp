@@ -1,6 +1,6 @@
 #include "game/world/sound/ImpactSounds.h"
 
-#include "app/gamedata/GameData.h"
+#include "services/gamedata/GameData.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "game/world/sound/SoundListener.h"
 
-#include "app/gamedata/GameData.h"
+#include "services/gamedata/GameData.h"
 
 platform::AudioVector SoundListener::soundListenerPosition(float cameraX, float cameraY) {
     return {cameraX / 64.0f + 7.5f, cameraY / 64.0f + 5.0f, 0.0f};

@@ -1,6 +1,6 @@
 #include "game/world/sound/WorldSoundState.h"
 
-#include "app/gamedata/GameData.h"
+#include "services/gamedata/GameData.h"
 
 void WorldSoundState::apply(GameData& data) const {
     data.pitch = speed;

@@ -3,8 +3,6 @@
 // engine's clock moved by one frame's time per frame, and pictures taken of the X server's screen.
 // Each test runs the program once in a data folder of its own holding a copy of the sample data.
 #include "app/GameMain.h"
-#include "app/config/DesktopConfig.h"
-#include "app/data/DataFileCheck.h"
 #include "app/splash/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
@@ -12,12 +10,14 @@
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
-#include "game/scene/screens/GameHudLayer.h"
-#include "game/scene/screens/GameScene.h"
-#include "game/scene/screens/StandInLayers.h"
 #include "game/world/core/World.h"
 #include "platform/Clock.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/GameScene.h"
+#include "play/screens/StandInLayers.h"
 #include "save/format/SaveFile.h"
+#include "services/config/DesktopConfig.h"
+#include "services/data/DataFileCheck.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 

@@ -13,19 +13,19 @@
 // own files, for measuring a larger data set.
 
 #include "app/GameMain.h"
-#include "app/data/DataFileCheck.h"
-#include "app/digest/Sha512Hasher.h"
 #include "app/splash/SplashScene.h"
 #include "app/splash/StandInScene.h"
-#include "app/start/StartState.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
-#include "tests/support/GoldenImage.h"
 #include "save/format/SaveFile.h"
+#include "services/data/DataFileCheck.h"
+#include "services/digest/Sha512Hasher.h"
+#include "services/start/StartState.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 // Pieces the element tests share: definition documents parsed from text and sprite frames of a
 // given size without a texture.
-#include "app/gamedata/GameDocuments.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <string>
 

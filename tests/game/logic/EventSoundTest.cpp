@@ -1,6 +1,6 @@
 #include "EventTestSupport.h"
 
-#include "app/gamedata/GameDocuments.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <cmath>
 #include <map>

@@ -7,8 +7,8 @@
 #include "game/logic/EventTargets.h"
 #include "game/logic/EventTransforms.h"
 #include "game/logic/EventWorld.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

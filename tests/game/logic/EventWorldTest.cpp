@@ -1,7 +1,7 @@
 #include "EventTestSupport.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "game/objects/items/ItemEffects.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <functional>
 #include <limits>

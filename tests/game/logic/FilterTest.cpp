@@ -1,8 +1,8 @@
 #include "LogicTestSupport.h"
 
 #include "game/logic/Filter.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/items/ItemEffects.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

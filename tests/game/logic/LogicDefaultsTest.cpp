@@ -1,6 +1,6 @@
 #include "LogicTestSupport.h"
 
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tests/support/GameDataFolder.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

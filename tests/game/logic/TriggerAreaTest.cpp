@@ -1,8 +1,8 @@
 #include "LogicTestSupport.h"
 
 #include "game/logic/TriggerArea.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/physics/ContactListener.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ValueSourceTestSupport.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tests/support/GameDataFolder.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "ValueSourceTestSupport.h"
 
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <cmath>
 #include <limits>

@@ -1,8 +1,8 @@
 // The avatar object: copies, body types, form changes, rebuilds and its AVAR record.
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/physics/ContactListener.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tools/common/StandInWorld.h"
 

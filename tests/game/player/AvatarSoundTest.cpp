@@ -1,7 +1,7 @@
 // The avatar's sounds over the recording null mixer: the wing beat and its weak-device variant with
 // the size as parameter, and the exit flight's loop, held from the entry to the pipe until the
 // flight ends or the avatar is reset.
-#include "app/user/DeviceProfile.h"
+#include "services/user/DeviceProfile.h"
 #include "tests/game/player/AvatarTestWorld.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/TempTree.h"

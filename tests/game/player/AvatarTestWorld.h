@@ -1,11 +1,11 @@
 #pragma once
 // A headless world for avatar tests: gameplay settings of its own, a recording fake of the save's
 // clone statistics, and helpers that run the avatar's ticks without the world's simulation.
-#include "app/gamedata/GameDocuments.h"
 #include "game/objects/avatar/AvatarFlightControl.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The twelve item kinds: their draws from the world's generator, the pulse, the clone's blinks,
 // mirroring and the running clock.
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/player/ItemKinds.h"
+#include "services/bytes/RandomGenerator.h"
 #include "tests/game/elements/ElementFixtures.h"
 #include "tests/game/player/ItemTestSupport.h"
 

@@ -1,8 +1,6 @@
 #pragma once
 // A world for the item tests: the twelve item definitions with their graphics, a ball shape of
 // radius 0.25 m for each, players 0 to 4 (0 and 1 active) and stand-in avatars.
-#include "app/gamedata/GameDocuments.h"
-#include "app/particles/ParticleEffectRegistry.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/items/ItemEffects.h"
@@ -12,6 +10,8 @@
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/particles/ParticleEffectRegistry.h"
 #include "tests/support/TempTree.h"
 #include "tools/common/StandInWorld.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/objects/base/MurmurHash2.h"
+#include "services/bytes/MurmurHash2.h"
 
 #include <bit>
 #include <cstdint>

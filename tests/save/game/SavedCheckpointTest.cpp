@@ -1,12 +1,12 @@
 // A level run headless with the real save manager as the world's save: what the world records at a
 // checkpoint reaches the save file.
-#include "app/data/DataFileCheck.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
 #include "save/format/SaveFile.h"
 #include "save/progress/SaveManager.h"
+#include "services/data/DataFileCheck.h"
 #include "tests/support/TempTree.h"
 #include "tools/common/StandInWorld.h"
 

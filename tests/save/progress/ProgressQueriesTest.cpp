@@ -1,8 +1,8 @@
 #include "save/progress/SaveManager.h"
 
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
-#include "app/levels/LevelDatabase.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "save/progress/SaveManager.h"
 
-#include "app/data/DataFileCheck.h"
-#include "app/user/ReplaceUserFile.h"
 #include "platform/MessageBox.h"
+#include "services/data/DataFileCheck.h"
+#include "services/user/ReplaceUserFile.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

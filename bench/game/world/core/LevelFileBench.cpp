@@ -2,10 +2,10 @@
 // compressing and inflating the same payload: how much of a compressed save or load is zlib.
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -5,7 +5,6 @@
 // tick. The families are also timed one at a time (the same level with only that family placed),
 // to tell which kinds weigh most on a tick. The sample data set is read from the build's data
 // folder.
-#include "app/gamedata/GameData.h"
 #include "bench/game/world/sim/BareBox2DSteps.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/forces/BlowVacuum.h"
@@ -25,6 +24,7 @@
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/StandInWorld.h"
 

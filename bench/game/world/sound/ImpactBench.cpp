@@ -5,9 +5,9 @@
 
 #include "game/world/sound/ImpactSounds.h"
 
-#include "app/gamedata/GameData.h"
 #include "engine/core/files/FileUtils.h"
 #include "platform/NullAudioBackend.h"
+#include "services/gamedata/GameData.h"
 #include "tests/support/SoundFixtureFolder.h"
 
 #include <benchmark/benchmark.h>

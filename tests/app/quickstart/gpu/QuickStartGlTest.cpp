@@ -1,18 +1,18 @@
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
 
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
-#include "app/levels/LevelDatabase.h"
 #include "app/quickstart/OnlineContent.h"
 #include "app/quickstart/QuickStart.h"
-#include "app/start/GameSetup.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/start/GameSetup.h"
 
 #include <gtest/gtest.h>
 

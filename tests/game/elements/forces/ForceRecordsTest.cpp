@@ -1,15 +1,15 @@
 // The records of magnets, fans, force objects, gravity changers and time scapes: what each version
 // holds, what a damaged record does, and what a record names.
 #include "game/elements/forces/BlowVacuum.h"
-#include "game/elements/markers/Checkpoint.h"
-#include "game/elements/markers/EndPoint.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/forces/GravityChanger.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/forces/TimeScape.h"
-#include "game/objects/base/ByteBuffer.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelFile.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tests/game/elements/forces/ForcesTestWorld.h"
 #include "tools/common/StandInAvatar.h"
 

@@ -3,7 +3,7 @@
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/forces/Magnet.h"
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tests/game/elements/forces/ForcesTestWorld.h"
 
 #include <cmath>

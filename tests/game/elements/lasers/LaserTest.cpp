@@ -2,8 +2,8 @@
 // world's random generator and time stop, and its LASR record.
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/Portal.h"
-#include "game/objects/base/ByteBuffer.h"
-#include "game/objects/base/RandomGenerator.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/bytes/RandomGenerator.h"
 #include "tests/game/elements/lasers/LasersTestWorld.h"
 
 #include <algorithm>

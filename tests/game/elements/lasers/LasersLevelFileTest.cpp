@@ -5,9 +5,9 @@
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tests/game/elements/lasers/LasersTestWorld.h"
 
 namespace {

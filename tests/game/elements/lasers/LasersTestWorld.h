@@ -3,7 +3,6 @@
 // A headless world for the portals and lasers: the portal shapes (passage, exit zone and rim), the
 // family's classes and hooks installed, a Box2D world, and simple objects of any type with a box or
 // circle body to aim at and send through.
-#include "app/gamedata/GameData.h"
 #include "engine/core/base/PoolManager.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/lasers/LasersRegistration.h"
@@ -14,6 +13,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameData.h"
 #include "tests/support/GameDataFolder.h"
 
 #include <box2d/box2d.h>

@@ -2,9 +2,9 @@
 // the one-way rim, switching, flashing, pairing and removal in the world's list, and the PORT
 // record.
 #include "game/elements/lasers/Portal.h"
-#include "game/objects/base/ByteBuffer.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/world/physics/ContactListener.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/bytes/RandomGenerator.h"
 #include "tests/game/elements/lasers/LasersTestWorld.h"
 
 #include <cmath>

@@ -1,13 +1,13 @@
-#include "app/gamedata/GameDocuments.h"
 #include "game/logic/EventSound.h"
 #include "game/logic/LogicObject.h"
 #include "game/logic/ValueSourceInputs.h"
 #include "game/logic/ValueSourceMeasure.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/sim/GameRegistration.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tests/game/elements/obstacles/ObstacleTestWorld.h"
 
 #include <gtest/gtest.h>

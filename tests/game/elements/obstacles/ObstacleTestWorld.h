@@ -2,14 +2,14 @@
 // A headless world for the obstacle tests: a small "obstacles.xml" and body list of their own, the
 // game clock in the test's hand, sounds recorded instead of played, launched obstacles kept by the
 // fixture, and contact records made up on the spot.
-#include "app/gamedata/GameData.h"
-#include "app/gamedata/GameDocuments.h"
-#include "app/gamedata/XmlElements.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
 #include "tests/game/elements/ElementFixtures.h"
 #include "tools/common/StandInAvatar.h"
 

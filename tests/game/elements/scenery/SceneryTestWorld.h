@@ -4,21 +4,21 @@
 // a background.xml, tools.xml and eyes.xml of the scenery's own, three sprite frames of a texture
 // that is never uploaded, the label's font, the scenery classes in the object factory, and a
 // render layer that records what is filed with it.
-#include "app/gamedata/GameData.h"
-#include "app/user/DeviceProfile.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Texture2D.h"
 #include "game/elements/scenery/SceneryRegistration.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/user/DeviceProfile.h"
 #include "tests/support/GameDataFolder.h"
 
 #include <gtest/gtest.h>

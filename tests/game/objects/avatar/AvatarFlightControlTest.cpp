@@ -1,5 +1,5 @@
 #include "game/objects/avatar/AvatarFlightControl.h"
-#include "game/objects/base/RandomGenerator.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "game/objects/components/ObjectComponents.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectHost.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "game/objects/core/GameObject.h"
-#include "game/objects/base/ByteBuffer.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "game/objects/joints/JointKinds.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include "tests/support/GameDataFolder.h"
 

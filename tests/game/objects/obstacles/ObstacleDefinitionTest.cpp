@@ -1,8 +1,8 @@
-#include "game/objects/obstacles/ObstacleDefinition.h"
-#include "app/gamedata/GameData.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/objects/core/GameObject.h"
+#include "game/objects/obstacles/ObstacleDefinition.h"
+#include "services/bytes/RandomGenerator.h"
+#include "services/gamedata/GameData.h"
 
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>

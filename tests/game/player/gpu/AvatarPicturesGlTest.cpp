@@ -2,7 +2,6 @@
 // sprite it is given to a plain scene.
 #include "tests/support/SceneGlTest.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Scene.h"
@@ -12,6 +11,7 @@
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <array>
 #include <cmath>

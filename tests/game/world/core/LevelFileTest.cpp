@@ -1,11 +1,11 @@
 #include "LevelTestWorld.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "engine/core/base/EngineLog.h"
-#include "game/objects/base/MurmurHash2.h"
-#include "game/objects/base/RandomGenerator.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/ObjectGroup.h"
+#include "services/bytes/MurmurHash2.h"
+#include "services/bytes/RandomGenerator.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <cstring>
 #include <functional>

@@ -3,9 +3,9 @@
 #include "LegacyLevelBuilder.h"
 #include "LevelTestWorld.h"
 
-#include "app/gamedata/GameDocuments.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LinkRegistry.h"
+#include "services/gamedata/GameDocuments.h"
 
 #include <algorithm>
 #include <cstring>

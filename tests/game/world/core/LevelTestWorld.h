@@ -2,12 +2,12 @@
 
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // The level logic's button trigger in a running world: pressed by a falling box, re-armed by the
 // world's restart, and left running by the world's time stop.
-#include "app/gamedata/GameData.h"
 #include "game/logic/Event.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/TriggerButton.h"
@@ -9,6 +8,7 @@
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameData.h"
 #include "tests/support/GameDataFolder.h"
 #include "tools/common/StandInWorld.h"
 

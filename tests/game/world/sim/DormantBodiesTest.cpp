@@ -4,13 +4,13 @@
 // objects keep their bodies, a body once made stays, and every reset parks anew, so that an
 // attempt plays the same after any number of resets and the level file does not change.
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tools/common/SampleBlock.h"
 #include "tools/common/StandInWorld.h"
 

@@ -1,4 +1,3 @@
-#include "app/util/XmlAttributes.h"
 #include "engine/core/base/PoolManager.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -18,6 +17,7 @@
 #include "game/world/core/WorldServices.h"
 #include "game/world/sim/GamePropertyFacts.h"
 #include "platform/Clock.h"
+#include "services/util/XmlAttributes.h"
 
 #include <gtest/gtest.h>
 #include <rapidxml/rapidxml.hpp>

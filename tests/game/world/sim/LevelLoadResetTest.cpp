@@ -3,7 +3,6 @@
 // would stop on.
 #include "engine/core/base/EngineLog.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -13,6 +12,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/WorldSimulationSetup.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
 #include "tools/common/SampleBlock.h"
 #include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"

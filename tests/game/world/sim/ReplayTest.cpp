@@ -1,11 +1,11 @@
 // A recorded attempt, replayed, passes through the same states tick by tick: the qsim state hash
 // of every frame of the replay equals the recording's.
-#include "game/objects/base/RandomGenerator.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 #include "platform/Clock.h"
+#include "services/bytes/RandomGenerator.h"
 #include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"
 #include "tools/common/StateHash.h"

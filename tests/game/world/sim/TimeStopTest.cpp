@@ -1,5 +1,3 @@
-#include "app/gamedata/GameData.h"
-#include "app/util/GameTables.h"
 #include "engine/scene/node/LayerColor.h"
 #include "game/elements/scenery/Toner.h"
 #include "game/world/core/TimeStopOverlay.h"
@@ -7,6 +5,8 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameData.h"
+#include "services/util/GameTables.h"
 #include "tests/support/GameDataFolder.h"
 #include "tools/common/StandInWorld.h"
 

@@ -1,8 +1,8 @@
-#include "app/gamedata/GameDocuments.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"
 

@@ -1,11 +1,11 @@
 // What the world keeps for an attempt beside its objects: the power-up effects, the impacts that
 // wait for their sounds and the sound listener at the camera.
-#include "app/gamedata/GameDocuments.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SoundFixtureFolder.h"
 #include "tools/common/StandInWorld.h"

@@ -2,17 +2,17 @@
 // multiplayer countdown, the co-op countdown rule and a new empty editor level; each with the way it
 // fails when the level cannot be read.
 #include "FlowFakes.h"
-#include "app/levels/LevelDatabase.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/levels/LevelDatabase.h"
 
 #include <gtest/gtest.h>
 

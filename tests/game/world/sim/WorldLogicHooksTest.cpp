@@ -1,4 +1,3 @@
-#include "app/gamedata/GameData.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/logic/SignalNetwork.h"
@@ -7,6 +6,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameData.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>

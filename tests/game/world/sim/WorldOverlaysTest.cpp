@@ -1,11 +1,11 @@
-#include "app/config/DesktopConfig.h"
-#include "app/start/StartState.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/node/Node.h"
 #include "game/world/core/FrameRateMeter.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
+#include "services/config/DesktopConfig.h"
+#include "services/start/StartState.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>

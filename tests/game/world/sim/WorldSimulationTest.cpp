@@ -1,4 +1,3 @@
-#include "app/gamedata/GameDocuments.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/world/core/LevelContainer.h"
@@ -6,6 +5,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/TempTree.h"
 
-#include "app/config/DesktopConfig.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/gl/GL.h"
@@ -16,6 +15,7 @@
 #include "platform/Event.h"
 #include "platform/Window.h"
 #include "platform/WindowSystem.h"
+#include "services/config/DesktopConfig.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

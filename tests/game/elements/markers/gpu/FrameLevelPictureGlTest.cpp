@@ -4,7 +4,6 @@
 // drawn through a small render layer that adds every node to a plain scene.
 #include "tests/support/SceneGlTest.h"
 
-#include "app/gamedata/GameData.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/Scene.h"
@@ -15,13 +14,14 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/EndPoint.h"
-#include "game/objects/base/ByteBuffer.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
 #include "tests/support/GoldenImage.h"
 
 #include <fstream>

@@ -1,0 +1,282 @@
+#include "play/screens/GameInputLayer.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/scene/director/Director.h"
+#include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
+#include "services/start/StartState.h"
+
+#include <algorithm>
+
+std::array<int32_t, 4> inputPlayerMap = {-1, -1, -1, -1};
+
+namespace {
+
+// Input table slots: five groups of three (fly, left, right, up, down).
+constexpr int32_t kFlyAnalogue = InputRecorder::Action * 3 + 1;
+constexpr int32_t kFlyButton = InputRecorder::Action * 3 + 2;
+constexpr int32_t buttonSlot(int32_t group) { return group * 3; }
+constexpr int32_t stickSlot(int32_t group) { return group * 3 + 1; }
+
+// The levels whose restart button does nothing before their first checkpoint.
+constexpr int32_t kRestartGuardedLevels[] = {71,   266,  379,  467,  496,  1530, 1531, 1532,
+                                             1533, 1547, 1732, 1740, 1756, 1776, 1786, 1798};
+
+double inputNowMs() {
+    return static_cast<double>(World::nowMs());
+}
+
+} // namespace
+
+GameInputLayer* GameInputLayer::create(World* world) {
+    return engine::initAndAutorelease(new GameInputLayer, [&](GameInputLayer* l) { return l->initWithWorld(world); });
+}
+
+bool GameInputLayer::initWithWorld(World* world) {
+    if (!Layer::init() || !world) {
+        return false;
+    }
+    m_world = world;
+    // On a screen taller than 16:9 the layer covers the 16:9 band.
+    if (extraDesignHeight > 0.0f) {
+        const engine::Size window = engine::engineWindowSize();
+        setPosition(engine::Point(0.0f, extraDesignHeight * 0.5f));
+        setContentSize(engine::Size(window.width, window.height - extraDesignHeight));
+    }
+    setKeypadEnabled(true);
+    if (!world->m_levelInfo || world->m_levelInfo->mode == 0) {
+        inputPlayerMap.fill(0);
+    }
+    return true;
+}
+
+void GameInputLayer::resetInput() {
+    m_lastFlyPressTime = -1.0;
+    if (m_world) {
+        m_world->inputRecorder().clearInputs();
+    }
+}
+
+bool GameInputLayer::multiplayerOrCoop() const {
+    return m_world->m_levelInfo && (m_world->m_levelInfo->mode == 1 || m_world->m_levelInfo->mode == 2);
+}
+
+int32_t GameInputLayer::columnFor(int player) const {
+    if (!m_world || m_world->hasAnyOverlay()) {
+        return -1;
+    }
+    if (player < 0 || player > 3) {
+        return -1;
+    }
+    Player* target = m_world->playerByIndex(inputPlayerMap[static_cast<size_t>(player)]);
+    if (!target) {
+        return -1;
+    }
+    const int32_t column = m_world->indexOfPlayer(target);
+    if (column < 0 || column >= InputRecorder::maxPlayers) {
+        return -1;
+    }
+    // Events of a player that has a device assigned are dropped. Every player of this game is on
+    // no device (-1), so nothing is lost; should devices ever be assigned, this rule reads
+    // backwards and wants looking at.
+    if (target->deviceId != -1) {
+        return -1;
+    }
+    m_world->m_lastInputPlayer = player;
+    return column;
+}
+
+void GameInputLayer::setMood(int32_t column, int32_t mood, float effort) {
+    if (!World::setAvatarMood || column >= static_cast<int32_t>(m_world->m_players.size())) {
+        return;
+    }
+    Player& player = m_world->m_players[static_cast<size_t>(column)];
+    if (!player.avatars.empty()) {
+        World::setAvatarMood(player.avatars.front(), mood, effort);
+    }
+}
+
+void GameInputLayer::onSystemKey(int code) {
+    if (code == 1 && m_world && !m_world->hasAnyOverlay()) {
+        requestPause();
+    }
+}
+
+void GameInputLayer::onButtonDown(int player, int button) {
+    const int32_t column = columnFor(player);
+    if (column < 0) {
+        return;
+    }
+    InputRecorder& inputs = m_world->inputRecorder();
+    const int32_t state = m_world->m_state;
+    switch (button) {
+    case 0:
+        inputs.input(buttonSlot(InputRecorder::Up), column) = 1.0f;
+        return;
+    case 1:
+        inputs.input(buttonSlot(InputRecorder::Down), column) = 1.0f;
+        return;
+    case 2:
+        inputs.input(buttonSlot(InputRecorder::Left), column) = 1.0f;
+        return;
+    case 3:
+        inputs.input(buttonSlot(InputRecorder::Right), column) = 1.0f;
+        return;
+    case game_buttons::kRestart:
+        restart();
+        return;
+    default:
+        break;
+    }
+    if (game_buttons::isPause(button)) {
+        requestPause();
+        return;
+    }
+    if (!game_buttons::isFly(button)) {
+        return;
+    }
+    onPlayerActivity();
+    inputs.input(kFlyButton, column) = 1.0f;
+    const int32_t mode = m_world->m_levelInfo ? m_world->m_levelInfo->mode : 0;
+    if ((mode == 1 || (mode == 2 && m_world->m_countdown > 0.0f)) && !m_world->m_replay &&
+        !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+        setMood(column, 4, 1.0f);
+    }
+    const double now = inputNowMs();
+    if (now - m_lastFlyPressTime > 1000.0) {
+        m_world->m_stuckCounter = 0;
+    }
+    m_lastFlyPressTime = now;
+}
+
+void GameInputLayer::onButtonUp(int player, int button) {
+    const int32_t column = columnFor(player);
+    if (column < 0) {
+        return;
+    }
+    InputRecorder& inputs = m_world->inputRecorder();
+    switch (button) {
+    case 0:
+        inputs.input(buttonSlot(InputRecorder::Up), column) = 0.0f;
+        return;
+    case 1:
+        inputs.input(buttonSlot(InputRecorder::Down), column) = 0.0f;
+        return;
+    case 2:
+        inputs.input(buttonSlot(InputRecorder::Left), column) = 0.0f;
+        return;
+    case 3:
+        inputs.input(buttonSlot(InputRecorder::Right), column) = 0.0f;
+        return;
+    default:
+        break;
+    }
+    if (!game_buttons::isFly(button)) {
+        return;
+    }
+    inputs.input(kFlyButton, column) = 0.0f;
+    const int32_t state = m_world->m_state;
+    if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+        setMood(column, 0, 0.0f);
+    }
+    if (m_lastFlyPressTime >= 0.0 && inputNowMs() - m_lastFlyPressTime < 250.0) {
+        m_world->countStuckAndHint(true);
+    }
+}
+
+void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
+    const int32_t column = columnFor(player);
+    if (column < 0) {
+        return;
+    }
+    InputRecorder& inputs = m_world->inputRecorder();
+    auto raise = [&](int32_t slot, float value) {
+        float& source = inputs.input(slot, column);
+        source = std::max(source, std::max(value, 0.0f));
+    };
+    if (axis == 8 || axis == 9) {
+        if (x > 0.1f) {
+            onPlayerActivity();
+        }
+        raise(kFlyAnalogue, x);
+        const int32_t state = m_world->m_state;
+        if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
+            if (x < 0.1f) {
+                setMood(column, 0, 0.0f);
+            } else {
+                setMood(column, 4, x);
+            }
+        }
+        return;
+    }
+    if (axis == 10 || axis == 11) {
+        if (x > 0.0f) {
+            raise(stickSlot(InputRecorder::Right), x);
+        } else if (x < 0.0f) {
+            raise(stickSlot(InputRecorder::Left), -x);
+        }
+        if (y < 0.0f) {
+            raise(stickSlot(InputRecorder::Up), -y);
+        } else if (y > 0.0f) {
+            raise(stickSlot(InputRecorder::Down), y);
+        }
+    }
+}
+
+void GameInputLayer::restart() {
+    World& world = *m_world;
+    const int32_t state = world.m_state;
+    const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
+    if (world.m_replay || state == 9 || state == 10 || state == 11 || mode == 1 || world.m_skipInProgress) {
+        return;
+    }
+    const int32_t level = world.levelId();
+    if (world.m_checkpointIndex == 0 &&
+        std::find(std::begin(kRestartGuardedLevels), std::end(kRestartGuardedLevels), level) !=
+            std::end(kRestartGuardedLevels)) {
+        return;
+    }
+    if (world.canRestartFromCheckpoint()) {
+        world.restartFromCheckpoint();
+    } else if (world.m_checkpointIndex == 0 && world.m_tick != 0) {
+        world.restartLevel();
+    } else {
+        return;
+    }
+    World::restartHintCount = 100;
+}
+
+void GameInputLayer::requestPause() {
+    World& world = *m_world;
+    const int32_t state = world.m_state;
+    if (world.m_replay || state == 10 || state == 11 || state == 12 || world.m_skipInProgress) {
+        return;
+    }
+    if (state == 3) {
+        if (world.m_editor && WorldServices::editorMode && WorldServices::editorMode() == 4) {
+            return;
+        }
+        world.beginPauseTransition(true);
+        return;
+    }
+    world.setPausedWithMenu(true);
+}
+
+void GameInputLayer::onPlayerActivity() {
+    World& world = *m_world;
+    const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
+    const bool resultShown = world.m_scene && world.m_scene->findChildByTag(5);
+    if (!(mode == 1 && !world.m_editor)) {
+        if (world.m_state == 2 && world.m_countdown <= 0.0f && !world.hasBlockingMenu() && !resultShown &&
+            !world.m_replay) {
+            world.setState(3);
+        }
+    }
+    if (world.m_replay || mode == 1 || (mode == 2 && world.m_checkpointIndex == 0)) {
+        if (world.m_state == 2 && !world.hasBlockingMenu() && world.m_countdown >= 3.0f && !resultShown) {
+            world.m_countdown = 0.0f;
+            world.resetAvatarMoods();
+        }
+    }
+}

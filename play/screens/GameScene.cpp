@@ -1,0 +1,238 @@
+#include "play/screens/GameScene.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/InputKeyBindings.h"
+#include "engine/core/input/KeypadDispatcher.h"
+#include "engine/core/input/MouseInUse.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/world/core/World.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/GameInputLayer.h"
+#include "play/screens/StandInLayers.h"
+#include "services/config/DesktopConfig.h"
+#include "services/gamedata/GameData.h"
+
+namespace {
+
+constexpr int32_t kEscapeKey = 41;
+constexpr int32_t kRestartAction = 21;
+
+void setCursorVisible(bool visible) {
+    if (engine::EGLView* view = engine::EGLView::instance()) {
+        view->setCursorVisible(visible);
+    }
+}
+
+void setStickButtons(bool enabled) {
+    if (engine::KeypadDispatcher* dispatcher = engine::Director::instance()->getKeypadDispatcher()) {
+        dispatcher->stickButtonsEnabled = enabled;
+    }
+}
+
+} // namespace
+
+GameScene* GameScene::create(World* world) {
+    return engine::initAndAutorelease(new GameScene, [&](GameScene* s) { return s->initWithWorld(world); });
+}
+
+bool GameScene::initWithWorld(World* world) {
+    if (!Scene::init() || !world) {
+        return false;
+    }
+    m_renderLayer = dynamic_cast<WorldRenderLayer*>(world->m_renderLayer);
+    if (!m_renderLayer) {
+        return false;
+    }
+    m_world = world;
+    world->m_scene = this;
+    world->m_screens = this;
+    // A level started for play never runs as an editor run, even when the world was last the
+    // editor's.
+    world->m_editor = false;
+    GameInputLayer* input = GameInputLayer::create(world);
+    GameHudLayer* hud = GameHudLayer::create(world, nullptr);
+    if (!input || !hud) {
+        return false;
+    }
+    world->m_hud = hud;
+    addChildWithZAndTag(m_renderLayer, 0, 8);
+    addChildWithZAndTag(input, 1, TagInputLayer);
+    addChildWithZAndTag(hud, 2, TagHud);
+    scheduleUpdate();
+    return true;
+}
+
+GameScene::~GameScene() {
+    // The world goes first, while the render layer its objects draw into is still a child; it no
+    // longer reaches this scene or its HUD.
+    if (m_world && m_world->m_scene == this) {
+        m_world->m_scene = nullptr;
+        m_world->m_screens = nullptr;
+        m_world->m_hud = nullptr;
+    }
+    m_ownedWorld.reset();
+}
+
+void GameScene::adoptWorld(std::unique_ptr<World> world) {
+    m_ownedWorld = std::move(world);
+}
+
+void GameScene::onEnter() {
+    m_bindingMode = 2;
+    Scene::onEnter();
+}
+
+void GameScene::onExit() {
+    if (auto* input = dynamic_cast<GameInputLayer*>(findChildByTag(TagInputLayer))) {
+        input->resetInput();
+    }
+    Scene::onExit();
+}
+
+void GameScene::update(float dt) {
+    applyBindings();
+    updateWorld(dt);
+    syncCamera();
+    if (GameData* data = GameData::instance()) {
+        data->updateSound();
+    }
+}
+
+void GameScene::applyBindings() {
+    World& world = *m_world;
+    const bool menuMode = world.hasModalOverlay() || world.m_replay;
+    DesktopConfig* config = DesktopConfig::instance();
+    if (menuMode) {
+        setCursorVisible(*engine::mouseInUseFlag());
+        setStickButtons(true);
+        if (m_bindingMode != 1) {
+            config->unbindAllActions();
+            DesktopConfig::bindMenuKeys();
+            m_bindingMode = 1;
+        }
+        return;
+    }
+    setCursorVisible(false);
+    setStickButtons(false);
+    if (m_bindingMode == 0) {
+        return;
+    }
+    config->bindPlayerKeys();
+    int32_t restartKey = 0;
+    const bool hasRestartKey = config->keyCodeForAction(kRestartAction, restartKey);
+    engine::bindInputKey(kEscapeKey, 0, engine::InputEvent::kController, 5);
+    if (hasRestartKey) {
+        engine::bindInputKey(restartKey, 0, engine::InputEvent::kController, 6);
+    }
+    const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
+    if ((mode == 1 || mode == 2) && !world.m_activePlayers.empty()) {
+        // A key has one binding: these replace the ones for player 0.
+        const int32_t first = world.m_activePlayers.front()->index;
+        engine::bindInputKey(kEscapeKey, first, engine::InputEvent::kController, 5);
+        if (hasRestartKey) {
+            engine::bindInputKey(restartKey, first, engine::InputEvent::kController, 6);
+        }
+    }
+    m_bindingMode = 0;
+}
+
+void GameScene::updateWorld(float dt) {
+    // The render state rebuilds the game's shaders when the GL context changed under them.
+    if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
+        g_worldRenderState->shaderGeneration = g_glContextGeneration;
+        loadGameShaders();
+    }
+    m_world->update(dt);
+}
+
+void GameScene::syncCamera() {
+    m_camera.x = m_world->m_cameraPointX;
+    m_camera.y = m_world->m_cameraPointY;
+    m_camera.rotation = 0.0f;
+    m_renderLayer->syncWithCamera(m_camera);
+}
+
+bool GameScene::hasChild(int32_t tag) const {
+    return findChildByTag(tag) != nullptr;
+}
+
+void GameScene::removeChild(int32_t tag) {
+    removeChildByTagWithCleanup(tag, true);
+}
+
+void GameScene::showSkipCheckpointPopup() {
+    if (!hasChild(TagSkipCheckpointPopup)) {
+        if (StandInOverlay* popup = StandInOverlay::create("SkipCheckpointPopup")) {
+            addChildWithZAndTag(popup, 3, TagSkipCheckpointPopup);
+        }
+    }
+}
+
+void GameScene::showPauseMenu() {
+    if (!hasChild(TagPauseMenu)) {
+        if (PauseMenuLayer* menu = PauseMenuLayer::create(m_world)) {
+            addChildWithZAndTag(menu, 10, TagPauseMenu);
+        }
+    }
+}
+
+void GameScene::showMissionBrief(bool) {
+    if (!hasChild(TagMissionBrief)) {
+        if (StandInOverlay* brief = StandInOverlay::create("MissionBriefLayer")) {
+            addChildWithZAndTag(brief, 3, TagMissionBrief);
+        }
+    }
+}
+
+bool GameScene::showResultLayer(bool) {
+    if (hasChild(TagResultLayer)) {
+        return true;
+    }
+    StandInOverlay* result = StandInOverlay::create("LevelResultLayer");
+    if (!result) {
+        return false;
+    }
+    addChildWithZAndTag(result, 3, TagResultLayer);
+    return true;
+}
+
+void GameScene::setResultOpacity(int32_t opacity) {
+    if (auto* result = dynamic_cast<StandInOverlay*>(findChildByTag(TagResultLayer))) {
+        result->setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0, 255) * 160 / 255));
+    }
+}
+
+void GameScene::goToMainMenu() {
+    if (m_leaving || !GameSceneServices::mainMenuScene) {
+        return;
+    }
+    if (engine::Scene* menu = GameSceneServices::mainMenuScene()) {
+        m_leaving = true;
+        engine::Director::instance()->replaceScene(
+            engine::TransitionFade::createWithColor(1.0f, menu, engine::Color3B{0, 0, 0}));
+    }
+}
+
+void GameScene::goToLevelList(int32_t target, int32_t, int32_t, const GameSetup&) {
+    // The level lists come with the front-end menus; until then the main menu stands in for them.
+    engine::engineLog("GameScene: level list %d is not built yet; going to the main menu.", target);
+    goToMainMenu();
+}
+
+void GameScene::goToLoadingTarget(int32_t target, const GameSetup&) {
+    engine::engineLog("GameScene: loading target %d is not built yet; going to the main menu.", target);
+    goToMainMenu();
+}
+
+bool GameScene::loadRoundLevel(int32_t) {
+    return false;
+}
+
+bool GameScene::onlineLevelFileExists(int32_t) const {
+    return false;
+}

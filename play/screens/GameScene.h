@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/scene/node/Scene.h"
+#include "game/world/core/WorldServices.h"
+#include "play/render/WorldRenderState.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class World;
+class WorldRenderLayer;
+
+// The scenes the game scene leaves for; installed by the program (the main menu and the credits
+// come with their screens). Without one the game scene stays where it is.
+struct GameSceneServices {
+    static inline std::function<engine::Scene*()> mainMenuScene;
+    static inline std::function<engine::Scene*()> creditsScene;
+
+    static void clear() {
+        mainMenuScene = nullptr;
+        creditsScene = nullptr;
+    }
+};
+
+// The notifications some front-end screens listen for; nothing raises them yet.
+class SceneEventListener {
+public:
+    virtual ~SceneEventListener() = default;
+    virtual void onSceneEvent0(int32_t) {}
+    virtual void onSceneEvent1(int32_t) {}
+    virtual void onSceneEvent2(int32_t) {}
+    virtual void onSceneEvent3(int32_t) {}
+    virtual void onSceneEvent4(int32_t) {}
+    virtual void onSceneEvent5(int32_t) {}
+};
+
+// The scene a level is played in. It shows one World through its render layer (z 0, tag 8), the
+// GameInputLayer (z 1, tag 1) and the GameHudLayer (z 2, tag 2), and opens the world's overlays as
+// its children by their tags. Once a frame it applies the play or menu key bindings when the mode
+// changed (a menu overlay or a replay means menu mode), runs the world's update, makes the render
+// layer follow the camera and updates the sound.
+//
+// The world is created and loaded before the scene. The scene may own it (adoptWorld): it is then
+// destroyed with the scene, before the render layer it draws into.
+class GameScene : public engine::Scene, public SceneEventListener, public WorldScreens {
+public:
+    // The world's render layer must be a WorldRenderLayer.
+    static GameScene* create(World* world);
+    ~GameScene() override;
+
+    void adoptWorld(std::unique_ptr<World> world);
+    World* getWorld() const { return m_world; }
+    // 0 play bindings, 1 menu bindings, 2 none applied since the scene was entered.
+    int32_t bindingMode() const { return m_bindingMode; }
+
+    void onEnter() override;
+    void onExit() override;
+    void update(float dt) override;
+
+    // The steps of a frame, for measuring them one by one.
+    void applyBindings();
+    void updateWorld(float dt);
+    void syncCamera();
+
+    // WorldScreens
+    bool hasChild(int32_t tag) const override;
+    void removeChild(int32_t tag) override;
+    void showSkipCheckpointPopup() override;
+    void showPauseMenu() override;
+    void showMissionBrief(bool autoShown) override;
+    bool showResultLayer(bool fromLevelEnd) override;
+    void setResultOpacity(int32_t opacity) override;
+    void goToMainMenu() override;
+    void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) override;
+    void goToLoadingTarget(int32_t target, const GameSetup& setup) override;
+    bool loadRoundLevel(int32_t levelId) override;
+    bool onlineLevelFileExists(int32_t levelId) const override;
+
+private:
+    bool initWithWorld(World* world);
+
+    World* m_world = nullptr;
+    std::unique_ptr<World> m_ownedWorld;
+    WorldRenderLayer* m_renderLayer = nullptr;
+    int32_t m_bindingMode = 2;
+    // The render layer keeps a pointer to the camera record it was given.
+    WorldCamera m_camera;
+    bool m_leaving = false;
+};

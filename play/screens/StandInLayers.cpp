@@ -1,0 +1,62 @@
+#include "play/screens/StandInLayers.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "game/world/core/World.h"
+#include "services/localisation/Localisation.h"
+
+StandInOverlay* StandInOverlay::create(const std::string& name) {
+    return engine::initAndAutorelease(new StandInOverlay, [&](StandInOverlay* o) { return o->initWithName(name); });
+}
+
+bool StandInOverlay::initWithName(const std::string& name) {
+    if (!LayerColor::init()) {
+        return false;
+    }
+    m_name = name;
+    setColor(engine::Color3B{0, 0, 0});
+    setOpacity(160);
+    const engine::Size size = engine::engineWindowSize();
+    if (engine::LabelBMFont* label = engine::LabelBMFont::create(name, localizedFontFile())) {
+        label->setAnchorPoint(engine::Point(0.5f, 0.5f));
+        label->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
+        addChild(label);
+    }
+    engine::engineLog("%s: this screen is not built yet; a stand-in shows its name.", name.c_str());
+    return true;
+}
+
+PauseMenuLayer* PauseMenuLayer::create(World* world) {
+    return engine::initAndAutorelease(new PauseMenuLayer, [&](PauseMenuLayer* layer) {
+        if (!layer->initWithName("PauseMenuLayer")) {
+            return false;
+        }
+        layer->m_world = world;
+        layer->setKeypadEnabled(true);
+        return true;
+    });
+}
+
+void PauseMenuLayer::resume(engine::Object*) {
+    if (m_world) {
+        m_world->setPausedWithMenu(false);
+    }
+    // Last: leaving the scene may release this layer.
+    if (getParent()) {
+        removeFromParentWithCleanup(true);
+    }
+}
+
+void PauseMenuLayer::onSystemKey(int code) {
+    if (code == 1) {
+        resume(this);
+    }
+}
+
+void PauseMenuLayer::onButtonDown(int, int button) {
+    if (button == 5) {
+        resume(this);
+    }
+}

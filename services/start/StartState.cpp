@@ -1,0 +1,52 @@
+#include "services/start/StartState.h"
+
+#include <chrono>
+
+bool launchFinished = false;
+int32_t platformResolutionClass = 0;
+int32_t bloomEnabled = 0;
+int32_t resolutionKind = 0;
+float screenAspect = 0.0f;
+float extraDesignHeight = 0.0f;
+bool soundSuspended = false;
+int32_t suspendedAmbienceTime = -1;
+bool suspendedAmbienceVariant = false;
+double startupEntryTime = 0.0;
+
+namespace {
+StartSave* installedSave = nullptr;
+} // namespace
+
+StartSave& startSave() {
+    static StartSave builtIn;
+    return installedSave ? *installedSave : builtIn;
+}
+
+void setStartSave(StartSave* save) {
+    installedSave = save;
+}
+
+std::vector<StartupStep>& startupSteps() {
+    static std::vector<StartupStep> steps;
+    return steps;
+}
+
+double startupClockMilliseconds() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void resetStartState() {
+    launchFinished = false;
+    platformResolutionClass = 0;
+    bloomEnabled = 0;
+    resolutionKind = 0;
+    screenAspect = 0.0f;
+    extraDesignHeight = 0.0f;
+    soundSuspended = false;
+    suspendedAmbienceTime = -1;
+    suspendedAmbienceVariant = false;
+    installedSave = nullptr;
+    startupEntryTime = 0.0;
+    startupSteps().clear();
+}

@@ -1,0 +1,38 @@
+#include "services/config/ServiceConfig.h"
+
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ServiceConfigTest, WithoutAFileNothingIsContacted) {
+    TempTree tree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    const ServiceConfig config = loadServiceConfig();
+    for (const std::string& host : {config.levelServiceHost, config.staticHost, config.probeHost})
+        EXPECT_TRUE(host.ends_with(".invalid")) << host;
+    EXPECT_EQ(config.transport.caFile, "");
+    EXPECT_TRUE(config.transport.connectTo.empty());
+}
+
+TEST(ServiceConfigTest, TheFileNamesHostsTheCaAndConnectToEntries) {
+    TempTree tree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    tree.write("xdg/Quillow/services.ini", "[services]\n"
+                                           "level_service = levels.test\n"
+                                           "ca_file = /tmp/ca.pem\n"
+                                           "connect_to = levels.test:443:127.0.0.1:4443  static.test:443:127.0.0.1:4443\n"
+                                           "[other]\nstatic = ignored\n");
+    const ServiceConfig config = loadServiceConfig();
+    EXPECT_EQ(config.levelServiceHost, "levels.test");
+    EXPECT_TRUE(config.staticHost.ends_with(".invalid"));
+    EXPECT_EQ(config.transport.caFile, "/tmp/ca.pem");
+    EXPECT_EQ(config.transport.connectTo,
+              (std::vector<std::string>{"levels.test:443:127.0.0.1:4443", "static.test:443:127.0.0.1:4443"}));
+
+    // A file that does not parse is no configuration.
+    EXPECT_TRUE(parseServiceConfig("[services\nlevel_service = levels.test\n").levelServiceHost.ends_with(".invalid"));
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#include "services/data/LeaderboardTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LeaderboardTableTest, SlotsAroundTheEmptyOne) {
+    EXPECT_EQ(leaderboardTable(28).name, ""); // cleared until the launch fills the table
+    buildLeaderboardTable();
+    struct Case {
+        int slot;
+        int number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, 0, "clones_saved_total_new"},
+        {26, 26, "best_time_level_pack_3"},
+        {27, 0, ""},
+        {28, 27, "best_time_total_coop"},
+        {33, 32, "clones_saved_total_editor"},
+        {34, 0, ""}, // outside the table
+        {-1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(leaderboardTable(c.slot).number, c.number) << c.slot;
+        EXPECT_EQ(leaderboardTable(c.slot).name, c.name) << c.slot;
+        EXPECT_EQ(leaderboardTable(c.slot).platformIdentifier, "") << c.slot;
+    }
+}
+
+} // namespace

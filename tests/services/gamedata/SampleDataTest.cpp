@@ -1,0 +1,101 @@
+// The sample data set that the game ships (data/Resources) loads cleanly and is complete: every
+// property id, every theme, and an English text for every name the definitions use.
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
+#include "services/util/GameFiles.h"
+#include "tests/support/GameDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kSampleFolder = std::string(QUILLOW_FIXTURES) + "/../../data/Resources";
+
+class SampleDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetLocalizations();
+        ASSERT_TRUE(folder.load()) << GameData::instance()->loadError();
+        size_t size = 0;
+        std::unique_ptr<char[]> lang(readWholeFile("lang.json", &size));
+        ASSERT_NE(lang, nullptr);
+        ASSERT_TRUE(loadLocalizations(lang.get(), size));
+    }
+    void TearDown() override { resetLocalizations(); }
+
+    // The names of the attribute over the children of an element.
+    static std::vector<std::string> namesUnder(const XmlNode* parent, const char* attribute) {
+        std::vector<std::string> names;
+        for (const XmlNode* child = firstChildElement(parent); child; child = nextSiblingElement(child))
+            if (const char* name = xmlTextAttribute(child, attribute))
+                names.emplace_back(name);
+        return names;
+    }
+
+    GameDataFolder folder{kSampleFolder};
+};
+
+TEST_F(SampleDataTest, LoadsWithoutComplaint) {
+    EXPECT_EQ(folder.log, std::vector<std::string>{});
+    checkEdgeIds();
+    EXPECT_EQ(folder.log, std::vector<std::string>{});
+
+    GameData& data = *GameData::instance();
+    EXPECT_EQ(data.propertyDefinitions.size(), 415u);
+    EXPECT_EQ(data.propertyDefinitions.rbegin()->first, 414);
+    EXPECT_EQ(data.backgroundDefinitions.size(), 24u); // four themes of six graphics
+    for (int32_t position = 0; position < 4; ++position) {
+        const XmlNode* theme = data.findTheme(position + 1);
+        ASSERT_NE(theme, nullptr);
+        // Every theme has the parallax layer 10 that the level container reads.
+        bool hasLayer10 = false;
+        for (const XmlNode* layer = firstChildElement(firstChildElement(theme, "layers")); layer;
+             layer = nextSiblingElement(layer))
+            hasLayer10 |= xmlIntAttribute(layer, "id", -1) == 10;
+        EXPECT_TRUE(hasLayer10) << position;
+        EXPECT_NE(data.findBackground(position, 3), nullptr) << position;
+    }
+    EXPECT_NE(data.obstacleDefinitions.count(99), 0u);
+    EXPECT_GT(data.playerGravity, 0.0f);
+    EXPECT_GT(data.playerUpForce, 0.0f);
+    for (const Color3B& color : data.multiplayerColors)
+        EXPECT_GT(color.r + color.g + color.b, 0);
+    for (XmlDocument* optional : {&categoriesDocument, &editorTemplatesDocument, &editorTutorialsDocument,
+                                  &editorObjectGroupsDocument})
+        EXPECT_NE(rootElement(optional), nullptr);
+}
+
+TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
+    std::vector<std::string> keys = {"PRESENTS"};
+    for (const char* list : {"sp_levels", "coop_levels", "mp_levels"})
+        for (const XmlNode* pack = firstChildElement(firstChildElement(rootElement(&levelsDocument), list));
+             pack; pack = nextSiblingElement(pack))
+            for (const XmlNode* group = firstChildElement(pack, "dawn"); group;
+                 group = nextSiblingElement(group))
+                for (const std::string& id : namesUnder(group, "id")) {
+                    keys.push_back("LEVEL_" + id);
+                    EXPECT_EQ(levelName(std::stoi(id)), localizedText("LEVEL_" + id));
+                }
+    for (const XmlDocument* document : {&missionsDocument, &levelPacksDocument, &tipsDocument,
+                                        &categoriesDocument, &editorTemplatesDocument})
+        for (const std::string& name : namesUnder(rootElement(document), "name"))
+            keys.push_back(name);
+    for (const std::string& name : namesUnder(rootElement(&tipsDocument), "text"))
+        keys.push_back(name);
+    for (const std::string& name : namesUnder(rootElement(&::avatarsDocument), "name"))
+        keys.push_back(name);
+    for (const std::string& key : keys) {
+        EXPECT_TRUE(hasLocalizedText(key)) << key;
+        EXPECT_NE(localizedText(key), "") << key;
+    }
+    EXPECT_EQ(countLevels(false), 8);
+    EXPECT_EQ(lastTimeOfDayOfPack(0, false), 3);
+}
+
+} // namespace
