@@ -1,6 +1,7 @@
 #include "app/LevelLaunch.h"
 
-#include "app/splash/StandInScene.h"
+#include "app/standins/StandInLayers.h"
+#include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
@@ -72,6 +73,7 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
 void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return StandInScene::create("MainMenuScene"); };
     GameSceneServices::creditsScene = [] { return StandInScene::create("CreditsScene"); };
+    installStandInOverlays();
     StandInScene::playFirstLevel = [] {
         if (engine::Scene* level = createLevelScene(1)) {
             engine::Director::instance()->replaceScene(

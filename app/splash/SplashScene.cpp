@@ -1,6 +1,6 @@
 #include "app/splash/SplashScene.h"
 
-#include "app/splash/StandInScene.h"
+#include "app/standins/StandInScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/PadFocus.h"

@@ -20,7 +20,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/StandInLayers.h"
+#include "play/screens/ScreenOverlays.h"
 #include "services/audio/SoundEvents.h"
 #include "services/layout/LevelThumbnail.h"
 #include "services/layout/ScreenLayout.h"
@@ -249,7 +249,7 @@ void GameHudLayer::pausePressed(engine::Object*) {
         return;
     }
     engine::Node* scene = world.m_scene;
-    if (auto* menu = dynamic_cast<PauseMenuLayer*>(scene ? scene->findChildByTag(TagPauseMenu) : nullptr)) {
+    if (auto* menu = dynamic_cast<PauseResume*>(scene ? scene->findChildByTag(TagPauseMenu) : nullptr)) {
         menu->resume(this);
     }
 }

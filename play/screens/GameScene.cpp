@@ -13,7 +13,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameInputLayer.h"
-#include "play/screens/StandInLayers.h"
+#include "play/screens/ScreenOverlays.h"
 #include "services/config/DesktopConfig.h"
 #include "services/gamedata/GameData.h"
 
@@ -166,34 +166,35 @@ void GameScene::removeChild(int32_t tag) {
 }
 
 void GameScene::showSkipCheckpointPopup() {
-    if (!hasChild(TagSkipCheckpointPopup)) {
-        if (StandInOverlay* popup = StandInOverlay::create("SkipCheckpointPopup")) {
+    if (!hasChild(TagSkipCheckpointPopup) && GameSceneServices::skipCheckpointPopup) {
+        if (engine::Node* popup = GameSceneServices::skipCheckpointPopup(m_world)) {
             addChildWithZAndTag(popup, 3, TagSkipCheckpointPopup);
         }
     }
 }
 
 void GameScene::showPauseMenu() {
-    if (!hasChild(TagPauseMenu)) {
-        if (PauseMenuLayer* menu = PauseMenuLayer::create(m_world)) {
+    if (!hasChild(TagPauseMenu) && GameSceneServices::pauseMenu) {
+        if (engine::Node* menu = GameSceneServices::pauseMenu(m_world)) {
             addChildWithZAndTag(menu, 10, TagPauseMenu);
         }
     }
 }
 
-void GameScene::showMissionBrief(bool) {
-    if (!hasChild(TagMissionBrief)) {
-        if (StandInOverlay* brief = StandInOverlay::create("MissionBriefLayer")) {
+void GameScene::showMissionBrief(bool autoShown) {
+    if (!hasChild(TagMissionBrief) && GameSceneServices::missionBrief) {
+        if (engine::Node* brief = GameSceneServices::missionBrief(m_world, autoShown)) {
             addChildWithZAndTag(brief, 3, TagMissionBrief);
         }
     }
 }
 
-bool GameScene::showResultLayer(bool) {
+bool GameScene::showResultLayer(bool fromLevelEnd) {
     if (hasChild(TagResultLayer)) {
         return true;
     }
-    StandInOverlay* result = StandInOverlay::create("LevelResultLayer");
+    engine::Node* result =
+        GameSceneServices::resultLayer ? GameSceneServices::resultLayer(m_world, fromLevelEnd) : nullptr;
     if (!result) {
         return false;
     }
@@ -202,8 +203,8 @@ bool GameScene::showResultLayer(bool) {
 }
 
 void GameScene::setResultOpacity(int32_t opacity) {
-    if (auto* result = dynamic_cast<StandInOverlay*>(findChildByTag(TagResultLayer))) {
-        result->setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0, 255) * 160 / 255));
+    if (auto* result = dynamic_cast<ResultReveal*>(findChildByTag(TagResultLayer))) {
+        result->setResultOpacity(opacity);
     }
 }
 

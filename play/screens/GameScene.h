@@ -11,15 +11,26 @@
 class World;
 class WorldRenderLayer;
 
-// The scenes the game scene leaves for; installed by the program (the main menu and the credits
-// come with their screens). Without one the game scene stays where it is.
+// The scenes the game scene leaves for and the overlays it opens over the world, made by the floors
+// above (the menus, the editor, the community screens) and installed by the program at start; the
+// program installs stand-ins for the ones not built yet. Without a scene maker the game scene stays
+// where it is; without an overlay maker nothing opens. A pause overlay that implements PauseResume
+// can be resumed by the HUD, a result overlay that implements ResultReveal is faded in.
 struct GameSceneServices {
     static inline std::function<engine::Scene*()> mainMenuScene;
     static inline std::function<engine::Scene*()> creditsScene;
+    static inline std::function<engine::Node*(World*)> pauseMenu;
+    static inline std::function<engine::Node*(World*, bool autoShown)> missionBrief;
+    static inline std::function<engine::Node*(World*)> skipCheckpointPopup;
+    static inline std::function<engine::Node*(World*, bool fromLevelEnd)> resultLayer;
 
     static void clear() {
         mainMenuScene = nullptr;
         creditsScene = nullptr;
+        pauseMenu = nullptr;
+        missionBrief = nullptr;
+        skipCheckpointPopup = nullptr;
+        resultLayer = nullptr;
     }
 };
 

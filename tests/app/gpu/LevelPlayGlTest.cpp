@@ -3,7 +3,7 @@
 // engine's clock moved by one frame's time per frame, and pictures taken of the X server's screen.
 // Each test runs the program once in a data folder of its own holding a copy of the sample data.
 #include "app/GameMain.h"
-#include "app/splash/StandInScene.h"
+#include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
 #include "engine/core/input/InputEvent.h"
@@ -14,7 +14,7 @@
 #include "platform/Clock.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/StandInLayers.h"
+#include "app/standins/StandInLayers.h"
 #include "save/format/SaveFile.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"

@@ -14,7 +14,7 @@
 
 #include "app/GameMain.h"
 #include "app/splash/SplashScene.h"
-#include "app/splash/StandInScene.h"
+#include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
 #include "engine/core/runtime/Scheduler.h"

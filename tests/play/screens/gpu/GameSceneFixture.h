@@ -6,6 +6,7 @@
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 
+#include "app/standins/StandInLayers.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/KeypadDispatcher.h"
@@ -22,7 +23,6 @@
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/StandInLayers.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/config/DesktopConfig.h"
 
@@ -52,6 +52,7 @@ public:
             engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
         World::restartHintCount = 0;
         inputPlayerMap = {1, 2, 3, -1};
+        installStandInOverlays();
     }
     void TearDown() override {
         if (scene) {

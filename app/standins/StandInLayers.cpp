@@ -1,11 +1,14 @@
-#include "play/screens/StandInLayers.h"
+#include "app/standins/StandInLayers.h"
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/World.h"
+#include "play/screens/GameScene.h"
 #include "services/localisation/Localisation.h"
+
+#include <algorithm>
 
 StandInOverlay* StandInOverlay::create(const std::string& name) {
     return engine::initAndAutorelease(new StandInOverlay, [&](StandInOverlay* o) { return o->initWithName(name); });
@@ -26,6 +29,10 @@ bool StandInOverlay::initWithName(const std::string& name) {
     }
     engine::engineLog("%s: this screen is not built yet; a stand-in shows its name.", name.c_str());
     return true;
+}
+
+void StandInOverlay::setResultOpacity(int32_t opacity) {
+    setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0, 255) * 160 / 255));
 }
 
 PauseMenuLayer* PauseMenuLayer::create(World* world) {
@@ -59,4 +66,17 @@ void PauseMenuLayer::onButtonDown(int, int button) {
     if (button == 5) {
         resume(this);
     }
+}
+
+void installStandInOverlays() {
+    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* { return PauseMenuLayer::create(world); };
+    GameSceneServices::missionBrief = [](World*, bool) -> engine::Node* {
+        return StandInOverlay::create("MissionBriefLayer");
+    };
+    GameSceneServices::skipCheckpointPopup = [](World*) -> engine::Node* {
+        return StandInOverlay::create("SkipCheckpointPopup");
+    };
+    GameSceneServices::resultLayer = [](World*, bool) -> engine::Node* {
+        return StandInOverlay::create("LevelResultLayer");
+    };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/LayerColor.h"
+#include "play/screens/ScreenOverlays.h"
 
 #include <string>
 
@@ -8,10 +9,13 @@ class World;
 
 // An overlay of the game scene that does not exist yet: a dimmed layer that shows the overlay's name
 // in the middle of the window (the result screen, the mission brief, the skip-checkpoint popup).
-class StandInOverlay : public engine::LayerColor {
+class StandInOverlay : public engine::LayerColor, public ResultReveal {
 public:
     static StandInOverlay* create(const std::string& name);
     const std::string& name() const { return m_name; }
+
+    // Fades in towards its dim opacity.
+    void setResultOpacity(int32_t opacity) override;
 
 protected:
     bool initWithName(const std::string& name);
@@ -21,12 +25,12 @@ private:
 };
 
 // The pause menu's stand-in (scene child tag 4): the back key (Escape) or button 5 resumes play.
-class PauseMenuLayer : public StandInOverlay {
+class PauseMenuLayer : public StandInOverlay, public PauseResume {
 public:
     static PauseMenuLayer* create(World* world);
 
     // Unpauses the world and leaves the scene.
-    void resume(engine::Object* sender);
+    void resume(engine::Object* sender) override;
 
     void onSystemKey(int code) override;
     void onButtonDown(int player, int button) override;
@@ -34,3 +38,7 @@ public:
 private:
     World* m_world = nullptr;
 };
+
+// Installs the stand-ins as the game scene's overlay makers (the pause menu, the mission brief, the
+// skip-checkpoint popup, the result screen).
+void installStandInOverlays();

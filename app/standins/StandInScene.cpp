@@ -1,4 +1,4 @@
-#include "app/splash/StandInScene.h"
+#include "app/standins/StandInScene.h"
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
