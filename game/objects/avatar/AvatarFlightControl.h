@@ -57,3 +57,6 @@ struct AvatarFlightControl {
 // The position with a tiny random offset (at most 0.0005 on either axis), drawn from the generator
 // in a fixed order so that a replay repeats it.
 void jitterPosition(b2Vec2& out, const b2Vec2& position, RandomGenerator& random);
+// The arithmetic of that offset: each axis moves by unit × 0.0005 in the direction of its sign
+// (-1, 0 or 1), with the unit in [0, 1].
+b2Vec2 jitteredPosition(const b2Vec2& position, int32_t signX, float unitX, int32_t signY, float unitY);
