@@ -15,6 +15,17 @@ int32_t currentTick() {
     return AvatarFlightControl::tickSource ? AvatarFlightControl::tickSource() : 0;
 }
 
+// One axis of the jitter. Far from the origin a float cannot hold a small offset (at 5 m its step
+// is about 5e-7 m, from 8,192 m on almost 1 mm), and a copy that rounded back onto its source would
+// start inside it: an axis with a direction moves by at least one step that way.
+float jitteredCoordinate(float coordinate, int32_t sign, float unit) {
+    const float moved = coordinate + unit * 0.0005f * static_cast<float>(sign);
+    if (sign == 0 || moved != coordinate) {
+        return moved;
+    }
+    return std::nextafter(coordinate, sign > 0 ? INFINITY : -INFINITY);
+}
+
 } // namespace
 
 float AvatarFlightControl::applyFlightForces(b2Body* body, float d, float targetAngle,
@@ -176,8 +187,7 @@ void AvatarFlightControl::copySettings(const AvatarFlightControl& other) {
 }
 
 b2Vec2 jitteredPosition(const b2Vec2& position, int32_t signX, float unitX, int32_t signY, float unitY) {
-    return b2Vec2(position.x + unitX * 0.0005f * static_cast<float>(signX),
-                  position.y + unitY * 0.0005f * static_cast<float>(signY));
+    return b2Vec2(jitteredCoordinate(position.x, signX, unitX), jitteredCoordinate(position.y, signY, unitY));
 }
 
 void jitterPosition(b2Vec2& out, const b2Vec2& position, RandomGenerator& random) {
