@@ -15,6 +15,17 @@ int32_t currentTick() {
     return AvatarFlightControl::tickSource ? AvatarFlightControl::tickSource() : 0;
 }
 
+// One axis of the jitter. Far from the origin a float cannot hold a small offset (at 5 m its step
+// is about 5e-7 m, from 8,192 m on almost 1 mm), and a copy that rounded back onto its source would
+// start inside it: an axis with a direction moves by at least one step that way.
+float jitteredCoordinate(float coordinate, int32_t sign, float unit) {
+    const float moved = coordinate + unit * 0.0005f * static_cast<float>(sign);
+    if (sign == 0 || moved != coordinate) {
+        return moved;
+    }
+    return std::nextafter(coordinate, sign > 0 ? INFINITY : -INFINITY);
+}
+
 } // namespace
 
 float AvatarFlightControl::applyFlightForces(b2Body* body, float d, float targetAngle,
@@ -175,15 +186,21 @@ void AvatarFlightControl::copySettings(const AvatarFlightControl& other) {
     extraAccelerationX = 0.0f;
 }
 
+b2Vec2 jitteredPosition(const b2Vec2& position, int32_t signX, float unitX, int32_t signY, float unitY) {
+    return b2Vec2(jitteredCoordinate(position.x, signX, unitX), jitteredCoordinate(position.y, signY, unitY));
+}
+
 void jitterPosition(b2Vec2& out, const b2Vec2& position, RandomGenerator& random) {
-    out = position;
-    const int32_t k = static_cast<int32_t>(random.nextInt(3)) - 1;
-    out.x += random.nextUnit() * 0.0005f * static_cast<float>(k);
-    int32_t j = 0;
-    if (k == 0) {
-        j = random.nextRaw() % 2 == 0 ? 1 : -1;
+    // The draws in their fixed order: the x sign, the x unit, the y sign, the y unit. At least one
+    // sign is not 0: without an x offset the y sign is -1 or 1.
+    const int32_t signX = static_cast<int32_t>(random.nextInt(3)) - 1;
+    const float unitX = random.nextUnit();
+    int32_t signY = 0;
+    if (signX == 0) {
+        signY = random.nextRaw() % 2 == 0 ? 1 : -1;
     } else {
-        j = static_cast<int32_t>(random.nextInt(3)) - 1;
+        signY = static_cast<int32_t>(random.nextInt(3)) - 1;
     }
-    out.y += random.nextUnit() * 0.0005f * static_cast<float>(j);
+    const float unitY = random.nextUnit();
+    out = jitteredPosition(position, signX, unitX, signY, unitY);
 }

@@ -54,6 +54,11 @@ struct AvatarFlightControl {
     float thrustPerStrength = 0.0f;
 };
 
-// The position with a tiny random offset (at most 0.0005 on either axis), drawn from the generator
-// in a fixed order so that a replay repeats it.
+// The position with a tiny random offset (at most 0.0005 on either axis, or one float step where
+// the steps are larger), drawn from the generator in a fixed order so that a replay repeats it.
+// At least one axis moves: a copy never starts exactly on its source.
 void jitterPosition(b2Vec2& out, const b2Vec2& position, RandomGenerator& random);
+// The arithmetic of that offset: each axis moves by unit × 0.0005 in the direction of its sign
+// (-1, 0 or 1), with the unit in [0, 1]; an axis with a sign moves by at least one float step, also
+// where that offset would round away.
+b2Vec2 jitteredPosition(const b2Vec2& position, int32_t signX, float unitX, int32_t signY, float unitY);

@@ -7,7 +7,6 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -20,12 +19,6 @@ LevelContainer::EdgePieceMaker& edgePieceMaker() {
 LevelContainer::SceneryPieceMaker& sceneryPieceMaker() {
     static LevelContainer::SceneryPieceMaker maker;
     return maker;
-}
-
-uint32_t wallClockSeed() {
-    using namespace std::chrono;
-    const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    return static_cast<uint32_t>((now / 1000000) * 1000 + (now % 1000000) / 1000);
 }
 
 // Clears the loading flag on every way out.
@@ -80,7 +73,7 @@ void LevelContainer::setSceneryPieceMaker(SceneryPieceMaker maker) {
     sceneryPieceMaker() = std::move(maker);
 }
 
-LevelContainer::LevelContainer(World* world) : world(world), randomGenerator(wallClockSeed()) {}
+LevelContainer::LevelContainer(World* world) : world(world), randomGenerator(static_cast<uint32_t>(World::nowMs())) {}
 
 int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly) {
     LoadingScope scope(loading);

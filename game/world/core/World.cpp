@@ -16,7 +16,6 @@
 #include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 
 using q::GameObject;
@@ -34,14 +33,6 @@ void eraseFirst(ObjectList& list, const GameObject* object) {
 void eraseFrom(TypedObjectLists& lists, const GameObject* object) {
     eraseFirst(lists.all, object);
     eraseFirst(lists.active, object);
-}
-
-uint32_t wallClockMilliseconds() {
-    using namespace std::chrono;
-    const auto now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-    const int64_t seconds = now / 1000000;
-    const int64_t micros = now % 1000000;
-    return static_cast<uint32_t>(seconds * 1000 + micros / 1000);
 }
 
 // Collects the user data of the proxies a tree query reports.
@@ -100,7 +91,9 @@ World::World(engine::Node* scene, WorldRenderer* renderer, LevelInfo* levelInfo)
     m_activeObstacles.reserve(256);
     m_activeItems.reserve(128);
     m_activeEdges.reserve(128);
-    m_random.seed(wallClockMilliseconds());
+    // The first seed is the installed clock's millisecond count (kept to 32 bits), as a new
+    // attempt's is: a test that installs a fake clock draws the same numbers on every run.
+    m_random.seed(static_cast<uint32_t>(nowMs()));
     if (WorldLogic::maker) {
         m_logic = WorldLogic::maker(*this);
     }

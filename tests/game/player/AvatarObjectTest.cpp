@@ -17,14 +17,20 @@ TEST_F(AvatarWorldTest, ACloneStartsBesideItsSourceMovingAsItMoves) {
     q::Avatar* source = makeAvatar(5.0f, 5.0f);
     source->body()->SetLinearVelocity(b2Vec2(3.0f, -1.0f));
     source->body()->SetAngularVelocity(0.5f);
-    for (int i = 0; i < 50; ++i) {
+    // A seed of the world's generator per copy, with the source 10 m further along each time up to
+    // 10 km, where a float's step is almost 1 mm and most offsets of the jitter would round away.
+    for (uint32_t seed = 0; seed < 1000; ++seed) {
+        const b2Vec2 at(5.0f + 10.0f * static_cast<float>(seed), 5.0f);
+        source->body()->SetTransform(at, 0.0f);
+        world->m_random.seed(seed);
         auto* copy = static_cast<q::Avatar*>(source->clone());
         world->addObject(copy, false, false);
         ASSERT_NE(copy->body(), nullptr);
-        const b2Vec2 offset = copy->body()->GetPosition() - source->body()->GetPosition();
-        EXPECT_LE(std::fabs(offset.x), 0.0005f + 1e-6f);
+        const b2Vec2 offset = copy->body()->GetPosition() - at;
+        const float stepX = std::nextafter(at.x, INFINITY) - at.x;
+        EXPECT_LE(std::fabs(offset.x), 0.0005f + stepX);
         EXPECT_LE(std::fabs(offset.y), 0.0005f + 1e-6f);
-        EXPECT_FALSE(offset.x == 0.0f && offset.y == 0.0f) << "copy " << i;
+        ASSERT_FALSE(offset.x == 0.0f && offset.y == 0.0f) << "seed " << seed << " at " << at.x;
         EXPECT_EQ(copy->body()->GetLinearVelocity(), source->body()->GetLinearVelocity());
         EXPECT_EQ(copy->body()->GetAngularVelocity(), 0.5f);
         EXPECT_EQ(copy->player, source->player);

@@ -141,4 +141,28 @@ TEST(JitterTest, MovesByAtMostHalfAMillimetreAndRepeatsWithTheSeed) {
     }
 }
 
+TEST(JitterTest, AnAxisWithADirectionAlwaysMoves) {
+    // Far from the origin a float cannot hold a small offset: from 8,192 m on its steps are almost
+    // 1 mm, twice the largest jitter. Whatever the draw, an axis that is given a direction moves by
+    // at least one step that way, and by no more than the jitter and one step.
+    const float positions[] = {0.0f, 0.001f, 1.0f, 5.0f, 100.0f, 1000.0f, 4096.0f, 8191.0f, 10000.0f};
+    const float units[] = {0.0f, std::nextafter(0.0f, 1.0f), 1e-4f, 0.5f, std::nextafter(1.0f, 0.0f), 1.0f};
+    for (const float p : positions) {
+        for (const float u : units) {
+            for (const int32_t sign : {-1, 1}) {
+                SCOPED_TRACE(testing::Message() << "at " << p << " with unit " << u << ", sign " << sign);
+                const float step = std::nextafter(p, INFINITY) - p;
+                const b2Vec2 moved = jitteredPosition(b2Vec2(p, p), sign, u, 0, u);
+                const float offset = (moved.x - p) * static_cast<float>(sign);
+                EXPECT_GT(offset, 0.0f);
+                EXPECT_LE(offset, 0.0005f + step);
+                EXPECT_EQ(moved.y, p) << "an axis without a direction stays";
+                const b2Vec2 movedY = jitteredPosition(b2Vec2(p, p), 0, u, sign, u);
+                EXPECT_GT((movedY.y - p) * static_cast<float>(sign), 0.0f);
+                EXPECT_EQ(movedY.x, p);
+            }
+        }
+    }
+}
+
 } // namespace
