@@ -193,7 +193,7 @@ bool GameScene::showResultLayer(bool) {
     if (hasChild(TagResultLayer)) {
         return true;
     }
-    StandInOverlay* result = StandInOverlay::create("LevelResultLayer");
+    StandInOverlay* result = LevelResultStandIn::create(m_world);
     if (!result) {
         return false;
     }

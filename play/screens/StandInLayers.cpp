@@ -60,3 +60,24 @@ void PauseMenuLayer::onButtonDown(int, int button) {
         resume(this);
     }
 }
+
+LevelResultStandIn* LevelResultStandIn::create(World* world) {
+    return engine::initAndAutorelease(new LevelResultStandIn, [&](LevelResultStandIn* layer) {
+        if (!layer->initWithName("LevelResultLayer")) {
+            return false;
+        }
+        layer->m_world = world;
+        layer->setKeypadEnabled(true);
+        return true;
+    });
+}
+
+void LevelResultStandIn::onButtonDown(int, int button) {
+    if (button != 4 || !m_world || !getParent()) {
+        return;
+    }
+    World* world = m_world;
+    // Leaving the scene may release this layer: nothing of it is used after.
+    removeFromParentWithCleanup(true);
+    world->reset(ResetReplay);
+}

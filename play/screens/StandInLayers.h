@@ -34,3 +34,15 @@ public:
 private:
     World* m_world = nullptr;
 };
+
+// The result screen's stand-in (scene child tag 5): Enter, Space or button A (button 4) watches the
+// attempt again: the stand-in leaves and the world starts the replay of the attempt.
+class LevelResultStandIn : public StandInOverlay {
+public:
+    static LevelResultStandIn* create(World* world);
+
+    void onButtonDown(int player, int button) override;
+
+private:
+    World* m_world = nullptr;
+};
