@@ -74,8 +74,11 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     const int32_t multiplayerPack = packInListOf("mp_levels", levelNumber);
     const int32_t coopPack = multiplayerPack < 0 ? packInListOf("coop_levels", levelNumber) : -1;
     if (multiplayerPack >= 0 || coopPack >= 0) {
-        // Two players on the first two keyboard groups, as the lobby would set them up.
-        world->setupPlayersInOrder(2);
+        // Two players on the first two keyboard groups, as the lobby would set them up, with the
+        // first two avatars of the sample data.
+        const int32_t avatars[4] = {0, 2, -1, -1};
+        const int32_t none[4] = {-1, -1, -1, -1};
+        world->setupPlayers(avatars, none, none);
         world->m_levelInfo->mode = multiplayerPack >= 0 ? 1 : 2;
         world->m_levelInfo->packId = multiplayerPack >= 0 ? multiplayerPack : coopPack;
         inputPlayerMap = {0, 1, -1, -1};

@@ -25,8 +25,8 @@ struct TogetherLevel {
 };
 
 const TogetherLevel togetherLevels[] = {
-    {201, "SKY RACE", 1, 0, {6.0f, 70.0f, 140.0f}},
-    {101, "TWO WINGS", 2, 0, {6.0f, 60.0f, 120.0f}},
+    {201, "SKY RACE", 1, 0, {16.0f, 70.0f, 140.0f}},
+    {101, "TWO WINGS", 2, 0, {16.0f, 60.0f, 120.0f}},
 };
 
 constexpr int32_t kStoneSlab = 1;
@@ -47,7 +47,7 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
     world.m_level->setName(level.name);
     const float first = level.checkpoints.front();
     const float last = level.checkpoints.back();
-    place(world, new q::LevelBorderMarker(), first - 6.0f, 5.0f);
+    place(world, new q::LevelBorderMarker(), first - 16.0f, 5.0f);
     for (size_t i = 0; i < level.checkpoints.size(); ++i) {
         const float x = level.checkpoints[i];
         auto* checkpoint = place(world, new q::Checkpoint(), x, 2.0f);
@@ -59,13 +59,14 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
         checkpoint->role = i == 0 ? q::Checkpoint::Start : (end ? q::Checkpoint::End : q::Checkpoint::Middle);
         checkpoint->spawnX = x;
         checkpoint->spawnY = 1.25f;
-        // Players 2 to 4 start 1.5 m apart behind the checkpoint.
+        // Players 2 to 4 start 4 m apart behind the checkpoint: the camera starts behind the last
+        // of them, which gives the players ahead a few seconds before it reaches them.
         for (size_t slot = 0; slot < checkpoint->multiplayerStarts.size(); ++slot) {
             q::MultiplayerStart* start = checkpoint->multiplayerStarts[slot];
             if (!start) {
                 continue;
             }
-            const float startX = x - 1.5f * static_cast<float>(slot + 1);
+            const float startX = x - 4.0f * static_cast<float>(slot + 1);
             start->setPlacementAll(q::Position{startX, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
             start->spawnX = startX;
             start->spawnY = 1.25f;
@@ -73,7 +74,7 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
     }
     place(world, new q::EndPoint(), last, 5.0f);
     // A ground of slabs under the whole run.
-    for (float x = first - 4.5f; x < last + 6.0f; x += 3.0f) {
+    for (float x = first - 14.5f; x < last + 6.0f; x += 3.0f) {
         place(world, new q::Obstacle(kStoneSlab, q::Position{x, -0.25f, 0.0f}), x, -0.25f);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
