@@ -92,7 +92,8 @@ std::vector<JoinPlace> joinPanelPlaces(const std::vector<int32_t>& indices, cons
         case TopLeft:
             return JoinPlace{{W / 4, 3 * H / 4}, {W / 2, H / 2}, engine::Rect(0, h / 2, w / 2, h / 2)};
         case TopRight:
-            return JoinPlace{{3 * W / 4, 3 * H / 4}, {W / 2, H / 2}, engine::Rect(w / 2, h / 2, w / 2, h / 2)};
+            return JoinPlace{
+                {3 * W / 4, 3 * H / 4}, {W / 2, H / 2}, engine::Rect(w / 2, h / 2, w / 2, h / 2)};
         case BottomLeft:
             return JoinPlace{{W / 4, H / 4}, {W / 2, H / 2}, engine::Rect(0, 0, w / 2, h / 2)};
         case BottomRight:
@@ -104,7 +105,9 @@ std::vector<JoinPlace> joinPanelPlaces(const std::vector<int32_t>& indices, cons
             return JoinPlace{{3 * W / 4, H / 2}, {W / 2, H}, engine::Rect(w / 2, 0, w / 2, h)};
         }
     };
-    auto has = [&](int32_t index) { return std::find(indices.begin(), indices.end(), index) != indices.end(); };
+    auto has = [&](int32_t index) {
+        return std::find(indices.begin(), indices.end(), index) != indices.end();
+    };
     const size_t n = indices.size();
     std::vector<JoinPlace> places;
     for (int32_t i : indices) {
@@ -240,14 +243,16 @@ void GameHudLayer::buildJoinPanel(engine::Node* panel, Player* player) {
             // Left and right, upwards from the bottom corners.
             const DashRun sides = joinPanelDashes(ph - 2 * kPanelInset - 2 * cornerSize.height, dash);
             for (int32_t i = 0; i < sides.count; ++i) {
-                const float y = kPanelInset + cornerSize.height + sides.gap + static_cast<float>(i) * (sides.gap + dash);
+                const float y =
+                    kPanelInset + cornerSize.height + sides.gap + static_cast<float>(i) * (sides.gap + dash);
                 add(dashFrame, kPanelInset, y, 0.0f, 0.0f);
                 add(dashFrame, pw - kPanelInset, y, 1.0f, 0.0f);
             }
             // Bottom and top, turned, rightwards from the left corners.
             const DashRun rows = joinPanelDashes(pw - 2 * kPanelInset - 2 * cornerSize.width, dash);
             for (int32_t i = 0; i < rows.count; ++i) {
-                const float x = kPanelInset + cornerSize.width + rows.gap + static_cast<float>(i) * (rows.gap + dash);
+                const float x =
+                    kPanelInset + cornerSize.width + rows.gap + static_cast<float>(i) * (rows.gap + dash);
                 if (engine::Sprite* s = add(dashFrame, x, kPanelInset, 1.0f, 0.0f)) {
                     s->setRotation(90.0f);
                 }
@@ -263,8 +268,9 @@ void GameHudLayer::buildJoinPanel(engine::Node* panel, Player* player) {
     text->setPosition(engine::Point(pw / 2, ph / 2));
     panel->setAnchorPoint(engine::Point(0.5f, 0.5f));
     const bool device = steeredByDevice(player->index);
-    addOutlinedLabel(text, withName(localizedText(device ? "MP_PRESS_BUTTON" : "MP_TOUCH_HERE"), player->avatarName),
-                     colour, engine::Color3B{0, 0, 0}, 2.0f, 1.0f, 0.65f, 100000.0f, false);
+    addOutlinedLabel(
+        text, withName(localizedText(device ? "MP_PRESS_BUTTON" : "MP_TOUCH_HERE"), player->avatarName),
+        colour, engine::Color3B{0, 0, 0}, 2.0f, 1.0f, 0.65f, 100000.0f, false);
     if (device) {
         // The player's jump key on a key picture: a long name on the wide key, one letter on the small.
         if (engine::Node* keys = loadLayoutFile("mp-controller-selection.ccbi", this)) {

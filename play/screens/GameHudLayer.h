@@ -222,11 +222,11 @@ private:
     void pulseJoinTexts(float dt);
     void removeJoinPanel(JoinPanel& entry);
 
-    engine::LabelBMFont* m_countdownLabel = nullptr; // retained
+    engine::LabelBMFont* m_countdownLabel = nullptr;    // retained
     engine::ui::ControlSlider* m_speedSlider = nullptr; // retained
     World* m_world = nullptr;
     EditorHud* m_editor = nullptr;
-    LevelEndOverlay* m_overlay = nullptr; // a child, not retained
+    LevelEndOverlay* m_overlay = nullptr;         // a child, not retained
     std::array<engine::Node*, 4> m_replayHints{}; // retained
     engine::Node* m_controllerHint = nullptr;
     double m_controllerHintTime = 0.0;

@@ -24,8 +24,6 @@
 #include <algorithm>
 #include <cmath>
 
-using engine::ui::MenuPadNavigator;
-
 namespace {
 
 constexpr float kSliderResetValue = 0.5f;
@@ -47,12 +45,13 @@ float largerInMagnitude(float first, float second) {
     return std::fabs(second) > std::fabs(first) ? second : first;
 }
 
-engine::Node* hintNode(const engine::Point& position, const char* key, float scale, float maxWidth, bool top) {
+engine::Node* hintNode(const engine::Point& position, const char* key, float scale, float maxWidth,
+                       bool top) {
     engine::Node* node = engine::Node::create();
     node->retain();
     node->setPosition(position);
-    addOutlinedLabel(node, localizedText(key), engine::Color3B{255, 255, 255}, engine::Color3B{0, 0, 0}, 4.0f, 1.0f,
-                     scale, maxWidth, top);
+    addOutlinedLabel(node, localizedText(key), engine::Color3B{255, 255, 255}, engine::Color3B{0, 0, 0}, 4.0f,
+                     1.0f, scale, maxWidth, top);
     return node;
 }
 
@@ -96,16 +95,17 @@ void GameHudLayer::buildReplayControls() {
         items[i]->enlargeHitRect(0.3f);
     }
     m_keyMomentsToggle = engine::MenuItemToggle::createWithItems(
-        this, static_cast<engine::MenuSelector>(&GameHudLayer::keyMomentsToggled), items[0], items[1], nullptr);
+        this, static_cast<engine::MenuSelector>(&GameHudLayer::keyMomentsToggled), items[0], items[1],
+        nullptr);
     m_keyMomentsToggle->setAnchorPoint(engine::Point(0.5f, 0.5f));
     m_keyMomentsMenu = engine::Menu::createWithItem(m_keyMomentsToggle);
     m_keyMomentsMenu->retain();
     m_keyMomentsMenu->setAnchorPoint(engine::Point(0.5f, 0.5f));
     m_keyMomentsMenu->setPosition(engine::Point(safeAreaRight() - 180.0f, safeAreaTop() - 50.0f));
 
-    engine::MenuItemSprite* restart =
-        engine::MenuItemSprite::create(frameSprite("UI Assets/restart-icon.png"), frameSprite("UI Assets/restart-icon.png"),
-                                       this, static_cast<engine::MenuSelector>(&GameHudLayer::restartReplayPressed));
+    engine::MenuItemSprite* restart = engine::MenuItemSprite::create(
+        frameSprite("UI Assets/restart-icon.png"), frameSprite("UI Assets/restart-icon.png"), this,
+        static_cast<engine::MenuSelector>(&GameHudLayer::restartReplayPressed));
     restart->enlargeHitRect(0.5f);
     restart->setAnchorPoint(engine::Point(0.5f, 0.5f));
     m_restartItem = restart;
@@ -115,12 +115,12 @@ void GameHudLayer::buildReplayControls() {
     m_restartMenu->setPosition(engine::Point(safeAreaRight() - 50.0f, safeAreaTop() - 50.0f));
 
     const engine::Point below(0.0f, 50.0f);
-    m_replayHints[0] = hintNode(engine::Point(window.width * 0.5f, window.height * 0.5f), "REPLAY_PRESS_TO_START",
-                                1.0f, window.width * 0.9f, false);
+    m_replayHints[0] = hintNode(engine::Point(window.width * 0.5f, window.height * 0.5f),
+                                "REPLAY_PRESS_TO_START", 1.0f, window.width * 0.9f, false);
     m_replayHints[1] =
         hintNode(m_keyMomentsMenu->getPosition() - below, "REPLAY_KEY_MOMENTS", 0.39f, 240.0f, true);
-    m_replayHints[2] = hintNode(m_speedSlider->getPosition() + engine::Point(0.0f, 100.0f), "REPLAY_SLIDE", 0.48f,
-                                window.width * 0.9f, false);
+    m_replayHints[2] = hintNode(m_speedSlider->getPosition() + engine::Point(0.0f, 100.0f), "REPLAY_SLIDE",
+                                0.48f, window.width * 0.9f, false);
     m_replayHints[3] = hintNode(m_restartMenu->getPosition() - below, "REPLAY_RESTART", 0.39f, 230.0f, true);
 }
 
@@ -193,9 +193,9 @@ void GameHudLayer::setReplayPlayingIcon(bool paused) {
     if (old && isItem(old)) {
         replaceItemNode(old, thumb);
         focusItem(thumb);
-        for (engine::Node* item : {static_cast<engine::Node*>(m_restartItem),
-                                   static_cast<engine::Node*>(m_keyMomentsToggle),
-                                   static_cast<engine::Node*>(m_screenshotItem)}) {
+        for (engine::Node* item :
+             {static_cast<engine::Node*>(m_restartItem), static_cast<engine::Node*>(m_keyMomentsToggle),
+              static_cast<engine::Node*>(m_screenshotItem)}) {
             if (item && isItem(item)) {
                 setLink(item, kLinkMove, kKeyDown, thumb);
             }
@@ -324,7 +324,8 @@ void GameHudLayer::onTouchesBegan(engine::Set* touches, void*) {
         // Joining first: a touch inside a touch player's panel.
         for (auto& [player, entry] : m_joinPanels) {
             if (!entry.node || !player->hasNoDevice() || sceneHasAnyOf({4, 17, 23, 18}) ||
-                std::find(inputPlayerMap.begin(), inputPlayerMap.end(), player->index) != inputPlayerMap.end() ||
+                std::find(inputPlayerMap.begin(), inputPlayerMap.end(), player->index) !=
+                    inputPlayerMap.end() ||
                 !entry.rect.containsPoint(point)) {
                 continue;
             }

@@ -377,7 +377,9 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     };
     const std::vector<Driver::Step> steps{
         {"join screen",
-         [] { return runningWorld() && runningWorld()->m_state == 2 && runningHud()->joinPanels().size() == 2; },
+         [] {
+             return runningWorld() && runningWorld()->m_state == 2 && runningHud()->joinPanels().size() == 2;
+         },
          [] {}},
         wait("settled", 0.5f),
         {"picture", [] { return true; },
@@ -399,8 +401,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         {"countdown", watchCountdown, [&] { countdownSounds = sounds(120, 121); }},
         wait("the attempt, until the camera leaves the players behind", 5.0f),
         // Should the players still be in play, the end the tick would make.
-        {"attempt over", [] { return true; },
-         [] { runningWorld()->completeLevel(); }},
+        {"attempt over", [] { return true; }, [] { runningWorld()->completeLevel(); }},
         {"result", [] { return runningGame()->findChildByTag(5) != nullptr; }, [] { key(40, true); }},
         {"replay", [] { return runningWorld()->m_replay; },
          [&] {
@@ -419,8 +420,8 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         // A controller's X button puts the speed back to 1 for the rest.
         {"button X", [] { return true; },
          [] {
-             engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kPress, 6, 0.0f, 0.0f,
-                                    false);
+             engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kPress, 6, 0.0f,
+                                    0.0f, false);
          }},
         {"let go", [] { return true; },
          [&] {

@@ -15,8 +15,8 @@
 namespace {
 
 std::string describe(const engine::Rect& r) {
-    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " + std::to_string(r.size.width) +
-           ", " + std::to_string(r.size.height) + ")";
+    return "(" + std::to_string(r.origin.x) + ", " + std::to_string(r.origin.y) + ", " +
+           std::to_string(r.size.width) + ", " + std::to_string(r.size.height) + ")";
 }
 
 TEST(JoinPanelPlaces, ByTheNumberAndIndicesOfThePlayers) {
@@ -68,13 +68,14 @@ TEST(JoinPanelDashes, EqualGapsOfAtLeastTen) {
         float free;
         float dash;
         int32_t count;
-    } cases[] = {{100.0f, 30.0f, 2}, {200.0f, 30.0f, 4}, {89.0f, 30.0f, 1}, {90.0f, 30.0f, 2}, {25.0f, 30.0f, 0}};
+    } cases[] = {
+        {100.0f, 30.0f, 2}, {200.0f, 30.0f, 4}, {89.0f, 30.0f, 1}, {90.0f, 30.0f, 2}, {25.0f, 30.0f, 0}};
     for (const Case& c : cases) {
         const DashRun run = joinPanelDashes(c.free, c.dash);
         EXPECT_EQ(run.count, c.count) << c.free;
         EXPECT_GE(run.gap, 10.0f) << c.free;
-        EXPECT_NEAR(static_cast<float>(run.count) * c.dash + static_cast<float>(run.count + 1) * run.gap, c.free,
-                    1e-3f)
+        EXPECT_NEAR(static_cast<float>(run.count) * c.dash + static_cast<float>(run.count + 1) * run.gap,
+                    c.free, 1e-3f)
             << c.free;
     }
 }

@@ -292,7 +292,9 @@ TEST_F(ReplayControlsGlTest, NavigatorLinks) {
 
 TEST_F(ReplayControlsGlTest, ThumbShowsPauseWhileStillAndPlayWhileRunning) {
     startReplay();
-    auto shows = [&](engine::SpriteFrame* frame) { return static_cast<engine::Sprite*>(thumb())->isFrameDisplayed(frame); };
+    auto shows = [&](engine::SpriteFrame* frame) {
+        return static_cast<engine::Sprite*>(thumb())->isFrameDisplayed(frame);
+    };
     auto* pause = engine::SpriteFrameCache::instance()->findFrame("UI Assets/replay-pause.png");
     auto* play = engine::SpriteFrameCache::instance()->findFrame("UI Assets/replay-play.png");
     ASSERT_NE(pause, nullptr);
