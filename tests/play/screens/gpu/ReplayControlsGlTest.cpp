@@ -214,8 +214,9 @@ TEST_F(ReplayControlsGlTest, TriggersSetTheRateAndBringTheControlsBack) {
         EXPECT_FLOAT_EQ(hud()->speedResponse(), c.response) << c.axis << " " << c.x;
         EXPECT_EQ(hud()->showRequest(), c.shows) << c.axis << " " << c.x;
         hudFrame();
-        if (c.shows)
+        if (c.shows) {
             EXPECT_EQ(opacity(), 255) << c.axis << " " << c.x;
+        }
         EXPECT_FLOAT_EQ(hud()->axisPeak(), 0.0f) << "a trigger's value holds for its frame only";
     }
     // The left trigger slows the replay down.
