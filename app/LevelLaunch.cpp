@@ -8,7 +8,9 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "play/render/WorldRenderLayer.h"
+#include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
+#include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
 
@@ -44,13 +46,46 @@ bool parseLaunchArguments(int argc, char** argv) {
     return true;
 }
 
+namespace {
+
+// The "id" of the pack of the mode list that holds the level; -1 when none does.
+int32_t packInListOf(const char* list, int32_t levelNumber) {
+    for (const XmlNode* pack = firstChildElement(levelModeList(list), "pack"); pack;
+         pack = nextSiblingElement(pack, "pack")) {
+        for (const XmlNode* time = firstChildElement(pack); time; time = nextSiblingElement(time)) {
+            for (const XmlNode* level = firstChildElement(time, "level"); level;
+                 level = nextSiblingElement(level, "level")) {
+                if (xmlIntAttribute(level, "id", -1) == levelNumber) {
+                    return xmlIntAttribute(pack, "id", 0);
+                }
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
 engine::Scene* createLevelScene(int32_t levelNumber) {
     WorldRenderLayer* layer = WorldRenderLayer::create();
     if (!layer) {
         return StandInScene::create("MainMenuScene");
     }
     auto world = std::make_unique<World>(nullptr, layer, new LevelInfo(timeOfDayOfLevel(levelNumber)));
-    world->setupSinglePlayer(packIdOfLevel(levelNumber));
+    const int32_t multiplayerPack = packInListOf("mp_levels", levelNumber);
+    const int32_t coopPack = multiplayerPack < 0 ? packInListOf("coop_levels", levelNumber) : -1;
+    if (multiplayerPack >= 0 || coopPack >= 0) {
+        // Two players on the first two keyboard groups, as the lobby would set them up, with the
+        // first two avatars of the sample data.
+        const int32_t avatars[4] = {0, 2, -1, -1};
+        const int32_t none[4] = {-1, -1, -1, -1};
+        world->setupPlayers(avatars, none, none);
+        world->m_levelInfo->mode = multiplayerPack >= 0 ? 1 : 2;
+        world->m_levelInfo->packId = multiplayerPack >= 0 ? multiplayerPack : coopPack;
+        inputPlayerMap = {0, 1, -1, -1};
+    } else {
+        world->setupSinglePlayer(packIdOfLevel(levelNumber));
+    }
     GameScene* scene = GameScene::create(world.get());
     if (!scene) {
         return StandInScene::create("MainMenuScene");

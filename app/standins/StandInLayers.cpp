@@ -68,6 +68,27 @@ void PauseMenuLayer::onButtonDown(int, int button) {
     }
 }
 
+LevelResultStandIn* LevelResultStandIn::create(World* world) {
+    return engine::initAndAutorelease(new LevelResultStandIn, [&](LevelResultStandIn* layer) {
+        if (!layer->initWithName("LevelResultLayer")) {
+            return false;
+        }
+        layer->m_world = world;
+        layer->setKeypadEnabled(true);
+        return true;
+    });
+}
+
+void LevelResultStandIn::onButtonDown(int, int button) {
+    if (button != 4 || !m_world || !getParent()) {
+        return;
+    }
+    World* world = m_world;
+    // Leaving the scene may release this layer: nothing of it is used after.
+    removeFromParentWithCleanup(true);
+    world->reset(ResetReplay);
+}
+
 void installStandInOverlays() {
     GameSceneServices::pauseMenu = [](World* world) -> engine::Node* { return PauseMenuLayer::create(world); };
     GameSceneServices::missionBrief = [](World*, bool) -> engine::Node* {
@@ -76,7 +97,7 @@ void installStandInOverlays() {
     GameSceneServices::skipCheckpointPopup = [](World*) -> engine::Node* {
         return StandInOverlay::create("SkipCheckpointPopup");
     };
-    GameSceneServices::resultLayer = [](World*, bool) -> engine::Node* {
-        return StandInOverlay::create("LevelResultLayer");
+    GameSceneServices::resultLayer = [](World* world, bool) -> engine::Node* {
+        return LevelResultStandIn::create(world);
     };
 }

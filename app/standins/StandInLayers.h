@@ -39,6 +39,18 @@ private:
     World* m_world = nullptr;
 };
 
+// The result screen's stand-in (scene child tag 5): Enter, Space or button A (button 4) watches the
+// attempt again: the stand-in leaves and the world starts the replay of the attempt.
+class LevelResultStandIn : public StandInOverlay {
+public:
+    static LevelResultStandIn* create(World* world);
+
+    void onButtonDown(int player, int button) override;
+
+private:
+    World* m_world = nullptr;
+};
+
 // Installs the stand-ins as the game scene's overlay makers (the pause menu, the mission brief, the
 // skip-checkpoint popup, the result screen).
 void installStandInOverlays();

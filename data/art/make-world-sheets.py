@@ -333,6 +333,52 @@ TIMES = {
 }
 
 
+def replay_and_join_frames():
+    """The replay controls' frames (slider track, play and pause thumbs, key-moments star, restart
+    ring) and the join panel's corner and dash, in white where the game tints them."""
+    def track(x, y):
+        return (70, 70, 80, 220) if 6 <= y < 18 else None
+
+    def disc(side, inner):
+        middle = (side - 1) / 2
+
+        def paint(x, y):
+            d = ((x - middle) ** 2 + (y - middle) ** 2) ** 0.5
+            if d > side / 2:
+                return None
+            return inner(x, y) or (40, 40, 50, 230)
+        return paint
+
+    def pause_bars(x, y):
+        return (250, 250, 250, 255) if 14 <= y < 34 and (15 <= x < 21 or 27 <= x < 33) else None
+
+    def play_arrow(x, y):
+        return (250, 250, 250, 255) if 14 <= y < 34 and 17 <= x < 35 and abs(y - 23.5) <= (35 - x) * 0.55 else None
+
+    def star(x, y):
+        d = ((x - 23.5) ** 2 + (y - 23.5) ** 2) ** 0.5
+        return (255, 220, 90, 255) if d < 20 and (abs(x - 23.5) < 5 or abs(y - 23.5) < 5 or d < 9) else None
+
+    def ring(x, y):
+        d = ((x - 23.5) ** 2 + (y - 23.5) ** 2) ** 0.5
+        if 13 <= d < 20 and not (x > 23 and y < 14):
+            return (250, 250, 250, 255)
+        return (250, 250, 250, 255) if 24 <= x < 34 and 4 <= y < 14 and x - 24 <= y - 4 else None
+
+    def corner(x, y):
+        return (255, 255, 255, 255) if x >= 34 or y >= 34 else None
+
+    return {
+        "sliderBackground.png": (400, 24, painted(400, 24, track)),
+        "replay-pause.png": (48, 48, painted(48, 48, disc(48, pause_bars))),
+        "replay-play.png": (48, 48, painted(48, 48, disc(48, play_arrow))),
+        "highlightReplayButtonOn.png": (48, 48, painted(48, 48, star)),
+        "restart-icon.png": (48, 48, painted(48, 48, ring)),
+        "mp-start-bg.png": (40, 40, painted(40, 40, corner)),
+        "mp-start-bg-2.png": (6, 30, painted(6, 30, lambda x, y: (255, 255, 255, 255))),
+    }
+
+
 def main():
     root = pathlib.Path(sys.argv[1])
     sheet(root, "obstacles/obstacles", (120, 110, 100),
@@ -366,7 +412,7 @@ def main():
                  "end-pipe-mote.png": (16, 16, glow_frame(16, (255, 255, 255)))})
     sheet(root, "UI Assets/UI-Assets", (80, 80, 90),
           ["button.png", "panel.png", "pauseButton.png", "screenshot-icon.png", "controller-pc-r.png",
-           "controller-xbox-3.png"])
+           "controller-xbox-3.png"], sized=replay_and_join_frames())
     sheet(root, "UI Assets/menu-box", (60, 60, 70), ["menu-box.png"])
     sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png", "9g-bg-1.png"],
           sized=frame_art(root))

@@ -7,6 +7,7 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemSprite.h"
+#include "engine/scene/menus/MenuItemToggle.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/sprites/Sprite.h"
@@ -28,6 +29,7 @@
 #include "services/util/GameFiles.h"
 #include "services/util/GameTables.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/controls/ControlSlider.h"
 #include "ui/controls/Scale9Sprite.h"
 
 #include <algorithm>
@@ -120,9 +122,38 @@ GameHudLayer* GameHudLayer::create(World* world, EditorHud* editor) {
 }
 
 GameHudLayer::~GameHudLayer() {
+    // The navigator lets go of its items first: they are nodes of the menus released here.
+    clearItems();
     engine::releaseSlot(m_countdownLabel);
+    engine::releaseSlot(m_speedSlider);
+    for (engine::Node*& hint : m_replayHints) {
+        engine::releaseSlot(hint);
+    }
+    engine::releaseSlot(m_keyMomentsMenu);
     engine::releaseSlot(m_pauseMenu);
+    engine::releaseSlot(m_restartMenu);
     engine::releaseSlot(m_screenshotMenu);
+    m_joinPanels.clear();
+    m_joinedPlayers.clear();
+    m_touchDragged.clear();
+    m_touchStarts.clear();
+}
+
+int32_t GameHudLayer::levelMode() const {
+    return m_world->m_levelInfo ? m_world->m_levelInfo->mode : 0;
+}
+
+bool GameHudLayer::sceneHasAnyOf(std::initializer_list<int32_t> tags) const {
+    const engine::Node* scene = m_world->m_scene;
+    if (!scene) {
+        return false;
+    }
+    for (int32_t tag : tags) {
+        if (scene->findChildByTag(tag)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int32_t GameHudLayer::editorMode() const {
@@ -139,7 +170,11 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     m_world = world;
     m_editor = editor;
     m_overlayPhase = 0;
+    m_axisPeak = 0.0f;
+    m_heldSpeedDirection = 0.0f;
     m_overlay = nullptr;
+    setTouchMode(kTouchAllAtOnce);
+    setTouchEnabled(true);
     setKeypadEnabled(true);
     const engine::Size window = engine::engineWindowSize();
     const float top = window.height;
@@ -172,6 +207,9 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     const float pauseX = single ? 28.0f : window.width * 0.5f + (world->isEditorSession() ? 50.0f : 0.0f);
     m_pauseMenu->setPosition(engine::Point(pauseX, top - 23.0f));
 
+    // The replay controls and their hints, added when a replay shows them.
+    buildReplayControls();
+
     // The screenshot button of the editor's publish step.
     if (world->isEditorSession() && editorMode() == 4) {
         engine::Sprite* shot = engine::Sprite::createWithFrameName("UI Assets/screenshot-icon.png");
@@ -180,6 +218,7 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
             engine::MenuItemSprite* item = engine::MenuItemSprite::create(
                 shot, shotSelected, this, static_cast<engine::MenuSelector>(&GameHudLayer::screenshotPressed));
             if (item) {
+                m_screenshotItem = item;
                 item->enlargeHitRect(0.5f);
                 item->setAnchorPoint(engine::Point(0.5f, 0.5f));
                 m_screenshotMenu = engine::Menu::createWithItem(item);
@@ -294,6 +333,7 @@ void GameHudLayer::animateCountdown(float dt) {
 }
 
 void GameHudLayer::onWorldReset(bool resumes) {
+    m_world->m_keyMomentsMode = m_keyMomentsToggle && m_keyMomentsToggle->getSelectedIndex() == 1;
     if (!m_world->m_replay || !resumes) {
         m_controlsHideTime = hudNowMs() + 2000.0;
         m_showRequest = false;
@@ -307,6 +347,9 @@ void GameHudLayer::onWorldReset(bool resumes) {
     }
     if (m_countdownLabel->getParent()) {
         m_countdownLabel->removeFromParentWithCleanup(false);
+    }
+    if (levelMode() != 0) {
+        buildJoinScreen();
     }
 }
 
@@ -374,12 +417,16 @@ void GameHudLayer::update(float dt) {
     dt = std::min(dt, static_cast<float>(engine::Director::instance()->getFrameInterval()));
     if (!m_world->m_replay) {
         runHintTimeouts();
+    } else {
+        updateReplayControls(dt);
     }
     animateCountdown(dt);
+    pulseJoinTexts(dt);
     if (m_editor && m_editor->mode() == 2) {
         updateTestPlayCounters();
     }
     fadeLevelEndOverlay(dt);
+    m_axisPeak = 0.0f;
 }
 
 void GameHudLayer::updateTestPlayCounters() {

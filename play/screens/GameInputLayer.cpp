@@ -273,7 +273,8 @@ void GameInputLayer::onPlayerActivity() {
             world.setState(3);
         }
     }
-    if (world.m_replay || mode == 1 || (mode == 2 && world.m_checkpointIndex == 0)) {
+    // Outside a replay the start screens' wait ends only when every player has joined (the HUD).
+    if (world.m_replay && (mode == 1 || (mode == 2 && world.m_checkpointIndex == 0))) {
         if (world.m_state == 2 && !world.hasBlockingMenu() && world.m_countdown >= 3.0f && !resultShown) {
             world.m_countdown = 0.0f;
             world.resetAvatarMoods();

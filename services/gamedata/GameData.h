@@ -116,6 +116,10 @@ public:
     // The children of "mp_ui_colors" in gameplay.xml, in file order; slots without one are black,
     // children past the fifth are left out.
     std::array<Color3B, 5> multiplayerColors{};
+    // The colour of player index 0 to 3 on the multiplayer screens; black for any other index.
+    Color3B playerColour(int32_t index) const {
+        return index >= 0 && index < 4 ? multiplayerColors[static_cast<size_t>(index)] : Color3B{};
+    }
 
 private:
     GameData() = default;

@@ -4,7 +4,8 @@
 // obstacles of the folder's "obstacles.xml" with its collision shapes: a ground of stone slabs, a
 // chain of links pinned to a motor-turned arm, an ember keg that falls onto the ground, a tar pad
 // and a pebble cannon), the tutorial level 1549 and the level frame sample (level 901). The same
-// build and data always give the same bytes.
+// build and data always give the same bytes. The levels of more than one player come from
+// TogetherLevels.cpp.
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -22,6 +23,7 @@
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/SceneryData.h"
+#include "tools/level-make/TogetherLevels.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!writeFrameLevel(levels, compress)) {
+    if (!writeFrameLevel(levels, compress) || !writeTogetherLevels(levels, compress)) {
         return 1;
     }
     return 0;

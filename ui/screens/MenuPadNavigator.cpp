@@ -250,11 +250,11 @@ void MenuPadNavigator::updateHighlights(float dt) {
     if (m_focused && g_pulseEnabled) {
         auto found = m_items.find(m_focused);
         if (found != m_items.end())
-            pulse(m_focused, dt, found->second.size, found->second.baseScale);
+            pulseFocusedNode(m_focused, dt, found->second.size, found->second.baseScale);
     }
 }
 
-void MenuPadNavigator::pulse(Node* node, float dt, float size, float baseScale) {
+void pulseFocusedNode(Node* node, float dt, float size, float baseScale) {
     g_pulseClock += dt;
     const float k = g_pulseClock;
     const float p = k - std::floor(k);

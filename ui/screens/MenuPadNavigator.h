@@ -90,7 +90,6 @@ protected:
 
 private:
     bool followLink(int tag, const Link& link);
-    void pulse(Node* node, float dt, float size, float baseScale);
 };
 
 // The process-wide pad focus of every menu: the focused node (null for none), the base scale it
@@ -101,6 +100,11 @@ float& padPulseClock();
 bool& padPulseEnabled();
 // Gives the focused node its base scale back and forgets it (the engine's padFocusRelease).
 void releasePadFocus();
+
+// The pulse of a focused item: advances the shared pulse clock by dt and scales the node by it
+// around its base scale (a size of 0 counts as 100). Other pulsing nodes (a go arrow, the join
+// screen's texts) call it too, so that they pulse in step.
+void pulseFocusedNode(Node* node, float dt, float size, float baseScale);
 
 // An axis value as the pseudo buttons 0 and 1 of a keypad delegate.
 void padAxisToButtons(KeypadDelegate* delegate, int device, float value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/math/Point.h"
+#include "engine/core/math/Rect.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/KeyframeCameraPath.h"
@@ -112,6 +113,13 @@ struct Player {
     bool survived = false;
     int32_t deviceId = -1;
     int32_t secondValue = -1;
+    // The avatar's display name, shown on the join panel.
+    std::string avatarName;
+    // The part of the window that belongs to the player on the join screen (window points, GL
+    // coordinates); empty when one player has the whole screen.
+    engine::Rect screenRect;
+
+    bool hasNoDevice() const { return deviceId == -1; }
 };
 
 // A tie of a level object to a player's avatar, kept while the players' avatars are made anew: at
@@ -499,6 +507,10 @@ public:
     bool m_pauseRequested = false;
     bool m_replay = false;
     bool m_fastForward = false;
+    // The replay's speed factor, set by the HUD's speed slider (0 stands still, 1 as recorded, 8 the
+    // fastest), and whether the replay slows down around its key moments.
+    float m_replaySpeed = 1.0f;
+    bool m_keyMomentsMode = false;
     bool m_menuLevel = false;
     bool m_timeStopped = false;
     float m_countdown = 0.0f;

@@ -34,7 +34,8 @@ public:
     virtual void showRestartHint() = 0;
     // The level-start screen.
     virtual void enterStartScreen() = 0;
-    virtual void setReplayPlayingIcon(bool playing) = 0;
+    // The replay's thumb: the pause image while it stands still, the play image while it runs.
+    virtual void setReplayPlayingIcon(bool paused) = 0;
     virtual void setReplayControlsShown(bool shown) = 0;
     // After a reset has rebuilt the level's objects; resumes: play goes on at a reached checkpoint.
     virtual void onWorldReset(bool /*resumes*/) {}

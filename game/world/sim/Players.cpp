@@ -1,5 +1,29 @@
 #include "game/world/sim/Players.h"
 
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/localisation/Localisation.h"
+
+namespace {
+
+// The localised "name" of the avatar definition with the id in "avatars.xml"; empty without one.
+std::string avatarDisplayName(int32_t avatarId) {
+    GameData* data = GameData::instance();
+    if (!data) {
+        return {};
+    }
+    for (XmlNode* avatar = firstChildElement(rootElement(&data->avatarsDocument()), "avatar"); avatar;
+         avatar = nextSiblingElement(avatar, "avatar")) {
+        if (xmlIntAttribute(avatar, "id", -1) == avatarId) {
+            const char* name = xmlTextAttribute(avatar, "name");
+            return name ? localizedText(name) : std::string();
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 void World::setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4],
                          const int32_t secondValues[4]) {
     for (Player& player : m_players) {
@@ -27,6 +51,7 @@ void World::setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4],
         player.avatarId = avatarIds[slot];
         player.deviceId = deviceIds[slot];
         player.secondValue = secondValues[slot];
+        player.avatarName = avatarDisplayName(avatarIds[slot]);
         m_activePlayers.push_back(&player);
         m_playerValues.push_back(0);
         m_playerOrder.push_back(player.rank);

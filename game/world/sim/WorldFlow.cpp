@@ -341,7 +341,7 @@ void World::setPaused(bool paused) {
         return;
     }
     if (m_replay) {
-        m_hud->setReplayPlayingIcon(!paused);
+        m_hud->setReplayPlayingIcon(paused);
         m_hud->setControlButtonsVisible(false);
     } else if (!paused) {
         m_hud->setControlButtonsVisible(true);

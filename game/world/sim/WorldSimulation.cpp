@@ -463,11 +463,17 @@ void World::reset(uint32_t flags) {
     // countdown (4 s stands for "not started yet" until the screen sets 3).
     const int32_t mode = m_levelInfo ? m_levelInfo->mode : 0;
     if (flags & (ResetNewAttempt | ResetLevelEntry)) {
+        if (m_hud) {
+            m_hud->setReplayControlsShown(false);
+        }
         if (!m_editor && (mode == 1 || (mode == 2 && wantsCoopCountdown()))) {
             m_countdown = 4.0f;
         }
     } else if (flags & ResetReplay) {
         recorder.startPlayback();
+        if (m_hud) {
+            m_hud->setReplayControlsShown(true);
+        }
         if (!m_editor && mode != 0) {
             m_countdown = 4.0f;
         }
@@ -500,7 +506,7 @@ void World::reset(uint32_t flags) {
                     m_paused = true;
                     GameData::instance()->playPaused = true;
                     if (m_hud) {
-                        m_hud->setReplayPlayingIcon(false);
+                        m_hud->setReplayPlayingIcon(true);
                     }
                 }
                 if (m_hud) {
@@ -557,7 +563,8 @@ void World::update(float dt) {
         m_countdown > 0.0f) {
         return;
     }
-    const float tf = m_timeScaleTarget * m_timeScale * ramp;
+    // A replay runs at the speed its slider sets.
+    const float tf = m_timeScaleTarget * m_timeScale * ramp * (m_replay ? m_replaySpeed : 1.0f);
     if (m_speedFactor != m_timeScale) {
         m_timeScale += (m_speedFactor - m_timeScale) * 0.08f;
         if (std::fabs(m_speedFactor - m_timeScale) < 0.001f) {

@@ -10,12 +10,18 @@
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/menus/Menu.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/World.h"
 #include "platform/Clock.h"
+#include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "app/standins/StandInLayers.h"
+#include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
+#include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
 #include "tests/support/GoldenImage.h"
@@ -104,9 +110,9 @@ void key(int32_t scancode, bool down) {
                            scancode, 0.0f, 0.0f, false);
 }
 
-int32_t jumpKey() {
+int32_t jumpKey(int32_t player = 0) {
     int32_t scancode = 0;
-    DesktopConfig::instance()->keyCodeForAction(1, scancode);
+    DesktopConfig::instance()->keyCodeForAction(5 * player + 1, scancode);
     return scancode;
 }
 
@@ -332,6 +338,125 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
     // sample data does not have, so the main menu follows.
     EXPECT_EQ(after, "MainMenuScene");
+}
+
+// The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each
+// player's jump key joining him, the countdown, play; then, on the result screen's stand-in, Enter
+// starts the replay, whose slider the right arrow moves and whose controls fade without input.
+TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
+    platform::NullAudioBackend* backend = nullptr;
+    GameData::setAudioBackendFactory([&backend](const platform::LowLevelSettings&) {
+        auto mixer = std::make_unique<platform::NullAudioBackend>();
+        backend = mixer.get();
+        return mixer;
+    });
+    auto sounds = [&backend](int32_t first, int32_t last) {
+        std::vector<int32_t> ids;
+        if (backend)
+            for (const platform::VoiceStart& start : backend->starts)
+                if (start.projectId >= first && start.projectId <= last)
+                    ids.push_back(start.projectId);
+        return ids;
+    };
+    golden::Image picture;
+    size_t panels = 0;
+    std::vector<int32_t> joinSounds;
+    std::vector<std::string> countdown;
+    std::vector<int32_t> countdownSounds;
+    int32_t replayState = 0;
+    bool controlsShown = false;
+    int32_t opacityAfterTwoSeconds = -1;
+    float speed = 0.0f;
+    float speedAfterX = 0.0f;
+    // The label of the countdown as it changes, until play starts.
+    auto watchCountdown = [&countdown] {
+        engine::LabelBMFont* label = runningHud()->countdownLabel();
+        if (label->getParent() && (countdown.empty() || countdown.back() != label->getText()))
+            countdown.push_back(label->getText());
+        return runningWorld()->m_state == 3;
+    };
+    const std::vector<Driver::Step> steps{
+        {"join screen",
+         [] {
+             return runningWorld() && runningWorld()->m_state == 2 && runningHud()->joinPanels().size() == 2;
+         },
+         [] {}},
+        wait("settled", 0.5f),
+        {"picture", [] { return true; },
+         [&] {
+             picture = screenshot("join-201");
+             panels = runningHud()->joinPanels().size();
+         }},
+        {"player 1 jumps", [] { return true; }, [] { key(jumpKey(0), true); }},
+        wait("held", 0.1f),
+        {"let go", [] { return true; }, [] { key(jumpKey(0), false); }},
+        wait("released", 0.1f),
+        {"player 2 jumps", [] { return true; }, [&] { key(jumpKey(1), true); }},
+        wait("held", 0.1f),
+        {"let go", [] { return true; },
+         [&] {
+             key(jumpKey(1), false);
+             joinSounds = sounds(122, 125);
+         }},
+        {"countdown", watchCountdown, [&] { countdownSounds = sounds(120, 121); }},
+        wait("the attempt, until the camera leaves the players behind", 5.0f),
+        // Should the players still be in play, the end the tick would make.
+        {"attempt over", [] { return true; }, [] { runningWorld()->completeLevel(); }},
+        {"result", [] { return runningGame()->findChildByTag(5) != nullptr; }, [] { key(40, true); }},
+        {"replay", [] { return runningWorld()->m_replay; },
+         [&] {
+             key(40, false);
+             controlsShown = runningHud()->speedSlider()->getParent() == runningHud();
+         }},
+        // In the ready state the focused thumb takes the right arrow: the speed grows at once.
+        wait("released", 0.1f),
+        {"right on the thumb", [] { return true; }, [] { key(79, true); }},
+        wait("held", 0.05f),
+        {"faster", [] { return true; },
+         [&] {
+             speed = runningWorld()->m_replaySpeed;
+             key(79, false);
+         }},
+        // A controller's X button puts the speed back to 1 for the rest.
+        {"button X", [] { return true; },
+         [] {
+             engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kPress, 6, 0.0f,
+                                    0.0f, false);
+         }},
+        {"let go", [] { return true; },
+         [&] {
+             speedAfterX = runningWorld()->m_replaySpeed;
+             engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kRelease, 6, 0.0f,
+                                    0.0f, false);
+         }},
+        wait("released", 0.1f),
+        {"play the replay", [] { return true; }, [] { key(40, true); }},
+        {"playing", [] { return runningWorld()->m_state == 3; }, [] { key(40, false); }},
+        // The replayed attempt ends as the real one did (2.1 s in); the fade is looked at before.
+        wait("two seconds without input", 2.0f),
+        {"faded", [] { return true; },
+         [&] {
+             opacityAfterTwoSeconds = runningHud()->keyMomentsMenu()->getOpacity();
+             replayState = runningWorld()->m_state;
+         }},
+    };
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(run({"--level", "201"}, steps), 0);
+    GameData::setAudioBackendFactory(nullptr);
+    ASSERT_EQ(driver->done.size(), stepCount) << "stopped after " << driver->done.size() << " steps";
+    EXPECT_EQ(panels, 2u);
+    ASSERT_GT(picture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("join-201", picture, 8, 0.01));
+    // The second join starts the countdown before its own sound; the world shows "3" when it starts
+    // the countdown and again as its timer passes 3.
+    EXPECT_EQ(joinSounds, (std::vector<int32_t>{122, 123}));
+    EXPECT_EQ(countdown, (std::vector<std::string>{"3", "2", "1", "GO!"}));
+    EXPECT_EQ(countdownSounds, (std::vector<int32_t>{121, 121, 121, 121, 120}));
+    EXPECT_TRUE(controlsShown);
+    EXPECT_EQ(opacityAfterTwoSeconds, 0);
+    EXPECT_GT(speed, 1.0f);
+    EXPECT_FLOAT_EQ(speedAfterX, 1.0f);
+    EXPECT_EQ(replayState, 3);
 }
 
 } // namespace

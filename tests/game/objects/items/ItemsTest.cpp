@@ -14,6 +14,13 @@
 
 namespace {
 
+// A player seat with only its index set.
+Player itemTestPlayer(int32_t index) {
+    Player player;
+    player.index = index;
+    return player;
+}
+
 bool load(const std::string& text) {
     return q::loadItemDefinitions(text.data(), text.size());
 }
@@ -104,7 +111,7 @@ protected:
         world->m_players.clear();
         world->m_activePlayers.clear();
         for (int32_t i = 0; i < 3; ++i) {
-            world->m_players.push_back(Player{i, {}});
+            world->m_players.push_back(itemTestPlayer(i));
         }
         for (Player& player : world->m_players) {
             world->m_activePlayers.push_back(&player);

@@ -21,6 +21,13 @@
 
 namespace {
 
+// A player seat with only its index set.
+Player jointTestPlayer(int32_t index) {
+    Player player;
+    player.index = index;
+    return player;
+}
+
 // A level object with a 1 m square body of its own.
 class Block : public q::GameObject {
 public:
@@ -437,7 +444,7 @@ TEST_F(JointTest, CloneCopiesSettingsAndConnections) {
 TEST_F(JointTest, AvatarsAreWrittenByPlayerAndResolvedOnlyForActivePlayers) {
     world->m_players.clear();
     for (int32_t i = 0; i < 4; ++i) {
-        world->m_players.push_back(Player{i, {}});
+        world->m_players.push_back(jointTestPlayer(i));
     }
     Avatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
     world->m_players[2].avatars.push_back(&avatar);
@@ -466,7 +473,7 @@ TEST_F(JointTest, AvatarsAreWrittenByPlayerAndResolvedOnlyForActivePlayers) {
 
 TEST_F(JointTest, ObjectsJoinedToAnAvatarFollowIt) {
     world->m_players.clear();
-    world->m_players.push_back(Player{0, {}});
+    world->m_players.push_back(jointTestPlayer(0));
     Avatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
     world->m_players[0].avatars.push_back(&avatar);
     Block* b = block(2.0f, 0.0f);

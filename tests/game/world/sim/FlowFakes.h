@@ -21,8 +21,8 @@ public:
     void showStuckHint() override { ++stuckHints; }
     void showRestartHint() override { calls.push_back("restart hint"); }
     void enterStartScreen() override { calls.push_back("start screen"); }
-    void setReplayPlayingIcon(bool playing) override {
-        calls.push_back(playing ? "icon play" : "icon pause");
+    void setReplayPlayingIcon(bool paused) override {
+        calls.push_back(paused ? "icon pause" : "icon play");
     }
     void setReplayControlsShown(bool shown) override {
         calls.push_back(shown ? "replay controls on" : "replay controls off");
