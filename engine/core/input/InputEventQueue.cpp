@@ -154,7 +154,15 @@ void pushInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, 
                     bool synthesised) {
     auto& queue = inputEventQueue();
     if (kind == E::kKeyboard) {
-        markDevice(player, true, false);
+        // A key of a player's group (0 to 3) is that player's keyboard; any other key counts for the
+        // player the event came with.
+        int32_t keyboardPlayer = player;
+        if (code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size())) {
+            const InputKeyBinding& binding = inputKeyBindings()[code];
+            if (binding.kind == E::kController && binding.player >= 0 && binding.player < 4)
+                keyboardPlayer = binding.player;
+        }
+        markDevice(keyboardPlayer, true, false);
         if (code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size())) {
             const InputKeyBinding& binding = inputKeyBindings()[code];
             if (binding.kind != E::kUnbound)
