@@ -225,12 +225,13 @@ TEST_F(LevelPlayGlTest, LevelOneShowsItsSkyOnTheFirstFrame) {
     golden::Image first;
     EXPECT_EQ(
         run({"--level", "1"},
-            {{"first update", [] { return true; },
+            {{"the launch scene runs",
+              [] { return dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
-                  auto* launch =
-                      dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
-                  launchFirst = launch != nullptr;
-                  loadedBeforeFirstFrame = launch && launch->handedOver();
+                  launchFirst = true;
+                  loadedBeforeFirstFrame =
+                      static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene())
+                          ->handedOver();
               }},
              {"first frame drawn", [] { return true; }, [&] { first = screenshot("level-1-first-frame"); }},
              {"the level", [] { return runningWorld() != nullptr; }, [] {}}}),
