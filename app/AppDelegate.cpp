@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/LevelLaunch.h"
+#include "app/LevelLaunchScene.h"
 #include "services/levels/LevelDatabase.h"
 
 #include "app/splash/SplashScene.h"
@@ -196,12 +197,12 @@ bool AppDelegate::onLaunchFinished() {
     installLevelRoads();
 
     if (const int32_t level = launchOptions().level; level > 0) {
-        // A level asked for on the command line starts at once, after what the splash would have
-        // loaded on its way.
-        preloadGameAssets();
-        SplashServices::loadCommonGraphics();
-        SplashServices::loadTimeOfDayGraphics(timeOfDayOfLevel(level));
-        director->runWithScene(createLevelScene(level));
+        // A level asked for on the command line: its sky is on screen at once, and what the splash
+        // would have loaded on its way is loaded behind it before the level starts.
+        if (LevelLaunchScene* launch = LevelLaunchScene::create(level))
+            director->runWithScene(launch);
+        else
+            director->runWithScene(createLevelScene(level));
         launchFinished = true;
         return true;
     }

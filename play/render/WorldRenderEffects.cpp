@@ -58,7 +58,7 @@ struct ProgramRow {
 
 constexpr ProgramRow kPrograms[4] = {
     {"ShaderDeath", "death.fsh", true, {"a_position", "a_texCoord", "a_color"}, {0, 2, 1}},
-    {"ShaderLight", "lighten.fsh", false, {"a_position", "a_texCoord", nullptr}, {0, 2, 0}},
+    {"ShaderLight", "lighten.fsh", true, {"a_position", "a_texCoord", "a_color"}, {0, 2, 1}},
     {"ShaderColorize", "colorize.fsh", true, {"a_position", "a_color", "a_texCoord"}, {0, 1, 2}},
     {"ShaderHDRAdjustPreMul", "hdradjustpremul.fsh", true, {"a_position", "a_texCoord", "a_color"}, {0, 2, 1}},
 };
@@ -166,9 +166,11 @@ void WorldRenderLayer::setLightTintPreset(int32_t index) {
 }
 
 void WorldRenderLayer::setLightTintStrength(float strength) {
-    tintStrength = strength;
     WorldRenderState& state = *g_worldRenderState;
+    // Switching to the light effect sets the strength to 0 on the way; the value asked for is
+    // stored after it, so that the first call keeps it.
     setLightTintPreset(state.tintPreset);
+    tintStrength = strength;
     if (engine::GLProgram* program = state.lightProgram.program) {
         program->use();
         program->setUniformFloat(state.lightProgram.interpolation, strength);
@@ -179,6 +181,7 @@ void WorldRenderLayer::enterDeathEffect() {
     WorldRenderState& state = *g_worldRenderState;
     if (state.effectMode == 2)
         return;
+    state.reloadShadersIfNeeded();
     state.ensureScreenTexture();
     state.effectMode = 2;
     tintStrength = 0.0f;
@@ -187,6 +190,24 @@ void WorldRenderLayer::enterDeathEffect() {
         program->setUniformFloat(state.deathProgram.interpolation, 0.0f);
         program->setUniformVec4(state.deathProgram.colour, 0.299f, 0.587f, 0.114f, 0.0f);
     }
+}
+
+void WorldRenderLayer::setDeathStrength(float strength) {
+    WorldRenderState& state = *g_worldRenderState;
+    state.reloadShadersIfNeeded();
+    tintStrength = strength;
+    if (engine::GLProgram* program = state.deathProgram.program) {
+        program->use();
+        program->setUniformFloat(state.deathProgram.interpolation, strength);
+    }
+}
+
+void WorldRenderLayer::leaveDeathEffect() {
+    WorldRenderState& state = *g_worldRenderState;
+    if (state.effectMode != 2)
+        return;
+    setDeathStrength(0.0f);
+    state.effectMode = 0;
 }
 
 void WorldRenderLayer::setFadeAlpha(int32_t level) {

@@ -121,8 +121,10 @@ public:
     // Effects.
     void setLightTintPreset(int32_t index);
     void setLightTintStrength(float strength) override;
-    void enterDeathEffect();
-    void setFadeAlpha(int32_t level);
+    void enterDeathEffect() override;
+    void setDeathStrength(float strength) override;
+    void leaveDeathEffect() override;
+    void setFadeAlpha(int32_t level) override;
 
     // WorldRenderControl
     bool lightTintActive() const override;

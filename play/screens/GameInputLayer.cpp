@@ -53,6 +53,7 @@ bool GameInputLayer::initWithWorld(World* world) {
 
 void GameInputLayer::resetInput() {
     m_lastFlyPressTime = -1.0;
+    m_triggerValues = {};
     if (m_world) {
         m_world->inputRecorder().clearInputs();
     }
@@ -200,12 +201,17 @@ void GameInputLayer::onAxisMoved(int player, int axis, float x, float y) {
             onPlayerActivity();
         }
         raise(kFlyAnalogue, x);
+        float& last = m_triggerValues[static_cast<size_t>(column)][static_cast<size_t>(axis - 8)];
+        const float previous = last;
+        last = x;
         const int32_t state = m_world->m_state;
         if (multiplayerOrCoop() && !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
-            if (x < 0.1f) {
-                setMood(column, 0, 0.0f);
-            } else {
+            // A trigger at rest (pads report it now and then) leaves the ready gesture of the fly
+            // button alone: only a trigger let go below 0.1 ends it.
+            if (x >= 0.1f) {
                 setMood(column, 4, x);
+            } else if (previous >= 0.1f) {
+                setMood(column, 0, 0.0f);
             }
         }
         return;

@@ -47,6 +47,8 @@ private:
 
     World* m_world = nullptr;
     double m_lastFlyPressTime = -1.0;
+    // The last value of each column's two triggers (axes 8 and 9).
+    std::array<std::array<float, 2>, 4> m_triggerValues{};
 };
 
 // Button codes of the game layers.

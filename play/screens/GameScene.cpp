@@ -87,9 +87,23 @@ void GameScene::onEnter() {
     Scene::onEnter();
 }
 
+void GameScene::onEnterTransitionFinished() {
+    m_bindingMode = 2;
+    Scene::onEnterTransitionFinished();
+}
+
 void GameScene::onExit() {
     if (auto* input = dynamic_cast<GameInputLayer*>(findChildByTag(TagInputLayer))) {
         input->resetInput();
+    }
+    // The next screen is a menu: the players' keys go and the menu keys come back, so that a key
+    // still held from play (its repeats) reaches the next screen as what the menu binds it to.
+    if (m_bindingMode != 1) {
+        if (DesktopConfig* config = DesktopConfig::instance()) {
+            config->unbindAllActions();
+        }
+        DesktopConfig::bindMenuKeys();
+        m_bindingMode = 1;
     }
     Scene::onExit();
 }

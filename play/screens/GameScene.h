@@ -66,6 +66,9 @@ public:
     int32_t bindingMode() const { return m_bindingMode; }
 
     void onEnter() override;
+    // A scene left in a transition restores the menu keys only when the transition ends, after this
+    // scene came in: the bindings are applied again on the next update.
+    void onEnterTransitionFinished() override;
     void onExit() override;
     void update(float dt) override;
 

@@ -1,8 +1,8 @@
 #pragma once
 // The obstacle definitions and collision shapes of a data folder's "Resources", for the tools that
 // build or run levels without the game's start-up: "obstacles.xml" is parsed into its document and
-// indexed by id, and "collisionmodels.plist" and "common.plist" go to the shape cache. The text lives as long
-// as the program.
+// indexed by id, and "collisionmodels.plist", "common.plist" and "tools.plist" go to the shape cache.
+// The text lives as long as the program.
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/world/physics/ShapeCache.h"
 #include "services/gamedata/GameData.h"
@@ -24,8 +24,9 @@ inline bool loadObstacleData(const std::filesystem::path& resources, std::string
     GameData* data = GameData::instance();
     data->obstacleDefinitions.clear();
     data->fillObstacleDefinitions();
-    // The obstacles' shapes, and the common ones with the ground's edge pieces.
-    for (const char* list : {"collisionmodels.plist", "common.plist"}) {
+    // The obstacles' shapes, the common ones with the ground's edge pieces, and the tools' (portals,
+    // fans, magnets, ...) as the game loads them.
+    for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"}) {
         const std::filesystem::path shapes = resources / list;
         if (!ShapeCache::instance().loadBodies(shapes.string(), "")) {
             error = "cannot read the shapes of " + shapes.string();

@@ -1,17 +1,21 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
 // through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
-// the intro (level 190), the first story level (level 1), a physics sample for qsim (level 900:
-// obstacles of the folder's "obstacles.xml" with its collision shapes: a ground of stone slabs, a
-// chain of links pinned to a motor-turned arm, an ember keg that falls onto the ground, a tar pad
-// and a pebble cannon), the tutorial level 1549 and the level frame sample (level 901). The same
-// build and data always give the same bytes. The levels of more than one player come from
-// TogetherLevels.cpp.
+// the intro (level 190), the story pack (levels 1 to 4 at dawn, 5 to 8 at day), a physics sample
+// for qsim (level 900: obstacles of the folder's "obstacles.xml" with its collision shapes: a
+// ground of stone slabs, a chain of links pinned to a motor-turned arm, an ember keg that falls
+// onto the ground, a tar pad and a pebble cannon), the tutorial level 1549 and the level frame
+// sample (level 901). The same build and data always give the same bytes. The levels of more than
+// one player come from TogetherLevels.cpp.
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
+#include "game/elements/lasers/Laser.h"
+#include "game/elements/lasers/Portal.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
+#include "game/logic/EventEnabler.h"
+#include "game/logic/TriggerArea.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/player/ItemKinds.h"
 #include "game/world/core/LevelContainer.h"
@@ -28,27 +32,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-struct SampleLevel {
-    int32_t number;
-    const char* name;
-    int32_t timeOfDay;
-    std::vector<float> checkpoints; // x of each checkpoint, the first the start, the last the end
-    bool physics = false;           // with the obstacles of the physics sample
-};
-
-const SampleLevel sampleLevels[] = {
-    {167, "MENU DAWN", 0, {5.0f, 120.0f}},
-    {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
-    {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}},
-    {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, true},
-    // The tutorial level whose start teaches the controls: the avatar starts at x 5.
-    {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
-};
 
 template <typename T> T* place(World& world, T* object, float x, float y) {
     object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
@@ -155,6 +144,193 @@ void addFirstFlight(World& world) {
     }
 }
 
+// ---- the story pack: dawn 1 to 4, day 5 to 8 ----
+// Every level of the pack has a ground of slabs with gaps and keeps the band the avatar flies in
+// (about 2 to 5 m above the ground) passable, so that a player who keeps flying right at that height
+// reaches the end; what each level shows sits in and around that band.
+
+constexpr int32_t kPineCrate = 2;
+constexpr int32_t kThornBush = 6;
+
+// Slabs from x `from` to `to` (3 m each), leaving out the ones whose centre falls in a gap.
+void addGround(World& world, float from, float to, std::initializer_list<std::pair<float, float>> gaps = {}) {
+    for (float x = from; x <= to; x += 3.0f) {
+        bool open = false;
+        for (const auto& [start, end] : gaps) {
+            open = open || (x >= start && x <= end);
+        }
+        if (!open) {
+            obstacle(world, kStoneSlab, x, -0.25f);
+        }
+    }
+}
+
+// A power-up of the kind (heavy 0, speed 2, slow 3, sticky 5, clone 10) hanging where it is placed.
+void hangItem(World& world, int32_t kind, float x, float y) {
+    q::Item* made = q::placeItemOfKind(kind, q::Position{x, y, 0.0f});
+    made->setDynamic(false);
+    place(world, made, x, y);
+}
+
+q::BlowVacuum* fan(World& world, float x, float y, float angle, float strength, float width, float height) {
+    auto* made = place(world, new q::BlowVacuum(), x, y);
+    made->setPlacementAll(q::Position{x, y, 0.0f}, angle, 1.0f, 1.0f);
+    made->blowStrength = strength;
+    made->blowWidth = width;
+    made->blowHeight = height;
+    return made;
+}
+
+q::Magnet* magnet(World& world, float x, float y, float strength, float radius) {
+    auto* made = place(world, new q::Magnet(), x, y);
+    made->strength = strength;
+    made->radius = radius;
+    return made;
+}
+
+// Scenery of the time of day on its two far layers: clouds (graphic 5) and far hills (graphic 6),
+// one of each every 20 m.
+void addScenery(World& world, int32_t timeOfDay, float length) {
+    for (float x = 6.0f; x < length; x += 20.0f) {
+        for (const auto& [graphic, y] : {std::pair{5, 8.0f}, std::pair{6, 2.5f}}) {
+            if (XmlNode* definition = GameData::instance()->findBackground(timeOfDay, graphic)) {
+                place(world, new q::Background(definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
+            }
+        }
+    }
+}
+
+// Level 2, power-ups: a row of hanging items in the band (speed, clone, slow, sticky, heavy), crates
+// on the ground under them.
+void addPowerUps(World& world) {
+    addGround(world, 9.5f, 120.0f, {{45.0f, 52.0f}});
+    const std::pair<int32_t, float> items[] = {{2, 14.0f}, {10, 30.0f}, {3, 58.0f}, {5, 78.0f}, {0, 98.0f}};
+    for (const auto& [kind, x] : items) {
+        hangItem(world, kind, x, 3.0f);
+        obstacle(world, kPineCrate, x, 0.5f);
+    }
+    addScenery(world, 0, 120.0f);
+}
+
+// Level 3, forces: fans that blow up out of the ground under the band, magnets above it.
+void addForces(World& world) {
+    addGround(world, 9.5f, 120.0f, {{30.0f, 36.0f}, {70.0f, 76.0f}});
+    for (float x : {20.0f, 55.0f, 90.0f}) {
+        fan(world, x, 0.25f, 0.0f, 8.0f, 2.0f, 2.0f);
+    }
+    for (float x : {40.0f, 80.0f, 105.0f}) {
+        magnet(world, x, 8.5f, 10.0f, 1.5f);
+    }
+    addScenery(world, 0, 120.0f);
+}
+
+// Level 4, obstacles and checkpoints: stacks of crates, ember kegs, a tar pad and thorn bushes on the
+// ground between five checkpoints.
+void addObstacleRun(World& world) {
+    addGround(world, 9.5f, 160.0f);
+    for (float x : {18.0f, 48.0f, 88.0f, 128.0f}) {
+        obstacle(world, kPineCrate, x, 0.5f);
+        obstacle(world, kPineCrate, x + 1.0f, 0.5f);
+        obstacle(world, kPineCrate, x + 0.5f, 1.5f);
+    }
+    for (float x : {34.0f, 104.0f}) {
+        obstacle(world, kEmberKeg, x, 0.75f);
+    }
+    obstacle(world, kTarPad, 66.0f, 0.125f);
+    for (float x : {74.0f, 116.0f, 146.0f}) {
+        obstacle(world, kThornBush, x, 0.5f);
+    }
+    addScenery(world, 0, 160.0f);
+}
+
+// Level 5, lasers and portals: a pair of portals and lasers mounted above the band, beams upwards.
+void addLasersAndPortals(World& world) {
+    addGround(world, 9.5f, 120.0f);
+    for (float x : {30.0f, 75.0f}) {
+        auto* laser = place(world, new q::Laser(), x, 8.0f);
+        laser->setPlacementAll(q::Position{x, 8.0f, 0.0f}, 1.5707964f, 1.0f, 1.0f);
+    }
+    place(world, new q::Portal(), 45.0f, 9.0f);
+    place(world, new q::Portal(), 95.0f, 9.0f);
+    obstacle(world, kStoneSlab, 45.0f, 7.5f);
+    obstacle(world, kStoneSlab, 95.0f, 7.5f);
+    addScenery(world, 1, 120.0f);
+}
+
+// Level 6, signals: an area trigger across the band whose enabler switches on the fan that blows
+// over the gap behind it.
+void addSignals(World& world) {
+    addGround(world, 9.5f, 120.0f, {{58.0f, 70.0f}});
+    auto* area = place(world, new q::SignalSystem::TriggerArea(), 45.0f, 3.0f);
+    auto* enabler = place(world, new q::SignalSystem::EventEnabler(), 45.0f, 9.0f);
+    enabler->mode = 0;
+    auto* gust = fan(world, 64.0f, 0.25f, 0.0f, 6.0f, 2.0f, 2.0f);
+    enabler->addTarget(gust);
+    area->connect(0, enabler);
+    addScenery(world, 1, 120.0f);
+}
+
+// Level 7, machinery: an arm turned by its motor with a chain of links pinned to it, hanging over
+// the band, and an ember keg on a shelf.
+void addMachinery(World& world) {
+    addGround(world, 9.5f, 120.0f);
+    for (float armX : {30.0f, 80.0f}) {
+        q::GameObject* previous = obstacle(world, kWindmillArm, armX, 10.0f);
+        for (int i = 0; i < 3; ++i) {
+            const float x = armX + 3.0f + 2.0f * static_cast<float>(i);
+            q::GameObject* link = obstacle(world, kChainLink, x, 10.0f);
+            auto* pin = place(world, new q::JointRevolute(), x - 1.0f, 10.0f);
+            pin->setConnectedObject(0, previous);
+            pin->setConnectedObject(1, link);
+            previous = link;
+        }
+    }
+    obstacle(world, kStoneSlab, 55.0f, 7.0f);
+    obstacle(world, kEmberKeg, 55.0f, 7.75f);
+    addScenery(world, 1, 120.0f);
+}
+
+// Level 8, everything met so far: items, fans, magnets, crates and bushes.
+void addDayFinale(World& world) {
+    addGround(world, 9.5f, 150.0f, {{40.0f, 46.0f}, {100.0f, 106.0f}});
+    hangItem(world, 2, 20.0f, 3.0f);
+    hangItem(world, 10, 70.0f, 3.5f);
+    fan(world, 43.0f, 0.25f, 0.0f, 8.0f, 2.0f, 2.0f);
+    magnet(world, 60.0f, 8.5f, 10.0f, 1.5f);
+    magnet(world, 120.0f, 8.5f, 10.0f, 1.5f);
+    for (float x : {30.0f, 85.0f, 130.0f}) {
+        obstacle(world, kPineCrate, x, 0.5f);
+    }
+    for (float x : {55.0f, 112.0f}) {
+        obstacle(world, kThornBush, x, 0.5f);
+    }
+    addScenery(world, 1, 150.0f);
+}
+
+struct SampleLevel {
+    int32_t number;
+    const char* name;
+    int32_t timeOfDay;
+    std::vector<float> checkpoints; // x of each checkpoint, the first the start, the last the end
+    void (*content)(World&) = nullptr;
+};
+
+const SampleLevel sampleLevels[] = {
+    {167, "MENU DAWN", 0, {5.0f, 120.0f}},
+    {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
+    {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}, addFirstFlight},
+    {2, "DEWDROP DASH", 0, {5.0f, 60.0f, 110.0f}, addPowerUps},
+    {3, "UPDRAFT MEADOW", 0, {5.0f, 60.0f, 110.0f}, addForces},
+    {4, "CRATE CANYON", 0, {5.0f, 40.0f, 80.0f, 120.0f, 150.0f}, addObstacleRun},
+    {5, "MIRROR GATE", 1, {5.0f, 60.0f, 110.0f}, addLasersAndPortals},
+    {6, "LANTERN LANE", 1, {5.0f, 60.0f, 110.0f}, addSignals},
+    {7, "GEARWORKS", 1, {5.0f, 60.0f, 110.0f}, addMachinery},
+    {8, "HIGH NOON RUN", 1, {5.0f, 50.0f, 100.0f, 140.0f}, addDayFinale},
+    {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, addPhysicsSample},
+    // The tutorial level whose start teaches the controls: the avatar starts at x 5.
+    {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
+};
+
 // Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,
 // when the level cannot be written.
 bool saveLevelFile(const World& world, const std::filesystem::path& folder, int32_t number, bool compress) {
@@ -191,11 +367,8 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
         checkpoint->spawnY = 1.25f;
     }
     place(world, new q::EndPoint(), last, 5.0f);
-    if (level.physics) {
-        addPhysicsSample(world);
-    }
-    if (level.number == 1) {
-        addFirstFlight(world);
+    if (level.content) {
+        level.content(world);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
     return saveLevelFile(world, folder, level.number, compress);

@@ -1,4 +1,5 @@
 // qsim LEVEL [--ticks N] [--players N] [--input-seed S] [--kill-at T] [--record FILE]
+// qsim LEVEL --pilot H [--ticks N] [--record FILE]
 // qsim LEVEL --replay FILE [--kill-at T]
 //
 // Loads a level file headless, starts an attempt with the game's avatars for N players (1 to 4,
@@ -22,7 +23,13 @@
 // replayed with the same --kill-at, since the recording holds only the input (and a respawn at the
 // first checkpoint begins a new attempt, so that the recording holds what came after it only).
 // When the camera passes the level's right border the level is over: an "end" line tells at which
-// tick, and nothing more runs.
+// tick, and nothing more runs. A level whose avatars got home runs on to that end past N ticks (a
+// recording holds the input up to the avatars' arrival).
+//
+// --pilot H flies the first player's first avatar through the level as a player would: the action
+// is held while the avatar is below H metres (or sinking below H + 1), and the right key while it
+// is less than 12 m ahead of the kill line. With --record it writes the input that finished a sample
+// level, which the tests replay to its end.
 #include "game/elements/markers/EndPoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
@@ -38,6 +45,8 @@
 #include "tools/common/ObstacleData.h"
 #include "tools/common/StateHash.h"
 #include "tools/common/XmlFile.h"
+
+#include <box2d/box2d.h>
 
 #include <cstdio>
 #include <cstring>
@@ -82,6 +91,31 @@ void drawInputs(RandomGenerator& random, InputRecorder& recorder, int32_t player
     }
 }
 
+// One frame of the pilot's input for the first player (see above).
+void pilotInputs(World& world, InputRecorder& recorder, float height) {
+    float& action = recorder.input(3 * InputRecorder::Action, 0);
+    float& right = recorder.input(3 * InputRecorder::Right, 0);
+    action = 0.0f;
+    right = 0.0f;
+    if (world.m_activePlayers.empty() || world.m_activePlayers.front()->avatars.empty()) {
+        return;
+    }
+    q::GameObject* avatar = world.m_activePlayers.front()->avatars.front();
+    const b2Body* body = avatar->body();
+    if (!body) {
+        return;
+    }
+    const b2Vec2 at = body->GetPosition();
+    const float falling = body->GetLinearVelocity().y;
+    if (at.y < height || (at.y < height + 1.0f && falling < -1.0f)) {
+        action = 1.0f;
+    }
+    const float wall = world.m_screenWall ? world.m_screenWall->position().x : at.x;
+    if (at.x < wall + 12.0f) {
+        right = 1.0f;
+    }
+}
+
 // Parses the data folder's gameplay settings into their document; the text lives as long as the
 // program. False, with the reason in `error`, when the file is there but cannot be read whole.
 bool loadGameplaySettings(const std::string& levelPath, std::string& error) {
@@ -98,6 +132,7 @@ bool loadGameplaySettings(const std::string& levelPath, std::string& error) {
 int usage() {
     std::fprintf(stderr, "usage: qsim LEVEL [--ticks N] [--players N] [--input-seed S] [--kill-at T] "
                          "[--record FILE]\n"
+                         "       qsim LEVEL --pilot H [--ticks N] [--record FILE]\n"
                          "       qsim LEVEL --replay FILE [--kill-at T]\n");
     return 2;
 }
@@ -112,6 +147,7 @@ int main(int argc, char** argv) {
     long killAt = -1;
     long players = 1;
     std::optional<uint32_t> inputSeed;
+    std::optional<float> pilotHeight;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--ticks") == 0 && hasValue) {
@@ -122,6 +158,8 @@ int main(int argc, char** argv) {
             players = std::strtol(argv[++i], nullptr, 10);
         } else if (std::strcmp(argv[i], "--input-seed") == 0 && hasValue) {
             inputSeed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--pilot") == 0 && hasValue) {
+            pilotHeight = std::strtof(argv[++i], nullptr);
         } else if (std::strcmp(argv[i], "--record") == 0 && hasValue) {
             recordPath = argv[++i];
         } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
@@ -133,7 +171,8 @@ int main(int argc, char** argv) {
         }
     }
     if (path.empty() || ticks < 0 || players < 1 || players > InputRecorder::maxPlayers ||
-        (!replayPath.empty() && (inputSeed || !recordPath.empty()))) {
+        (!replayPath.empty() && (inputSeed || pilotHeight || !recordPath.empty())) ||
+        (pilotHeight && inputSeed)) {
         return usage();
     }
     InputRecording recording;
@@ -198,8 +237,16 @@ int main(int argc, char** argv) {
     RandomGenerator input(inputSeed.value_or(0));
     // One frame of 1/60 s runs at most one tick. A frame that runs none (the world is waiting for
     // the player after a respawn) is followed by the player's first action, which starts play.
+    // Once the avatars are home (state 9) the input is over, and a recording ends there: the camera
+    // still runs on to the level's end, for at most a minute.
     long ran = 0;
-    for (long frame = 0; ran < ticks && frame < 4 * ticks + 60; ++frame) {
+    long completedFrames = 0;
+    for (long frame = 0;
+         (ran < ticks || (world.m_state == 9 && completedFrames < 3600)) && frame < 4 * ticks + 3660;
+         ++frame) {
+        if (world.m_state == 9) {
+            ++completedFrames;
+        }
         if (world.m_state == 2 || world.m_state == 6) {
             world.setState(3);
         }
@@ -208,6 +255,9 @@ int main(int argc, char** argv) {
         }
         if (inputSeed) {
             drawInputs(input, recorder, static_cast<int32_t>(players));
+        }
+        if (pilotHeight) {
+            pilotInputs(world, recorder, *pilotHeight);
         }
         // The camera passed the level's right border: the level is over and nothing runs on.
         if (world.m_state == 10) {
@@ -231,6 +281,11 @@ int main(int argc, char** argv) {
             const uint64_t hash = tools::stateHash(world.m_physicsWorld, bodies);
             std::printf("%6ld %016llx %d %.3f\n", ran, static_cast<unsigned long long>(hash), bodies,
                         static_cast<double>(world.m_screenWall->position().x));
+        }
+        // The level's last tick may be the recording's last too.
+        if (world.m_state == 10) {
+            std::printf("end %6ld\n", ran);
+            break;
         }
     }
     if (!recordPath.empty()) {

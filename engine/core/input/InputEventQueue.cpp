@@ -154,12 +154,15 @@ void pushInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, 
                     bool synthesised) {
     auto& queue = inputEventQueue();
     if (kind == E::kKeyboard) {
-        markDevice(player, true, false);
-        if (code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size())) {
-            const InputKeyBinding& binding = inputKeyBindings()[code];
-            if (binding.kind != E::kUnbound)
-                queue.push_back(E{binding.player, binding.kind, action, binding.code, x, y});
-        }
+        const InputKeyBinding* binding =
+            code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size()) ? &inputKeyBindings()[code] : nullptr;
+        // A key of a player's group (0 to 3) is that player's keyboard; any other key counts for the
+        // player the event came with.
+        const bool playersKey =
+            binding && binding->kind == E::kController && binding->player >= 0 && binding->player < 4;
+        markDevice(playersKey ? binding->player : player, true, false);
+        if (binding && binding->kind != E::kUnbound)
+            queue.push_back(E{binding->player, binding->kind, action, binding->code, x, y});
     } else if (!synthesised && !isAnalogueAxisAtRest(kind, code, x, y)) {
         markDevice(player, false, kind == E::kControllerKindFour);
     }

@@ -363,6 +363,10 @@ public:
     // Grey level 0 (black) to 255 (no fade).
     void setFadeLevel(int32_t level);
     void clearFade() { setFadeLevel(255); }
+    // The death grey-out, 0 (none) to 1 (grey only), on the render layer as well (in its death
+    // shading); clearGreyOut ends it and the render layer's death shading.
+    void setGreyOut(float level);
+    void clearGreyOut();
     bool replayHasDataLeft() const;
     int32_t roundCount() const;
     // The per-frame work of the current state; false when the update ends after it.
@@ -740,8 +744,8 @@ public:
     // level load, the co-op level rule); false in state 11.
     bool keepsJoinScreen() const;
     // The level that follows the running one in its mode's list: the next of its time-of-day
-    // section, else the first of the next section (night starts again at its first level). False
-    // when the level's pack is not listed or the section is empty.
+    // section, else the first of the next section. False when the level's pack is not listed, the
+    // section is empty or the night's last level is done (the pack is over).
     bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
     // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
     // levels that teach it, while the player keeps failing there (at most 3 times a run).

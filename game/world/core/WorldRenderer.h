@@ -64,6 +64,15 @@ public:
     virtual void anchorToCamera(engine::Node* /*node*/) {}
     virtual void releaseFromCamera(engine::Node* /*node*/) {}
 
+    // The world's fade: level 255 shows the world as it is, lower levels darken it towards black.
+    virtual void setFadeAlpha(int32_t /*level*/) {}
+    // The grey-out of a death: enterDeathEffect switches the world's drawing to the grey shading at
+    // strength 0, setDeathStrength sets how grey it is (0 the colours as they are, 1 grey only), and
+    // leaveDeathEffect returns to plain drawing (nothing when the grey shading is not on).
+    virtual void enterDeathEffect() {}
+    virtual void setDeathStrength(float /*strength*/) {}
+    virtual void leaveDeathEffect() {}
+
     // The level's bloom settings back at their defaults (a new level starts with them).
     void resetBloomSettings() {
         bloomAmount = 0.3f;

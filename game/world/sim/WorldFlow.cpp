@@ -4,6 +4,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
 #include "services/localisation/Localisation.h"
@@ -44,11 +45,11 @@ void World::setState(int32_t state) {
         m_cameraPointY = 0.0f;
         m_introTimer = 3.0f;
         m_briefShownThisAttempt = false;
-        m_greyOut = 0.0f;
+        clearGreyOut();
         break;
     case 2:
         if (!sceneHas(m_screens, TagMissionBrief)) {
-            m_greyOut = 0.0f;
+            clearGreyOut();
         }
         break;
     case 3:
@@ -74,7 +75,9 @@ void World::setState(int32_t state) {
             m_screens->removeChild(TagSkipCheckpointPopup);
         }
         m_fadeClock = nowMs();
-        m_greyOut = 0.0f;
+        clearGreyOut();
+        // The restart fades in from black: the first frame drawn after the reset is dark.
+        setFadeLevel(0);
         break;
     case 7:
         m_endFadeStart = nowMs();
@@ -308,7 +311,7 @@ void World::runDeathFade() {
     const float a = m_speedFactor;
     const float since = m_stepFraction + static_cast<float>(m_tick - m_deathTick);
     if (since >= 15.0f * a) {
-        m_greyOut = std::clamp((since - 15.0f * a) / (60.0f * a), 0.0f, 1.0f);
+        setGreyOut(std::clamp((since - 15.0f * a) / (60.0f * a), 0.0f, 1.0f));
     }
     if (since >= 30.0f * a) {
         setFadeLevel(clampLevel(255.0f - (since - 30.0f * a) / (60.0f * a) * 255.0f));
@@ -404,6 +407,24 @@ void World::showResultLayer(bool flag) {
 
 void World::setFadeLevel(int32_t level) {
     m_fadeLevel = std::clamp(level, 0, 255);
+    if (m_renderLayer) {
+        m_renderLayer->setFadeAlpha(m_fadeLevel);
+    }
+}
+
+void World::setGreyOut(float level) {
+    m_greyOut = level;
+    if (m_renderLayer) {
+        m_renderLayer->enterDeathEffect();
+        m_renderLayer->setDeathStrength(level);
+    }
+}
+
+void World::clearGreyOut() {
+    m_greyOut = 0.0f;
+    if (m_renderLayer) {
+        m_renderLayer->leaveDeathEffect();
+    }
 }
 
 bool World::replayHasDataLeft() const {

@@ -97,11 +97,14 @@ bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& t
     std::vector<int32_t> ids = sectionLevels(pack, section);
     int32_t index = m_levelInfo->levelIndex + 1;
     if (index >= static_cast<int32_t>(ids.size()) || index >= 10) {
-        index = 0;
-        if (section < 3) {
-            ++section;
-            ids = sectionLevels(pack, section);
+        // The last level of a time of day goes on to the next one's first; after the night's last
+        // the pack is over (rather than starting the night again).
+        if (section >= 3) {
+            return false;
         }
+        index = 0;
+        ++section;
+        ids = sectionLevels(pack, section);
     }
     if (index < 0 || index >= static_cast<int32_t>(ids.size())) {
         return false;

@@ -3,6 +3,7 @@
 // engine's clock moved by one frame's time per frame, and pictures taken of the X server's screen.
 // Each test runs the program once in a data folder of its own holding a copy of the sample data.
 #include "app/GameMain.h"
+#include "app/LevelLaunchScene.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
@@ -24,6 +25,7 @@
 #include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
+#include "services/start/StartState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 
@@ -219,6 +221,45 @@ TEST_F(LevelPlayGlTest, LevelOneStartsAndIsDrawn) {
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("level-1-ready", picture, 8, 0.01));
+}
+
+// The window shows the level's sky on its first frame, before the sheets and shapes are loaded; the
+// level follows. The time from the program's entry to that frame is among the start-up steps.
+TEST_F(LevelPlayGlTest, LevelOneShowsItsSkyOnTheFirstFrame) {
+    bool launchFirst = false;
+    bool loadedBeforeFirstFrame = true;
+    golden::Image first;
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"the launch scene runs",
+              [] { return dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene()); },
+              [&] {
+                  launchFirst = true;
+                  loadedBeforeFirstFrame =
+                      static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene())
+                          ->handedOver();
+              }},
+             {"first frame drawn", [] { return true; }, [&] { first = screenshot("level-1-first-frame"); }},
+             {"the level", [] { return runningWorld() != nullptr; }, [] {}}}),
+        0);
+    EXPECT_EQ(driver->done.size(), 3u);
+    EXPECT_TRUE(launchFirst);
+    EXPECT_FALSE(loadedBeforeFirstFrame);
+    ASSERT_GT(first.width, 0);
+    // The middle of the screen is the dawn sky.
+    const uint8_t* middle =
+        &first.rgb[(static_cast<size_t>(first.height / 2) * first.width + first.width / 2) * 3];
+    EXPECT_NEAR(middle[0], 238, 8);
+    EXPECT_NEAR(middle[1], 178, 8);
+    EXPECT_NEAR(middle[2], 140, 8);
+    bool measured = false;
+    for (const StartupStep& step : startupSteps()) {
+        if (step.name == "first level frame after entry") {
+            measured = true;
+            std::printf("start-up: the first level frame %.0f ms after entry\n", step.milliseconds);
+        }
+    }
+    EXPECT_TRUE(measured);
 }
 
 // Eleven quick taps of the jump key at the tutorial level's start (the avatar at x 5, no level
@@ -457,6 +498,36 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     EXPECT_GT(speed, 1.0f);
     EXPECT_FLOAT_EQ(speedAfterX, 1.0f);
     EXPECT_EQ(replayState, 3);
+}
+
+// The jump key held from play through the level's end onto the main menu's stand-in: its repeats
+// (the window sends a press again and again while a key is held) start nothing there.
+TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
+    World* world = nullptr;
+    bool onMenu = false;
+    bool levelStarted = false;
+    std::vector<Driver::Step> steps{
+        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
+         [] { key(jumpKey(), true); }},
+        {"playing", [] { return runningWorld()->m_state == 3; },
+         [&] {
+             world = runningWorld();
+             world->setState(10);
+         }},
+        {"main menu",
+         [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+         [&] { onMenu = true; }}};
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        steps.push_back({"repeat", [] { return true; }, [] { key(jumpKey(), true); }});
+        steps.push_back(wait("between repeats", 0.05f));
+    }
+    steps.push_back({"released", [] { return true; }, [] { key(jumpKey(), false); }});
+    steps.push_back(wait("a transition's time", 1.5f));
+    steps.push_back({"look", [] { return true; }, [&] { levelStarted = runningWorld() != nullptr; }});
+    EXPECT_EQ(run({"--level", "1549"}, steps), 0);
+    EXPECT_TRUE(onMenu);
+    EXPECT_EQ(driver->done.size(), steps.size());
+    EXPECT_FALSE(levelStarted) << "the held jump key started a level from the menu";
 }
 
 } // namespace

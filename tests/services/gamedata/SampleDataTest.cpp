@@ -94,8 +94,9 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
         EXPECT_TRUE(hasLocalizedText(key)) << key;
         EXPECT_NE(localizedText(key), "") << key;
     }
-    EXPECT_EQ(countLevels(false), 8);
-    EXPECT_EQ(lastTimeOfDayOfPack(0, false), 3);
+    EXPECT_EQ(countLevels(false), 9);
+    // The story runs from dawn to day; the tutorial level sits at night after an empty dusk.
+    EXPECT_EQ(lastTimeOfDayOfPack(0, false), 1);
 }
 
 } // namespace

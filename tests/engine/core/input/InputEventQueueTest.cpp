@@ -147,6 +147,40 @@ TEST_F(InputEventQueueTest, DeviceUseFollowsTheLastInputOfEachPlayer) {
     }
 }
 
+// A key of a player's binding group makes that player a keyboard player (for the hints and the
+// restart offer), whatever player the window's event came with; a menu key or an unbound key
+// counts for the event's player.
+TEST_F(InputEventQueueTest, AKeyOfAPlayersGroupMarksThatPlayersKeyboard) {
+    struct Case {
+        const char* name;
+        int bindPlayer; // -1: the key is left unbound
+        int bindKind;
+        int markedPlayer;
+    };
+    const std::vector<Case> cases = {
+        {"group 1", 0, E::kController, 0},    {"group 2", 1, E::kController, 1},
+        {"group 3", 2, E::kController, 2},    {"group 4", 3, E::kController, 3},
+        {"menu group", 4, E::kController, 0}, {"unbound key", -1, E::kController, 0},
+    };
+    for (const Case& c : cases) {
+        resetInputState();
+        for (int player = 0; player < 5; ++player) {
+            keyboardInUseByPlayer()[player] = false;
+            controllerInUseByPlayer()[player] = true;
+        }
+        if (c.bindPlayer >= 0)
+            bindInputKey(22, c.bindPlayer, c.bindKind, 4);
+        pushInputEvent(0, E::kKeyboard, E::kPress, 22, 0, 0, false);
+        for (int player = 0; player < 5; ++player) {
+            EXPECT_EQ(keyboardInUseByPlayer()[player], player == c.markedPlayer)
+                << c.name << " player " << player;
+            EXPECT_EQ(controllerInUseByPlayer()[player], player != c.markedPlayer)
+                << c.name << " player " << player;
+        }
+        flushInputEvents(dispatcher);
+    }
+}
+
 TEST_F(InputEventQueueTest, FlushDeliversInOrderAndEmptiesTheQueue) {
     bindInputKey(44, 0, 1, 4);
     pushInputEvent(0, 2, 0, 44, 0, 0, false);  // Space bound to player 0's activate

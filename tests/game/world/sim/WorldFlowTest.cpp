@@ -11,6 +11,8 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,6 +37,20 @@ public:
     int32_t typeId() const override { return q::ObjectType::Item; }
     int32_t kind() const override { return m_kind; }
     int32_t m_kind;
+};
+
+// What the world hands the render layer of its fades, in order.
+class FadeRecordingRenderer : public NullWorldRenderer {
+public:
+    struct Call {
+        char what; // 'f' fade level, 'e' enter the death effect, 's' death strength, 'l' leave it
+        float value;
+    };
+    void setFadeAlpha(int32_t level) override { calls.push_back({'f', static_cast<float>(level)}); }
+    void enterDeathEffect() override { calls.push_back({'e', 0.0f}); }
+    void setDeathStrength(float strength) override { calls.push_back({'s', strength}); }
+    void leaveDeathEffect() override { calls.push_back({'l', 0.0f}); }
+    std::vector<Call> calls;
 };
 
 constexpr int32_t levelNumber = 40;
@@ -131,7 +148,7 @@ public:
 
     platform::FakeClock clock;
     platform::FakeClock stillClock;
-    NullWorldRenderer renderer;
+    FadeRecordingRenderer renderer;
     FakeHud hud;
     FakeScreens screens;
     FakeSave save;
@@ -190,6 +207,87 @@ TEST_F(WorldFlowTest, DeathFadesAndRespawnsAtTheCheckpoint) {
     EXPECT_EQ(save.tries[levelNumber], 1) << "the respawn counts a try";
     ASSERT_NE(avatarOf(0), nullptr) << "a new avatar";
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 10.0f);
+}
+
+// The render layer sees the death's grey-out rise to grey only, with the death shading entered
+// before its first strength, and the fade fall to black; the restart leaves the grey shading and
+// fades in from black to clear, never brighter on a later frame.
+TEST_F(WorldFlowTest, TheDeathAndRestartFadesReachTheRenderLayer) {
+    world->reset(ResetNewAttempt);
+    enter(3);
+    renderer.calls.clear();
+    ASSERT_TRUE(world->killPlayer(0));
+    ASSERT_TRUE(runUntilState(6));
+    const auto& calls = renderer.calls;
+    const auto firstStrength =
+        std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.what == 's'; });
+    ASSERT_NE(firstStrength, calls.end()) << "the grey-out reaches the render layer";
+    ASSERT_TRUE(std::any_of(calls.begin(), firstStrength, [](auto& c) { return c.what == 'e'; }))
+        << "the death shading is entered before its strength is set";
+    float greyest = 0.0f;
+    float darkest = 255.0f;
+    for (auto it = calls.begin(); it != calls.end() && it->what != 'l'; ++it) {
+        if (it->what == 's') {
+            EXPECT_GE(it->value, greyest) << "the grey-out only rises";
+            greyest = it->value;
+        } else if (it->what == 'f') {
+            darkest = std::min(darkest, it->value);
+        }
+    }
+    EXPECT_FLOAT_EQ(greyest, 1.0f);
+    EXPECT_EQ(darkest, 0.0f) << "the death fades to black";
+    const auto left = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.what == 'l'; });
+    ASSERT_NE(left, calls.end()) << "the restart leaves the grey shading";
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().what, 'f');
+    EXPECT_EQ(calls.back().value, 0.0f) << "the restart begins black";
+
+    renderer.calls.clear();
+    ASSERT_TRUE(runUntilState(2));
+    float last = 0.0f;
+    int32_t fades = 0;
+    for (const auto& call : renderer.calls) {
+        if (call.what != 'f')
+            continue;
+        ++fades;
+        EXPECT_GE(call.value, last) << "the restart only fades in";
+        last = call.value;
+    }
+    EXPECT_GT(fades, 2) << "the fade-in takes frames";
+    EXPECT_EQ(last, 255.0f);
+}
+
+// The next level after a finished one: the next of its time of day, the first of the next time of
+// day after the last, and none (the main menu follows) after a time of day followed by an empty
+// one or after the night's last.
+TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
+    std::string list = R"(<levels><sp_levels><pack id="0">
+      <dawn><level id="1"/><level id="2"/></dawn><day><level id="3"/></day><dusk></dusk>
+      <night><level id="9"/><level id="10"/></night>
+    </pack></sp_levels></levels>)";
+    resetGameData();
+    levelsDocument.parse<0>(list.data());
+    struct Case {
+        int32_t timeOfDay, index;
+        bool found;
+        int32_t level, nextIndex, nextTimeOfDay;
+    } cases[] = {
+        {0, 0, true, 2, 1, 0},  {0, 1, true, 3, 0, 1},  {1, 0, false, 0, 0, 0},
+        {3, 0, true, 10, 1, 3}, {3, 1, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        world->m_levelInfo->timeOfDay = c.timeOfDay;
+        world->m_levelInfo->levelIndex = c.index;
+        int32_t level = 0, index = 0, timeOfDay = 0;
+        const bool found = world->findNextStoryLevel(level, index, timeOfDay);
+        EXPECT_EQ(found, c.found) << c.timeOfDay << "/" << c.index;
+        if (found && c.found) {
+            EXPECT_EQ(level, c.level) << c.timeOfDay << "/" << c.index;
+            EXPECT_EQ(index, c.nextIndex) << c.timeOfDay << "/" << c.index;
+            EXPECT_EQ(timeOfDay, c.nextTimeOfDay) << c.timeOfDay << "/" << c.index;
+        }
+    }
+    resetGameData();
 }
 
 TEST_F(WorldFlowTest, DeathOffersTheSkipWhenItApplies) {

@@ -5,11 +5,15 @@
 #include "engine/core/gl/GLProgram.h"
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "game/world/core/World.h"
+#include "platform/Clock.h"
 #include "play/render/BloomPostProcess.h"
 #include "play/render/WorldRenderLayer.h"
 #include "services/start/StartState.h"
+#include "tools/common/StandInWorld.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -153,6 +157,85 @@ TEST_F(WorldRenderPictureGlTest, FadeDarkensEveryPixel) {
         worst = std::max(worst, std::abs(faded.rgb[i] - expected));
     }
     EXPECT_LE(worst, 3);
+}
+
+// The fade darkens the world while the light tint is on as it does without it.
+TEST_F(WorldRenderPictureGlTest, FadeIsKeptUnderTheLightTint) {
+    layer->setLightTintPreset(1);
+    layer->setLightTintStrength(0.5f);
+    const golden::Image tinted = draw();
+    layer->setFadeAlpha(100);
+    const golden::Image faded = draw();
+    ASSERT_EQ(faded.rgb.size(), tinted.rgb.size());
+    int worst = 0;
+    for (size_t i = 0; i < tinted.rgb.size(); ++i) {
+        const int expected = tinted.rgb[i] * 100 / 255;
+        worst = std::max(worst, std::abs(faded.rgb[i] - expected));
+    }
+    EXPECT_LE(worst, 3);
+}
+
+// A world drawing through this layer, its frames run on a clock of its own: when its avatar dies
+// the picture turns grey and then black, the restart begins black and fades in to the colours it
+// had.
+TEST_F(WorldRenderPictureGlTest, ADeathFadesToGreyAndTheRestartFadesIn) {
+    platform::FakeClock clock;
+    clock.now = 1000000000000ull;
+    platform::setClock(&clock);
+    platform::FakeClock still;
+    World::setAvatarMaker([](Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
+    auto world = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    world->setStepClock(&still);
+    tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    auto frameOfWorld = [&] {
+        clock.advanceNanoseconds(16666667);
+        world->update(1.0f / 60.0f);
+        return draw();
+    };
+    // The largest spread of a pixel's channels, and the brightest channel, over the picture.
+    auto spreadAndLight = [](const golden::Image& image) {
+        int spread = 0;
+        int light = 0;
+        for (size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+            const int low = std::min({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]});
+            const int high = std::max({image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]});
+            spread = std::max(spread, high - low);
+            light = std::max(light, high);
+        }
+        return std::pair{spread, light};
+    };
+    const golden::Image before = frameOfWorld();
+    ASSERT_GT(spreadAndLight(before).first, 60) << "the picture has colours";
+
+    ASSERT_TRUE(world->killPlayer(0));
+    bool grey = false;
+    int darkest = 255;
+    for (int i = 0; i < 600 && world->m_state != 6; ++i) {
+        const golden::Image now = frameOfWorld();
+        if (world->m_state != 4)
+            continue;
+        const auto [spread, light] = spreadAndLight(now);
+        grey = grey || (spread <= 3 && light > 30);
+        darkest = std::min(darkest, light);
+    }
+    ASSERT_EQ(world->m_state, 6);
+    EXPECT_TRUE(grey) << "the dying world turns grey before it goes dark";
+    EXPECT_LE(darkest, 3) << "the death fades to black";
+
+    int last = spreadAndLight(draw()).second;
+    EXPECT_LE(last, 20) << "the restart begins dark";
+    for (int i = 0; i < 200 && world->m_state == 6; ++i) {
+        const int light = spreadAndLight(frameOfWorld()).second;
+        EXPECT_GE(light + 2, last) << "the fade-in never darkens again";
+        last = light;
+    }
+    EXPECT_NE(world->m_state, 6);
+    EXPECT_LE(largestDifference(before, draw()), 3) << "the colours are back";
+    world.reset();
+    World::setAvatarMaker(nullptr);
+    platform::setClock(nullptr);
 }
 
 TEST_F(WorldRenderPictureGlTest, LightTintAtFullStrength) {

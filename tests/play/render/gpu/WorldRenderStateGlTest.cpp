@@ -200,6 +200,36 @@ TEST_F(WorldRenderStateGlTest, TintPresetsAndTheDeathEffect) {
     EXPECT_EQ(state.fadeLevel, 0x96);
 }
 
+// The first strength asked for while no tint is on is the one kept, and the death shading's
+// strength comes and goes with it: entered at 0, set, and left back to plain drawing.
+TEST_F(WorldRenderStateGlTest, TheFirstTintStrengthAndTheDeathStrengthAreKept) {
+    layer = WorldRenderLayer::create();
+    ASSERT_NE(layer, nullptr);
+    layer->retain();
+    WorldRenderState& state = *g_worldRenderState;
+    ASSERT_EQ(state.effectMode, 0);
+    layer->setLightTintStrength(0.6f);
+    EXPECT_EQ(state.effectMode, 1);
+    EXPECT_FLOAT_EQ(layer->tintStrength, 0.6f);
+    EXPECT_FLOAT_EQ(uniformValue(state.lightProgram.program, "u_interpolation"), 0.6f);
+
+    layer->enterDeathEffect();
+    layer->setDeathStrength(0.8f);
+    EXPECT_EQ(state.effectMode, 2);
+    EXPECT_FLOAT_EQ(layer->tintStrength, 0.8f);
+    EXPECT_FLOAT_EQ(uniformValue(state.deathProgram.program, "u_interpolation"), 0.8f);
+    layer->enterDeathEffect();
+    EXPECT_FLOAT_EQ(layer->tintStrength, 0.8f) << "entering again keeps the strength";
+    layer->leaveDeathEffect();
+    EXPECT_EQ(state.effectMode, 0);
+    EXPECT_FLOAT_EQ(layer->tintStrength, 0.0f);
+    EXPECT_FLOAT_EQ(uniformValue(state.deathProgram.program, "u_interpolation"), 0.0f);
+    // Without the death shading on, leaving it changes nothing.
+    layer->setLightTintPreset(1);
+    layer->leaveDeathEffect();
+    EXPECT_EQ(state.effectMode, 1);
+}
+
 TEST_F(WorldRenderStateGlTest, EveryProgramCompilesAndLinks) {
     layer = WorldRenderLayer::create();
     ASSERT_NE(layer, nullptr);

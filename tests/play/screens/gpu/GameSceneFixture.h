@@ -46,7 +46,7 @@ public:
         folder = std::filesystem::temp_directory_path() / ("quillow-game-scene-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "levels");
         engine::FileUtils::instance()->addSearchPath(folder.string() + "/");
-        for (int32_t number : {7, 71})
+        for (int32_t number : {77, 71})
             writeLevel(number);
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "items.plist", "editor/usercontent.plist"})
             engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
@@ -70,7 +70,7 @@ public:
     }
 
     // A game scene for a world playing level `number`, running, one frame in.
-    void start(int32_t number = 7, int32_t mode = 0) {
+    void start(int32_t number = 77, int32_t mode = 0) {
         WorldRenderLayer* layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
         auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));

@@ -4,7 +4,10 @@
 #include "GameSceneFixture.h"
 
 #include "engine/core/input/InputKeyBindings.h"
+#include "tools/common/StandInWorld.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -77,7 +80,7 @@ TEST_F(GameSceneGlTest, BindingsFollowTheModeFrameByFrame) {
 }
 
 TEST_F(GameSceneGlTest, CoopBindsPauseAndRestartToTheFirstActivePlayer) {
-    start(7, 2);
+    start(77, 2);
     // The level file's own mode (single play) came with the level.
     world->m_levelInfo->mode = 2;
     world->m_activePlayers = {&world->m_players[2], &world->m_players[3]};
@@ -244,6 +247,51 @@ TEST_F(GameSceneGlTest, PauseWaitsForTheSlowDownInPlayAndOpensAtOnceWhenReady) {
     world->setState(2);
     press(5);
     EXPECT_NE(scene->findChildByTag(4), nullptr) << "in the ready state the menu opens at once";
+}
+
+// Leaving the game scene hands the keys back to the menus: the jump key still held from play
+// (the up arrow of the first player) is the menu's up key on the next screen, not a fly button.
+TEST_F(GameSceneGlTest, LeavingTheSceneBringsBackTheMenuKeys) {
+    start();
+    frame();
+    ASSERT_EQ(bindingOf(kUpArrow), (Binding{0, InputEvent::kController, 4}));
+    scene->onExit();
+    EXPECT_EQ(bindingOf(kUpArrow), (Binding{4, InputEvent::kController, 0}));
+    EXPECT_EQ(bindingOf(keyOf(6)).kind, InputEvent::kUnbound) << "the second player's jump key is free";
+    // Entered again at the end of a transition (after the scene it replaced has left), the scene
+    // applies the play keys on its next frame.
+    scene->onEnter();
+    scene->onEnterTransitionFinished();
+    frame();
+    EXPECT_EQ(bindingOf(kUpArrow), (Binding{0, InputEvent::kController, 4}));
+}
+
+// In a co-op start's countdown the fly button held shows the avatar ready; a trigger that reports
+// its rest position leaves that alone, and only a trigger let go below 0.1 ends a trigger's ready.
+TEST_F(GameSceneGlTest, ATriggerAtRestKeepsTheReadyGesture) {
+    static std::vector<std::pair<int32_t, float>> moods;
+    moods.clear();
+    World::setAvatarMood = [](q::GameObject*, int32_t mood, float effort) {
+        moods.emplace_back(mood, effort);
+    };
+    World::setAvatarMaker([](Player&) { return new tools::StandInBody(q::ObjectType::Avatar, 0.5f); });
+    inputPlayerMap = {0, 0, 0, 0};
+    start(77, 2);
+    World::setAvatarMaker(nullptr);
+    world->m_levelInfo->mode = 2;
+    world->setState(2);
+    world->m_countdown = 2.0f;
+    ASSERT_FALSE(world->m_activePlayers.front()->avatars.empty());
+    moods.clear();
+    press(4);
+    axis(8, 0.0f);
+    axis(9, 0.0f);
+    EXPECT_EQ(moods, (std::vector<std::pair<int32_t, float>>{{4, 1.0f}}))
+        << "the rest reports cancel nothing";
+    axis(8, 0.6f);
+    axis(8, 0.05f);
+    axis(8, 0.0f);
+    EXPECT_EQ(moods, (std::vector<std::pair<int32_t, float>>{{4, 1.0f}, {4, 0.6f}, {0, 0.0f}}));
 }
 
 } // namespace
