@@ -364,7 +364,31 @@ TEST_F(SaveManagerTest, TheProgressReadBeforeTheDamageIsUsed) {
     EXPECT_FALSE(manager.isLevelCompleted(71));
 }
 
-TEST_F(SaveManagerTest, FilesTooLargeOrNotFilesAreKeptAsideWhole) {
+// Gives up, for the calling thread, the capabilities that let the superuser write anywhere, so
+// that folder permissions apply as they do to a player; restored at the end of the scope.
+class WithoutOverrides {
+public:
+    WithoutOverrides() {
+        m_held = ::syscall(SYS_capget, &m_header, m_data) == 0;
+        if (!m_held)
+            return;
+        __user_cap_data_struct lowered[2] = {m_data[0], m_data[1]};
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[0].effective &= ~(1u << capability);
+        ::syscall(SYS_capset, &m_header, lowered);
+    }
+    ~WithoutOverrides() {
+        if (m_held)
+            ::syscall(SYS_capset, &m_header, m_data);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2]{};
+    bool m_held = false;
+};
+
+TEST_F(SaveManagerTest, FilesTooLargeUnreadableOrNotFilesAreKeptAsideWhole) {
     const std::string folder = tree.path("xdg/Quillow/data/");
     // Sparse: it takes no disk space.
     writeSave(validSave());
@@ -389,6 +413,21 @@ TEST_F(SaveManagerTest, FilesTooLargeOrNotFilesAreKeptAsideWhole) {
     }
     EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1/inside"), "kept");
     EXPECT_EQ(SaveManager(true).lastLevel(), 9);
+
+    // A file the player may not read.
+    std::filesystem::remove_all(folder);
+    const std::string unreadable = validSave();
+    writeSave(unreadable);
+    std::filesystem::permissions(savePath, std::filesystem::perms::none);
+    {
+        WithoutOverrides asAPlayer;
+        SaveManager manager(true);
+        manager.setLastLevel(10);
+        EXPECT_TRUE(manager.save());
+    }
+    std::filesystem::permissions(folder + "save_1.bin.damaged-1", std::filesystem::perms::owner_read);
+    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1"), unreadable);
+    EXPECT_EQ(SaveManager(true).lastLevel(), 10);
     EXPECT_EQ(boxes.size(), 1u) << "told once per run";
 }
 
@@ -411,30 +450,6 @@ TEST_F(SaveManagerTest, KeptCopiesAreNeverWrittenOverAndOnlyTheNewestFewStay) {
     EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-3"), damaged + "3");
     EXPECT_EQ(boxes.size(), 1u);
 }
-
-// Gives up, for the calling thread, the capabilities that let the superuser write anywhere, so
-// that folder permissions apply as they do to a player; restored at the end of the scope.
-class WithoutOverrides {
-public:
-    WithoutOverrides() {
-        m_held = ::syscall(SYS_capget, &m_header, m_data) == 0;
-        if (!m_held)
-            return;
-        __user_cap_data_struct lowered[2] = {m_data[0], m_data[1]};
-        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            lowered[0].effective &= ~(1u << capability);
-        ::syscall(SYS_capset, &m_header, lowered);
-    }
-    ~WithoutOverrides() {
-        if (m_held)
-            ::syscall(SYS_capset, &m_header, m_data);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_data[2]{};
-    bool m_held = false;
-};
 
 ssize_t diskFull(int, const void*, size_t) {
     errno = ENOSPC;
