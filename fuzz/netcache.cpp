@@ -41,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkTiling(cache);
         for (const CacheBlock& block : cache.blocks())
             if (block.hasKeys())
-                cache.lookup(block.urlKey, block.bodyKey);
+                cache.lookup(CacheKey{block.urlKey, block.bodyKey, block.digest});
         checkTiling(cache);
         const unsigned char reply[] = "a reply";
-        cache.store(0x12345678, 0x9abcdef0, reply, sizeof reply, 60);
+        cache.store(CacheKey{0x12345678, 0x9abcdef0, {}}, reply, sizeof reply, 60);
         checkTiling(cache);
         cache.sweepExpired();
         checkTiling(cache);

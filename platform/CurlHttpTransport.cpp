@@ -1,6 +1,8 @@
 #include "platform/CurlHttpTransport.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <memory>
 #include <mutex>
@@ -24,6 +26,15 @@ size_t receive(char* data, size_t size, size_t count, void* user) {
 int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     const Receiver& receiver = *static_cast<const Receiver*>(user);
     return receiver.cancelled && receiver.cancelled->load() ? 1 : 0;
+}
+
+// Gives the connection's TLS context the transport's certificates in place of a store of its own.
+CURLcode useCertificates(CURL*, void* context, void* user) {
+    X509_STORE* store = static_cast<X509_STORE*>(user);
+    if (!store || X509_STORE_up_ref(store) != 1)
+        return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(context), store); // takes the reference
+    return CURLE_OK;
 }
 
 using Handle = std::unique_ptr<CURL, void (*)(CURL*)>;
@@ -62,6 +73,28 @@ CurlHttpTransport::CurlHttpTransport(HttpTransportSettings settings) : m_setting
     initHttpTransportLibrary();
 }
 
+CurlHttpTransport::~CurlHttpTransport() {
+    X509_STORE_free(m_certificates);
+}
+
+x509_store_st* CurlHttpTransport::certificates() {
+    std::lock_guard lock(m_certificatesLock);
+    if (m_certificates)
+        return m_certificates;
+    X509_STORE* store = X509_STORE_new();
+    if (!store)
+        return nullptr;
+    const bool loaded = m_settings.caFile.empty()
+                            ? X509_STORE_set_default_paths(store) == 1
+                            : X509_STORE_load_file(store, m_settings.caFile.c_str()) == 1;
+    if (!loaded) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    m_certificates = store;
+    return m_certificates;
+}
+
 HttpTransferResult CurlHttpTransport::transfer(const HttpTransferRequest& request) {
     HttpTransferResult result;
     Handle handle(curl_easy_init(), curl_easy_cleanup);
@@ -89,13 +122,17 @@ HttpTransferResult CurlHttpTransport::transfer(const HttpTransferRequest& reques
     // The one place where certificates and host names are checked; nothing turns it off.
     set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!m_settings.caFile.empty())
-        set(curl_easy_setopt(curl, CURLOPT_CAINFO, m_settings.caFile.c_str()));
+    // No file or folder of curl's own: the connection gets the certificates loaded once.
+    set(curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr));
+    set(curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr));
+    set(curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, useCertificates));
+    set(curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, certificates()));
     if (connectTo)
         set(curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.get()));
     set(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 60L));
     set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L));
     set(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 30L));
+    set(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_settings.transferDeadlineMs));
     set(curl_easy_setopt(curl, CURLOPT_USERAGENT, "Quillow/1.0"));
     set(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive));
     set(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver));

@@ -4,28 +4,36 @@
 
 #include <system_error>
 #include <thread>
+#include <vector>
 
 HttpClient* theHttpClient = nullptr;
 
 namespace {
 
-// One detached thread per request, at normal priority.
+// One thread per request, at normal priority. Threads that have ended are joined at the next
+// start, and every one that is left when the starter goes.
 class StdThreadStarter : public ThreadStarter {
 public:
     explicit StdThreadStarter(HttpClient& client) : m_client(client) {}
+    ~StdThreadStarter() override {
+        for (Worker& worker : m_threads)
+            worker.thread.join();
+    }
 
     void start(HttpRequest* request) override {
+        joinEnded();
         std::shared_ptr<HttpClient::Workers> workers = m_client.workers();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
         workers->count.fetch_add(1);
         try {
-            std::thread([this, request, workers] {
-                m_client.runRequest(request);
-                // The last step: once the count drops the client may be gone, but not the shared
-                // record of its workers.
-                std::lock_guard lock(workers->mutex);
-                workers->count.fetch_sub(1);
-                workers->ended.notify_all();
-            }).detach();
+            m_threads.push_back({std::thread([this, request, workers, ended] {
+                                     m_client.runRequest(request);
+                                     std::lock_guard lock(workers->mutex);
+                                     workers->count.fetch_sub(1);
+                                     ended->store(true);
+                                     workers->ended.notify_all();
+                                 }),
+                                 ended});
         } catch (const std::system_error&) {
             // No thread: the request fails as a transfer would, and its place is given back.
             m_client.postFailure(request, httpErrorNoThread);
@@ -38,7 +46,24 @@ public:
     int32_t activeCount() override { return m_client.workers()->count.load(); }
 
 private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
+    void joinEnded() {
+        for (auto worker = m_threads.begin(); worker != m_threads.end();) {
+            if (!worker->ended->load()) {
+                ++worker;
+                continue;
+            }
+            worker->thread.join();
+            worker = m_threads.erase(worker);
+        }
+    }
+
     HttpClient& m_client;
+    std::vector<Worker> m_threads; // started from the main thread only
 };
 
 bool isRequestableUrl(const std::string& url) {
@@ -54,8 +79,11 @@ HttpClient::~HttpClient() {
     // Running transfers stop early; every worker still posts into the store, which lives until the
     // last one has ended.
     m_closing.store(true);
-    std::unique_lock lock(m_active->mutex);
-    m_active->ended.wait(lock, [&] { return m_active->count.load() == 0; });
+    {
+        std::unique_lock lock(m_active->mutex);
+        m_active->ended.wait(lock, [&] { return m_active->count.load() == 0; });
+    }
+    m_starter.reset(); // joins the threads
 }
 
 void HttpClient::setup(std::unique_ptr<ResponseStore> store, std::unique_ptr<HttpTransport> transport) {

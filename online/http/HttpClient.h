@@ -36,8 +36,9 @@ public:
 // onRequestFailed with code 4 and the transport's error number or the HTTP status. Only 2xx
 // replies are cached.
 //
-// Lock order: the client's lock, then the cache's. Destruction stops running transfers and waits
-// until no worker runs; queued requests are never started.
+// Lock order: the client's lock, then the cache's. Destruction stops running transfers and joins
+// every worker thread, so that nothing of theirs outlives the client; queued requests are never
+// started.
 class HttpClient {
 public:
     HttpClient();
@@ -101,13 +102,16 @@ private:
     std::atomic<uint32_t> m_dispatchLocks{0};
 };
 
-// The starter that setup installs: one detached thread per request.
+// The starter that setup installs: one thread per request, joined once it has ended (at the
+// latest when the starter goes).
 std::unique_ptr<ThreadStarter> makeThreadStarter(HttpClient& client);
 
 // The process's client, made by the application delegate at launch and deleted at exit.
 extern HttpClient* theHttpClient;
 
-// The error number of a request refused before any transfer: a URL that is not https, or too long.
-inline constexpr uint32_t httpErrorRefusedUrl = 3;
-// The error number of a request whose worker thread could not start.
-inline constexpr uint32_t httpErrorNoThread = 11;
+// The client's own error numbers lie above every transport code (curl's end below 200), so that a
+// failure the client decided is never read as one of the network's.
+// A request refused before any transfer: a URL that is not https, or too long.
+inline constexpr uint32_t httpErrorRefusedUrl = 1001;
+// A request whose worker thread could not start.
+inline constexpr uint32_t httpErrorNoThread = 1002;

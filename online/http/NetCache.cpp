@@ -7,6 +7,8 @@
 #include "services/user/UserFolder.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -49,13 +51,20 @@ void NetCache::startEmpty() {
     // A missing, empty or short index leaves nothing to trust in either file.
     removeUserFile(dataName(), userFileInCache);
     removeUserFile(indexName(), userFileInCache);
-    m_blocks.push_back(std::make_unique<CacheBlock>(CacheBlock{0, 0, 0, netCacheCapacity, 0}));
+    m_blocks.push_back(std::make_unique<CacheBlock>(CacheBlock{0, 0, 0, netCacheCapacity, 0, {}}));
 }
 
 void NetCache::loadIndex() {
+    // The data file bounds the blocks an index can describe: a larger claim is refused before the
+    // index is read into memory.
+    std::error_code error;
+    const std::string dataPath = userFilePath(dataName(), userFileInCache);
+    const uintmax_t dataSize = dataPath.empty() ? 0 : std::filesystem::file_size(dataPath, error);
+    const uint64_t blockLimit = netCacheBlockLimit(error ? 0 : dataSize);
     UserFile file;
     if (!file.open(indexName(), userFileRead, userFileInCache) || file.size < 8 ||
-        static_cast<uint64_t>(file.size) > maximumIndexSize) {
+        static_cast<uint64_t>(file.size) > maximumIndexSize ||
+        static_cast<uint64_t>(file.size) > netCacheIndexHeaderSize + netCacheBlockSize * blockLimit) {
         startEmpty();
         return;
     }
@@ -64,7 +73,7 @@ void NetCache::loadIndex() {
     file.close();
     std::optional<std::vector<CacheBlock>> blocks;
     if (complete)
-        blocks = readNetCacheIndex(bytes);
+        blocks = readNetCacheIndex(bytes, blockLimit);
     if (!blocks || blocks->empty()) {
         if (blocks)
             return startEmpty(); // a count of 0 is an empty cache, as a missing index is
@@ -132,9 +141,15 @@ std::vector<CacheBlock> NetCache::blocks() {
     return copy;
 }
 
-bool NetCache::contains(uint32_t urlKey, uint32_t bodyKey) {
+bool NetCache::contains(const CacheKey& key) {
     std::lock_guard lock(m_lock);
-    return m_keys.count({urlKey, bodyKey}) != 0;
+    auto found = m_keys.find({key.urlKey, key.bodyKey});
+    return found != m_keys.end() && found->second->answers(key);
+}
+
+void NetCache::clearKeys(CacheBlock& block) {
+    block.urlKey = block.bodyKey = block.expiry = 0;
+    block.digest = {};
 }
 
 size_t NetCache::findBlockIndex(uint32_t offset) const {
@@ -162,7 +177,7 @@ void NetCache::freeBlock(size_t index) {
         return;
     CacheBlock& block = *m_blocks[index];
     forget(block);
-    block.urlKey = block.bodyKey = block.expiry = 0;
+    clearKeys(block);
     const uint32_t time = now();
     absorbFollowing(index, time);
     while (index > 0 && m_blocks[index - 1]->expiry < time) {
@@ -183,7 +198,7 @@ void NetCache::sweepExpired() {
         if (block.expiry >= time)
             continue;
         forget(block);
-        block.urlKey = block.bodyKey = block.expiry = 0;
+        clearKeys(block);
         absorbFollowing(i, time);
     }
 }
@@ -195,12 +210,11 @@ void NetCache::remove(uint32_t urlKey, uint32_t bodyKey) {
         freeBlock(findBlockIndex(found->second->offset));
 }
 
-bool NetCache::store(uint32_t urlKey, uint32_t bodyKey, const unsigned char* bytes, uint32_t length,
-                     int32_t lifetime) {
+bool NetCache::store(const CacheKey& key, const unsigned char* bytes, uint32_t length, int32_t lifetime) {
     if (length == 0 || length > netCacheCapacity - 4)
         return false;
     std::lock_guard lock(m_lock);
-    if (m_keys.count({urlKey, bodyKey}))
+    if (m_keys.count({key.urlKey, key.bodyKey}))
         return false; // an entry is never replaced, not even by a newer reply
     const uint32_t needed = length + 4;
     const uint32_t time = now();
@@ -229,25 +243,34 @@ bool NetCache::store(uint32_t urlKey, uint32_t bodyKey, const unsigned char* byt
 
     const CacheBlock old = block;
     block.expiry = time + static_cast<uint32_t>(lifetime);
-    block.urlKey = urlKey;
-    block.bodyKey = bodyKey;
+    block.urlKey = key.urlKey;
+    block.bodyKey = key.bodyKey;
+    block.digest = key.digest;
     block.size = needed;
     forget(old);
-    m_keys[{urlKey, bodyKey}] = &block;
+    m_keys[{key.urlKey, key.bodyKey}] = &block;
     if (old.size != needed) {
-        auto rest = std::make_unique<CacheBlock>(CacheBlock{0, 0, block.offset + needed, old.size - needed, 0});
-        m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(rest));
+        // The rest joins a free block behind it, so that free blocks never lie side by side.
+        const uint32_t restSize = old.size - needed;
+        if (index + 1 < m_blocks.size() && !m_blocks[index + 1]->hasKeys()) {
+            m_blocks[index + 1]->offset -= restSize;
+            m_blocks[index + 1]->size += restSize;
+        } else {
+            auto rest =
+                std::make_unique<CacheBlock>(CacheBlock{0, 0, block.offset + needed, restSize, 0, {}});
+            m_blocks.insert(m_blocks.begin() + static_cast<std::ptrdiff_t>(index + 1), std::move(rest));
+        }
     }
     saveIndex();
     return true;
 }
 
-std::optional<std::vector<unsigned char>> NetCache::lookup(uint32_t urlKey, uint32_t bodyKey) {
+std::optional<std::vector<unsigned char>> NetCache::lookup(const CacheKey& key) {
     {
         std::lock_guard lock(m_lock);
-        auto found = m_keys.find({urlKey, bodyKey});
-        if (found == m_keys.end())
-            return std::nullopt;
+        auto found = m_keys.find({key.urlKey, key.bodyKey});
+        if (found == m_keys.end() || !found->second->answers(key))
+            return std::nullopt; // nothing stored for this request, or another request's reply
         const CacheBlock& block = *found->second;
         if (block.expiry >= now()) {
             unsigned char word[4];
@@ -271,6 +294,6 @@ std::optional<std::vector<unsigned char>> NetCache::lookup(uint32_t urlKey, uint
         }
     }
     // Expired: the lock is given up and taken again by the removal.
-    remove(urlKey, bodyKey);
+    remove(key.urlKey, key.bodyKey);
     return std::nullopt;
 }

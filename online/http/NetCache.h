@@ -15,9 +15,9 @@
 
 // The on-disk cache of HTTP replies: "<base>.bin" holds the reply bytes, "<base>.meta" describes how
 // its 8 MiB address range is divided into blocks (NetCacheIndex.h), both in the cache folder of the
-// user data folder. Entries are found by the pair of 32-bit hashes of their URL and body; two
-// requests whose hashes both collide share an entry, which we accept for a cache of replies that
-// are fetched again when they expire.
+// user data folder. Entries are found by the pair of 32-bit hashes of their URL and body, and answer
+// only a request whose 128-bit digest matches theirs too (CacheKey): a request whose short keys
+// collide with an entry's is a miss, and its reply is not stored while that entry lives.
 //
 // Every operation holds the cache's own lock, so lookups and stores may come from any thread. The
 // lock is taken after the HTTP client's, never before it.
@@ -37,19 +37,20 @@ public:
     NetCache(const NetCache&) = delete;
     NetCache& operator=(const NetCache&) = delete;
 
-    // The reply stored under the key pair, or nothing when absent, expired (its block is then
-    // freed) or damaged (the cache then starts over).
-    std::optional<std::vector<unsigned char>> lookup(uint32_t urlKey, uint32_t bodyKey);
+    // The reply stored for the key, or nothing when absent, stored for another digest, expired (its
+    // block is then freed) or damaged (the cache then starts over).
+    std::optional<std::vector<unsigned char>> lookup(const CacheKey& key);
     // Writes the reply into the first free or expired block large enough, for lifetime seconds.
     // Nothing is stored for 0 bytes, for more than the range minus the length word, under a key pair
-    // already present (even expired), or when no block is large enough. True when stored.
-    bool store(uint32_t urlKey, uint32_t bodyKey, const unsigned char* bytes, uint32_t length, int32_t lifetime);
+    // already present (even expired, even for another digest), or when no block is large enough.
+    // True when stored.
+    bool store(const CacheKey& key, const unsigned char* bytes, uint32_t length, int32_t lifetime);
     // Frees the block of the key pair, merged with its free neighbours.
     void remove(uint32_t urlKey, uint32_t bodyKey);
     // Frees every expired block, merging runs of them. The index is not written.
     void sweepExpired();
-    // Whether the key pair is held, expired or not.
-    bool contains(uint32_t urlKey, uint32_t bodyKey);
+    // Whether the key is held, expired or not.
+    bool contains(const CacheKey& key);
     // Deletes both files and starts over empty.
     void clear();
 
@@ -76,6 +77,8 @@ private:
     // Absorbs the expired blocks that follow the one at index into it.
     void absorbFollowing(size_t index, uint32_t time);
     void forget(const CacheBlock& block);
+    // Frees the block in memory: no keys, no expiry, no digest.
+    static void clearKeys(CacheBlock& block);
 
     std::mutex m_lock;
     Clock m_clock;

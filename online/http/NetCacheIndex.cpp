@@ -2,15 +2,16 @@
 
 #include "engine/core/files/ByteCursor.h"
 
-std::optional<std::vector<CacheBlock>> readNetCacheIndex(std::span<const unsigned char> bytes) {
+std::optional<std::vector<CacheBlock>> readNetCacheIndex(std::span<const unsigned char> bytes,
+                                                         uint64_t maximumBlocks) {
     engine::ByteCursor cursor(bytes);
-    cursor.u32(); // the format word is not checked
+    const uint32_t format = cursor.u32();
     const uint32_t count = cursor.u32();
-    if (cursor.failed())
+    if (cursor.failed() || format != netCacheIndexFormat)
         return std::nullopt;
     // A count from the disk drives the allocation below: it must fit the bytes that follow and the
     // address range (every block is at least one byte long).
-    if (count > cursor.remaining() / netCacheBlockSize || count > netCacheCapacity)
+    if (count > cursor.remaining() / netCacheBlockSize || count > netCacheCapacity || count > maximumBlocks)
         return std::nullopt;
     std::vector<CacheBlock> blocks;
     blocks.reserve(count);
@@ -21,11 +22,18 @@ std::optional<std::vector<CacheBlock>> readNetCacheIndex(std::span<const unsigne
         block.offset = cursor.u32();
         block.size = cursor.u32();
         block.expiry = cursor.u32();
+        for (uint8_t& byte : block.digest)
+            byte = cursor.u8();
         blocks.push_back(block);
     }
     if (cursor.failed())
         return std::nullopt;
     return blocks;
+}
+
+uint64_t netCacheBlockLimit(uint64_t dataSize) {
+    // A block with keys starts inside the data file and is at least 5 bytes long.
+    return 2 * ((dataSize + 4) / 5) + 1;
 }
 
 bool netCacheBlocksTile(std::span<const CacheBlock> blocks) {
@@ -60,6 +68,7 @@ std::vector<unsigned char> writeNetCacheIndex(std::span<const CacheBlock> blocks
         putU32(out, block.offset);
         putU32(out, block.size);
         putU32(out, block.expiry);
+        out.insert(out.end(), block.digest.begin(), block.digest.end());
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "save/format/SaveFile.h"
 
+#include <set>
+
 namespace {
 
 // Marks a level new (flags bit 5) as the fix-ups do: through a copy of its record or the default.
@@ -119,9 +121,13 @@ bool readStats(engine::ByteCursor& in, SaveData& data, SaveReadResult& result) {
 
 // Reads the level entries up to the end, an id of 0 or below, an unknown layout or a cut entry.
 void readLevels(engine::ByteCursor& in, SaveData& data, SaveReadResult& result) {
+    std::set<int32_t> seen; // ids of the file's entries (the global record may have added 368)
     for (;;) {
-        if (in.remaining() < 4)
-            return; // fewer than four bytes left end the entries
+        if (in.remaining() < 4) {
+            // Fewer than four bytes left end the entries; any at all are the rest of a cut entry.
+            result.cut |= in.remaining() != 0;
+            return;
+        }
         const int32_t levelId = in.i32();
         SaveRecordNote note{SaveRecordNote::level, levelId};
         SaveLevelRecord record;
@@ -162,8 +168,17 @@ void readLevels(engine::ByteCursor& in, SaveData& data, SaveReadResult& result) 
             return;
         }
         result.records.push_back(note);
-        if (levelId <= 0)
+        if (levelId <= 0) {
+            // The writer never writes such an id: whole entries are lost behind it.
+            result.endedAtInvalidLevelId = true;
             return;
+        }
+        if (record.bestTime > noBestTime) {
+            record.bestTime = noBestTime;
+            result.bestTimeOutOfRange = true;
+        }
+        if (!seen.insert(levelId).second)
+            result.repeatedLevelId = true;
         if (layout <= 3 && (record.flags & levelCompleted) != 0 && (record.flags & levelWithoutSkip) == 0) {
             record.flags |= levelWithoutSkip;
             result.changed = true;

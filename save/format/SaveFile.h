@@ -59,15 +59,30 @@ struct SaveReadResult {
     // the file cuts short.
     bool stoppedAtUnknownLayout = false;
     bool cut = false;
+    // Marks of damage that the checksums do not cover. A level id of 0 or below whose record is
+    // whole ended the entries; the writer never writes one, so whatever followed it is lost.
+    bool endedAtInvalidLevelId = false;
+    // A best time above noBestTime, read as noBestTime.
+    bool bestTimeOutOfRange = false;
+    // A level id met twice; the later record replaced the earlier one.
+    bool repeatedLevelId = false;
     std::vector<SaveRecordNote> records;
+
+    // The bytes are not a whole file as the writer makes it: writing the data read over them would
+    // lose what could not be read. A checksum mismatch is not counted here.
+    bool damaged() const {
+        return wrongMagic || stoppedAtUnknownLayout || cut || endedAtInvalidLevelId || bestTimeOutOfRange ||
+               repeatedLevelId;
+    }
 };
 
 // Reads a save file's bytes into data, which starts as default progress. Reading never goes past
 // the bytes: a field that cannot be read keeps its value, so an empty file reads as default
-// progress without a change. A global, statistics or level layout the reader does not know keeps
-// that record's defaults and ends the reading: nothing behind it is read as records. Older layouts
-// are upgraded by the version byte they carry, and the fix-ups of the old level records are applied
-// after the entries.
+// progress without a change, and any other file that ends inside a record (or with one to three
+// bytes after the last whole entry) is marked cut. A global, statistics or level layout the reader
+// does not know keeps that record's defaults and ends the reading: nothing behind it is read as
+// records. Older layouts are upgraded by the version byte they carry, and the fix-ups of the old
+// level records are applied after the entries.
 SaveReadResult readSaveFile(std::span<const unsigned char> bytes, SaveData& data);
 
 // The bytes of the file for the data, in the newest layouts; stores each record's layout and new

@@ -1,12 +1,25 @@
 #include "save/progress/SaveManager.h"
 
+#include "engine/core/base/MessageBox.h"
 #include "services/data/DataFileCheck.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+bool saveDamageNoticeShown = false;
+bool saveWriteFailureShown = false;
 
 SaveManager& SaveManager::instance() {
     static SaveManager manager(true);
@@ -25,32 +38,52 @@ std::string SaveManager::localFileName() {
 }
 
 bool SaveManager::load() {
-    UserFile file;
-    if (!file.open(localFileName(), userFileRead, userFileInData)) {
+    const std::string path = userFilePath(localFileName(), userFileInData);
+    struct stat info {};
+    if (path.empty())
+        return false;
+    if (::stat(path.c_str(), &info) != 0) {
         // The cloud copy would be fetched here once a store platform exists; without one the
         // progress stays default and clean, so that nothing is written until it changes.
+        if (errno == ENOENT)
+            return false;
+        setAsideDamagedFile(std::strerror(errno));
         return false;
     }
-    if (static_cast<size_t>(file.size) > saveFileSizeLimit) {
+    if (!S_ISREG(info.st_mode)) {
+        setAsideDamagedFile("not a file");
+        return false;
+    }
+    if (static_cast<uint64_t>(info.st_size) > saveFileSizeLimit) {
         // Far beyond any progress the game writes: a damaged file, not read into memory.
-        std::fprintf(stderr, "Quillow: %s is too large to be a save file; it is not read.\n",
-                     localFileName().c_str());
+        setAsideDamagedFile("too large to be a save file");
+        return false;
+    }
+    UserFile file;
+    errno = 0;
+    if (!file.open(localFileName(), userFileRead, userFileInData)) {
+        setAsideDamagedFile(errno != 0 ? std::strerror(errno) : "it cannot be opened");
         return false;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
     const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
+    const bool readError = std::ferror(file.file) != 0;
     file.close();
     bytes.resize(got);
-    readFile(bytes);
+    SaveReadResult result = readFile(bytes);
+    if (readError)
+        setAsideDamagedFile("it cannot be read whole");
+    else if (result.damaged() && !result.checksumFailed)
+        setAsideDamagedFile("it is damaged");
     return true;
 }
 
-void SaveManager::readFile(std::span<const unsigned char> bytes) {
+SaveReadResult SaveManager::readFile(std::span<const unsigned char> bytes) {
     SaveData read;
     SaveReadResult result = readSaveFile(bytes, read);
     if (result.wrongMagic) {
         reset();
-        return;
+        return result;
     }
     m_data = read;
     if (result.checksumFailed)
@@ -60,26 +93,176 @@ void SaveManager::readFile(std::span<const unsigned char> bytes) {
     recountProgress();
     if (saveCorrupted)
         showDataErrorBoxOnce();
+    return result;
 }
 
 std::vector<unsigned char> SaveManager::writeFile() {
     return writeSaveFile(m_data);
 }
 
-void SaveManager::save() {
+bool SaveManager::save() {
     if (!m_dirty)
-        return;
+        return true;
     if (saveCorrupted) {
         // Nothing reaches the disk in a run that met damaged files.
         m_dirty = false;
-        return;
+        return true;
+    }
+    const std::string path = userFilePath(localFileName(), userFileInData);
+    if (m_keepPending && !keepDamagedFile()) {
+        reportWriteFailure(path, errno);
+        return false; // the damaged file stays as it is, and the change stays for the next save
     }
     std::vector<unsigned char> bytes = writeFile();
-    if (!replaceUserFile(localFileName(), userFileInData, bytes))
-        return; // still dirty: the next save tries again
+    if (!replaceUserFile(localFileName(), userFileInData, bytes)) {
+        reportWriteFailure(path, errno);
+        return false; // still dirty: the next save tries again
+    }
     m_dirty = false;
     uploadToCloud();
     reportProgress();
+    return true;
+}
+
+void SaveManager::reportWriteFailure(const std::string& path, int error) {
+    const std::string reason = error != 0 ? std::strerror(error) : "unknown error";
+    std::fprintf(stderr, "Quillow: the progress could not be saved to %s: %s\n", path.c_str(),
+                 reason.c_str());
+    if (saveWriteFailureShown)
+        return;
+    saveWriteFailureShown = true;
+    const std::string message = "Progress could not be saved (" + reason +
+                                "). It is kept while the game runs and saved again at the next chance.";
+    engine::showMessageBox("Quillow", message.c_str(), engine::MessageBoxIcon::Error);
+}
+
+void SaveManager::setAsideDamagedFile(const std::string& reason) {
+    std::fprintf(stderr, "Quillow: the save file %s cannot be used as it is: %s.\n", localFileName().c_str(),
+                 reason.c_str());
+    m_keepPending = true;
+    if (keepDamagedFile())
+        return;
+    const int error = errno;
+    std::fprintf(stderr, "Quillow: the damaged save file could not be kept aside yet: %s\n",
+                 std::strerror(error));
+}
+
+namespace {
+
+// The number n of "<name>.damaged-<n>", or 0 when the file name is no such copy.
+uint64_t copyNumber(const std::string& fileName, const std::string& prefix) {
+    if (fileName.size() <= prefix.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
+        fileName.size() - prefix.size() > 9)
+        return 0;
+    uint64_t number = 0;
+    for (size_t i = prefix.size(); i < fileName.size(); ++i) {
+        if (fileName[i] < '0' || fileName[i] > '9')
+            return 0;
+        number = number * 10 + static_cast<uint64_t>(fileName[i] - '0');
+    }
+    return number;
+}
+
+// The whole file, or nothing when it cannot be read.
+std::optional<std::string> readWhole(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    const bool whole = std::ferror(file) == 0;
+    std::fclose(file);
+    if (!whole)
+        return std::nullopt;
+    return bytes;
+}
+
+// Writes a new file that must not exist yet; nothing is left behind on failure.
+bool writeNewFile(const std::string& path, const std::string& bytes) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += static_cast<size_t>(written);
+    }
+    const bool complete = done == bytes.size() && ::fsync(descriptor) == 0;
+    const bool closed = ::close(descriptor) == 0;
+    if (complete && closed)
+        return true;
+    const int reason = errno;
+    std::remove(path.c_str());
+    errno = reason;
+    return false;
+}
+
+} // namespace
+
+bool SaveManager::keepDamagedFile() {
+    const std::string name = localFileName();
+    const std::string path = userFilePath(name, userFileInData);
+    if (path.empty())
+        return false;
+    struct stat current {};
+    if (::lstat(path.c_str(), &current) != 0) {
+        if (errno != ENOENT)
+            return false;
+        m_keepPending = false; // nothing left to write over
+        return true;
+    }
+    const std::string folder = path.substr(0, path.size() - name.size());
+    const std::string prefix = name + ".damaged-";
+    std::vector<uint64_t> numbers;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (const uint64_t number = copyNumber(entry.path().filename().string(), prefix))
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    const uint64_t newest = numbers.empty() ? 0 : numbers.back();
+    const uint64_t number = newest + 1;
+    const std::string copy = folder + prefix + std::to_string(number);
+
+    // A file of a save's size is copied, so that it stays where it is until the next write replaces
+    // it; anything else (too large, no file, unreadable) moves aside whole. A new number each time:
+    // no kept copy is ever written over.
+    std::optional<std::string> bytes;
+    if (S_ISREG(current.st_mode) && static_cast<uint64_t>(current.st_size) <= saveFileSizeLimit)
+        bytes = readWhole(path);
+    if (bytes) {
+        if (newest != 0 && readWhole(folder + prefix + std::to_string(newest)) == bytes) {
+            // Kept by an earlier run, and not written over since.
+            m_keepPending = false;
+            return true;
+        }
+        if (!writeNewFile(copy, *bytes))
+            return false;
+    } else if (::rename(path.c_str(), copy.c_str()) != 0) {
+        return false;
+    }
+    for (const uint64_t old : numbers)
+        if (old + keptDamagedCopies <= number)
+            std::remove((folder + prefix + std::to_string(old)).c_str());
+    m_keepPending = false;
+    m_keptCopy = prefix + std::to_string(number);
+    std::fprintf(stderr, "Quillow: the damaged save file is kept as %s.\n", copy.c_str());
+    if (!saveDamageNoticeShown) {
+        saveDamageNoticeShown = true;
+        const std::string message =
+            "The save file was damaged. The progress that could be read is used, and the "
+            "file as it was is kept as " +
+            m_keptCopy + ".";
+        engine::showMessageBox("Quillow", message.c_str(), engine::MessageBoxIcon::Warning);
+    }
+    return true;
 }
 
 void SaveManager::reset() {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 // The player's progress in memory and its save file "save_<user id>.bin" in the user's "data/"
 // folder: the global, statistics and level records, a dirty flag, loading, saving and the
 // questions and small changes of progress that the menus, the start and the world ask for.
@@ -22,7 +21,15 @@
 // rest of the run, and one error box is shown per run.
 //
 // The file is replaced as a whole (replaceUserFile), and dirty clears only once the new file is in
-// place: a save that could not write is tried again by the next one.
+// place: a save that could not write is tried again by the next one. The first failed write of a
+// run is logged with its reason and shown in a box; later ones are only logged.
+//
+// A save file that is not wholly good (cut short, a wrong magic, a layout this program does not
+// know, a level id or best time the writer never writes, a level met twice, a file too large or
+// one that cannot be opened) is never written over: the progress read from it is used, the file as
+// it was is kept beside the save as "<name>.damaged-<n>" (a new number each time, the newest few
+// kept) before anything is written, and the player is told once per run in a box of its own. A
+// file whose checksums fail is not kept aside: nothing is written in that run at all.
 //
 // The level lists are walked afresh on every question: the level database's mode list and, for
 // single player only, the downloaded list's "sp_levels" (LevelDatabase.h). A pack's stages are its
@@ -51,19 +58,25 @@ public:
     // "save_" + user id + ".bin".
     static std::string localFileName();
 
+    // How many kept copies of damaged save files stay beside the save; older ones are removed.
+    static constexpr int keptDamagedCopies = 4;
+
     // Writes the file when dirty, unless saveCorrupted is set (then the change is dropped and dirty
     // clears). After a successful write: dirty clears, the copy goes to the cloud and the progress
-    // is reported. A write that fails keeps dirty set.
-    void save() override;
+    // is reported. A write that fails keeps dirty set and returns false; true otherwise, also when
+    // nothing needed writing. A damaged file read earlier is kept aside first; while that fails,
+    // nothing is written.
+    bool save() override;
     // Reads the local file. Without one (and without a cloud copy to fetch: no store platform on this
     // machine yet) the manager keeps default progress and stays clean. False when no file was read.
+    // A damaged file is kept aside at once (or at the first save when that fails now).
     bool load();
     // Default progress, all level records removed, marked dirty.
     void reset();
     // Reads a whole save file's bytes: wrong magic resets; a checksum mismatch sets saveCorrupted;
     // upgrades and fix-ups mark dirty; then the progress recount runs and, when saveCorrupted is
     // set, the error box is shown once.
-    void readFile(std::span<const unsigned char> bytes);
+    SaveReadResult readFile(std::span<const unsigned char> bytes);
     // The file's bytes for the progress held (each record gets its new layout and checksum).
     std::vector<unsigned char> writeFile();
 
@@ -208,8 +221,17 @@ public:
         m_dirty = true;
     }
 
+    // The name of the copy a damaged save file was kept as in this manager's load; empty when none.
+    const std::string& keptDamagedCopy() const { return m_keptCopy; }
+
 private:
     SaveLevelRecord recordOf(int32_t levelId) const;
+    // The file on disk must not be written over: keep it aside now, or before the next write.
+    void setAsideDamagedFile(const std::string& reason);
+    // Keeps the save file as it is beside it under a new number; true when it is kept (or when there
+    // is no file any more).
+    bool keepDamagedFile();
+    void reportWriteFailure(const std::string& path, int error);
     void countCloneLoss(SaveStatsRecord::Counter counter, bool coop) {
         ++m_data.stats.counters[counter];
         if (coop) {
@@ -219,5 +241,13 @@ private:
     }
 
     bool m_dirty = false;
+    // A damaged file is still to be kept aside before the next write.
+    bool m_keepPending = false;
+    std::string m_keptCopy;
     SaveData m_data;
 };
+
+// Process-wide, false at start: the box about a damaged save file, and the one about a save that
+// could not be written, have been shown (each at most once per run, apart from the data-error box).
+extern bool saveDamageNoticeShown;
+extern bool saveWriteFailureShown;

@@ -17,6 +17,9 @@ ServiceConfig parseServiceConfig(const std::string& text) {
     config.staticHost = reader.Get("services", "static", config.staticHost);
     config.probeHost = reader.Get("services", "probe", config.probeHost);
     config.transport.caFile = reader.Get("services", "ca_file", "");
+    const long deadline = reader.GetInteger("services", "transfer_timeout", 0);
+    if (deadline > 0 && deadline <= 86400)
+        config.transport.transferDeadlineMs = deadline * 1000;
     std::istringstream entries(reader.Get("services", "connect_to", ""));
     for (std::string entry; entries >> entry;)
         config.transport.connectTo.push_back(entry);

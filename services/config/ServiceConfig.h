@@ -14,6 +14,7 @@
 //   probe = levels.example.org
 //   ca_file = /path/to/ca.pem              ; certificates to trust instead of the system's
 //   connect_to = levels.test:443:127.0.0.1:8443 static.test:443:127.0.0.1:8443
+//   transfer_timeout = 120                 ; seconds a whole transfer may take (1 to 86400)
 //
 // The defaults are names under ".invalid", which never resolve: an unconfigured game contacts
 // nobody.

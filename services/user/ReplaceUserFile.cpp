@@ -2,9 +2,12 @@
 
 #include "services/user/UserFolder.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +21,8 @@ bool writeAll(int descriptor, std::span<const unsigned char> bytes) {
                                   : ::write(descriptor, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = ENOSPC; // a write that takes nothing is a full disk
         if (written <= 0)
             return false;
         done += static_cast<size_t>(written);
@@ -36,23 +41,43 @@ void syncFolder(const std::string& path) {
     ::close(descriptor);
 }
 
+// "<path>.<process id>.<call number>.tmp": two processes, or two threads of one, never share a
+// temporary file, and a rename only ever moves a file its writer finished.
+std::string temporaryPath(const std::string& path) {
+    static std::atomic<uint64_t> calls{0};
+    return path + "." + std::to_string(::getpid()) + "." + std::to_string(calls.fetch_add(1)) + ".tmp";
+}
+
+// Removes the temporary file without losing the errno of the failure.
+bool fail(const std::string& temporary) {
+    const int reason = errno;
+    std::remove(temporary.c_str());
+    errno = reason;
+    return false;
+}
+
 } // namespace
 
 bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
     const std::string path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
-    if (path.empty())
+    if (path.empty()) {
+        errno = EINVAL;
         return false;
-    const std::string temporary = path + ".tmp";
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    }
+    const std::string temporary = temporaryPath(path);
+    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (descriptor < 0)
         return false;
     bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    int reason = errno;
     // A failed close may report a write that failed late.
-    written = ::close(descriptor) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
+    if (::close(descriptor) != 0 && written) {
+        written = false;
+        reason = errno;
     }
+    errno = reason;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(temporary);
     syncFolder(path);
     return true;
 }

@@ -21,6 +21,8 @@ With --test-hooks, paths for the transport's tests answer:
     /hook/hold?name=X[&size=N]        N bytes once the file X exists in the hold folder
     /hook/drop?size=N                 promises N bytes, sends half of them and closes
     /hook/redirect?to=URL             302 to the URL
+    /hook/trickle?size=N              promises N bytes and sends two a second until they are sent
+                                      or the client goes
 Any other query parameter (an id that keeps requests apart in the log) is ignored.
 
 The level service's own API is not served yet: every other path answers 404.
@@ -170,6 +172,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 self.close_connection = True
                 self.request.shutdown(socket.SHUT_RDWR)
+                return
+            if hook == "trickle":
+                size = number("size", 0)
+                self.send_response(200)
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                self.close_connection = True
+                body = pattern(size)
+                try:
+                    for start in range(0, size, 2):
+                        self.wfile.write(body[start:start + 2])
+                        self.wfile.flush()
+                        time.sleep(1.0)
+                except (ConnectionError, ssl.SSLError, OSError):
+                    pass  # the client gave up
                 return
             if hook == "redirect":
                 return self.reply(302, b"", [("Location", query.get("to", [""])[0])])

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     }
     const std::optional<std::vector<CacheBlock>> blocks = readNetCacheIndex(*index);
     if (!blocks) {
-        std::printf("damaged: the file is too short for its header or its block count\n");
+        std::printf("damaged: the file is too short for its header or its block count, or of another format\n");
         return 1;
     }
     bool sound = true;

@@ -110,8 +110,9 @@ public:
     virtual void addStatistics(float distance, int32_t inputs) = 0;
     virtual void addMultiplayerRound() = 0;
     virtual void markDirty() = 0;
-    // Writes the save now.
-    virtual void save() = 0;
+    // Writes the save now. False only when the file could not be written (the change is kept for
+    // the next save); true when it was written or nothing needed writing.
+    virtual bool save() = 0;
     // What the level roads record of the level they start; a save without them ignores them.
     virtual void setLastPack(int32_t /*packId*/) {}
     // The time of day (stage) of the level started.

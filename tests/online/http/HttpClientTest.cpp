@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,6 +179,67 @@ TEST_F(HttpClientTest, TheCacheAnswersOnlyRequestsWithALifetimeAndKeepsOnlySucce
     EXPECT_EQ(served, 7);
     CachedResponseStore& store = static_cast<CachedResponseStore&>(*client->responseStore());
     EXPECT_EQ(store.cache().blocks().size(), 3u); // "list", "fresh" and the free rest
+}
+
+TEST_F(HttpClientTest, TwoUrlsWhoseShortKeysCollideEachGetTheirOwnReply) {
+    auto client = std::make_unique<HttpClient>();
+    auto fake = std::make_unique<FakeHttpTransport>();
+    FakeHttpTransport* transport = fake.get();
+    // Every URL and body shares one pair of short keys.
+    client->setup(std::make_unique<CachedResponseStore>([this] { return time; },
+                                                        [](const void*, size_t) { return uint32_t(7); }),
+                  std::move(fake));
+    const std::string first = "https://static.test/thumbs/1111.png";
+    const std::string second = "https://static.test/thumbs/2222.png";
+    for (const std::string& url : {first, second, first, second}) {
+        SCOPED_TRACE(url);
+        listener.calls.clear();
+        listener.responses.clear();
+        get(*client, 0, url, 3600);
+        ASSERT_TRUE(runUntilOutcomes(*client, listener, 1));
+        EXPECT_EQ(listener.calls.back(), "data 0 " + url); // the fake answers with the URL
+    }
+    // The first is answered from the cache the second time; the second, whose keys the first
+    // holds, always from the server.
+    EXPECT_EQ(transport->started(), (std::vector<std::string>{first, second, second}));
+}
+
+// Counts the worker threads that have ended completely: its destructor runs at the very end of a
+// thread that used it, after everything the thread ran.
+std::atomic<int> g_threadsEnded{0};
+struct ThreadEndMark {
+    ~ThreadEndMark() { g_threadsEnded.fetch_add(1); }
+    void touch() {}
+};
+thread_local ThreadEndMark t_endMark;
+
+TEST_F(HttpClientTest, NoWorkerThreadOutlivesTheClient) {
+    g_threadsEnded = 0;
+    {
+        FakeHttpTransport* transport = nullptr;
+        std::unique_ptr<HttpClient> client = makeClient(transport, [](const HttpTransferRequest& request) {
+            t_endMark.touch();
+            return answerWith(200, request.url);
+        });
+        for (int i = 0; i < 6; ++i)
+            get(*client, i, "https://levels.test/" + std::to_string(i));
+        ASSERT_TRUE(runUntilOutcomes(*client, listener, 6));
+        // One more, let go just before the client goes: it is joined too.
+        FakeHttpTransport* held = nullptr;
+        client = makeClient(
+            held,
+            [](const HttpTransferRequest& request) {
+                t_endMark.touch();
+                return answerWith(200, request.url);
+            },
+            true);
+        get(*client, 7, "https://levels.test/held");
+        client->pump();
+        held->waitUntil([](size_t started, size_t, size_t) { return started == 1; });
+        held->releaseAll();
+        client.reset();
+    }
+    EXPECT_EQ(g_threadsEnded.load(), 7);
 }
 
 TEST_F(HttpClientTest, ClearResponsesFinishesWithoutDelivering) {

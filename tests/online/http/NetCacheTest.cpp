@@ -24,6 +24,25 @@ std::string words(std::initializer_list<uint32_t> values) {
     return out;
 }
 
+// The key a test stores under: its digest repeats the two short keys (all 0 for a free block).
+CacheKey key(uint32_t urlKey, uint32_t bodyKey) {
+    CacheKey result{urlKey, bodyKey, {}};
+    const uint32_t parts[] = {urlKey, bodyKey, urlKey, bodyKey};
+    for (size_t i = 0; i < 16; ++i)
+        result.digest[i] = static_cast<uint8_t>(parts[i / 4] >> (8 * (i % 4)));
+    return result;
+}
+
+// One index block: the five words, then the digest of key(first two words).
+std::string block(std::initializer_list<uint32_t> values) {
+    const CacheKey k = key(*values.begin(), *(values.begin() + 1));
+    return words(values) + std::string(k.digest.begin(), k.digest.end());
+}
+
+CacheBlock blockOf(uint32_t urlKey, uint32_t bodyKey, uint32_t offset, uint32_t size, uint32_t expiry) {
+    return CacheBlock{urlKey, bodyKey, offset, size, expiry, key(urlKey, bodyKey).digest};
+}
+
 std::vector<unsigned char> bytesOf(const std::string& text) {
     return std::vector<unsigned char>(text.begin(), text.end());
 }
@@ -44,10 +63,10 @@ protected:
         tree.write("xdg/Quillow/cache/netcache.bin", bytes);
     }
     bool store(NetCache& cache, uint32_t urlKey, uint32_t bodyKey, const std::string& reply, int32_t lifetime) {
-        return cache.store(urlKey, bodyKey, reinterpret_cast<const unsigned char*>(reply.data()),
+        return cache.store(key(urlKey, bodyKey), reinterpret_cast<const unsigned char*>(reply.data()),
                            static_cast<uint32_t>(reply.size()), lifetime);
     }
-    static std::vector<CacheBlock> emptyCache() { return {CacheBlock{0, 0, 0, cap, 0}}; }
+    static std::vector<CacheBlock> emptyCache() { return {blockOf(0, 0, 0, cap, 0)}; }
 };
 
 TEST_F(NetCacheTest, StoresWriteTheIndexAndDataAndReadBackAfterReopening) {
@@ -58,36 +77,48 @@ TEST_F(NetCacheTest, StoresWriteTheIndexAndDataAndReadBackAfterReopening) {
         time += 5;
         ASSERT_TRUE(store(cache, 0x33333333, 0, "abcdef", 100));
     }
-    EXPECT_EQ(meta(), words({1, 3}) +                                             // format, count
-                          words({0x11111111, 0x22222222, 0, 14, start + 60}) +  // 10 bytes + length
-                          words({0x33333333, 0, 14, 10, start + 105}) +         // 6 bytes + length
-                          words({0, 0, 24, cap - 24, 0}));                      // the free rest
+    EXPECT_EQ(meta(), words({2, 3}) +                                          // format, count
+                          block({0x11111111, 0x22222222, 0, 14, start + 60}) + // 10 bytes + length
+                          block({0x33333333, 0, 14, 10, start + 105}) +        // 6 bytes + length
+                          block({0, 0, 24, cap - 24, 0}));                     // the free rest
     EXPECT_EQ(data(), words({10}) + "0123456789" + words({6}) + "abcdef");
     EXPECT_FALSE(exists("netcache.meta.tmp"));
 
     NetCache again(clock);
-    EXPECT_EQ(again.lookup(0x11111111, 0x22222222), bytesOf("0123456789"));
-    EXPECT_EQ(again.lookup(0x33333333, 0), bytesOf("abcdef"));
-    EXPECT_EQ(again.lookup(0x33333333, 1), std::nullopt);
+    EXPECT_EQ(again.lookup(key(0x11111111, 0x22222222)), bytesOf("0123456789"));
+    EXPECT_EQ(again.lookup(key(0x33333333, 0)), bytesOf("abcdef"));
+    EXPECT_EQ(again.lookup(key(0x33333333, 1)), std::nullopt);
 }
 
 TEST_F(NetCacheTest, DamagedIndexesStartTheCacheOverEmpty) {
-    const std::string free = words({0, 0, 0, cap, 0});
+    const std::string free = block({0, 0, 0, cap, 0});
     struct Case {
         const char* name;
         std::string index;
     };
     const Case cases[] = {
-        {"sizes short of the range", words({1, 2}) + words({7, 7, 0, 100, start + 50}) + words({0, 0, 100, 1000, 0})},
-        {"sizes past the range", words({1, 1}) + words({0, 0, 0, cap + 1, 0})},
-        {"a gap between blocks", words({1, 2}) + words({7, 7, 0, 100, start + 50}) + words({0, 0, 101, cap - 101, 0})},
-        {"overlapping blocks", words({1, 2}) + words({7, 7, 0, 100, start + 50}) + words({0, 0, 99, cap - 99, 0})},
-        {"a block of size 0", words({1, 3}) + words({7, 7, 0, 0, start}) + free.substr(0, 8) + words({0, cap, 0}) + free},
-        {"a count larger than the file holds", words({1, 3}) + free},
-        {"a count that no memory could hold", words({1, 0xFFFFFFFF}) + free},
-        {"a header cut short", words({1}).substr(0, 3)},
-        {"a block cut short", words({1, 1}) + free.substr(0, 19)},
-        {"a count of 0", words({1, 0})},
+        {"sizes short of the range",
+         words({2, 2}) + block({7, 7, 0, 100, start + 50}) + block({0, 0, 100, 1000, 0})},
+        {"sizes past the range", words({2, 1}) + block({0, 0, 0, cap + 1, 0})},
+        {"a gap between blocks",
+         words({2, 2}) + block({7, 7, 0, 100, start + 50}) + block({0, 0, 101, cap - 101, 0})},
+        {"overlapping blocks",
+         words({2, 2}) + block({7, 7, 0, 100, start + 50}) + block({0, 0, 99, cap - 99, 0})},
+        {"a block of size 0", words({2, 3}) + block({7, 7, 0, 0, start}) + block({0, 0, 0, cap, 0}) + free},
+        {"a count larger than the file holds", words({2, 3}) + free},
+        {"a count that no memory could hold", words({2, 0xFFFFFFFF}) + free},
+        {"a header cut short", words({2}).substr(0, 3)},
+        {"a block cut short", words({2, 1}) + free.substr(0, 35)},
+        {"a count of 0", words({2, 0})},
+        {"the former format of 20-byte blocks", words({1, 1}) + words({0, 0, 0, cap, 0})},
+        {"more blocks than the data file can hold",
+         [] {
+             // Seven replies of one byte would need 35 bytes of data, and the file has 14.
+             std::string index = words({2, 8});
+             for (uint32_t i = 0; i < 7; ++i)
+                 index += block({10 + i, 1, 5 * i, 5, start + 100});
+             return index + block({0, 0, 35, cap - 35, 0});
+         }()},
         {"empty", ""},
     };
     for (const Case& c : cases) {
@@ -97,7 +128,7 @@ TEST_F(NetCacheTest, DamagedIndexesStartTheCacheOverEmpty) {
         EXPECT_EQ(cache.blocks(), emptyCache());
         EXPECT_FALSE(exists("netcache.meta"));
         EXPECT_EQ(data(), ""); // the old data file was deleted (and opened anew, empty)
-        EXPECT_EQ(cache.lookup(7, 7), std::nullopt);
+        EXPECT_EQ(cache.lookup(key(7, 7)), std::nullopt);
     }
 }
 
@@ -114,10 +145,11 @@ TEST_F(NetCacheTest, DataThatDoesNotMatchItsIndexResetsTheCache) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFiles(words({1, 2}) + words({5, 6, 0, 14, start + 100}) + words({0, 0, 14, cap - 14, 0}), c.data);
+        writeFiles(words({2, 2}) + block({5, 6, 0, 14, start + 100}) + block({0, 0, 14, cap - 14, 0}),
+                   c.data);
         NetCache cache(clock);
         ASSERT_EQ(cache.blocks().size(), 2u);
-        EXPECT_EQ(cache.lookup(5, 6), std::nullopt);
+        EXPECT_EQ(cache.lookup(key(5, 6)), std::nullopt);
         EXPECT_EQ(cache.blocks(), emptyCache());
         EXPECT_FALSE(exists("netcache.meta"));
         EXPECT_EQ(data(), "");
@@ -125,19 +157,19 @@ TEST_F(NetCacheTest, DataThatDoesNotMatchItsIndexResetsTheCache) {
 }
 
 TEST_F(NetCacheTest, AnExpiredLookupFreesItsBlockMergedWithFreeNeighboursOnBothSides) {
-    writeFiles(words({1, 5}) +
-                   words({0, 0, 0, 100, 0}) +                // free
-                   words({3, 3, 100, 20, start - 10}) +      // expired, not yet removed
-                   words({1, 1, 120, 50, start - 1}) +       // the one looked up, just expired
-                   words({0, 0, 170, 30, 0}) +               // free
-                   words({2, 2, 200, cap - 200, start + 1}), // live
+    writeFiles(words({2, 5}) + block({0, 0, 0, 100, 0}) +    // free
+                   block({3, 3, 100, 20, start - 10}) +      // expired, not yet removed
+                   block({1, 1, 120, 50, start - 1}) +       // the one looked up, just expired
+                   block({0, 0, 170, 30, 0}) +               // free
+                   block({2, 2, 200, cap - 200, start + 1}), // live
                std::string(200, '\0') + words({cap - 204}));
     NetCache cache(clock);
-    EXPECT_EQ(cache.lookup(1, 1), std::nullopt);
-    const std::vector<CacheBlock> expected = {{0, 0, 0, 200, 0}, {2, 2, 200, cap - 200, start + 1}};
+    EXPECT_EQ(cache.lookup(key(1, 1)), std::nullopt);
+    const std::vector<CacheBlock> expected = {blockOf(0, 0, 0, 200, 0),
+                                              blockOf(2, 2, 200, cap - 200, start + 1)};
     EXPECT_EQ(cache.blocks(), expected);
-    EXPECT_FALSE(cache.contains(3, 3));
-    EXPECT_TRUE(cache.contains(2, 2));
+    EXPECT_FALSE(cache.contains(key(3, 3)));
+    EXPECT_TRUE(cache.contains(key(2, 2)));
 }
 
 TEST_F(NetCacheTest, StoreLimitsAndKeys) {
@@ -149,18 +181,18 @@ TEST_F(NetCacheTest, StoreLimitsAndKeys) {
     const std::string largest(cap - 4, 'x');
     EXPECT_FALSE(store(cache, 2, 2, largest + "y", 60));
     ASSERT_TRUE(store(cache, 2, 2, largest, 60));
-    EXPECT_EQ(cache.blocks(), (std::vector<CacheBlock>{{2, 2, 0, cap, start + 60}}));
-    EXPECT_EQ(cache.lookup(2, 2), bytesOf(largest));
+    EXPECT_EQ(cache.blocks(), (std::vector<CacheBlock>{blockOf(2, 2, 0, cap, start + 60)}));
+    EXPECT_EQ(cache.lookup(key(2, 2)), bytesOf(largest));
     EXPECT_FALSE(store(cache, 3, 3, "no room", 60));
 
     // Expired but not yet removed: the key pair is not stored again, and the old bytes stay.
     time += 61;
     EXPECT_FALSE(store(cache, 2, 2, "newer", 60));
-    EXPECT_EQ(cache.blocks(), (std::vector<CacheBlock>{{2, 2, 0, cap, start + 60}}));
+    EXPECT_EQ(cache.blocks(), (std::vector<CacheBlock>{blockOf(2, 2, 0, cap, start + 60)}));
     // Another key reuses the expired block, which gives up its key.
     ASSERT_TRUE(store(cache, 4, 4, "newer", 60));
-    EXPECT_FALSE(cache.contains(2, 2));
-    EXPECT_EQ(cache.lookup(4, 4), bytesOf("newer"));
+    EXPECT_FALSE(cache.contains(key(2, 2)));
+    EXPECT_EQ(cache.lookup(key(4, 4)), bytesOf("newer"));
     EXPECT_EQ(cache.blocks().size(), 2u);
 }
 
@@ -200,32 +232,32 @@ TEST_F(NetCacheTest, OneUrlWithTwoBodiesMakesTwoEntries) {
 }
 
 TEST_F(NetCacheTest, TheFirstStoreSweepsAndASecondWithin1200SecondsDoesNot) {
-    writeFiles(words({1, 3}) +
-                   words({5, 5, 0, 10, start - 1}) +  // expired before the first store
-                   words({6, 6, 10, 10, start + 50}) + // expires between the first and second store
-                   words({0, 0, 20, cap - 20, 0}),
-               "");
+    writeFiles(words({2, 3}) + block({5, 5, 0, 10, start - 1}) + // expired before the first store
+                   block({6, 6, 10, 10, start + 50}) +           // expires between the first and second store
+                   block({0, 0, 20, cap - 20, 0}),
+               words({6}) + "aaaaaa" + words({6}) + "bbbbbb");
     CachedResponseStore store(clock);
     NetCache& cache = store.cache();
     HttpRequest first = requestFor("https://static.test/a", "", 60);
     storeReply(store, first, std::string(20, 'a'));
-    EXPECT_FALSE(cache.contains(5, 5));
-    EXPECT_TRUE(cache.contains(6, 6));
+    EXPECT_FALSE(cache.contains(key(5, 5)));
+    EXPECT_TRUE(cache.contains(key(6, 6)));
 
     time = start + 1200;
     HttpRequest second = requestFor("https://static.test/b", "", 60);
     storeReply(store, second, std::string(20, 'b'));
-    EXPECT_TRUE(cache.contains(6, 6)); // expired, but no sweep ran
+    EXPECT_TRUE(cache.contains(key(6, 6))); // expired, but no sweep ran
 
     time = start + 1201;
     HttpRequest third = requestFor("https://static.test/c", "", 60);
     storeReply(store, third, std::string(20, 'c'));
-    EXPECT_FALSE(cache.contains(6, 6));
+    EXPECT_FALSE(cache.contains(key(6, 6)));
     // The second reply took the first one's expired block; the sweep merged the two swept ones.
     const std::vector<CacheBlock> blocks = cache.blocks();
     ASSERT_GE(blocks.size(), 3u);
-    EXPECT_EQ(blocks[0], (CacheBlock{0, 0, 0, 20, 0}));
-    EXPECT_EQ(blocks[1], (CacheBlock{second.urlKey, second.bodyKey, 20, 24, start + 1200 + 60}));
+    EXPECT_EQ(blocks[0], blockOf(0, 0, 0, 20, 0));
+    EXPECT_EQ(blocks[1], (CacheBlock{second.urlKey, second.bodyKey, 20, 24, start + 1200 + 60,
+                                     computeCacheKey(second).digest}));
     EXPECT_FALSE(store.hasEntry(first));
     EXPECT_TRUE(store.hasEntry(second));
 }

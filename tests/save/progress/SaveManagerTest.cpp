@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <linux/capability.h>
 #include <string>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -24,6 +28,8 @@ class SaveManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetDataFileCheck();
+        saveDamageNoticeShown = false;
+        saveWriteFailureShown = false;
         platform::setMessageBoxRecorder(
             [this](const char* title, const char* message) { boxes.emplace_back(title, message); });
     }
@@ -31,6 +37,8 @@ protected:
         setReplaceUserFileWrite(nullptr);
         platform::setMessageBoxRecorder(nullptr);
         resetDataFileCheck();
+        saveDamageNoticeShown = false;
+        saveWriteFailureShown = false;
     }
 
     bool saveExists() const { return std::filesystem::exists(savePath); }
@@ -235,6 +243,295 @@ TEST_F(SaveManagerTest, AWriteThatFailsPartWayLeavesThePreviousFile) {
     manager.save();
     EXPECT_FALSE(manager.isDirty());
     EXPECT_EQ(SaveManager(true).lastLevel(), 99);
+}
+
+// A good file of three levels (182 + 3 * 18 = 236 bytes) and the offsets of its level ids.
+std::string threeLevelSave() {
+    SaveManager writer;
+    const int32_t ids[] = {12, 40, 71};
+    for (int32_t i = 0; i < 3; ++i) {
+        SaveLevelRecord record;
+        record.flags = levelCompleted | levelPlayed;
+        record.bestClones = static_cast<uint8_t>(10 + i);
+        record.bestTime = 600u * static_cast<uint32_t>(i + 1);
+        writer.setLevelRecord(ids[i], record);
+    }
+    writer.setIntroShown();
+    return text(writer.writeFile());
+}
+
+constexpr size_t levelIdOffset(size_t entry) {
+    return saveFileMinimumSize + entry * saveLevelEntrySize;
+}
+
+std::vector<std::string> keptCopies(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("save_1.bin.damaged-"))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SaveManagerTest, AFileThatIsNotWhollyGoodIsKeptAsItWasBeforeTheFirstWrite) {
+    const std::string good = threeLevelSave();
+    ASSERT_EQ(good.size(), 236u);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        bool damaged;
+    };
+    std::vector<Case> cases;
+    for (size_t length = 1; length < good.size(); ++length) {
+        const bool wholeEntries = length >= saveFileMinimumSize && (length - saveFileMinimumSize) % 18 == 0;
+        cases.push_back({"cut to " + std::to_string(length), good.substr(0, length), !wholeEntries});
+    }
+    cases.push_back({"whole", good, false});
+    for (int bit = 0; bit < 16; ++bit) {
+        std::string bytes = good;
+        bytes[static_cast<size_t>(bit / 8)] ^= static_cast<char>(1 << (bit % 8));
+        cases.push_back({"magic bit " + std::to_string(bit), bytes, true});
+    }
+    for (size_t entry = 0; entry < 3; ++entry) {
+        std::string bytes = good;
+        bytes[levelIdOffset(entry) + 3] ^= static_cast<char>(0x80);
+        cases.push_back({"sign bit of level id " + std::to_string(entry), bytes, true});
+        bytes = good;
+        bytes.replace(levelIdOffset(entry), 4, std::string(4, '\0'));
+        cases.push_back({"level id " + std::to_string(entry) + " zero", bytes, true});
+    }
+    {
+        std::string bytes = good;
+        bytes.replace(levelIdOffset(2), 4, good.substr(levelIdOffset(1), 4));
+        cases.push_back({"a level id twice", bytes, true});
+    }
+    const std::pair<const char*, size_t> layouts[] = {
+        {"global", saveHeaderSize},
+        {"statistics", saveHeaderSize + saveGlobalRecordSize},
+        {"first level", levelIdOffset(0) + 4},
+        {"last level", levelIdOffset(2) + 4},
+    };
+    for (const auto& [record, offset] : layouts) {
+        std::string bytes = good;
+        bytes[offset] = static_cast<char>(bytes[offset] + 1);
+        cases.push_back({std::string("newer ") + record + " layout", bytes, true});
+    }
+    {
+        // Checksummed as the writer does, but longer than the no-time value.
+        SaveManager writer;
+        SaveLevelRecord record;
+        record.flags = levelCompleted;
+        record.bestTime = noBestTime + 1;
+        writer.setLevelRecord(5, record);
+        cases.push_back({"best time above no time", text(writer.writeFile()), true});
+    }
+
+    const std::string folder = tree.path("xdg/Quillow/data/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        boxes.clear();
+        saveDamageNoticeShown = false;
+        writeSave(c.bytes);
+        SaveManager manager(true);
+        manager.setLastLevel(33);
+        EXPECT_TRUE(manager.save());
+        EXPECT_FALSE(saveCorrupted);
+        EXPECT_EQ(SaveManager(true).lastLevel(), 33) << "saving works normally";
+        if (!c.damaged) {
+            EXPECT_TRUE(keptCopies(folder).empty());
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        EXPECT_EQ(keptCopies(folder), std::vector<std::string>{"save_1.bin.damaged-1"});
+        EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1"), c.bytes);
+        EXPECT_EQ(manager.keptDamagedCopy(), "save_1.bin.damaged-1");
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].second.find("save_1.bin.damaged-1"), std::string::npos) << boxes[0].second;
+    }
+}
+
+TEST_F(SaveManagerTest, TheProgressReadBeforeTheDamageIsUsed) {
+    std::string bytes = threeLevelSave();
+    bytes[levelIdOffset(2) + 3] ^= static_cast<char>(0x80);
+    writeSave(bytes);
+    SaveManager manager(true);
+    EXPECT_TRUE(manager.introShown());
+    EXPECT_TRUE(manager.isLevelCompleted(12));
+    EXPECT_EQ(manager.levelClones(40), 11);
+    EXPECT_FALSE(manager.isLevelCompleted(71));
+}
+
+// Gives up, for the calling thread, the capabilities that let the superuser write anywhere, so
+// that folder permissions apply as they do to a player; restored at the end of the scope.
+class WithoutOverrides {
+public:
+    WithoutOverrides() {
+        m_held = ::syscall(SYS_capget, &m_header, m_data) == 0;
+        if (!m_held)
+            return;
+        __user_cap_data_struct lowered[2] = {m_data[0], m_data[1]};
+        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            lowered[0].effective &= ~(1u << capability);
+        ::syscall(SYS_capset, &m_header, lowered);
+    }
+    ~WithoutOverrides() {
+        if (m_held)
+            ::syscall(SYS_capset, &m_header, m_data);
+    }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_data[2]{};
+    bool m_held = false;
+};
+
+TEST_F(SaveManagerTest, FilesTooLargeUnreadableOrNotFilesAreKeptAsideWhole) {
+    const std::string folder = tree.path("xdg/Quillow/data/");
+    // Sparse: it takes no disk space.
+    writeSave(validSave());
+    std::filesystem::resize_file(savePath, SaveManager::saveFileSizeLimit + 1);
+    {
+        SaveManager manager(true);
+        manager.setLastLevel(8);
+        EXPECT_TRUE(manager.save());
+    }
+    EXPECT_EQ(std::filesystem::file_size(folder + "save_1.bin.damaged-1"),
+              SaveManager::saveFileSizeLimit + 1);
+    EXPECT_EQ(SaveManager(true).lastLevel(), 8);
+
+    // A folder where the file should be cannot be opened as one.
+    std::filesystem::remove_all(folder);
+    tree.makeFolder("xdg/Quillow/data/save_1.bin");
+    tree.write("xdg/Quillow/data/save_1.bin/inside", "kept");
+    {
+        SaveManager manager(true);
+        manager.setLastLevel(9);
+        EXPECT_TRUE(manager.save());
+    }
+    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1/inside"), "kept");
+    EXPECT_EQ(SaveManager(true).lastLevel(), 9);
+
+    // A file the player may not read.
+    std::filesystem::remove_all(folder);
+    const std::string unreadable = validSave();
+    writeSave(unreadable);
+    std::filesystem::permissions(savePath, std::filesystem::perms::none);
+    {
+        WithoutOverrides asAPlayer;
+        SaveManager manager(true);
+        manager.setLastLevel(10);
+        EXPECT_TRUE(manager.save());
+    }
+    std::filesystem::permissions(folder + "save_1.bin.damaged-1", std::filesystem::perms::owner_read);
+    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1"), unreadable);
+    EXPECT_EQ(SaveManager(true).lastLevel(), 10);
+    EXPECT_EQ(boxes.size(), 1u) << "told once per run";
+}
+
+TEST_F(SaveManagerTest, KeptCopiesAreNeverWrittenOverAndOnlyTheNewestFewStay) {
+    const std::string folder = tree.path("xdg/Quillow/data/");
+    const std::string damaged = threeLevelSave().substr(0, 190);
+    // The same damaged file met at two starts is kept once.
+    writeSave(damaged);
+    SaveManager(true);
+    SaveManager(true);
+    EXPECT_EQ(keptCopies(folder), std::vector<std::string>{"save_1.bin.damaged-1"});
+
+    for (int run = 2; run <= 6; ++run) {
+        writeSave(damaged + std::to_string(run)); // a new damaged file each time
+        SaveManager manager(true);
+        EXPECT_EQ(manager.keptDamagedCopy(), "save_1.bin.damaged-" + std::to_string(run));
+    }
+    EXPECT_EQ(keptCopies(folder), (std::vector<std::string>{"save_1.bin.damaged-3", "save_1.bin.damaged-4",
+                                                            "save_1.bin.damaged-5", "save_1.bin.damaged-6"}));
+    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-3"), damaged + "3");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+TEST_F(SaveManagerTest, ASaveThatCannotBeWrittenIsReportedOnceAndTheNextWritableOneSucceeds) {
+    const std::string folder = tree.path("xdg/Quillow/data");
+    struct Case {
+        const char* name;
+        std::filesystem::perms folderPermissions;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        {"full disk", std::filesystem::perms::owner_all, true},
+        {"read-only folder", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec, false},
+        {"folder without permission", std::filesystem::perms::none, false},
+    };
+    const std::string previous = validSave();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        saveWriteFailureShown = false;
+        writeSave(previous);
+        SaveManager manager(true);
+        manager.setLastLevel(55);
+        {
+            WithoutOverrides asAPlayer;
+            std::filesystem::permissions(folder, c.folderPermissions);
+            if (c.fullDisk)
+                setReplaceUserFileWrite(diskFull);
+            EXPECT_FALSE(manager.save());
+            EXPECT_FALSE(manager.save()) << "a later failure is only logged";
+            setReplaceUserFileWrite(nullptr);
+            std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        }
+        EXPECT_TRUE(manager.isDirty());
+        EXPECT_EQ(saveBytes(), previous);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].first, "Quillow");
+        EXPECT_NE(boxes[0].second.find("Progress could not be saved"), std::string::npos);
+
+        EXPECT_TRUE(manager.save());
+        EXPECT_FALSE(manager.isDirty());
+        EXPECT_EQ(SaveManager(true).lastLevel(), 55);
+        EXPECT_EQ(boxes.size(), 1u);
+    }
+}
+
+TEST_F(SaveManagerTest, NothingToWriteCountsAsSaved) {
+    SaveManager manager;
+    EXPECT_TRUE(manager.save()) << "clean";
+    saveCorrupted = true;
+    manager.setLastLevel(3);
+    EXPECT_TRUE(manager.save()) << "saving stopped after damage";
+    EXPECT_FALSE(saveExists());
+}
+
+TEST_F(SaveManagerTest, TwoWritersSavingIntoOneFolderEachSucceedAndTheLastOneWins) {
+    writeSave(validSave());
+    std::vector<bool> results[2];
+    auto writer = [&](int which) {
+        SaveManager manager(true);
+        for (int i = 0; i < 200; ++i) {
+            manager.setLastLevel(1000 * (which + 1) + i);
+            results[which].push_back(manager.save());
+        }
+    };
+    std::thread first(writer, 0);
+    std::thread second(writer, 1);
+    first.join();
+    second.join();
+    for (const auto& list : results)
+        EXPECT_EQ(std::count(list.begin(), list.end(), true), 200);
+    SaveManager reread(true);
+    EXPECT_TRUE(reread.lastLevel() == 1199 || reread.lastLevel() == 2199) << reread.lastLevel();
+    EXPECT_FALSE(reread.isDirty());
+    EXPECT_TRUE(keptCopies(tree.path("xdg/Quillow/data/")).empty());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.path("xdg/Quillow/data/")),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary file is left";
 }
 
 } // namespace

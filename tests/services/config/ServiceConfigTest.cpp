@@ -35,4 +35,21 @@ TEST(ServiceConfigTest, TheFileNamesHostsTheCaAndConnectToEntries) {
     EXPECT_TRUE(parseServiceConfig("[services\nlevel_service = levels.test\n").levelServiceHost.ends_with(".invalid"));
 }
 
+TEST(ServiceConfigTest, TheTransferDeadlineInSeconds) {
+    struct Case {
+        const char* value;
+        long milliseconds;
+    };
+    const Case cases[] = {
+        {nullptr, 120000}, {"30", 30000},  {"1", 1000},       {"86400", 86400000},
+        {"0", 120000},     {"-5", 120000}, {"86401", 120000}, {"soon", 120000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "none");
+        const std::string text = std::string("[services]\n") +
+                                 (c.value ? std::string("transfer_timeout = ") + c.value + "\n" : "");
+        EXPECT_EQ(parseServiceConfig(text).transport.transferDeadlineMs, c.milliseconds);
+    }
+}
+
 } // namespace

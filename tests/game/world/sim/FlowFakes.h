@@ -106,7 +106,10 @@ public:
     }
     void addMultiplayerRound() override { ++multiplayerRounds; }
     void markDirty() override { dirty = true; }
-    void save() override { ++saves; }
+    bool save() override {
+        ++saves;
+        return true;
+    }
     void setLastPack(int32_t packId) override { lastPack = packId; }
     void setLastLevelIndex(int32_t timeOfDay) override { lastTimeOfDay = timeOfDay; }
     void setLastLevel(int32_t levelId) override { lastLevel = levelId; }

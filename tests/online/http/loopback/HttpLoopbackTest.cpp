@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +235,42 @@ TEST_F(HttpLoopbackTest, CertificatesAreChecked) {
     // The same request with the test CA goes through.
     makeClient(service->settings());
     EXPECT_EQ(outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id("ok")), std::string("data 0 ") + '\0');
+}
+
+TEST_F(HttpLoopbackTest, FourTricklingRepliesFailAtTheirDeadlineAndAFifthRequestIsServed) {
+    HttpTransportSettings settings = service->settings();
+    settings.transferDeadlineMs = 2000;
+    makeClient(settings);
+    // Two bytes a second of 100000: without a deadline each would hold its worker for half a day.
+    for (int i = 0; i < 4; ++i)
+        get(i, "https://levels.test/hook/trickle?size=100000&id=" + id(std::to_string(i)));
+    get(4, "https://levels.test/hook/bytes?size=3&id=" + id("fifth"));
+    ASSERT_TRUE(runUntilOutcomes(*client, listener, 5));
+    EXPECT_EQ(listener.failures(), 4u);
+    for (const std::string& call : listener.calls) {
+        if (call.starts_with("failed ")) {
+            EXPECT_TRUE(call.ends_with(" 4 28")) << call; // curl's time-out
+        }
+    }
+    ASSERT_EQ(listener.responses.size(), 1u);
+    EXPECT_EQ(listener.responses[0].info.kind, 4);
+}
+
+TEST_F(HttpLoopbackTest, TheCertificatesAreLoadedOnceForEveryTransferAfter) {
+    // A CA file of this client's own, gone after the first transfer: the later ones still check
+    // the server against the certificates loaded then.
+    const std::string ca = tree.write("ca-copy.pem", TempTree::read(service->caFile));
+    makeClient(service->settings(ca));
+    EXPECT_EQ(outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id("first")),
+              std::string("data 0 ") + '\0');
+    std::filesystem::remove(ca);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id(std::to_string(i))),
+                  std::string("data 0 ") + '\0');
+    // A client whose CA file is missing from the start trusts nothing.
+    makeClient(service->settings(ca));
+    EXPECT_TRUE(
+        outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id("none")).starts_with("failed 0 4 "));
 }
 
 } // namespace
