@@ -27,9 +27,10 @@ std::string SaveManager::localFileName() {
 bool SaveManager::load() {
     UserFile file;
     if (!file.open(localFileName(), userFileRead, userFileInData)) {
-        // The cloud copy would be fetched here once a store platform exists; without one the
-        // progress stays default and clean, so that nothing is written until it changes.
-        return false;
+        // Without a local file the cloud copy becomes it; without either the progress stays default
+        // and clean, so that nothing is written until it changes.
+        if (!restoreFromCloud() || !file.open(localFileName(), userFileRead, userFileInData))
+            return false;
     }
     if (static_cast<size_t>(file.size) > saveFileSizeLimit) {
         // Far beyond any progress the game writes: a damaged file, not read into memory.
@@ -98,9 +99,6 @@ void SaveManager::setLevelRecord(int32_t levelId, const SaveLevelRecord& record)
     m_data.levels[levelId] = record;
 }
 
-void SaveManager::mergeLevelRecord(int32_t levelId, const SaveLevelRecord& record) {
-    setLevelRecord(levelId, record);
-}
 
 SaveLevelRecord SaveManager::recordOf(int32_t levelId) const {
     SaveLevelRecord record;
