@@ -1,7 +1,5 @@
 #include "services/store/FakeStore.h"
 
-#include <algorithm>
-
 FakeStore::FakeStore(uint64_t userId, std::string personaName)
     : LocalStore(userId, std::move(personaName), false) {}
 
@@ -10,29 +8,18 @@ void FakeStore::addScore(const std::string& board, uint64_t userId, const std::s
     putFriendName(userId, name);
 }
 
-void FakeStore::runCallbacks() {
-    if (held)
-        return;
-    std::deque<Pending> ready = takePending();
-    if (reversed)
-        std::reverse(ready.begin(), ready.end());
-    for (Pending& pending : ready) {
-        bool failure = false;
-        switch (pending.kind) {
-        case ResultKind::Stats:
-            failure = failStats;
-            break;
-        case ResultKind::Find:
-            failure = failFinds;
-            break;
-        case ResultKind::Download:
-            failure = failDownloads;
-            break;
-        case ResultKind::Upload:
-            break;
-        }
-        pending.deliver(failure);
+bool FakeStore::fails(ResultKind kind) const {
+    switch (kind) {
+    case ResultKind::Stats:
+        return failStats;
+    case ResultKind::Find:
+        return failFinds;
+    case ResultKind::Download:
+        return failDownloads;
+    case ResultKind::Upload:
+        break;
     }
+    return false;
 }
 
 void FakeStore::setStatsReceivedHandler(StatsReceivedHandler handler) {

@@ -34,7 +34,6 @@ public:
     void addScore(const std::string& board, uint64_t userId, const std::string& name, int32_t score);
     size_t waiting() const { return pendingCount(); }
 
-    void runCallbacks() override;
     bool loggedOn() const override { return !loggedOff && LocalStore::loggedOn(); }
     bool statsAvailable() const override { return !loggedOff && LocalStore::statsAvailable(); }
     void setStatsReceivedHandler(StatsReceivedHandler handler) override;
@@ -47,4 +46,9 @@ public:
     CallHandle downloadEntries(BoardHandle board, DownloadType type, int32_t start, int32_t end,
                                DownloadHandler handler) override;
     bool fileWrite(const std::string& name, std::span<const unsigned char> bytes) override;
+
+protected:
+    bool deliversNow() const override { return !held; }
+    bool deliversNewestFirst() const override { return reversed; }
+    bool fails(ResultKind kind) const override;
 };

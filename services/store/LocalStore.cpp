@@ -48,14 +48,23 @@ bool LocalStore::init() {
 
 void LocalStore::shutdown() {
     m_pending.clear();
+    m_delivering.clear();
     m_started = false;
 }
 
 void LocalStore::runCallbacks() {
-    // A handler may start requests of its own; those wait for the next call.
-    std::deque<Pending> ready = takePending();
-    for (Pending& pending : ready)
-        pending.deliver(false);
+    if (!deliversNow() || !m_delivering.empty())
+        return; // held, or called from inside a handler
+    // A handler may start requests of its own; those wait for the next call. One may also cancel a
+    // result of this batch, which is then not delivered.
+    m_delivering.swap(m_pending);
+    if (deliversNewestFirst())
+        std::reverse(m_delivering.begin(), m_delivering.end());
+    while (!m_delivering.empty()) {
+        Pending pending = std::move(m_delivering.front());
+        m_delivering.pop_front();
+        pending.deliver(fails(pending.kind));
+    }
 }
 
 LocalStore::CallHandle LocalStore::queue(ResultKind kind, std::function<void(bool)> deliver) {
@@ -67,14 +76,10 @@ LocalStore::CallHandle LocalStore::queue(ResultKind kind, std::function<void(boo
     return m_lastCall;
 }
 
-std::deque<LocalStore::Pending> LocalStore::takePending() {
-    std::deque<Pending> taken;
-    taken.swap(m_pending);
-    return taken;
-}
-
 void LocalStore::cancel(CallHandle call) {
-    std::erase_if(m_pending, [call](const Pending& pending) { return pending.call == call; });
+    auto same = [call](const Pending& pending) { return pending.call == call; };
+    std::erase_if(m_pending, same);
+    std::erase_if(m_delivering, same);
 }
 
 std::string LocalStore::friendPersonaName(uint64_t userId) const {

@@ -78,9 +78,12 @@ protected:
     };
 
     CallHandle queue(ResultKind kind, std::function<void(bool ioFailure)> deliver);
-    // Takes the results queued so far, in call order.
-    std::deque<Pending> takePending();
     size_t pendingCount() const { return m_pending.size(); }
+    // How runCallbacks delivers, for a store that tests drive: whether it delivers now, newest first,
+    // and which kinds arrive as failures.
+    virtual bool deliversNow() const { return true; }
+    virtual bool deliversNewestFirst() const { return false; }
+    virtual bool fails(ResultKind) const { return false; }
 
     // Stores a score of any user (for stores that show other players).
     void putScore(const std::string& board, uint64_t userId, int32_t score, bool keepBest);
@@ -119,5 +122,7 @@ private:
     std::map<std::string, std::vector<unsigned char>> m_cloud;
 
     std::deque<Pending> m_pending;
+    // The results being delivered by runCallbacks; one cancelled meanwhile is skipped.
+    std::deque<Pending> m_delivering;
     CallHandle m_lastCall = 0;
 };

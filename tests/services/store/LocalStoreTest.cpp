@@ -127,6 +127,19 @@ TEST_F(LocalStoreTest, ResultsArriveOnlyInsideRunCallbacks) {
     store.cancel(cancelled);
     store.runCallbacks();
     EXPECT_EQ(heard.size(), 2u) << "a cancelled result never arrives";
+
+    // A handler cancels a result of the batch being delivered, and starts a request of its own.
+    StorePlatform::CallHandle later = 0;
+    store.findLeaderboard("d", [&](bool, StorePlatform::BoardHandle, bool) {
+        heard.push_back("d");
+        store.cancel(later);
+        store.findLeaderboard("f", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("f"); });
+    });
+    later = store.findLeaderboard("e", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("e"); });
+    store.runCallbacks();
+    EXPECT_EQ(heard, (std::vector<std::string>{"stats 1 ok", "found", "d"}));
+    store.runCallbacks();
+    EXPECT_EQ(heard.back(), "f") << "a request made inside a handler arrives with the next call";
 }
 
 TEST_F(LocalStoreTest, DownloadsChooseRowsByRank) {
