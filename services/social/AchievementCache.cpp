@@ -49,48 +49,62 @@ void AchievementCache::load(const std::string& userId) {
     read(bytes);
 }
 
+bool AchievementCache::readFile(std::span<const unsigned char> bytes, FileLists& lists) {
+    lists = FileLists();
+    engine::ByteCursor in(bytes);
+    lists.format = in.u16();
+    if (in.failed() || (lists.format & 0xFF) != formatNumber)
+        return false;
+    auto readList = [&in, &lists](std::vector<FileEntry>& list) {
+        while (!lists.cut) {
+            if (in.remaining() == 0) {
+                lists.cut = true; // a short file ends the list
+                return;
+            }
+            FileEntry entry;
+            entry.state = in.u8();
+            if (entry.state == listEnd)
+                return;
+            entry.key = in.u32();
+            entry.value = in.i32();
+            entry.name = in.fixedString(fileNameBytes);
+            if (in.failed()) {
+                lists.cut = true;
+                return;
+            }
+            list.push_back(std::move(entry));
+        }
+    };
+    readList(lists.achievements);
+    readList(lists.leaderboards);
+    return true;
+}
+
 void AchievementCache::read(std::span<const unsigned char> bytes) {
     m_achievements.clear();
     m_leaderboards.clear();
-    engine::ByteCursor in(bytes);
-    m_format = in.u16();
-    if ((m_format & 0xFF) != formatNumber || in.failed()) {
-        // A file of another format (or none): it is overwritten by the next save.
-        m_format = formatNumber;
-        return;
-    }
-    auto readList = [&in](EntryMap& map, auto nameOf) {
-        while (in.remaining() > 0) {
-            uint8_t state = in.u8();
-            if (state == listEnd)
-                return;
-            // A value that was about to be sent when the file was written is offered again.
-            if ((state & 0x0F) == 1)
-                state &= notifiedBit;
-            const uint32_t key = in.u32();
-            const int32_t value = in.i32();
-            in.skip(fileNameBytes);
-            if (in.failed())
-                return; // a short file ends the list
-            const std::string* name = nameOf(key);
-            if (!name)
-                continue;
-            map[key] = Entry{value, *name, state};
-        }
+    m_format = formatNumber;
+    FileLists lists;
+    if (!readFile(bytes, lists))
+        return; // a file of another format (or none): it is overwritten by the next save
+    // A value that was about to be sent when the file was written is offered again.
+    auto loadedState = [](uint8_t state) {
+        return (state & 0x0F) == 1 ? static_cast<uint8_t>(state & notifiedBit) : state;
     };
-    readList(m_achievements, [this](uint32_t key) -> const std::string* {
-        for (const std::string& id : m_definitions)
-            if (achievementKey(id) == key)
-                return &id;
-        return nullptr;
-    });
-    std::string boardName;
-    readList(m_leaderboards, [&boardName](uint32_t key) -> const std::string* {
-        if (key >= leaderboardKeyLimit)
-            return nullptr;
-        boardName = leaderboardTable(static_cast<int>(key)).name;
-        return &boardName;
-    });
+    // Names come from the definitions; an entry without one is dropped.
+    for (const FileEntry& entry : lists.achievements) {
+        for (const std::string& id : m_definitions) {
+            if (achievementKey(id) == entry.key) {
+                m_achievements[entry.key] = Entry{entry.value, id, loadedState(entry.state)};
+                break;
+            }
+        }
+    }
+    for (const FileEntry& entry : lists.leaderboards) {
+        if (entry.key < leaderboardKeyLimit)
+            m_leaderboards[entry.key] =
+                Entry{entry.value, leaderboardTable(static_cast<int>(entry.key)).name, loadedState(entry.state)};
+    }
 }
 
 std::vector<unsigned char> AchievementCache::bytes() const {

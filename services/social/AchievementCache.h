@@ -38,6 +38,23 @@ public:
     };
     using EntryMap = std::map<uint32_t, Entry>;
 
+    // An entry as the file holds it, and the file's two lists in file order.
+    struct FileEntry {
+        uint8_t state = 0;
+        uint32_t key = 0;
+        int32_t value = 0;
+        std::string name; // the 32 bytes up to the first NUL
+    };
+    struct FileLists {
+        uint16_t format = 0;
+        std::vector<FileEntry> achievements;
+        std::vector<FileEntry> leaderboards;
+        bool cut = false; // the file ended inside an entry or before a list's end
+    };
+    // The reader of the file, without loading rules: false for a file of another format (the
+    // format's low byte is not 2) or one too short to hold the format.
+    static bool readFile(std::span<const unsigned char> bytes, FileLists& lists);
+
     // The achievement ids of the definitions, in file order: loading names achievements from them,
     // and countLeadingUnnotified walks them.
     void setDefinitions(std::vector<std::string> achievementIds) { m_definitions = std::move(achievementIds); }
