@@ -272,6 +272,27 @@ TEST_F(CloudRoadTest, AnUnreadableCloudCopyLeavesNoLocalFile) {
     EXPECT_FALSE(manager.isDirty());
 }
 
+TEST_F(CloudRoadTest, ACloudCopyAboveTheWritersLimitIsRefusedBeforeItIsRead) {
+    // A store that reports a size beyond the limit; its read must never be reached.
+    class HugeStore : public FakeStore {
+    public:
+        mutable int reads = 0;
+        bool fileExists(const std::string&) const override { return true; }
+        int32_t fileSize(const std::string&) const override { return 104857600; }
+        int32_t fileRead(const std::string&, unsigned char*, int32_t) const override {
+            ++reads;
+            return 0;
+        }
+    } hugeStore;
+    hugeStore.init();
+    SocialPlatformStore social(hugeStore, {});
+    theSocialPlatform = &social;
+    SaveManager manager(true);
+    EXPECT_FALSE(std::filesystem::exists(localPath()));
+    EXPECT_FALSE(social.syncCloud(manager));
+    EXPECT_EQ(hugeStore.reads, 0);
+}
+
 TEST_F(CloudRoadTest, EverySaveIsUploadedUnlessTheSaveIsCorrupt) {
     SaveManager manager;
     manager.setIntroShown();
