@@ -129,7 +129,9 @@ bool AppDelegate::onLaunchFinished() {
         StartupStepTimer timer("launch: social platform");
         initSocialPlatform(this, achievementDefinitionIds());
         setShownAchievementCount([] {
-            return theAchievementCache ? static_cast<int32_t>(theAchievementCache->countCompletedNotified()) : 0;
+            if (!theAchievementCache)
+                return 0;
+            return static_cast<int32_t>(theAchievementCache->countCompletedNotified());
         });
         SaveManager::refreshRunningScene = [] {
             engine::Director* running = engine::Director::instance();

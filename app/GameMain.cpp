@@ -29,7 +29,8 @@ namespace {
 // launch) goes first, and the achievement cache is kept on the way out.
 class RunningStore {
 public:
-    explicit RunningStore(const ServiceConfig& config) : m_store(config.storeUserId, config.storePersonaName) {
+    explicit RunningStore(const ServiceConfig& config)
+        : m_store(config.storeUserId, config.storePersonaName) {
         if (m_store.init())
             setTheStorePlatform(&m_store);
     }

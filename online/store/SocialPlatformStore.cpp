@@ -12,7 +12,6 @@
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -142,14 +141,14 @@ int32_t SocialPlatformStore::achievementProgress(const std::string& id) {
 void SocialPlatformStore::findBoard(const std::string& name, bool forUpload) {
     if (m_findCall)
         m_store.cancel(m_findCall);
-    m_findCall = m_store.findLeaderboard(name, [this, forUpload](bool found, StorePlatform::BoardHandle board,
-                                                                 bool ioFailure) {
-        m_findCall = 0;
-        if (forUpload)
-            onUploadBoardFound(found, board, ioFailure);
-        else
-            onDownloadBoardFound(found, board, ioFailure);
-    });
+    m_findCall = m_store.findLeaderboard(
+        name, [this, forUpload](bool found, StorePlatform::BoardHandle board, bool ioFailure) {
+            m_findCall = 0;
+            if (forUpload)
+                onUploadBoardFound(found, board, ioFailure);
+            else
+                onDownloadBoardFound(found, board, ioFailure);
+        });
 }
 
 int32_t SocialPlatformStore::uploadScore(const LeaderboardSlot& board, int32_t score) {
@@ -229,12 +228,11 @@ void SocialPlatformStore::onDownloadBoardFound(bool found, StorePlatform::BoardH
     }
     if (m_downloadCall)
         m_store.cancel(m_downloadCall);
-    m_downloadCall = m_store.downloadEntries(board, type, start, end,
-                                             [this](StorePlatform::EntriesHandle entries, int32_t count,
-                                                    bool failure) {
-                                                 m_downloadCall = 0;
-                                                 onScoresDownloaded(entries, count, failure);
-                                             });
+    m_downloadCall = m_store.downloadEntries(
+        board, type, start, end, [this](StorePlatform::EntriesHandle entries, int32_t count, bool failure) {
+            m_downloadCall = 0;
+            onScoresDownloaded(entries, count, failure);
+        });
     const DownloadRequest& current = m_current;
     auto done = std::find_if(m_downloads.begin(), m_downloads.end(), [&current](const DownloadRequest& r) {
         return r.boardIndex == current.boardIndex && r.board == current.board && r.scope == current.scope;

@@ -16,9 +16,9 @@
 
 // The statistics keys by counter, in the counters' order (counter 2, the distance, is a float).
 inline constexpr std::array<const char*, 12> saveCloudStatisticsKeys = {
-    "s_killSquish",  "s_killSaw",   "s_distTravel",  "s_killPoison",  "s_leftBehind",       "s_minesExpl",
-    "s_mpRounds",    "s_playTime",  "s_timesTouch",  "s_laserKills",  "s_clonesLostInCoop",
-    "s_clonePowerupsMissedWhileSomeoneDeadInCoop"};
+    "s_killSquish", "s_killSaw",    "s_distTravel",       "s_killPoison",
+    "s_leftBehind", "s_minesExpl",  "s_mpRounds",         "s_playTime",
+    "s_timesTouch", "s_laserKills", "s_clonesLostInCoop", "s_clonePowerupsMissedWhileSomeoneDeadInCoop"};
 
 // The key of a level field: "l" + id + "_" + field ("data", "add_data", "clones", "checkp",
 // "restar", "ticks").

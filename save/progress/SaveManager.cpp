@@ -99,7 +99,6 @@ void SaveManager::setLevelRecord(int32_t levelId, const SaveLevelRecord& record)
     m_data.levels[levelId] = record;
 }
 
-
 SaveLevelRecord SaveManager::recordOf(int32_t levelId) const {
     SaveLevelRecord record;
     levelRecord(levelId, record);

@@ -35,8 +35,7 @@ void keepLargerByte(SocialPlatformI& platform, const std::string& key, uint8_t& 
 
 // Calls visit with the "id" of every level element of a mode list: the first `limit` levels of each
 // time of day of every pack (all of them with limit 0).
-template <typename Visit>
-void forEachListedLevel(const XmlNode* modeList, int limit, Visit visit) {
+template <typename Visit> void forEachListedLevel(const XmlNode* modeList, int limit, Visit visit) {
     if (!modeList)
         return;
     for (const XmlNode* pack = modeList->first_node(); pack; pack = pack->next_sibling()) {
@@ -158,7 +157,8 @@ void SaveManager::mergeCloudValues() {
     for (size_t i = 0; i < saveCloudStatisticsKeys.size(); ++i) {
         if (i == SaveStatsRecord::distanceTravelled) {
             float distance = 0.0f;
-            if (platform->cloudFloat(saveCloudStatisticsKeys[i], distance) && distance > m_data.stats.distance())
+            if (platform->cloudFloat(saveCloudStatisticsKeys[i], distance) &&
+                distance > m_data.stats.distance())
                 m_data.stats.setDistance(distance);
             continue;
         }

@@ -24,7 +24,8 @@ ServiceConfig parseServiceConfig(const std::string& text) {
     for (std::string entry; entries >> entry;)
         config.transport.connectTo.push_back(entry);
     const std::string userId = reader.Get("store", "user_id", "");
-    if (!userId.empty() && userId.find_first_not_of("0123456789") == std::string::npos && userId.size() <= 19) {
+    if (!userId.empty() && userId.find_first_not_of("0123456789") == std::string::npos &&
+        userId.size() <= 19) {
         const uint64_t id = std::strtoull(userId.c_str(), nullptr, 10);
         if (id > 0)
             config.storeUserId = id;

@@ -25,11 +25,13 @@ extern XmlDocument tipsDocument;               // "tips.xml"
 extern XmlDocument missionsDocument;           // "missions.xml"
 extern XmlDocument creditsDocument;            // "credits.xml"
 extern XmlDocument achievementsDocument;       // "achievements_level_world_only.xml"
-extern XmlDocument achievementDefinitionsDocument; // "achievements.xml", optional
 extern XmlDocument categoriesDocument;         // "categories.xml", optional
 extern XmlDocument editorTemplatesDocument;    // "editor_templates.xml", optional
 extern XmlDocument editorTutorialsDocument;    // "editor_tutorials.xml", optional
 extern XmlDocument editorObjectGroupsDocument; // "editor_objectgroups.xml", optional
+
+// "achievements.xml", optional: the achievement definitions.
+extern XmlDocument achievementDefinitionsDocument;
 
 // The "id" of every achievement definition (the children of achievements.xml's root), in file order;
 // empty without the file.

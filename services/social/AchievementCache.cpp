@@ -102,8 +102,8 @@ void AchievementCache::read(std::span<const unsigned char> bytes) {
     }
     for (const FileEntry& entry : lists.leaderboards) {
         if (entry.key < leaderboardKeyLimit)
-            m_leaderboards[entry.key] =
-                Entry{entry.value, leaderboardTable(static_cast<int>(entry.key)).name, loadedState(entry.state)};
+            m_leaderboards[entry.key] = Entry{entry.value, leaderboardTable(static_cast<int>(entry.key)).name,
+                                              loadedState(entry.state)};
     }
 }
 
@@ -121,7 +121,8 @@ void AchievementCache::save() const {
     replaceUserFile(m_fileName, userFileInData, bytes());
 }
 
-int32_t AchievementCache::setProgressByKey(uint32_t key, EntryMap& map, const std::string& name, int32_t value) {
+int32_t AchievementCache::setProgressByKey(uint32_t key, EntryMap& map, const std::string& name,
+                                           int32_t value) {
     auto found = map.find(key);
     if (found == map.end()) {
         map[key] = Entry{value, name, 1};

@@ -57,7 +57,9 @@ public:
 
     // The achievement ids of the definitions, in file order: loading names achievements from them,
     // and countLeadingUnnotified walks them.
-    void setDefinitions(std::vector<std::string> achievementIds) { m_definitions = std::move(achievementIds); }
+    void setDefinitions(std::vector<std::string> achievementIds) {
+        m_definitions = std::move(achievementIds);
+    }
     const std::vector<std::string>& definitions() const { return m_definitions; }
 
     // "achlb_" + user id + ".bin".

@@ -51,10 +51,12 @@ public:
     virtual bool cloudFloat(const std::string& /*key*/, float& /*value*/) { return false; }
     virtual bool cloudInt(const std::string& /*key*/, int32_t& /*value*/) { return false; }
     virtual bool isCloudAvailable() { return false; }
-    virtual void writeCloudFile(const std::string& /*name*/, const unsigned char* /*bytes*/, int32_t /*size*/) {}
+    virtual void writeCloudFile(const std::string& /*name*/, const unsigned char* /*bytes*/,
+                                int32_t /*size*/) {}
     virtual void commitCloud() {}
     virtual void addAsFavorite() {}
-    virtual bool setAvatarImage(const unsigned char* /*bytes*/, int32_t /*size*/, const std::string& /*mimeType*/) {
+    virtual bool setAvatarImage(const unsigned char* /*bytes*/, int32_t /*size*/,
+                                const std::string& /*mimeType*/) {
         return false;
     }
     virtual void setAchievementText(const std::string& /*id*/, const std::string& /*text*/) {}

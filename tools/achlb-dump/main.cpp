@@ -47,8 +47,8 @@ void printList(const char* title, const std::vector<AchievementCache::FileEntry>
     std::printf("%s: %zu entries\n", title, list.size());
     for (const AchievementCache::FileEntry& entry : list) {
         std::printf("  key 0x%08X value %d state 0x%02X (sync %d%s) name \"%s\"", entry.key, entry.value,
-                    entry.state, entry.state & 0x0F, (entry.state & AchievementCache::notifiedBit) ? ", notified" : "",
-                    entry.name.c_str());
+                    entry.state, entry.state & 0x0F,
+                    (entry.state & AchievementCache::notifiedBit) ? ", notified" : "", entry.name.c_str());
         if (ids) {
             auto found = ids->find(entry.key);
             std::printf(" -> %s", found == ids->end() ? "no definition" : found->second.c_str());
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
     AchievementCache::FileLists lists;
     if (!AchievementCache::readFile(bytes, lists)) {
-        std::printf("format 0x%04X: not an achievement cache of format 2 (the game ignores it)\n", lists.format);
+        std::printf("format 0x%04X: not an achievement cache of format 2 (the game ignores it)\n",
+                    lists.format);
         return 3;
     }
     std::map<uint32_t, std::string> ids;

@@ -119,9 +119,10 @@ TEST_F(SocialPlatformStoreTest, UploadsShareOneFindPerBoard) {
     social.update();
     const std::string a = first.name;
     const std::string b = second.name;
-    EXPECT_EQ(store.calls, (std::vector<std::string>{"find " + a, "cancel", "find " + a, "cancel", "find " + b,
-                                                     "upload " + b + " 7 keepBest", "find " + a,
-                                                     "upload " + a + " 500 keepBest", "upload " + a + " 300 keepBest"}));
+    EXPECT_EQ(store.calls,
+              (std::vector<std::string>{"find " + a, "cancel", "find " + a, "cancel", "find " + b,
+                                        "upload " + b + " 7 keepBest", "find " + a,
+                                        "upload " + a + " 500 keepBest", "upload " + a + " 300 keepBest"}));
 }
 
 TEST_F(SocialPlatformStoreTest, DownloadScopesAskForTheirRanges) {
@@ -132,7 +133,7 @@ TEST_F(SocialPlatformStoreTest, DownloadScopesAskForTheirRanges) {
         std::string asked;
     } cases[] = {
         {0, 9, "0 1..2"}, {1, 5, "1 -2..2"}, {1, 1, "1 0..0"}, {1, 4, "1 -2..2"},
-        {2, 5, "2 0..0"}, {3, 5, "2 0..0"}, {7, 5, "0 0..0"},
+        {2, 5, "2 0..0"}, {3, 5, "2 0..0"},  {7, 5, "0 0..0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scope);
@@ -151,7 +152,8 @@ TEST_F(SocialPlatformStoreTest, DownloadScopesAskForTheirRanges) {
 
 TEST_F(SocialPlatformStoreTest, ADownloadFillsRowsAndTellsTheScreen) {
     for (uint64_t user = 2; user <= 15; ++user)
-        store.addScore(leaderboardTable(4).name, user, "P" + std::to_string(user), static_cast<int32_t>(user * 10));
+        store.addScore(leaderboardTable(4).name, user, "P" + std::to_string(user),
+                       static_cast<int32_t>(user * 10));
     store.addScore(leaderboardTable(4).name, 1, "Tester", 85); // rank 8 of 15
     RecordingBoardListener listener;
     theLeaderBoardListener = &listener;

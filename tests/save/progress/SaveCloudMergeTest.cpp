@@ -48,7 +48,9 @@ public:
     void showAchievements() override {}
     void showLeaderboard(const std::string&) override {}
     int32_t uploadScore(const LeaderboardSlot&, int32_t) override { return 2; }
-    bool downloadScores(const LeaderboardSlot&, int32_t, int32_t, LeaderboardResult&) override { return false; }
+    bool downloadScores(const LeaderboardSlot&, int32_t, int32_t, LeaderboardResult&) override {
+        return false;
+    }
     std::string userName() override { return "Me"; }
     bool syncCloud(CloudSyncListener& listener) override {
         ++syncs;
@@ -105,10 +107,11 @@ TEST_F(SaveCloudMergeTest, ValuesMergeByTheirRules) {
     stats.setDistance(2.5f);
     manager.setStats(stats);
     platform.values = {
-        {"l1_data", 1.0f},   {"l1_clones", 3.0f},    {"l1_ticks", 3000.0f}, {"l2_checkp", 2.0f},
-        {"l2_restar", 9.0f}, {"l2_add_data", 0x10},  {"l3_data", 0x81},     {"l200_data", 1.0f},
-        {"s_playTime", 500}, {"s_timesTouch", 900},  {"s_distTravel", 7.5f}, {"s_killSquish", 16777217.0f},
-        {"s_killSaw", 16777217.0f}, {"g_introShown", 1}, {"h_gameUpdNum", 30},
+        {"l1_data", 1.0f},          {"l1_clones", 3.0f},    {"l1_ticks", 3000.0f},
+        {"l2_checkp", 2.0f},        {"l2_restar", 9.0f},    {"l2_add_data", 0x10},
+        {"l3_data", 0x81},          {"l200_data", 1.0f},    {"s_playTime", 500},
+        {"s_timesTouch", 900},      {"s_distTravel", 7.5f}, {"s_killSquish", 16777217.0f},
+        {"s_killSaw", 16777217.0f}, {"g_introShown", 1},    {"h_gameUpdNum", 30},
     };
     manager.mergeCloudValues();
 
@@ -189,8 +192,8 @@ TEST_F(SaveCloudMergeTest, TheBuilderPublishesTheKnownKeys) {
     data.global.introShown = 1;
     data.stats.counters[SaveStatsRecord::touches] = 9;
     data.stats.setDistance(1.5f);
-    data.levels[7] = SaveLevelRecord{.flags = 3, .extraFlags = 4, .bestClones = 5, .checkpoint = 6, .restarts = 8,
-                                     .bestTime = 99};
+    data.levels[7] = SaveLevelRecord{
+        .flags = 3, .extraFlags = 4, .bestClones = 5, .checkpoint = 6, .restarts = 8, .bestTime = 99};
     std::map<std::string, float> values{{"l9_data", 1.0f}};
     addSaveCloudValues(data, values);
     EXPECT_EQ(values.at("g_introShown"), 1.0f);

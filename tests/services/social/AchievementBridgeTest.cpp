@@ -62,12 +62,24 @@ TEST_F(AchievementBridgeTest, ReportsRecordSendAndAnnounceAFirstCompletionOnce) 
         bool notified;
     } cases[] = {
         {"a smaller value after an accepted one", 1, {{50, true}, {40, true}}, 50, {"a 50 0"}, {}, false},
-        {"a smaller value after a refused one", 0, {{50, true}, {40, true}}, 50, {"a 50 0", "a 40 0"}, {}, false},
+        {"a smaller value after a refused one",
+         0,
+         {{50, true}, {40, true}},
+         50,
+         {"a 50 0", "a 40 0"},
+         {},
+         false},
         {"nothing below 1", 1, {{0, true}, {-5, true}}, 0, {}, {}, false},
         {"above 100 records 100", 1, {{250, true}}, 100, {"a 100 0"}, {"a"}, true},
         {"100 twice announces once", 1, {{100, true}, {100, true}}, 100, {"a 100 0"}, {"a"}, true},
         {"silently completed stays unannounced", 1, {{100, false}, {100, true}}, 100, {"a 100 0"}, {}, false},
-        {"silently completed and refused", 0, {{100, false}, {100, true}}, 100, {"a 100 0", "a 100 0"}, {}, false},
+        {"silently completed and refused",
+         0,
+         {{100, false}, {100, true}},
+         100,
+         {"a 100 0", "a 100 0"},
+         {},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,7 +25,8 @@ protected:
     }
 
     // One entry as the file holds it.
-    static void entry(engine::ByteWriter& out, uint8_t state, uint32_t key, int32_t value, const std::string& name) {
+    static void entry(engine::ByteWriter& out, uint8_t state, uint32_t key, int32_t value,
+                      const std::string& name) {
         out.u8(state);
         out.u32(key);
         out.i32(value);
@@ -60,7 +61,8 @@ TEST_F(AchievementCacheTest, ValuesOnlyGrowAndAnswersBecomeSyncStates) {
     EXPECT_EQ(cache.setProgress("ab", 40), 0) << "smaller, and not refused";
     EXPECT_EQ(cache.progress("ab"), 50);
     cache.setSyncState("ab", 40, 0);
-    EXPECT_EQ(cache.achievements().at(achievementKey("ab")).state, 1) << "an answer for another value is dropped";
+    EXPECT_EQ(cache.achievements().at(achievementKey("ab")).state, 1)
+        << "an answer for another value is dropped";
     cache.setSyncState("ab", 50, 0);
     EXPECT_EQ(cache.setProgress("ab", 50), 2) << "refused before: to be sent again";
     cache.setNotified("ab", true);
@@ -87,7 +89,8 @@ TEST_F(AchievementCacheTest, TheFileHoldsSortedEntriesAndListEnds) {
     expected.u8(0xFF);
     const std::vector<unsigned char> bytes = expected.take();
     EXPECT_EQ(bytes.size(), 2u + 41 * 3 + 2);
-    EXPECT_EQ(TempTree::read(tree.path("xdg/Quillow/data/achlb_1.bin")), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(TempTree::read(tree.path("xdg/Quillow/data/achlb_1.bin")),
+              std::string(bytes.begin(), bytes.end()));
 }
 
 TEST_F(AchievementCacheTest, LoadingOffersRecordedValuesAgainAndDropsUnknownKeys) {

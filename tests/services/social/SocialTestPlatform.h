@@ -13,7 +13,7 @@ public:
     int32_t answer = 1;
     bool signedIn = true;
     std::string name = "Me";
-    std::vector<std::string> sent; // "<id> <percent> <flag>"
+    std::vector<std::string> sent;      // "<id> <percent> <flag>"
     std::vector<std::string> downloads; // "<board> <scope> <range>"
 
     void signIn(int32_t) override {}
@@ -29,7 +29,8 @@ public:
     void showAchievements() override {}
     void showLeaderboard(const std::string&) override {}
     int32_t uploadScore(const LeaderboardSlot&, int32_t) override { return 2; }
-    bool downloadScores(const LeaderboardSlot& board, int32_t scope, int32_t range, LeaderboardResult&) override {
+    bool downloadScores(const LeaderboardSlot& board, int32_t scope, int32_t range,
+                        LeaderboardResult&) override {
         downloads.push_back(board.name + " " + std::to_string(scope) + " " + std::to_string(range));
         return true;
     }

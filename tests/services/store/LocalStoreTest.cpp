@@ -1,5 +1,5 @@
-#include "services/store/FakeStore.h"
 #include "services/store/LocalStore.h"
+#include "services/store/FakeStore.h"
 
 #include "tests/support/TempTree.h"
 
@@ -29,19 +29,18 @@ protected:
         store.runCallbacks();
     }
     // The ranks and scores of a download, "rank:score" each.
-    static std::vector<std::string> download(StorePlatform& store, StorePlatform::BoardHandle board, Type type,
-                                             int32_t start, int32_t end) {
+    static std::vector<std::string> download(StorePlatform& store, StorePlatform::BoardHandle board,
+                                             Type type, int32_t start, int32_t end) {
         std::vector<std::string> rows;
-        store.downloadEntries(board, type, start, end,
-                              [&](StorePlatform::EntriesHandle entries, int32_t count, bool failure) {
-                                  ASSERT_FALSE(failure);
-                                  for (int32_t i = 0; i < count; ++i) {
-                                      StorePlatform::LeaderboardEntry entry;
-                                      ASSERT_TRUE(store.downloadedEntry(entries, i, entry));
-                                      rows.push_back(std::to_string(entry.globalRank) + ":" +
-                                                     std::to_string(entry.score));
-                                  }
-                              });
+        store.downloadEntries(
+            board, type, start, end, [&](StorePlatform::EntriesHandle entries, int32_t count, bool failure) {
+                ASSERT_FALSE(failure);
+                for (int32_t i = 0; i < count; ++i) {
+                    StorePlatform::LeaderboardEntry entry;
+                    ASSERT_TRUE(store.downloadedEntry(entries, i, entry));
+                    rows.push_back(std::to_string(entry.globalRank) + ":" + std::to_string(entry.score));
+                }
+            });
         store.runCallbacks();
         return rows;
     }
@@ -91,7 +90,8 @@ TEST_F(LocalStoreTest, StatisticsAchievementsScoresAndCloudFilesOutliveTheProces
 }
 
 TEST_F(LocalStoreTest, ADamagedStoreFileStartsAnEmptyStore) {
-    for (const char* text : {"{\"stats\": [1, 2", "[]", "{\"stats\": {\"stat_a\": \"x\"}, \"boards\": {\"b\": 3}}"}) {
+    for (const char* text :
+         {"{\"stats\": [1, 2", "[]", "{\"stats\": {\"stat_a\": \"x\"}, \"boards\": {\"b\": 3}}"}) {
         SCOPED_TRACE(text);
         tree.write("xdg/Quillow/data/store_3.json", text);
         LocalStore store(3, "C");
@@ -122,8 +122,8 @@ TEST_F(LocalStoreTest, ResultsArriveOnlyInsideRunCallbacks) {
     store.runCallbacks();
     EXPECT_EQ(heard.size(), 2u) << "each result arrives once";
 
-    const StorePlatform::CallHandle cancelled =
-        store.findLeaderboard("c", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("c"); });
+    const StorePlatform::CallHandle cancelled = store.findLeaderboard(
+        "c", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("c"); });
     store.cancel(cancelled);
     store.runCallbacks();
     EXPECT_EQ(heard.size(), 2u) << "a cancelled result never arrives";
@@ -133,9 +133,11 @@ TEST_F(LocalStoreTest, ResultsArriveOnlyInsideRunCallbacks) {
     store.findLeaderboard("d", [&](bool, StorePlatform::BoardHandle, bool) {
         heard.push_back("d");
         store.cancel(later);
-        store.findLeaderboard("f", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("f"); });
+        store.findLeaderboard("f",
+                              [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("f"); });
     });
-    later = store.findLeaderboard("e", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("e"); });
+    later = store.findLeaderboard("e",
+                                  [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("e"); });
     store.runCallbacks();
     EXPECT_EQ(heard, (std::vector<std::string>{"stats 1 ok", "found", "d"}));
     store.runCallbacks();
