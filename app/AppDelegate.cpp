@@ -8,19 +8,26 @@
 #include "game/world/sim/GameRegistration.h"
 #include "online/http/CachedResponseStore.h"
 #include "online/http/HttpClient.h"
+#include "online/store/SocialPlatformStart.h"
 #include "platform/CurlHttpTransport.h"
 #include "play/render/RenderServices.h"
 #include "play/render/WorldRenderState.h"
+#include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
 #include "services/audio/SoundEvents.h"
 #include "services/config/DesktopConfig.h"
 #include "services/config/ServiceConfig.h"
 #include "services/data/LeaderboardTable.h"
 #include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
+#include "services/social/AchievementCache.h"
 #include "services/start/StartRules.h"
 #include "services/start/StartState.h"
 #include "services/user/DeviceProfile.h"
+#include "services/user/UserFile.h"
+#include "services/user/UserFolder.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
 
@@ -118,7 +125,26 @@ bool AppDelegate::onLaunchFinished() {
         }
     }
     buildLeaderboardTable();
-    // No store platform exists on this machine: there is no social platform to start.
+    {
+        // The social platform over the store the entry started; the achievement cache of its user.
+        StartupStepTimer timer("launch: social platform");
+        initSocialPlatform(this, achievementDefinitionIds());
+        setShownAchievementCount([] {
+            if (!theAchievementCache)
+                return 0;
+            return static_cast<int32_t>(theAchievementCache->countCompletedNotified());
+        });
+        SaveManager::refreshRunningScene = [] {
+            engine::Director* running = engine::Director::instance();
+            if (running && running->getRunningScene())
+                running->getRunningScene()->refresh();
+        };
+        // A first start on this machine: with the platform there, the cloud copy becomes the local
+        // save that the entry found missing.
+        UserFile local;
+        if (!local.open(SaveManager::localFileName(), userFileRead, userFileInData))
+            SaveManager::instance().load();
+    }
 
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;

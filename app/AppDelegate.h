@@ -1,20 +1,11 @@
 #pragma once
 
 #include "engine/core/runtime/Application.h"
+#include "services/social/AchievementsListener.h"
 
 #include <string>
 
 class World;
-
-// What the store platform tells the game about achievements. The store layer calls only
-// onAchievementUnlocked; the others are there for it.
-class AchievementsListener {
-public:
-    virtual ~AchievementsListener() = default;
-    virtual void onAchievementUnlocked(const std::string& name) = 0;
-    virtual void resyncAchievements() = 0;
-    virtual void sendAchievementTexts(const std::string& attributeName) = 0;
-};
 
 // The game's application object. Its launch, run once before the first frame, sets the engine up
 // for the game (search paths, resolution folder, design size, frame interval), loads the definition
@@ -43,7 +34,7 @@ public:
 
     // Shows no banner yet: banners come with the save's notifications.
     void onAchievementUnlocked(const std::string& name) override;
-    // No store platform exists here: nothing to resynchronise or to send.
+    // The store platform keeps no texts of its own and resynchronises when its statistics arrive.
     void resyncAchievements() override {}
     void sendAchievementTexts(const std::string&) override {}
 

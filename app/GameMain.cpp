@@ -8,24 +8,44 @@
 #include "engine/core/base/MessageBox.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
+#include "online/store/SocialPlatformStart.h"
 #include "save/progress/SaveManager.h"
 #include "services/config/DesktopConfig.h"
+#include "services/config/ServiceConfig.h"
 #include "services/controllers/ControllerManager.h"
 #include "services/data/DataFileCheck.h"
 #include "services/digest/Sha512Hasher.h"
+#include "services/social/AchievementCache.h"
 #include "services/start/StartRules.h"
 #include "services/start/StartState.h"
+#include "services/store/LocalStore.h"
 
 #include <cstdio>
 
 namespace {
 
-// The store platform of this machine: there is none, so starting and stopping it do nothing. Its
-// place in the order is kept: started before the data check, stopped after the run loop, on every
-// way out.
-struct StorePlatform {
-    StorePlatform() = default;
-    ~StorePlatform() = default;
+// The store platform of this machine, for the user that services.ini names: started before the data
+// check, stopped after the run loop, on every way out. The social platform over it (made by the
+// launch) goes first, and the achievement cache is kept on the way out.
+class RunningStore {
+public:
+    explicit RunningStore(const ServiceConfig& config)
+        : m_store(config.storeUserId, config.storePersonaName) {
+        if (m_store.init())
+            setTheStorePlatform(&m_store);
+    }
+    ~RunningStore() {
+        if (theAchievementCache)
+            theAchievementCache->save();
+        shutdownSocialPlatform();
+        setTheStorePlatform(nullptr);
+        m_store.shutdown();
+    }
+    RunningStore(const RunningStore&) = delete;
+    RunningStore& operator=(const RunningStore&) = delete;
+
+private:
+    LocalStore m_store;
 };
 
 } // namespace
@@ -35,7 +55,7 @@ int runGame(int argc, char** argv) {
         return 2;
     startupSteps().clear();
     startupEntryTime = startupClockMilliseconds();
-    [[maybe_unused]] StorePlatform store;
+    RunningStore store(loadServiceConfig());
 
     // Every hook of the engine is in place before the first window or node: the director's, the GL
     // set-up's reports through the engine's log and message boxes, the configuration's display

@@ -9,6 +9,7 @@
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
+#include "game/world/core/BridgeAchievementSink.h"
 #include "game/world/core/World.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
@@ -51,6 +52,7 @@ bool GameScene::initWithWorld(World* world) {
     m_world = world;
     world->m_scene = this;
     world->m_screens = this;
+    world->m_achievements = &BridgeAchievementSink::instance();
     // A level started for play never runs as an editor run, even when the world was last the
     // editor's.
     world->m_editor = false;

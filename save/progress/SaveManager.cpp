@@ -43,12 +43,16 @@ bool SaveManager::load() {
     if (path.empty())
         return false;
     if (::stat(path.c_str(), &info) != 0) {
-        // The cloud copy would be fetched here once a store platform exists; without one the
-        // progress stays default and clean, so that nothing is written until it changes.
-        if (errno == ENOENT)
+        const int error = errno;
+        // Without a local file the cloud copy becomes it; without either the progress stays default
+        // and clean, so that nothing is written until it changes.
+        if (error == ENOENT) {
+            if (!restoreFromCloud() || ::stat(path.c_str(), &info) != 0)
+                return false;
+        } else {
+            setAsideDamagedFile(std::strerror(error));
             return false;
-        setAsideDamagedFile(std::strerror(errno));
-        return false;
+        }
     }
     if (!S_ISREG(info.st_mode)) {
         setAsideDamagedFile("not a file");
@@ -279,10 +283,6 @@ void SaveManager::setLevelRecord(int32_t levelId, const SaveLevelRecord& record)
     if (levelId < 1)
         return;
     m_data.levels[levelId] = record;
-}
-
-void SaveManager::mergeLevelRecord(int32_t levelId, const SaveLevelRecord& record) {
-    setLevelRecord(levelId, record);
 }
 
 SaveLevelRecord SaveManager::recordOf(int32_t levelId) const {

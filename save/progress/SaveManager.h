@@ -2,10 +2,12 @@
 
 #include "game/world/core/WorldServices.h"
 #include "save/format/SaveFile.h"
+#include "services/social/CloudSyncListener.h"
 #include "services/start/StartState.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@
 // answer.
 //
 // Main thread only.
-class SaveManager : public StartSave, public WorldSave {
+class SaveManager : public StartSave, public WorldSave, public CloudSyncListener {
 public:
     // The store platform's user id on this machine until a store platform reports another.
     static constexpr const char* defaultUserId = "1";
@@ -57,6 +59,8 @@ public:
 
     // "save_" + user id + ".bin".
     static std::string localFileName();
+    // The name of the copy in the store platform's cloud storage: "steamsave_" + user id + ".bin".
+    static std::string cloudFileName();
 
     // How many kept copies of damaged save files stay beside the save; older ones are removed.
     static constexpr int keptDamagedCopies = 4;
@@ -67,8 +71,9 @@ public:
     // nothing needed writing. A damaged file read earlier is kept aside first; while that fails,
     // nothing is written.
     bool save() override;
-    // Reads the local file. Without one (and without a cloud copy to fetch: no store platform on this
-    // machine yet) the manager keeps default progress and stays clean. False when no file was read.
+    // Reads the local file. Without one, a cloud copy that the store platform holds becomes the
+    // local file first (byte for byte); without either, or when the copy cannot be read whole, the
+    // manager keeps default progress, stays clean and writes no file. False when no file was read.
     // A damaged file is kept aside at once (or at the first save when that fails now).
     bool load();
     // Default progress, all level records removed, marked dirty.
@@ -84,9 +89,34 @@ public:
     void markDirty() override { m_dirty = true; }
     const SaveData& data() const { return m_data; }
 
-    // Hooks for the store platform and the progress rules, which come later; they do nothing yet.
-    // The copy of the file in the cloud storage, after every successful save.
-    void uploadToCloud() {}
+    // The cloud copy (see SaveManagerCloud.cpp). Upward the whole file travels after every
+    // written save; downward the store platform publishes the cloud copy's fields as cloud values,
+    // which mergeCloudValues folds into the local records without ever losing progress.
+    //
+    // Copies the local file into the cloud storage, when a platform with cloud storage exists.
+    void uploadToCloud();
+    // Unless force is false and the values were merged in this run: asks a signed-in platform for
+    // the cloud values, which it hands to onCloudDataReady before it answers. True when it did.
+    bool syncFromCloud(bool force);
+    void onCloudDataReady() override { mergeCloudValues(); }
+    // Flags and extra flags are ORed, counters and bytes keep the larger value, best times the
+    // smaller; every single-player and co-op level among the first ten of its time of day (and
+    // every level of the downloaded list) gets a record. Marks dirty only through the fix-ups.
+    void mergeCloudValues();
+    // The merge again, once the values were merged in this run (a new online list arrived).
+    void mergeIfSynced();
+    // A full pass: the platform's values merged, the progress recounted, the result saved.
+    void onCloudSynced(bool showBanner);
+    bool cloudSynced() const { return m_cloudSynced; }
+    void startCloudSync(bool force) override { syncFromCloud(force); }
+    // Shows the banner of a finished synchronisation (installed by the notification banners; none
+    // without them).
+    static inline std::function<void()> showCloudSyncedBanner;
+    // Asks the running scene to show the merged progress (installed by the program; none in tests).
+    static inline std::function<void()> refreshRunningScene;
+    // Writes the community progress, forced (installed by the online content; none without it).
+    static inline std::function<void()> saveCommunityProgress;
+    // Hooks for the progress rules, which come later; they do nothing yet.
     // The leaderboard scores, then the silent recount of achievements.
     void reportProgress() {}
     // The recount of unlocks and completions at the end of every read.
@@ -100,8 +130,9 @@ public:
     void setStats(const SaveStatsRecord& record) { m_data.stats = record; }
     void setGlobalRecord(const SaveGlobalRecord& record) { m_data.global = record; }
     void setLevelRecord(int32_t levelId, const SaveLevelRecord& record);
-    // Combines a record of the cloud copy into the level's: for now it stores it as setLevelRecord
-    // does (the merge rules come with the cloud copy).
+    // Combines a record of the cloud copy into the level's: a level without a record takes a copy;
+    // otherwise flags and extra flags are ORed, best clones, checkpoint and restarts keep the larger
+    // byte and the best time the smaller value. Ids below 1 are ignored; nothing marks dirty.
     void mergeLevelRecord(int32_t levelId, const SaveLevelRecord& record);
     std::array<uint32_t, 6>& auxValues() { return m_data.global.auxValues; }
 
@@ -225,6 +256,11 @@ public:
     const std::string& keptDamagedCopy() const { return m_keptCopy; }
 
 private:
+    // Writes the platform's cloud copy as the local file; false when there is none to read whole.
+    bool restoreFromCloud();
+    // Merges the level's record from the cloud values over a default record.
+    void mergeCloudLevel(int32_t levelId);
+
     SaveLevelRecord recordOf(int32_t levelId) const;
     // The file on disk must not be written over: keep it aside now, or before the next write.
     void setAsideDamagedFile(const std::string& reason);
@@ -244,6 +280,7 @@ private:
     // A damaged file is still to be kept aside before the next write.
     bool m_keepPending = false;
     std::string m_keptCopy;
+    bool m_cloudSynced = false;
     SaveData m_data;
 };
 

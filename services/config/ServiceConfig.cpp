@@ -4,12 +4,15 @@
 
 #include <INIReader.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 ServiceConfig parseServiceConfig(const std::string& text) {
     ServiceConfig config;
+    const char* login = std::getenv("USER");
+    config.storePersonaName = login && *login ? login : "Player";
     INIReader reader(text.data(), text.size());
     if (reader.ParseError() != 0)
         return config;
@@ -23,6 +26,14 @@ ServiceConfig parseServiceConfig(const std::string& text) {
     std::istringstream entries(reader.Get("services", "connect_to", ""));
     for (std::string entry; entries >> entry;)
         config.transport.connectTo.push_back(entry);
+    const std::string userId = reader.Get("store", "user_id", "");
+    if (!userId.empty() && userId.find_first_not_of("0123456789") == std::string::npos &&
+        userId.size() <= 19) {
+        const uint64_t id = std::strtoull(userId.c_str(), nullptr, 10);
+        if (id > 0)
+            config.storeUserId = id;
+    }
+    config.storePersonaName = reader.Get("store", "persona_name", config.storePersonaName);
     return config;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/CurlHttpTransport.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 //   connect_to = levels.test:443:127.0.0.1:8443 static.test:443:127.0.0.1:8443
 //   transfer_timeout = 120                 ; seconds a whole transfer may take (1 to 86400)
 //
+//   [store]
+//   user_id = 1                            ; the store user on this machine (a decimal number)
+//   persona_name = Player                  ; the name shown on the leaderboards
+//
 // The defaults are names under ".invalid", which never resolve: an unconfigured game contacts
 // nobody.
 struct ServiceConfig {
@@ -23,6 +28,10 @@ struct ServiceConfig {
     std::string staticHost = "static.quillow.invalid";
     std::string probeHost = "probe.quillow.invalid";
     HttpTransportSettings transport;
+    // The store user: id 1 unless a positive number is given; the persona name defaults to the
+    // login name of the environment ($USER), else "Player".
+    uint64_t storeUserId = 1;
+    std::string storePersonaName;
 };
 
 // The configuration in the text of a services.ini; unknown keys and sections are ignored, and a

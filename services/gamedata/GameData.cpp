@@ -29,12 +29,23 @@ XmlDocument tipsDocument;
 XmlDocument missionsDocument;
 XmlDocument creditsDocument;
 XmlDocument achievementsDocument;
+XmlDocument achievementDefinitionsDocument;
 XmlDocument categoriesDocument;
 XmlDocument editorTemplatesDocument;
 XmlDocument editorTutorialsDocument;
 XmlDocument editorObjectGroupsDocument;
 
 XmlNode* obstacleDefinitionsRoot = nullptr;
+
+std::vector<std::string> achievementDefinitionIds() {
+    std::vector<std::string> ids;
+    const XmlNode* root = rootElement(&achievementDefinitionsDocument);
+    for (const XmlNode* node = root ? root->first_node() : nullptr; node; node = node->next_sibling()) {
+        if (node->type() == rapidxml::node_element)
+            ids.emplace_back(xmlTextAttributeOr(node, "id", ""));
+    }
+    return ids;
+}
 
 namespace {
 
@@ -62,6 +73,7 @@ XmlDocument* const kAllDocuments[] = {&obstaclesDocument,
                                       &missionsDocument,
                                       &creditsDocument,
                                       &achievementsDocument,
+                                      &achievementDefinitionsDocument,
                                       &categoriesDocument,
                                       &editorTemplatesDocument,
                                       &editorTutorialsDocument,
@@ -189,6 +201,7 @@ bool GameData::load() {
         {"missions.xml", &missionsDocument, true},
         {"credits.xml", &creditsDocument, true},
         {"achievements_level_world_only.xml", &achievementsDocument, true},
+        {"achievements.xml", &achievementDefinitionsDocument, false},
         {"categories.xml", &categoriesDocument, false},
         {"editor_templates.xml", &editorTemplatesDocument, false},
         {"editor_tutorials.xml", &editorTutorialsDocument, false},

@@ -19,7 +19,8 @@
 // "obstacles.xml", "Items.json", "gameplay.xml", "particle_effects.xml", "sounds.xml",
 // "background.xml", "avatars.xml", "object_properties.xml", "levels_consoles.xml",
 // "levelpacks.xml", "tools.xml", "eyes.xml", "tips.xml", "missions.xml", "credits.xml",
-// "achievements_level_world_only.xml"; then the editor's "categories.xml",
+// "achievements_level_world_only.xml"; then the achievement definitions "achievements.xml" and the
+// editor's "categories.xml",
 // "editor_templates.xml", "editor_tutorials.xml" and "editor_objectgroups.xml", which may be
 // missing.
 class GameData {

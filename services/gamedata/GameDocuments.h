@@ -2,6 +2,9 @@
 
 #include "services/util/XmlAttributes.h"
 
+#include <string>
+#include <vector>
+
 // The parsed definition files of the data folder. GameData::load fills them once at launch; they
 // and the texts they point into stay until the process ends, so their elements may be kept
 // anywhere. A document whose file was not loaded is empty (no root).
@@ -26,6 +29,13 @@ extern XmlDocument categoriesDocument;         // "categories.xml", optional
 extern XmlDocument editorTemplatesDocument;    // "editor_templates.xml", optional
 extern XmlDocument editorTutorialsDocument;    // "editor_tutorials.xml", optional
 extern XmlDocument editorObjectGroupsDocument; // "editor_objectgroups.xml", optional
+
+// "achievements.xml", optional: the achievement definitions.
+extern XmlDocument achievementDefinitionsDocument;
+
+// The "id" of every achievement definition (the children of achievements.xml's root), in file order;
+// empty without the file.
+std::vector<std::string> achievementDefinitionIds();
 
 // The "rest" element of obstacles.xml, which holds the obstacle definitions; stored by the
 // preload, null until then.

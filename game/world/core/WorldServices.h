@@ -131,22 +131,15 @@ public:
     virtual int32_t completedLevelsInStage(int32_t /*packId*/, int32_t /*stage*/) const { return 0; }
 };
 
-// Where the world reports achievement progress (the store platform through the achievement cache).
+// Where the world reports achievement progress (the achievement cache and the store platform,
+// BridgeAchievementSink).
 class AchievementSink {
 public:
     virtual ~AchievementSink() = default;
-    // percent 1 to 100; keyedByHash: the cache keeps the entry under foldedNameHash(name).
+    // percent 1 to 100. keyedByHash tells the achievements that the world's rules store under a
+    // numeric key; the cache keys every achievement by achievementKey of its id, so both are one.
     virtual void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash) = 0;
 };
-
-// h = h * 65599 + byte over the name, folded as h ^ (h >> 16).
-inline uint32_t foldedNameHash(std::string_view name) {
-    uint32_t h = 0;
-    for (char c : name) {
-        h = h * 65599u + static_cast<uint8_t>(c);
-    }
-    return h ^ (h >> 16);
-}
 
 // What the world asks of the subsystems above it. They install these at start-up; without them
 // the time stop has no tint and freezes every dynamic object, the editor is in no mode, no

@@ -20,6 +20,7 @@
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
+#include "services/social/SocialPlatformI.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -522,6 +523,9 @@ void World::reset(uint32_t flags) {
 }
 
 void World::update(float dt) {
+    // The store platform's results arrive once per world update, also while play is paused.
+    if (theSocialPlatform)
+        theSocialPlatform->update();
     if (m_pauseRequested) {
         m_pauseRequested = false;
         m_paused = true;

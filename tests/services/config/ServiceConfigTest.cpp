@@ -52,4 +52,26 @@ TEST(ServiceConfigTest, TheTransferDeadlineInSeconds) {
     }
 }
 
+TEST(ServiceConfigTest, TheStoreUserIsAPositiveNumberElseTheFirst) {
+    ScopedEnv login{"USER", "ann"};
+    struct Case {
+        const char* text;
+        uint64_t userId;
+        const char* persona;
+    } cases[] = {
+        {"", 1, "ann"},
+        {"[store]\nuser_id = 76561\npersona_name = Bo\n", 76561, "Bo"},
+        {"[store]\nuser_id = 0\n", 1, "ann"},
+        {"[store]\nuser_id = -4\n", 1, "ann"},
+        {"[store]\nuser_id = 12abc\n", 1, "ann"},
+        {"[store]\nuser_id = 99999999999999999999999\n", 1, "ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ServiceConfig config = parseServiceConfig(c.text);
+        EXPECT_EQ(config.storeUserId, c.userId);
+        EXPECT_EQ(config.storePersonaName, c.persona);
+    }
+}
+
 } // namespace

@@ -133,6 +133,7 @@ TEST(GameDataTest, MissingAndDamagedFiles) {
         {"levels_consoles.xml", "<levels>&bogus;</levels", false},
         {"achievements_level_world_only.xml", nullptr, false},
         {"categories.xml", nullptr, true},
+        {"achievements.xml", nullptr, true},
         {"editor_templates.xml", "<templates><open>", true},
         {"sounds.xml", "\xEF\xBB\xBF<sounds/>", true}, // a byte-order mark is skipped
     };
@@ -156,6 +157,19 @@ TEST(GameDataTest, MissingAndDamagedFiles) {
             EXPECT_EQ(folder.log, std::vector<std::string>{error});
         }
     }
+}
+
+// The achievement definitions give their ids in file order; elements of any name count, comments
+// do not.
+TEST(GameDataTest, AchievementDefinitionIds) {
+    GameDataFolder folder;
+    folder.write("achievements.xml", "<?xml version=\"1.0\"?><achievements><achievement id=\"b\"/><!-- x -->"
+                                     "<achievement id=\"a\" hidden=\"1\"/><other/></achievements>");
+    ASSERT_TRUE(folder.load());
+    EXPECT_EQ(achievementDefinitionIds(), (std::vector<std::string>{"b", "a", ""}));
+    folder.remove("achievements.xml");
+    ASSERT_TRUE(folder.load());
+    EXPECT_TRUE(achievementDefinitionIds().empty());
 }
 
 // Items.json goes to the installed reader between obstacles.xml and gameplay.xml; a reader that

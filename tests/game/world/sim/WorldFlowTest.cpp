@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
+#include "services/social/AchievementKey.h"
 #include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
@@ -743,7 +744,7 @@ TEST_F(WorldFlowTest, EndOfLevelAchievements) {
             EXPECT_TRUE(achievements.reports.empty()) << c.what;
         }
     }
-    EXPECT_EQ(foldedNameHash("ab"), (97u * 65599u + 98u) ^ ((97u * 65599u + 98u) >> 16));
+    EXPECT_EQ(achievementKey("ab"), (97u * 65599u + 98u) ^ ((97u * 65599u + 98u) >> 16));
 }
 
 TEST_F(WorldFlowTest, ReplayedCompletionChangesNothing) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+// The open leaderboard screen, which hears when a download has filled its rows.
+class LeaderBoardListener {
+public:
+    virtual ~LeaderBoardListener() = default;
+    virtual void onScoresDownloaded(int32_t boardIndex, int32_t scope, int32_t rowCount, bool failed) = 0;
+};
+
+// The screen listening, registered while it is open; null otherwise.
+extern LeaderBoardListener* theLeaderBoardListener;
