@@ -1,18 +1,43 @@
 // The input recording reader on arbitrary bytes. Whatever the bytes, the read stays inside them and
 // ends; a recording it accepts is written back to the same bytes (the format has one encoding) and
-// can be loaded into a world's recorder and played back for every tick it holds.
+// is replayed, as qsim replays one, into the sample data's physics sample (level 900, with the
+// definitions loaded as the game loads them) for every tick it holds, up to ten seconds of play.
+#include "FuzzGameData.h"
+
+#include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
+#include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
+
+namespace {
+
+std::vector<uint8_t> g_level;
+constexpr size_t kMostTicks = 600;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    loadSampleDefinitions();
+#ifdef QUILLOW_SAMPLE_DATA
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level900.dat", std::ios::binary);
+    g_level.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#endif
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
@@ -27,19 +52,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     NullWorldRenderer renderer;
-    World world(nullptr, &renderer, nullptr);
-    world.setupPlayersInOrder(recording.players);
-    InputRecorder& recorder = world.inputRecorder();
-    recorder.load(recording);
-    recorder.startPlayback();
-    world.m_replay = true;
-    const size_t ticks =
-        recording.stream.size() / InputRecorder::frameValues / static_cast<size_t>(recording.players);
-    for (size_t tick = 0; tick <= ticks && tick < 100000; ++tick) {
-        world.m_tick = static_cast<int32_t>(tick);
-        recorder.step();
-        recorder.hasNewActionPress();
-        recorder.replayEventsIfDue();
+    platform::FakeClock clock;
+    World world(nullptr, &renderer, new LevelInfo());
+    world.setStepClock(&clock);
+    ByteBuffer level(g_level.data(), g_level.size());
+    if (g_level.empty() || world.m_level->load(level, false) != 0) {
+        world.clearObjects(false);
+        return 0;
     }
+    if (recording.players != 1) {
+        world.setupPlayersInOrder(recording.players);
+    }
+    world.inputRecorder().load(recording);
+    world.reset(ResetReplay);
+    world.setState(3);
+    const size_t ticks = std::min(recording.stream.size() / InputRecorder::frameValues /
+                                      static_cast<size_t>(recording.players),
+                                  kMostTicks);
+    // As qsim: a frame that runs no tick (the world waits for the player after a respawn) is followed
+    // by the player's first action.
+    size_t ran = 0;
+    for (size_t frame = 0; ran < ticks && frame < 4 * ticks + 60; ++frame) {
+        if (world.m_state == 2 || world.m_state == 6) {
+            world.setState(3);
+        }
+        if (world.m_state == 10) {
+            break;
+        }
+        const int32_t before = world.m_tick;
+        world.update(1.0f / 60.0f);
+        if (world.m_tick != before) {
+            ++ran;
+        }
+    }
+    world.clearObjects(false);
     return 0;
 }

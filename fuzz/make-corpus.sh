@@ -65,6 +65,11 @@ PY
 mkdir -p corpus/level_file
 level_make=${LEVEL_MAKE:-../build/dev/tools/level-make/level-make}
 tmp=$(mktemp -d)
+# level-make reads the definitions of the folder it writes into: a copy of the sample data's.
+resources=${RESOURCES:-../build/data/Resources}
+cp -r "$resources" "$tmp/compressed"
+cp -r "$resources" "$tmp/plain"
+rm -f "$tmp"/compressed/levels/*.dat "$tmp"/plain/levels/*.dat
 "$level_make" "$tmp/compressed"
 "$level_make" --uncompressed "$tmp/plain"
 for f in "$tmp"/compressed/levels/*.dat; do cp "$f" "corpus/level_file/compressed-$(basename "$f")"; done
@@ -89,6 +94,15 @@ QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
 # A multiplayer level whose checkpoints carry their starts, written by the checkpoint tests.
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${MARKERS_TESTS:-../build/dev/tests/game/game_elements_markers_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+# A level with an object of each kind and the same objects as a group file; then the damaged levels
+# of the hostile-record tests (each one number out of its field's range), kept as regression seeds.
+mkdir -p corpus/level_group
+hostile_tests=${HOSTILE_TESTS:-../build/dev/tests/game/game_world_sim_hostile_tests}
+QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" QUILLOW_WRITE_GROUP_SEEDS="$PWD/corpus/level_group" \
+    "$hostile_tests" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" "$hostile_tests" --gtest_filter='DamagedRecordsTest.*' >/dev/null
+# The group target's templates are level files: the sample levels and the one with each kind.
+cp corpus/level_file/plain-*.dat corpus/level_file/every-kind.dat corpus/level_group/
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless
 # QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
 mkdir -p corpus/save_file

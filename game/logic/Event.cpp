@@ -2,6 +2,7 @@
 
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/ObjectReference.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -139,8 +140,8 @@ int32_t Event::readSignalRecord(int32_t version, ByteBuffer& buffer, const Objec
 }
 
 void Event::readOldPlacement(ByteBuffer& buffer) {
-    const float x = buffer.readFloat();
-    const float y = buffer.readFloat();
+    const float x = CheckedRead::coordinate(buffer);
+    const float y = CheckedRead::coordinate(buffer);
     setPlacement(Position{x, y, 0.0f}, 0.0f);
 }
 

@@ -3,6 +3,7 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "services/audio/SoundEvents.h"
@@ -508,10 +509,10 @@ int32_t EventSound::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
         id = 24;
     }
     selectSound(id);
-    volume = buffer.readFloat();
-    pitch = buffer.readFloat();
+    volume = CheckedRead::value(buffer);
+    pitch = CheckedRead::value(buffer);
     limitDuration = buffer.readByte() != 0;
-    duration = buffer.readInt();
+    duration = CheckedRead::interval(buffer);
     if (version >= 35) {
         extraFlag = buffer.readByte() != 0;
         extraValue = buffer.readInt();
@@ -520,9 +521,9 @@ int32_t EventSound::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
     for (uint8_t i = 0; i < count && !buffer.failed(); ++i) {
         const uint8_t parameterId = buffer.readByte();
         Parameter parameter;
-        parameter.value = buffer.readFloat();
-        parameter.seekSpeed = buffer.readFloat();
-        parameter.velocity = buffer.readFloat();
+        parameter.value = CheckedRead::value(buffer);
+        parameter.seekSpeed = CheckedRead::value(buffer);
+        parameter.velocity = CheckedRead::value(buffer);
         parameters[parameterId] = parameter;
     }
     const int16_t followed = buffer.readShort();

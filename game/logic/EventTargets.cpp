@@ -2,6 +2,7 @@
 
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ValueSourceState.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -90,7 +91,7 @@ int32_t EventSetValue::readSignalRecord(int32_t version, ByteBuffer& buffer, con
         readOldPlacement(buffer);
     }
     operation = buffer.readByte();
-    operand = buffer.readFloat();
+    operand = CheckedRead::value(buffer);
     return finishRead(buffer);
 }
 

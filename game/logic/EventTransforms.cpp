@@ -1,6 +1,7 @@
 #include "game/logic/EventTransforms.h"
 
 #include "game/logic/LogicDefaults.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -111,8 +112,8 @@ int32_t EventMover::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
     if (version == 25) {
         readOldPlacement(buffer);
     }
-    offsetX = buffer.readFloat();
-    offsetY = buffer.readFloat();
+    offsetX = CheckedRead::coordinate(buffer);
+    offsetY = CheckedRead::coordinate(buffer);
     axes = buffer.readByte();
     absolute = buffer.readByte() != 0;
     return finishRead(buffer);
@@ -221,7 +222,7 @@ int32_t EventRotator::readSignalRecord(int32_t version, ByteBuffer& buffer, cons
     if (version == 25) {
         readOldPlacement(buffer);
     }
-    angle = buffer.readFloat();
+    angle = CheckedRead::value(buffer);
     orbit = buffer.readByte() != 0;
     rotateMode = buffer.readByte();
     buffer.readByte();
@@ -305,7 +306,7 @@ int32_t EventScaler::readSignalRecord(int32_t version, ByteBuffer& buffer, const
     if (version <= 25) {
         readOldPlacement(buffer);
     }
-    scale = buffer.readFloat();
+    scale = CheckedRead::value(buffer);
     scaleMode = buffer.readByte();
     return finishRead(buffer);
 }

@@ -1,6 +1,7 @@
 #include "game/logic/EventWorld.h"
 
 #include "game/logic/LogicDefaults.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
@@ -142,15 +143,15 @@ int32_t EventCamera::readSignalRecord(int32_t version, ByteBuffer& buffer, const
     }
     mode = buffer.readByte();
     smooth = buffer.readByte() != 0;
-    shakeAmount = buffer.readFloat();
-    followOffset = buffer.readFloat();
-    followStiffness = buffer.readFloat();
+    shakeAmount = CheckedRead::value(buffer);
+    followOffset = CheckedRead::coordinate(buffer);
+    followStiffness = CheckedRead::value(buffer);
     followBackwards = buffer.readByte() != 0;
     if (version >= 27) {
-        storedValue1 = buffer.readFloat();
+        storedValue1 = CheckedRead::value(buffer);
     }
     if (version >= 30) {
-        storedValue2 = buffer.readFloat();
+        storedValue2 = CheckedRead::value(buffer);
     }
     return finishRead(buffer);
 }
@@ -277,7 +278,7 @@ int32_t EventGameLogic::readSignalRecord(int32_t version, ByteBuffer& buffer, co
         readOldPlacement(buffer);
     }
     mode = buffer.readByte();
-    value = buffer.readFloat();
+    value = CheckedRead::value(buffer);
     const int32_t hash = buffer.readInt();
     if (hash != 0) {
         achievementId = achievementIdForHash(hash);

@@ -1,6 +1,7 @@
 #include "game/logic/Filter.h"
 
 #include "game/logic/Trigger.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
@@ -75,7 +76,8 @@ int32_t Filter::readSignalRecord(int32_t version, ByteBuffer& buffer, const Obje
     }
     Position position = this->position();
     if (version < 26) {
-        position = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
+        const ByteBuffer::Point at = CheckedRead::point(buffer);
+        position = Position{at.x, at.y, 0.0f};
     }
     if (version <= 36) {
         alwaysActive = true;
@@ -144,8 +146,8 @@ void FilterCompare::writeFields(ByteBuffer& buffer) const {
 
 int32_t FilterCompare::readFields(int32_t, ByteBuffer& buffer) {
     op = buffer.readByte();
-    left = buffer.readFloat();
-    right = buffer.readFloat();
+    left = CheckedRead::value(buffer);
+    right = CheckedRead::value(buffer);
     return buffer.failed() ? 1 : 0;
 }
 
@@ -202,7 +204,7 @@ void FilterDelay::writeFields(ByteBuffer& buffer) const {
 }
 
 int32_t FilterDelay::readFields(int32_t, ByteBuffer& buffer) {
-    delay = buffer.readInt();
+    delay = CheckedRead::interval(buffer);
     return buffer.failed() ? 1 : 0;
 }
 

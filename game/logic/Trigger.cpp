@@ -3,6 +3,7 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
@@ -228,8 +229,8 @@ int32_t TriggerHit::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
     }
     Position position = this->position();
     if (version < 26) {
-        position.x = buffer.readFloat();
-        position.y = buffer.readFloat();
+        position.x = CheckedRead::coordinate(buffer);
+        position.y = CheckedRead::coordinate(buffer);
     }
     fireOnce = buffer.readByte() != 0;
     for (int32_t side = 0; side < 2; ++side) {
@@ -422,13 +423,13 @@ int32_t TriggerInterval::readSignalRecord(int32_t version, ByteBuffer& buffer, c
     }
     Position position = this->position();
     if (version < 26) {
-        position.x = buffer.readFloat();
-        position.y = buffer.readFloat();
+        position.x = CheckedRead::coordinate(buffer);
+        position.y = CheckedRead::coordinate(buffer);
     }
-    interval = buffer.readInt();
+    interval = CheckedRead::interval(buffer);
     limitFiring = buffer.readByte() != 0;
     maxCount = buffer.readInt();
-    initialDelay = buffer.readInt();
+    initialDelay = CheckedRead::interval(buffer);
     if (buffer.failed() || interval < 1) {
         return 1;
     }

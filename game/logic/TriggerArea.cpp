@@ -4,6 +4,7 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/PolygonCheck.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
@@ -358,11 +359,12 @@ int32_t TriggerArea::readSignalRecord(int32_t version, ByteBuffer& buffer, const
     Position position = this->position();
     float angle = this->angle();
     if (version < 26) {
-        position = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
-        angle = buffer.readFloat();
+        const ByteBuffer::Point at = CheckedRead::point(buffer);
+        position = Position{at.x, at.y, 0.0f};
+        angle = CheckedRead::value(buffer);
     }
-    width = buffer.readFloat();
-    height = buffer.readFloat();
+    width = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
+    height = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
     fireOnce = buffer.readByte() != 0;
     if (version < 26) {
         readBodyFlagsAndParams(buffer);
@@ -377,12 +379,6 @@ int32_t TriggerArea::readSignalRecord(int32_t version, ByteBuffer& buffer, const
             return 1;
         }
         addTarget(target.object);
-    }
-    // Numbers that are none would reach the physics.
-    for (float value : {position.x, position.y, angle, width, height, m_bodyParams[3], m_bodyParams[4]}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     if (buffer.failed()) {
         return 1;

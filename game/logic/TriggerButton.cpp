@@ -3,6 +3,7 @@
 #include "game/logic/TriggerArea.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ContactListener.h"
@@ -591,8 +592,9 @@ int32_t TriggerButton::readSignalRecord(int32_t version, ByteBuffer& buffer, con
     Position position = this->position();
     float angle = this->angle();
     if (version < 26) {
-        position = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
-        angle = buffer.readFloat();
+        const ByteBuffer::Point at = CheckedRead::point(buffer);
+        position = Position{at.x, at.y, 0.0f};
+        angle = CheckedRead::value(buffer);
         readBodyFlagsAndParams(buffer);
     } else {
         readBodyParams(buffer);
@@ -600,13 +602,6 @@ int32_t TriggerButton::readSignalRecord(int32_t version, ByteBuffer& buffer, con
     baseDynamic = buffer.readByte() != 0;
     if (buffer.failed()) {
         return 1;
-    }
-    // Numbers that are none would reach the physics.
-    for (float value : {position.x, position.y, angle, m_bodyParams[0], m_bodyParams[1], m_bodyParams[2],
-                        m_bodyParams[3], m_bodyParams[4]}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     destroyBody();
     createBody(position, angle);

@@ -5,6 +5,7 @@
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
@@ -249,8 +250,8 @@ void ValueSource::copyBaseInto(ValueSource& copy) const {
 }
 
 void ValueSource::readOldPosition(ByteBuffer& buffer) {
-    const float x = buffer.readFloat();
-    const float y = buffer.readFloat();
+    const float x = CheckedRead::coordinate(buffer);
+    const float y = CheckedRead::coordinate(buffer);
     setPlacement(Position{x, y, 0.0f}, 0.0f);
 }
 

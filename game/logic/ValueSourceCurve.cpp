@@ -1,5 +1,6 @@
 #include "game/logic/ValueSourceCurve.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -299,11 +300,11 @@ int32_t ValueSourceCurve::readKindFields(int32_t version, ByteBuffer& buffer, co
         readOldPosition(buffer);
     }
     easing = buffer.readByte();
-    from = buffer.readFloat();
-    to = buffer.readFloat();
+    from = CheckedRead::value(buffer);
+    to = CheckedRead::value(buffer);
     // A pass shorter than one tick would divide by zero at its end: it takes one tick.
-    duration = std::max(1, buffer.readInt());
-    delay = buffer.readInt();
+    duration = std::max(1, CheckedRead::tickOffset(buffer));
+    delay = CheckedRead::tickOffset(buffer);
     phaseShift = buffer.readByte() != 0;
     loop = buffer.readByte() != 0;
     pingPong = buffer.readByte() != 0;

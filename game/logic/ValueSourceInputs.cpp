@@ -1,5 +1,6 @@
 #include "game/logic/ValueSourceInputs.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -137,7 +138,7 @@ int32_t ValueSourceFunction::readKindFields(int32_t version, ByteBuffer& buffer,
         return 1;
     }
     function = buffer.readByte();
-    input = buffer.readFloat();
+    input = CheckedRead::value(buffer);
     return 0;
 }
 
@@ -178,8 +179,8 @@ int32_t ValueSourceOperation::readKindFields(int32_t version, ByteBuffer& buffer
         readOldPosition(buffer);
     }
     operation = buffer.readByte();
-    operandA = buffer.readFloat();
-    operandB = buffer.readFloat();
+    operandA = CheckedRead::value(buffer);
+    operandB = CheckedRead::value(buffer);
     return 0;
 }
 
@@ -219,7 +220,7 @@ int32_t ValueSourceToggle::readKindFields(int32_t version, ByteBuffer& buffer, c
     if (version < 27) {
         return 1;
     }
-    initialValue = state = buffer.readFloat();
+    initialValue = state = CheckedRead::value(buffer);
     return 0;
 }
 

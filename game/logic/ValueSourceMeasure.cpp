@@ -1,6 +1,7 @@
 #include "game/logic/ValueSourceMeasure.h"
 
 #include "game/logic/ConnectionLines.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
@@ -270,7 +271,7 @@ int32_t ValueSourceAngle::readKindFields(int32_t version, ByteBuffer& buffer, co
     }
     angleMode = buffer.readByte();
     absolute = buffer.readByte() != 0;
-    offset = buffer.readFloat();
+    offset = CheckedRead::value(buffer);
     GameObject* a = nullptr;
     GameObject* b = nullptr;
     if (!readLink(buffer, objects, a) || !readLink(buffer, objects, b)) {

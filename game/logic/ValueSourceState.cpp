@@ -2,6 +2,7 @@
 
 #include "engine/core/runtime/TimeValue.h"
 #include "game/logic/ConnectionLines.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
@@ -112,11 +113,11 @@ int32_t ValueSourceRandom::readKindFields(int32_t version, ByteBuffer& buffer, c
         readOldPosition(buffer);
     }
     seed = buffer.readInt();
-    maximum = buffer.readFloat();
-    minimum = buffer.readFloat();
+    maximum = CheckedRead::value(buffer);
+    minimum = CheckedRead::value(buffer);
     onSignal = buffer.readByte() != 0;
     // No draw interval is shorter than one tick (0 would divide by zero).
-    interval = std::max(1, buffer.readInt());
+    interval = std::max(1, CheckedRead::tickOffset(buffer));
     return 0;
 }
 
@@ -202,11 +203,11 @@ int32_t ValueSourceVariable::readKindFields(int32_t version, ByteBuffer& buffer,
     if (version < 26) {
         readOldPosition(buffer);
     }
-    target = buffer.readFloat();
+    target = CheckedRead::value(buffer);
     smoothing = buffer.readByte() != 0;
-    factor = buffer.readFloat();
-    step = buffer.readFloat();
-    maxStep = buffer.readFloat();
+    factor = CheckedRead::value(buffer);
+    step = CheckedRead::value(buffer);
+    maxStep = CheckedRead::value(buffer);
     if (version >= 27) {
         resetAtCheckpoint = buffer.readByte() != 0;
     }
@@ -276,7 +277,7 @@ int32_t ValueSourceDelay::readKindFields(int32_t version, ByteBuffer& buffer, co
     if (version < 27) {
         return 1;
     }
-    delayTicks = buffer.readInt();
+    delayTicks = CheckedRead::interval(buffer);
     const int16_t index = buffer.readShort();
     if (buffer.failed()) {
         return 1;

@@ -9,6 +9,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -39,6 +40,9 @@ PlayerConstants playerConstants() {
             *value = 0.0f;
         }
     }
+    // The game data's load refuses a damping below 0 (and names the file); the avatar takes 0 as it did.
+    c.linearDamping = std::max(c.linearDamping, 0.0f);
+    c.angularDamping = std::max(c.angularDamping, 0.0f);
     return c;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/effects/ParticleEffect.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/core/World.h"
@@ -815,9 +816,9 @@ int32_t Item::readItemRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     float y = 0.0f;
     float turn = 0.0f;
     if (version == 5) {
-        x = buffer.readFloat();
-        y = buffer.readFloat();
-        turn = buffer.readFloat();
+        x = CheckedRead::coordinate(buffer);
+        y = CheckedRead::coordinate(buffer);
+        turn = CheckedRead::value(buffer);
     }
     const bool mirror = buffer.readByte() != 0;
     const int32_t index = buffer.readShort();
@@ -828,12 +829,6 @@ int32_t Item::readItemRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     }
     if (buffer.failed()) {
         return 1;
-    }
-    // A position that is not a number would reach the physics.
-    for (float value : {x, y, turn}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     createSprite();
     if (mirror) {

@@ -59,6 +59,9 @@ public:
     // Empties the buffer, rewinds the cursor and forgets a failed read.
     void clear();
     bool failed() const { return m_failed; }
+    // A reader that finds a value its field cannot hold marks the buffer as an overrun does, so the
+    // record's one failed() check sees it.
+    void markFailed() { m_failed = true; }
 
     uint8_t* data() { return m_bytes.data(); }
     const uint8_t* data() const { return m_bytes.data(); }

@@ -7,6 +7,7 @@
 
 #include "platform/JsonText.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -232,15 +233,24 @@ void GameData::readPlayerConstants() {
     struct Constant {
         const char* name;
         float* value;
+        bool atLeastZero;
     };
-    const Constant constants[] = {{"gravity", &playerGravity},
-                                  {"linearDamping", &playerLinearDamping},
-                                  {"angularDamping", &playerAngularDamping},
-                                  {"upForce", &playerUpForce}};
+    const Constant constants[] = {{"gravity", &playerGravity, false},
+                                  {"linearDamping", &playerLinearDamping, true},
+                                  {"angularDamping", &playerAngularDamping, true},
+                                  {"upForce", &playerUpForce, false}};
     for (const Constant& constant : constants) {
         if (!xmlTextAttribute(player, constant.name))
             engine::engineLog("gameplay.xml: the player has no \"%s\"; it is 0.", constant.name);
-        *constant.value = xmlFloatAttribute(player, constant.name, 0.0f);
+        const float value = xmlFloatAttribute(player, constant.name, 0.0f);
+        // A value the physics cannot take is refused here, before any body is made from it.
+        if (!std::isfinite(value) || (constant.atLeastZero && value < 0.0f)) {
+            engine::engineLog("gameplay.xml: the player's \"%s\" of %g cannot be used; it is 0.",
+                              constant.name, static_cast<double>(value));
+            *constant.value = 0.0f;
+            continue;
+        }
+        *constant.value = value;
     }
 }
 

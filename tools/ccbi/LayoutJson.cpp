@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -412,10 +413,19 @@ std::optional<LayoutDocument> layoutFromJson(const std::string& source, std::str
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["rejectDupKeys"] = true;
+    // One document per file: text after it is an error, not a second document left unread.
+    builder["failIfExtra"] = true;
     Json::Value root;
     std::string parseError;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(source.data(), source.data() + source.size(), &root, &parseError)) {
+    bool parsed = false;
+    try {
+        parsed = reader->parse(source.data(), source.data() + source.size(), &root, &parseError);
+    } catch (const std::exception& e) {
+        // The JSON reader throws where the nesting passes its depth limit.
+        parseError = e.what();
+    }
+    if (!parsed) {
         error = "not JSON: " + oneLine(parseError);
         return std::nullopt;
     }

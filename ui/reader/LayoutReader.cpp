@@ -226,9 +226,16 @@ Node* LayoutReader::readNode(const LayoutNodeRecord& record, Node* parent) {
     }
     m_animated.clear();
 
-    for (const LayoutNodeRecord& childRecord : record.children)
-        if (Node* child = readNode(childRecord, node))
-            node->addChildWithZAndTag(child, child->getZOrder(), child->getTag());
+    for (const LayoutNodeRecord& childRecord : record.children) {
+        Node* child = readNode(childRecord, node);
+        if (!child)
+            continue;
+        node->addChildWithZAndTag(child, child->getZOrder(), child->getTag());
+        // A parent may refuse a child (a menu takes only menu items); the child then goes with the
+        // autorelease pool, and nothing may keep animating it.
+        if (child->getParent() != node)
+            m_manager->forgetNodeTree(child);
+    }
 
     if (!spliced)
         if (auto* listener = dynamic_cast<LayoutNodeLoadedListener*>(node))

@@ -108,6 +108,16 @@ void LayoutTimelineManager::moveNodeEntries(Node* from, Node* to) {
             entry.node = to;
 }
 
+void LayoutTimelineManager::forgetNodeTree(Node* node) {
+    if (!node)
+        return;
+    if (Array* children = node->getChildren())
+        for (Object* child : *children)
+            forgetNodeTree(dynamic_cast<Node*>(child));
+    std::erase_if(m_nodeTracks, [node](const NodeTracks& entry) { return entry.node == node; });
+    std::erase_if(m_baseValues, [node](const NodeBaseValues& entry) { return entry.node == node; });
+}
+
 // Running
 
 void LayoutTimelineManager::runTimeline(int32_t id, float tween) {

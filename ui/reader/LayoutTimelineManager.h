@@ -67,6 +67,9 @@ public:
     // Files the base values and tracks of one node under another (an embedded document's root
     // taking the place of its file node).
     void moveNodeEntries(Node* from, Node* to);
+    // Drops the base values and tracks of a node and of every node under it (a child its parent
+    // refused, which is freed with its subtree).
+    void forgetNodeTree(Node* node);
 
     // Starts the timeline of the id after a tween of `tween` seconds to its first keyframes. An id
     // that names no timeline resets the nodes and starts nothing.

@@ -9,6 +9,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/effects/DustParticleSystem.h"
 #include "game/elements/effects/EndPipeParticleSystem.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -427,9 +428,10 @@ int32_t ParticleEffect::readRecord(int32_t version, ByteBuffer& buffer, const Ob
     float turn = m_placementAngle;
     float size = m_placementScale.x;
     if (version <= 5) {
-        at = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
-        turn = buffer.readFloat();
-        size = buffer.readFloat();
+        const ByteBuffer::Point point = CheckedRead::point(buffer);
+        at = Position{point.x, point.y, 0.0f};
+        turn = CheckedRead::value(buffer);
+        size = CheckedRead::scale(buffer);
         m_currentScale = Scale{size, size};
     }
     bool emits = true;

@@ -2,6 +2,7 @@
 
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "game/elements/effects/ParticleEffect.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
@@ -275,23 +276,21 @@ int32_t BlowVacuum::readRecord(int32_t version, ByteBuffer& buffer, const Object
     Position at = m_placementPosition;
     float angle = m_placementAngle;
     if (version == 0) {
-        at.x = buffer.readFloat();
-        at.y = buffer.readFloat();
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
         at.z = 0.0f;
-        angle = buffer.readFloat();
+        angle = CheckedRead::value(buffer);
     }
-    blowStrength = buffer.readFloat();
-    blowHeight = buffer.readFloat();
-    blowWidth = buffer.readFloat();
+    blowStrength = CheckedRead::value(buffer);
+    blowHeight = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
+    blowWidth = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
     m_blowing = buffer.readByte() != 0;
     if (version >= 2) {
         m_effectVisible = buffer.readByte() != 0;
     }
     const int16_t linked = buffer.readShort();
     GameObject* object = nullptr;
-    if (buffer.failed() || !isFiniteFloat(blowStrength) || !isFiniteFloat(blowHeight) || !isFiniteFloat(blowWidth) ||
-        !isFiniteFloat(at.x) || !isFiniteFloat(at.y) || !isFiniteFloat(angle) ||
-        !objectOfIndex(linked, objects, object)) {
+    if (buffer.failed() || !objectOfIndex(linked, objects, object)) {
         return 1;
     }
     setLinkedObject(object);

@@ -1,5 +1,6 @@
 #include "game/elements/forces/ForceObject.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -177,14 +178,14 @@ int32_t ForceObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
         return 1;
     }
     m_mode = buffer.readByte() != 0 ? Angular : Linear;
-    forceStrength = buffer.readFloat();
-    torque = buffer.readFloat();
+    forceStrength = CheckedRead::value(buffer);
+    torque = CheckedRead::value(buffer);
     enabled = buffer.readByte() != 0;
     applyAtPosition = buffer.readByte() != 0;
     fixedDirection = buffer.readByte() != 0;
     const int16_t reference = buffer.readShort();
     GameObject* target = nullptr;
-    if (buffer.failed() || !isFiniteFloat(forceStrength) || !isFiniteFloat(torque)) {
+    if (buffer.failed()) {
         return 1;
     }
     if (reference >= 0) {

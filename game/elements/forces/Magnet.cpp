@@ -2,6 +2,7 @@
 
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/Forces.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
@@ -283,20 +284,19 @@ int32_t Magnet::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTabl
     }
     Position at = placementPosition();
     if (version < 5) {
-        at.x = buffer.readFloat();
-        at.y = buffer.readFloat();
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
         at.z = 0.0f;
     }
-    strength = buffer.readFloat();
-    radius = buffer.readFloat();
+    strength = CheckedRead::value(buffer);
+    radius = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
     m_enabled = buffer.readByte() != 0;
     if (version >= 4) {
         m_showEffect = buffer.readByte() != 0;
     }
     const int16_t linked = buffer.readShort();
     GameObject* object = nullptr;
-    if (buffer.failed() || !isFiniteFloat(strength) || !isFiniteFloat(radius) || !isFiniteFloat(at.x) ||
-        !isFiniteFloat(at.y) || !objectOfIndex(linked, objects, object)) {
+    if (buffer.failed() || !objectOfIndex(linked, objects, object)) {
         return 1;
     }
     setLinkedObject(object);

@@ -3,6 +3,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/forces/Forces.h"
 #include "game/elements/markers/MarkerObject.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
@@ -160,15 +161,15 @@ bool OverlayMarker::readBodyRecord(int32_t version, ByteBuffer& buffer) {
     Position at = m_placementPosition;
     float turn = m_placementAngle;
     if (version == 0) {
-        at.x = buffer.readFloat();
-        at.y = buffer.readFloat();
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
         at.z = 0.0f;
-        turn = buffer.readFloat();
+        turn = CheckedRead::value(buffer);
         readBodyFlagsAndParams(buffer);
     } else {
         readBodyParams(buffer);
     }
-    if (buffer.failed() || !isFiniteFloat(at.x) || !isFiniteFloat(at.y) || !isFiniteFloat(turn)) {
+    if (buffer.failed()) {
         return false;
     }
     createBody(at, turn);

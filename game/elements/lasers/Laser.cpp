@@ -5,6 +5,7 @@
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/lasers/LasersContext.h"
 #include "game/elements/lasers/Portal.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -637,9 +638,9 @@ int32_t Laser::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable
         return 1;
     }
     if (version == 1) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
-        const float a = buffer.readFloat();
+        const float x = CheckedRead::coordinate(buffer);
+        const float y = CheckedRead::coordinate(buffer);
+        const float a = CheckedRead::value(buffer);
         if (buffer.failed()) {
             return 1;
         }

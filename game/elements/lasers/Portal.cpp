@@ -4,6 +4,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/lasers/LasersContext.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -637,9 +638,9 @@ int32_t Portal::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTabl
         return 1;
     }
     if (version == 4) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
-        const float a = buffer.readFloat();
+        const float x = CheckedRead::coordinate(buffer);
+        const float y = CheckedRead::coordinate(buffer);
+        const float a = CheckedRead::value(buffer);
         m_placementPosition = Position{x, y, 0.0f};
         m_placementAngle = a;
         readBodyFlagsAndParams(buffer);

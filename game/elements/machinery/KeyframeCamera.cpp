@@ -1,6 +1,7 @@
 #include "game/elements/machinery/KeyframeCamera.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
 #include "services/bytes/ByteBuffer.h"
@@ -75,10 +76,10 @@ int32_t KeyframeCamera::writeRecord(ByteBuffer&, const SaveMap&) const {
 int32_t KeyframeCamera::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&, const ObjectSet&) {
     Position at = m_placementPosition;
     if (version == 0) {
-        at.x = buffer.readFloat();
-        at.y = buffer.readFloat();
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
         at.z = 0.0f;
-        if (buffer.failed() || !isFiniteFloat(at.x) || !isFiniteFloat(at.y)) {
+        if (buffer.failed()) {
             return 1;
         }
     } else if (version != 1) {

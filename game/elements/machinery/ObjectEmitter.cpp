@@ -9,6 +9,7 @@
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/ObjectGroup.h"
@@ -91,12 +92,6 @@ void followBodySettings(const GameObject& source, GameObject& copy) {
             to->SetLinearDamping(from->GetLinearDamping());
         }
     }
-}
-
-// The record's float: NaN and infinities make it damaged.
-bool readFinite(ByteBuffer& buffer, float& value) {
-    value = buffer.readFloat();
-    return isFiniteFloat(value);
 }
 
 } // namespace
@@ -594,22 +589,25 @@ int32_t ObjectEmitter::readRecord(int32_t version, ByteBuffer& buffer, const Obj
     }
     Position at = m_placementPosition;
     float turn = m_placementAngle;
-    bool finite = true;
     if (version == 3) {
-        finite = readFinite(buffer, at.x) && readFinite(buffer, at.y) && readFinite(buffer, turn);
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
+        turn = CheckedRead::value(buffer);
         at.z = 0.0f;
     }
-    float speed = 0.0f, speedVariation = 0.0f, spin = 0.0f, spinVariation = 0.0f;
-    finite = finite && readFinite(buffer, speed) && readFinite(buffer, speedVariation) && readFinite(buffer, spin) &&
-             readFinite(buffer, spinVariation);
-    const int32_t interval = buffer.readInt();
-    const int32_t intervalExtra = buffer.readInt();
-    float width = 0.0f, height = 0.0f;
-    finite = finite && readFinite(buffer, width) && readFinite(buffer, height);
+    const float speed = CheckedRead::value(buffer);
+    const float speedVariation = CheckedRead::value(buffer);
+    const float spin = CheckedRead::value(buffer);
+    const float spinVariation = CheckedRead::value(buffer);
+    // Both parts bounded, so that the next emission's tick cannot overflow.
+    const int32_t interval = CheckedRead::interval(buffer);
+    const int32_t intervalExtra = CheckedRead::tickOffset(buffer);
+    const float width = CheckedRead::coordinate(buffer);
+    const float height = CheckedRead::coordinate(buffer);
     const bool on = buffer.readByte() != 0;
     const int32_t count = buffer.readInt();
-    float spread = 0.0f, scaleRange = 0.0f;
-    finite = finite && readFinite(buffer, spread) && readFinite(buffer, scaleRange);
+    const float spread = CheckedRead::value(buffer);
+    const float scaleRange = CheckedRead::value(buffer);
     const bool follow = buffer.readByte() != 0;
     const SignalSystem::ObjectReference templ = SignalSystem::lookUpObject(objects, buffer.readShort());
     std::vector<GameObject*> members;
@@ -635,7 +633,7 @@ int32_t ObjectEmitter::readRecord(int32_t version, ByteBuffer& buffer, const Obj
     if (version >= 5) {
         connectionVersion = buffer.readInt();
     }
-    if (buffer.failed() || !finite || damaged) {
+    if (buffer.failed() || damaged) {
         return 1;
     }
     launchSpeed = speed;

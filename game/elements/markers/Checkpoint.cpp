@@ -3,6 +3,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/markers/MarkerObject.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectHost.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/World.h"
@@ -376,14 +377,12 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
     role = buffer.readByte();
     Position at = m_placementPosition;
     if (version <= 4) {
-        at.x = buffer.readFloat();
-        at.y = buffer.readFloat();
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
     }
     if (role != End) {
         if (version <= 4) {
-            spawnX = buffer.readFloat();
-            spawnY = buffer.readFloat();
-            spawnAngle = buffer.readFloat();
+            checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         } else {
             checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         }
@@ -409,8 +408,7 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
     if (version >= 8) {
         checkpointshared::readLinks(buffer, linkedObjects, objects);
     }
-    // Versions 3 and 4 keep the position in the record, where no check has seen it.
-    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+    if (buffer.failed()) {
         return 1;
     }
     setPlacementAll(at, 0.0f, m_placementScale.x, m_placementScale.y);

@@ -1,6 +1,7 @@
 #include "game/elements/markers/Edge.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -161,9 +162,9 @@ int32_t Edge::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&
     definitionId = buffer.readInt();
     mirrored = buffer.readByte() != 0;
     if (version == 2) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
-        const float a = buffer.readFloat();
+        const float x = CheckedRead::coordinate(buffer);
+        const float y = CheckedRead::coordinate(buffer);
+        const float a = CheckedRead::value(buffer);
         setPlacementAll(Position{x, y, 0.0f}, a, m_placementScale.x, m_placementScale.y);
     }
     if (buffer.failed()) {

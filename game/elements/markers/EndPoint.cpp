@@ -7,6 +7,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/Edge.h"
 #include "game/elements/markers/GroupIcon.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -372,9 +373,9 @@ int32_t EndPoint::writeRecord(ByteBuffer&, const SaveMap&) const {
 
 int32_t EndPoint::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&, const ObjectSet&) {
     if (version == 1) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
-        const float a = buffer.readFloat();
+        const float x = CheckedRead::coordinate(buffer);
+        const float y = CheckedRead::coordinate(buffer);
+        const float a = CheckedRead::value(buffer);
         if (buffer.failed()) {
             return 1;
         }

@@ -1,6 +1,7 @@
 #include "game/elements/markers/EndPoint.h"
 
 #include "engine/scene/primitives/RectanglePrimitive.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
@@ -93,8 +94,8 @@ int32_t LevelBorderMarker::readRecord(int32_t version, ByteBuffer& buffer, const
                                       const ObjectSet&) {
     float x = m_placementPosition.x;
     if (version == 1) {
-        x = buffer.readFloat();
-        buffer.readFloat(); // y: a marker always stands at y 5
+        x = CheckedRead::coordinate(buffer);
+        CheckedRead::coordinate(buffer); // y: a marker always stands at y 5
     } else if (version != 2) {
         return 1;
     }

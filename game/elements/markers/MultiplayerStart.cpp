@@ -3,6 +3,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/MarkerObject.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -12,7 +13,6 @@
 #include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 namespace q {
@@ -20,10 +20,6 @@ namespace q {
 namespace {
 
 constexpr float kHalfPi = 1.57079632679489662f;
-
-bool finite(float value) {
-    return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
-}
 
 } // namespace
 
@@ -52,15 +48,9 @@ void readLinks(ByteBuffer& buffer, std::vector<GameObject*>& links, const Object
 }
 
 void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
-    x = buffer.readFloat();
-    y = buffer.readFloat();
-    angle = buffer.readFloat();
-    if (!finite(x) || !finite(y)) {
-        x = y = 0.0f;
-    }
-    if (!finite(angle)) {
-        angle = 0.0f;
-    }
+    x = CheckedRead::coordinate(buffer);
+    y = CheckedRead::coordinate(buffer);
+    angle = CheckedRead::value(buffer);
 }
 
 void hide(const std::vector<GameObject*>& objects) {
@@ -282,16 +272,15 @@ int32_t MultiplayerStart::readRecord(int32_t version, ByteBuffer& buffer, const 
         checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         at = Position{spawnX, spawnY, 0.0f};
     } else {
-        at.x = buffer.readFloat();
-        at.y = buffer.readFloat();
+        at.x = CheckedRead::coordinate(buffer);
+        at.y = CheckedRead::coordinate(buffer);
         checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         if (version >= 7) {
             checkpointshared::readLinks(buffer, linkedObjects, objects);
         }
     }
-    // A damaged position stays out of Box2D and the render layer.
-    if (!finite(at.x) || !finite(at.y)) {
-        at = Position{};
+    if (buffer.failed()) {
+        return 1;
     }
     setPlacementAll(at, 0.0f, m_placementScale.x, m_placementScale.y);
     createBody(at, 0.0f);

@@ -2,6 +2,7 @@
 #include "game/elements/obstacles/Obstacle.h"
 
 #include "game/logic/LogicObject.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
@@ -19,15 +20,6 @@ void appendFlag(ByteBuffer& buffer, bool on) {
 
 bool readFlag(ByteBuffer& buffer) {
     return buffer.readByte() != 0;
-}
-
-bool allFinite(std::initializer_list<float> values) {
-    for (float value : values) {
-        if (!std::isfinite(value)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The receivers among the objects of the level being read (events, filters, random value sources).
@@ -109,11 +101,11 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     setFlag(ObstacleFlag::Mirrored, readFlag(buffer));
     World* w = World::instance();
     if (version == 30) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
-        const float angle = buffer.readFloat();
-        const float s = buffer.readFloat();
-        if (buffer.failed() || !allFinite({x, y, angle, s}) || !(s > 0.0f)) {
+        const float x = CheckedRead::coordinate(buffer);
+        const float y = CheckedRead::coordinate(buffer);
+        const float angle = CheckedRead::value(buffer);
+        const float s = CheckedRead::scale(buffer);
+        if (buffer.failed() || !(s > 0.0f)) {
             return 1;
         }
         setPlacementAll(Position{x, y, 0.0f}, angle, s, s);
@@ -122,9 +114,7 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     } else {
         readBodyParams(buffer);
     }
-    if (buffer.failed() ||
-        !allFinite({m_bodyParams[0], m_bodyParams[1], m_bodyParams[2], m_bodyParams[3], m_bodyParams[4]}) ||
-        m_bodyParams[3] < 0.0f || m_bodyParams[4] < 0.0f) {
+    if (buffer.failed()) {
         return 1;
     }
     setUpSprite();
@@ -135,28 +125,28 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     setFlag(ObstacleFlag::MotorAnchorDynamic, readFlag(buffer));
     setFlag(ObstacleFlag::Deadly, readFlag(buffer));
     e.autoAim = buffer.readByte();
-    e.autoAimStartDistanceSquared = buffer.readFloat();
-    e.autoAimForwardingFactor = buffer.readFloat();
+    e.autoAimStartDistanceSquared = CheckedRead::nonNegative(buffer);
+    e.autoAimForwardingFactor = CheckedRead::value(buffer);
     e.burstAmmo = buffer.readInt();
     e.ammoLeft = e.burstAmmo;
-    e.emissionDistanceSquared = buffer.readFloat();
-    e.burstReloadTicks = buffer.readInt();
-    explosivePart.timerLength = explosivePart.timer = buffer.readInt();
+    e.emissionDistanceSquared = CheckedRead::nonNegative(buffer);
+    e.burstReloadTicks = CheckedRead::interval(buffer);
+    explosivePart.timerLength = explosivePart.timer = CheckedRead::interval(buffer);
     e.highSpeedAmmo = readFlag(buffer);
-    e.emitterForce = buffer.readFloat();
+    e.emitterForce = CheckedRead::value(buffer);
     e.emittedObjectId = buffer.readInt();
-    e.emissionInterval = buffer.readInt();
+    e.emissionInterval = CheckedRead::interval(buffer);
     setFlag(ObstacleFlag::Emitter, readFlag(buffer));
     e.emitterEnabled = readFlag(buffer);
-    e.emittedExplosionForce = buffer.readFloat();
+    e.emittedExplosionForce = CheckedRead::value(buffer);
     setFlag(ObstacleFlag::Explosive, readFlag(buffer));
-    explosivePart.sensitivity = buffer.readFloat();
-    explosivePart.radius = buffer.readFloat();
-    explosivePart.force = buffer.readFloat();
-    stickyPart.strength = buffer.readFloat();
+    explosivePart.sensitivity = CheckedRead::value(buffer);
+    explosivePart.radius = CheckedRead::nonNegative(buffer);
+    explosivePart.force = CheckedRead::value(buffer);
+    stickyPart.strength = CheckedRead::value(buffer);
     setFlag(ObstacleFlag::Sticky, readFlag(buffer));
-    motor.maxTorque = buffer.readFloat();
-    motor.speed = buffer.readFloat();
+    motor.maxTorque = CheckedRead::value(buffer);
+    motor.speed = CheckedRead::value(buffer);
     if (version <= 31) {
         if (storedId == 31) {
             motor.maxTorque = 10000.0f;
@@ -165,26 +155,21 @@ int32_t Obstacle::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
             breakablePart.delay = 30.0f;
         }
     }
-    pulsePhase = buffer.readInt();
+    pulsePhase = CheckedRead::tickOffset(buffer);
     materialType = buffer.readByte();
     setFlag(ObstacleFlag::SoundEnabled, readFlag(buffer));
     setFlag(ObstacleFlag::Destroyable, readFlag(buffer));
-    m_maxHealth = m_health = buffer.readFloat();
+    m_maxHealth = m_health = CheckedRead::value(buffer);
     setFlag(ObstacleFlag::Reflective, readFlag(buffer));
-    e.energyDrain = buffer.readFloat();
-    e.energyRecharge = buffer.readFloat();
+    e.energyDrain = CheckedRead::value(buffer);
+    e.energyRecharge = CheckedRead::value(buffer);
     if (version >= 32) {
-        breakablePart.delay = buffer.readFloat();
-        breakablePart.minimumSpin = buffer.readFloat();
-        breakablePart.damage = buffer.readFloat();
+        breakablePart.delay = CheckedRead::value(buffer);
+        breakablePart.minimumSpin = CheckedRead::value(buffer);
+        breakablePart.damage = CheckedRead::value(buffer);
     }
-    // A damaged record (short, or values that are no numbers) never reaches the physics.
-    if (buffer.failed() ||
-        !allFinite({e.autoAimStartDistanceSquared, e.autoAimForwardingFactor, e.emissionDistanceSquared,
-                    e.emitterForce, e.emittedExplosionForce, explosivePart.sensitivity, explosivePart.radius,
-                    explosivePart.force, stickyPart.strength, motor.maxTorque, motor.speed, m_maxHealth,
-                    e.energyDrain, e.energyRecharge, breakablePart.delay, breakablePart.minimumSpin,
-                    breakablePart.damage})) {
+    // A damaged record (short, or values out of their range) never reaches the physics.
+    if (buffer.failed()) {
         return 1;
     }
     if (hasFlag(ObstacleFlag::Explosive)) {

@@ -2,6 +2,7 @@
 
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -341,23 +342,18 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
     float angle = m_placementAngle;
     float scale = m_currentScale.x;
     if (version == 7) {
-        at = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
-        angle = buffer.readFloat();
-        scale = buffer.readFloat();
+        const ByteBuffer::Point point = CheckedRead::point(buffer);
+        at = Position{point.x, point.y, 0.0f};
+        angle = CheckedRead::value(buffer);
+        scale = CheckedRead::scale(buffer);
     }
     const int32_t drawOrder = buffer.readInt();
-    const float opacity = buffer.readFloat();
+    const float opacity = CheckedRead::value(buffer);
     const int32_t colourId = buffer.readInt();
     const bool shown = version == 9 ? buffer.readByte() != 0 : true;
     const bool mirrored = buffer.readByte() != 0;
     if (buffer.failed()) {
         return 1;
-    }
-    // Numbers that are not numbers would reach the display and, in the editor, the physics.
-    for (float value : {at.x, at.y, angle, scale, opacity}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     m_definition = GameData::instance()->findBackground(scenery::timeOfDay(), id);
     m_zOrder = std::clamp(drawOrder, 0, 2);

@@ -4,6 +4,7 @@
 #include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "services/bytes/ByteBuffer.h"
@@ -425,8 +426,9 @@ int32_t BlackFiller::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     Position at = m_placementPosition;
     float angle = m_placementAngle;
     if (version == 6) {
-        at = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
-        angle = buffer.readFloat();
+        const ByteBuffer::Point point = CheckedRead::point(buffer);
+        at = Position{point.x, point.y, 0.0f};
+        angle = CheckedRead::value(buffer);
     }
     int32_t kind = Rectangle;
     bool inFront = true;
@@ -436,23 +438,18 @@ int32_t BlackFiller::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     if (version == 9) {
         inFront = buffer.readByte() != 0;
     }
-    const float width = buffer.readFloat();
-    const float height = buffer.readFloat();
-    const float opacity = buffer.readFloat();
+    const float width = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
+    const float height = CheckedRead::inRange(buffer, 0.0f, CheckedRead::largestCoordinate);
+    const float opacity = CheckedRead::value(buffer);
     const int32_t colour1 = buffer.readInt();
     const int32_t preset = buffer.readInt();
     const bool custom = buffer.readByte() != 0;
     const int32_t source = buffer.readInt();
     const int32_t destination = buffer.readInt();
     const int32_t colour2 = buffer.readInt();
-    const float mix = buffer.readFloat();
+    const float mix = CheckedRead::value(buffer);
     if (buffer.failed()) {
         return 1;
-    }
-    for (float value : {at.x, at.y, angle, width, height, opacity, mix}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     setPlacementAll(at, angle, m_currentScale.x, m_currentScale.x);
     m_shapeKind = kind;

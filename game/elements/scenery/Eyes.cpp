@@ -3,6 +3,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/scenery/SceneryContext.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
@@ -290,27 +291,23 @@ int32_t Eyes::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&
     Position at = m_placementPosition;
     float angle = m_placementAngle;
     if (version == 4) {
-        at = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
-        angle = buffer.readFloat();
+        const ByteBuffer::Point point = CheckedRead::point(buffer);
+        at = Position{point.x, point.y, 0.0f};
+        angle = CheckedRead::value(buffer);
     }
     const int32_t id = buffer.readByte();
-    const float spacing = buffer.readFloat();
+    const float spacing = CheckedRead::value(buffer);
     const bool mirrored = buffer.readByte() != 0;
     const int32_t drawOrder = buffer.readInt();
     const int32_t seed = buffer.readInt();
-    const float leftScale = buffer.readFloat();
-    const float rightScale = buffer.readFloat();
+    const float leftScale = CheckedRead::scale(buffer);
+    const float rightScale = CheckedRead::scale(buffer);
     const bool leftFlipped = buffer.readByte() != 0;
     const bool rightFlipped = buffer.readByte() != 0;
-    const float leftRotation = buffer.readFloat();
-    const float rightRotation = buffer.readFloat();
+    const float leftRotation = CheckedRead::value(buffer);
+    const float rightRotation = CheckedRead::value(buffer);
     if (buffer.failed()) {
         return 1;
-    }
-    for (float value : {at.x, at.y, angle, spacing, leftScale, rightScale, leftRotation, rightRotation}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     setPlacementAll(at, angle, m_currentScale.x, m_currentScale.x);
     m_definition = findDefinition(id);

@@ -4,6 +4,7 @@
 #include "engine/scene/text/LabelTTF.h"
 #include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/SceneryContext.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
@@ -366,12 +367,11 @@ int32_t LabelObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     buffer.setCursor(start);
     std::string text;
     buffer.readString(text);
-    const float fontSize = buffer.readFloat();
+    const float fontSize = CheckedRead::nonNegative(buffer);
     const int32_t colourId = buffer.readInt();
-    const float textOpacity = buffer.readFloat();
+    const float textOpacity = CheckedRead::value(buffer);
     const uint8_t option = buffer.readByte();
-    // A font size that is not a size would reach the text renderer.
-    if (buffer.failed() || !std::isfinite(fontSize) || fontSize < 0.0f || !std::isfinite(textOpacity)) {
+    if (buffer.failed()) {
         return 1;
     }
     m_fontSize = fontSize;

@@ -4,6 +4,7 @@
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/scenery/SceneryContext.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "services/bytes/ByteBuffer.h"
@@ -306,25 +307,21 @@ int32_t Toner::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable
     }
     Position at = m_placementPosition;
     if (version == 1) {
-        at = Position{buffer.readFloat(), buffer.readFloat(), 0.0f};
+        const ByteBuffer::Point point = CheckedRead::point(buffer);
+        at = Position{point.x, point.y, 0.0f};
     }
-    const float opacity = buffer.readFloat();
+    const float opacity = CheckedRead::value(buffer);
     const int32_t colourA = buffer.readInt();
     const int32_t mode = buffer.readInt();
     const bool custom = buffer.readByte() != 0;
     const int32_t source = buffer.readInt();
     const int32_t destination = buffer.readInt();
     const int32_t colourB = buffer.readInt();
-    const float blend = buffer.readFloat();
+    const float blend = CheckedRead::value(buffer);
     const bool inFront = buffer.readByte() != 0;
     const bool layerVisible = buffer.readByte() != 0;
     if (buffer.failed()) {
         return 1;
-    }
-    for (float value : {at.x, at.y, opacity, blend}) {
-        if (!std::isfinite(value)) {
-            return 1;
-        }
     }
     setPlacementAll(at, 0.0f, m_currentScale.x, m_currentScale.x);
     m_opacity = m_previousOpacity = opacity;

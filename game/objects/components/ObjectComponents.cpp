@@ -1,6 +1,7 @@
 #include "game/objects/components/ObjectComponents.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectHost.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -307,11 +308,11 @@ void ComponentExplosive::readRecord(int32_t version, ByteBuffer& buffer) {
     if (version != 1 && !withA && version < 31) {
         return;
     }
-    force = buffer.readFloat();
-    radius = buffer.readFloat();
-    sensitivity = buffer.readFloat();
-    timer = buffer.readInt();
-    timerLength = buffer.readInt();
+    force = CheckedRead::value(buffer);
+    radius = CheckedRead::nonNegative(buffer);
+    sensitivity = CheckedRead::value(buffer);
+    timer = CheckedRead::interval(buffer);
+    timerLength = CheckedRead::interval(buffer);
     if (withA || version >= 31) {
         extraA = buffer.readInt();
     }
@@ -451,7 +452,7 @@ void ComponentSticky::writeRecord(ByteBuffer& buffer) const {
 
 void ComponentSticky::readRecord(int32_t version, ByteBuffer& buffer) {
     if (version >= 1 && version <= 3) {
-        strength = buffer.readFloat();
+        strength = CheckedRead::value(buffer);
     }
 }
 
@@ -527,10 +528,10 @@ void ComponentBreakable::writeRecord(ByteBuffer& buffer) const {
 }
 
 void ComponentBreakable::readRecord(int32_t version, ByteBuffer& buffer) {
-    delay = buffer.readFloat();
-    minimumSpin = buffer.readFloat();
+    delay = CheckedRead::value(buffer);
+    minimumSpin = CheckedRead::value(buffer);
     if (version >= 2) {
-        minimumSpeed = buffer.readFloat();
+        minimumSpeed = CheckedRead::value(buffer);
     }
     delayed = version >= 3 ? buffer.readByte() != 0 : delay > 0.0f;
 }

@@ -1,6 +1,7 @@
 #include "game/objects/core/GameObject.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectHost.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -552,15 +553,12 @@ void GameObject::writeCommon(ByteBuffer& buffer) const {
 int32_t GameObject::readCommon(int32_t version, ByteBuffer& buffer) {
     if (version == 4 || version == 5) {
         m_flags = buffer.readUInt();
-        m_placementPosition.x = buffer.readFloat();
-        m_placementPosition.y = buffer.readFloat();
-        m_currentScale.x = buffer.readFloat();
-        m_placementAngle = buffer.readFloat();
-        // A number that is not one would reach the physics, which stops the program on it.
-        for (float value : {m_placementPosition.x, m_placementPosition.y, m_currentScale.x, m_placementAngle}) {
-            if (!std::isfinite(value)) {
-                return 1;
-            }
+        m_placementPosition.x = CheckedRead::coordinate(buffer);
+        m_placementPosition.y = CheckedRead::coordinate(buffer);
+        m_currentScale.x = CheckedRead::scale(buffer);
+        m_placementAngle = CheckedRead::value(buffer);
+        if (buffer.failed()) {
+            return 1;
         }
     } else if (version != 2 && version != 3) {
         return 1;
@@ -576,8 +574,9 @@ void GameObject::writeBodyParams(ByteBuffer& buffer) const {
 }
 
 void GameObject::readBodyParams(ByteBuffer& buffer) {
+    // Density, friction, restitution, linear and angular damping: none below 0.
     for (float& value : m_bodyParams) {
-        value = buffer.readFloat();
+        value = CheckedRead::nonNegative(buffer);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/objects/joints/JointKinds.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "services/bytes/ByteBuffer.h"
@@ -25,11 +26,6 @@ void finishDefinition(b2JointDef& def, b2Body* a, b2Body* b, bool collide, const
     def.bodyB = b;
     def.collideConnected = collide;
     def.userData.pointer = reinterpret_cast<uintptr_t>(owner);
-}
-
-// A record whose numbers are not all numbers is damaged: the physics stops the program on them.
-bool allFinite(std::initializer_list<float> values) {
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
@@ -66,10 +62,10 @@ int32_t LimitedMotorJoint<B>::writeRecord(ByteBuffer& buffer, const SaveMap& sav
 
 template <typename B> void LimitedMotorJoint<B>::readLimitsAndMotorRecord(ByteBuffer& buffer) {
     m_limitEnabled = buffer.readByte() != 0;
-    m_lower = buffer.readFloat();
-    m_upper = buffer.readFloat();
-    m_maxMotor = buffer.readFloat();
-    m_motorSpeed = buffer.readFloat();
+    m_lower = CheckedRead::value(buffer);
+    m_upper = CheckedRead::value(buffer);
+    m_maxMotor = CheckedRead::value(buffer);
+    m_motorSpeed = CheckedRead::value(buffer);
     m_motorEnabled = buffer.readByte() != 0;
 }
 
@@ -157,7 +153,7 @@ int32_t JointRevolute::readRecord(int32_t version, ByteBuffer& buffer, const Obj
         GameObject* connected[2] = {nullptr, nullptr};
         readCommonRecord(version, buffer, objects, connected);
         readLimitsAndMotorRecord(buffer);
-        if (!allFinite({m_placementPosition.x, m_placementPosition.y, m_lower, m_upper, m_maxMotor, m_motorSpeed})) {
+        if (buffer.failed()) {
             return 1;
         }
         connectRead(connected);
@@ -191,9 +187,9 @@ int32_t SpringJoint::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     if (version >= 1) {
         GameObject* connected[2] = {nullptr, nullptr};
         readCommonRecord(version, buffer, objects, connected);
-        m_dampingRatio = buffer.readFloat();
-        m_frequency = buffer.readFloat();
-        if (!allFinite({m_placementPosition.x, m_placementPosition.y, m_dampingRatio, m_frequency})) {
+        m_dampingRatio = CheckedRead::nonNegative(buffer);
+        m_frequency = CheckedRead::nonNegative(buffer);
+        if (buffer.failed()) {
             return 1;
         }
         connectRead(connected);
@@ -283,12 +279,11 @@ int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const Ob
     // Version 1 has no axis and no limit or motor settings: the defaults stay.
     if (version >= 2) {
         if (version == 2) {
-            m_placementAngle = buffer.readFloat();
+            m_placementAngle = CheckedRead::value(buffer);
         }
         readLimitsAndMotorRecord(buffer);
     }
-    if (!allFinite({m_placementPosition.x, m_placementPosition.y, m_placementAngle, m_lower, m_upper, m_maxMotor,
-                    m_motorSpeed})) {
+    if (buffer.failed()) {
         return 1;
     }
     connectRead(connected);

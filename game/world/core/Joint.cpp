@@ -1,5 +1,6 @@
 #include "game/world/core/Joint.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -459,8 +460,8 @@ void Joint::readCommonRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
                              GameObject* (&connected)[2]) {
     const bool older = version < 3;
     if (older) {
-        const float x = buffer.readFloat();
-        const float y = buffer.readFloat();
+        const float x = CheckedRead::coordinate(buffer);
+        const float y = CheckedRead::coordinate(buffer);
         m_placementPosition = Position{x, y, 0.0f};
         m_placementAngle = 0.0f;
     }

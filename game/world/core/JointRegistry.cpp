@@ -1,5 +1,6 @@
 #include "game/world/core/JointRegistry.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/World.h"
 
@@ -112,6 +113,9 @@ int32_t JointRegistry::readChunk(int32_t version, ByteBuffer& buffer, const q::O
         }
         if (int32_t result = joint->readRecord(version, buffer, objects, created)) {
             return result;
+        }
+        if (buffer.failed()) {
+            return 1;
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "game/world/core/LevelFile.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -590,13 +591,13 @@ int32_t LevelFile::readSettings(const Frame& frame, ByteBuffer& buffer) {
     float bloomAmount = defaults.bloomAmount, brightness = defaults.brightness, contrast = defaults.contrast;
     float bloomExponent = defaults.bloomExponent, maxColor = defaults.maxColor;
     if (version >= 8) {
-        bloomAmount = buffer.readFloat();
-        brightness = buffer.readFloat();
-        contrast = buffer.readFloat();
-        bloomExponent = buffer.readFloat();
+        bloomAmount = q::CheckedRead::value(buffer);
+        brightness = q::CheckedRead::value(buffer);
+        contrast = q::CheckedRead::value(buffer);
+        bloomExponent = q::CheckedRead::value(buffer);
     }
     if (version >= 9) {
-        maxColor = buffer.readFloat();
+        maxColor = q::CheckedRead::value(buffer);
     }
     // A name of 0x40000 bytes or more is refused by the string read, which leaves the level's
     // present name in place.
@@ -668,7 +669,13 @@ int32_t LevelFile::readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q
             if (static_cast<size_t>(current) >= objects.size()) {
                 return 1;
             }
-            world.m_currentGravityChanger = objects[static_cast<size_t>(current)];
+            // Only a gravity changer can be the current one. An index naming another object (in a
+            // template, perhaps one of the kinds the merge leaves out and frees) names no changer
+            // and is skipped.
+            GameObject* named = objects[static_cast<size_t>(current)];
+            if (named && named->typeId() == q::ObjectType::GravityChanger) {
+                world.m_currentGravityChanger = named;
+            }
         }
     }
     return 0;

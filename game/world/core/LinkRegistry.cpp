@@ -1,5 +1,6 @@
 #include "game/world/core/LinkRegistry.h"
 
+#include "game/objects/core/CheckedRead.h"
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
 
@@ -154,11 +155,11 @@ int32_t LinkRegistry::readChunk(ByteBuffer& buffer, const q::ObjectTable& object
         Link record;
         record.follower = resolved[0];
         record.leader = resolved[1];
-        record.offsetX = buffer.readFloat();
-        record.offsetY = buffer.readFloat();
-        record.depthDelta = buffer.readFloat();
-        record.angleDelta = buffer.readFloat();
-        record.leaderAngle = buffer.readFloat();
+        record.offsetX = q::CheckedRead::coordinate(buffer);
+        record.offsetY = q::CheckedRead::coordinate(buffer);
+        record.depthDelta = q::CheckedRead::value(buffer);
+        record.angleDelta = q::CheckedRead::value(buffer);
+        record.leaderAngle = q::CheckedRead::value(buffer);
         for (int side = 0; side < 2; ++side) {
             GameObject* other = resolved[1 - side];
             if (absentPlayer[side] && other && !isPlayerAvatar(other) && world) {

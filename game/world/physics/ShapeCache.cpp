@@ -33,6 +33,19 @@ int intOf(const Dictionary* dictionary, const char* key) {
     return text ? text->toInt() : 0;
 }
 
+// A fixture's density, friction or restitution: one that is no number or below 0 would reach Box2D,
+// so the fixture keeps Box2D's default and the file is named in the log.
+float materialOf(const Dictionary* fixture, const char* name, float fallback, const std::string& file,
+                 const std::string& body) {
+    const float value = floatOf(fixture, name);
+    if (std::isfinite(value) && value >= 0.0f) {
+        return value;
+    }
+    engine::engineLog("ShapeCache: %s gives \"%s\" a %s of %g; %g is used", file.c_str(), body.c_str(), name,
+                      static_cast<double>(value), static_cast<double>(fallback));
+    return fallback;
+}
+
 engine::Point pointOf(const Dictionary* dictionary, const char* key) {
     const String* text = textOf(dictionary, key);
     return engine::pointFromString(text ? text->text() : nullptr);
@@ -146,9 +159,9 @@ bool ShapeCache::loadBodies(const std::string& file, const std::string& prefix) 
                     base.filter.categoryBits = static_cast<uint16>(intOf(f, "filter_categoryBits"));
                     base.filter.maskBits = static_cast<uint16>(intOf(f, "filter_maskBits"));
                     base.filter.groupIndex = static_cast<int16>(intOf(f, "filter_groupIndex"));
-                    base.friction = floatOf(f, "friction");
-                    base.density = floatOf(f, "density");
-                    base.restitution = floatOf(f, "restitution");
+                    base.friction = materialOf(f, "friction", base.friction, file, key);
+                    base.density = materialOf(f, "density", base.density, file, key);
+                    base.restitution = materialOf(f, "restitution", base.restitution, file, key);
                     base.isSensor = intOf(f, "isSensor") != 0;
                     const int32_t id = intOf(f, "id");
                     const String* type = textOf(f, "fixture_type");

@@ -64,7 +64,8 @@ bool readInputRecording(std::span<const unsigned char> bytes, InputRecording& ou
     read.stream.reserve(values);
     for (size_t i = 0; i < values; ++i) {
         const float value = in.f32();
-        if (!std::isfinite(value) || value > 1.0f) {
+        // Each recorded value is a group's sum of inputs, from 0 to 1.
+        if (!std::isfinite(value) || value < 0.0f || value > 1.0f) {
             return false;
         }
         read.stream.push_back(value);

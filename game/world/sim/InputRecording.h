@@ -16,7 +16,7 @@
 //   u8 players            1 to 4
 //   u32 seed
 //   u32 value count       a multiple of 5, at most 1,440,000; then as many f32 values, each
-//                         finite and at most 1 (a group value is capped at 1)
+//                         from 0 to 1 (a group value is capped at 1)
 //   u32 respawn count     then as many i32 ticks, 0 or more, strictly ascending
 //   u32 event tick count  then per tick: i32 tick (0 or more, strictly ascending), u32 kind count
 //                         (1 or more), as many i32 kinds

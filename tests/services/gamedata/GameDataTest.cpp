@@ -116,6 +116,40 @@ TEST(GameDataTest, MoreOrFewerColoursAndMissingPlayerValues) {
     EXPECT_EQ(data.multiplayerColors[1].r, 0); // a slot without a colour is black
 }
 
+// A player constant the physics cannot take (a damping below 0, a value that is no number) is
+// refused at the load: it is 0, and the log names the file and the constant.
+TEST(GameDataTest, PlayerConstantsThePhysicsCannotTakeAreRefused) {
+    struct Case {
+        const char* attributes;
+        const char* name;
+    } cases[] = {
+        {"linearDamping=\"-0.5\" angularDamping=\"1\" gravity=\"9\" upForce=\"30\"", "linearDamping"},
+        {"linearDamping=\"0.5\" angularDamping=\"-1e30\" gravity=\"9\" upForce=\"30\"", "angularDamping"},
+        {"linearDamping=\"0.5\" angularDamping=\"1\" gravity=\"nan\" upForce=\"30\"", "gravity"},
+        {"linearDamping=\"0.5\" angularDamping=\"1\" gravity=\"9\" upForce=\"inf\"", "upForce"},
+    };
+    for (const Case& c : cases) {
+        GameDataFolder folder;
+        folder.write("gameplay.xml", std::string("<gameplay><player ") + c.attributes + "/></gameplay>");
+        ASSERT_TRUE(folder.load()) << c.name;
+        GameData& data = *GameData::instance();
+        const std::pair<const char*, float> values[] = {{"linearDamping", data.playerLinearDamping},
+                                                        {"angularDamping", data.playerAngularDamping},
+                                                        {"gravity", data.playerGravity},
+                                                        {"upForce", data.playerUpForce}};
+        for (const auto& [name, value] : values) {
+            if (std::string(name) == c.name)
+                EXPECT_EQ(value, 0.0f) << c.name;
+            else
+                EXPECT_GT(value, 0.0f) << c.name << " leaves " << name;
+        }
+        size_t lines = 0;
+        for (const std::string& line : folder.log)
+            lines += line.find("gameplay.xml") != std::string::npos && line.find(c.name) != std::string::npos;
+        EXPECT_EQ(lines, 1u) << c.name;
+    }
+}
+
 // A required file that is missing or damaged stops the load with one error naming it; an
 // optional one does not.
 TEST(GameDataTest, MissingAndDamagedFiles) {

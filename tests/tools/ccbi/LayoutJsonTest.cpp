@@ -1,3 +1,4 @@
+#include "tests/support/NestedText.h"
 #include "tools/ccbi/LayoutJson.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,10 @@ TEST(LayoutJson, MistakesSayWhere) {
          "root.properties[0].value[0]: \"NaN 0x00000001\" is not a float"},
         {R"({"root": {"class": "CCNode", "properties": [{"name": "p", "type": "text", "value": ["a\u0000b"]}]}})",
          "root.properties[0].value[0]: a text with a NUL character"},
+        // A second document after the first is not left unread.
+        {R"({"root": {"class": "CCNode"}} {"root": {"class": "CCSprite"}})", "not JSON: line 1, column 31: "},
+        // Nesting past the JSON reader's depth limit is a mistake in the file, not the end of the program.
+        {nestedText("[", "]", 100000), "not JSON"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -171,3 +171,32 @@ TEST_F(LayoutTimelineTest, SpriteFrameKeyframeFindsAFrameOfASheetInAFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// A menu takes only menu items: a sprite placed in one is refused and freed with the read's pool.
+// Its tracks go with it, so that no timeline animates a node nothing holds (here the owner's member
+// keeps it alive to look at).
+TEST_F(LayoutTimelineTest, AChildItsParentRefusesTakesItsTracksAlong) {
+    LayoutNodeRecord stray = node("CCSprite", {property(kLayoutPosition, "position", value({0, 0}, {0}))});
+    stray.memberType = 2;
+    stray.memberName = "stray";
+    stray.timelines.push_back({0,
+                               {track("position", kLayoutPosition,
+                                      {keyframe(0.0f, value({10, 0})), keyframe(0.5f, value({90, 0}))})}});
+    LayoutDocument d = documentWith(node("CCNode", {}, {node("CCMenu", {}, {stray})}));
+    d.timelines.push_back(timeline(0, "first", 1.0f));
+    root = read(d, Size(1000, 500));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(child(root, 0)->getChildCount(), 0u);
+    Node* refused = owner->members.at("stray");
+    refused->retain();
+    show(root);
+    managerOf(root)->runTimeline(0, 0.0f);
+    advance(0.6f);
+    EXPECT_EQ(refused->getPosition().x, 0.0f);
+    EXPECT_EQ(refused->numberOfRunningActions(), 0u);
+    refused->release();
+}
+
+} // namespace

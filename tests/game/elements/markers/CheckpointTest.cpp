@@ -360,12 +360,6 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
          {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x 8*/ 0, 0, 0, 0x41,
           /*spawn y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0, /*free*/ 1},
          8.0f, 8.0f, 1.0f, 0.0f, true, 0.0f},
-        {"version 5: a spawn point that is not a number becomes 0",
-         0,
-         5,
-         {/*role*/ 1, /*spawn x NaN*/ 0, 0, 0xC0, 0x7F, /*spawn y 1*/ 0, 0, 0x80, 0x3F,
-          /*angle inf*/ 0, 0, 0x80, 0x7F, /*free*/ 0},
-         3.0f, 0.0f, 0.0f, 0.0f, false, 0.0f},
         {"version 5 with starts placed at their spawn points",
          1,
          5,
@@ -375,6 +369,31 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
           /*start 2*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0},
          3.0f, 2.0f, 1.0f, 0.0f, false, 1.0f},
     };
+    // A spawn point that is no number, or lies far beyond any level, is damage in every version.
+    const struct {
+        const char* name;
+        int32_t version;
+        std::vector<uint8_t> bytes;
+    } damaged[] = {
+        {"version 3: spawn x NaN",
+         3,
+         {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x NaN*/ 0, 0, 0xC0, 0x7F,
+          /*spawn y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0}},
+        {"version 4: spawn y -1.7e38",
+         4,
+         {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x 8*/ 0, 0, 0, 0x41,
+          /*spawn y -1.7e38*/ 0x9E, 0xC9, 0xFF, 0xFE, /*angle 0*/ 0, 0, 0, 0, /*free*/ 1}},
+        {"version 5: spawn x NaN, angle infinite",
+         5,
+         {/*role*/ 1, /*spawn x NaN*/ 0, 0, 0xC0, 0x7F, /*spawn y 1*/ 0, 0, 0x80, 0x3F,
+          /*angle inf*/ 0, 0, 0x80, 0x7F, /*free*/ 0}},
+    };
+    for (const auto& c : damaged) {
+        makeWorld(0);
+        q::Checkpoint cp;
+        ByteBuffer bytes(c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(cp.readRecord(c.version, bytes, {}, {}), 1) << c.name;
+    }
     for (const Case& c : cases) {
         makeWorld(c.mode);
         q::Checkpoint cp;

@@ -249,4 +249,61 @@ TEST(ShapeCacheRefusedPolygons, ArePassedOverWithALogLineInTheListAndWhenScaled)
     cache.clear();
 }
 
+// Materials Box2D would stop the program on (or turn into bodies of no number): the value keeps
+// Box2D's default (density 0, friction 0.2, restitution 0), and the log names the file and the body.
+TEST(ShapeCacheRefusedMaterials, KeepTheDefaultWithALogLineNamingTheFile) {
+    struct Case {
+        const char* name;
+        const char* density;
+        const char* friction;
+        const char* restitution;
+        float expected[3];
+        size_t refused;
+    } cases[] = {
+        {"negative-density", "-1", "0.5", "0.25", {0.0f, 0.5f, 0.25f}, 1},
+        {"nan-density", "nan", "0.5", "0.25", {0.0f, 0.5f, 0.25f}, 1},
+        {"infinite-friction", "2", "inf", "0.25", {2.0f, 0.2f, 0.25f}, 1},
+        {"negative-restitution", "2", "0.5", "-0.5", {2.0f, 0.5f, 0.0f}, 1},
+        {"all-refused", "-inf", "-1", "nan", {0.0f, 0.2f, 0.0f}, 3},
+        {"usable", "2", "0.5", "0.25", {2.0f, 0.5f, 0.25f}, 0},
+    };
+    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>";
+    for (const Case& c : cases) {
+        list += std::string("<key>") + c.name + "</key><dict><key>fixtures</key><array><dict>" +
+                "<key>density</key><real>" + c.density + "</real><key>friction</key><real>" + c.friction +
+                "</real><key>restitution</key><real>" + c.restitution + "</real>" +
+                "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict><key>radius</key>"
+                "<real>16</real><key>position</key><string>{0,0}</string></dict></dict></array></dict>";
+    }
+    list += "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>32</real></dict></dict></plist>";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("shape-cache-materials-" + std::to_string(::getpid()) + ".plist");
+    std::ofstream(path) << list;
+    std::vector<std::string> lines;
+    engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
+    ShapeCache& cache = ShapeCache::instance();
+    cache.clear();
+    ASSERT_TRUE(cache.loadBodies(path.string(), ""));
+    std::filesystem::remove(path);
+    engine::setEngineLogSink(nullptr);
+    for (const Case& c : cases) {
+        for (const std::string& key : {std::string(c.name), std::string(c.name) + "-flipX"}) {
+            const BodyDefinition* body = cache.find(key);
+            ASSERT_NE(body, nullptr) << key;
+            ASSERT_EQ(body->fixtures.size(), 1u) << key;
+            const b2FixtureDef& fixture = body->fixtures[0].fixture;
+            EXPECT_FLOAT_EQ(fixture.density, c.expected[0]) << key;
+            EXPECT_FLOAT_EQ(fixture.friction, c.expected[1]) << key;
+            EXPECT_FLOAT_EQ(fixture.restitution, c.expected[2]) << key;
+        }
+        // A line per refused value, for the body and for its mirrored twin, naming the file.
+        size_t named = 0;
+        for (const std::string& line : lines)
+            named += line.find(path.string()) != std::string::npos &&
+                     line.find(std::string("\"") + c.name + "\"") != std::string::npos;
+        EXPECT_EQ(named, 2 * c.refused) << c.name;
+    }
+    cache.clear();
+}
+
 } // namespace

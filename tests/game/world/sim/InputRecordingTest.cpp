@@ -75,6 +75,7 @@ TEST(InputRecordingTest, RefusesDamagedFilesAndLeavesTheResultUntouched) {
         {"not a number", [](Bytes& b) { putF32(b, 15, std::numeric_limits<float>::quiet_NaN()); }},
         {"infinite", [](Bytes& b) { putF32(b, 19, -std::numeric_limits<float>::infinity()); }},
         {"above one", [](Bytes& b) { putF32(b, 23, 1.5f); }},
+        {"below zero", [](Bytes& b) { putF32(b, 27, -3.0e38f); }},
         {"negative respawn tick", [](Bytes& b) { putU32(b, 59, 0xFFFFFFFFu); }},
         {"respawn ticks out of order", [](Bytes& b) { putU32(b, 63, 0); }},
         {"event tick out of order", [](Bytes& b) { putU32(b, 71, 40); }},

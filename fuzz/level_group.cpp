@@ -1,0 +1,83 @@
+// The group and template readers on arbitrary bytes, as the editor meets them: a sample level is
+// loaded first (the sample data's level 1, with the definitions loaded as the game loads them), then
+// the bytes are merged into it as a group file (at an offset, into a new group), as a background
+// template and as a foreground template. Whatever the bytes, each read stays inside them and ends;
+// the merged level can be saved, started (reset) and run for a second of play with input drawn from
+// the bytes, and the world can be cleared and destroyed.
+#include "FuzzGameData.h"
+
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> g_level;
+
+enum class Merge { Group, Background, Foreground };
+
+void mergeInto(Merge merge, const uint8_t* data, size_t size) {
+    NullWorldRenderer renderer;
+    platform::FakeClock clock;
+    World world(nullptr, &renderer, nullptr);
+    world.setStepClock(&clock);
+    ByteBuffer level(g_level.data(), g_level.size());
+    if (g_level.empty() || world.m_level->load(level, false) != 0) {
+        world.clearObjects(false);
+        return;
+    }
+    // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
+    std::unique_ptr<uint8_t[]> content(new uint8_t[size ? size : 1]);
+    std::copy(data, data + size, content.get());
+    ByteBuffer bytes(content.get(), size);
+    int32_t result = 1;
+    if (merge == Merge::Group) {
+        result = LevelFile::loadGroup(q::Position{12.0f, 1.5f, 0.0f}, bytes, world.m_groups->createGroup());
+    } else if (merge == Merge::Background) {
+        result = LevelFile::loadBackgroundTemplate(bytes);
+    } else {
+        result = LevelFile::loadForegroundTemplate(bytes);
+    }
+    if (result == 0 && world.m_physicsWorld) {
+        ByteBuffer saved;
+        LevelFile::save(world.m_levelObjects, saved, true);
+    }
+    world.reset(ResetNewAttempt);
+    world.setState(3);
+    RandomGenerator input(seedOf(data, size));
+    for (int32_t tick = 0; tick < 60; ++tick) {
+        drawInputs(input, world.inputRecorder(), static_cast<int32_t>(world.m_activePlayers.size()));
+        world.update(1.0f / 60.0f);
+    }
+    world.clearObjects(false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    loadSampleDefinitions();
+#ifdef QUILLOW_SAMPLE_DATA
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level1.dat", std::ios::binary);
+    g_level.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#endif
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    for (Merge merge : {Merge::Group, Merge::Background, Merge::Foreground})
+        mergeInto(merge, data, size);
+    return 0;
+}
