@@ -10,6 +10,8 @@
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
 #include "platform/Clock.h"
 #include "play/screens/GameHudLayer.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +115,9 @@ int32_t jumpKey() {
 
 class LevelPlayGlTest : public ::testing::Test {
 protected:
+    // The program runs full screen on a screen of this size.
+    explicit LevelPlayGlTest(int width = 1920, int height = 1080) : server(PrivateXServer::start(width, height)) {}
+
     void SetUp() override {
         ASSERT_TRUE(server.isRunning()) << server.error();
         buildFolder = fs::current_path();
@@ -179,7 +185,7 @@ protected:
                 [] {}};
     }
 
-    PrivateXServer& server = PrivateXServer::start(1920, 1080);
+    PrivateXServer& server;
     fs::path buildFolder;
     fs::path folder;
     FrameStepClock clock;
@@ -332,6 +338,90 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
     // sample data does not have, so the main menu follows.
     EXPECT_EQ(after, "MainMenuScene");
+}
+
+// The same program on a 1280 x 720 screen, the size a new player's window often has.
+class LevelPlayAt720GlTest : public LevelPlayGlTest {
+protected:
+    LevelPlayAt720GlTest() : LevelPlayGlTest(1280, 720) {}
+};
+
+const uint8_t* pixelAt(const golden::Image& image, int x, int y) {
+    return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+}
+
+int difference(const uint8_t* a, const uint8_t* b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// How many pixels across the row through (x, y) are the avatar's: the run around the point whose
+// pixels all differ from the background read 60 pixels to either side.
+int runAcross(const golden::Image& image, int x, int y) {
+    if (x < 60 || x >= image.width - 60 || y < 0 || y >= image.height)
+        return 0;
+    const uint8_t* left = pixelAt(image, x - 60, y);
+    const uint8_t* right = pixelAt(image, x + 60, y);
+    auto avatar = [&](int at) {
+        const uint8_t* p = pixelAt(image, at, y);
+        return difference(p, left) > 40 && difference(p, right) > 40;
+    };
+    if (!avatar(x))
+        return 0;
+    int from = x;
+    int to = x;
+    while (from > x - 59 && avatar(from - 1))
+        --from;
+    while (to < x + 59 && avatar(to + 1))
+        ++to;
+    return to - from + 1;
+}
+
+// After the level's intro pan, at the ready state: the avatar is drawn large enough to read, the
+// ground band runs along the foot of the screen under the sky of the level's time of day (dawn),
+// which fills the view above it.
+TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
+    golden::Image picture;
+    engine::Point centre;
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"the level is in its ready state", [] { return runningWorld() && runningWorld()->m_state == 2; },
+                    [] {}},
+                   wait("settled", 0.5f),
+                   {"picture", [] { return true; },
+                    [&] {
+                        picture = screenshot("level-1-720");
+                        const auto& avatars = runningWorld()->m_activePlayers.front()->avatars;
+                        engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
+                        if (!body)
+                            return;
+                        const engine::Size size = body->getContentSize();
+                        const engine::Point gl = body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+                        const engine::Size window = engine::Director::instance()->getWindowSize();
+                        centre = engine::Point(gl.x * 1280.0f / window.width, 720.0f - gl.y * 720.0f / window.height);
+                    }}}),
+              0);
+    ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+
+    const int x = static_cast<int>(centre.x);
+    const int y = static_cast<int>(centre.y);
+    int across = 0;
+    for (int row = y - 4; row <= y + 4; ++row)
+        across = std::max(across, runAcross(picture, x, row));
+    EXPECT_GE(across, 30) << "the avatar at " << x << ", " << y;
+
+    // Read at known places: the sky in the upper part of the view, the ground band's earth along
+    // the bottom rows, each across the width of the screen.
+    for (int column : {160, 640, 1120}) {
+        SCOPED_TRACE(column);
+        const uint8_t* sky = pixelAt(picture, column, 150);
+        EXPECT_GT(sky[0] + sky[1] + sky[2], 200) << "black where the sky should be";
+        EXPECT_GT(sky[2], sky[1]) << "the dawn sky is blue above";
+        const uint8_t* earth = pixelAt(picture, column, 712);
+        EXPECT_GT(earth[0], earth[1]);
+        EXPECT_GT(earth[1], earth[2]);
+        EXPECT_GT(earth[0], 60) << "the earth of the ground band";
+    }
 }
 
 } // namespace
