@@ -9,7 +9,7 @@ scale the game draws it at and its size in pixels for content scale 2. Every she
 twice: into "hd2x/" at that size, for content scale 2, and into the folder's top at half the size
 (each pixel the mean of four), which content scale 1 finds through its empty "hd/" folder. Frames
 are premultiplied (the sheets blend as (ONE, ONE_MINUS_SRC_ALPHA) unless the definitions say
-otherwise) and laid out in rows no wider than 2048 pixels.
+otherwise) and laid out in rows no wider than 2048 pixels, each with its edge repeated around it.
 
 The start-up sheets:
   obstacles/obstacles.plist        the obstacle and edge frames named in obstacles.xml
@@ -40,6 +40,10 @@ from sheet import png_bytes, write_sheet
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGE_WIDTH = 2048  # the widest page a sheet gets, in pixels at content scale 2
+# Around every frame its edge pixels are repeated this far (at content scale 2; half as far at
+# scale 1), so that filtering at a frame's edge never reads its neighbour or the clear page: pieces
+# laid end to end (the ground) meet without a seam.
+PAD = 2
 
 
 def load_shapes():
@@ -735,28 +739,32 @@ def halve(rows):
 
 
 def pack(sizes):
-    """Places the frames of (width, height) in rows no wider than the page: their (x, y) and the
-    page's size."""
+    """Places the frames of (width, height) with their padding in rows no wider than the page:
+    their (x, y) and the page's size."""
     places = []
     x = y = row_height = page_width = 0
     for w, h in sizes:
+        w, h = w + 2 * PAD, h + 2 * PAD
         if x > 0 and x + w > PAGE_WIDTH:
             y += row_height
             x = row_height = 0
-        places.append((x, y))
+        places.append((x + PAD, y + PAD))
         x += w
         row_height = max(row_height, h)
         page_width = max(page_width, x)
     return places, page_width, y + row_height
 
 
-def write_page(folder, name, frames, places, page_w, page_h):
-    """frames are (frame name, rows); writes the sheet's image and frame list."""
+def write_page(folder, name, frames, places, page_w, page_h, pad):
+    """frames are (frame name, rows); writes the sheet's image and frame list, each frame's edge
+    repeated pad pixels around it."""
     page = [[(0, 0, 0, 0)] * page_w for _ in range(page_h)]
     placed = []
     for (frame, rows), (x0, y0) in zip(frames, places):
-        for dy, row in enumerate(rows):
-            page[y0 + dy][x0:x0 + len(row)] = row
+        h = len(rows)
+        for dy in range(-pad, h + pad):
+            row = rows[min(max(dy, 0), h - 1)]
+            page[y0 + dy][x0 - pad:x0 + len(row) + pad] = [row[0]] * pad + row + [row[-1]] * pad
         placed.append((frame, x0, y0, len(rows[0]), len(rows)))
     data = bytearray()
     for row in page:
@@ -818,9 +826,9 @@ def main():
         places, page_w, page_h = pack([(len(rows[0]), len(rows)) for _, rows in frames])
         folder = pathlib.Path(sheet).parent
         name = pathlib.Path(sheet).name
-        write_page(root / "hd2x" / folder, name, frames, places, page_w, page_h)
+        write_page(root / "hd2x" / folder, name, frames, places, page_w, page_h, PAD)
         write_page(root / folder, name, [(frame, halve(rows)) for frame, rows in frames],
-                   [(x // 2, y // 2) for x, y in places], page_w // 2, page_h // 2)
+                   [(x // 2, y // 2) for x, y in places], page_w // 2, page_h // 2, PAD // 2)
     for name, (w, h, paint) in frame_images().items():
         rows = draw(paint, w * 2, h * 2)
         write_image(root / "hd2x" / "obstacles" / name, rows)

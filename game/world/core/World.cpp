@@ -981,12 +981,14 @@ void World::rebuildLayers() {
     if (m_renderLayer) {
         int32_t z = 0;
         for (const auto& [id, layer] : m_layers) {
-            if (id != 0 && std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) != m_renderedLayers.end()) {
+            if (id != 0 &&
+                std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) != m_renderedLayers.end()) {
                 z = std::max(z, layer.index + 1);
             }
         }
         for (auto& [id, layer] : m_layers) {
-            if (id == 0 || std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) != m_renderedLayers.end()) {
+            if (id == 0 ||
+                std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) != m_renderedLayers.end()) {
                 continue;
             }
             layer.index = z++;

@@ -32,8 +32,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -116,7 +116,8 @@ int32_t jumpKey() {
 class LevelPlayGlTest : public ::testing::Test {
 protected:
     // The program runs full screen on a screen of this size.
-    explicit LevelPlayGlTest(int width = 1920, int height = 1080) : server(PrivateXServer::start(width, height)) {}
+    explicit LevelPlayGlTest(int width = 1920, int height = 1080)
+        : server(PrivateXServer::start(width, height)) {}
 
     void SetUp() override {
         ASSERT_TRUE(server.isRunning()) << server.error();
@@ -192,7 +193,8 @@ protected:
     Driver* driver = nullptr;
 };
 
-// How much of a picture's lower right corner (where the hints go) is not black.
+// How much of a picture's lower right corner (where the hints go) is near white and unsaturated,
+// as the hint's key caps are and the sky, ground and scenery behind them are not.
 double litShareOfCorner(const golden::Image& image) {
     if (image.width < 400 || image.height < 300)
         return 0.0;
@@ -201,7 +203,9 @@ double litShareOfCorner(const golden::Image& image) {
     for (int y = image.height - 300; y < image.height; ++y) {
         for (int x = image.width - 400; x < image.width; ++x) {
             const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
-            lit += (p[0] + p[1] + p[2] > 60) ? 1 : 0;
+            const int low = std::min({p[0], p[1], p[2]});
+            const int high = std::max({p[0], p[1], p[2]});
+            lit += (low > 180 && high - low < 40) ? 1 : 0;
             ++all;
         }
     }
@@ -383,8 +387,8 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
     golden::Image picture;
     engine::Point centre;
     EXPECT_EQ(run({"--level", "1"},
-                  {{"the level is in its ready state", [] { return runningWorld() && runningWorld()->m_state == 2; },
-                    [] {}},
+                  {{"the level is in its ready state",
+                    [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
                    wait("settled", 0.5f),
                    {"picture", [] { return true; },
                     [&] {
@@ -394,9 +398,11 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
                         if (!body)
                             return;
                         const engine::Size size = body->getContentSize();
-                        const engine::Point gl = body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+                        const engine::Point gl =
+                            body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
                         const engine::Size window = engine::Director::instance()->getWindowSize();
-                        centre = engine::Point(gl.x * 1280.0f / window.width, 720.0f - gl.y * 720.0f / window.height);
+                        centre = engine::Point(gl.x * 1280.0f / window.width,
+                                               720.0f - gl.y * 720.0f / window.height);
                     }}}),
               0);
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
