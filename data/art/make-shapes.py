@@ -110,7 +110,8 @@ COMMON = {
     "edge-rock": body(box(256, 56), anchor=(0.5, 1.0)),
     "error-object": body(box(64, 64)),
     "delete-off": body(box(48, 48, sensor=1)),
-    "eye": body(circle(8, sensor=1)),
+    # The eyes: large enough to read on the avatar, whose body sprite carries them at a quarter.
+    "eye": body(circle(16, sensor=1)),
     # The exit pipe: its two walls from the tip back along the pipe's axis (+x is where it points);
     # the sprite hangs on the anchor 16 points behind its right end.
     "tube-tip": body(offset_box(-144, 38, 16, 56), offset_box(-144, -56, 16, -38), anchor=(0.9, 0.5)),
@@ -166,7 +167,8 @@ TIME_OF_DAY = {
     "tree": body(box(48, 192), anchor=(0.5, 0.0)),
     "cloud": body(box(160, 64)),
     "hills-far": body(box(256, 96), anchor=(0.5, 0.0)),
-    "ground": body(box(256, 128), anchor=(0.0, 0.0)),
+    # The ground piece is the layer's whole backdrop: earth and grass at its foot, the sky above.
+    "ground": body(box(256, 800), anchor=(0.0, 0.0)),
 }
 
 

@@ -4,338 +4,654 @@ sample data set (zlib and plistlib only, so the output is the same bytes on ever
 
     make-world-sheets.py <Resources folder> [stamp file]
 
-Every sheet is a page of 32 x 32 frames in a row, each frame a rounded block of the sheet's own
-colour with a lighter frame-specific band, premultiplied (the sheets blend as (ONE,
-ONE_MINUS_SRC_ALPHA) unless the definitions say otherwise). The start-up sheets:
+frames.tsv beside this script lists every frame: its sheet, the body whose size it covers, the
+scale the game draws it at and its size in pixels for content scale 2. Every sheet is written
+twice: into "hd2x/" at that size, for content scale 2, and into the folder's top at half the size
+(each pixel the mean of four), which content scale 1 finds through its empty "hd/" folder. Frames
+are premultiplied (the sheets blend as (ONE, ONE_MINUS_SRC_ALPHA) unless the definitions say
+otherwise) and laid out in rows no wider than 2048 pixels, each with its edge repeated around it.
+
+The start-up sheets:
   obstacles/obstacles.plist        the obstacle and edge frames named in obstacles.xml
   obstacles/lazer-beam.plist       the laser beam: one frame over a texture of its own, a band
                                    bright in the middle and clear at both sides (the beam repeats it
                                    along its length and stretches it across its width)
   items.plist                      the item sheet ("GfxDef" of Items.json)
   avatars/pip.plist .. pip-5.plist the first avatar's five sheets
-  eyes/eyes.plist                  the eye frames of eyes.xml
+  eyes/eyes.plist                  the eye frames of eyes.xml and the avatar's eye patch
   particles/particle-sheet.plist   the particle sheet of particle_effects.xml
   UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist,
   controller-keyboard-anim.plist, controller-pc-anim.plist
 and one set per time of day in tod/<dawn|day|dusk|night>/: front (world layer 0), far (10),
 ground (20), ground-low (what a poor device draws instead of ground), mist (8) and stars (9), which
 also carry the scenery graphics of background.xml (found as "tod/<time>/tree.png", ...); and
-tod/shared/glow.plist, a sheet in a folder of its own that dawn and day both list. The exit pipe's
-tip, mask and glows are image files of their own in obstacles/, and the editor's handles of the
-level frame are frames of editor/usercontent.plist.
+tod/shared/glow.plist, a sheet in a folder of its own that dawn and day both list. The ground piece
+that every level lays out along its ground layer is that layer's whole backdrop: the sky of its
+time of day over far fields, with earth and grass at its foot. The exit pipe's tip, mask and glows
+are image files of their own in obstacles/, and the editor's handles of the level frame are frames
+of editor/usercontent.plist.
 """
+import importlib.util
 import math
 import pathlib
 import sys
 
 from sheet import png_bytes, write_sheet
 
-FRAME = 32
+HERE = pathlib.Path(__file__).resolve().parent
+PAGE_WIDTH = 2048  # the widest page a sheet gets, in pixels at content scale 2
+# Around every frame its edge pixels are repeated this far (at content scale 2; half as far at
+# scale 1), so that filtering at a frame's edge never reads its neighbour or the clear page: pieces
+# laid end to end (the ground) meet without a seam.
+PAD = 2
 
 
-def block(colour, band, alpha=255):
-    """One frame: a block with cut corners in the colour, a band across its middle, premultiplied."""
-    pixels = []
-    for y in range(FRAME):
-        for x in range(FRAME):
-            corner = min(x, FRAME - 1 - x) + min(y, FRAME - 1 - y) < 4
-            if corner:
-                pixels.append((0, 0, 0, 0))
-                continue
-            r, g, b = band if 12 <= y < 20 else colour
-            a = alpha
-            pixels.append((r * a // 255, g * a // 255, b * a // 255, a))
-    return pixels
+def load_shapes():
+    """The body lists of make-shapes.py, by list name ("collisionmodels", "common", "tools", and
+    "collisionmodels-<time>" for each time of day)."""
+    spec = importlib.util.spec_from_file_location("make_shapes", HERE / "make-shapes.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    lists = {"collisionmodels": module.OBSTACLES, "common": module.COMMON, "tools": module.TOOLS}
+    for time in ("dawn", "day", "dusk", "night"):
+        lists["collisionmodels-" + time] = module.TIME_OF_DAY
+    return lists
 
 
-def glow(colour):
-    """One frame: a round glow in the colour, brightest at the centre, premultiplied."""
-    pixels = []
-    middle = (FRAME - 1) / 2
-    for y in range(FRAME):
-        for x in range(FRAME):
-            d = ((x - middle) ** 2 + (y - middle) ** 2) ** 0.5 / (FRAME / 2)
-            a = max(0, int(255 * (1 - d) ** 2))
-            pixels.append(tuple(c * a // 255 for c in colour) + (a,))
-    return pixels
+def read_table():
+    """frames.tsv as a list of (sheet, frame, shape, scale, width, height), in file order."""
+    rows = []
+    for line in (HERE / "frames.tsv").read_text().splitlines():
+        if not line or line.startswith("#"):
+            continue
+        sheet, frame, shape, scale, width, height = line.split("\t")
+        rows.append((sheet, frame, shape, float(scale), int(width), int(height)))
+    return rows
 
 
-def glow_frame(side, colour):
-    """A round glow of side x side in the colour, brightest at the centre, premultiplied."""
-    pixels = []
-    middle = (side - 1) / 2
-    for y in range(side):
-        for x in range(side):
-            d = ((x - middle) ** 2 + (y - middle) ** 2) ** 0.5 / (side / 2)
-            a = max(0, int(255 * (1 - d) ** 2))
-            pixels.append(tuple(c * a // 255 for c in colour) + (a,))
-    return pixels
+# ---------------------------------------------------------------------------------------------
+# Colour helpers. A paint function takes (x, y) in points from the frame's lower left corner and
+# gives (r, g, b, a) straight (not premultiplied) or None for clear.
 
-
-def beam_band(colour):
-    """The beam's texture: across x a white core fading through the colour to clear, alike on every
-    row, premultiplied."""
-    pixels = []
-    middle = (FRAME - 1) / 2
-    for y in range(FRAME):
-        for x in range(FRAME):
-            d = abs(x - middle) / (FRAME / 2)
-            a = max(0, int(255 * (1 - d * d)))
-            core = max(0.0, 1 - d * 3)
-            rgb = tuple(int(c + (255 - c) * core) for c in colour)
-            pixels.append(tuple(c * a // 255 for c in rgb) + (a,))
-    return pixels
-
-
-def sheet(root, path, colour, frames, alpha=255, drawn=None, sized=None):
-    """Writes the sheet at path (relative, without ".plist") with the frames in a row; drawn maps a
-    frame name to its own pixels (else it is a block of the colour). sized maps further frames to
-    (width, height, pixels) of their own size; they follow the others in the row."""
-    folder = (root / path).parent
-    name = pathlib.Path(path).name
-    pieces = []
-    for index, frame in enumerate(frames):
-        band = tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour)
-        pieces.append((frame, FRAME, FRAME, (drawn or {}).get(frame) or block(colour, band, alpha)))
-    pieces += [(frame, w, h, pixels) for frame, (w, h, pixels) in (sized or {}).items()]
-    width = sum(w for _, w, _, _ in pieces)
-    height = max(h for _, _, h, _ in pieces)
-    rows = [[(0, 0, 0, 0)] * width for _ in range(height)]
-    placed = []
-    x0 = 0
-    for frame, w, h, pixels in pieces:
-        for y in range(h):
-            rows[y][x0:x0 + w] = pixels[y * w:(y + 1) * w]
-        placed.append((frame, x0, 0, w, h))
-        x0 += w
-    rgba = bytearray()
-    for row in rows:
-        for pixel in row:
-            rgba.extend(pixel)
-    write_sheet(folder, name, width, height, rgba, placed)
-
-
-def painted(w, h, paint):
-    """A frame of w x h whose pixels paint(x, y) gives as (r, g, b, a) or None (clear), with y
-    counted from the top; premultiplied."""
-    pixels = []
-    for y in range(h):
-        for x in range(w):
-            colour = paint(x, y)
-            if colour is None:
-                pixels.append((0, 0, 0, 0))
-                continue
-            r, g, b, a = colour
-            pixels.append((r * a // 255, g * a // 255, b * a // 255, a))
-    return pixels
+def mix(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(p + (q - p) * t)) for p, q in zip(a, b))
 
 
 def shade(colour, factor):
-    return tuple(max(0, min(255, int(c * factor))) for c in colour)
+    return tuple(max(0, min(255, int(c * factor))) for c in colour[:3])
 
 
-def inside_ellipse(x, y, cx, cy, rx, ry):
-    return ((x + 0.5 - cx) / rx) ** 2 + ((y + 0.5 - cy) / ry) ** 2 <= 1.0
+def rgba(colour, alpha=255):
+    return tuple(colour[:3]) + (alpha,)
 
 
-def scenery_frames(time, colour):
-    """The scenery graphics of background.xml for one time of day, in the sizes of their shapes:
-    bush (96 x 64), rock (64 x 48), tree (48 x 192), cloud (160 x 64), far hills (256 x 96) and the
-    ground piece (256 x 128: earth under a band of grass, laid end to end along the level)."""
-    leaf = shade(colour, 0.8)
-    dark = shade(colour, 0.55)
-    stone = {"dawn": (170, 150, 160), "day": (150, 150, 150), "dusk": (130, 100, 90),
-             "night": (70, 70, 100)}[time]
-    cloud_colour = {"dawn": (255, 220, 220), "day": (250, 250, 255), "dusk": (240, 190, 160),
-                    "night": (110, 110, 150)}[time]
+def wave(x, period, phase=0.0):
+    return math.sin(2 * math.pi * (x / period + phase))
 
-    def bush(x, y):
-        if inside_ellipse(x, y, 48, 40, 46, 24) or inside_ellipse(x, y, 34, 30, 22, 20) or \
-                inside_ellipse(x, y, 62, 26, 24, 22):
-            return leaf + (255,) if y < 36 else dark + (255,)
-        return None
 
-    def rock(x, y):
-        if inside_ellipse(x, y, 32, 30, 30, 18):
-            return (stone if x + y < 60 else shade(stone, 0.75)) + (255,)
-        return None
+def point_of(text):
+    x, y = (float(v) for v in text.strip("{}").split(","))
+    return x, y
 
-    def tree(x, y):
-        if 20 <= x < 28 and y >= 96:
-            return (110, 70, 40, 255)
-        if inside_ellipse(x, y, 24, 56, 23, 54):
-            return (leaf if x < 24 else dark) + (255,)
-        return None
 
-    def cloud(x, y):
-        if inside_ellipse(x, y, 80, 40, 76, 22) or inside_ellipse(x, y, 60, 28, 36, 24) or \
-                inside_ellipse(x, y, 100, 26, 30, 22):
-            return cloud_colour + (200,)
-        return None
+# ---------------------------------------------------------------------------------------------
+# Bodies: a frame that covers a body paints the body's own fixtures, placed around its anchor.
 
-    def hills(x, y):
-        top = 96 - 40 - 36 * math.sin(math.pi * (x + 0.5) / 256.0) - 8 * math.sin(6 * math.pi * x / 256.0)
-        return shade(colour, 0.45) + (255,) if y >= top else None
+class Body:
+    """The fixtures of a shape-list body in the frame's points: the body's origin sits where the
+    anchor point puts it, as the sprite is placed on the body."""
 
-    def ground(x, y):
-        grass = 20 + int(4 * math.sin(2 * math.pi * x / 32.0))
-        if y < grass - 6:
+    def __init__(self, definition, width, height):
+        ax, ay = point_of(definition["anchorpoint"])
+        self.origin = (ax * width, ay * height)
+        self.fixtures = []
+        # The solid fixtures give the outline; a body of sensors only (a thorn bush) is all of them.
+        solid = [f for f in definition["fixtures"] if not f.get("isSensor")] or definition["fixtures"]
+        for fixture in solid:
+            if "circle" in fixture:
+                cx, cy = point_of(fixture["circle"]["position"])
+                self.fixtures.append(("circle", (cx, cy, fixture["circle"]["radius"])))
+            for polygon in fixture.get("polygons", []):
+                self.fixtures.append(("polygon", [point_of(p) for p in polygon]))
+
+    def local(self, x, y):
+        return x - self.origin[0], y - self.origin[1]
+
+    def hit(self, x, y):
+        """The index of the first fixture holding the point, or -1."""
+        lx, ly = self.local(x, y)
+        for index, (kind, shape) in enumerate(self.fixtures):
+            if kind == "circle":
+                cx, cy, r = shape
+                if (lx - cx) ** 2 + (ly - cy) ** 2 <= r * r:
+                    return index
+            else:
+                inside = True
+                count = len(shape)
+                sign = 0
+                for i in range(count):
+                    x0, y0 = shape[i]
+                    x1, y1 = shape[(i + 1) % count]
+                    cross = (x1 - x0) * (ly - y0) - (y1 - y0) * (lx - x0)
+                    if cross != 0:
+                        s = 1 if cross > 0 else -1
+                        if sign == 0:
+                            sign = s
+                        elif s != sign:
+                            inside = False
+                            break
+                if inside:
+                    return index
+        return -1
+
+    def edge(self, x, y, width):
+        """True when the point is inside but within width points of the outline."""
+        return any(self.hit(x + dx, y + dy) < 0 for dx, dy in ((width, 0), (-width, 0), (0, width), (0, -width)))
+
+
+def body_painter(body, fill, outline=(30, 25, 25), line=2.0):
+    """Paints the body's fixtures: fill(index, x, y, lx, ly) gives the colour inside fixture index
+    (lx, ly from the body's origin), with a dark outline and light from the upper left."""
+    def paint(x, y):
+        index = body.hit(x, y)
+        if index < 0:
             return None
-        if y < grass:
-            return colour + (255,)
-        return (shade((120, 85, 55), 0.9 if (x // 16 + y // 16) % 2 else 1.0)) + (255,)
+        if body.edge(x, y, line):
+            return rgba(outline)
+        lx, ly = body.local(x, y)
+        return fill(index, x, y, lx, ly)
+    return paint
 
-    # The cache files a sheet's frames under the sheet's folder: "tod/<time>/tree.png".
+
+# ---------------------------------------------------------------------------------------------
+# The obstacles.
+
+def lit(colour, lx, ly, size):
+    """The colour lit from the upper left over a body about size points across."""
+    return shade(colour, 1.0 + 0.25 * (ly - lx) / max(size, 1.0))
+
+
+def obstacle_art(name):
+    """fill(index, x, y, lx, ly) for each obstacle body."""
+    stone = (150, 150, 162)
+    wood = (196, 142, 78)
+    iron = (78, 82, 96)
+
+    def slab(i, x, y, lx, ly):
+        joint = (x % 48.0) < 1.5 or abs(ly) < 0.8
+        return rgba(shade(stone, 0.7) if joint else lit(stone, lx, ly, 96))
+
+    def crate(i, x, y, lx, ly):
+        half = 32
+        border = abs(lx) > half - 7 or abs(ly) > half - 7
+        brace = abs(lx - ly) < 4
+        plank = (x % 14.0) < 1.0
+        if border or brace:
+            return rgba(shade(wood, 0.72))
+        return rgba(shade(wood, 0.85) if plank else lit(wood, lx, ly, 64))
+
+    def keg(i, x, y, lx, ly):
+        if abs(abs(ly) - 14) < 3:
+            return rgba((230, 130, 40))
+        if lx * lx + ly * ly < 36:
+            return rgba((255, 210, 90))
+        return rgba(lit((150, 60, 35), lx, ly, 56))
+
+    def tar(i, x, y, lx, ly):
+        gloss = ly > 3 and abs(lx + 30) < 20
+        return rgba((110, 100, 120) if gloss else (38, 32, 44))
+
+    def arm(i, x, y, lx, ly):
+        if lx * lx + ly * ly < 100:
+            return rgba((90, 90, 100))
+        return rgba(lit(shade(wood, 0.9), lx, ly, 128))
+
+    def thorns(i, x, y, lx, ly):
+        a = math.atan2(ly, lx)
+        r = math.hypot(lx, ly)
+        spike = (a * 7 / math.pi) % 2 < 0.5 and r > 22
+        dot = (int(x / 9) + int(y / 9)) % 3 == 0 and (x % 9) < 3 and (y % 9) < 3
+        if spike or dot:
+            return rgba((200, 40, 50))
+        return rgba(lit((40, 112, 52), lx, ly, 80))
+
+    def mine(i, x, y, lx, ly):
+        a = math.atan2(ly, lx)
+        r = math.hypot(lx, ly)
+        if r > 22 and (a * 8 / math.pi) % 2 < 0.45:
+            return rgba((200, 200, 210))
+        if (lx - 6) ** 2 + (ly - 8) ** 2 < 30:
+            return rgba((250, 60, 40))
+        return rgba(lit((60, 70, 92), lx, ly, 60))
+
+    def chain(i, x, y, lx, ly):
+        hole = abs(lx) < 50 and abs(ly) < 4
+        if hole:
+            return None
+        return rgba(lit((168, 170, 182), lx, ly, 128))
+
+    def cannon(i, x, y, lx, ly):
+        if i == 2:
+            return rgba(lit(wood, lx, ly, 40))
+        if i == 1 and ly > 60:
+            return rgba((40, 40, 48))
+        return rgba(lit(iron, lx, ly, 60))
+
+    def pebble(i, x, y, lx, ly):
+        return rgba(lit((170, 160, 150), lx, ly, 20))
+
+    def saw(i, x, y, lx, ly):
+        r = math.hypot(lx, ly)
+        if r < 6:
+            return rgba((50, 50, 60))
+        if r > 26:
+            return rgba((230, 232, 240) if (math.atan2(ly, lx) * 16 / math.pi) % 2 < 1 else (150, 152, 165))
+        return rgba(lit((190, 192, 205), lx, ly, 72))
+
+    def turret(i, x, y, lx, ly):
+        if i == 1 and ly > 44:
+            return rgba((255, 60, 60))
+        if i == 2:
+            return rgba(lit((120, 120, 132), lx, ly, 40))
+        return rgba(lit((70, 72, 86), lx, ly, 60))
+
+    def post(i, x, y, lx, ly):
+        if abs(ly - 36) < 5:
+            return rgba((255, 70, 60))
+        return rgba(lit((110, 112, 126), lx, ly, 40))
+
+    def button_base(i, x, y, lx, ly):
+        if ly > 40:
+            return rgba((200, 200, 210))
+        return rgba(lit((96, 100, 112), lx, ly, 128))
+
+    def button_cap(i, x, y, lx, ly):
+        return rgba(lit((230, 60, 50), lx, ly, 56))
+
+    def shaft(i, x, y, lx, ly):
+        return rgba(lit((150, 150, 160), lx, ly, 16))
+
+    def portal(colour):
+        def paint(i, x, y, lx, ly):
+            return rgba(lit(colour, lx, ly, 30))
+        return paint
+
+
     return {
-        "front": {"bush.png": (96, 64, painted(96, 64, bush)),
-                  "rock.png": (64, 48, painted(64, 48, rock)),
-                  "tree.png": (48, 192, painted(48, 192, tree))},
-        "mist": {"cloud.png": (160, 64, painted(160, 64, cloud))},
-        "stars": {"hills-far.png": (256, 96, painted(256, 96, hills))},
-        "ground": {"ground.png": (256, 128, painted(256, 128, ground))},
-    }
+        "stone-slab": slab, "pine-crate": crate, "ember-keg": keg, "tar-pad": tar, "windmill-arm": arm,
+        "thorn-bush": thorns, "sea-mine": mine, "chain-link": chain, "pebble-cannon": cannon,
+        "pebble": pebble, "buzz-saw": saw, "laser-turret": turret, "laser-post": post,
+        "button-base": button_base, "button": button_cap, "button-shaft": shaft,
+        "portal-bg": portal((120, 80, 220)), "portal-cube-bg": portal((60, 170, 220)),
+    }.get(name)
 
 
-# The items: a ball of its own colour each (lit from the top left), and the pieces the kinds lay
-# on it, each in a frame of its own size.
+def passage_paint(body, posts, colour, half):
+    """The portal's frame: its posts, and between them the opening in a haze of its colour."""
+    def paint(x, y):
+        drawn = posts(x, y)
+        if drawn:
+            return drawn
+        lx, ly = body.local(x, y)
+        if abs(lx) >= half or abs(ly) >= 24:
+            return None
+        return rgba(mix(colour, (255, 255, 255), 0.3), int(200 * (1 - (ly / 24) ** 2)))
+    return paint
+
+
+def edge_paint(rock, w, h):
+    """An edge piece: the side toward the play area (the frame's foot) is grass or rock rim, the
+    rest earth or stone. The floor row turns the piece over, so its rim faces up into play."""
+    def paint(x, y):
+        rim = 12 + 3 * wave(x, 32)
+        if rock:
+            if y < rim:
+                return rgba((120, 116, 124))
+            return rgba(shade((86, 80, 88), 0.85 if (int(x / 20) + int(y / 14)) % 2 else 1.0))
+        if y < rim - 6 and (x % 8) < 4:
+            return None
+        if y < rim:
+            return rgba((84, 170, 62))
+        return rgba(shade((122, 84, 52), 0.88 if (int(x / 16) + int(y / 16)) % 2 else 1.0))
+    return paint
+
+
+def glow_paint(colour, w, h, strength=255):
+    def paint(x, y):
+        d = math.hypot((x - w / 2) / (w / 2), (y - h / 2) / (h / 2))
+        if d >= 1:
+            return None
+        return rgba(mix(colour, (255, 255, 255), 1 - d * 2), int(strength * (1 - d) ** 2))
+    return paint
+
+
+def band_paint(colour, w, h, alpha=220):
+    """A light strip across the frame, brightest in the middle row (the portal's and button's lights)."""
+    def paint(x, y):
+        d = abs(y - h / 2) / (h / 2)
+        a = int(alpha * max(0.0, 1 - d * d))
+        return rgba(mix(colour, (255, 255, 255), 0.5 - d), a) if a else None
+    return paint
+
+
+def mask_paint(w, h):
+    def paint(x, y):
+        if abs(y - h / 2) > h / 2 - 4:
+            return None
+        return (10, 8, 24, 230)
+    return paint
+
+
+def beam_paint(colour, w, h):
+    """The beam's texture: across x a white core fading through the colour to clear, alike on every row."""
+    def paint(x, y):
+        d = abs(x - w / 2) / (w / 2)
+        a = int(255 * max(0.0, 1 - d * d))
+        core = max(0.0, 1 - d * 3)
+        return (tuple(int(c + (255 - c) * core) for c in colour) + (a,)) if a else None
+    return paint
+
+
+# ---------------------------------------------------------------------------------------------
+# The avatar and its eyes. The body sprite is drawn at a quarter of its frame, so the frame is as
+# large as the avatar's own body list ("avatar-1") and the eyes it carries are four times their
+# size in play too.
+
+AVATAR_COLOURS = {"pip": (250, 200, 50), "pip-2": (240, 70, 170), "pip-3": (110, 200, 60),
+                  "pip-4": (250, 140, 50), "pip-5": (60, 200, 210)}
+
+
+def avatar_body(colour, w, h):
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 1
+
+    def paint(x, y):
+        dx, dy = x - cx, y - cy
+        d = math.hypot(dx, dy)
+        if d > r:
+            return None
+        if d > r - 5:
+            return rgba((40, 30, 30))
+        # The beak points right, the way the avatar flies.
+        if dx > r * 0.55 and abs(dy + 6) < (r - dx) * 0.9 + 2:
+            return rgba((245, 120, 30) if dy > -6 else (210, 90, 20))
+        belly = (dx - 10) ** 2 / (r * 0.7) ** 2 + (dy + 30) ** 2 / (r * 0.5) ** 2 < 1
+        if belly:
+            return rgba(mix(colour, (255, 255, 240), 0.6))
+        return rgba(shade(colour, 1.0 + 0.3 * (dy - dx) / (2 * r)))
+    return paint
+
+
+def wing_paint(colour, w, h):
+    """A wing growing up from its foot (the sprite hangs on its lower middle), feathers as stripes."""
+    def paint(x, y):
+        t = y / h
+        half = (w / 2 - 3) * math.sin(math.pi * min(1.0, t * 1.1)) ** 0.6
+        dx = x - w / 2 - 6 * t
+        if abs(dx) > half or t > 0.97:
+            return None
+        if abs(dx) > half - 4:
+            return rgba((40, 30, 30))
+        feather = (y + dx * 0.5) % 18 < 2.5
+        return rgba(shade(mix(colour, (255, 255, 255), 0.45), 0.8 if feather else 1.0))
+    return paint
+
+
+def eye_paint(sleepy, w, h):
+    cx, cy, r = w / 2, h / 2, w / 2 - 2
+
+    def paint(x, y):
+        dx, dy = x - cx, y - cy
+        d = math.hypot(dx, dy)
+        if d > r:
+            return None
+        if sleepy and dy > r * 0.1:
+            return rgba((40, 30, 30)) if dy < r * 0.1 + 3 else None
+        if d > r - 2.5:
+            return rgba((30, 25, 25))
+        if math.hypot(dx - 4, dy - 1) < r * 0.48:
+            if math.hypot(dx - 1, dy - 4) < r * 0.16:
+                return rgba((255, 255, 255))
+            return rgba((20, 20, 30))
+        return rgba((252, 252, 250))
+    return paint
+
+
+def patch_paint(w, h):
+    """The patch behind the eye: white, so that the player's colour it is tinted with shows around
+    the eye, with a dark rim."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        r = w / 2 - 1
+        if d > r:
+            return None
+        return rgba((60, 60, 60)) if d > r - 3 else rgba((255, 255, 255))
+    return paint
+
+
+# ---------------------------------------------------------------------------------------------
+# The items: a ball of the kind's colour with the kind's sign on it.
+
 ITEM_BALLS = {
-    "item-heavy.png": (90, 90, 120), "item-light.png": (225, 235, 255), "item-speed.png": (250, 150, 40),
-    "item-slow.png": (80, 130, 220), "item-superball.png": (240, 60, 160), "item-sticky.png": (110, 200, 60),
-    "item-fastforward.png": (250, 220, 50), "item-slowmotion.png": (150, 90, 220),
-    "item-rollforward.png": (50, 200, 200), "item-rollbackward.png": (210, 110, 60),
-    "item-clone.png": (240, 240, 240), "item-superclone.png": (250, 190, 225), "item-star.png": (240, 200, 40),
-    "item-big.png": (200, 80, 80),  # the test-play counter of big avatars
+    "item-heavy": (90, 90, 120), "item-light": (225, 235, 255), "item-speed": (250, 150, 40),
+    "item-slow": (80, 130, 220), "item-superball": (240, 60, 160), "item-sticky": (110, 200, 60),
+    "item-fastforward": (250, 220, 50), "item-slowmotion": (150, 90, 220),
+    "item-rollforward": (50, 200, 200), "item-rollbackward": (210, 110, 60),
+    "item-clone": (240, 240, 240), "item-superclone": (250, 190, 225), "item-star": (240, 200, 40),
+    "item-big": (200, 80, 80),  # the test-play counter of big avatars
 }
 
 
-def item_piece(name, size):
-    """The pixels of one item frame of size x size, premultiplied."""
-    c = (size - 1) / 2.0
-    pixels = []
-    for y in range(size):
-        for x in range(size):
-            dx, dy = x - c, y - c
-            d = (dx * dx + dy * dy) ** 0.5
-            r = g = b = a = 0
-            if name in ITEM_BALLS:
-                if d <= c:
-                    shade = 1.0 - 0.35 * ((dx + dy) / (2 * c) + 0.5)
-                    r, g, b = (min(255, int(v * shade)) for v in ITEM_BALLS[name])
-                    a = 255 if d <= c - 1 else 128
-            elif name in ("item-heavy-glow.png", "item-light-glow.png"):
-                if c - 4 <= d <= c:
-                    r, g, b, a = (255, 255, 255, 200) if "light" in name else (40, 40, 60, 220)
-            elif name == "item-speed-trail.png":
-                if abs(dy) <= 1.5 or abs(dy - 6) <= 1 or abs(dy + 6) <= 1:
-                    if abs(dx) <= c - 6:
-                        r, g, b, a = 255, 255, 230, 255
-            elif name == "item-slow-shell.png":
-                if dy <= 2 and c - 6 <= d <= c - 2:
-                    r, g, b, a = 40, 60, 120, 255
-            elif name in ("item-clone-ring.png", "item-roll-glow.png"):
-                if d <= c:
-                    r, g, b, a = (20, 20, 20, 255) if name == "item-clone-ring.png" else (255, 255, 200, 255)
-            elif name == "item-clone-star.png":
-                if abs(dx) + abs(dy) <= c or d <= c / 2:
-                    r, g, b, a = 255, 220, 40, 255
-            pixels.append((r * a // 255, g * a // 255, b * a // 255, a))
-    return pixels
+def item_sign(name, u, v):
+    """True where the kind's sign covers the point (u, v in -1..1 across the ball)."""
+    if name == "item-heavy":
+        return abs(u) < 0.45 and -0.45 < v < 0.2 or math.hypot(u, v - 0.35) < 0.2 and math.hypot(u, v - 0.35) > 0.08
+    if name == "item-light":
+        return abs(u + v) < 0.12 and abs(u - v) < 1.0 or (abs(u - v) < 0.5 and abs(u + v - 0.15 * (u - v)) < 0.35
+                                                         and u - v > -0.2)
+    if name in ("item-speed", "item-fastforward"):
+        count = 1 if name == "item-speed" else 2
+        for k in range(count):
+            shift = (k - (count - 1) / 2) * 0.5
+            if abs(abs(v) - (0.5 - (u - shift))) < 0.14 and u - shift < 0.5 and u - shift > -0.1:
+                return True
+        return False
+    if name == "item-slow":
+        r = math.hypot(u, v)
+        a = math.atan2(v, u) % (2 * math.pi)
+        return abs(r - (0.12 + 0.08 * a)) < 0.07
+    if name == "item-superball":
+        a = math.atan2(v, u)
+        return math.hypot(u, v) < 0.25 + 0.3 * abs(math.cos(2.5 * a))
+    if name == "item-sticky":
+        return v < 0.1 and (abs(u) < 0.55 and v > -0.15 or abs(u + 0.3) < 0.1 and v > -0.6 or
+                            abs(u - 0.2) < 0.1 and v > -0.45)
+    if name == "item-slowmotion":
+        return abs(v) < 0.6 and abs(u) < abs(v) * 0.8 + 0.05 and abs(u) > abs(v) * 0.8 - 0.12 or abs(abs(v) - 0.6) < 0.08 and abs(u) < 0.5
+    if name in ("item-rollforward", "item-rollbackward"):
+        r = math.hypot(u, v)
+        a = math.degrees(math.atan2(v, u)) % 360
+        tip = (0.55, -0.05) if name == "item-rollforward" else (-0.55, -0.05)
+        head = abs(u - tip[0]) < 0.2 and abs(v - tip[1]) < 0.2 - abs(u - tip[0]) * 0.2
+        return abs(r - 0.5) < 0.1 and 20 < a < 340 if name == "item-rollforward" else \
+            (abs(r - 0.5) < 0.1 and not (160 < a < 200)) or head
+    if name in ("item-clone", "item-superclone"):
+        spots = [(-0.3, 0.0), (0.3, 0.0)] if name == "item-clone" else [(-0.35, -0.15), (0.35, -0.15), (0.0, 0.35)]
+        return any(abs(math.hypot(u - a, v - b) - 0.2) < 0.07 for a, b in spots)
+    if name == "item-star":
+        a = math.atan2(v, u)
+        return math.hypot(u, v) < 0.3 + 0.35 * max(0.0, math.cos(2.5 * a))
+    if name == "item-big":
+        return abs(u) < 0.12 or abs(v) < 0.12
+    return False
 
 
-def item_sheet(root):
-    """items.plist: the balls (32 points), the overlays and layers (32), the eyes and glows (10, 6)."""
-    frames = [(name, 32) for name in ITEM_BALLS]
-    frames += [(name, 32) for name in ("item-heavy-glow.png", "item-light-glow.png", "item-speed-trail.png",
-                                       "item-slow-shell.png")]
-    frames += [("item-clone-ring.png", 10), ("item-clone-star.png", 10), ("item-roll-glow.png", 6)]
-    width = sum(size for _, size in frames)
-    rows = [[(0, 0, 0, 0)] * width for _ in range(FRAME)]
-    placed = []
-    x0 = 0
-    for name, size in frames:
-        pixels = item_piece(name, size)
-        for y in range(size):
-            for x in range(size):
-                rows[y][x0 + x] = pixels[y * size + x]
-        placed.append((name, x0, 0, size, size))
-        x0 += size
-    rgba = bytearray()
-    for row in rows:
-        for pixel in row:
-            rgba.extend(pixel)
-    write_sheet(root, "items", width, FRAME, rgba, placed)
+def item_paint(name, w, h):
+    base = name[:-4]
+    colour = ITEM_BALLS.get(base)
+    c = w / 2
 
-
-def frame_art(root):
-    """The level frame's images: the exit pipe's tip, mask and two glows as image files of their own
-    in obstacles/ (the end point makes them as plain nodes), and the editor's handles as frames of
-    editor/usercontent.plist (returned as sized frames)."""
-    def tip(x, y):
-        # A pipe pointing right: two walls along its length, thicker at the open left end (the
-        # mouth, where the stream goes in).
-        wall = 38 <= abs(y + 0.5 - 56) <= 56
-        lip = x < 24 and 28 <= abs(y + 0.5 - 56) <= 56
-        if not (wall or lip):
+    def ball(x, y):
+        u, v = (x - c) / c, (y - c) / c
+        d = math.hypot(u, v)
+        if d > 1:
             return None
-        light = 1.15 if y < 56 else 0.8
-        return shade((120, 130, 140), light) + (255,)
+        if d > 0.88:
+            return rgba((30, 30, 40))
+        light = sum(colour) > 600
+        if item_sign(base, u / 0.85, v / 0.85):
+            return rgba((40, 40, 60) if light else (255, 255, 255))
+        return rgba(shade(colour, 1.15 - 0.35 * ((u - v) / 2 + 0.5)))
 
-    def mask(x, y):
-        # The pipe's dark inside, deepening from the mouth toward the tip.
-        if abs(y + 0.5 - 48) > 38:
+    def overlay(x, y):
+        u, v = (x - c) / c, (y - c) / c
+        d = math.hypot(u, v)
+        if base in ("item-heavy-glow", "item-light-glow"):
+            if 0.82 <= d <= 1:
+                return (255, 255, 255, 200) if "light" in base else (40, 40, 60, 220)
             return None
-        return (10, 10, 20, min(255, 80 + x * 175 // 160))
+        if base == "item-speed-trail":
+            if (abs(v) < 0.08 or abs(abs(v) - 0.35) < 0.06) and abs(u) < 0.8:
+                return (255, 255, 230, 255)
+            return None
+        if base == "item-slow-shell":
+            if v > 0 and 0.6 <= d <= 0.95:
+                return (40, 60, 120, 255)
+            return None
+        if base == "item-clone-ring":
+            return (20, 20, 20, 255) if d <= 1 else None
+        if base == "item-roll-glow":
+            return (255, 255, 200, 255) if d <= 1 else None
+        if base == "item-clone-star":
+            return (255, 220, 40, 255) if abs(u) + abs(v) <= 1 or d <= 0.5 else None
+        return None
 
-    def halo(strength):
-        def paint(x, y):
-            d = ((x + 0.5 - 96) ** 2 + (y + 0.5 - 96) ** 2) ** 0.5 / 96
-            if d >= 1:
-                return None
-            return (255, 255, 255, int(strength * (1 - d) ** 2))
-        return paint
+    return ball if colour else overlay
 
-    obstacles = root / "obstacles"
-    obstacles.mkdir(parents=True, exist_ok=True)
-    for name, (w, h, paint) in {"tube-tip.png": (160, 112, tip), "tube-mask.png": (160, 96, mask),
-                                "glow-in.png": (192, 192, halo(255)),
-                                "glow-out.png": (192, 192, halo(160))}.items():
-        pixels = painted(w, h, paint)
-        rgba = bytearray()
-        for pixel in pixels:
-            rgba.extend(pixel)
-        (obstacles / name).write_bytes(png_bytes(w, h, rgba))
 
-    def handle(colour, ring):
-        def paint(x, y):
-            d = ((x + 0.5 - 20) ** 2 + (y + 0.5 - 20) ** 2) ** 0.5
-            if d > 20:
-                return None
-            return (ring if d > 15 else colour) + (255,)
-        return (40, 40, painted(40, 40, paint))
-
-    return {
-        "editor-blackpoint.png": handle((0, 0, 0), (255, 255, 255)),
-        "editor-cp-start-2.png": handle((60, 200, 80), (255, 255, 255)),
-        "editor-cp-checkpoint-2.png": handle((240, 200, 40), (255, 255, 255)),
-        "editor-cp-end-2.png": handle((220, 60, 60), (255, 255, 255)),
-        "start-2.png": handle((60, 120, 230), (255, 255, 255)),
-        "start-3.png": handle((200, 80, 200), (255, 255, 255)),
-        "start-4.png": handle((240, 140, 40), (255, 255, 255)),
-        "group-icon.png": handle((230, 230, 230), (40, 40, 40)),
-    }
-
+# ---------------------------------------------------------------------------------------------
+# The times of day.
 
 TIMES = {
-    "dawn": (230, 150, 120),
-    "day": (110, 180, 90),
-    "dusk": (200, 120, 60),
-    "night": (60, 70, 140),
+    # leaf colour, sky at the top, sky at the horizon, far fields, stone, cloud colour, cloud alpha
+    "dawn": ((120, 170, 90), (96, 110, 180), (250, 180, 150), (150, 120, 140), (170, 150, 160), (255, 220, 220), 220),
+    "day": ((90, 170, 70), (70, 140, 230), (190, 225, 250), (120, 170, 110), (150, 150, 150), (250, 250, 255), 230),
+    "dusk": ((150, 120, 60), (70, 50, 110), (240, 140, 80), (110, 80, 90), (130, 100, 90), (240, 190, 160), 220),
+    "night": ((50, 80, 90), (10, 14, 40), (40, 50, 100), (30, 40, 60), (70, 70, 100), (110, 110, 150), 170),
+}
+
+
+def sky_colour(time, t):
+    """The sky t of the way up from the horizon (0) to the top (1)."""
+    _, top, horizon, *_ = TIMES[time]
+    return mix(horizon, top, t ** 0.8)
+
+
+def ground_panel(time, w, h):
+    """The ground layer's piece: earth and grass at its foot (the level's floor sits at its lower
+    quarter metre), far fields over it, and the sky up to its top. Its left and right sides meet,
+    as the pieces are laid end to end."""
+    leaf, _, _, fields, *_ = TIMES[time]
+
+    def paint(x, y):
+        grass = 100 + 4 * wave(x, 64) + 2 * wave(x, 16)
+        if y < grass - 8:
+            return rgba(shade((118, 82, 50), 0.88 if (int(x / 16) + int(y / 16)) % 2 else 1.0))
+        if y < grass:
+            return rgba(leaf)
+        hill = grass + 60 + 30 * wave(x, 256, 0.1) + 14 * wave(x, 128, 0.3)
+        if y < hill:
+            return rgba(mix(fields, sky_colour(time, 0.0), 0.2 * (y - grass) / 90))
+        t = (y - hill) / (h - hill)
+        colour = sky_colour(time, t)
+        if time == "night" and (int(x * 7.3 + y * 3.1) % 157 == 0) and t > 0.2:
+            return rgba((240, 240, 255))
+        return rgba(colour)
+    return paint
+
+
+def scenery_paint(time, frame, w, h):
+    leaf, _, _, fields, stone, cloud_colour, cloud_alpha = TIMES[time]
+    dark = shade(leaf, 0.6)
+
+    def inside(x, y, cx, cy, rx, ry):
+        return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+    def bush(x, y):
+        if inside(x, y, 48, 22, 46, 22) or inside(x, y, 34, 34, 22, 20) or inside(x, y, 62, 38, 24, 22):
+            return rgba(leaf if y > 28 else dark)
+        return None
+
+    def rock(x, y):
+        if inside(x, y, 32, 18, 30, 18):
+            return rgba(stone if x - y < 16 else shade(stone, 0.75))
+        return None
+
+    def tree(x, y):
+        if inside(x, y, 24, 136, 23, 54):
+            return rgba(leaf if x < 24 else dark)
+        if 20 <= x < 28 and y < 96:
+            return rgba((110, 70, 40))
+        return None
+
+    def cloud(x, y):
+        if inside(x, y, 80, 24, 76, 22) or inside(x, y, 60, 36, 36, 24) or inside(x, y, 100, 38, 30, 22):
+            return rgba(cloud_colour, cloud_alpha)
+        return None
+
+    def hills(x, y):
+        top = 40 + 36 * math.sin(math.pi * x / 256.0) + 8 * math.sin(6 * math.pi * x / 256.0)
+        return rgba(mix(fields, shade(leaf, 0.5), 0.5)) if y <= top else None
+
+    return {"bush.png": bush, "rock.png": rock, "tree.png": tree, "cloud.png": cloud,
+            "hills-far.png": hills, "ground.png": ground_panel(time, w, h)}.get(frame)
+
+
+# ---------------------------------------------------------------------------------------------
+# The frames without art of their own: a block with cut corners and a band across its middle.
+
+def block_paint(colour, index, w, h, alpha=255):
+    band = tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour)
+
+    def paint(x, y):
+        if min(x, w - x) + min(y, h - y) < 4:
+            return None
+        return rgba(band if abs(y - h / 2) < h / 8 else colour, alpha)
+    return paint
+
+
+def handle_paint(colour, ring, w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > w / 2:
+            return None
+        return rgba(ring if d > w / 2 * 0.75 else colour)
+    return paint
+
+
+HANDLES = {
+    "editor-blackpoint.png": ((0, 0, 0), (255, 255, 255)),
+    "editor-cp-start-2.png": ((60, 200, 80), (255, 255, 255)),
+    "editor-cp-checkpoint-2.png": ((240, 200, 40), (255, 255, 255)),
+    "editor-cp-end-2.png": ((220, 60, 60), (255, 255, 255)),
+    "start-2.png": ((60, 120, 230), (255, 255, 255)),
+    "start-3.png": ((200, 80, 200), (255, 255, 255)),
+    "start-4.png": ((240, 140, 40), (255, 255, 255)),
+    "group-icon.png": ((230, 230, 230), (40, 40, 40)),
+}
+
+SHEET_COLOURS = {
+    "obstacles/obstacles": (120, 110, 100), "UI Assets/UI-Assets": (80, 80, 90), "UI Assets/menu-box": (60, 60, 70),
+    "editor/usercontent": (100, 150, 100), "controller-keyboard-anim": (230, 230, 240),
+    "controller-pc-anim": (230, 240, 230), "particles/particle-sheet": (255, 230, 180),
+    "tod/shared/glow": (255, 220, 150),
 }
 
 
 def replay_and_join_frames():
     """The replay controls' frames (slider track, play and pause thumbs, key-moments star, restart
-    ring) and the join panel's corner and dash, in white where the game tints them."""
+    ring) and the join panel's corner and dash, in white where the game tints them: each a paint
+    function over the frame's pixels at content scale 2, y counted from the top."""
     def track(x, y):
         return (70, 70, 80, 220) if 6 <= y < 18 else None
 
@@ -369,69 +685,211 @@ def replay_and_join_frames():
         return (255, 255, 255, 255) if x >= 34 or y >= 34 else None
 
     return {
-        "sliderBackground.png": (400, 24, painted(400, 24, track)),
-        "replay-pause.png": (48, 48, painted(48, 48, disc(48, pause_bars))),
-        "replay-play.png": (48, 48, painted(48, 48, disc(48, play_arrow))),
-        "highlightReplayButtonOn.png": (48, 48, painted(48, 48, star)),
-        "restart-icon.png": (48, 48, painted(48, 48, ring)),
-        "mp-start-bg.png": (40, 40, painted(40, 40, corner)),
-        "mp-start-bg-2.png": (6, 30, painted(6, 30, lambda x, y: (255, 255, 255, 255))),
+        "sliderBackground.png": track,
+        "replay-pause.png": disc(48, pause_bars),
+        "replay-play.png": disc(48, play_arrow),
+        "highlightReplayButtonOn.png": star,
+        "restart-icon.png": ring,
+        "mp-start-bg.png": corner,
+        "mp-start-bg-2.png": lambda x, y: (255, 255, 255, 255),
     }
+
+
+REPLAY_AND_JOIN = replay_and_join_frames()
+
+
+def pixel_paint(paint, h):
+    """A paint function over pixels (y from the top) as one over points of a frame h points high."""
+    return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
+
+
+def painter(sheet, frame, shape, w, h, index, shapes):
+    """The paint function of one frame of w x h points."""
+    name = frame[:-4]
+    if sheet.startswith("tod/") and sheet != "tod/shared/glow":
+        time = sheet.split("/")[1]
+        paint = scenery_paint(time, frame, w, h)
+        if paint:
+            return paint
+        kind = sheet.split("/")[2]
+        colour = TIMES[time][0]
+        if kind in ("far", "ground-low"):
+            colour = shade(colour, 0.75)
+        if kind == "mist":
+            return block_paint((200, 200, 210), index, w, h, 120)
+        if kind == "stars":
+            return block_paint((250, 250, 200), index, w, h)
+        return block_paint(colour, index, w, h)
+    if sheet == "tod/shared/glow":
+        return block_paint(SHEET_COLOURS[sheet], index, w, h, 160)
+    if sheet.startswith("avatars/"):
+        colour = AVATAR_COLOURS[sheet.split("/")[1]]
+        return avatar_body(colour, w, h) if name.endswith("-body") else wing_paint(colour, w, h)
+    if sheet == "eyes/eyes":
+        return patch_paint(w, h) if name == "eyes-patch" else eye_paint(name == "eyes-sleepy", w, h)
+    if sheet == "items":
+        return item_paint(frame, w, h)
+    if sheet == "obstacles/lazer-beam":
+        return beam_paint((250, 60, 60), w, h)
+    if name in ("edge-grass", "edge-rock"):
+        return edge_paint(name == "edge-rock", w, h)
+    if name == "lazer-hit":
+        return glow_paint((255, 120, 120), w, h)
+    if "glow" in name and sheet == "obstacles/obstacles":
+        return glow_paint((150, 200, 255) if "portal" in name else (255, 230, 150), w, h)
+    if name.startswith("portal") and "light" in name:
+        return band_paint((160, 120, 255) if name.endswith("1") else (255, 170, 80), w, h)
+    if name.startswith("portal-mask"):
+        return mask_paint(w, h)
+    if name in ("button-base-light-1", "button-base-light-2", "button-light"):
+        colour = (120, 255, 140) if name.endswith("2") else (255, 220, 120)
+        return band_paint(colour, w, h, 140)
+    if frame in HANDLES:
+        return handle_paint(*HANDLES[frame], w, h)
+    if sheet == "UI Assets/UI-Assets" and frame in REPLAY_AND_JOIN:
+        return pixel_paint(REPLAY_AND_JOIN[frame], h)
+    if name in ("dust-mote", "end-pipe-mote"):
+        return glow_paint((255, 250, 230) if name == "dust-mote" else (255, 255, 255), w, h)
+    if shape != "-":
+        listed, body_name = shape.split(":")
+        fill = obstacle_art(name)
+        if fill:
+            body = Body(shapes[listed][body_name], w, h)
+            paint = body_painter(body, fill)
+            if name in ("portal-bg", "portal-cube-bg"):
+                colour = (150, 110, 255) if name == "portal-bg" else (90, 200, 255)
+                return passage_paint(body, paint, colour, w / 2 - 16)
+            return paint
+    alpha = 200 if sheet == "particles/particle-sheet" else 255
+    return block_paint(SHEET_COLOURS.get(sheet, (120, 110, 100)), index, w, h, alpha)
+
+
+# ---------------------------------------------------------------------------------------------
+# Drawing and writing.
+
+def draw(paint, width, height):
+    """The frame's pixels at width x height (content scale 2: two pixels a point), rows from the
+    top, premultiplied, as a list of rows of (r, g, b, a)."""
+    rows = []
+    for py in range(height):
+        y = (height - py - 0.5) / 2.0
+        row = []
+        for px in range(width):
+            colour = paint((px + 0.5) / 2.0, y)
+            if colour is None or colour[3] == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                r, g, b, a = colour
+                row.append((r * a // 255, g * a // 255, b * a // 255, a))
+        rows.append(row)
+    return rows
+
+
+def halve(rows):
+    """Every 2 x 2 block of pixels as their mean."""
+    out = []
+    for y in range(0, len(rows), 2):
+        top, bottom = rows[y], rows[y + 1]
+        out.append([tuple((top[x][c] + top[x + 1][c] + bottom[x][c] + bottom[x + 1][c] + 2) // 4 for c in range(4))
+                    for x in range(0, len(top), 2)])
+    return out
+
+
+def pack(sizes):
+    """Places the frames of (width, height) with their padding in rows no wider than the page:
+    their (x, y) and the page's size."""
+    places = []
+    x = y = row_height = page_width = 0
+    for w, h in sizes:
+        w, h = w + 2 * PAD, h + 2 * PAD
+        if x > 0 and x + w > PAGE_WIDTH:
+            y += row_height
+            x = row_height = 0
+        places.append((x + PAD, y + PAD))
+        x += w
+        row_height = max(row_height, h)
+        page_width = max(page_width, x)
+    return places, page_width, y + row_height
+
+
+def write_page(folder, name, frames, places, page_w, page_h, pad):
+    """frames are (frame name, rows); writes the sheet's image and frame list, each frame's edge
+    repeated pad pixels around it."""
+    page = [[(0, 0, 0, 0)] * page_w for _ in range(page_h)]
+    placed = []
+    for (frame, rows), (x0, y0) in zip(frames, places):
+        h = len(rows)
+        for dy in range(-pad, h + pad):
+            row = rows[min(max(dy, 0), h - 1)]
+            page[y0 + dy][x0 - pad:x0 + len(row) + pad] = [row[0]] * pad + row + [row[-1]] * pad
+        placed.append((frame, x0, y0, len(rows[0]), len(rows)))
+    data = bytearray()
+    for row in page:
+        for pixel in row:
+            data.extend(pixel)
+    write_sheet(folder, name, page_w, page_h, data, placed)
+
+
+def write_image(path, rows):
+    data = bytearray()
+    for row in rows:
+        for pixel in row:
+            data.extend(pixel)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(png_bytes(len(rows[0]), len(rows), data))
+
+
+def frame_images():
+    """The level frame's images of their own, in obstacles/, as paint functions with their size in
+    points: the exit pipe's tip (as large as its body "tube-tip"), its mask and two glows."""
+    def tip(x, y):
+        # A pipe pointing right: two walls along its length, thicker at the open left end (the
+        # mouth, where the stream goes in).
+        wall = 38 <= abs(y - 56) <= 56
+        lip = x < 24 and 28 <= abs(y - 56) <= 56
+        if not (wall or lip):
+            return None
+        return rgba(shade((120, 130, 140), 1.15 if y > 56 else 0.8))
+
+    def mask(x, y):
+        # The pipe's dark inside, deepening from the mouth toward the tip.
+        if abs(y - 48) > 38:
+            return None
+        return (10, 10, 20, min(255, 80 + int(x) * 175 // 160))
+
+    def halo(strength):
+        def paint(x, y):
+            d = math.hypot(x - 96, y - 96) / 96
+            if d >= 1:
+                return None
+            return (255, 255, 255, int(strength * (1 - d) ** 2))
+        return paint
+
+    return {"tube-tip.png": (160, 112, tip), "tube-mask.png": (160, 96, mask),
+            "glow-in.png": (192, 192, halo(255)), "glow-out.png": (192, 192, halo(160))}
 
 
 def main():
     root = pathlib.Path(sys.argv[1])
-    sheet(root, "obstacles/obstacles", (120, 110, 100),
-          ["stone-slab.png", "pine-crate.png", "ember-keg.png", "tar-pad.png", "windmill-arm.png",
-           "thorn-bush.png", "sea-mine.png", "edge-grass.png", "edge-rock.png", "chain-link.png",
-           "pebble-cannon.png", "pebble.png", "buzz-saw.png", "laser-turret.png", "laser-post.png",
-           "lazer-hit.png",
-           "portal-bg.png", "portal-light-1.png", "portal-glow-1.png", "portal-light-2.png",
-           "portal-glow-2.png", "portal-mask.png", "portal-cube-bg.png", "portal-cube-light-1.png",
-           "portal-cube-glow-1.png", "portal-cube-light-2.png", "portal-cube-glow-2.png",
-           "portal-mask-2.png", "portal-loop-light-1.png", "portal-loop-glow-1.png",
-           "portal-loop-light-2.png", "portal-loop-glow-2.png",
-           "button-base.png", "button-shaft.png", "button.png", "button-base-light-1.png",
-           "button-base-light-2.png", "button-light.png", "button-glow-light.png"],
-          drawn={name: glow((255, 120, 120) if name == "lazer-hit.png" else (150, 200, 255))
-                 for name in ("lazer-hit.png", "portal-glow-1.png", "portal-glow-2.png",
-                              "portal-cube-glow-1.png", "portal-cube-glow-2.png",
-                              "portal-loop-glow-1.png", "portal-loop-glow-2.png")})
-    sheet(root, "obstacles/lazer-beam", (250, 60, 60), ["lazer-beam.png"],
-          drawn={"lazer-beam.png": beam_band((250, 60, 60))})
-    item_sheet(root)
-    for index, colour in enumerate([(90, 160, 230), (70, 140, 210), (50, 120, 190), (30, 100, 170),
-                                    (20, 80, 150)], start=1):
-        suffix = "" if index == 1 else "-%d" % index
-        sheet(root, "avatars/pip" + suffix, colour, ["pip%s-body.png" % suffix, "pip%s-wing.png" % suffix])
-    sheet(root, "eyes/eyes", (250, 250, 250), ["eyes-round.png", "eyes-sleepy.png"])
-    # The custom systems' motes (the dust of placed effect 0 and the end pipe's stream) go by the
-    # effects folder's name.
-    sheet(root, "particles/particle-sheet", (255, 230, 180), ["spark.png", "smoke.png"], alpha=200,
-          sized={"dust-mote.png": (16, 16, glow_frame(16, (255, 250, 230))),
-                 "end-pipe-mote.png": (16, 16, glow_frame(16, (255, 255, 255)))})
-    sheet(root, "UI Assets/UI-Assets", (80, 80, 90),
-          ["button.png", "panel.png", "pauseButton.png", "screenshot-icon.png", "controller-pc-r.png",
-           "controller-xbox-3.png"], sized=replay_and_join_frames())
-    sheet(root, "UI Assets/menu-box", (60, 60, 70), ["menu-box.png"])
-    sheet(root, "editor/usercontent", (100, 150, 100), ["usercontent.png", "9g-bg-1.png"],
-          sized=frame_art(root))
-    # The controller hint's two animations (keyboard and game controller).
-    sheet(root, "controller-keyboard-anim", (230, 230, 240), ["keyboard-key.png", "keyboard-key-down.png"])
-    sheet(root, "controller-pc-anim", (230, 240, 230), ["pad-button.png", "pad-button-down.png"])
-    for time, colour in TIMES.items():
-        darker = tuple(c * 3 // 4 for c in colour)
-        # The scenery graphics ride on the sheets of their time of day that a device loads whenever
-        # it draws them (the ground on both the full and the poor device's ground sheet).
-        scenery = scenery_frames(time, colour)
-        sheet(root, "tod/%s/front" % time, colour, ["front-a.png", "front-b.png"], sized=scenery["front"])
-        sheet(root, "tod/%s/far" % time, darker, ["far-a.png", "far-b.png"])
-        sheet(root, "tod/%s/ground" % time, colour, ["ground-a.png", "ground-b.png"], sized=scenery["ground"])
-        sheet(root, "tod/%s/ground-low" % time, darker, ["ground-a.png", "ground-b.png"],
-              sized=scenery["ground"])
-        sheet(root, "tod/%s/mist" % time, (200, 200, 210), ["mist.png"], alpha=120, sized=scenery["mist"])
-        sheet(root, "tod/%s/stars" % time, (250, 250, 200), ["stars.png"], sized=scenery["stars"])
-    sheet(root, "tod/shared/glow", (255, 220, 150), ["glow.png"], alpha=160)
+    shapes = load_shapes()
+    sheets = {}
+    for sheet, frame, shape, scale, width, height in read_table():
+        sheets.setdefault(sheet, []).append((frame, shape, width, height))
+    for sheet, entries in sheets.items():
+        frames = []
+        for index, (frame, shape, width, height) in enumerate(entries):
+            paint = painter(sheet, frame, shape, width / 2.0, height / 2.0, index, shapes)
+            frames.append((frame, draw(paint, width, height)))
+        places, page_w, page_h = pack([(len(rows[0]), len(rows)) for _, rows in frames])
+        folder = pathlib.Path(sheet).parent
+        name = pathlib.Path(sheet).name
+        write_page(root / "hd2x" / folder, name, frames, places, page_w, page_h, PAD)
+        write_page(root / folder, name, [(frame, halve(rows)) for frame, rows in frames],
+                   [(x // 2, y // 2) for x, y in places], page_w // 2, page_h // 2, PAD // 2)
+    for name, (w, h, paint) in frame_images().items():
+        rows = draw(paint, w * 2, h * 2)
+        write_image(root / "hd2x" / "obstacles" / name, rows)
+        write_image(root / "obstacles" / name, halve(rows))
     if len(sys.argv) > 2:
         pathlib.Path(sys.argv[2]).write_text("done\n")
 

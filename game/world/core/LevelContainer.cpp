@@ -96,6 +96,9 @@ int32_t LevelContainer::loadTemplateKeepingScenery(ByteBuffer bytes) {
 }
 
 void LevelContainer::loadTheme(int32_t timeOfDay) {
+    if (world) {
+        world->applyBackgroundTheme(timeOfDay);
+    }
     startExtent = -50.0f;
     endExtent = 1150.0f;
     const SceneryPieceMaker& maker = sceneryPieceMaker();

@@ -14,6 +14,7 @@
 #include "platform/Clock.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
+#include "services/util/XmlAttributes.h"
 
 #include <algorithm>
 #include <set>
@@ -917,23 +918,77 @@ int32_t World::renderTagOf(const GameObject* object) const {
     return it == m_levelObjectIndex.end() ? 0 : it->second;
 }
 
+void World::applyBackgroundTheme(int32_t themeIndex) {
+    const ObjectList scenery = m_backgrounds;
+    for (GameObject* object : scenery) {
+        removeObject(object, true);
+    }
+    for (auto it = m_layers.begin(); it != m_layers.end();) {
+        if (it->first == 0) {
+            ++it;
+            continue;
+        }
+        const ObjectList objects = it->second.objects;
+        for (GameObject* object : objects) {
+            if (m_levelObjectIndex.count(object)) {
+                removeObject(object, true);
+            }
+        }
+        if (m_renderLayer) {
+            m_renderLayer->removeLayer(it->first);
+        }
+        m_renderedLayers.erase(std::remove(m_renderedLayers.begin(), m_renderedLayers.end(), it->first),
+                               m_renderedLayers.end());
+        it = m_layers.erase(it);
+    }
+    // The theme's layers in its order, which is their drawing order: the first drawn furthest back.
+    // Its layer 0 is the gameplay layer, which keeps its own record.
+    const XmlNode* theme = themeIndex >= 0 ? firstChildElement(backgroundDocument.first_node()) : nullptr;
+    for (int32_t skipped = 0; theme && skipped < themeIndex; ++skipped) {
+        theme = nextSiblingElement(theme);
+    }
+    int32_t index = 0;
+    for (const XmlNode* layer = firstChildElement(theme ? theme->first_node("layers") : nullptr); layer;
+         layer = nextSiblingElement(layer), ++index) {
+        const int32_t id = xmlIntAttribute(layer, "id", 0);
+        if (id == 0 || m_layers.count(id)) {
+            continue;
+        }
+        const float speed = xmlFloatAttribute(layer, "speed", 0.0f);
+        WorldLayer& record = m_layers[id];
+        record.factor = b2Vec2(speed, speed);
+        record.index = index;
+        if (m_renderLayer) {
+            m_renderLayer->addLayer(id, index, speed, speed);
+            m_renderedLayers.push_back(id);
+        }
+    }
+}
+
 void World::rebuildLayers() {
     // The gameplay layer's record (with its trees) is made on first use and emptied with the
     // world's objects. The render layer gets a node for every background layer it does not have
-    // yet, in id order, and the gameplay layer's node anew, drawn above them.
+    // yet (one that no theme brought), after the theme's, and the gameplay layer's node anew, drawn
+    // above them all.
     m_layers.try_emplace(0);
     if (m_renderLayer) {
         int32_t z = 0;
+        for (const auto& [id, layer] : m_layers) {
+            if (id != 0 &&
+                std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) != m_renderedLayers.end()) {
+                z = std::max(z, layer.index + 1);
+            }
+        }
         for (auto& [id, layer] : m_layers) {
-            if (id == 0) {
+            if (id == 0 ||
+                std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) != m_renderedLayers.end()) {
                 continue;
             }
-            if (std::find(m_renderedLayers.begin(), m_renderedLayers.end(), id) == m_renderedLayers.end()) {
-                m_renderLayer->addLayer(id, z, layer.factor.x, layer.factor.y);
-                m_renderedLayers.push_back(id);
-            }
-            ++z;
+            layer.index = z++;
+            m_renderLayer->addLayer(id, layer.index, layer.factor.x, layer.factor.y);
+            m_renderedLayers.push_back(id);
         }
+        m_layers[0].index = z;
         m_renderLayer->removeLayer(0);
         m_renderLayer->addLayer(0, z, 1.0f, 1.0f);
     }

@@ -146,6 +146,8 @@ struct WorldLayer {
     ObjectList managed;
     // Parallax factor: how far the layer moves per metre of camera motion.
     b2Vec2 factor{1.0f, 1.0f};
+    // The layer's place in the drawing order among the world's layers (the render layer's z).
+    int32_t index = 0;
     std::unique_ptr<b2DynamicTree> dormantTree = std::make_unique<b2DynamicTree>();
     std::unique_ptr<b2DynamicTree> activeTree = std::make_unique<b2DynamicTree>();
 };
@@ -239,6 +241,10 @@ public:
     void sortCheckpoints();
 
     WorldLayer& layerRecord(int32_t layerId) { return m_layers[layerId]; }
+    // Replaces the background layers (and their level objects and scenery) by the layers of the
+    // time-of-day theme at that index of background.xml, in the theme's order, each moving by its
+    // "speed" and registered with the render layer; the gameplay layer stays.
+    void applyBackgroundTheme(int32_t themeIndex);
     // The gameplay layer (id 0) anew, then one new avatar for every active player.
     void rebuildLayers();
     // Shows or hides the editor's visuals by bit (0 obstacles and black fillers, 1 items, 2 joints,
@@ -750,7 +756,7 @@ public:
     // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
     // levels that teach it, while the player keeps failing there (at most 3 times a run).
     void offerRestartHint();
-    // The background layer ids the render layer has a node for (rebuildLayers adds them).
+    // The background layer ids the render layer has a node for (the theme and rebuildLayers add them).
     std::vector<int32_t> m_renderedLayers;
 
 private:

@@ -14,6 +14,7 @@
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
@@ -31,14 +32,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +122,10 @@ int32_t jumpKey(int32_t player = 0) {
 
 class LevelPlayGlTest : public ::testing::Test {
 protected:
+    // The program runs full screen on a screen of this size.
+    explicit LevelPlayGlTest(int width = 1920, int height = 1080)
+        : server(PrivateXServer::start(width, height)) {}
+
     void SetUp() override {
         ASSERT_TRUE(server.isRunning()) << server.error();
         buildFolder = fs::current_path();
@@ -187,14 +193,15 @@ protected:
                 [] {}};
     }
 
-    PrivateXServer& server = PrivateXServer::start(1920, 1080);
+    PrivateXServer& server;
     fs::path buildFolder;
     fs::path folder;
     FrameStepClock clock;
     Driver* driver = nullptr;
 };
 
-// How much of a picture's lower right corner (where the hints go) is not black.
+// How much of a picture's lower right corner (where the hints go) is near white and unsaturated,
+// as the hint's key caps are and the sky, ground and scenery behind them are not.
 double litShareOfCorner(const golden::Image& image) {
     if (image.width < 400 || image.height < 300)
         return 0.0;
@@ -203,7 +210,9 @@ double litShareOfCorner(const golden::Image& image) {
     for (int y = image.height - 300; y < image.height; ++y) {
         for (int x = image.width - 400; x < image.width; ++x) {
             const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
-            lit += (p[0] + p[1] + p[2] > 60) ? 1 : 0;
+            const int low = std::min({p[0], p[1], p[2]});
+            const int high = std::max({p[0], p[1], p[2]});
+            lit += (low > 180 && high - low < 40) ? 1 : 0;
             ++all;
         }
     }
@@ -528,6 +537,92 @@ TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
     EXPECT_TRUE(onMenu);
     EXPECT_EQ(driver->done.size(), steps.size());
     EXPECT_FALSE(levelStarted) << "the held jump key started a level from the menu";
+}
+
+// The same program on a 1280 x 720 screen, the size a new player's window often has.
+class LevelPlayAt720GlTest : public LevelPlayGlTest {
+protected:
+    LevelPlayAt720GlTest() : LevelPlayGlTest(1280, 720) {}
+};
+
+const uint8_t* pixelAt(const golden::Image& image, int x, int y) {
+    return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+}
+
+int difference(const uint8_t* a, const uint8_t* b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// How many pixels across the row through (x, y) are the avatar's: the run around the point whose
+// pixels all differ from the background read 60 pixels to either side.
+int runAcross(const golden::Image& image, int x, int y) {
+    if (x < 60 || x >= image.width - 60 || y < 0 || y >= image.height)
+        return 0;
+    const uint8_t* left = pixelAt(image, x - 60, y);
+    const uint8_t* right = pixelAt(image, x + 60, y);
+    auto avatar = [&](int at) {
+        const uint8_t* p = pixelAt(image, at, y);
+        return difference(p, left) > 40 && difference(p, right) > 40;
+    };
+    if (!avatar(x))
+        return 0;
+    int from = x;
+    int to = x;
+    while (from > x - 59 && avatar(from - 1))
+        --from;
+    while (to < x + 59 && avatar(to + 1))
+        ++to;
+    return to - from + 1;
+}
+
+// After the level's intro pan, at the ready state: the avatar is drawn large enough to read, the
+// ground band runs along the foot of the screen under the sky of the level's time of day (dawn),
+// which fills the view above it.
+TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
+    golden::Image picture;
+    engine::Point centre;
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"the level is in its ready state",
+                    [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                   wait("settled", 0.5f),
+                   {"picture", [] { return true; },
+                    [&] {
+                        picture = screenshot("level-1-720");
+                        const auto& avatars = runningWorld()->m_activePlayers.front()->avatars;
+                        engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
+                        if (!body)
+                            return;
+                        const engine::Size size = body->getContentSize();
+                        const engine::Point gl =
+                            body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+                        const engine::Size window = engine::Director::instance()->getWindowSize();
+                        centre = engine::Point(gl.x * 1280.0f / window.width,
+                                               720.0f - gl.y * 720.0f / window.height);
+                    }}}),
+              0);
+    ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
+    ASSERT_EQ(picture.width, 1280);
+    ASSERT_EQ(picture.height, 720);
+
+    const int x = static_cast<int>(centre.x);
+    const int y = static_cast<int>(centre.y);
+    int across = 0;
+    for (int row = y - 4; row <= y + 4; ++row)
+        across = std::max(across, runAcross(picture, x, row));
+    EXPECT_GE(across, 30) << "the avatar at " << x << ", " << y;
+
+    // Read at known places: the sky in the upper part of the view, the ground band's earth along
+    // the bottom rows, each across the width of the screen.
+    for (int column : {160, 640, 1120}) {
+        SCOPED_TRACE(column);
+        const uint8_t* sky = pixelAt(picture, column, 150);
+        EXPECT_GT(sky[0] + sky[1] + sky[2], 200) << "black where the sky should be";
+        EXPECT_GT(sky[2], sky[1]) << "the dawn sky is blue above";
+        const uint8_t* earth = pixelAt(picture, column, 712);
+        EXPECT_GT(earth[0], earth[1]);
+        EXPECT_GT(earth[1], earth[2]);
+        EXPECT_GT(earth[0], 60) << "the earth of the ground band";
+    }
 }
 
 } // namespace

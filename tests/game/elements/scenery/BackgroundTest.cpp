@@ -210,17 +210,54 @@ TEST_F(BackgroundTest, AnUnknownGraphicShowsNothingInPlay) {
 
 TEST_F(BackgroundTest, TheThemeGroundIsLaidOutOfLayerTen) {
     // The ground layer's graphic (128 points wide: 2 m) is laid from the level's start to past its
-    // end, at y -1, anchored at its lower left corner.
+    // end, at y -1, anchored at its lower left corner, in the layer's own units: the ground layer
+    // moves at half the camera's speed, so half the level's extent covers it.
     LevelContainer container(world.get());
     container.loadTheme(0);
     ASSERT_FALSE(world->m_backgrounds.empty());
     auto* first = static_cast<q::Background*>(world->m_backgrounds.front());
     auto* second = static_cast<q::Background*>(world->m_backgrounds[1]);
     EXPECT_EQ(first->layer(), 10);
+    EXPECT_FLOAT_EQ(first->position().x, container.startExtent * 0.5f);
     EXPECT_FLOAT_EQ(second->position().x - first->position().x, 2.0f);
     EXPECT_FLOAT_EQ(first->position().y, -1.0f);
     EXPECT_TRUE(first->sprite()->getAnchorPoint().equals(engine::Point(0.0f, 0.0f)));
-    EXPECT_GT(world->m_backgrounds.back()->position().x, container.endExtent);
+    EXPECT_GT(world->m_backgrounds.back()->position().x, container.endExtent * 0.5f);
+    EXPECT_LT(world->m_backgrounds.back()->position().x, container.endExtent * 0.5f + 4.0f);
+}
+
+TEST_F(BackgroundTest, TheThemeBringsItsLayersBeforeItsGround) {
+    // Every background layer of the theme is registered in the theme's order (its drawing order)
+    // with its speed as the parallax ratio, before the first ground piece is filed with it; the
+    // gameplay layer (0) keeps its own record and is drawn above them.
+    LevelContainer container(world.get());
+    container.loadTheme(1);
+    struct Row {
+        int32_t id;
+        int32_t z;
+        float ratio;
+    } expected[] = {{1, 1, 1.0f}, {2, 2, 1.0f}, {8, 3, 0.0f}, {9, 4, 0.25f}, {10, 5, 0.5f}};
+    ASSERT_EQ(renderer.layers.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(renderer.layers[i].id, expected[i].id);
+        EXPECT_EQ(renderer.layers[i].z, expected[i].z);
+        EXPECT_FLOAT_EQ(renderer.layers[i].ratioX, expected[i].ratio);
+        EXPECT_FLOAT_EQ(renderer.layers[i].ratioY, expected[i].ratio);
+        EXPECT_EQ(renderer.layers[i].entriesBefore, 0u);
+        EXPECT_FLOAT_EQ(world->layerRecord(expected[i].id).factor.x, expected[i].ratio);
+    }
+    ASSERT_FALSE(renderer.entries.empty());
+    EXPECT_EQ(renderer.entries.front().layer, 10);
+
+    // The layers come once: loading the theme again replaces them and drops the ground laid before.
+    const size_t pieces = world->m_backgrounds.size();
+    world->rebuildLayers();
+    ASSERT_EQ(renderer.layers.size(), std::size(expected) + 1);
+    EXPECT_EQ(renderer.layers.back().id, 0);
+    EXPECT_EQ(renderer.layers.back().z, 6);
+    container.loadTheme(1);
+    EXPECT_EQ(world->m_backgrounds.size(), pieces);
 }
 
 } // namespace

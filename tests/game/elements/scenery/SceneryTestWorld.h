@@ -69,6 +69,9 @@ public:
             *entry = Entry{node, layer, z, tag, true, source, destination};
         }
     }
+    void addLayer(int32_t layer, int32_t z, float ratioX, float ratioY) override {
+        layers.push_back(Layer{layer, z, ratioX, ratioY, entries.size()});
+    }
     void anchorToCamera(engine::Node* node) override { overlays.push_back(node); }
     void releaseFromCamera(engine::Node* node) override { std::erase(overlays, node); }
 
@@ -83,6 +86,15 @@ public:
 
     std::vector<Entry> entries;
     std::vector<engine::Node*> overlays;
+    // The world layers registered, in order, with how many nodes had been filed before each.
+    struct Layer {
+        int32_t id = 0;
+        int32_t z = 0;
+        float ratioX = 0.0f;
+        float ratioY = 0.0f;
+        size_t entriesBefore = 0;
+    };
+    std::vector<Layer> layers;
     int32_t adds = 0;
 
 private:
@@ -97,13 +109,18 @@ private:
 
 // Four themes in the order dawn, day, dusk, night, each with its folder, graphics of layers 0, 1,
 // 2, 8, 9 and 10 under the same ids in every theme (the layer's number plus 100), graphic 1 with
-// three colour variants and graphic 50 with a folder of its own.
+// three colour variants and graphic 50 with a folder of its own. The layers move at 1, except 9
+// (0.25) and the ground layer 10 (0.5); layer 8 gives no speed.
 inline std::string sceneryBackgroundXml() {
     std::string xml = "<backgrounds>";
     for (const char* time : {"dawn", "day", "dusk", "night"}) {
         xml += std::string("<theme name=\"") + time + "\" folder=\"scenery-" + time + "\"><layers>";
         for (int layer : {0, 1, 2, 8, 9, 10}) {
-            xml += "<layer id=\"" + std::to_string(layer) + "\"><graphics>";
+            const char* speed = layer == 10  ? " speed=\"0.5\""
+                                : layer == 9 ? " speed=\"0.25\""
+                                : layer == 8 ? ""
+                                             : " speed=\"1\"";
+            xml += "<layer id=\"" + std::to_string(layer) + "\"" + speed + "><graphics>";
             xml += "<graphic id=\"" + std::to_string(100 + layer) + "\" filename=\"hill.png\"/>";
             if (layer == 2) {
                 xml += "<graphic id=\"1\" filename=\"hill.png\" opacity=\"1\">"

@@ -87,8 +87,8 @@ TEST_F(LevelSettingsReadTest, TipIsKeptOnlyWhenTheTipListHoldsIt) {
 }
 
 TEST_F(LevelSettingsReadTest, ThemeGroundIsLaidOutInTheUnitsOfLayerTen) {
-    static char xml[] = "<background><theme><layers><sky/><ground><graphics><piece/></graphics></ground>"
-                        "</layers></theme></background>";
+    static char xml[] = "<background><theme><layers><layer id=\"9\"/><layer id=\"10\" speed=\"0.5\">"
+                        "<graphics><piece/></graphics></layer></layers></theme></background>";
     backgroundDocument.clear();
     backgroundDocument.parse<0>(xml);
     std::vector<float> xs;
@@ -97,12 +97,14 @@ TEST_F(LevelSettingsReadTest, ThemeGroundIsLaidOutInTheUnitsOfLayerTen) {
         width = 100.0f;
         return new ValueObject(4);
     });
-    world->layerRecord(10).factor = b2Vec2(0.5f, 1.0f);
+    world->layerRecord(10).factor = b2Vec2(2.0f, 2.0f);
     world->m_level->loadTheme(0);
-    // From -50 x 0.5 on in steps of 100, until one whole pass lies beyond 1150 x 0.5.
+    // The theme's ground layer moves at its own speed, whatever the layer moved at before: from
+    // -50 x 0.5 on in steps of 100, until one whole pass lies beyond 1150 x 0.5.
     ASSERT_FALSE(xs.empty());
     EXPECT_FLOAT_EQ(xs.front(), -25.0f);
     EXPECT_EQ(xs.size(), 8u);
+    EXPECT_FLOAT_EQ(world->layerRecord(10).factor.y, 0.5f);
     LevelContainer::setSceneryPieceMaker(nullptr);
     backgroundDocument.clear();
 }
