@@ -5,6 +5,7 @@
 void OnlineIdentity::readJson(const Json::Value& root) {
     userName = memberText(root, "UserName", "");
     userId = memberText(root, "UserID", "N/A");
+    userSecret = memberText(root, "UserSecret", "");
     fbId = memberText(root, "FbID", "N/A");
     devId = memberText(root, "DevID", "N/A");
     progressUrl = memberText(root, "ProgressUrl", "");
@@ -13,6 +14,7 @@ void OnlineIdentity::readJson(const Json::Value& root) {
 void OnlineIdentity::refresh() {
     userName.clear();
     userId.clear();
+    userSecret.clear();
     // The social services' device id and social ids; none of them is written on this platform.
     devId.clear();
     fbId.clear();

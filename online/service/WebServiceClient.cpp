@@ -157,6 +157,11 @@ HttpRequest* WebServiceClient::sendJson(Listener* listener, int32_t kind, int32_
     return request;
 }
 
+void WebServiceClient::actForUser(HttpRequest* request) const {
+    if (!m_identity->userSecret.empty())
+        request->authorization = "Bearer " + m_identity->userSecret;
+}
+
 void WebServiceClient::clearResponses() {
     HttpClient* http = m_http ? m_http : theHttpClient;
     http->clearResponses();
@@ -206,6 +211,8 @@ void WebServiceClient::requestFeedContent(ServerCallbackListener* owner, OnlineF
         body.list("LevelIDs", *levelIds);
     HttpRequest* request =
         sendJson(listener, kindFeedContent, methodPost, withScheme(m_feedContent, true), body.done());
+    if (!userId.empty())
+        actForUser(request);
     // Every query of one window expires with it.
     const uint32_t time = now();
     if (m_windowEnd < time) {
@@ -259,7 +266,7 @@ void WebServiceClient::publishLevel(ServerCallbackListener* owner, OnlineLevel& 
     for (const auto& [key, value] : level.meta)
         meta.text(key.c_str(), value);
     body.raw("Meta", meta.done());
-    sendJson(listener, kindPublish, methodPost, withScheme(m_levels, true), body.done());
+    actForUser(sendJson(listener, kindPublish, methodPost, withScheme(m_levels, true), body.done()));
 }
 
 void WebServiceClient::uploadLevelData(Listener& listener) {
@@ -282,7 +289,7 @@ void WebServiceClient::uploadThumbnail(Listener& listener) {
 
 void WebServiceClient::finalizePublish(Listener& listener) {
     const std::string body = BodyWriter().text("LevelID", listener.level->serviceLevelId).done();
-    sendJson(&listener, kindFinalizePublish, methodPost, withScheme(m_levels, true), body);
+    actForUser(sendJson(&listener, kindFinalizePublish, methodPost, withScheme(m_levels, true), body));
 }
 
 bool WebServiceClient::requestSignedLevelData(Listener& listener) {
@@ -329,7 +336,8 @@ void WebServiceClient::registerUser(ServerCallbackListener* owner) {
 void WebServiceClient::updateUserName(ServerCallbackListener* owner, const std::string& name) {
     const std::string body =
         BodyWriter().text("UserID", m_identity->userId).text("UsernameSuggestion", name).done();
-    sendJson(createListener(owner), kindUpdateUserName, methodPut, withScheme(m_user, true), body);
+    actForUser(
+        sendJson(createListener(owner), kindUpdateUserName, methodPut, withScheme(m_user, true), body));
 }
 
 void WebServiceClient::rateLevel(ServerCallbackListener* owner, OnlineLevel& level, float oldFun,

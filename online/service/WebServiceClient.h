@@ -193,6 +193,8 @@ private:
 
     HttpRequest* sendJson(Listener* listener, int32_t kind, int32_t method, const std::string& url,
                           const std::string& body);
+    // The user's secret goes with a request made for the user, when the identity holds one.
+    void actForUser(HttpRequest* request) const;
     void installEndpoints(const Hosts& hosts, const std::string& folderPrefix);
     uint32_t now() const;
 

@@ -37,14 +37,17 @@ statuses, which the game's client reports as failed requests):
                                       ["FbFriends"], ["GcFriends"], ["LevelIDs"]})
     GET  /api/feedcontent?keyword=K   the levels whose name or author holds K
     GET  /api/user?userName=N         {"Available": whether no user has that name}
-    POST /api/user                    registration: {"Status": 0, "UserID", "UserName", ...}
+    POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...}
     PUT  /api/user                    rename ({"UserID", "UsernameSuggestion"}): {"UserName"}
     POST /api/rating, PUT /api/rating a first rating, a changed one
     POST /api/report                  a report
 The static host serves the files of the static folder (the online level list, the news), and under
 /signed/ the uploaded level files and thumbnails: a PUT or GET there needs the query "expires" and
 "sig", an HMAC-SHA256 over the method, the path and the expiry with a key made for each run.
-Levels, users, files, ratings and reports live in SQLite (--db, in memory by default).
+Publish, finalize, rename and feed content naming a user need "Authorization: Bearer <secret>" with
+the secret that the user's registration returned (401 otherwise); only a hash of it is stored, and
+the log leaves the header out. Levels, users, files, ratings and reports live in SQLite (--db, in
+memory by default).
 
 With --test-hooks, also:
     /hook/signature-lifetime?seconds=N  signed URLs made from now on expire N seconds after they
@@ -146,10 +149,12 @@ class Signer:
         return now <= expires and hmac.compare_digest(given, self.signature(method, path, expires))
 
 
+UNAUTHORIZED = (401, b'{"Status":1}')
+
 FEEDS = [("Newest", "newest"), ("Top rated", "top"), ("Most played", "played")]
 
 SCHEMA = """
-create table if not exists users (user_id text primary key, name text not null);
+create table if not exists users (user_id text primary key, name text not null, secret_hash text not null);
 create table if not exists levels (
     level_id text primary key, short_id text not null, user_id text not null, name text not null,
     game_mode integer not null, author text not null, meta text not null, timestamp text not null,
@@ -201,7 +206,19 @@ class LevelService:
     def find_level(self, clause, values):
         return self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where {clause}", values).fetchone()
 
-    def api(self, method, path, query, body):
+    @staticmethod
+    def secret_hash(secret):
+        return hashlib.sha256(secret.encode("utf-8")).hexdigest()
+
+    def acts_for(self, user_id, authorization):
+        """Whether the Authorization header holds the secret of that user."""
+        if not isinstance(user_id, str) or not authorization or not authorization.startswith("Bearer "):
+            return False
+        row = self.db.execute("select secret_hash from users where user_id = ?", (user_id,)).fetchone()
+        given = LevelService.secret_hash(authorization[len("Bearer "):])
+        return row is not None and hmac.compare_digest(row[0], given)
+
+    def api(self, method, path, query, body, authorization=None):
         with self.lock:
             try:
                 request = json.loads(body.decode("utf-8")) if body else None
@@ -209,7 +226,7 @@ class LevelService:
                 return 400, b'{"Status":1}'
             if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
                 return 400, b'{"Status":1}'
-            answer = self.route(method, path, query, request)
+            answer = self.route(method, path, query, request, authorization)
             self.db.commit()
         if answer is None:
             return 404, b'{"Status":1}'
@@ -217,7 +234,7 @@ class LevelService:
             return answer
         return 200, json.dumps(answer).encode("utf-8")
 
-    def route(self, method, path, query, request):
+    def route(self, method, path, query, request, authorization):
         def one(name):
             return query.get(name, [""])[0]
 
@@ -236,8 +253,8 @@ class LevelService:
                 return self.level_object(row, upload=False)
             if method == "POST":
                 if set(request) == {"LevelID"}:
-                    return self.finalize(request)
-                return self.publish(request)
+                    return self.finalize(request, authorization)
+                return self.publish(request, authorization)
         if path == "/api/feeds" and method == "GET":
             try:
                 mode = int(one("gameMode"))
@@ -255,6 +272,9 @@ class LevelService:
                 return [self.level_object(row, False) for row in rows
                         if keyword in row[2].lower() or keyword in row[4].lower()]
             if method == "POST":
+                user_id = request.get("UserID")
+                if user_id and not self.acts_for(user_id, authorization):
+                    return UNAUTHORIZED
                 return self.feed_content(request)
         if path == "/api/user":
             if method == "GET":
@@ -262,14 +282,16 @@ class LevelService:
                 return {"Available": bool(one("userName")) and taken is None}
             if method == "POST":
                 user_id = secrets.token_hex(8)
-                self.db.execute("insert into users values (?, '')", (user_id,))
-                return {"Status": 0, "UserID": user_id, "UserName": "", "FbID": text_of(request.get("FbID")) or "",
+                secret = secrets.token_urlsafe(24)
+                self.db.execute("insert into users values (?, '', ?)", (user_id, LevelService.secret_hash(secret)))
+                return {"Status": 0, "UserID": user_id, "UserSecret": secret, "UserName": "",
+                        "FbID": text_of(request.get("FbID")) or "",
                         "DevID": text_of(request.get("DevID")) or "", "ProgressUrl": ""}
             if method == "PUT":
                 user_id = text_of(request.get("UserID"))
                 name = text_of(request.get("UsernameSuggestion")) or ""
-                if not self.db.execute("select 1 from users where user_id = ?", (user_id,)).fetchone():
-                    return 403, b'{"Status":1}'
+                if not self.acts_for(user_id, authorization):
+                    return UNAUTHORIZED
                 if name and self.db.execute("select 1 from users where name = ? and user_id != ?",
                                             (name, user_id)).fetchone():
                     name = ""  # taken: no name
@@ -295,8 +317,10 @@ class LevelService:
             return {"Status": 0}
         return None
 
-    def publish(self, request):
+    def publish(self, request, authorization):
         user_id = text_of(request.get("UserID"))
+        if not self.acts_for(user_id, authorization):
+            return UNAUTHORIZED
         name = text_of(request.get("LevelName"))
         author = text_of(request.get("AuthorName"))
         meta = request.get("Meta")
@@ -319,11 +343,14 @@ class LevelService:
                         (level_id, short_id, user_id, name, mode, author, json.dumps(meta), stamp))
         return self.level_object(self.find_level("level_id = ?", (level_id,)), upload=True)
 
-    def finalize(self, request):
+    def finalize(self, request, authorization):
         level_id = text_of(request.get("LevelID"))
         row = self.find_level("level_id = ?", (level_id,))
         if row is None:
             return None
+        owner = self.db.execute("select user_id from levels where level_id = ?", (level_id,)).fetchone()[0]
+        if not self.acts_for(owner, authorization):
+            return UNAUTHORIZED
         short_id = row[1]
         # The new version replaces the older ones of its short id.
         self.db.execute("update levels set finalized = 0 where short_id = ? and level_id != ?", (short_id, level_id))
@@ -467,7 +494,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             if hook == "redirect":
                 return self.reply(302, b"", [("Location", query.get("to", [""])[0])])
-        status, answer = service.api(self.command, url.path, query, body)
+        status, answer = service.api(self.command, url.path, query, body, self.headers.get("Authorization"))
         content_type = "application/json" if url.path.startswith("/api/") else "text/plain"
         return self.reply(status, answer, [("Content-Type", content_type)])
 

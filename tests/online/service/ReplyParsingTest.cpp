@@ -152,18 +152,21 @@ TEST_F(ReplyParsingTest, RegistrationFillsTheIdentityOnlyWhenItSucceeds) {
     OnlineIdentity& identity = client.identity();
     identity.userName = "old";
     identity.userId = "old id";
+    identity.userSecret = "old secret";
     identity.refresh();
+    EXPECT_EQ(identity.userSecret, "");
     deliver(15, R"({"Status":1,"UserName":"x","UserID":"y"})");
     EXPECT_EQ(identity.userName, "");
     EXPECT_EQ(identity.userId, "");
 
-    deliver(15, R"({"UserName":"n","FbID":"f","ProgressUrl":"https://p"})");
+    deliver(15, R"({"UserName":"n","FbID":"f","ProgressUrl":"https://p","UserSecret":"s"})");
     EXPECT_EQ(owner.last(), "registered");
     EXPECT_EQ(identity.userName, "n");
     EXPECT_EQ(identity.userId, "N/A");
     EXPECT_EQ(identity.fbId, "f");
     EXPECT_EQ(identity.devId, "N/A");
     EXPECT_EQ(identity.progressUrl, "https://p");
+    EXPECT_EQ(identity.userSecret, "s");
 
     deliver(16, R"({"UserName":"abc"})");
     EXPECT_EQ(identity.userName, "abc");

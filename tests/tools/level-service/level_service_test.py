@@ -46,17 +46,27 @@ class LevelServiceTest(unittest.TestCase):
     def setUp(self):
         self.now = 1_000_000
         self.service = level_service.LevelService(clock=lambda: self.now)
+        self.user, self.auth = self.register()
 
-    def call(self, method, path, query="", body=None):
+    def call(self, method, path, query="", body=None, auth=None):
         raw = json.dumps(body).encode("utf-8") if body is not None else b""
-        status, answer = self.service.api(method, path, urllib.parse.parse_qs(query), raw)
+        status, answer = self.service.api(method, path, urllib.parse.parse_qs(query), raw, auth)
         return status, (json.loads(answer) if answer.startswith((b"{", b"[")) else answer)
+
+    def register(self):
+        status, user = self.call("POST", "/api/user", body={"DevID": "", "GameID": "qw1"})
+        self.assertEqual((status, user["Status"]), (200, 0))
+        return user["UserID"], "Bearer " + user["UserSecret"]
 
     def publish(self, name="Level"):
         status, level = self.call("POST", "/api/levels", body={
-            "UserID": "u", "LevelName": name, "GameMode": "0", "AuthorName": "a", "Meta": {"k": "v"}})
+            "UserID": self.user, "LevelName": name, "GameMode": "0", "AuthorName": "a", "Meta": {"k": "v"}},
+            auth=self.auth)
         self.assertEqual(status, 200)
         return level
+
+    def finalize(self, level):
+        return self.call("POST", "/api/levels", body={"LevelID": level["LevelID"]}, auth=self.auth)
 
     def put(self, url, data):
         path, query = parsed(url)
@@ -68,7 +78,7 @@ class LevelServiceTest(unittest.TestCase):
         self.assertEqual(self.put(level["ThumbnailUrl"], b"jpeg"), 200)
         # Not found before it is finalized.
         self.assertEqual(self.call("GET", "/api/levels", "levelID=" + level["LevelID"])[0], 404)
-        status, final = self.call("POST", "/api/levels", body={"LevelID": level["LevelID"]})
+        status, final = self.finalize(level)
         self.assertEqual(status, 200)
         self.assertEqual(final["LevelID"], level["LevelID"])
         status, found = self.call("GET", "/api/levels", "shortID=" + level["ShortID"])
@@ -92,21 +102,42 @@ class LevelServiceTest(unittest.TestCase):
 
     def test_an_update_needs_the_short_id_of_a_level_of_the_same_user(self):
         level = self.publish()
-        update = {"ShortID": level["ShortID"], "IsUpdate": "true", "UserID": "u", "LevelName": "L2",
+        update = {"ShortID": level["ShortID"], "IsUpdate": "true", "UserID": self.user, "LevelName": "L2",
                   "GameMode": "0", "AuthorName": "a", "Meta": {}}
-        status, second = self.call("POST", "/api/levels", body=update)
+        status, second = self.call("POST", "/api/levels", body=update, auth=self.auth)
         self.assertEqual((status, second["ShortID"]), (200, level["ShortID"]))
-        self.assertEqual(self.call("POST", "/api/levels", body=dict(update, UserID="someone else"))[0], 403)
+        other, other_auth = self.register()
+        self.assertEqual(self.call("POST", "/api/levels", body=dict(update, UserID=other), auth=other_auth)[0], 403)
+
+    def test_acting_for_a_user_needs_that_users_secret(self):
+        level = self.publish()
+        other, other_auth = self.register()
+        publish = {"UserID": self.user, "LevelName": "n", "GameMode": "0", "AuthorName": "a", "Meta": {}}
+        rename = {"UserID": self.user, "UsernameSuggestion": "x"}
+        content = {"Filter": "newest", "Amount": "1", "StartID": "", "UserID": self.user}
+        for auth in (None, "", "Bearer", "Bearer ", other_auth, self.auth + "x", self.auth[len("Bearer "):],
+                     "Basic " + self.auth[len("Bearer "):]):
+            with self.subTest(auth=auth):
+                self.assertEqual(self.call("POST", "/api/levels", body=publish, auth=auth)[0], 401)
+                self.assertEqual(self.call("POST", "/api/levels", body={"LevelID": level["LevelID"]}, auth=auth)[0],
+                                 401)
+                self.assertEqual(self.call("PUT", "/api/user", body=rename, auth=auth)[0], 401)
+                self.assertEqual(self.call("POST", "/api/feedcontent", body=content, auth=auth)[0], 401)
+        # Feed content without a user needs no secret.
+        self.assertEqual(self.call("POST", "/api/feedcontent", body=dict(content, UserID=""))[0], 200)
+        # Only a hash of the secret is kept.
+        stored = self.service.db.execute("select secret_hash from users where user_id = ?", (self.user,)).fetchone()[0]
+        self.assertNotIn(self.auth[len("Bearer "):], stored)
 
     def test_registration_rename_and_name_check(self):
-        status, user = self.call("POST", "/api/user", body={"DevID": "", "GameID": "qw1"})
-        self.assertEqual((status, user["Status"], user["UserName"]), (200, 0, ""))
         self.assertEqual(self.call("GET", "/api/user", "userName=a%20b")[1], {"Available": True})
-        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": user["UserID"], "UsernameSuggestion": "a b"}),
-                         (200, {"UserName": "a b"}))
+        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": self.user, "UsernameSuggestion": "a b"},
+                                   auth=self.auth), (200, {"UserName": "a b"}))
         self.assertEqual(self.call("GET", "/api/user", "userName=a%20b")[1], {"Available": False})
-        # A wrong user id renames nobody.
-        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": "nobody", "UsernameSuggestion": "c"})[0], 403)
+        # A taken name is not given twice.
+        other, other_auth = self.register()
+        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": other, "UsernameSuggestion": "a b"},
+                                   auth=other_auth), (200, {"UserName": ""}))
 
     def test_bodies_that_are_not_objects_are_refused(self):
         for method, path, raw in [("POST", "/api/levels", b"[]"), ("POST", "/api/levels", b"{"),
@@ -117,7 +148,7 @@ class LevelServiceTest(unittest.TestCase):
     def test_feeds_feed_content_and_search(self):
         for name in ("alpha", "beta", "gamma"):
             level = self.publish(name)
-            self.call("POST", "/api/levels", body={"LevelID": level["LevelID"]})
+            self.finalize(level)
         status, feeds = self.call("GET", "/api/feeds", "gameMode=0")
         self.assertEqual([feed["CountOfLevels"] for feed in feeds], [3, 3, 3])
         status, levels = self.call("POST", "/api/feedcontent", body={

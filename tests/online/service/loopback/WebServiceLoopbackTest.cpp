@@ -162,6 +162,16 @@ protected:
         }));
         newRequests();
     }
+    // Registers a new user: the identity holds its id and secret afterwards.
+    void registerUser() {
+        const size_t before = owner.calls.size();
+        client.registerUser(&owner);
+        ASSERT_TRUE(run(before + 1));
+        ASSERT_EQ(owner.last(), "registered");
+        ASSERT_FALSE(client.identity().userSecret.empty());
+        owner.calls.clear();
+        newRequests();
+    }
     // Publishes a level with the bytes and waits for the outcome.
     OnlineLevel publish(const std::string& name, const std::string& data, const std::string& thumbnail) {
         OnlineLevel level;
@@ -328,6 +338,7 @@ TEST_F(WebServiceLoopbackTest, TheDevelopmentSetChangesOnlyLaterRequests) {
 TEST_F(WebServiceLoopbackTest, PublishThenFindAndDownloadTheLevel) {
     const std::string data("level\0bytes\xff", 12);
     const std::string thumbnail = "jpeg bytes";
+    registerUser();
     const OnlineLevel published = publish("Published", data, thumbnail);
     ASSERT_EQ(owner.calls.size(), 1u);
     EXPECT_EQ(owner.last(), "published " + published.serviceLevelId);
@@ -363,6 +374,7 @@ TEST_F(WebServiceLoopbackTest, PublishThenFindAndDownloadTheLevel) {
 }
 
 TEST_F(WebServiceLoopbackTest, AnUploadRefusedByTheServiceEndsThePublish) {
+    registerUser();
     setSignatureLifetime(-10);
     publish("Late", "data", "thumb");
     const std::vector<Json::Value> wire = newRequests();
@@ -404,10 +416,21 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
     const std::string texts[] = {
         "a\"quote", "back\\slash", "new\nline", std::string("bell\x07", 5), "caf\xc3\xa9 \xe2\x98\x83",
         "a&b#c?d"};
+    registerUser();
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         owner.calls.clear();
+        // The user id of a rename (the service knows no such user, and refuses it).
+        const std::string userId = client.identity().userId;
         client.identity().userId = text;
+        client.updateUserName(&owner, text);
+        ASSERT_TRUE(run(1));
+        client.identity().userId = userId;
+        const Json::Value rename = parseJson(recorder->queued.back().body);
+        EXPECT_EQ(rename["UserID"].asString(), text);
+        EXPECT_EQ(rename["UsernameSuggestion"].asString(), text);
+        owner.calls.clear();
+
         OnlineLevel level;
         level.levelName = text;
         level.authorName = text;
@@ -420,7 +443,7 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         const Json::Value sent = parseJson(recorder->queued[recorder->queued.size() - 4].body);
         EXPECT_EQ(sent.getMemberNames().size(), 5u);
         const Json::Value kept = stored(level.serviceLevelId);
-        EXPECT_EQ(kept["Level"]["UserID"].asString(), text);
+        EXPECT_EQ(kept["Level"]["AuthorName"].asString(), text);
         EXPECT_EQ(kept["Level"]["LevelName"].asString(), text);
         EXPECT_EQ(kept["Level"]["Meta"][text].asString(), text);
         EXPECT_EQ(kept["Level"]["Meta"]["k"].asString(), text);
@@ -438,13 +461,13 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         OnlineFeed feed;
         feed.filterName = text;
         const std::vector<std::string> list = {text, "x"};
-        client.requestFeedContent(&owner, feed, 3, &list, &list, &list, text, text);
+        client.requestFeedContent(&owner, feed, 3, &list, &list, &list, text, userId);
         ASSERT_TRUE(run(3));
         const std::string body = recorder->queued.back().body;
         const Json::Value content = parseJson(body);
         EXPECT_EQ(content["Filter"].asString(), text);
         EXPECT_EQ(content["StartID"].asString(), text);
-        EXPECT_EQ(content["UserID"].asString(), text);
+        EXPECT_EQ(content["UserID"].asString(), userId);
         for (const char* name : {"FbFriends", "GcFriends", "LevelIDs"})
             EXPECT_EQ(content[name][0].asString(), text);
         size_t at = 0;
@@ -487,6 +510,7 @@ TEST_F(WebServiceLoopbackTest, ARegistrationThenARename) {
 }
 
 TEST_F(WebServiceLoopbackTest, AReplyAfterTheOwnerDetachedEndsTheChain) {
+    registerUser();
     OnlineLevel level;
     level.levelName = "Detached";
     client.publishLevel(&owner, level);
@@ -495,6 +519,44 @@ TEST_F(WebServiceLoopbackTest, AReplyAfterTheOwnerDetachedEndsTheChain) {
     EXPECT_TRUE(owner.calls.empty());
     EXPECT_EQ(level.serviceLevelId, "");
     EXPECT_EQ(newRequests().size(), 1u) << "no upload follows";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WebServiceLoopbackTest, OnlyTheUsersSecretActsForTheUser) {
+    registerUser();
+    const OnlineIdentity first = client.identity();
+    publish("Mine", "data", "thumb");
+    EXPECT_EQ(owner.last().rfind("published ", 0), 0u) << owner.last();
+
+    registerUser();
+    const std::string secondSecret = client.identity().userSecret;
+    struct Row {
+        const char* name;
+        std::string secret;
+        const char* outcome;
+    };
+    const Row rows[] = {
+        {"no secret", "", "failed 0 4 401"},
+        {"another user's secret", secondSecret, "failed 0 4 401"},
+        // A line break would add a header of its own: the transfer does not start.
+        {"a secret with a line break", first.userSecret + "\r\nX-Injected: 1", "failed 0 4 2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        owner.calls.clear();
+        client.identity().userId = first.userId;
+        client.identity().userSecret = row.secret;
+        publish("Not mine", "data", "thumb");
+        EXPECT_EQ(owner.calls, std::vector<std::string>{row.outcome});
+    }
+    for (const Json::Value& line : service->log()) {
+        const std::string text = Json::writeString(Json::StreamWriterBuilder(), line);
+        EXPECT_EQ(text.find(first.userSecret), std::string::npos) << text;
+        EXPECT_EQ(text.find(secondSecret), std::string::npos) << text;
+    }
 }
 
 } // namespace
