@@ -155,6 +155,13 @@ HttpTransferResult CurlHttpTransport::transfer(const HttpTransferRequest& reques
         const char* line = httpContentTypeLine(request.contentType);
         ready = ready && append(headers, line ? line : "Content-Type:");
     }
+    if (!request.authorization.empty()) {
+        bool plain = true;
+        for (const char c : request.authorization)
+            plain = plain && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
+        const std::string line = "Authorization: " + request.authorization;
+        ready = ready && plain && append(headers, line.c_str());
+    }
     set(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
     if (!ready) {
         result.errorNumber = CURLE_FAILED_INIT;

@@ -15,6 +15,9 @@ struct HttpTransferRequest {
     int32_t contentType = 0; // 0 none, 1 JSON, 2 plain text, 3 form-encoded
     const unsigned char* body = nullptr; // sent by every method but GET
     size_t bodyLength = 0;
+    // The Authorization header's value, none when empty; a secret, never logged. A value with a
+    // control character fails the transfer.
+    std::string authorization;
     // When it turns true the transfer stops soon and fails. May be null.
     const std::atomic<bool>* cancelled = nullptr;
 };

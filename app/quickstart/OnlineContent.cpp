@@ -7,13 +7,6 @@
 
 #include <utility>
 
-void OnlineLevel::clear() {
-    std::map<std::string, std::string> kept;
-    kept.swap(meta);
-    *this = OnlineLevel();
-    meta.swap(kept);
-}
-
 OnlineContent& OnlineContent::instance() {
     static OnlineContent content;
     return content;

@@ -133,6 +133,7 @@ void HttpClient::runRequest(HttpRequest* request) {
     transfer.url = request->url;
     transfer.method = request->method;
     transfer.contentType = request->contentType;
+    transfer.authorization = request->authorization;
     transfer.body = request->body.data();
     transfer.bodyLength = request->body.size();
     transfer.cancelled = &m_closing;

@@ -27,4 +27,6 @@ public:
     // Seconds the reply is kept in the cache; 0: the cache is neither read nor written.
     int32_t cacheLifetime = 0;
     int32_t contentType = 0; // 0 none, 1 JSON, 2 plain text, 3 form-encoded
+    // The Authorization header's value ("Bearer ..."), none when empty; a secret, never logged.
+    std::string authorization;
 };

@@ -8,7 +8,7 @@
 
     level_service.py serve --cert PEM --key KEY --log FILE --ready-file FILE
                            [--port N] [--static-host NAME --static-dir FOLDER]
-                           [--test-hooks --hold-dir FOLDER]
+                           [--test-hooks --hold-dir FOLDER] [--db FILE]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
         default), and writes the port into the ready file once it listens. Requests whose Host is
         the static host get files of the static folder. Every request is logged to the log file as
@@ -25,14 +25,47 @@ With --test-hooks, paths for the transport's tests answer:
                                       or the client goes
 Any other query parameter (an id that keeps requests apart in the log) is ignored.
 
-The level service's own API is not served yet: every other path answers 404.
+The level service's API, on every host but the static one (JSON bodies; errors are non-2xx
+statuses, which the game's client reports as failed requests):
+    GET  /                            "ok": the game's connection probe
+    POST /api/levels                  publish ({"UserID", "LevelName", "GameMode", "AuthorName",
+                                      "Meta"}, with "ShortID" and "IsUpdate" first for an update): the
+                                      new level with signed upload URLs in SignedUrl and ThumbnailUrl;
+                                      {"LevelID"} alone finalizes it and answers the level
+    GET  /api/levels?levelID=&shortID=  a finalized level (by id, else by short id) with signed
+                                      download URLs
+    GET  /api/feeds?gameMode=N        the fixed feeds with their counts of levels of that mode
+    POST /api/feedcontent             the levels of a feed ({"Filter", "Amount", "StartID", "UserID",
+                                      ["FbFriends"], ["GcFriends"], ["LevelIDs"]})
+    GET  /api/feedcontent?keyword=K   the levels whose name or author holds K
+    GET  /api/user?userName=N         {"Available": whether no user has that name}
+    POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...}
+    PUT  /api/user                    rename ({"UserID", "UsernameSuggestion"}): {"UserName"}
+    POST /api/rating, PUT /api/rating a first rating, a changed one
+    POST /api/report                  a report
+The static host serves the files of the static folder (the online level list, the news), and under
+/signed/ the uploaded level files and thumbnails: a PUT or GET there needs the query "expires" and
+"sig", an HMAC-SHA256 over the method, the path and the expiry with a key made for each run.
+Publish, finalize, rename and feed content naming a user need "Authorization: Bearer <secret>" with
+the secret that the user's registration returned (401 otherwise); only a hash of it is stored, and
+the log leaves the header out. Levels, users, files, ratings and reports live in SQLite (--db, in
+memory by default).
+
+With --test-hooks, also:
+    /hook/signature-lifetime?seconds=N  signed URLs made from now on expire N seconds after they
+                                      are made (600 by default; negative: already expired)
+    /hook/stored?levelID=X            what is stored of the level, its ratings and its reports
 """
 import argparse
+import base64
 import hashlib
+import hmac
 import http.server
 import json
 import os
+import secrets
 import socket
+import sqlite3
 import ssl
 import subprocess
 import sys
@@ -94,6 +127,282 @@ class Log:
             self.file.flush()
 
 
+class Signer:
+    """Signs a method, a path and an expiry with a key of its own (one per run)."""
+
+    def __init__(self, key=None):
+        self.key = key or secrets.token_bytes(32)
+
+    def signature(self, method, path, expires):
+        message = f"{method}\n{path}\n{expires}".encode("utf-8")
+        return hmac.new(self.key, message, hashlib.sha256).hexdigest()
+
+    def query(self, method, path, expires):
+        return urllib.parse.urlencode({"expires": str(expires), "sig": self.signature(method, path, expires)})
+
+    def check(self, method, path, query, now):
+        """Whether the query (parsed, lists of values) holds a signature of the method and the path
+        that has not expired at now."""
+        try:
+            expires = int(query.get("expires", [""])[0])
+        except ValueError:
+            return False
+        given = query.get("sig", [""])[0]
+        return now <= expires and hmac.compare_digest(given, self.signature(method, path, expires))
+
+
+UNAUTHORIZED = (401, b'{"Status":1}')
+
+FEEDS = [("Newest", "newest"), ("Top rated", "top"), ("Most played", "played")]
+
+SCHEMA = """
+create table if not exists users (user_id text primary key, name text not null, secret_hash text not null);
+create table if not exists levels (
+    level_id text primary key, short_id text not null, user_id text not null, name text not null,
+    game_mode integer not null, author text not null, meta text not null, timestamp text not null,
+    finalized integer not null default 0, played integer not null default 0);
+create table if not exists files (path text primary key, bytes blob not null);
+create table if not exists ratings (level_id text not null, fun real not null, difficulty real not null,
+    again integer not null);
+create table if not exists reports (level_id text not null, reason text not null, details text not null);
+"""
+
+
+def text_of(value):
+    return value if isinstance(value, str) else None
+
+
+class LevelService:
+    """The level service's state and answers, apart from the wire: each answer is a status and the
+    reply's bytes."""
+
+    def __init__(self, database=":memory:", static_host="static.test", clock=time.time):
+        self.db = sqlite3.connect(database, check_same_thread=False)
+        self.db.executescript(SCHEMA)
+        self.lock = threading.Lock()
+        self.signer = Signer()
+        self.static_host = static_host
+        self.clock = clock
+        self.signature_lifetime = 600
+
+    def signed_url(self, method, path):
+        expires = int(self.clock()) + self.signature_lifetime
+        return f"https://{self.static_host}{path}?{self.signer.query(method, path, expires)}"
+
+    def level_object(self, row, upload):
+        level_id, short_id, name, game_mode, author, timestamp, played = row
+        method = "PUT" if upload else "GET"
+        fun, difficulty = self.db.execute(
+            "select coalesce(avg(fun), 0), coalesce(avg(difficulty), 0) from ratings where level_id = ?",
+            (level_id,)).fetchone()
+        return {
+            "LevelID": level_id, "ShortID": short_id, "LevelName": name, "GameMode": game_mode,
+            "AuthorName": author, "Timestamp": timestamp, "PlayedCount": played, "FbUserID": "",
+            "FunFactor": fun, "DifficultyFactor": difficulty,
+            "SignedUrl": self.signed_url(method, f"/signed/{level_id}.dat"),
+            "ThumbnailUrl": self.signed_url(method, f"/signed/{level_id}.jpg"),
+        }
+
+    LEVEL_COLUMNS = "level_id, short_id, name, game_mode, author, timestamp, played"
+
+    def find_level(self, clause, values):
+        return self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where {clause}", values).fetchone()
+
+    @staticmethod
+    def secret_hash(secret):
+        return hashlib.sha256(secret.encode("utf-8")).hexdigest()
+
+    def acts_for(self, user_id, authorization):
+        """Whether the Authorization header holds the secret of that user."""
+        if not isinstance(user_id, str) or not authorization or not authorization.startswith("Bearer "):
+            return False
+        row = self.db.execute("select secret_hash from users where user_id = ?", (user_id,)).fetchone()
+        given = LevelService.secret_hash(authorization[len("Bearer "):])
+        return row is not None and hmac.compare_digest(row[0], given)
+
+    def api(self, method, path, query, body, authorization=None):
+        with self.lock:
+            try:
+                request = json.loads(body.decode("utf-8")) if body else None
+            except (UnicodeDecodeError, ValueError):
+                return 400, b'{"Status":1}'
+            if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
+                return 400, b'{"Status":1}'
+            answer = self.route(method, path, query, request, authorization)
+            self.db.commit()
+        if answer is None:
+            return 404, b'{"Status":1}'
+        if isinstance(answer, tuple):
+            return answer
+        return 200, json.dumps(answer).encode("utf-8")
+
+    def route(self, method, path, query, request, authorization):
+        def one(name):
+            return query.get(name, [""])[0]
+
+        if path == "/" and method == "GET":
+            return 200, b"ok"
+        if path == "/api/levels":
+            if method == "GET":
+                row = None
+                if one("levelID"):
+                    row = self.find_level("finalized = 1 and level_id = ?", (one("levelID"),))
+                elif one("shortID"):
+                    row = self.find_level("finalized = 1 and short_id = ?", (one("shortID"),))
+                if row is None:
+                    return None
+                self.db.execute("update levels set played = played + 1 where level_id = ?", (row[0],))
+                return self.level_object(row, upload=False)
+            if method == "POST":
+                if set(request) == {"LevelID"}:
+                    return self.finalize(request, authorization)
+                return self.publish(request, authorization)
+        if path == "/api/feeds" and method == "GET":
+            try:
+                mode = int(one("gameMode"))
+            except ValueError:
+                return 400, b'{"Status":1}'
+            count = self.db.execute("select count(*) from levels where finalized = 1 and game_mode = ?",
+                                    (mode,)).fetchone()[0]
+            return [{"Name": name, "FilterName": key, "CountOfLevels": count,
+                     "ThumbnailUrl": f"https://{self.static_host}/feeds/{key}.jpg"} for name, key in FEEDS]
+        if path == "/api/feedcontent":
+            if method == "GET":
+                keyword = one("keyword").lower()
+                rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1 "
+                                       "order by rowid desc").fetchall()
+                return [self.level_object(row, False) for row in rows
+                        if keyword in row[2].lower() or keyword in row[4].lower()]
+            if method == "POST":
+                user_id = request.get("UserID")
+                if user_id and not self.acts_for(user_id, authorization):
+                    return UNAUTHORIZED
+                return self.feed_content(request)
+        if path == "/api/user":
+            if method == "GET":
+                taken = self.db.execute("select 1 from users where name = ?", (one("userName"),)).fetchone()
+                return {"Available": bool(one("userName")) and taken is None}
+            if method == "POST":
+                user_id = secrets.token_hex(8)
+                secret = secrets.token_urlsafe(24)
+                self.db.execute("insert into users values (?, '', ?)", (user_id, LevelService.secret_hash(secret)))
+                return {"Status": 0, "UserID": user_id, "UserSecret": secret, "UserName": "",
+                        "FbID": text_of(request.get("FbID")) or "",
+                        "DevID": text_of(request.get("DevID")) or "", "ProgressUrl": ""}
+            if method == "PUT":
+                user_id = text_of(request.get("UserID"))
+                name = text_of(request.get("UsernameSuggestion")) or ""
+                if not self.acts_for(user_id, authorization):
+                    return UNAUTHORIZED
+                if name and self.db.execute("select 1 from users where name = ? and user_id != ?",
+                                            (name, user_id)).fetchone():
+                    name = ""  # taken: no name
+                if name:
+                    self.db.execute("update users set name = ? where user_id = ?", (name, user_id))
+                return {"UserName": name}
+        if path == "/api/rating" and method in ("POST", "PUT"):
+            level_id = text_of(request.get("LevelID"))
+            try:
+                fun = float(request.get("FunFactor"))
+                difficulty = float(request.get("DifficultyFactor"))
+            except (TypeError, ValueError):
+                return 400, b'{"Status":1}'
+            if not self.find_level("level_id = ?", (level_id,)):
+                return None
+            self.db.execute("insert into ratings values (?, ?, ?, ?)", (level_id, fun, difficulty, method == "PUT"))
+            return {"Status": 0}
+        if path == "/api/report" and method == "POST":
+            values = [text_of(request.get(name)) for name in ("LevelID", "Reason", "Details")]
+            if None in values:
+                return 400, b'{"Status":1}'
+            self.db.execute("insert into reports values (?, ?, ?)", values)
+            return {"Status": 0}
+        return None
+
+    def publish(self, request, authorization):
+        user_id = text_of(request.get("UserID"))
+        if not self.acts_for(user_id, authorization):
+            return UNAUTHORIZED
+        name = text_of(request.get("LevelName"))
+        author = text_of(request.get("AuthorName"))
+        meta = request.get("Meta")
+        try:
+            mode = int(request.get("GameMode"))
+        except (TypeError, ValueError):
+            mode = None
+        if None in (user_id, name, author, mode) or not isinstance(meta, dict):
+            return 400, b'{"Status":1}'
+        level_id = secrets.token_hex(8)
+        short_id = secrets.token_hex(4)
+        if request.get("IsUpdate") == "true":
+            short_id = text_of(request.get("ShortID"))
+            old = self.db.execute("select user_id from levels where short_id = ?", (short_id,)).fetchone()
+            if old is None or old[0] != user_id:
+                return 403, b'{"Status":1}'
+        stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.clock()))
+        self.db.execute("insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp)"
+                        " values (?, ?, ?, ?, ?, ?, ?, ?)",
+                        (level_id, short_id, user_id, name, mode, author, json.dumps(meta), stamp))
+        return self.level_object(self.find_level("level_id = ?", (level_id,)), upload=True)
+
+    def finalize(self, request, authorization):
+        level_id = text_of(request.get("LevelID"))
+        row = self.find_level("level_id = ?", (level_id,))
+        if row is None:
+            return None
+        owner = self.db.execute("select user_id from levels where level_id = ?", (level_id,)).fetchone()[0]
+        if not self.acts_for(owner, authorization):
+            return UNAUTHORIZED
+        short_id = row[1]
+        # The new version replaces the older ones of its short id.
+        self.db.execute("update levels set finalized = 0 where short_id = ? and level_id != ?", (short_id, level_id))
+        self.db.execute("update levels set finalized = 1 where level_id = ?", (level_id,))
+        return self.level_object(row, upload=False)
+
+    def feed_content(self, request):
+        try:
+            amount = int(request.get("Amount"))
+        except (TypeError, ValueError):
+            return 400, b'{"Status":1}'
+        order = {"newest": "rowid desc", "played": "played desc, rowid desc"}.get(
+            request.get("Filter"), "rowid desc")
+        rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1 "
+                               f"order by {order}").fetchall()
+        wanted = request.get("LevelIDs")
+        if isinstance(wanted, list):
+            rows = [row for row in rows if row[0] in wanted]
+        start = text_of(request.get("StartID")) or ""
+        ids = [row[0] for row in rows]
+        if start in ids:
+            rows = rows[ids.index(start) + 1:]
+        return [self.level_object(row, False) for row in rows[:max(amount, 0)]]
+
+    def stored(self, level_id):
+        """What is stored of a level, for checks: its members as sent, its ratings and reports."""
+        with self.lock:
+            row = self.db.execute("select user_id, short_id, name, author, meta, finalized from levels "
+                                  "where level_id = ?", (level_id,)).fetchone()
+            ratings = self.db.execute("select fun, difficulty, again from ratings where level_id = ?",
+                                      (level_id,)).fetchall()
+            reports = self.db.execute("select reason, details from reports where level_id = ?",
+                                      (level_id,)).fetchall()
+        level = row and {"UserID": row[0], "ShortID": row[1], "LevelName": row[2], "AuthorName": row[3],
+                         "Meta": json.loads(row[4]), "Finalized": bool(row[5])}
+        return {"Level": level, "Ratings": [list(rating) for rating in ratings],
+                "Reports": [list(report) for report in reports]}
+
+    def signed_file(self, method, path, query, body):
+        with self.lock:
+            if method not in ("GET", "PUT") or not self.signer.check(method, path, query, int(self.clock())):
+                return 403, b"refused\n"
+            if method == "PUT":
+                self.db.execute("insert or replace into files values (?, ?)", (path, body))
+                self.db.commit()
+                return 200, b""
+            row = self.db.execute("select bytes from files where path = ?", (path,)).fetchone()
+        return (200, bytes(row[0])) if row else (404, b"not found\n")
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "QuillowLevelService/0"
@@ -124,6 +433,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "headers": {k.lower(): v for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
             "body_length": len(body),
             "body_sha256": hashlib.sha256(body).hexdigest(),
+            "body_base64": base64.b64encode(body).decode("ascii"),
         }
         log = self.server.log
         log.write("begin", record, +1)
@@ -151,10 +461,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         def number(name, default):
             return int(query.get(name, [default])[0])
 
-        if options.static_host and host == options.static_host and options.static_dir:
-            return self.static_file(options.static_dir, url.path)
+        service = self.server.service
+        if options.static_host and host == options.static_host:
+            if url.path.startswith("/signed/"):
+                status, answer = service.signed_file(self.command, url.path, query, body)
+                return self.reply(status, answer)
+            if options.static_dir:
+                return self.static_file(options.static_dir, url.path)
         if options.test_hooks and url.path.startswith("/hook/"):
             hook = url.path[len("/hook/"):]
+            if hook == "signature-lifetime":
+                service.signature_lifetime = number("seconds", 600)
+                return self.reply(200, b"ok")
+            if hook == "stored":
+                stored = service.stored(query.get("levelID", [""])[0])
+                return self.reply(200, json.dumps(stored).encode("utf-8"))
             if hook == "bytes":
                 return self.reply(number("status", 200), pattern(number("size", 0)))
             if hook == "hold":
@@ -190,7 +511,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             if hook == "redirect":
                 return self.reply(302, b"", [("Location", query.get("to", [""])[0])])
-        return self.reply(404, b"not found\n", [("Content-Type", "text/plain")])
+        status, answer = service.api(self.command, url.path, query, body, self.headers.get("Authorization"))
+        content_type = "application/json" if url.path.startswith("/api/") else "text/plain"
+        return self.reply(status, answer, [("Content-Type", content_type)])
 
     def static_file(self, folder, path):
         relative = urllib.parse.unquote(path).lstrip("/")
@@ -212,6 +535,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.options = options
         self.context = context
         self.log = Log(options.log)
+        self.service = LevelService(options.db, options.static_host or "static.test")
 
     def get_request(self):
         connection, address = self.socket.accept()
@@ -251,6 +575,7 @@ def main():
     run.add_argument("--static-dir")
     run.add_argument("--test-hooks", action="store_true")
     run.add_argument("--hold-dir", default=".")
+    run.add_argument("--db", default=":memory:")
     options = parser.parse_args()
     if options.command == "make-test-ca":
         make_test_ca(options.folder)

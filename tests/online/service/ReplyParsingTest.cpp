@@ -1,0 +1,267 @@
+// The level service's replies read into the records, and the adapters' protocol, without network:
+// the replies are handed to the adapters as the HTTP client would.
+#include "online/http/HttpClient.h"
+#include "online/service/OnlineLevel.h"
+#include "online/service/WebServiceClient.h"
+
+#include "tests/online/service/ServiceTestSupport.h"
+
+#include <json/value.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ReplyParsingTest : public ::testing::Test {
+protected:
+    // Hands a reply of the kind to a new adapter of the owner, as a dispatch does.
+    void deliver(int32_t kind, const std::string& reply) {
+        WebServiceClient::Listener* listener = client.createListener(&owner);
+        listener->level = &level;
+        HttpResponse response;
+        response.info.kind = kind;
+        response.bytes.assign(reply.begin(), reply.end());
+        response.length = static_cast<uint32_t>(reply.size());
+        listener->onRequestFinished(response.info);
+        listener->onDataReceived(response);
+    }
+
+    WebServiceClient client;
+    RecordingOwner owner;
+    OnlineLevel level;
+};
+
+TEST_F(ReplyParsingTest, ListRepliesGiveTheirListsOrFailWithTheirKind) {
+    struct Row {
+        int32_t kind;
+        std::string reply;
+        std::string expected;
+    };
+    const std::string level = R"({"LevelID":"a"})";
+    const Row rows[] = {
+        {11, "[]", "feeds 0"},
+        {11, "null", "feeds 0"},
+        {11, R"([{"Name":"n"},{},7,"x",null])", "feeds 5"}, // elements of other types read as defaults
+        {11, "", "failed 11 0 0"},
+        {11, "{}", "failed 11 0 0"},
+        {11, R"({"0":{"Name":"n"}})", "failed 11 0 0"},
+        {11, "[", "failed 11 0 0"},
+        {11, "\"text\"", "failed 11 0 0"},
+        {11, "12", "failed 11 0 0"},
+        {12, "[" + level + "," + level + "]", "levels 2"},
+        {12, "null", "levels 0"},
+        {12, "{}", "failed 12 0 0"},
+        {12, "", "failed 12 0 0"},
+        {20, "[]", "levels 0"},
+        {20, level, "failed 12 0 0"}, // a search fails as feed content
+        {20, "true", "failed 12 0 0"},
+        {14, R"({"Available":true})", "available"},
+        {14, R"({"Available":false})", "taken"},
+        {14, R"({"Available":"true"})", "taken"},
+        {14, R"({"Available":1})", "taken"},
+        {14, "", "taken"},
+        {14, "[true]", "taken"},
+        {15, R"({"UserID":"u"})", "registered"},
+        {15, R"({"Status":0,"UserID":"u"})", "registered"},
+        {15, R"({"Status":1,"UserID":"u"})", "failed 15 0 0"},
+        {15, R"({"Status":"1"})", "registered"}, // a status of another type counts as absent
+        {15, "", "failed 15 0 0"},
+        {15, "{", "failed 15 0 0"},
+        {15, "null", "registered"},
+        {16, R"({"UserName":"abc"})", "renamed"},
+        {16, R"({"UserName":""})", "failed 16 0 0 server returned an invalid username"},
+        {16, "{}", "failed 16 0 0 server returned an invalid username"},
+        {16, R"({"UserName":7})", "failed 16 0 0 server returned an invalid username"},
+        {16, "", "failed 16 0 0 server returned an invalid username"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.kind) + " " + row.reply);
+        owner.calls.clear();
+        deliver(row.kind, row.reply);
+        EXPECT_EQ(owner.calls, std::vector<std::string>{row.expected});
+        EXPECT_EQ(client.listenerCount(), 0u);
+    }
+}
+
+TEST_F(ReplyParsingTest, ALevelReplyReadsEachMemberOrItsDefault) {
+    deliver(
+        12,
+        R"([{"LevelID":"L","LevelName":"Name","GameMode":2,"ShortID":"S","Timestamp":"2026-01-02 03:04:05",
+        "AuthorName":"A","DifficultyFactor":0.25,"FunFactor":4.5,"PlayedCount":9,"FbUserID":"F",
+        "ThumbnailUrl":"https://t","SignedUrl":"https://d"},
+        {},
+        {"LevelID":5,"LevelName":["x"],"GameMode":"2","DifficultyFactor":"0.5","FunFactor":{},"PlayedCount":1.5e20,
+         "SignedUrl":null}])");
+    ASSERT_EQ(owner.levels.size(), 3u);
+    const OnlineLevel& full = owner.levels[0];
+    EXPECT_EQ(full.serviceLevelId, "L");
+    EXPECT_EQ(full.levelName, "Name");
+    EXPECT_EQ(full.gameMode, 2);
+    EXPECT_EQ(full.shortId, "S");
+    EXPECT_EQ(full.timestampText, "2026-01-02 03:04:05");
+    EXPECT_EQ(full.authorName, "A");
+    EXPECT_FLOAT_EQ(full.difficultyFactor, 0.25f);
+    EXPECT_FLOAT_EQ(full.funFactor, 4.5f);
+    EXPECT_EQ(full.playedCount, 9);
+    EXPECT_EQ(full.fbUserId, "F");
+    EXPECT_EQ(full.thumbnailUrl, "https://t");
+    EXPECT_EQ(full.dataUrl, "https://d");
+    // Absent members and members of another type read as the defaults.
+    for (size_t i = 1; i < 3; ++i) {
+        const OnlineLevel& empty = owner.levels[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(empty.serviceLevelId, "");
+        EXPECT_EQ(empty.levelName, "N/A");
+        EXPECT_EQ(empty.gameMode, -1);
+        EXPECT_EQ(empty.shortId, "N/A");
+        EXPECT_EQ(empty.timestampText, "N/A");
+        EXPECT_EQ(empty.authorName, "N/A");
+        EXPECT_EQ(empty.difficultyFactor, 0.0f);
+        EXPECT_EQ(empty.funFactor, 0.0f);
+        EXPECT_EQ(empty.playedCount, -1);
+        EXPECT_EQ(empty.fbUserId, "");
+        EXPECT_EQ(empty.thumbnailUrl, "N/A");
+        EXPECT_EQ(empty.dataUrl, "N/A");
+    }
+    // A record made by hand is unrated, unlike one read without ratings.
+    const OnlineLevel made;
+    EXPECT_EQ(made.difficultyFactor, -1.0f);
+    EXPECT_EQ(made.funFactor, -1.0f);
+    EXPECT_EQ(made.playedCount, 0);
+    EXPECT_EQ(made.count, 100);
+}
+
+TEST_F(ReplyParsingTest, FeedMembersAndTheirDefaults) {
+    deliver(11, R"([{"Name":"N","FilterName":"f","ThumbnailUrl":"https://t","CountOfLevels":12},
+        {"Name":1,"CountOfLevels":"12"}])");
+    ASSERT_EQ(owner.feeds.size(), 2u);
+    EXPECT_EQ(owner.feeds[0].name, "N");
+    EXPECT_EQ(owner.feeds[0].filterName, "f");
+    EXPECT_EQ(owner.feeds[0].thumbnailUrl, "https://t");
+    EXPECT_EQ(owner.feeds[0].countOfLevels, 12);
+    EXPECT_EQ(owner.feeds[1].name, "N/A");
+    EXPECT_EQ(owner.feeds[1].filterName, "N/A");
+    EXPECT_EQ(owner.feeds[1].thumbnailUrl, "N/A");
+    EXPECT_EQ(owner.feeds[1].countOfLevels, 0);
+}
+
+TEST_F(ReplyParsingTest, RegistrationFillsTheIdentityOnlyWhenItSucceeds) {
+    OnlineIdentity& identity = client.identity();
+    identity.userName = "old";
+    identity.userId = "old id";
+    identity.userSecret = "old secret";
+    identity.refresh();
+    EXPECT_EQ(identity.userSecret, "");
+    deliver(15, R"({"Status":1,"UserName":"x","UserID":"y"})");
+    EXPECT_EQ(identity.userName, "");
+    EXPECT_EQ(identity.userId, "");
+
+    deliver(15, R"({"UserName":"n","FbID":"f","ProgressUrl":"https://p","UserSecret":"s"})");
+    EXPECT_EQ(owner.last(), "registered");
+    EXPECT_EQ(identity.userName, "n");
+    EXPECT_EQ(identity.userId, "N/A");
+    EXPECT_EQ(identity.fbId, "f");
+    EXPECT_EQ(identity.devId, "N/A");
+    EXPECT_EQ(identity.progressUrl, "https://p");
+    EXPECT_EQ(identity.userSecret, "s");
+
+    deliver(16, R"({"UserName":"abc"})");
+    EXPECT_EQ(identity.userName, "abc");
+    deliver(16, R"({"UserName":""})");
+    EXPECT_EQ(identity.userName, "abc");
+}
+
+TEST_F(ReplyParsingTest, ErrorMessageKeys) {
+    struct Row {
+        int32_t kind;
+        int32_t code;
+        const char* key;
+    };
+    const Row rows[] = {
+        {0, 4, "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE"},
+        {1, 4, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_DATA"},
+        {2, 4, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_THUMBNAIL"},
+        {3, 0, "SERVER_ERROR_MESSAGE_PUBLISH_FINALIZE"},
+        {4, 4, "SERVER_ERROR_MESSAGE_LEVEL_DOWNLOAD"},
+        {5, 0, "SERVER_ERROR_MESSAGE_LEVEL_DOWNLOAD"},
+        {11, 4, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
+        {12, 0, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
+        {20, 0, "SERVER_ERROR_MESSAGE_GENERIC"},
+        {14, 4, "SERVER_ERROR_MESSAGE_USERNAME_AVAILABILITY"},
+        {15, 0, "SERVER_ERROR_MESSAGE_UPDATE_USER"},
+        {16, 0, "SERVER_ERROR_MESSAGE_REGISTER_USERNAME"},
+        {28, 4, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+        {7, 4, "SERVER_ERROR_MESSAGE_GENERIC"},
+        {0, 3, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+        {15, 3, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+        {21, 3, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+    };
+    for (const Row& row : rows)
+        EXPECT_STREQ(WebServiceClient::errorMessageKey(row.kind, HttpError{row.code, 0, ""}), row.key)
+            << row.kind << " " << row.code;
+}
+
+TEST_F(ReplyParsingTest, AnAdapterOfADetachedOwnerCallsNothingAndTouchesNoRecord) {
+    WebServiceClient::Listener* listener = client.createListener(&owner);
+    listener->level = &level;
+    client.detachOwner(&owner);
+    HttpResponse response;
+    response.info.kind = 4;
+    const std::string reply = R"({"LevelID":"x","SignedUrl":"https://d"})";
+    response.bytes.assign(reply.begin(), reply.end());
+    response.length = static_cast<uint32_t>(reply.size());
+    listener->onRequestFinished(response.info);
+    listener->onDataReceived(response); // a chain step would need an HTTP client: none is sent
+    EXPECT_TRUE(owner.calls.empty());
+    EXPECT_EQ(level.serviceLevelId, "");
+    EXPECT_EQ(client.listenerCount(), 0u);
+}
+
+TEST_F(ReplyParsingTest, AFailureEndsTheAdapterItAwaitedAndCondemnsAnother) {
+    WebServiceClient::Listener* listener = client.createListener(&owner);
+    listener->onRequestFinished(RequestInfo{7, {}});
+    listener->onRequestFailed(RequestInfo{7, {}}, HttpError{4, 404, ""});
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"failed 7 4 404"});
+    EXPECT_EQ(client.listenerCount(), 0u);
+
+    // A failure that arrives for another kind than the awaited one condemns the adapter: the next
+    // result finishes it without a call.
+    owner.calls.clear();
+    listener = client.createListener(&owner);
+    listener->onRequestFailed(RequestInfo{99, {}}, HttpError{4, 1, ""}); // outside the kinds: ignored
+    listener->onRequestFailed(RequestInfo{8, {}}, HttpError{4, 1, ""});
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"failed 8 4 1"});
+    EXPECT_TRUE(listener->condemned);
+    EXPECT_FALSE(listener->active);
+    HttpResponse late;
+    late.info.kind = 8;
+    listener->onRequestFinished(late.info);
+    listener->onDataReceived(late);
+    EXPECT_EQ(owner.calls.size(), 1u);
+    EXPECT_EQ(client.listenerCount(), 0u);
+}
+
+TEST_F(ReplyParsingTest, ClearingTheResponsesFinishesTheAdaptersOfTheDroppedResults) {
+    HttpClient http;
+    client.setHttpClient(&http);
+    WebServiceClient::Listener* dropped = client.createListener(&owner);
+    WebServiceClient::Listener* waiting = client.createListener(&owner);
+    (void)waiting;
+    // The HTTP client's clear calls onRequestFinished alone for the results it drops.
+    dropped->onRequestFinished(RequestInfo{11, {}});
+    client.clearResponses();
+    EXPECT_EQ(client.listenerCount(), 1u);
+    EXPECT_TRUE(owner.calls.empty());
+}
+
+TEST_F(ReplyParsingTest, AFileWithoutUrlFailsAtOnce) {
+    OnlineFile file;
+    client.downloadFile(&owner, file);
+    EXPECT_EQ(owner.calls, std::vector<std::string>{"failed 21 0 0"});
+    EXPECT_EQ(client.listenerCount(), 0u);
+}
+
+} // namespace
