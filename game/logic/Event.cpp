@@ -130,8 +130,9 @@ int32_t Event::readSignalRecord(int32_t version, ByteBuffer& buffer, const Objec
     }
     const auto count = static_cast<uint16_t>(buffer.readShort());
     for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
+        // An index that names no object adds no target; the rest of the record still counts.
         const ObjectReference target = lookUpObject(objects, buffer.readShort());
-        if (buffer.failed() || target.damaged) {
+        if (buffer.failed()) {
             return 1;
         }
         addTarget(target.object);

@@ -62,6 +62,10 @@ std::optional<bool> EventEnabler::stateOf(const GameObject* target) {
         const World* world = World::instance();
         return world ? std::optional<bool>(world->m_timeStopped) : std::nullopt;
     }
+    // A laser switches through the obstacle it rides on, never as a target of its own.
+    if (target->typeId() == ObjectType::Laser) {
+        return std::nullopt;
+    }
     return target->logicSwitch();
 }
 
@@ -87,6 +91,9 @@ void EventEnabler::setStateOf(GameObject* target, bool on, bool restoring) {
         if (world && setTimeStopped) {
             setTimeStopped(*world, on);
         }
+        return;
+    }
+    if (target->typeId() == ObjectType::Laser) {
         return;
     }
     target->setLogicSwitch(on, restoring);

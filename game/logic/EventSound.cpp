@@ -377,6 +377,11 @@ void EventSound::setActive(bool active) {
 }
 
 void EventSound::setPosition(const Position& position) {
+    m_riding = false;
+    moveTo(position);
+}
+
+void EventSound::moveTo(const Position& position) {
     GameObject::setPosition(position);
     m_placementPosition = position;
     World* world = World::instance();
@@ -397,6 +402,7 @@ void EventSound::setPosition(const Position& position) {
 }
 
 void EventSound::setAngle(float newAngle) {
+    m_riding = false;
     GameObject::setAngle(newAngle);
     m_placementAngle = newAngle;
 }
@@ -436,11 +442,18 @@ void EventSound::update() {
         const float x = ox * c - oy * s;
         oy = ox * s + oy * c;
         ox = x;
+        // Riding along moves the placement too; the one it had is kept for the next restart.
+        if (!m_riding) {
+            m_homePosition = m_placementPosition;
+            m_homeAngle = m_placementAngle;
+            m_riding = true;
+        }
         const Position old = placementPosition();
         const Position f = followedObject->position();
         const Position next{f.x + ox, f.y + oy, f.z};
-        setPosition(next);
-        setAngle(followedObject->angle() + followAngleOffset);
+        moveTo(next);
+        GameObject::setAngle(followedObject->angle() + followAngleOffset);
+        m_placementAngle = followedObject->angle() + followAngleOffset;
         const AudioVector velocity{(next.x - old.x) * 60.0f, (next.y - old.y) * 60.0f, 0.0f};
         for (EventHandle instance : instances) {
             SoundEventLayer::current().set3DAttributes(instance, AudioVector{next.x, next.y, 0.0f}, velocity);
@@ -453,13 +466,20 @@ void EventSound::update() {
 }
 
 void EventSound::resetAtRestart(bool) {
+    if (m_riding) {
+        m_placementPosition = m_homePosition;
+        m_placementAngle = m_homeAngle;
+        m_riding = false;
+    }
     reset();
     m_placementPosition = GameObject::position();
     stopAll();
+    // The offset to the followed object is the one between the two placements, whatever the
+    // attempt before did to either.
     if (followedObject) {
-        followAngleOffset = angle() - followedObject->angle();
-        const Position own = position();
-        const Position f = followedObject->position();
+        followAngleOffset = m_placementAngle - followedObject->placementAngle();
+        const Position own = m_placementPosition;
+        const Position f = followedObject->placementPosition();
         followPositionOffset = Position{own.x - f.x, own.y - f.y, own.z - f.z};
     }
     startTicks.clear();

@@ -128,6 +128,13 @@ public:
     Position followPositionOffset;
 
 private:
+    // The placement before riding along with the followed object began, given back at a restart.
+    Position m_homePosition;
+    float m_homeAngle = 0.0f;
+    bool m_riding = false;
+
+    // Moves the event, its placement and its entry in the activation tree.
+    void moveTo(const Position& position);
     int32_t currentTick() const;
     void stopStartedBefore(int32_t now);
     void applyParameters(platform::EventHandle instance, bool withSpeeds);

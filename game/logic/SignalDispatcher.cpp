@@ -33,7 +33,10 @@ void SignalDispatcher::send(int32_t slot, int32_t depth) {
     if (!receiver) {
         return;
     }
+    const int32_t outerDepth = s_deliveryDepth;
+    s_deliveryDepth = depth;
     const uint8_t mask = receiver->receive();
+    s_deliveryDepth = outerDepth;
     if (!receiver->relay || !relaysSignals(receiver->owner)) {
         return;
     }
@@ -131,10 +134,8 @@ int32_t SignalDispatcher::readConnections(int32_t version, ByteBuffer& buffer, c
         if (buffer.failed()) {
             return 1;
         }
+        // An index that names no object leaves the slot empty.
         const ObjectReference target = lookUpObject(objects, index);
-        if (target.damaged) {
-            return 1;
-        }
         auto it = target.object ? receivers.find(target.object) : receivers.end();
         connect(slot, it != receivers.end() ? it->second : nullptr);
     }

@@ -40,6 +40,10 @@ public:
     // the receiver runs, and when its owner is an event, a filter or a random value source, the
     // owner's own slots named by the receiver's mask send at depth + 1, lowest bit first.
     virtual void send(int32_t slot, int32_t depth);
+    // The depth of the signal whose receiver runs right now; -1 outside any delivery. What a
+    // receiver sends in its turn (a value source's publish) goes one deeper, so that a feedback
+    // loop ends at the same limit as a chain of relays.
+    static int32_t deliveryDepth() { return s_deliveryDepth; }
     virtual void setEnabled(bool flag) { enabled = flag; }
     // The property under which the slot's connection is drawn in the editor.
     virtual int32_t outputPropertyId(int32_t slot) const;
@@ -66,6 +70,9 @@ public:
     bool alwaysActive = false;
     GameObject* owner = nullptr;
     std::array<SignalReceiver*, OutputSlotCount> outputs{};
+
+private:
+    static inline int32_t s_deliveryDepth = -1;
 };
 
 // The input part of events, filters and random value sources: which dispatchers point at it, and

@@ -47,6 +47,34 @@ bool timeStopped(const World& world) {
 
 } // namespace
 
+template <typename T> void SignalNetwork::eraseActive(std::vector<T*>& list, const GameObject* object) {
+    auto it = std::find(list.begin(), list.end(), object);
+    if (it == list.end()) {
+        return;
+    }
+    const auto at = static_cast<size_t>(it - list.begin());
+    list.erase(it);
+    if (m_walkedList == &list && at < m_walkPlace) {
+        --m_walkPlace;
+    }
+}
+
+template <typename T, typename Visit> void SignalNetwork::walk(std::vector<T*>& list, Visit&& visit) {
+    const void* outerList = m_walkedList;
+    const size_t outerPlace = m_walkPlace;
+    m_walkedList = &list;
+    for (m_walkPlace = 0; m_walkPlace < list.size();) {
+        T* object = list[m_walkPlace];
+        visit(object);
+        // Gone from its place (out of the list): what followed it stands there now.
+        if (m_walkPlace < list.size() && list[m_walkPlace] == object) {
+            ++m_walkPlace;
+        }
+    }
+    m_walkedList = outerList;
+    m_walkPlace = outerPlace;
+}
+
 SignalNetwork::SignalNetwork(World& world) : m_world(world) {}
 
 void SignalNetwork::objectAdded(GameObject* object) {
@@ -118,7 +146,7 @@ void SignalNetwork::removeValueSource(LogicObject* valueSource) {
         source->removeAllTargets();
     }
     eraseFirst(valueSources, valueSource);
-    eraseFirst(activeValueSources, valueSource);
+    eraseActive(activeValueSources, valueSource);
     dispatcherOf.erase(valueSource);
     receiverOf.erase(valueSource);
     for (auto it = valueSourceOf.begin(); it != valueSourceOf.end();) {
@@ -138,21 +166,21 @@ void SignalNetwork::removeObject(GameObject* object) {
     case ObjectType::Trigger:
         if (eraseFirst(triggers, object)) {
             eraseFirst(hitTriggers, object);
-            eraseFirst(activeTriggers, object);
+            eraseActive(activeTriggers, object);
             eraseFirst(activeHitTriggers, object);
             dispatcherOf.erase(object);
         }
         break;
     case ObjectType::Event:
         if (eraseFirst(events, object)) {
-            eraseFirst(activeEvents, object);
+            eraseActive(activeEvents, object);
             receiverOf.erase(object);
             dispatcherOf.erase(object);
         }
         break;
     case ObjectType::Filter:
         if (eraseFirst(filters, object)) {
-            eraseFirst(activeFilters, object);
+            eraseActive(activeFilters, object);
             receiverOf.erase(object);
             dispatcherOf.erase(object);
         }
@@ -350,71 +378,50 @@ void SignalNetwork::restart(bool checkpointRestart) {
 void SignalNetwork::updateActive() {
     const bool stopped = timeStopped(m_world);
     if (!stopped) {
-        for (size_t i = 0; i < activeValueSources.size(); ++i) {
-            activeValueSources[i]->update();
-        }
+        walk(activeValueSources, [](LogicObject* source) { source->update(); });
     }
-    for (size_t i = 0; i < activeTriggers.size(); ++i) {
-        Trigger* trigger = activeTriggers[i];
+    walk(activeTriggers, [stopped](Trigger* trigger) {
         if (!trigger->frozen() && (trigger->kind() == 1 || !stopped)) {
             trigger->update();
         }
-    }
+    });
     if (stopped) {
         return;
     }
-    for (size_t i = 0; i < activeEvents.size(); ++i) {
-        activeEvents[i]->update();
-    }
-    for (size_t i = 0; i < activeFilters.size(); ++i) {
-        activeFilters[i]->update();
-    }
+    walk(activeEvents, [](Event* event) { event->update(); });
+    walk(activeFilters, [](LogicObject* filter) { filter->update(); });
 }
 
 void SignalNetwork::step(const KeepSet& physicsKeep, const KeepSet& layerKeep) {
-    // Each walk goes by index: an update may remove objects from the list it walks.
+    // An object outside its keep set leaves the list and goes to sleep; the walk goes on with the
+    // element that followed it.
     auto walkLayerList = [&](auto& list) {
-        for (size_t i = 0; i < list.size();) {
-            LogicObject* object = list[i];
+        walk(list, [&](auto* object) {
             if (!object->alwaysActive && !inKeep(layerKeep, object)) {
-                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                eraseActive(list, object);
                 putToSleep(object, false);
-                continue;
+                return;
             }
             if (!timeStopped(m_world)) {
                 object->update();
             }
-            if (i < list.size() && list[i] == object) {
-                ++i;
-            } else {
-                // The update took objects out; carry on with what follows this one.
-                auto it = std::find(list.begin(), list.end(), object);
-                i = it == list.end() ? i : static_cast<size_t>(it - list.begin()) + 1;
-            }
-        }
+        });
     };
     walkLayerList(activeValueSources);
-    for (size_t i = 0; i < activeTriggers.size();) {
-        Trigger* trigger = activeTriggers[i];
+    walk(activeTriggers, [&](Trigger* trigger) {
         const bool physics = trigger->kind() == 0 || trigger->kind() == 1;
         if (!trigger->alwaysActive && !inKeep(physics ? physicsKeep : layerKeep, trigger)) {
-            activeTriggers.erase(activeTriggers.begin() + static_cast<std::ptrdiff_t>(i));
+            eraseActive(activeTriggers, trigger);
             if (trigger->kind() == 2) {
                 eraseFirst(activeHitTriggers, trigger);
             }
             putToSleep(trigger, physics);
-            continue;
+            return;
         }
         if (!trigger->frozen() && (trigger->kind() == 1 || !timeStopped(m_world))) {
             trigger->update();
         }
-        if (i < activeTriggers.size() && activeTriggers[i] == trigger) {
-            ++i;
-        } else {
-            auto it = std::find(activeTriggers.begin(), activeTriggers.end(), trigger);
-            i = it == activeTriggers.end() ? i : static_cast<size_t>(it - activeTriggers.begin()) + 1;
-        }
-    }
+    });
     walkLayerList(activeEvents);
     walkLayerList(activeFilters);
 }
@@ -510,10 +517,12 @@ void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std
                 if (from == receiverOf.end() || to == receiverOf.end()) {
                     continue;
                 }
+                // Every slot that names the original, not only the first.
                 auto& outputs = dispatcher->second->outputs;
-                auto slot = std::find(outputs.begin(), outputs.end(), from->second);
-                if (slot != outputs.end()) {
-                    dispatcher->second->connect(static_cast<int32_t>(slot - outputs.begin()), to->second);
+                for (size_t slot = 0; slot < outputs.size(); ++slot) {
+                    if (outputs[slot] == from->second) {
+                        dispatcher->second->connect(static_cast<int32_t>(slot), to->second);
+                    }
                 }
             }
         }

@@ -110,8 +110,17 @@ private:
     void buildEvaluationOrder();
     void removeValueSource(LogicObject* valueSource);
     void putToSleep(LogicObject* object, bool physics);
+    // Takes the object out of an active list; when a walk goes through that list and the object
+    // stood before the walk's place, the place moves back with the elements that follow.
+    template <typename T> void eraseActive(std::vector<T*>& list, const GameObject* object);
+    // Visits every element of the list in order. A visit may take objects out of the list (the
+    // visited one among them): the walk goes on with the element that followed the visited one.
+    template <typename T, typename Visit> void walk(std::vector<T*>& list, Visit&& visit);
 
     World& m_world;
+    // The list the running walk goes through and the index of the element it visits.
+    const void* m_walkedList = nullptr;
+    size_t m_walkPlace = 0;
     Graph m_graph;
     std::unordered_map<const LogicObject*, Vertex> m_vertexOf;
 };

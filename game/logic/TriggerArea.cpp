@@ -1,6 +1,7 @@
 #include "game/logic/TriggerArea.h"
 
 #include "engine/scene/primitives/LayerColorWithBorder.h"
+#include "engine/scene/sprites/Sprite.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/LogicDefaults.h"
 #include "game/logic/ObjectReference.h"
@@ -115,6 +116,21 @@ void TriggerArea::setPosition(const Position& position) {
 void TriggerArea::setAngle(float angle) {
     Trigger::setAngle(angle);
     placeBorder();
+}
+
+void TriggerArea::setOpacity(float opacity) {
+    GameObject::setOpacity(opacity);
+    if (border) {
+        border->setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 150.0f));
+    }
+}
+
+void TriggerArea::interpolateDisplay(float fraction) {
+    Trigger::interpolateDisplay(fraction);
+    if (border && m_sprite) {
+        border->setPosition(m_sprite->getPosition());
+        border->setRotation(m_sprite->getRotation());
+    }
 }
 
 void TriggerArea::setVisible(bool visible) {

@@ -50,6 +50,10 @@ public:
     void setAngle(float angle) override;
     // Shows or hides the icon and the rectangle; the body follows as the hit trigger's does.
     void setVisible(bool visible) override;
+    // The icon at o x 255, the border at o x 150.
+    void setOpacity(float opacity) override;
+    // The icon between the tick's two transforms; the border takes the icon's place and rotation.
+    void interpolateDisplay(float fraction) override;
     // The object's filter reaches the editor's picking fixtures only: the sensor box keeps its own,
     // also when the world's time stop switches the trigger between dynamic and static.
     void applyCollisionFilter(const b2Filter& filter) override;

@@ -99,9 +99,12 @@ void ValueSource::refreshLabel() {
 }
 
 void ValueSource::publishValue() {
-    // Links that close a cycle are refused, so a publish never comes back to its own source; the
-    // guard keeps a damaged network from recursing without end all the same.
-    if (m_publishing) {
+    // Property links that close a cycle are refused, and a signal fed back to its source goes one
+    // hop deeper each time round (the publish carries the depth of the signal that caused it), so
+    // both end; the bound on nested publishes (beyond what the deepest signal chain makes) keeps
+    // a damaged network from recursing without end all the same. A publish inside another of the
+    // same source still brings value and state together.
+    if (s_publishNesting > 2 * MaxSignalDepth) {
         return;
     }
     const float old = value;
@@ -109,13 +112,13 @@ void ValueSource::publishValue() {
     if (value == old) {
         return;
     }
-    m_publishing = true;
+    ++s_publishNesting;
     if (sendsSignals()) {
-        send(0, 0);
+        send(0, std::max(deliveryDepth(), -1) + 1);
     }
     refreshLabel();
     pushToTargets();
-    m_publishing = false;
+    --s_publishNesting;
 }
 
 int32_t ValueSource::pushToTargets() {

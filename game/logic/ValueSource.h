@@ -124,7 +124,8 @@ protected:
     void readOldPosition(ByteBuffer& buffer);
 
 private:
-    bool m_publishing = false;
+    // Publishes running inside one another, over every value source.
+    static inline int32_t s_publishNesting = 0;
 };
 
 // The network of the current world, or null.

@@ -6,6 +6,7 @@
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/World.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/audio/SoundEvents.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 
@@ -271,7 +272,9 @@ void Avatar::applyFrozenMaterial() {
 }
 
 void Avatar::resetState(bool keepEditorSettings) {
-    form = 0;
+    // The level's avatar form, from its settings: 1 is the cube, anything else the normal form.
+    const World* w = world();
+    form = w && w->m_levelInfo && w->m_levelInfo->avatarLook == 1 ? 1 : 0;
     const float gravity = motion.baseThrust;
     const float upForce = motion.thrustPerStrength;
     motion = AvatarFlightControl();
@@ -501,7 +504,12 @@ void Avatar::reset() {
     if (!player || !w || w->playerSlotOf(this) < 0) {
         player = neutralPlayer() ? neutralPlayer() : player;
     }
+    const int32_t formBefore = form;
     resetState(true);
+    // A body of the other form is made anew at the placement.
+    if (form != formBefore && m_body) {
+        destroyBody();
+    }
     resetting = true;
     GameObject::reset();
     resetting = false;
@@ -603,6 +611,9 @@ AvatarWeld::AvatarWeld(Avatar& avatar, int32_t tick, b2Body* own, b2Body* other)
     def.stiffness = 0.0f;
     def.damping = 0.0f;
     joint = w->m_physicsWorld->CreateJoint(&def);
+    // Every weld sounds as it is made, those made again after a new body as well.
+    const b2Vec2 at = own->GetPosition();
+    playSoundEventAt(67, at.x, at.y, 1.0f, 0.0f);
 }
 
 void registerAvatarClass() {

@@ -77,7 +77,6 @@ void Avatar::handleContact(GameObject* other, void* data) {
     // A sticky avatar welds itself to what it touches.
     if (!weldBlacklist.contains(other) && motion.restBlockB > 0 && !isWeldedTo(other) && otherBody) {
         welds.push_back(std::make_unique<AvatarWeld>(*this, tick, m_body, const_cast<b2Body*>(otherBody)));
-        playSoundEventAt(67, m_body->GetPosition().x, m_body->GetPosition().y, 1.0f, 0.0f);
         eyeOpenTarget = 0.4f;
         blinkTick = tick;
         squintTicks = motion.restBlockB;
@@ -366,10 +365,9 @@ void Avatar::spawnSquashEffect() {
 void Avatar::squash(float force) {
     dead = true;
     spawnSquashEffect();
-    if (m_body) {
-        playSoundEventAt(74, m_body->GetPosition().x, m_body->GetPosition().y, 1.0f, 0.0f);
-    }
-    (void)std::clamp(force / 3000.0f, 0.0f, 1.0f);
+    // The sound's parameter grows with the force that squashed it.
+    const float parameter = std::clamp(force / 3000.0f, 0.0f, 1.0f);
+    startAvatarSound(m_body, 74, &parameter, 1.0f);
     if (AvatarServices::statistics && countsStatistics()) {
         AvatarServices::statistics->countCloneSquashed();
     }
@@ -392,13 +390,15 @@ void Avatar::kill(int32_t cause) {
             AvatarServices::spawnEffect("avatar_explosion", true, p.x, p.y, 0.0f, size() * 0.25f, m_layer,
                                         false, true);
         }
-        playSoundEventAt(90, p.x, p.y, 1.0f, 0.0f);
+        const float parameter = 0.5f;
+        startAvatarSound(m_body, 90, &parameter, 1.0f);
         if (stats) {
             stats->countCloneSawed();
         }
     } else {
         spawnSquashEffect();
-        playSoundEventAt(74, p.x, p.y, 1.0f, 0.0f);
+        const float parameter = 1.0f;
+        startAvatarSound(m_body, 74, &parameter, 1.0f);
         if (stats) {
             stats->countCloneKilled();
         }

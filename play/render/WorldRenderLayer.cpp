@@ -132,6 +132,15 @@ const WorldLayerEntry* WorldRenderLayer::layerEntry(int32_t layerId) const {
     return found == worldLayers.end() ? nullptr : found->second;
 }
 
+std::pair<float, float> WorldRenderLayer::layerPointToWorld(int32_t layerId, float x, float y) const {
+    const WorldLayerEntry* entry = layerEntry(layerId);
+    if (!entry || !entry->layerNode) {
+        return {x, y};
+    }
+    const engine::Point point = entry->layerNode->convertToWorldSpace(engine::Point(x, y));
+    return {point.x, point.y};
+}
+
 WorldLayerEntry* WorldRenderLayer::entryFor(int32_t layerId) {
     auto found = worldLayers.find(layerId);
     return found == worldLayers.end() ? nullptr : found->second;

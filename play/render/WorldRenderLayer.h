@@ -111,6 +111,9 @@ public:
     void addParticleSystem(engine::ParticleSystem* system, int32_t layerId, int32_t z) override;
     void removeParticleSystem(engine::ParticleSystem* system) override;
     void unregisterNode(engine::Node* node) override;
+    // Through the layer node's transform (the parallax and the camera); the point itself for a
+    // layer that has no node.
+    std::pair<float, float> layerPointToWorld(int32_t layerId, float x, float y) const override;
     void anchorToCamera(engine::Node* node) override { cameraAnchoredNodes.insert(node); }
     void releaseFromCamera(engine::Node* node) override { cameraAnchoredNodes.erase(node); }
 

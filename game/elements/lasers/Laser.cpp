@@ -656,7 +656,8 @@ int32_t Laser::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable
     if (buffer.failed()) {
         return 1;
     }
-    maxReflections = std::max(reflections, 0);
+    // Kept as read: a negative count casts no ray at all and is written back unchanged.
+    maxReflections = reflections;
     enabled = on;
     range = finite(metres) && metres > kMinRange ? metres : kMinRange;
     // An index outside the object list is taken as no emitter: the laser goes after the load.
@@ -788,8 +789,11 @@ void duplicateLasersForCopies(World& world, const std::vector<GameObject*>& sour
         Laser* laser = newAttachedLaser(copy, offset);
         laser->setEnabled(source->enabled);
         laser->setRange(source->range);
-        laser->setMaxReflections(source->maxReflections);
-        world.addObject(laser, true, true);
+        laser->maxReflections = source->maxReflections;
+        // The laser is listed where its obstacle is: an emitter's copy is no level object, and
+        // neither is its laser.
+        const bool levelObject = world.m_levelObjectIndex.contains(copy);
+        world.addObject(laser, levelObject, true);
     }
 }
 

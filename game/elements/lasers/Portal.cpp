@@ -738,20 +738,22 @@ void updateActivePortals(World& world) {
 }
 
 void remapPortalLinks(const std::vector<GameObject*>& sources, const std::vector<GameObject*>& copies) {
+    // A copy's partner is the copy of its source's partner, or none: a copy left pointing at a
+    // portal that was not copied would take that portal with it when it goes.
     const size_t count = std::min(sources.size(), copies.size());
     for (size_t i = 0; i < count; ++i) {
         auto* copy = dynamic_cast<Portal*>(copies[i]);
         if (!copy || !copy->linkedPortal) {
             continue;
         }
+        Portal* partner = nullptr;
         for (size_t j = 0; j < count; ++j) {
             if (sources[j] == copy->linkedPortal) {
-                if (auto* partner = dynamic_cast<Portal*>(copies[j])) {
-                    copy->linkedPortal = partner;
-                }
+                partner = dynamic_cast<Portal*>(copies[j]);
                 break;
             }
         }
+        copy->linkedPortal = partner;
     }
 }
 

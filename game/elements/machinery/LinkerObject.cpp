@@ -155,6 +155,8 @@ void LinkerObject::setLinkedObject(int32_t end, GameObject* object) {
     if (!reading) {
         unregisterAvatarLinks();
     }
+    const World* world = World::instance();
+    m_avatarSlot[end] = world && isPlayerAvatar(object) ? world->playerSlotOf(object) : -1;
     GameObject*& slot = end == 0 ? m_firstObject : m_secondObject;
     if (slot) {
         SignalSystem::ConnectionLines::removeLine(this, slot, kFirstEndProperty + end);
@@ -165,6 +167,29 @@ void LinkerObject::setLinkedObject(int32_t end, GameObject* object) {
     }
     if (!reading) {
         registerAvatarLinks();
+    }
+}
+
+void LinkerObject::endObjectLeft(int32_t end) {
+    if (end != 0 && end != 1) {
+        return;
+    }
+    const int32_t slot = m_avatarSlot[end];
+    setLinkedObject(end, nullptr);
+    m_avatarSlot[end] = slot;
+}
+
+void LinkerObject::retieAvatarEnds() {
+    const World* world = World::instance();
+    for (int32_t end : {0, 1}) {
+        const int32_t slot = m_avatarSlot[end];
+        if (!world || slot < 0 || linkedObject(end)) {
+            continue;
+        }
+        const auto position = static_cast<size_t>(slot);
+        if (position < world->m_players.size() && !world->m_players[position].avatars.empty()) {
+            setLinkedObject(end, world->m_players[position].avatars.front());
+        }
     }
 }
 

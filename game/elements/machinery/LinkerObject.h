@@ -33,6 +33,11 @@ public:
     // End 0 is the leading object, end 1 the one that is moved; null empties the end.
     void setLinkedObject(int32_t end, GameObject* object);
     GameObject* linkedObject(int32_t end) const { return end == 0 ? m_firstObject : m_secondObject; }
+    // The object at the end leaves the world: the end is emptied; when it was a player's avatar the
+    // player's slot is kept, so that the player's next avatar takes the end again.
+    void endObjectLeft(int32_t end);
+    // The ends whose avatar left take that player's first avatar, if it has one.
+    void retieAvatarEnds();
     // Takes the second object's place relative to the first as the link's offsets.
     void captureOffsets();
     // The link rule on the bodies, then on the display nodes.
@@ -71,6 +76,8 @@ private:
     XmlNode* m_definition = nullptr;
     GameObject* m_firstObject = nullptr;
     GameObject* m_secondObject = nullptr;
+    // Per end, the slot of the player whose avatar it holds or held; -1 for none.
+    int32_t m_avatarSlot[2] = {-1, -1};
 };
 
 // Every linker with both ends captures its offsets (after a level was read, and when the editor

@@ -78,15 +78,19 @@ ElementLists::Hooks linkerHooks() {
     ElementLists::Hooks hooks;
     hooks.order = 90;
     hooks.reset = [](World& world, uint32_t, bool) {
-        forEach<LinkerObject>(world.m_linkers.all, [](LinkerObject& linker) { linker.reset(); });
+        forEach<LinkerObject>(world.m_linkers.all, [](LinkerObject& linker) {
+            linker.retieAvatarEnds();
+            linker.reset();
+        });
     };
     hooks.objectRemoved = [](World& world, GameObject* removed) {
         std::erase(world.m_linkers.all, removed);
         std::erase(world.m_linkers.active, removed);
+        // A player's avatar goes with every attempt: its end waits for the player's next one.
         forEach<LinkerObject>(world.m_linkers.all, [removed](LinkerObject& linker) {
             for (int32_t end : {0, 1}) {
                 if (linker.linkedObject(end) == removed) {
-                    linker.setLinkedObject(end, nullptr);
+                    linker.endObjectLeft(end);
                 }
             }
         });

@@ -301,18 +301,23 @@ void ObjectEmitter::setLinkedObject(GameObject* object) {
 }
 
 void ObjectEmitter::removeInstanceSet(std::unique_ptr<ObjectGroup>& set) {
-    // Out of the slot first: each removal comes back here through the world's removal hook.
+    // Out of the slot first: each removal comes back here through the world's removal hook. The
+    // set stays listed as leaving while its members go, so that a member another one takes with it
+    // (a portal's partner) is dropped from it before the walk reaches it.
     std::unique_ptr<ObjectGroup> gone = std::move(set);
     if (!gone) {
         return;
     }
     World* world = World::instance();
-    const std::vector<GameObject*> members = gone->members();
-    for (GameObject* object : members) {
+    m_leaving.push_back(gone.get());
+    while (!gone->members().empty()) {
+        GameObject* object = gone->members().front();
+        gone->removeObject(object);
         if (world && object) {
             world->removeObject(object, true);
         }
     }
+    std::erase(m_leaving, gone.get());
 }
 
 void ObjectEmitter::setInstanceCount(int32_t count) {
@@ -370,6 +375,9 @@ void ObjectEmitter::objectRemoved(const GameObject* object) {
         if (set) {
             set->removeObject(gone);
         }
+    }
+    for (ObjectGroup* set : m_leaving) {
+        set->removeObject(gone);
     }
 }
 

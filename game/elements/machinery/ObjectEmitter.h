@@ -143,6 +143,8 @@ private:
     std::unique_ptr<ObjectGroup> m_templateGroup;
     GameObject* m_linkedObject = nullptr;
     std::vector<std::unique_ptr<ObjectGroup>> m_instances;
+    // The sets whose members are being removed right now.
+    std::vector<ObjectGroup*> m_leaving;
     engine::ui::RectanglePrimitive* m_areaNode = nullptr;
 };
 

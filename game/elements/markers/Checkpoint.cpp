@@ -218,16 +218,19 @@ void Checkpoint::setPosition(const Position& requested) {
     }
     const float dx = at.x - position().x;
     moveTo(at);
+    // The starts go along by as much, keeping their places beside the checkpoint.
     for (MultiplayerStart* start : multiplayerStarts) {
         if (start) {
             const Position old = start->position();
-            start->setPosition(Position{old.x + dx, old.y, old.z});
+            start->moveWithCheckpoint(Position{old.x + dx, old.y, old.z});
         }
     }
     computeSpawnPoint();
     if (role == End && editingWorld() && world->m_endPoint) {
         GameObject* end = world->m_endPoint;
+        m_movingEndPoint = true;
         end->setPosition(Position{at.x, end->position().y, 0.0f});
+        m_movingEndPoint = false;
         end->storePlacementFromBody();
         world->onObjectAdded(end);
     }
@@ -239,7 +242,7 @@ void Checkpoint::moveWithStarts(const Position& position) {
     for (MultiplayerStart* start : multiplayerStarts) {
         if (start) {
             const Position old = start->position();
-            start->setPosition(Position{old.x + dx, old.y, old.z});
+            start->moveWithCheckpoint(Position{old.x + dx, old.y, old.z});
         }
     }
 }
@@ -322,10 +325,7 @@ void Checkpoint::applyPlayerPresence() {
 }
 
 void Checkpoint::unlinkObject(GameObject* object) {
-    auto it = std::find(linkedObjects.begin(), linkedObjects.end(), object);
-    if (it != linkedObjects.end()) {
-        linkedObjects.erase(it);
-    }
+    checkpointshared::unlink(this, linkedObjects, object);
 }
 
 void installCheckpointHooks() {
@@ -406,7 +406,7 @@ int32_t Checkpoint::readRecord(int32_t version, ByteBuffer& buffer, const Object
         removeStarts();
     }
     if (version >= 8) {
-        checkpointshared::readLinks(buffer, linkedObjects, objects);
+        checkpointshared::readLinks(buffer, this, linkedObjects, objects);
     }
     if (buffer.failed()) {
         return 1;

@@ -65,6 +65,9 @@ public:
     // Moves the checkpoint without bounds and without finding its spawn point anew, and shifts its
     // starts by the change of x (the end point drags the end checkpoint with it).
     void moveWithStarts(const Position& position);
+    // True while the end checkpoint moves the end point after itself (the end point then leaves it
+    // where it is).
+    bool movingEndPoint() const { return m_movingEndPoint; }
     void computeSpawnPoint();
 
     // Stores the role. In the editor, in levels that are not single-player, the end loses its
@@ -114,6 +117,7 @@ private:
     bool firstPlayerAbsent() const;
     // Which starts were handed to the world, which lets go of them itself when it is cleared first.
     std::array<bool, 3> m_startInWorld{};
+    bool m_movingEndPoint = false;
 };
 
 // Has the world's removal of an object take it out of the links of every checkpoint and start.

@@ -7,6 +7,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/Edge.h"
 #include "game/elements/markers/GroupIcon.h"
+#include "game/elements/markers/MarkerObject.h"
 #include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
@@ -237,10 +238,12 @@ void EndPoint::setPosition(const Position& requested) {
     if (m_pipeEffect) {
         m_pipeEffect->setPosition(mouthPoint());
     }
-    // In the editor the end checkpoint comes along, unless it is what moves the end point.
+    // In the editor the end checkpoint comes along (a move up or down too), unless it is what
+    // moves the end point.
     if (world && isEditing() && !world->m_checkpoints.empty()) {
         auto* last = dynamic_cast<Checkpoint*>(world->m_checkpoints.back());
-        if (last && last->position().x != at.x) {
+        const Position from = last ? last->position() : Position{};
+        if (last && !last->movingEndPoint() && (from.x != at.x || from.y != at.y)) {
             last->moveWithStarts(at);
             last->storePlacementFromBody();
         }
@@ -278,8 +281,8 @@ void EndPoint::setActive(bool active) {
         pipe->enabled = active;
         pipe->refreshEmission();
     }
-    World* world = World::instance();
-    if (world && world->m_editor) {
+    // No loop sound while editing; the editor's test play and publish validation are play.
+    if (isEditing()) {
         return;
     }
     if (active && !hasLoopEvent()) {

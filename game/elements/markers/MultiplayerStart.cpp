@@ -3,6 +3,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/MarkerObject.h"
+#include "game/logic/ConnectionLines.h"
 #include "game/objects/core/CheckedRead.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
@@ -33,7 +34,8 @@ void writeLinks(ByteBuffer& buffer, const std::vector<GameObject*>& links, const
     }
 }
 
-void readLinks(ByteBuffer& buffer, std::vector<GameObject*>& links, const ObjectTable& objects) {
+void readLinks(ByteBuffer& buffer, GameObject* owner, std::vector<GameObject*>& links,
+               const ObjectTable& objects) {
     const uint16_t count = static_cast<uint16_t>(buffer.readShort());
     for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
         const int16_t index = buffer.readShort();
@@ -43,8 +45,18 @@ void readLinks(ByteBuffer& buffer, std::vector<GameObject*>& links, const Object
         GameObject* object = objects[static_cast<size_t>(index)];
         if (object && std::find(links.begin(), links.end(), object) == links.end()) {
             links.push_back(object);
+            SignalSystem::ConnectionLines::createForProperty(owner, object, kLinkProperty);
         }
     }
+}
+
+void unlink(GameObject* owner, std::vector<GameObject*>& links, GameObject* object) {
+    auto it = std::find(links.begin(), links.end(), object);
+    if (it == links.end()) {
+        return;
+    }
+    links.erase(it);
+    SignalSystem::ConnectionLines::removeLine(owner, object, kLinkProperty);
 }
 
 void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
@@ -54,8 +66,8 @@ void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle) {
 }
 
 void hide(const std::vector<GameObject*>& objects) {
-    World* world = World::instance();
-    const bool editing = world && world->m_editor;
+    // The editor's test play and publish validation are play: there they are hidden too.
+    const bool editing = isEditing();
     for (GameObject* object : objects) {
         object->setVisible(editing);
     }
@@ -63,10 +75,10 @@ void hide(const std::vector<GameObject*>& objects) {
 
 void takeOutOfPlay(const std::vector<GameObject*>& objects) {
     hide(objects);
-    World* world = World::instance();
-    if (world && world->m_editor) {
+    if (isEditing()) {
         return;
     }
+    World* world = World::instance();
     for (GameObject* object : objects) {
         if (world) {
             world->dropDormantProxy(object);
@@ -112,9 +124,10 @@ SpawnPoint computeSpawnPoint(World* world, float x, float y) {
     };
     const Result up = cast(10.0f);
     const Result down = cast(0.0f);
-    // A ray that found nothing is no candidate: with ground on one side only, that side's hit.
-    const bool upNearer =
-        up.hit && (!down.hit || (down.point - from).Length() > (up.point - from).Length());
+    // The ceiling is taken only when it is nearer than the ground below: with nothing below, the
+    // point itself stands upright (a ceiling alone would hang the avatar upside down under it),
+    // and with ground below only, the ground is taken.
+    const bool upNearer = up.hit && down.hit && (down.point - from).Length() > (up.point - from).Length();
     const Result& pick = upNearer ? up : down;
     const b2Vec2 at = pick.point + spawnHeight * pick.normal;
     return SpawnPoint{at.x, at.y, std::atan2(pick.normal.y, pick.normal.x) - kHalfPi};
@@ -195,7 +208,11 @@ void MultiplayerStart::setPosition(const Position& requested) {
     if (high - 10.0f >= requested.x) {
         x = high - 10.0f;
     }
-    const Position at{x, requested.y, 0.0f};
+    moveWithCheckpoint(Position{x, requested.y, 0.0f});
+}
+
+void MultiplayerStart::moveWithCheckpoint(const Position& position) {
+    const Position at{position.x, position.y, 0.0f};
     if (m_body) {
         GameObject::setPosition(at);
     } else {
@@ -241,10 +258,7 @@ void MultiplayerStart::applyPlayerPresence() {
 }
 
 void MultiplayerStart::unlinkObject(GameObject* object) {
-    auto it = std::find(linkedObjects.begin(), linkedObjects.end(), object);
-    if (it != linkedObjects.end()) {
-        linkedObjects.erase(it);
-    }
+    checkpointshared::unlink(this, linkedObjects, object);
 }
 
 int32_t MultiplayerStart::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
@@ -276,7 +290,7 @@ int32_t MultiplayerStart::readRecord(int32_t version, ByteBuffer& buffer, const 
         at.y = CheckedRead::coordinate(buffer);
         checkpointshared::readSpawn(buffer, spawnX, spawnY, spawnAngle);
         if (version >= 7) {
-            checkpointshared::readLinks(buffer, linkedObjects, objects);
+            checkpointshared::readLinks(buffer, this, linkedObjects, objects);
         }
     }
     if (buffer.failed()) {

@@ -54,7 +54,8 @@ public:
     bool canScale() const override { return false; }
     bool canChangeLayer() const override { return false; }
     bool canMirror() const override { return false; }
-    bool editorCapabilityA() const override { return false; }
+    // A start goes with its checkpoint: never into a group of its own.
+    bool canGroup() const override { return false; }
 
     // While the editor edits: a static body shaped "start-2", "start-3" or "start-4" by the slot.
     // In play the position is kept and nothing is made.
@@ -64,6 +65,9 @@ public:
     // Not left of the left border marker and within 10 m of the leftmost and the rightmost start
     // of its checkpoint (as they stand before the move); the spawn point is found anew.
     void setPosition(const Position& position) override;
+    // Moves the start as its checkpoint carries it: no clamp to the other starts, which move by
+    // as much; the spawn point is found anew.
+    void moveWithCheckpoint(const Position& position);
     void setVisible(bool visible) override;
     void computeSpawnPoint();
     // Takes the linked objects out of play when the start's player does not take part.
@@ -102,8 +106,14 @@ bool isPlayerIndexActive(const World& world, int32_t index);
 namespace checkpointshared {
 // A count (uint16) and the level-list index (int16) of each object; -1 for objects not listed.
 void writeLinks(ByteBuffer& buffer, const std::vector<GameObject*>& links, const SaveMap& saveMap);
-// Negative indices, indices of no object and repeated links are skipped.
-void readLinks(ByteBuffer& buffer, std::vector<GameObject*>& links, const ObjectTable& objects);
+// The editor's connection lines of the links of a checkpoint or start.
+inline constexpr int32_t kLinkProperty = 407;
+// Negative indices, indices of no object and repeated links are skipped; in the editor each link
+// taken gets its connection line from the owner.
+void readLinks(ByteBuffer& buffer, GameObject* owner, std::vector<GameObject*>& links,
+               const ObjectTable& objects);
+// Takes the object out of the links and, in the editor, its connection line with it.
+void unlink(GameObject* owner, std::vector<GameObject*>& links, GameObject* object);
 // Spawn x, y and angle; x and y become 0 when either is not finite, the angle when it is not.
 void readSpawn(ByteBuffer& buffer, float& x, float& y, float& angle);
 // Hides the objects of an absent player (the editor keeps showing them); in play they also leave

@@ -133,6 +133,8 @@ void ObstacleEmitterState::releaseLaunched() {
             }
         }
     }
+    // Released children no longer tell this emitter when they go: none may stay listed.
+    launched.clear();
 }
 
 // Construction

@@ -119,7 +119,7 @@ struct ObstacleEmitterState {
     void restart(int32_t gameClock);
     void copySettingsFrom(const ObstacleEmitterState& other);
     // The launched obstacles forget their emitter and collide with everything again; the list
-    // stays.
+    // is emptied.
     void releaseLaunched();
 };
 

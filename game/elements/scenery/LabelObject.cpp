@@ -385,7 +385,8 @@ int32_t LabelObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
     m_background->setPlacement(position(), angle());
     setPosition(position());
     setAngle(angle());
-    setScale(scale());
+    // The background keeps the size and scale it was read with; only the text is centred on it.
+    centreText();
     return 0;
 }
 

@@ -79,6 +79,11 @@ void ItemEffects::onItemCollected(Player& collector, int32_t kind) {
     if (kind < 0 || kind >= kItemKindCount) {
         return;
     }
+    for (Player* player : affectedPlayers(collector)) {
+        if (ItemForm* form = formOf(*player)) {
+            form->counts[kind - kind % 2] += kind % 2 != 0 ? -1 : 1;
+        }
+    }
     if (kind == 10 || kind == 11) {
         if (ItemEffectServices::distributeCloneSpawns) {
             ItemEffectServices::distributeCloneSpawns(collector, itemDefinition<ItemDefs::Clone>(kind).count);
@@ -141,8 +146,8 @@ int32_t ItemEffects::stackCount(Player& collector, int32_t kind) const {
     if (!record) {
         return 0;
     }
-    auto it = record->stacks.find(kind - kind % 2);
-    const int32_t net = it == record->stacks.end() ? 0 : it->second;
+    auto it = record->counts.find(kind - kind % 2);
+    const int32_t net = it == record->counts.end() ? 0 : it->second;
     const int32_t count = kind % 2 != 0 ? -net : net;
     return count < 1 ? 0 : count;
 }
@@ -186,6 +191,7 @@ void ItemEffects::reset() {
     timeStack = 0;
     for (auto& [index, entry] : m_players) {
         entry.second->stacks.clear();
+        entry.second->counts.clear();
     }
 }
 

@@ -15,6 +15,9 @@ namespace q {
 // 4 SuperBall/Sticky, 8 RollForward/RollBackward) and the values they give its avatars.
 struct ItemForm {
     std::map<int32_t, int32_t> stacks;
+    // The net count of every opposing pair the player collected (0/1 up to 10/11), by the pair's
+    // even kind: what the level logic's item filter reads.
+    std::map<int32_t, int32_t> counts;
     int32_t playerIndex = 0;
     float scale = 1.0f;
     float stickyDuration = 0.0f;

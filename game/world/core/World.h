@@ -396,6 +396,8 @@ public:
     // The players' avatars' own step and the deaths the world rules on: left behind by the camera
     // (camX) for more than two ticks, out of the band of play, or dead of itself.
     void stepPlayerAvatars(float camX);
+    // A level's avatar that died leaves play until the next reset puts it back.
+    void retireDeadAvatar(q::GameObject* avatar);
     // Kills every avatar of the player in the slot (0 to 3); false for a slot without a player.
     bool killPlayer(int32_t slot);
     // Counts the avatar as arrived at the end.

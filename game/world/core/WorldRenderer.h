@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 namespace engine {
 class Node;
@@ -59,6 +60,12 @@ public:
     // Adding an id that exists replaces that layer (its nodes go with the old one).
     virtual void addLayer(int32_t /*layerId*/, int32_t /*z*/, float /*ratioX*/, float /*ratioY*/) {}
     virtual void removeLayer(int32_t /*layerId*/) {}
+
+    // A point of a world layer (points) in world space, through the layer node's transform; the
+    // point itself while the layers do not move.
+    virtual std::pair<float, float> layerPointToWorld(int32_t /*layerId*/, float x, float y) const {
+        return {x, y};
+    }
 
     // Nodes placed every frame at the camera position times their world layer's parallax ratio.
     virtual void anchorToCamera(engine::Node* /*node*/) {}

@@ -169,9 +169,19 @@ void installAvatarServices() {
     ItemEffectServices::startSpeedEffect = [](Player& player, bool faster) {
         const World* world = World::instance();
         const int32_t tick = world ? world->m_tick : 0;
+        // Faster: the eyes blink wide at once; slower: they squint for 50 ticks.
         for (GameObject* object : player.avatars) {
             if (auto* avatar = dynamic_cast<Avatar*>(object)) {
-                (faster ? avatar->speedUpTick : avatar->slowDownTick) = tick;
+                avatar->blinkTick = tick;
+                if (faster) {
+                    avatar->speedUpTick = tick;
+                    avatar->eyeOpenTarget = 0.0f;
+                    avatar->blinkInterval = 0;
+                } else {
+                    avatar->slowDownTick = tick;
+                    avatar->eyeOpenTarget = 0.4f;
+                    avatar->squintTicks = 50;
+                }
             }
         }
     };

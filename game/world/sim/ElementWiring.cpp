@@ -4,11 +4,13 @@
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/ValueSourceMeasure.h"
 #include "game/player/Avatar.h"
 #include "game/player/Item.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/LegacyMotorConversion.h"
 #include "game/world/sim/WorldItems.h"
 #include "services/util/XmlAttributes.h"
@@ -47,6 +49,18 @@ void installElementWiring() {
         items.objectRemoved = [](World& world, GameObject* removed) { forgetItemReferencesTo(world, removed); };
         ElementLists::install(items);
     }
+
+    // The level logic's object info: an avatar's size factor, and a point of an object's layer
+    // in world space through the render layer.
+    SignalSystem::ValueSourceObjectInfo::avatarSize = [](const GameObject& object) {
+        const auto* avatar = dynamic_cast<const Avatar*>(&object);
+        return avatar ? avatar->size() : object.scale();
+    };
+    SignalSystem::ValueSourceObjectInfo::layerToWorld = [](const GameObject& object, float x, float y) {
+        const World* world = World::instance();
+        const WorldRenderer* renderer = world ? world->renderLayer() : nullptr;
+        return renderer ? renderer->layerPointToWorld(object.layer(), x, y) : std::pair<float, float>{x, y};
+    };
 
     LaserHooks::setAvatarForm = [](GameObject* object, bool cube) {
         if (auto* avatar = dynamic_cast<Avatar*>(object)) {
@@ -95,9 +109,9 @@ void installElementWiring() {
             (obstacle->definitionId() != 539 && obstacle->definitionId() != 540)) {
             return false;
         }
-        // The definition gives design points, 128 to the metre.
-        offset.Set(xmlFloatAttribute(obstacle->definition, "laserOffsetX", 0.0f) / 128.0f,
-                   xmlFloatAttribute(obstacle->definition, "laserOffsetY", 0.0f) / 128.0f);
+        // The definition gives the beam origin in metres.
+        offset.Set(xmlFloatAttribute(obstacle->definition, "laserOffsetX", 0.0f),
+                   xmlFloatAttribute(obstacle->definition, "laserOffsetY", 0.0f));
         return true;
     };
 

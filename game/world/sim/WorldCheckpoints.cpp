@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using q::GameObject;
 
@@ -48,13 +49,24 @@ void World::addMissingMarkers() {
     if (m_checkpoints.size() < 2) {
         // Placed as the editor places one, but where they belong even when the level's end point
         // stands left of them (the placement keeps a middle checkpoint left of the end point).
+        std::vector<q::Checkpoint*> added;
         for (const float x : {5.0f, 150.0f}) {
             auto* checkpoint = new q::Checkpoint(q::Position{x, 0.0f, 0.0f});
             checkpoint->moveWithStarts(q::Position{x, 0.0f, 0.0f});
             checkpoint->computeSpawnPoint();
             add(checkpoint);
+            added.push_back(checkpoint);
         }
         arrangeCheckpoints();
+        // In a level that is not single-player every checkpoint but the end has its starts, in
+        // play as in the editor (whose roles gave them already).
+        if (m_levelInfo && m_levelInfo->mode != 0) {
+            for (q::Checkpoint* checkpoint : added) {
+                if (checkpoint->role != q::Checkpoint::End && !checkpoint->multiplayerStarts[0]) {
+                    checkpoint->setMultiplayerStarts(true);
+                }
+            }
+        }
     }
     if (!m_endPoint) {
         add(new q::EndPoint(q::Position{m_checkpoints.back()->position().x, 5.0f, 0.0f}));

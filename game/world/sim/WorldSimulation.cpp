@@ -419,14 +419,16 @@ void World::reset(uint32_t flags) {
             deactivateLayerObject(object, true);
         }
     }
-    if (m_logic) {
-        m_logic->restart(checkpointRestart);
-    }
     ElementLists::runReset(*this, flags, checkpointRestart);
     if (m_endPoint) {
         m_endPoint->reset();
         tagBody(m_endPoint);
         deactivateObject(m_endPoint);
+    }
+    // The level logic last: what it keeps across a checkpoint restart (a mover's targets where it
+    // put them) stands over every object's own reset.
+    if (m_logic) {
+        m_logic->restart(checkpointRestart);
     }
     // The objects of players who do not take part leave play.
     for (GameObject* checkpoint : m_checkpoints) {
@@ -714,11 +716,21 @@ void World::tick() {
     // The level's own avatars fly on the spot; the players' avatars fly with the camera's push and
     // die when the camera leaves them behind or they leave the band of play. An avatar without its
     // own step only falls under the game's gravity.
-    for (GameObject* avatar : m_activeAvatars) {
+    // A level's avatar that died leaves play until the next reset: out of the list, both trees and
+    // the physics, and hidden, so that its death happens once.
+    size_t living = 0;
+    for (size_t i = 0; i < m_activeAvatars.size(); ++i) {
+        GameObject* avatar = m_activeAvatars[i];
         if (auto* stepped = dynamic_cast<SteppedAvatar*>(avatar)) {
             stepped->stepAvatar(avatar->position().x, 0.0f);
+            if (stepped->isDead() && playerSlotOf(avatar) < 0) {
+                retireDeadAvatar(avatar);
+                continue;
+            }
         }
+        m_activeAvatars[living++] = avatar;
     }
+    m_activeAvatars.resize(living);
     stepPlayerAvatars(camX);
     // By index: a step may launch obstacles, which join the list and run from the next tick. An
     // obstacle whose step switched its body off (a broken one, hidden until the next reset) leaves
@@ -855,6 +867,22 @@ void World::tick() {
             m_hud->setReplayControlsShown(false);
         }
     }
+}
+
+void World::retireDeadAvatar(q::GameObject* avatar) {
+    if (avatar->activeProxy() >= 0) {
+        m_activeTree->DestroyProxy(avatar->activeProxy());
+        avatar->setActiveProxy(-1);
+    }
+    if (avatar->dormantProxy() >= 0) {
+        m_dormantTree->DestroyProxy(avatar->dormantProxy());
+        avatar->setDormantProxy(-1);
+    }
+    if (b2Body* body = avatar->body()) {
+        body->SetEnabled(false);
+    }
+    avatar->setActive(false);
+    avatar->setVisible(false);
 }
 
 void World::stepPlayerAvatars(float camX) {

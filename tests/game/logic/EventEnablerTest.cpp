@@ -31,9 +31,13 @@ struct Targets {
         }
         timeScape = f.add(new Block(0.0f, 0.0f, 0.0f, q::ObjectType::TimeScape));
         plain = f.add(new Block(0.0f, 0.0f, 0.0f, q::ObjectType::Edge));
+        // A laser answers to its obstacle's switch only: named itself, it is left alone.
+        laser = f.add(new Block(0.0f, 0.0f, 0.0f, q::ObjectType::Laser));
+        laser->switchable = true;
+        laser->on = true;
     }
     std::vector<q::GameObject*> all() const {
-        std::vector<q::GameObject*> list{event, toggle, joint.get(), timeScape, plain};
+        std::vector<q::GameObject*> list{event, toggle, joint.get(), timeScape, plain, laser};
         list.insert(list.end(), elements.begin(), elements.end());
         return list;
     }
@@ -53,6 +57,7 @@ struct Targets {
     std::vector<Block*> elements;
     Block* timeScape = nullptr;
     Block* plain = nullptr;
+    Block* laser = nullptr;
 };
 
 struct EnablerScene : EventWorld {
@@ -101,6 +106,7 @@ TEST(EnablerModes, SwitchEveryKindOfTarget) {
         }
         EXPECT_EQ(fixture.states(), c.asAtStart ? kStart : std::vector<bool>(13, c.on));
         EXPECT_FALSE(fixture.targets.plain->on);
+        EXPECT_TRUE(fixture.targets.laser->on);
     }
 }
 

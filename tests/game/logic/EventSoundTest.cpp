@@ -215,6 +215,22 @@ TEST_F(Sound, FollowingATurningObjectKeepsTheRelativePlace) {
     runTo(2);
 }
 
+TEST_F(Sound, AFollowingEventKeepsItsOffsetAcrossRestarts) {
+    auto* carrier = add(new Block(0.0f, 0.0f, 0.0f));
+    event->setFollowedObject(carrier);
+    for (int32_t attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        // The restart puts the carrier back on its placement, then the logic restarts.
+        carrier->reset();
+        event->resetAtRestart(false);
+        runTo(world.m_tick + 1);
+        expectAt(*event, 2.0f, 0.0f);
+        carrier->setPosition(q::Position{10.0f, 0.0f, 0.0f});
+        runTo(world.m_tick + 1);
+        expectAt(*event, 12.0f, 0.0f);
+    }
+}
+
 TEST_F(Sound, DisablingFadesOutAndEnablingPlaysNothingUntilExecuted) {
     network.start();
     event->receive();

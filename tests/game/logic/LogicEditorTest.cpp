@@ -222,6 +222,27 @@ TEST_F(LogicEditorTest, ValueSourcesAndFiltersShowTheirIconWhereTheyArePlacedWhi
     }
 }
 
+TEST_F(LogicEditorTest, TheAreasRectangleTakesTheIconsOpacityPlaceAndTurn) {
+    world->m_editor = true;
+    mode = 0;
+    auto* area = add(new TriggerArea());
+    area->createBody(q::Position{2.0f, 1.0f, 0.0f}, 0.0f);
+    ASSERT_NE(area->sprite(), nullptr);
+    ASSERT_NE(area->border, nullptr);
+    area->setOpacity(0.5f);
+    EXPECT_EQ(area->sprite()->getOpacity(), 127);
+    EXPECT_EQ(area->border->getOpacity(), 75);
+    // Between the tick's two transforms the rectangle stands where the icon is drawn.
+    area->storePreviousTransform();
+    area->body()->SetTransform(b2Vec2(4.0f, 3.0f), 1.0f);
+    area->interpolateDisplay(0.5f);
+    EXPECT_FLOAT_EQ(area->border->getPosition().x, area->sprite()->getPosition().x);
+    EXPECT_FLOAT_EQ(area->border->getPosition().y, area->sprite()->getPosition().y);
+    EXPECT_FLOAT_EQ(area->border->getPosition().x, 3.0f * 64.0f);
+    EXPECT_FLOAT_EQ(area->border->getRotation(), area->sprite()->getRotation());
+    world->removeObject(area, true);
+}
+
 TEST_F(LogicEditorTest, TheAreaShowsItsIconAndAGreenRectangleOfItsBoxWhileEditing) {
     const struct Case {
         const char* name;

@@ -247,7 +247,6 @@ TEST_F(SignChunkTest, DamagedRecordsAreRefused) {
     } cases[] = {
         {"input player 4", 4, {0x01, 0x00, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00}},
         {"input player -1", 4, {0x01, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"connection to object 5 of 1", 3, {0x01, 0x00, 0x01, 0x05, 0x00}},
         {"hit side target beyond the objects", 2, {0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x09, 0x00}},
         {"interval 0", 3, {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
                            0x00, 0x00, 0x00}},
@@ -264,10 +263,29 @@ TEST_F(SignChunkTest, DamagedRecordsAreRefused) {
         trigger->disconnectAll();
         delete trigger;
     }
+}
+
+TEST_F(SignChunkTest, AnIndexThatNamesNoObjectIsSkipped) {
+    auto* target = setup.add(new CountingEvent());
+    ReadObjects objects;
+    objects.add(target);
+    // An interval trigger whose slot 0 names object 5 of 1, slot 1 object 0: slot 0 stays empty.
+    auto* trigger = static_cast<Trigger*>(q::objectFactoryCreate(q::ObjectType::Trigger, 3));
+    ByteBuffer connections = bufferOf({0x01, 0x00, 0x03, 0x05, 0x00, 0x00, 0x00, 0x00, 0x1E, 0x00, 0x00,
+                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(trigger->readSignalRecord(42, connections, objects.table, network.receiverOf), 0);
+    EXPECT_EQ(trigger->outputs[0], nullptr);
+    EXPECT_EQ(trigger->outputs[1], static_cast<SignalReceiver*>(target));
+    trigger->disconnectAll();
+    delete trigger;
+
+    // An event whose targets are object 2 of 1, then object 0: only the second is a target.
     CountingEvent event;
-    const std::vector<uint8_t> beyond = {0x01, 0x00, 0x00, 0x01, 0x01, 0x01, 0x00, 0x02, 0x00};
-    ByteBuffer buffer = bufferOf(beyond);
-    EXPECT_EQ(event.readSignalRecord(42, buffer, objects.table, network.receiverOf), 1) << "event target";
+    ByteBuffer targets = bufferOf({0x01, 0x00, 0x00, 0x01, 0x01, 0x02, 0x00, 0x02, 0x00, 0x00,
+                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    EXPECT_EQ(event.readSignalRecord(42, targets, objects.table, network.receiverOf), 0);
+    EXPECT_EQ(event.targets, (std::vector<q::GameObject*>{target}));
+    event.disconnectAll();
 }
 
 TEST_F(SignChunkTest, AnOlderFormatSigChunkIsReadWithItsVersionCharacter) {

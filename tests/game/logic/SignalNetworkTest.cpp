@@ -121,6 +121,7 @@ TEST(SignalNetworkRegistry, RelinkPointsACopiedGroupAtItsCopies) {
     auto* outside = setup.add(new CountingEvent());
     trigger->connect(0, event);
     trigger->connect(1, outside);
+    trigger->connect(2, event);
     event->addTarget(trigger);
     auto* triggerCopy = setup.add(new TriggerInterval());
     auto* eventCopy = setup.add(new CountingEvent());
@@ -129,8 +130,60 @@ TEST(SignalNetworkRegistry, RelinkPointsACopiedGroupAtItsCopies) {
     network.relink({trigger, event}, {triggerCopy, eventCopy});
     EXPECT_EQ(triggerCopy->outputs[0], eventCopy);
     EXPECT_EQ(triggerCopy->outputs[1], outside) << "a link out of the group stays";
+    EXPECT_EQ(triggerCopy->outputs[2], eventCopy) << "every slot that named the original";
     EXPECT_EQ(eventCopy->targets, (std::vector<q::GameObject*>{triggerCopy}));
-    EXPECT_EQ(event->sources, (std::vector<SignalDispatcher*>{trigger}));
+    EXPECT_EQ(event->sources, (std::vector<SignalDispatcher*>{trigger, trigger})) << "once per slot";
+    EXPECT_EQ(eventCopy->sources, (std::vector<SignalDispatcher*>{triggerCopy, triggerCopy}));
+}
+
+// An event that counts its updates; one may take objects out of the world in its update, itself
+// among them (then it must touch nothing of its own afterwards).
+class WalkedEvent : public CountingEvent {
+public:
+    WalkedEvent(World& world, int32_t& updates) : m_world(world), m_updates(updates) {}
+    void update() override {
+        ++m_updates;
+        const std::vector<q::GameObject*> gone = removes;
+        for (q::GameObject* object : gone) {
+            m_world.removeObject(object, true);
+        }
+    }
+    std::vector<q::GameObject*> removes;
+
+private:
+    World& m_world;
+    int32_t& m_updates;
+};
+
+TEST(SignalNetworkWalks, AnUpdateThatRemovesItselfAndAnEarlierObjectSkipsNothing) {
+    struct Case {
+        const char* what;
+        bool step;
+    } cases[] = {{"the tick's step", true}, {"the update pass", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogicWorld setup;
+        SignalNetwork& network = setup.network();
+        int32_t updates[4] = {0, 0, 0, 0};
+        std::vector<WalkedEvent*> events;
+        for (int32_t& count : updates) {
+            auto* event = setup.add(new WalkedEvent(*setup.world, count));
+            event->alwaysActive = true;
+            setup.world->activateLayerObject(event);
+            events.push_back(event);
+        }
+        ASSERT_EQ(network.activeEvents.size(), 4u);
+        // The second takes the first and itself out.
+        events[1]->removes = {events[0], events[1]};
+        if (c.step) {
+            network.step({}, {});
+        } else {
+            network.updateActive();
+        }
+        EXPECT_EQ(updates[2], 1) << "the one that followed it";
+        EXPECT_EQ(updates[3], 1);
+        EXPECT_EQ(network.activeEvents, (std::vector<Event*>{events[2], events[3]}));
+    }
 }
 
 TEST(SignalNetworkRegistry, AnElementsOwnOutputIsKnownUntilItGoes) {

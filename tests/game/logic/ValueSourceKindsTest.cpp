@@ -1,5 +1,6 @@
 #include "ValueSourceTestSupport.h"
 
+#include "game/logic/EventEnabler.h"
 #include "platform/Clock.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/support/GameDataFolder.h"
@@ -211,6 +212,26 @@ TEST_F(ValueSourceFixture, AToggleSwitchedOnPublishesAndARestartTurnsItBack) {
     EXPECT_FLOAT_EQ(toggle->value, 0.0f);
     EXPECT_FLOAT_EQ(toggle->state, 0.0f);
     EXPECT_EQ(signals->runs, 1);
+}
+
+TEST_F(ValueSourceFixture, AToggleFedBackThroughAnEnablerEndsAtTheDepthLimitWithStateAndValueTogether) {
+    // Every change of the toggle signals an enabler that flips the toggle again.
+    struct CountingEnabler : EventEnabler {
+        uint8_t execute() override {
+            ++runs;
+            return EventEnabler::execute();
+        }
+        int32_t runs = 0;
+    };
+    auto* toggle = add(new ValueSourceToggle());
+    toggle->initialValue = toggle->state = toggle->value = 0.0f;
+    auto* enabler = add(new CountingEnabler());
+    enabler->mode = 2;
+    enabler->addTarget(toggle);
+    toggle->connect(0, enabler);
+    toggle->setState(1.0f);
+    EXPECT_EQ(enabler->runs, MaxSignalDepth + 1) << "one run per depth, 0 to 500";
+    EXPECT_FLOAT_EQ(toggle->state, toggle->value);
 }
 
 // ---- Random, variable, delay ----

@@ -8,6 +8,7 @@
 #include "tests/support/WaveWriter.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -17,6 +18,9 @@ const char* const kAvatarEvents = R"({"project": "QuillowSoundEvents", "categori
     {"name": "exitloop", "sample": "tone.wav", "projectId": 54, "loop": true, "3d": {},
      "parameters": [{"name": "flight"}]},
     {"name": "exitdone", "sample": "tone.wav", "projectId": 55},
+    {"name": "weld", "sample": "tone.wav", "projectId": 67, "3d": {}},
+    {"name": "squash", "sample": "tone.wav", "projectId": 74, "3d": {}, "parameters": [{"name": "force"}]},
+    {"name": "sawed", "sample": "tone.wav", "projectId": 90, "3d": {}, "parameters": [{"name": "force"}]},
     {"name": "roll", "sample": "tone.wav", "projectId": 65, "3d": {}, "parameters": [{"name": "spin"}]},
     {"name": "wing", "sample": "tone.wav", "projectId": 69, "3d": {}, "parameters": [{"name": "size"}]},
     {"name": "wingweak", "sample": "tone.wav", "projectId": 70, "3d": {}, "parameters": [{"name": "size"}]}
@@ -94,6 +98,46 @@ TEST_F(AvatarSoundTest, TheWingBeatCarriesTheSizeAndHasAWeakDeviceVariant) {
         EXPECT_NEAR(beats[0].parameters[0].second, c.parameter, 1e-5f);
         world->removeObject(avatar, true);
     }
+}
+
+TEST_F(AvatarSoundTest, DeathSoundsCarryTheirParameter) {
+    struct Case {
+        const char* what;
+        std::function<void(q::Avatar&)> death;
+        int32_t event;
+        float parameter;
+    } cases[] = {
+        {"squashed by 1500", [](q::Avatar& a) { a.squash(1500.0f); }, 74, 0.5f},
+        {"squashed by more than 3000", [](q::Avatar& a) { a.squash(9000.0f); }, 74, 1.0f},
+        {"sawed", [](q::Avatar& a) { a.kill(1); }, 90, 0.5f},
+        {"any other cause", [](q::Avatar& a) { a.kill(0); }, 74, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sound->backend->starts.clear();
+        q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+        c.death(*avatar);
+        const std::vector<platform::VoiceStart> played = startsOf(c.event);
+        ASSERT_EQ(played.size(), 1u);
+        ASSERT_EQ(played[0].parameters.size(), 1u);
+        EXPECT_NEAR(played[0].parameters[0].second, c.parameter, 1e-5f);
+        world->removeObject(avatar, true);
+    }
+}
+
+TEST_F(AvatarSoundTest, EveryWeldSoundsAsItIsMade) {
+    q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+    b2BodyDef def;
+    def.position = b2Vec2(5.0f, 4.0f);
+    b2Body* ground = world->m_physicsWorld->CreateBody(&def);
+    sound->backend->starts.clear();
+    for (int32_t n = 1; n <= 2; ++n) {
+        q::AvatarWeld weld(*avatar, world->m_tick, avatar->body(), ground);
+        ASSERT_NE(weld.joint, nullptr);
+        EXPECT_EQ(startsOf(67).size(), static_cast<size_t>(n));
+        world->m_physicsWorld->DestroyJoint(weld.joint);
+    }
+    world->removeObject(avatar, true);
 }
 
 TEST_F(AvatarSoundTest, TheExitLoopSoundsFromTheEntryUntilTheFlightEnds) {

@@ -93,6 +93,68 @@ TEST_F(AvatarRulesTest, AnAvatarThatDiedOfItselfLeavesWithoutTheFallBehindCount)
     EXPECT_EQ(statistics.counts, std::vector<std::string>{"killed"});
 }
 
+TEST_F(AvatarRulesTest, ALevelsOwnAvatarThatDiesLeavesPlayOnceUntilTheNextAttempt) {
+    struct Case {
+        const char* what;
+        std::function<void(q::Avatar&)> death;
+        std::vector<std::string> counts;
+    } cases[] = {
+        {"squashed", [](q::Avatar& a) { a.squash(0.0f); }, {"squashed"}},
+        {"by a deadly obstacle's countdown",
+         [this](q::Avatar& a) {
+             a.squashDuration = 2;
+             a.squashDeathTick = world->m_tick + 2;
+         },
+         {"killed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* placed = new q::Avatar(&world->m_players[0]);
+        const float x = world->m_screenWall->position().x + 4.0f;
+        placed->setPlacementAll(q::Position{x, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        placed->createBody(placed->placementPosition(), 0.0f);
+        world->addObject(placed, true, false);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->tick();
+        const ObjectList& active = world->m_activeAvatars;
+        ASSERT_NE(std::find(active.begin(), active.end(), placed), active.end());
+        statistics.counts.clear();
+        c.death(*placed);
+        for (int32_t t = 0; t < 8; ++t) {
+            world->tick();
+        }
+        EXPECT_EQ(statistics.counts, c.counts) << "one death, counted once";
+        EXPECT_EQ(std::find(active.begin(), active.end(), placed), active.end());
+        ASSERT_NE(placed->body(), nullptr);
+        EXPECT_FALSE(placed->body()->IsEnabled()) << "out of the physics";
+        // The next attempt has it back, alive.
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->tick();
+        EXPECT_FALSE(placed->dead);
+        EXPECT_NE(std::find(active.begin(), active.end(), placed), active.end());
+        EXPECT_TRUE(placed->body()->IsEnabled());
+        world->removeObject(placed, true);
+    }
+}
+
+TEST_F(AvatarRulesTest, EveryResetGivesTheAvatarsTheLevelsForm) {
+    auto* placed = new q::Avatar(&world->m_players[0]);
+    placed->setPlacementAll(q::Position{30.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    placed->createBody(placed->placementPosition(), 0.0f);
+    world->addObject(placed, true, false);
+    for (int32_t look : {1, 0, 1}) {
+        SCOPED_TRACE(look);
+        world->m_levelInfo->avatarLook = look;
+        world->reset(ResetNewAttempt);
+        ASSERT_NE(avatar(), nullptr);
+        EXPECT_EQ(avatar()->form, look) << "the player's avatar";
+        EXPECT_EQ(placed->form, look) << "the level's own avatar";
+    }
+    world->removeObject(placed, true);
+}
+
 // The level logic's switch of the off-screen death (game-logic modes 2 and 3) is what the world's
 // rules read: with it off an avatar left behind by the camera lives on, and the band of play still
 // holds.
@@ -175,6 +237,36 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
     world->m_levelInfo->mode = 0;
     world->m_save = nullptr;
     q::ItemEffectServices::clear();
+}
+
+TEST_F(AvatarRulesTest, ASpeedPowerUpMakesTheEyesBlinkWideAndASlowOneSquint) {
+    q::installAvatarServices();
+    ASSERT_NE(avatar(), nullptr);
+    ASSERT_TRUE(q::ItemEffectServices::startSpeedEffect);
+    struct Case {
+        bool faster;
+        float eyeOpenTarget;
+        int32_t squintTicks;
+        int32_t blinkInterval;
+    } cases[] = {{true, 0.0f, 0, 0}, {false, 0.4f, 50, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faster);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_tick = 40;
+        q::Avatar* a = avatar();
+        ASSERT_NE(a, nullptr);
+        const int32_t interval = a->blinkInterval;
+        q::ItemEffectServices::startSpeedEffect(*world->m_activePlayers.at(0), c.faster);
+        EXPECT_FLOAT_EQ(a->eyeOpenTarget, c.eyeOpenTarget);
+        EXPECT_EQ(a->blinkTick, 40);
+        EXPECT_EQ(a->squintTicks, c.squintTicks);
+        EXPECT_EQ(a->blinkInterval, c.blinkInterval < 0 ? interval : c.blinkInterval);
+        EXPECT_EQ(c.faster ? a->speedUpTick : a->slowDownTick, 40);
+    }
+    q::ItemEffectServices::clear();
+    q::AvatarServices::clear();
+    q::AvatarServices::statistics = &statistics;
 }
 
 TEST_F(AvatarRulesTest, OnlyAPlayersAvatarHomeFromTheExitFlightEndsTheLevel) {

@@ -120,7 +120,7 @@ TEST_F(LaserTest, APortalPairSendsTheBeamOnFromThePartnersCentreReversed) {
     EXPECT_NEAR(beam->beamPoints[3].y, -20.0f, 1e-3f);
 }
 
-TEST_F(LaserTest, ANegativeReflectionCountIsTakenAsNone) {
+TEST_F(LaserTest, ANegativeReflectionCountReadFromARecordCastsNoRayAndIsWrittenBackAsRead) {
     mirrorAt(0.0f, 5.0f);
     q::Laser* beam = laser(b2Vec2(0.0f, 0.0f), 0.0f, 0);
     ByteBuffer record;
@@ -129,12 +129,18 @@ TEST_F(LaserTest, ANegativeReflectionCountIsTakenAsNone) {
     record.appendFloat(20.0f);
     record.appendShort(-1);
     ASSERT_EQ(beam->readRecord(2, record, {}, {}), 0);
-    EXPECT_EQ(beam->maxReflections, 0);
+    EXPECT_EQ(beam->maxReflections, -4);
+    beam->traceBeam(false);
+    EXPECT_EQ(beam->beamPoints.size(), 1u) << "the start point alone";
+    EXPECT_TRUE(std::isfinite(beam->lastDirection.x) && std::isfinite(beam->lastDirection.y));
+    ByteBuffer written;
+    ASSERT_EQ(beam->writeRecord(written, {}), 0);
+    EXPECT_EQ(written.readInt(), -4);
+    // The editor's setting keeps to zero and more.
     beam->setMaxReflections(-7);
     EXPECT_EQ(beam->maxReflections, 0);
     beam->traceBeam(false);
     EXPECT_EQ(beam->beamPoints.size(), 2u);
-    EXPECT_TRUE(std::isfinite(beam->lastDirection.x) && std::isfinite(beam->lastDirection.y));
 }
 
 TEST_F(LaserTest, InPlayTheBeamStopsAtAnAvatarAndKillsItOnTheFourthTracedTick) {
@@ -307,6 +313,31 @@ TEST_F(LaserTest, RecordsRoundTripInBothVersionsAndOtherVersionsAreDamaged) {
         EXPECT_FALSE(read.enabled);
         EXPECT_EQ(read.range, 12.5f);
         EXPECT_EQ(read.attachedObject, emitter);
+    }
+}
+
+TEST_F(LaserTest, ACopiedEmittersLaserIsListedWhereItsObstacleIs) {
+    struct Case {
+        const char* what;
+        bool copyInLevel;
+    } cases[] = {{"an editor's copy is a level object, and so is its laser", true},
+                 {"an object emitter's copy is not, nor its laser", false}};
+    for (const Case& c : cases) {
+        Block* source = block(q::ObjectType::Obstacle, b2_staticBody, b2Vec2(0.0f, 0.0f), 0.3f, 0.3f);
+        q::Laser* beam = laser(b2Vec2(0.0f, 0.0f), 0.0f, 0);
+        beam->attachTo(source);
+        auto* copy =
+            new Block(*world, q::ObjectType::Obstacle, b2_staticBody, b2Vec2(4.0f, 0.0f), 0.3f, 0.3f);
+        world->addObject(copy, c.copyInLevel, false);
+        world->remapObjectReferences(ObjectList{source}, ObjectList{copy});
+        q::Laser* made = q::findLaserAttachedTo(*world, copy);
+        ASSERT_NE(made, nullptr) << c.what;
+        const bool listed = std::find(world->m_levelObjects.begin(), world->m_levelObjects.end(), made) !=
+                            world->m_levelObjects.end();
+        EXPECT_EQ(listed, c.copyInLevel) << c.what;
+        world->removeObject(copy, true);
+        world->removeObject(source, true);
+        EXPECT_TRUE(world->m_lasers.all.empty()) << c.what;
     }
 }
 

@@ -2,6 +2,8 @@
 // the one-way rim, switching, flashing, pairing and removal in the world's list, and the PORT
 // record.
 #include "game/elements/lasers/Portal.h"
+#include "game/elements/machinery/MachineryWorld.h"
+#include "game/elements/machinery/ObjectEmitter.h"
 #include "game/world/physics/ContactListener.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/bytes/RandomGenerator.h"
@@ -298,6 +300,49 @@ TEST_F(PortalTest, RecordsRoundTripInBothVersionsAndOtherVersionsAreDamaged) {
             EXPECT_EQ(read.placementAngle(), 0.5f);
             EXPECT_TRUE(read.flags() & q::ObjectFlag::Dynamic);
         }
+    }
+}
+
+TEST_F(PortalTest, AnObjectEmitterCopiesPortalsWithoutTouchingTheLevelsPair) {
+    struct Case {
+        const char* what;
+        bool bothInTemplate;
+    } cases[] = {{"both portals of the pair: the copies link to each other", true},
+                 {"one portal: its copy has no partner", false}};
+    q::registerMachineryClasses();
+    for (const Case& c : cases) {
+        q::Portal* a = portal(b2Vec2(0.0f, 0.0f), 0.0f);
+        q::Portal* b = portal(b2Vec2(5.0f, 0.0f), 0.0f);
+        ASSERT_EQ(a->linkedPortal, b);
+        auto* emitter = new q::ObjectEmitter(q::Position{20.0f, 0.0f, 0.0f});
+        world->addObject(emitter, true, false);
+        emitter->setInstanceCount(1);
+        emitter->setTemplate(a, false);
+        if (c.bothInTemplate) {
+            emitter->addTemplateMember(b);
+        }
+        // Each emission replaces the one set of copies: the older copies go, the template stays.
+        for (int32_t emission = 0; emission < 3; ++emission) {
+            emitter->emit(*world);
+            const std::vector<q::GameObject*> copies = emitter->instance(0);
+            ASSERT_EQ(copies.size(), c.bothInTemplate ? 2u : 1u) << c.what;
+            auto* first = static_cast<q::Portal*>(copies[0]);
+            if (c.bothInTemplate) {
+                EXPECT_EQ(first->linkedPortal, copies[1]) << c.what;
+                EXPECT_EQ(static_cast<q::Portal*>(copies[1])->linkedPortal, first) << c.what;
+            } else {
+                EXPECT_EQ(first->linkedPortal, nullptr) << c.what;
+            }
+            EXPECT_EQ(world->m_portals.all.size(), 2u + copies.size()) << c.what << ", emission " << emission;
+            EXPECT_EQ(a->linkedPortal, b) << c.what;
+            EXPECT_EQ(b->linkedPortal, a) << c.what;
+        }
+        // Leaving the level takes the copies the same way.
+        emitter->clearInstances();
+        EXPECT_EQ(world->m_portals.all, (ObjectList{a, b})) << c.what;
+        world->removeObject(emitter, true);
+        world->removeObject(a, true);
+        EXPECT_TRUE(world->m_portals.all.empty()) << c.what;
     }
 }
 

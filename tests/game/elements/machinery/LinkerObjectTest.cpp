@@ -6,6 +6,7 @@
 #include "game/world/core/LinkRegistry.h"
 #include "game/world/sim/GameRegistration.h"
 #include "tests/game/elements/machinery/MachineryTestWorld.h"
+#include "tools/common/StandInAvatar.h"
 
 #include <cmath>
 
@@ -219,6 +220,33 @@ TEST_F(LinkerObjectTest, AnAvatarEndIsWrittenByItsPlayerAndReattachedOnReading) 
     linker->setLinkedObject(0, nullptr);
     EXPECT_FALSE(linked(linker)) << "letting go of the avatar takes the links back";
     EXPECT_FALSE(linked(crate));
+}
+
+TEST_F(LinkerObjectTest, ALinkerLedByAPlayersAvatarTakesTheNextAvatarAtEveryRespawn) {
+    World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    world->setupPlayersInOrder(1);
+    tools::addCheckpoints(*world, {10.0f, 40.0f, 80.0f});
+    Block* crate = addBlock(13.0f, 2.0f, 0.0f, false);
+    world->reset(ResetNewAttempt);
+    ASSERT_EQ(world->m_players[0].avatars.size(), 1u);
+    q::LinkerObject* linker = link(world->m_players[0].avatars.front(), crate, true, false);
+    for (uint32_t flags : {ResetRespawn, ResetRespawn, ResetNewAttempt}) {
+        world->reset(flags);
+        ASSERT_EQ(world->m_players[0].avatars.size(), 1u);
+        q::GameObject* avatar = world->m_players[0].avatars.front();
+        EXPECT_EQ(linker->linkedObject(0), avatar) << flags;
+        EXPECT_EQ(linker->linkedObject(1), crate) << flags;
+        bool followsAvatar = false;
+        for (const LinkRegistry::Link& l : world->m_links->links()) {
+            followsAvatar = followsAvatar || (l.follower == linker && l.leader == avatar);
+        }
+        EXPECT_TRUE(followsAvatar) << flags;
+    }
+    // A plain object that goes empties its end for good.
+    world->removeObject(crate, true);
+    world->reset(ResetRespawn);
+    EXPECT_EQ(linker->linkedObject(1), nullptr);
+    World::setAvatarMaker(nullptr);
 }
 
 TEST_F(LinkerObjectTest, TheOffsetsAreCapturedAfterALevelWasRead) {

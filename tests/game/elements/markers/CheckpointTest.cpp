@@ -3,6 +3,7 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
+#include "game/logic/ConnectionLines.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -96,6 +97,11 @@ TEST_F(CheckpointTest, SpawnPointLiesOnTheNearerGroundAboveOrBelow) {
          -kPi},
         {"at y 0.2 the cast starts above a low floor", {{5.0f, 0.25f, 4.0f, 0.25f, 0.0f}}, 0.2f,
          0.5f + q::spawnHeight, 0.0f},
+        {"a ceiling with nothing below: upright at the point",
+         {{5.0f, 8.5f, 4.0f, 0.5f, 0.0f}},
+         3.0f,
+         3.0f + q::spawnHeight,
+         0.0f},
     };
     for (const Case& c : cases) {
         makeWorld(0);
@@ -256,6 +262,47 @@ TEST_F(CheckpointTest, ObjectsOfAbsentPlayersLeavePlay) {
         EXPECT_EQ(own->isActive(), c.checkpointStays) << c.name;
         for (size_t slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(linked[slot]->isActive(), c.slotStays[slot]) << c.name << " slot " << slot;
+        }
+    }
+}
+
+TEST_F(CheckpointTest, TheEditorsTestPlayAndValidationTakeAbsentPlayersObjectsOutOfPlay) {
+    struct Case {
+        const char* name;
+        int32_t editorMode;
+        bool stays;
+    } cases[] = {
+        {"editing: the object stays shown", 0, true},
+        {"test play", 2, false},
+        {"publish validation play", 4, false},
+    };
+    for (const Case& c : cases) {
+        makeWorld(1, true);
+        WorldServices::editorMode = [&c] { return c.editorMode; };
+        activePlayers({0, 1});
+        auto* cp = tools::addCheckpoint(*world, 10.0f);
+        q::GameObject* absent = addBox(30.0f, 1.0f, 0.5f, 0.5f);
+        world->activateObject(absent, false, false);
+        cp->multiplayerStarts[2]->linkedObjects.push_back(absent);
+        cp->applyPlayerPresence();
+        EXPECT_EQ(absent->isActive(), c.stays) << c.name;
+        WorldServices::editorMode = nullptr;
+    }
+}
+
+TEST_F(CheckpointTest, MovingACheckpointFarCarriesItsStartsAlong) {
+    for (float to : {14.0f, 40.0f, -30.0f}) {
+        SCOPED_TRACE(to);
+        makeWorld(1);
+        auto* cp = tools::addCheckpoint(*world, 10.0f);
+        const float xs[3] = {8.5f, 7.0f, 5.5f};
+        for (size_t slot = 0; slot < 3; ++slot) {
+            cp->multiplayerStarts[slot]->moveWithCheckpoint(q::Position{xs[slot], 2.0f, 0.0f});
+        }
+        cp->setPosition(q::Position{to, 2.0f, 0.0f});
+        EXPECT_FLOAT_EQ(cp->position().x, to);
+        for (size_t slot = 0; slot < 3; ++slot) {
+            EXPECT_FLOAT_EQ(cp->multiplayerStarts[slot]->position().x, xs[slot] + to - 10.0f) << slot;
         }
     }
 }
@@ -637,6 +684,68 @@ TEST_F(CheckpointTest, TheCheckpointRecordCarriesItsThreeStarts) {
     q::Checkpoint cut;
     ByteBuffer shortBytes(expected.data(), 30);
     EXPECT_NE(cut.readRecord(8, shortBytes, objects, {}), 0);
+}
+
+TEST_F(CheckpointTest, InTheEditorEachLinkHasItsConnectionLine) {
+    struct Line {
+        bool made;
+        const q::GameObject* source;
+        const q::GameObject* target;
+        int32_t property;
+        bool operator==(const Line&) const = default;
+    };
+    std::vector<Line> lines;
+    q::SignalSystem::ConnectionLines::createHook = [&lines](q::GameObject* s, q::GameObject* t, int32_t p) {
+        lines.push_back({true, s, t, p});
+    };
+    q::SignalSystem::ConnectionLines::removeHook = [&lines](q::GameObject* s, q::GameObject* t, int32_t p) {
+        lines.push_back({false, s, t, p});
+    };
+    makeWorld(0, true);
+    q::GameObject* box = addBox(20.0f, 1.0f, 0.5f, 0.5f);
+    // Role 1, spawn point, free respawn, then one link to object 0.
+    ByteBuffer record;
+    record.appendByte(1);
+    record.appendFloat(10.0f);
+    record.appendFloat(1.0f);
+    record.appendFloat(0.0f);
+    record.appendByte(0);
+    record.appendShort(1);
+    record.appendShort(0);
+    q::Checkpoint cp;
+    ASSERT_EQ(cp.readRecord(8, record, q::ObjectTable{box}, {}), 0);
+    ASSERT_EQ(cp.linkedObjects, (std::vector<q::GameObject*>{box}));
+    cp.unlinkObject(box);
+    EXPECT_TRUE(cp.linkedObjects.empty());
+    EXPECT_EQ(lines, (std::vector<Line>{{true, &cp, box, 407}, {false, &cp, box, 407}}));
+    q::SignalSystem::ConnectionLines::createHook = nullptr;
+    q::SignalSystem::ConnectionLines::removeHook = nullptr;
+}
+
+TEST_F(CheckpointTest, TheEditorsAnswersForCheckpointsAndStarts) {
+    makeWorld(1);
+    auto* cp = tools::addCheckpoint(*world, 10.0f);
+    const q::GameObject* start = cp->multiplayerStarts[0];
+    struct Case {
+        const char* what;
+        const q::GameObject* object;
+        bool layer, a, group, b, clone;
+    } cases[] = {
+        {"checkpoint", cp, false, false, true, true, true},
+        {"start", start, false, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(c.object->canMove());
+        EXPECT_FALSE(c.object->canRotate());
+        EXPECT_FALSE(c.object->canScale());
+        EXPECT_FALSE(c.object->canMirror());
+        EXPECT_EQ(c.object->canClone(), c.clone);
+        EXPECT_EQ(c.object->canChangeLayer(), c.layer);
+        EXPECT_EQ(c.object->editorCapabilityA(), c.a);
+        EXPECT_EQ(c.object->canGroup(), c.group);
+        EXPECT_EQ(c.object->editorCapabilityB(), c.b);
+    }
 }
 
 TEST_F(CheckpointTest, AStartIsNeverDeletedAndACheckpointOnlyWithMoreThanTwo) {

@@ -4,6 +4,7 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
 #include "tests/game/elements/ElementFixtures.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SoundFixtureFolder.h"
@@ -95,6 +96,19 @@ TEST_F(EndPointTest, InTheEditorTheEndCheckpointFollows) {
     EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 60.0f);
 }
 
+TEST_F(EndPointTest, InTheEditorTheEndCheckpointFollowsAMoveUpOrDownButDoesNotFollowBack) {
+    makeWorld(true);
+    end->setPosition(q::Position{60.0f, 7.5f, 0.0f});
+    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 60.0f);
+    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().y, 7.5f);
+    // The end checkpoint moved itself takes the end point along in x only, and stays where it was put.
+    world->m_checkpoints.back()->setPosition(q::Position{64.0f, 3.0f, 0.0f});
+    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 64.0f);
+    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().y, 3.0f);
+    EXPECT_FLOAT_EQ(end->position().x, 64.0f);
+    EXPECT_FLOAT_EQ(end->position().y, 7.5f);
+}
+
 TEST_F(EndPointTest, TurnedAQuarterTheGlowsAndMaskSitBelowTheTip) {
     makeWorld(false);
     end->setAngle(kHalfPi);
@@ -145,6 +159,23 @@ TEST_F(EndPointSoundTest, TheLoopPlaysWhileActive) {
     // A restart stops it at once.
     end->reset();
     EXPECT_TRUE(sound.backend->voices.empty());
+}
+
+TEST_F(EndPointSoundTest, TheLoopPlaysInTheEditorsTestPlayButNotWhileEditing) {
+    struct Case {
+        int32_t editorMode;
+        bool plays;
+    } cases[] = {{0, false}, {2, true}, {4, true}};
+    for (const Case& c : cases) {
+        makeWorld(true);
+        WorldServices::editorMode = [&c] { return c.editorMode; };
+        const size_t before = sound.backend->starts.size();
+        end->setActive(true);
+        EXPECT_EQ(sound.backend->starts.size(), before + (c.plays ? 1u : 0u)) << c.editorMode;
+        end->setActive(false);
+        end->reset();
+        WorldServices::editorMode = nullptr;
+    }
 }
 
 } // namespace

@@ -146,6 +146,21 @@ TEST_F(ObstacleEmitterTest, AnEmitterThatGoesAwayLetsItsLaunchedObstaclesCollide
     EXPECT_EQ(child->body()->GetFixtureList()->GetFilterData().maskBits, 0xFFFF);
 }
 
+TEST_F(ObstacleEmitterTest, AnEmitterWhoseBodyIsRebuiltForgetsTheObstaclesItReleased) {
+    q::Obstacle* emitter = make(13, 0.0f, 0.0f);
+    emitter->tick();
+    ASSERT_EQ(launched.size(), 1u);
+    q::Obstacle* child = launched.front().get();
+    // A new size makes the body anew: the launched obstacle is let go and no longer listed.
+    emitter->setScale(0.8f);
+    EXPECT_EQ(child->parentEmitter, nullptr);
+    EXPECT_TRUE(emitter->emitterState.launched.empty());
+    // The released obstacle goes; the emitter's next release touches nothing of it.
+    launched.clear();
+    emitter->setScale(1.0f);
+    EXPECT_TRUE(emitter->emitterState.launched.empty());
+}
+
 TEST_F(ObstacleEmitterTest, AMirroredObstacleTurnsItsMotorTheOtherWay) {
     q::Obstacle* plain = run(12, 0.0f, 0.0f);
     q::Obstacle* mirrored = run(12, 5.0f, 0.0f);

@@ -92,6 +92,23 @@ TEST_F(LabelObjectTest, ALevelKeepsTheLabelWithItsBackground) {
     EXPECT_FLOAT_EQ(read->textLabel()->getPositionX(), 6.0f * 0.5f * 64.0f);
 }
 
+TEST_F(LabelObjectTest, ANewLabelsRecordReadsBackByteForByte) {
+    auto* label = new q::LabelObject(q::Position{5.0f, 3.0f, 0.0f}, 0);
+    world->addObject(label, true, false);
+    ByteBuffer first;
+    ASSERT_EQ(label->writeRecord(first, {}), 0);
+    // The label's own common record, which the level reads first, places it.
+    q::LabelObject read;
+    read.setPlacementAll(label->placementPosition(), label->placementAngle(), 1.0f, 1.0f);
+    ByteBuffer reading(first.data(), first.size());
+    ASSERT_EQ(read.readRecord(1, reading, {}, {}), 0);
+    ByteBuffer second;
+    ASSERT_EQ(read.writeRecord(second, {}), 0);
+    EXPECT_EQ(std::vector<uint8_t>(second.data(), second.data() + second.size()),
+              std::vector<uint8_t>(first.data(), first.data() + first.size()));
+    EXPECT_FLOAT_EQ(read.background()->width(), label->background()->width());
+}
+
 TEST_F(LabelObjectTest, ABannedWordIsStoredFilteredWhileTheLabelShowsWhatWasTyped) {
     auto* label = new q::LabelObject(q::Position{5.0f, 3.0f, 0.0f}, 0);
     label->setText("go shitty go");

@@ -126,6 +126,24 @@ protected:
     std::unique_ptr<World> world;
 };
 
+TEST_F(ItemEffectsTest, EveryPairIsCountedForTheCollector) {
+    for (int32_t kind = 0; kind < 12; ++kind) {
+        SCOPED_TRACE(kind);
+        q::ItemEffects effects;
+        Player& player = world->m_players[0];
+        const int32_t opposite = kind % 2 == 0 ? kind + 1 : kind - 1;
+        effects.onItemCollected(player, kind);
+        effects.onItemCollected(player, kind);
+        EXPECT_EQ(effects.stackCount(player, kind), 2);
+        effects.onItemCollected(player, opposite);
+        EXPECT_EQ(effects.stackCount(player, kind), 1);
+        EXPECT_EQ(effects.stackCount(player, opposite), 0);
+        EXPECT_EQ(effects.stackCount(world->m_players[1], kind), 0) << "another player collected none";
+        effects.reset();
+        EXPECT_EQ(effects.stackCount(player, kind), 0);
+    }
+}
+
 TEST_F(ItemEffectsTest, OpposingItemsCancel) {
     q::ItemEffects effects;
     Player& player = world->m_players[0];

@@ -1,11 +1,18 @@
-// The laser obstacles and their lasers as the game wires them: the laser rides on its obstacle
-// wherever the obstacle is put, and the turret's energy switches it.
+// What the game wires between the element families: the laser rides on its obstacle wherever the
+// obstacle is put and the turret's energy switches it; the level logic's object info reads an
+// avatar's size and the layers' transform.
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/LaserHooks.h"
+#include "game/elements/machinery/ObjectEmitter.h"
+#include "game/logic/ValueSourceMeasure.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/player/Avatar.h"
+#include "game/world/core/ElementLists.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
 #include "tests/game/elements/obstacles/ObstacleTestWorld.h"
+#include "tools/common/StandInWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +21,10 @@
 
 namespace {
 
-// The turret and the post carry their beam origin 64 design points (half a metre) up.
+// The turret and the post carry their beam origin half a metre up (the offsets are metres).
 const char* const kLaserObstacles = R"(<obstacles folder="obstacles"><rest>
-  <obstacle id="539" gfx="ball.png" emitter="1" emitterObjectSpawnDistance="128" emitterRayCastDistance="256" laserOffsetX="0" laserOffsetY="64"/>
-  <obstacle id="540" gfx="ball.png" laserOffsetX="0" laserOffsetY="64"/>
+  <obstacle id="539" gfx="ball.png" emitter="1" emitterObjectSpawnDistance="128" emitterRayCastDistance="256" laserOffsetX="0" laserOffsetY="0.5"/>
+  <obstacle id="540" gfx="ball.png" laserOffsetX="0" laserOffsetY="0.5"/>
 </rest></obstacles>)";
 
 class LaserEmitterWiringTest : public obstacletest::ObstacleTest {
@@ -83,6 +90,60 @@ TEST_F(LaserEmitterWiringTest, TheTurretsEnergySwitchesItsLaser) {
                             {0, true}, {11, false}, {21, true}, {27, false}, {37, true}}));
     turret->reset();
     EXPECT_FALSE(laser->enabled) << "a turret starts every attempt with its laser off";
+}
+
+// A render layer whose layer 3 is shifted by 100 points to the right and halved.
+class ShiftedLayers : public NullWorldRenderer {
+public:
+    std::pair<float, float> layerPointToWorld(int32_t layerId, float x, float y) const override {
+        return layerId == 3 ? std::pair<float, float>{x * 0.5f + 100.0f, y * 0.5f}
+                            : std::pair<float, float>{x, y};
+    }
+};
+
+TEST(ObjectInfoWiring, AnAvatarsSizeAndTheLayersTransformReachTheObjectInfo) {
+    q::installElementWiring();
+    ShiftedLayers renderer;
+    {
+        World world(nullptr, &renderer, new LevelInfo(0));
+        world.createPhysicsWorld();
+        auto* avatar = new q::Avatar(&world.m_players[0]);
+        avatar->createBody(q::Position{2.0f, 3.0f, 0.0f}, 0.0f);
+        avatar->motion.speedFactor = 1.5f;
+        world.addObject(avatar, true, false);
+        auto* block = new tools::StandInBody(q::ObjectType::Obstacle, b2_staticBody, 0.5f, 0.5f);
+        block->setLayer(3, false);
+        block->createBody(q::Position{2.0f, 4.0f, 0.0f}, 0.0f);
+        world.addObject(block, true, false);
+
+        struct Case {
+            const char* what;
+            q::GameObject* object;
+            int32_t kind;
+            float value;
+        } cases[] = {
+            {"an avatar's scale is its size factor", avatar, 5, 1.5f},
+            {"another object's scale", block, 5, 1.0f},
+            {"screen x through the layer", block, 6, 2.0f * 64.0f * 0.5f + 100.0f},
+            {"screen y through the layer", block, 7, 4.0f * 64.0f * 0.5f},
+        };
+        for (const Case& c : cases) {
+            q::SignalSystem::ValueSourceObjectInfo info;
+            info.infoKind = c.kind;
+            info.setInfoObject(c.object);
+            info.computeValue();
+            EXPECT_FLOAT_EQ(info.value, c.value) << c.what;
+            info.setInfoObject(nullptr);
+        }
+    }
+    q::SignalSystem::ValueSourceObjectInfo::avatarSize = nullptr;
+    q::SignalSystem::ValueSourceObjectInfo::layerToWorld = nullptr;
+    q::AvatarServices::clear();
+    q::LaserHooks::clear();
+    q::ObstacleHooks::clear();
+    q::ObjectEmitter::givePendingMotion = nullptr;
+    q::ObjectEmitter::followTemplateSettings = nullptr;
+    ElementLists::clear();
 }
 
 } // namespace

@@ -229,4 +229,25 @@ TEST_F(LevelLoadResetTest, NumbersThePhysicsWouldStopOn) {
     }
 }
 
+TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAddedReadsBack) {
+    for (int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        newWorld();
+        world->m_levelInfo->mode = mode;
+        world->addMissingMarkers();
+        ASSERT_EQ(world->m_checkpoints.size(), 2u);
+        for (q::GameObject* object : world->m_checkpoints) {
+            const auto* checkpoint = static_cast<const q::Checkpoint*>(object);
+            for (const q::MultiplayerStart* start : checkpoint->multiplayerStarts) {
+                EXPECT_EQ(start != nullptr, checkpoint->role != q::Checkpoint::End) << checkpoint->role;
+            }
+        }
+        const std::string bytes = saved();
+        newWorld();
+        EXPECT_EQ(load(bytes), 0);
+        EXPECT_EQ(world->m_checkpoints.size(), 2u);
+        EXPECT_EQ(world->m_levelInfo->mode, mode);
+    }
+}
+
 } // namespace
