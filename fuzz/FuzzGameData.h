@@ -7,6 +7,7 @@
 // would.
 #include "engine/core/files/FileUtils.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
+#include "game/world/core/World.h"
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "game/world/sim/InputRecorder.h"
@@ -69,5 +70,16 @@ inline void drawInputs(RandomGenerator& random, InputRecorder& recorder, int32_t
             if (random.nextInt(60) == 0)
                 analogue = analogue > 0.0f ? 0.0f : 0.5f;
         }
+    }
+}
+
+// A new attempt of the loaded world, played for `ticks` frames of input drawn from the input's bytes.
+inline void playSeededTicks(World& world, const uint8_t* data, size_t size, int32_t ticks) {
+    world.reset(ResetNewAttempt);
+    world.setState(3);
+    RandomGenerator input(seedOf(data, size));
+    for (int32_t tick = 0; tick < ticks; ++tick) {
+        drawInputs(input, world.inputRecorder(), static_cast<int32_t>(world.m_activePlayers.size()));
+        world.update(1.0f / 60.0f);
     }
 }

@@ -38,13 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (world.m_level->load(bytes, false) == 0 && world.m_physicsWorld) {
         ByteBuffer saved;
         LevelFile::save(world.m_levelObjects, saved, true);
-        world.reset(ResetNewAttempt);
-        world.setState(3);
-        RandomGenerator input(seedOf(data, size));
-        for (int32_t tick = 0; tick < 120; ++tick) {
-            drawInputs(input, world.inputRecorder(), static_cast<int32_t>(world.m_activePlayers.size()));
-            world.update(1.0f / 60.0f);
-        }
+        playSeededTicks(world, data, size, 120);
     }
     world.clearObjects(false);
     return 0;

@@ -55,13 +55,7 @@ void mergeInto(Merge merge, const uint8_t* data, size_t size) {
         ByteBuffer saved;
         LevelFile::save(world.m_levelObjects, saved, true);
     }
-    world.reset(ResetNewAttempt);
-    world.setState(3);
-    RandomGenerator input(seedOf(data, size));
-    for (int32_t tick = 0; tick < 60; ++tick) {
-        drawInputs(input, world.inputRecorder(), static_cast<int32_t>(world.m_activePlayers.size()));
-        world.update(1.0f / 60.0f);
-    }
+    playSeededTicks(world, data, size, 60);
     world.clearObjects(false);
 }
 
