@@ -49,9 +49,9 @@ PAD = 2
 def load_shapes():
     """The body lists of make-shapes.py, by list name ("collisionmodels", "common", "tools", and
     "collisionmodels-<time>" for each time of day)."""
-    spec = importlib.util.spec_from_file_location("make_shapes", HERE / "make-shapes.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_shapes", HERE / "make-shapes.py")
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     lists = {"collisionmodels": module.OBSTACLES, "common": module.COMMON, "tools": module.TOOLS}
     for time in ("dawn", "day", "dusk", "night"):
         lists["collisionmodels-" + time] = module.TIME_OF_DAY
