@@ -12,6 +12,7 @@
 #include "platform/CurlHttpTransport.h"
 #include "play/render/RenderServices.h"
 #include "play/render/WorldRenderState.h"
+#include "save/banners/NotificationLayer.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
 #include "services/audio/SoundEvents.h"
@@ -134,6 +135,7 @@ bool AppDelegate::onLaunchFinished() {
                 return 0;
             return static_cast<int32_t>(theAchievementCache->countCompletedNotified());
         });
+        SaveManager::showCloudSyncedBanner = [] { NotificationLayer::showCloudSynced(); };
         SaveManager::refreshRunningScene = [] {
             engine::Director* running = engine::Director::instance();
             if (running && running->getRunningScene())
@@ -278,9 +280,7 @@ void AppDelegate::onResume() {
 }
 
 void AppDelegate::onAchievementUnlocked(const std::string& name) {
-    if (!launchFinished)
-        return;
-    engine::engineLog("Achievement unlocked: %s", name.c_str());
+    NotificationLayer::showUnlockedAchievement(name);
 }
 
 void pauseRunningGame() {

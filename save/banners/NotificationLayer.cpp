@@ -14,6 +14,7 @@
 #include "services/audio/SoundEvents.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/localisation/Localisation.h"
+#include "services/start/StartState.h"
 #include "services/util/GameFiles.h"
 
 #include <algorithm>
@@ -112,6 +113,15 @@ NotificationLayer* NotificationLayer::create(int32_t kind, const std::string& te
     return engine::initAndAutorelease(new NotificationLayer(), [&](NotificationLayer* layer) {
         return layer->init(kind, text, attached, unlocked, newBadge, width);
     });
+}
+
+void NotificationLayer::showUnlockedAchievement(const std::string& id) {
+    if (launchFinished)
+        show(kAchievement, id, windowWidth());
+}
+
+void NotificationLayer::showCloudSynced() {
+    show(kSynchronised, localizedText("ICLOUD_SYNCED"), windowWidth());
 }
 
 void NotificationLayer::preloadAchievementSheets() {

@@ -48,6 +48,12 @@ public:
     static NotificationLayer* create(int32_t kind, const std::string& text, bool attached, bool unlocked,
                                      bool newBadge, float width);
 
+    // The banner of an achievement the platform reports unlocked, across the window; nothing until
+    // the launch has finished.
+    static void showUnlockedAchievement(const std::string& id);
+    // The banner of a finished synchronisation with the cloud copy, across the window.
+    static void showCloudSynced();
+
     // The frames and textures of the ten achievement sheets into the caches, or out of them again.
     // The achievements screens call them when they open and close.
     static void preloadAchievementSheets();
