@@ -1,0 +1,405 @@
+#include "online/content/CommunityProgress.h"
+
+#include "engine/core/files/ByteCursor.h"
+#include "engine/core/files/ByteWriter.h"
+#include "online/http/UnixTime.h"
+#include "save/progress/SaveManager.h"
+#include "services/bytes/MurmurHash2.h"
+#include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFile.h"
+#include "services/user/UserFolder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view fileTag = "DHSC";
+// A file above this size (over a million records) is not read.
+constexpr size_t progressFileSizeLimit = 64u << 20;
+
+bool sameBytes(std::span<const char> stored, std::string_view text) {
+    return text.size() >= stored.size() && std::memcmp(stored.data(), text.data(), stored.size()) == 0;
+}
+
+// The stored short id up to its first NUL (at most 5 characters).
+std::string shortIdText(const std::array<char, CommunityLevelRecord::shortIdLength>& shortId) {
+    const auto end = std::find(shortId.begin(), shortId.end(), '\0');
+    return std::string(shortId.begin(), end);
+}
+
+template <size_t N> void copyText(std::array<char, N>& to, std::string_view from) {
+    to.fill('\0');
+    std::memcpy(to.data(), from.data(), std::min(N, from.size()));
+}
+
+template <size_t N> void readText(engine::ByteCursor& cursor, std::array<char, N>& to) {
+    const std::span<const unsigned char> bytes = cursor.bytes(N);
+    if (!bytes.empty())
+        std::memcpy(to.data(), bytes.data(), N);
+}
+
+// One field: assigned only when the cursor could read it, so that a record cut short keeps the
+// fresh values of the fields it lacks.
+template <typename T, typename Read> void readField(engine::ByteCursor& cursor, T& to, Read read) {
+    const auto value = read(cursor);
+    if (!cursor.failed())
+        to = static_cast<T>(value);
+}
+
+// The fields of a record after its key and layout byte. Layouts 1 to 6 keep the clones in one byte;
+// an unknown layout has no fields.
+void readRecordFields(engine::ByteCursor& cursor, uint8_t layout, CommunityLevelRecord& record) {
+    if (layout < 1 || layout > 7)
+        return;
+    if (layout == 7)
+        readField(cursor, record.clones, [](engine::ByteCursor& c) { return c.u16(); });
+    else
+        readField(cursor, record.clones, [](engine::ByteCursor& c) { return c.u8(); });
+    readField(cursor, record.flags, [](engine::ByteCursor& c) { return c.u8(); });
+    if (layout >= 2)
+        readText(cursor, record.shortId);
+    if (layout >= 3)
+        readText(cursor, record.timestamp);
+    if (layout >= 4) {
+        readField(cursor, record.funRating, [](engine::ByteCursor& c) { return c.f32(); });
+        readField(cursor, record.difficultyRating, [](engine::ByteCursor& c) { return c.f32(); });
+    }
+    if (layout >= 5) {
+        readField(cursor, record.gameMode, [](engine::ByteCursor& c) { return c.i8(); });
+        readField(cursor, record.lastPlayed, [](engine::ByteCursor& c) { return c.i64(); });
+    }
+}
+
+void writeRecord(engine::ByteWriter& writer, uint32_t key, const CommunityLevelRecord& record) {
+    writer.u32(key);
+    writer.u8(CommunityLevelRecord::currentVersion);
+    writer.u16(record.clones);
+    writer.u8(record.flags);
+    writer.text(std::string_view(record.shortId.data(), record.shortId.size()));
+    writer.text(std::string_view(record.timestamp.data(), record.timestamp.size()));
+    writer.f32(record.funRating);
+    writer.f32(record.difficultyRating);
+    writer.i8(record.gameMode);
+    writer.i64(record.lastPlayed);
+}
+
+// How many last-seen news ids follow the records in a file version.
+int newsIdsOfVersion(uint8_t version) {
+    switch (version) {
+    case 3:
+        return 2;
+    case 4:
+        return 3;
+    case 5:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+CommunityProgress::CommunityProgress()
+    : clock([] { return static_cast<int64_t>(unixTime()); }),
+      uploadSave([] { SaveManager::instance().uploadToCloud(); }) {}
+
+uint32_t CommunityProgress::keyOf(std::string_view levelId) {
+    return murmurHash2(levelId.data(), levelId.size());
+}
+
+CommunityLevelRecord CommunityProgress::record(std::string_view levelId) const {
+    const auto found = m_records.find(keyOf(levelId));
+    return found == m_records.end() ? CommunityLevelRecord{} : found->second;
+}
+
+bool CommunityProgress::isCommunityLevelCompleted(std::string_view levelId) const {
+    return record(levelId).has(CommunityLevelRecord::completedFlag);
+}
+
+bool CommunityProgress::isCommunityLevelOneTry(std::string_view levelId) const {
+    return record(levelId).has(CommunityLevelRecord::oneTryFlag);
+}
+
+bool CommunityProgress::isCommunityLevelRated(std::string_view levelId) const {
+    return record(levelId).has(CommunityLevelRecord::ratedFlag);
+}
+
+bool CommunityProgress::isCommunityLevelPlayed(std::string_view levelId) const {
+    return record(levelId).has(CommunityLevelRecord::playedFlag);
+}
+
+uint16_t CommunityProgress::communityLevelClones(std::string_view levelId) const {
+    return record(levelId).clones;
+}
+
+void CommunityProgress::communityLevelRating(std::string_view levelId, float& fun, float& difficulty) const {
+    const CommunityLevelRecord found = record(levelId);
+    fun = found.funRating;
+    difficulty = found.difficultyRating;
+}
+
+bool CommunityProgress::isCommunityLevelVersionPlayed(std::string_view levelId,
+                                                      std::string_view timestamp) const {
+    if (timestamp.size() != CommunityLevelRecord::timestampLength)
+        return false;
+    const CommunityLevelRecord found = record(levelId);
+    return found.has(CommunityLevelRecord::playedFlag) && sameBytes(found.timestamp, timestamp);
+}
+
+bool CommunityProgress::isCommunityLevelLiked(std::string_view levelId) const {
+    const CommunityLevelRecord found = record(levelId);
+    return found.has(CommunityLevelRecord::playedFlag) && found.funRating >= 1.0f;
+}
+
+bool CommunityProgress::isPublishedShortId(std::string_view shortId) const {
+    return std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
+        return entry.second.has(CommunityLevelRecord::publishedFlag) && shortIdText(entry.second.shortId) == shortId;
+    });
+}
+
+bool CommunityProgress::hasLikedLevels(int32_t gameMode) const {
+    return std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
+        return entry.second.gameMode == gameMode && entry.second.funRating >= 1.0f;
+    });
+}
+
+int32_t CommunityProgress::totalCommunityClones() {
+    if (!m_totalClonesValid || m_totalClones < 0)
+        recountTotals();
+    return m_totalClones;
+}
+
+int32_t CommunityProgress::playedCommunityLevelCount() {
+    if (!m_playedCountValid || m_playedCount < 0)
+        recountTotals();
+    return m_playedCount;
+}
+
+void CommunityProgress::recentLevelShortIds(int32_t gameMode, std::vector<std::string>& out) const {
+    const std::vector<RecentLevelEntry>& list = recentLevels(gameMode);
+    const size_t count = std::min(list.size(), recentLevelsShown);
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(shortIdText(list[i].shortId));
+}
+
+void CommunityProgress::likedLevelShortIds(int32_t gameMode, std::vector<std::string>& out, int32_t maximum,
+                                           std::string_view startId) const {
+    auto from = m_records.begin();
+    if (!startId.empty()) {
+        from = m_records.find(keyOf(startId));
+        if (from == m_records.end())
+            return;
+    }
+    int32_t added = 0;
+    for (auto it = from; it != m_records.end() && added < maximum; ++it) {
+        if (it->second.gameMode == gameMode && it->second.funRating >= 1.0f) {
+            out.push_back(shortIdText(it->second.shortId));
+            ++added;
+        }
+    }
+}
+
+void CommunityProgress::markCommunityLevelCompleted(std::string_view levelId) {
+    CommunityLevelRecord& stored = m_records[keyOf(levelId)];
+    if (!stored.has(CommunityLevelRecord::oneTryFlag) && completedOnFirstTry && completedOnFirstTry()) {
+        stored.flags |= CommunityLevelRecord::oneTryFlag;
+        m_dirty = true;
+    }
+    if (!stored.has(CommunityLevelRecord::completedFlag)) {
+        stored.flags |= CommunityLevelRecord::completedFlag;
+        m_totalClonesValid = false;
+        m_dirty = true;
+    }
+}
+
+void CommunityProgress::setCommunityLevelClones(std::string_view levelId, int32_t clones) {
+    if (clones <= static_cast<int32_t>(communityLevelClones(levelId)))
+        return;
+    CommunityLevelRecord& stored = m_records[keyOf(levelId)];
+    stored.clones = static_cast<uint16_t>(std::min(clones, int32_t{UINT16_MAX}));
+    m_totalClonesValid = false;
+    m_dirty = true;
+}
+
+void CommunityProgress::setCommunityLevelRating(std::string_view levelId, float fun, float difficulty) {
+    CommunityLevelRecord& stored = m_records[keyOf(levelId)];
+    stored.funRating = fun;
+    stored.difficultyRating = difficulty;
+    stored.flags |= CommunityLevelRecord::ratedFlag;
+    m_dirty = true;
+}
+
+void CommunityProgress::markLevelPublished(std::string_view levelId, std::string_view shortId) {
+    if (shortId.size() < CommunityLevelRecord::shortIdLength)
+        return;
+    CommunityLevelRecord& stored = m_records[keyOf(levelId)];
+    if (stored.has(CommunityLevelRecord::publishedFlag))
+        return;
+    copyText(stored.shortId, shortId);
+    stored.flags |= CommunityLevelRecord::publishedFlag;
+    m_dirty = true;
+}
+
+void CommunityProgress::recordCommunityLevelPlayed(std::string_view levelId, std::string_view shortId,
+                                                   std::string_view timestamp, int32_t gameMode) {
+    if (timestamp.size() < CommunityLevelRecord::timestampLength ||
+        shortId.size() < CommunityLevelRecord::shortIdLength)
+        return;
+    CommunityLevelRecord& stored = m_records[keyOf(levelId)];
+    const bool playedBefore = stored.has(CommunityLevelRecord::playedFlag);
+    stored.flags |= CommunityLevelRecord::playedFlag;
+    copyText(stored.timestamp, timestamp);
+    copyText(stored.shortId, shortId);
+    stored.gameMode = static_cast<int8_t>(gameMode & 0xFF);
+    stored.lastPlayed = clock ? clock() : 0;
+    addToRecentLists(stored, true);
+    if (!playedBefore && m_playedCountValid && m_playedCount >= 0)
+        ++m_playedCount;
+    m_dirty = true;
+}
+
+int32_t CommunityProgress::lastSeenNewsId(int feed) const {
+    return feed >= 0 && feed < newsFeedCount ? m_lastSeenNewsIds[static_cast<size_t>(feed)] : -1;
+}
+
+void CommunityProgress::setLastSeenNewsId(int feed, int32_t itemId) {
+    if (feed >= 0 && feed < newsFeedCount)
+        m_lastSeenNewsIds[static_cast<size_t>(feed)] = itemId;
+}
+
+bool CommunityProgress::loadCommunityProgress() {
+    UserFile file;
+    if (!file.open(fileName, userFileRead, userFileInData))
+        return false;
+    if (file.size < 0 || static_cast<size_t>(file.size) > progressFileSizeLimit)
+        return false;
+    std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
+    const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
+    bytes.resize(got);
+    readCommunityProgress(bytes, false);
+    return true;
+}
+
+void CommunityProgress::readCommunityProgress(std::span<const unsigned char> bytes, bool merge) {
+    engine::ByteCursor cursor(bytes);
+    const uint8_t version = cursor.u8();
+    if (!cursor.expect(fileTag) || cursor.failed())
+        return;
+
+    auto take = [&](uint32_t key, const CommunityLevelRecord& incoming) {
+        const auto found = m_records.find(key);
+        if (found == m_records.end() || !merge) {
+            m_records[key] = incoming;
+            addToRecentLists(incoming, false);
+            return;
+        }
+        // A level held already: what was reached anywhere is kept, the texts and ratings are ours.
+        CommunityLevelRecord& stored = found->second;
+        stored.clones = std::max(stored.clones, incoming.clones);
+        stored.flags |= incoming.flags;
+        if (static_cast<uint64_t>(incoming.lastPlayed) >= static_cast<uint64_t>(stored.lastPlayed))
+            stored.lastPlayed = incoming.lastPlayed;
+    };
+    // One record: its key, its layout byte and that layout's fields. A key of 0 is no level.
+    auto readRecord = [&] {
+        const uint32_t key = cursor.u32();
+        CommunityLevelRecord incoming;
+        const uint8_t layout = cursor.u8();
+        readRecordFields(cursor, layout, incoming);
+        incoming.version = CommunityLevelRecord::currentVersion;
+        if (key != 0)
+            take(key, incoming);
+        return key;
+    };
+
+    if (version == 1) {
+        while (cursor.remaining() >= 4 && readRecord() != 0 && !cursor.failed()) {
+        }
+    } else if (version >= 2 && version <= fileVersion) {
+        const uint32_t count = cursor.u32();
+        for (uint32_t i = 0; i < count && !cursor.failed() && cursor.remaining() > 0; ++i)
+            readRecord();
+        for (int feed = 0; feed < newsIdsOfVersion(version); ++feed) {
+            const int32_t id = cursor.i32();
+            if (!cursor.failed())
+                m_lastSeenNewsIds[static_cast<size_t>(feed)] = id;
+        }
+    }
+
+    recountTotals();
+    for (std::vector<RecentLevelEntry>& list : m_recent) {
+        if (list.size() > 1)
+            std::stable_sort(list.begin(), list.end(), RecentLevelEntry::newerFirst);
+    }
+}
+
+std::vector<unsigned char> CommunityProgress::writeCommunityProgress() const {
+    engine::ByteWriter writer;
+    writer.u8(fileVersion);
+    writer.text(fileTag);
+    writer.u32(static_cast<uint32_t>(m_records.size()));
+    for (const auto& [key, stored] : m_records)
+        writeRecord(writer, key, stored);
+    for (int32_t id : m_lastSeenNewsIds)
+        writer.i32(id);
+    return writer.take();
+}
+
+bool CommunityProgress::saveCommunityProgress(bool force) {
+    if (!m_dirty && !force)
+        return true;
+    if (!replaceUserFile(fileName, userFileInData, writeCommunityProgress()))
+        return false;
+    m_dirty = false;
+    if (uploadSave)
+        uploadSave();
+    return true;
+}
+
+const std::vector<RecentLevelEntry>& CommunityProgress::recentLevels(int32_t gameMode) const {
+    return m_recent[gameMode == 2 ? 1 : gameMode == 1 ? 2 : 0];
+}
+
+std::vector<RecentLevelEntry>& CommunityProgress::recentList(int32_t gameMode) {
+    return m_recent[gameMode == 2 ? 1 : gameMode == 1 ? 2 : 0];
+}
+
+void CommunityProgress::addToRecentLists(const CommunityLevelRecord& record, bool resort) {
+    if (record.gameMode < 0 || record.gameMode > 2)
+        return;
+    std::vector<RecentLevelEntry>& list = recentList(record.gameMode);
+    const auto found = std::find_if(list.begin(), list.end(),
+                                    [&](const RecentLevelEntry& entry) { return entry.shortId == record.shortId; });
+    if (found == list.end()) {
+        list.insert(list.begin(), RecentLevelEntry{record.lastPlayed, record.shortId});
+        return;
+    }
+    found->lastPlayed = record.lastPlayed;
+    if (resort && list.size() > 1)
+        std::stable_sort(list.begin(), list.end(), RecentLevelEntry::newerFirst);
+}
+
+void CommunityProgress::recountTotals() {
+    int64_t clones = 0;
+    int32_t played = 0;
+    for (const auto& [key, stored] : m_records) {
+        if (stored.has(CommunityLevelRecord::completedFlag))
+            clones += stored.clones;
+        if (stored.has(CommunityLevelRecord::playedFlag))
+            ++played;
+    }
+    m_totalClones = static_cast<int32_t>(std::min<int64_t>(clones, INT32_MAX));
+    m_totalClonesValid = true;
+    m_playedCount = played;
+    m_playedCountValid = true;
+}
+
+float ratingStars(float rating) {
+    if (rating < 0.0f)
+        return -1.0f;
+    if (rating >= 1.0f)
+        return 5.0f;
+    return rating * 4.0f + 1.0f;
+}
