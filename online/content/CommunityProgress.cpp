@@ -155,7 +155,8 @@ bool CommunityProgress::isCommunityLevelLiked(std::string_view levelId) const {
 
 bool CommunityProgress::isPublishedShortId(std::string_view shortId) const {
     return std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
-        return entry.second.has(CommunityLevelRecord::publishedFlag) && shortIdText(entry.second.shortId) == shortId;
+        return entry.second.has(CommunityLevelRecord::publishedFlag) &&
+               shortIdText(entry.second.shortId) == shortId;
     });
 }
 
@@ -370,8 +371,9 @@ void CommunityProgress::addToRecentLists(const CommunityLevelRecord& record, boo
     if (record.gameMode < 0 || record.gameMode > 2)
         return;
     std::vector<RecentLevelEntry>& list = recentList(record.gameMode);
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [&](const RecentLevelEntry& entry) { return entry.shortId == record.shortId; });
+    const auto found = std::find_if(list.begin(), list.end(), [&](const RecentLevelEntry& entry) {
+        return entry.shortId == record.shortId;
+    });
     if (found == list.end()) {
         list.insert(list.begin(), RecentLevelEntry{record.lastPlayed, record.shortId});
         return;

@@ -23,7 +23,8 @@ struct FilterSwitch {
     int32_t bit;
 };
 constexpr FilterSwitch filterSwitches[] = {
-    {"filter_level_name", 1}, {"filter_author_name", 2}, {"filter_sp", 4}, {"filter_coop", 8}, {"filter_mp", 16},
+    {"filter_level_name", 1}, {"filter_author_name", 2}, {"filter_sp", 4},
+    {"filter_coop", 8},       {"filter_mp", 16},
 };
 
 // A file above this size is no configuration of ours: it is made anew like a broken one.
@@ -54,7 +55,7 @@ void CommunitySearchConfig::load() {
             const size_t got = std::fread(m_text.data(), 1, static_cast<size_t>(file.size), file.file);
             m_text.resize(got + 1);
             m_text[got] = '\0';
-            parsed = parseXmlText(m_document, m_text.data());
+            parsed = parseXmlText(m_document, m_text.data()) && m_document.first_node() != nullptr;
         }
         file.close();
         if (!parsed) {
