@@ -283,11 +283,15 @@ bool CommunityProgress::loadCommunityProgress() {
     return true;
 }
 
-void CommunityProgress::readCommunityProgress(std::span<const unsigned char> bytes, bool merge) {
+CommunityReadResult CommunityProgress::readCommunityProgress(std::span<const unsigned char> bytes,
+                                                             bool merge) {
+    CommunityReadResult result;
     engine::ByteCursor cursor(bytes);
-    const uint8_t version = cursor.u8();
-    if (!cursor.expect(fileTag) || cursor.failed())
-        return;
+    result.fileVersion = cursor.u8();
+    result.tagMatched = cursor.expect(fileTag) && !cursor.failed();
+    if (!result.tagMatched)
+        return result;
+    result.versionKnown = result.fileVersion >= 1 && result.fileVersion <= fileVersion;
 
     auto take = [&](uint32_t key, const CommunityLevelRecord& incoming) {
         const auto found = m_records.find(key);
@@ -304,36 +308,51 @@ void CommunityProgress::readCommunityProgress(std::span<const unsigned char> byt
             stored.lastPlayed = incoming.lastPlayed;
     };
     // One record: its key, its layout byte and that layout's fields. A key of 0 is no level.
-    auto readRecord = [&] {
-        const uint32_t key = cursor.u32();
+    auto readRecord = [&](uint32_t key) {
+        CommunityReadResult::Record note;
+        note.key = key;
+        note.layout = cursor.u8();
+        note.known = note.layout >= 1 && note.layout <= CommunityLevelRecord::currentVersion;
         CommunityLevelRecord incoming;
-        const uint8_t layout = cursor.u8();
-        readRecordFields(cursor, layout, incoming);
+        readRecordFields(cursor, note.layout, incoming);
         incoming.version = CommunityLevelRecord::currentVersion;
-        if (key != 0)
-            take(key, incoming);
-        return key;
+        note.cut = cursor.failed();
+        result.cut = result.cut || note.cut;
+        if (note.key != 0)
+            take(note.key, incoming);
+        result.records.push_back(note);
     };
 
-    if (version == 1) {
-        while (cursor.remaining() >= 4 && readRecord() != 0 && !cursor.failed()) {
+    if (result.fileVersion == 1) {
+        // No count: a key of 0, or too few bytes for a key, ends the records.
+        while (cursor.remaining() >= 4 && !cursor.failed()) {
+            const uint32_t key = cursor.u32();
+            if (key == 0)
+                break;
+            readRecord(key);
         }
-    } else if (version >= 2 && version <= fileVersion) {
-        const uint32_t count = cursor.u32();
-        for (uint32_t i = 0; i < count && !cursor.failed() && cursor.remaining() > 0; ++i)
-            readRecord();
-        for (int feed = 0; feed < newsIdsOfVersion(version); ++feed) {
+    } else if (result.versionKnown) {
+        result.declaredCount = cursor.u32();
+        result.cut = cursor.failed();
+        for (uint32_t i = 0; i < result.declaredCount && !cursor.failed(); ++i)
+            readRecord(cursor.u32());
+        for (int feed = 0; feed < newsIdsOfVersion(result.fileVersion) && !cursor.failed(); ++feed) {
             const int32_t id = cursor.i32();
-            if (!cursor.failed())
+            if (cursor.failed())
+                result.cut = true;
+            else
                 m_lastSeenNewsIds[static_cast<size_t>(feed)] = id;
+            result.newsIdsRead += cursor.failed() ? 0 : 1;
         }
     }
+    result.unreadBytes = cursor.failed() ? 0 : cursor.remaining();
 
     recountTotals();
     for (std::vector<RecentLevelEntry>& list : m_recent) {
         if (list.size() > 1)
             std::stable_sort(list.begin(), list.end(), RecentLevelEntry::newerFirst);
     }
+    return result;
 }
 
 std::vector<unsigned char> CommunityProgress::writeCommunityProgress() const {

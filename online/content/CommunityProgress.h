@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/content/CommunityLevelRecord.h"
+#include "online/content/CommunityReadResult.h"
 #include "online/content/RecentLevelEntry.h"
 
 #include <array>
@@ -98,8 +99,8 @@ public:
     // held; with merge a level held already keeps its texts, ratings and game mode and takes the
     // larger clones, both flags and the later last played. A merge leaves dirty as it was. The
     // totals are recounted and the recent lists sorted afterwards. Bytes with another tag change
-    // nothing.
-    void readCommunityProgress(std::span<const unsigned char> bytes, bool merge);
+    // nothing. The result tells what the file held.
+    CommunityReadResult readCommunityProgress(std::span<const unsigned char> bytes, bool merge);
     // The file's bytes for the records held.
     std::vector<unsigned char> writeCommunityProgress() const;
     // Unless force is set, only when dirty: replaces "commsave.bin" as a whole (replaceUserFile),

@@ -254,6 +254,51 @@ TEST_F(CommunityProgressTest, OlderFilesAndRecordLayoutsAreReadField_by_field) {
     }
 }
 
+std::vector<unsigned char> fixture(const std::string& name) {
+    const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/commsave/" + name);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// The fixtures come from a Python writer of their own, keyed by its own hash of the level ids.
+TEST_F(CommunityProgressTest, FilesOfAnotherWriterReadByTheirLevelIds) {
+    const std::vector<unsigned char> current = fixture("current.bin");
+    ASSERT_EQ(current.size(), 25u + 49u * 3u);
+    const CommunityReadResult result = progress.readCommunityProgress(current, false);
+    EXPECT_EQ(result.records.size(), 3u);
+    EXPECT_EQ(result.newsIdsRead, 4);
+    EXPECT_FALSE(result.cut);
+    EXPECT_EQ(result.unreadBytes, 0u);
+    EXPECT_TRUE(progress.isCommunityLevelCompleted("community-alpha"));
+    EXPECT_TRUE(progress.isCommunityLevelOneTry("community-alpha"));
+    EXPECT_EQ(progress.communityLevelClones("community-alpha"), 12);
+    EXPECT_TRUE(progress.isCommunityLevelLiked("community-alpha"));
+    EXPECT_TRUE(progress.isCommunityLevelVersionPlayed("community-alpha", stampA));
+    EXPECT_TRUE(progress.isPublishedShortId("BETA1"));
+    EXPECT_FALSE(progress.isCommunityLevelPlayed("community-beta"));
+    EXPECT_TRUE(progress.hasLikedLevels(2));
+    std::vector<std::string> coop, multiplayer;
+    progress.recentLevelShortIds(2, coop);
+    progress.recentLevelShortIds(1, multiplayer);
+    EXPECT_EQ(coop, std::vector<std::string>{"ALPHA"});
+    EXPECT_EQ(multiplayer, std::vector<std::string>{"GAMMA"});
+    EXPECT_EQ(progress.lastSeenNewsId(2), 7);
+    EXPECT_EQ(progress.writeCommunityProgress(), current);
+
+    CommunityProgress older;
+    older.readCommunityProgress(fixture("older.bin"), false);
+    EXPECT_EQ(older.communityLevelClones("community-alpha"), 200);
+    float fun = 0, difficulty = 0;
+    older.communityLevelRating("community-beta", fun, difficulty);
+    EXPECT_EQ(fun, 0.5f);
+    EXPECT_EQ(older.record("community-gamma").lastPlayed, 1650000000);
+    EXPECT_EQ(older.lastSeenNewsId(1), 5);
+    EXPECT_EQ(older.lastSeenNewsId(2), -1);
+
+    CommunityProgress cut;
+    EXPECT_TRUE(cut.readCommunityProgress(fixture("cut.bin"), false).cut);
+    EXPECT_TRUE(cut.isCommunityLevelCompleted("community-alpha"));
+}
+
 TEST_F(CommunityProgressTest, AFileWithAnotherTagLeavesTheProgressAsItWas) {
     progress.markCommunityLevelCompleted("kept");
     progress.setLastSeenNewsId(1, 3);
