@@ -16,8 +16,9 @@
 namespace {
 
 constexpr std::string_view fileTag = "DHSC";
-// A file above this size (over a million records) is not read.
-constexpr size_t progressFileSizeLimit = 64u << 20;
+// A file above this size (over 85,000 levels in the current layout) is not read: every level of
+// it becomes a record in memory, so a damaged file must not make millions of them.
+constexpr size_t progressFileSizeLimit = 4u << 20;
 
 bool sameBytes(std::span<const char> stored, std::string_view text) {
     return text.size() >= stored.size() && std::memcmp(stored.data(), text.data(), stored.size()) == 0;

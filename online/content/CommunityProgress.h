@@ -93,7 +93,7 @@ public:
 
     // Files.
     // Reads "commsave.bin" from the data folder, replacing records of the same key; false when there
-    // is none to read.
+    // is none to read or it is larger than any progress (4 MiB), which is then left unread.
     bool loadCommunityProgress();
     // Reads a file's bytes in any version the reader takes. Without merge a record replaces the one
     // held; with merge a level held already keeps its texts, ratings and game mode and takes the

@@ -299,6 +299,23 @@ TEST_F(CommunityProgressTest, FilesOfAnotherWriterReadByTheirLevelIds) {
     EXPECT_TRUE(cut.isCommunityLevelCompleted("community-alpha"));
 }
 
+TEST_F(CommunityProgressTest, OnlyAFileOfAProgressSizeIsLoaded) {
+    EXPECT_FALSE(progress.loadCommunityProgress());
+    // Level records without fields, five bytes each: past the limit they are not read at all.
+    std::string huge = "\x02"
+                       "DHSC" +
+                       std::string("\xff\xff\xff\xff");
+    for (uint32_t key = 1; huge.size() <= (4u << 20); ++key)
+        huge += std::string(reinterpret_cast<const char*>(&key), 4) + "\x09";
+    tree.write("xdg/Quillow/data/commsave.bin", huge);
+    EXPECT_FALSE(progress.loadCommunityProgress());
+    EXPECT_TRUE(progress.records().empty());
+
+    tree.write("xdg/Quillow/data/commsave.bin", huge.substr(0, 4u << 20));
+    EXPECT_TRUE(progress.loadCommunityProgress());
+    EXPECT_EQ(progress.records().size(), ((4u << 20) - 9) / 5);
+}
+
 TEST_F(CommunityProgressTest, AFileWithAnotherTagLeavesTheProgressAsItWas) {
     progress.markCommunityLevelCompleted("kept");
     progress.setLastSeenNewsId(1, 3);
