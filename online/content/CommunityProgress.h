@@ -127,7 +127,8 @@ public:
 
 private:
     std::vector<RecentLevelEntry>& recentList(int32_t gameMode);
-    void addToRecentLists(const CommunityLevelRecord& record, bool resort);
+    // Moves the record's entry to its place in the list of its mode (none for a mode outside 0 to 2).
+    void addToRecentList(const CommunityLevelRecord& record);
     void recountTotals();
 
     std::map<uint32_t, CommunityLevelRecord> m_records;

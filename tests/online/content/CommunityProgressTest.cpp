@@ -396,6 +396,29 @@ TEST_F(CommunityProgressTest, AMergeLeavesTheDirtyFlagAndTheRecentListsOfHeldLev
     EXPECT_EQ(progress.playedCommunityLevelCount(), 2);
 }
 
+TEST_F(CommunityProgressTest, ARecentListReadFromAFileHoldsEachShortIdOnceNewestFirst) {
+    progress.recordCommunityLevelPlayed("held", "HELD1", stampA, 0); // played at 1700000000
+    progress.readCommunityProgress(Bytes()
+                                       .head(5)
+                                       .u32(5)
+                                       .record7(1, 0, 0x08, "SAME1", stampA, -1, -1, 0, 5)
+                                       .record7(2, 0, 0x08, "SAME1", stampA, -1, -1, 0, 9)
+                                       .record7(3, 0, 0x08, "OTHER", stampA, -1, -1, 0, 9)
+                                       .record7(4, 0, 0x08, "HELD1", stampA, -1, -1, 0, 7)
+                                       .record7(5, 0, 0x08, "COOP1", stampA, -1, -1, 2, 1)
+                                       .data,
+                                   false);
+    // Each new one went to the front, a known one took the file's time; the sort keeps ties in that
+    // order.
+    std::vector<std::string> singlePlayer, coop;
+    progress.recentLevelShortIds(0, singlePlayer);
+    progress.recentLevelShortIds(2, coop);
+    EXPECT_EQ(singlePlayer, (std::vector<std::string>{"OTHER", "SAME1", "HELD1"}));
+    EXPECT_EQ(progress.recentLevels(0)[1].lastPlayed, 9);
+    EXPECT_EQ(progress.recentLevels(0)[2].lastPlayed, 7);
+    EXPECT_EQ(coop, std::vector<std::string>{"COOP1"});
+}
+
 TEST_F(CommunityProgressTest, ClonesAreKeptOnlyWhenLarger) {
     progress.setCommunityLevelClones("level", 0);
     EXPECT_TRUE(progress.records().empty());
