@@ -179,12 +179,16 @@ bool AppDelegate::onLaunchFinished() {
     if (design.width > 0.0f)
         view->setDesignSize(engine::Size(design.width, design.height));
 
-    director->setView(view);
+    {
+        StartupStepTimer timer("launch: view");
+        director->setView(view);
+    }
     director->setFrameInterval(static_cast<double>(1.0f / 60.0f));
     director->setProjection(engine::Director::kProjection2D);
     bloomEnabled = config->bloom ? 1 : 0;
     if (!theHttpClient) {
         // The services named in services.ini, or none: the default hosts never resolve.
+        StartupStepTimer timer("launch: HTTP client");
         const ServiceConfig services = loadServiceConfig();
         theHttpClient = new HttpClient();
         theHttpClient->setup(std::make_unique<CachedResponseStore>(),
@@ -227,6 +231,7 @@ bool AppDelegate::onLaunchFinished() {
     if (const int32_t level = launchOptions().level; level > 0) {
         // A level asked for on the command line: its sky is on screen at once, and what the splash
         // would have loaded on its way is loaded behind it before the level starts.
+        StartupStepTimer timer("launch: level launch scene");
         if (LevelLaunchScene* launch = LevelLaunchScene::create(level))
             director->runWithScene(launch);
         else

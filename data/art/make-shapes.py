@@ -156,6 +156,12 @@ TOOLS["button-base"] = body(box(128, 115))
 TOOLS["button"] = body(box(56, 20, density=0.5))
 TOOLS["button-shaft"] = body(box(16, 64, density=0.5))
 TOOLS["portal-cube-bg"] = portal(56)
+# The force markers: the gravity changer and the time scape stand in play, and let everything
+# through; the fan and the magnet are picked by a handle in the editor only.
+TOOLS["gravity-changer"] = body(circle(24, sensor=1))
+TOOLS["timescape"] = body(circle(24, sensor=1))
+TOOLS["blow-vacuum"] = body(circle(16, sensor=1))
+TOOLS["magnet"] = body(circle(16, sensor=1))
 # The times of day have their own, slightly rounder, versions of the ground pieces.
 TIME_OF_DAY = {
     "edge-grass": body(box(256, 44), anchor=(0.5, 1.0)),
@@ -167,8 +173,10 @@ TIME_OF_DAY = {
     "tree": body(box(48, 192), anchor=(0.5, 0.0)),
     "cloud": body(box(160, 64)),
     "hills-far": body(box(256, 96), anchor=(0.5, 0.0)),
-    # The ground piece is the layer's whole backdrop: earth and grass at its foot, the sky above.
-    "ground": body(box(256, 800), anchor=(0.0, 0.0)),
+    # The ground piece: earth and grass with far fields over them; the sky is a layer of its own,
+    # furthest back, laid by the levels from its lower left corner.
+    "ground": body(box(256, 160), anchor=(0.0, 0.0)),
+    "sky": body(box(256, 900), anchor=(0.0, 0.0)),
 }
 
 

@@ -12,7 +12,8 @@ are premultiplied (the sheets blend as (ONE, ONE_MINUS_SRC_ALPHA) unless the def
 otherwise) and laid out in rows no wider than 2048 pixels, each with its edge repeated around it.
 
 The start-up sheets:
-  obstacles/obstacles.plist        the obstacle and edge frames named in obstacles.xml
+  obstacles/obstacles.plist        the obstacle and edge frames named in obstacles.xml, and the
+                                   gravity changer and time scape of tools.xml with their overlays
   obstacles/lazer-beam.plist       the laser beam: one frame over a texture of its own, a band
                                    bright in the middle and clear at both sides (the beam repeats it
                                    along its length and stretches it across its width)
@@ -27,12 +28,13 @@ The start-up sheets:
   achievements/<family>.plist      the achievement icons, one sheet per family, each a medal in
                                    the family's colour with a mark of its own; secret.plist holds
                                    the icon every hidden achievement shows
-and one set per time of day in tod/<dawn|day|dusk|night>/: front (world layer 0), far (10),
-ground (20), ground-low (what a poor device draws instead of ground), mist (8) and stars (9), which
+and one set per time of day in tod/<dawn|day|dusk|night>/: front (world layer 0), far and ground
+(10), ground-low (what a poor device draws instead of ground), mist (8), stars (9) and sky (7), which
 also carry the scenery graphics of background.xml (found as "tod/<time>/tree.png", ...); and
 tod/shared/glow.plist, a sheet in a folder of its own that dawn and day both list. The ground piece
-that every level lays out along its ground layer is that layer's whole backdrop: the sky of its
-time of day over far fields, with earth and grass at its foot. The exit pipe's tip, mask and glows
+that every level lays out along its ground layer, in front of the other scenery layers, is earth
+and grass with far fields over them and clear above; the sky piece, a gradient of the time of day
+the same all across (with stars at night), goes in the layer furthest back. The exit pipe's tip, mask and glows
 are image files of their own in obstacles/, and the editor's handles of the level frame are frames
 of editor/usercontent.plist.
 """
@@ -554,8 +556,8 @@ def sky_colour(time, t):
 
 def ground_panel(time, w, h):
     """The ground layer's piece: earth and grass at its foot (the level's floor sits at its lower
-    quarter metre), far fields over it, and the sky up to its top. Its left and right sides meet,
-    as the pieces are laid end to end."""
+    quarter metre) and far fields over them, hazy with the horizon's colour, clear above. Its left
+    and right sides meet, as the pieces are laid end to end."""
     leaf, _, _, fields, *_ = TIMES[time]
 
     def paint(x, y):
@@ -564,14 +566,26 @@ def ground_panel(time, w, h):
             return rgba(shade((118, 82, 50), 0.88 if (int(x / 16) + int(y / 16)) % 2 else 1.0))
         if y < grass:
             return rgba(leaf)
-        hill = grass + 60 + 30 * wave(x, 256, 0.1) + 14 * wave(x, 128, 0.3)
+        hill = grass + 24 + 12 * wave(x, 256, 0.1) + 6 * wave(x, 128, 0.3)
         if y < hill:
-            return rgba(mix(fields, sky_colour(time, 0.0), 0.2 * (y - grass) / 90))
-        t = (y - hill) / (h - hill)
-        colour = sky_colour(time, t)
-        if time == "night" and (int(x * 7.3 + y * 3.1) % 157 == 0) and t > 0.2:
+            return rgba(mix(fields, sky_colour(time, 0.0), 0.2 * (y - grass) / 42))
+        return None
+    return paint
+
+
+# Where the horizon lies in the sky piece, in points above its foot: the levels lay the piece 3 m
+# below the ground, so that its lower part stays under the ground at any height the camera takes.
+SKY_HORIZON = 192
+
+
+def sky_panel(time, w, h):
+    """The sky piece: the horizon's colour up to the horizon, then the sky's colour up to its top;
+    the same in every column, so that pieces laid side by side or over each other show no seam."""
+    def paint(x, y):
+        t = max(0.0, (y - SKY_HORIZON) / (h - SKY_HORIZON))
+        if time == "night" and t > 0.2 and ((int(x * 2) * 73856093) ^ (int(y * 2) * 19349663)) % 641 == 0:
             return rgba((240, 240, 255))
-        return rgba(colour)
+        return rgba(sky_colour(time, t))
     return paint
 
 
@@ -609,7 +623,80 @@ def scenery_paint(time, frame, w, h):
         return rgba(mix(fields, shade(leaf, 0.5), 0.5)) if y <= top else None
 
     return {"bush.png": bush, "rock.png": rock, "tree.png": tree, "cloud.png": cloud,
-            "hills-far.png": hills, "ground.png": ground_panel(time, w, h)}.get(frame)
+            "hills-far.png": hills, "ground.png": ground_panel(time, w, h),
+            "sky.png": sky_panel(time, w, h)}.get(frame)
+
+
+# ---------------------------------------------------------------------------------------------
+# The markers of the forces: the gravity changer and the time scape (in play, each with an overlay
+# that lights up while it acts), and the editor's handles of the fan, the magnet and the area
+# trigger. Each a paint function over the frame's points, y from the foot.
+
+def marker_art(name, w, h):
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2
+
+    def polar(x, y):
+        return math.hypot(x - cx, y - cy) / r, math.atan2(y - cy, x - cx)
+
+    def gravity_changer(x, y):
+        d, _ = polar(x, y)
+        if d > 1:
+            return None
+        if d > 0.84:
+            return rgba((60, 40, 110))
+        # An arrow pointing up the changer's axis, the way it turns gravity.
+        u, v = (x - cx) / r, (y - cy) / r
+        if (-0.16 < u < 0.16 and -0.6 < v < 0.2) or (0.2 <= v < 0.65 and abs(u) < (0.65 - v) * 1.1):
+            return rgba((250, 245, 255))
+        return rgba(mix((120, 90, 200), (70, 50, 140), d))
+
+    def timescape(x, y):
+        d, a = polar(x, y)
+        if d > 1:
+            return None
+        if d > 0.84:
+            return rgba((40, 90, 110))
+        u, v = (x - cx) / r, (y - cy) / r
+        # Twelve ticks on the dial and two hands, at ten past two.
+        tick = d > 0.66 and abs(((a * 6 / math.pi) + 0.5) % 1.0 - 0.5) < 0.12
+        hour = 0 <= u * 0.8 + v * 0.6 < 0.45 and abs(u * 0.6 - v * 0.8) < 0.07
+        minute = 0 <= -u * 0.35 + v * 0.94 < 0.68 and abs(u * 0.94 + v * 0.35) < 0.05
+        if tick or hour or minute or d < 0.09:
+            return rgba((30, 50, 60))
+        return rgba(mix((235, 250, 250), (170, 220, 230), d))
+
+    def fan(x, y):
+        d, a = polar(x, y)
+        if d > 1:
+            return None
+        if d < 0.22:
+            return rgba((70, 70, 80))
+        blade = (a * 3 / (2 * math.pi) + d * 0.25) % 1.0 < 0.42
+        if blade and d < 0.95:
+            return rgba(mix((200, 215, 230), (120, 140, 160), d))
+        return rgba((60, 90, 120), 90) if d > 0.9 else None
+
+    def magnet(x, y):
+        u, v = (x - cx) / r, (y - cy) / r
+        d = math.hypot(u, v + 0.1)
+        if v > -0.1 and 0.35 < d < 0.9:
+            return rgba((210, 40, 40))
+        if -0.75 <= v <= -0.1 and (0.35 < abs(u) < 0.9):
+            return rgba((225, 225, 230) if v < -0.45 else (210, 40, 40))
+        return None
+
+    def area(x, y):
+        d, a = polar(x, y)
+        if 0.78 < d <= 1 and (a * 8 / math.pi) % 2 < 1.2:
+            return rgba((250, 210, 40))
+        if d < 0.3:
+            return rgba((250, 210, 40), 200)
+        return None
+
+    return {"gravity-changer.png": gravity_changer, "timescape.png": timescape,
+            "gravity-detail.png": glow_paint((170, 130, 255), w, h),
+            "timescape-detail.png": glow_paint((110, 230, 255), w, h),
+            "blow-vacuum.png": fan, "magnet.png": magnet, "trigger-area.png": area}.get(name)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -838,6 +925,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return notify_paint(sheet.endswith("dayii"), w, h)
     if frame == "new.png" and sheet == "UI Assets/UI-Assets":
         return new_badge_paint(w, h)
+    if sheet in ("obstacles/obstacles", "editor/usercontent") and marker_art(frame, w, h):
+        return marker_art(frame, w, h)
     if sheet == "UI Assets/UI-Assets" and frame in REPLAY_AND_JOIN:
         return pixel_paint(REPLAY_AND_JOIN[frame], h)
     if name in ("dust-mote", "end-pipe-mote"):

@@ -8,6 +8,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
+#include "tools/level-make/Sky.h"
 
 #include <cstdio>
 #include <fstream>
@@ -78,6 +79,7 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
         place(world, new q::Obstacle(kStoneSlab, q::Position{x, -0.25f, 0.0f}), x, -0.25f);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
+    addSky(world, level.timeOfDay, first - 16.0f, last + 10.0f);
 
     ByteBuffer bytes;
     if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {

@@ -4,8 +4,8 @@
 // for qsim (level 900: obstacles of the folder's "obstacles.xml" with its collision shapes: a
 // ground of stone slabs, a chain of links pinned to a motor-turned arm, an ember keg that falls
 // onto the ground, a tar pad and a pebble cannon), the tutorial level 1549 and the level frame
-// sample (level 901). The same build and data always give the same bytes. The levels of more than
-// one player come from TogetherLevels.cpp.
+// sample (level 901). Every level has the sky of its time of day behind it (Sky.cpp). The same build
+// and data always give the same bytes. The levels of more than one player come from TogetherLevels.cpp.
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/lasers/Laser.h"
@@ -27,6 +27,7 @@
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/SceneryData.h"
+#include "tools/level-make/Sky.h"
 #include "tools/level-make/TogetherLevels.h"
 
 #include <cstdio>
@@ -134,8 +135,8 @@ void addFirstFlight(World& world) {
         int32_t graphic;
         float x;
         float y;
-    } scenery[] = {{5, 6.0f, 8.0f}, {5, 20.0f, 7.0f}, {5, 45.0f, 8.5f}, {6, 4.0f, 2.5f}, {6, 16.0f, 2.5f},
-                   {6, 40.0f, 2.5f}};
+    } scenery[] = {{5, 6.0f, 8.0f}, {5, 20.0f, 7.0f}, {5, 45.0f, 8.5f}, {6, 4.0f, 0.25f}, {6, 16.0f, 0.25f},
+                   {6, 40.0f, 0.25f}};
     for (const auto& piece : scenery) {
         if (XmlNode* definition = GameData::instance()->findBackground(0, piece.graphic)) {
             place(world, new q::Background(definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f), piece.x,
@@ -188,11 +189,11 @@ q::Magnet* magnet(World& world, float x, float y, float strength, float radius) 
     return made;
 }
 
-// Scenery of the time of day on its two far layers: clouds (graphic 5) and far hills (graphic 6),
-// one of each every 20 m.
+// Scenery of the time of day on its two far layers: clouds (graphic 5) and far hills (graphic 6,
+// their foot behind the ground's far fields), one of each every 20 m.
 void addScenery(World& world, int32_t timeOfDay, float length) {
     for (float x = 6.0f; x < length; x += 20.0f) {
-        for (const auto& [graphic, y] : {std::pair{5, 8.0f}, std::pair{6, 2.5f}}) {
+        for (const auto& [graphic, y] : {std::pair{5, 8.0f}, std::pair{6, 0.25f}}) {
             if (XmlNode* definition = GameData::instance()->findBackground(timeOfDay, graphic)) {
                 place(world, new q::Background(definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
             }
@@ -371,6 +372,7 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
         level.content(world);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
+    addSky(world, level.timeOfDay, level.checkpoints.front() - 5.0f, last + 10.0f);
     return saveLevelFile(world, folder, level.number, compress);
 }
 
@@ -405,6 +407,7 @@ bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
     end->setAngle(0.2f);
     end->storePlacementFromBody();
     world.addObject(new q::LevelBorderMarker(checkpoints.back() + 6.0f, 1), true, true);
+    addSky(world, 1, 0.0f, checkpoints.back() + 6.0f);
     return saveLevelFile(world, folder, kFrameLevel, compress);
 }
 

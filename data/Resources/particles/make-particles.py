@@ -40,6 +40,11 @@ EMITTERS = {
                     "startColorBlue": 0.3},
     "lazer-hit": {"duration": 0.1, "maxParticles": 16, "speed": 90.0, "angleVariance": 180.0,
                   "startColorGreen": 0.3, "startColorBlue": 0.2},
+    # The fan's air stream along its axis; the fan tunes its count, life, sizes and speed by its
+    # strength.
+    "air-stream": {"maxParticles": 80, "speed": 110.0, "speedVariance": 25.0, "angleVariance": 5.0,
+                   "particleLifespan": 0.8, "sourcePositionVariancex": 24.0, "sourcePositionVariancey": 0.0,
+                   "startColorRed": 0.85, "startColorGreen": 0.95, "startColorAlpha": 0.6},
     "snowfall": {"maxParticles": 60, "speed": 10.0, "angle": 270.0, "gravityy": -10.0, "particleLifespan": 6.0,
                  "sourcePositionVariancex": 480.0},
 }

@@ -15,6 +15,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/objects/core/GameObject.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
@@ -263,6 +264,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsItsSkyOnTheFirstFrame) {
     EXPECT_NEAR(middle[2], 140, 8);
     bool measured = false;
     for (const StartupStep& step : startupSteps()) {
+        std::printf("start-up step \"%s\": %.0f ms\n", step.name.c_str(), step.milliseconds);
         if (step.name == "first level frame after entry") {
             measured = true;
             std::printf("start-up: the first level frame %.0f ms after entry\n", step.milliseconds);
@@ -625,6 +627,71 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
         EXPECT_GT(earth[0], earth[1]);
         EXPECT_GT(earth[1], earth[2]);
         EXPECT_GT(earth[0], 60) << "the earth of the ground band";
+    }
+}
+
+// Where a point of a sprite (in its own points) lands in a picture of the window.
+engine::Point pixelOf(engine::Sprite* sprite, engine::Point local, const golden::Image& picture) {
+    const engine::Point gl = sprite->convertToWorldSpace(local);
+    const engine::Size window = engine::Director::instance()->getWindowSize();
+    return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
+}
+
+// The level's scenery on its far layers shows in front of the sky: a far hill (layer 9) in its
+// colour and a cloud (layer 8) white over the sky, not hidden by the sky or by the ground's layer.
+TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
+    golden::Image picture;
+    struct Probe {
+        int32_t layer;
+        engine::Point at; // in pixels of the picture; x < 0 while none is on screen
+    };
+    std::vector<Probe> probes{{9, {-1.0f, 0.0f}}, {8, {-1.0f, 0.0f}}};
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"the level is in its ready state",
+                    [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                   wait("settled", 0.5f),
+                   {"picture", [] { return true; },
+                    [&] {
+                        picture = screenshot("level-1-scenery");
+                        for (q::GameObject* object : runningWorld()->m_levelObjects) {
+                            engine::Sprite* sprite = object->sprite();
+                            if (object->typeId() != q::ObjectType::Background || !sprite)
+                                continue;
+                            for (Probe& probe : probes) {
+                                if (object->layer() != probe.layer || probe.at.x >= 0.0f)
+                                    continue;
+                                // The hill's middle well above its foot; the cloud's middle.
+                                const engine::Size size = sprite->getContentSize();
+                                const float up = probe.layer == 9 ? 60.0f : size.height * 0.5f;
+                                const engine::Point at = pixelOf(sprite, {size.width * 0.5f, up}, picture);
+                                if (at.x >= 10.0f && at.x < picture.width - 10.0f && at.y >= 10.0f &&
+                                    at.y < picture.height - 10.0f)
+                                    probe.at = at;
+                            }
+                        }
+                    }}}),
+              0);
+    ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
+    ASSERT_EQ(picture.width, 1280);
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.layer);
+        ASSERT_GE(probe.at.x, 0.0f) << "no scenery of the layer on screen";
+        const uint8_t* p = pixelAt(picture, static_cast<int>(probe.at.x), static_cast<int>(probe.at.y));
+        if (probe.layer == 9) {
+            // The dawn hills' green-grey, far from any colour of the dawn sky.
+            const uint8_t hill[3] = {105, 102, 92};
+            EXPECT_LT(difference(p, hill), 30)
+                << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " at " << probe.at.x << ", " << probe.at.y;
+        } else {
+            // The cloud's near white, much lighter than the sky beside it at the same height (a
+            // cloud is 180 pixels across).
+            const int x = static_cast<int>(probe.at.x);
+            const uint8_t* sky = pixelAt(picture, x >= 240 ? x - 220 : x + 220, static_cast<int>(probe.at.y));
+            EXPECT_GT(p[0] + p[1] + p[2], sky[0] + sky[1] + sky[2] + 60)
+                << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " against the sky's " << int(sky[0])
+                << " " << int(sky[1]) << " " << int(sky[2]);
+            EXPECT_GT(std::min({p[0], p[1], p[2]}), 170);
+        }
     }
 }
 

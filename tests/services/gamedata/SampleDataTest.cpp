@@ -49,7 +49,7 @@ TEST_F(SampleDataTest, LoadsWithoutComplaint) {
     GameData& data = *GameData::instance();
     EXPECT_EQ(data.propertyDefinitions.size(), 415u);
     EXPECT_EQ(data.propertyDefinitions.rbegin()->first, 414);
-    EXPECT_EQ(data.backgroundDefinitions.size(), 24u); // four themes of six graphics
+    EXPECT_EQ(data.backgroundDefinitions.size(), 28u); // four themes of seven graphics
     for (int32_t position = 0; position < 4; ++position) {
         const XmlNode* theme = data.findTheme(position + 1);
         ASSERT_NE(theme, nullptr);
