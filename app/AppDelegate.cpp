@@ -12,6 +12,7 @@
 #include "platform/CurlHttpTransport.h"
 #include "play/render/RenderServices.h"
 #include "play/render/WorldRenderState.h"
+#include "save/banners/NotificationLayer.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
 #include "services/audio/SoundEvents.h"
@@ -134,6 +135,16 @@ bool AppDelegate::onLaunchFinished() {
                 return 0;
             return static_cast<int32_t>(theAchievementCache->countCompletedNotified());
         });
+        // The banners of the progress: new multiplayer levels and packs, and a finished
+        // synchronisation, as wide as the window.
+        SaveManager::showBanner = [](int32_t kind, const std::string& textKey) {
+            NotificationLayer::show(kind, localizedText(textKey),
+                                    engine::Director::instance()->getWindowSize().width);
+        };
+        SaveManager::showCloudSyncedBanner = [] {
+            NotificationLayer::show(NotificationLayer::kSynchronised, localizedText("ICLOUD_SYNCED"),
+                                    engine::Director::instance()->getWindowSize().width);
+        };
         SaveManager::refreshRunningScene = [] {
             engine::Director* running = engine::Director::instance();
             if (running && running->getRunningScene())
@@ -144,6 +155,9 @@ bool AppDelegate::onLaunchFinished() {
         UserFile local;
         if (!local.open(SaveManager::localFileName(), userFileRead, userFileInData))
             SaveManager::instance().load();
+        // The manager read the save before the achievement cache existed: its scores and
+        // achievements reach the cache now.
+        SaveManager::instance().reportProgress();
     }
 
     uint32_t frameWidth = 0;
@@ -281,6 +295,11 @@ void AppDelegate::onAchievementUnlocked(const std::string& name) {
     if (!launchFinished)
         return;
     engine::engineLog("Achievement unlocked: %s", name.c_str());
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    if (engine::EGLView* view = engine::EGLView::instance())
+        view->getFrameSize(frameWidth, frameHeight);
+    NotificationLayer::show(NotificationLayer::kAchievement, name, static_cast<float>(frameWidth));
 }
 
 void pauseRunningGame() {
