@@ -127,7 +127,7 @@ void SaveManager::countMineExploded() {
 }
 
 void SaveManager::addPlayTime(int32_t seconds) {
-    const uint32_t played = count(SaveStatsRecord::playSeconds, static_cast<uint32_t>(seconds));
+    const uint32_t played = count(SaveStatsRecord::playSeconds, static_cast<uint32_t>(std::max(seconds, 0)));
     if (played >= tenHours)
         report("10_hours_played", percent(played, tenHours), true);
 }
