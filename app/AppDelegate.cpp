@@ -135,16 +135,13 @@ bool AppDelegate::onLaunchFinished() {
                 return 0;
             return static_cast<int32_t>(theAchievementCache->countCompletedNotified());
         });
-        // The banners of the progress: new multiplayer levels and packs, and a finished
-        // synchronisation, as wide as the window.
+        // The banners of the unlock rules (new multiplayer levels, a new pack) and of a finished
+        // synchronisation, across the window.
         SaveManager::showBanner = [](int32_t kind, const std::string& textKey) {
             NotificationLayer::show(kind, localizedText(textKey),
                                     engine::Director::instance()->getWindowSize().width);
         };
-        SaveManager::showCloudSyncedBanner = [] {
-            NotificationLayer::show(NotificationLayer::kSynchronised, localizedText("ICLOUD_SYNCED"),
-                                    engine::Director::instance()->getWindowSize().width);
-        };
+        SaveManager::showCloudSyncedBanner = [] { NotificationLayer::showCloudSynced(); };
         SaveManager::refreshRunningScene = [] {
             engine::Director* running = engine::Director::instance();
             if (running && running->getRunningScene())
@@ -292,14 +289,7 @@ void AppDelegate::onResume() {
 }
 
 void AppDelegate::onAchievementUnlocked(const std::string& name) {
-    if (!launchFinished)
-        return;
-    engine::engineLog("Achievement unlocked: %s", name.c_str());
-    uint32_t frameWidth = 0;
-    uint32_t frameHeight = 0;
-    if (engine::EGLView* view = engine::EGLView::instance())
-        view->getFrameSize(frameWidth, frameHeight);
-    NotificationLayer::show(NotificationLayer::kAchievement, name, static_cast<float>(frameWidth));
+    NotificationLayer::showUnlockedAchievement(name);
 }
 
 void pauseRunningGame() {

@@ -32,7 +32,7 @@ public:
     void onPause() override;
     void onResume() override;
 
-    // Shows no banner yet: banners come with the save's notifications.
+    // The achievement's banner, once the launch has finished; before that nothing shows.
     void onAchievementUnlocked(const std::string& name) override;
     // The store platform keeps no texts of its own and resynchronises when its statistics arrive.
     void resyncAchievements() override {}

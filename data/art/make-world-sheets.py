@@ -22,6 +22,11 @@ The start-up sheets:
   particles/particle-sheet.plist   the particle sheet of particle_effects.xml
   UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist,
   controller-keyboard-anim.plist, controller-pc-anim.plist
+  notify/notify_mplevel.plist, notify/notify_pack-dayii.plist   the icons of the new-levels and
+                                   new-pack banners
+  achievements/<family>.plist      the achievement icons, one sheet per family, each a medal in
+                                   the family's colour with a mark of its own; secret.plist holds
+                                   the icon every hidden achievement shows
 and one set per time of day in tod/<dawn|day|dusk|night>/: front (world layer 0), far (10),
 ground (20), ground-low (what a poor device draws instead of ground), mist (8) and stars (9), which
 also carry the scenery graphics of background.xml (found as "tod/<time>/tree.png", ...); and
@@ -648,6 +653,85 @@ SHEET_COLOURS = {
 }
 
 
+ACHIEVEMENT_COLOURS = {
+    "clones_killed": (200, 70, 60), "clones_saved": (70, 170, 90), "day_1_cleared": (230, 180, 60),
+    "day_1_dawn_cleared": (240, 150, 120), "day_1_noon_cleared": (250, 220, 90),
+    "day_1_dusk_cleared": (190, 110, 170), "eggs": (240, 235, 210), "mp_played": (80, 140, 220),
+    "special": (150, 100, 220), "secret": (90, 90, 100),
+}
+
+
+def medal_paint(colour, index, w, h):
+    """An achievement icon: a disc with a light rim and, inside, a star of index % 5 + 3 points."""
+    cx, cy, radius = w / 2, h / 2, min(w, h) / 2 - 1
+    points = index % 5 + 3
+
+    def paint(x, y):
+        dx, dy = x - cx, y - cy
+        d = math.hypot(dx, dy)
+        if d > radius:
+            return None
+        if d > radius * 0.86:
+            return rgba(shade(colour, 1.35))
+        angle = math.atan2(dy, dx) + math.pi / 2
+        reach = radius * (0.42 + 0.2 * math.cos(angle * points))
+        if d < reach:
+            return rgba((255, 255, 245))
+        return rgba(shade(colour, 0.85 + 0.3 * (y / h)))
+    return paint
+
+
+def secret_paint(w, h):
+    """The hidden achievements' icon: a dark disc with a question mark."""
+    cx, cy, radius = w / 2, h / 2, min(w, h) / 2 - 1
+
+    def paint(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if d > radius:
+            return None
+        u, v = (x - cx) / radius, (y - cy) / radius
+        hook = 0.12 <= math.hypot(u, v - 0.22) <= 0.34 and not (u < 0 and v < 0.22)
+        stem = abs(u) < 0.11 and -0.3 < v < 0.0
+        dot = math.hypot(u, v + 0.5) < 0.12
+        if hook or stem or dot:
+            return rgba((235, 235, 240))
+        return rgba((60, 60, 72) if d < radius * 0.86 else (140, 140, 150))
+    return paint
+
+
+def new_badge_paint(w, h):
+    """The "new" badge: a red pill with a white star."""
+    def paint(x, y):
+        r = h / 2
+        ex = min(max(x, r), w - r)
+        if math.hypot(x - ex, y - r) > r:
+            return None
+        d = math.hypot(x - w / 2, y - h / 2)
+        angle = math.atan2(y - h / 2, x - w / 2) + math.pi / 2
+        if d < h * 0.36 * (0.55 + 0.45 * math.cos(angle * 5)):
+            return rgba((255, 255, 255))
+        return rgba((220, 40, 40))
+    return paint
+
+
+def notify_paint(pack, w, h):
+    """The banner icons: two players side by side (new multiplayer levels), or a box with a sun
+    over it (a new level pack)."""
+    def paint(x, y):
+        u, v = x / w, y / h
+        if pack:
+            if 0.15 < u < 0.85 and 0.1 < v < 0.55:
+                return rgba((170, 120, 70) if 0.45 < u < 0.55 or v > 0.48 else (200, 150, 90))
+            if math.hypot(u - 0.5, v - 0.75) < 0.17:
+                return rgba((255, 210, 80))
+            return None
+        for cx, colour in ((0.34, (80, 140, 230)), (0.66, (230, 110, 80))):
+            if math.hypot(u - cx, v - 0.62) < 0.16 or (abs(u - cx) < 0.2 and 0.1 < v < 0.45):
+                return rgba(colour)
+        return None
+    return paint
+
+
 def replay_and_join_frames():
     """The replay controls' frames (slider track, play and pause thumbs, key-moments star, restart
     ring) and the join panel's corner and dash, in white where the game tints them: each a paint
@@ -746,6 +830,14 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return band_paint(colour, w, h, 140)
     if frame in HANDLES:
         return handle_paint(*HANDLES[frame], w, h)
+    if sheet == "achievements/secret":
+        return secret_paint(w, h)
+    if sheet.startswith("achievements/"):
+        return medal_paint(ACHIEVEMENT_COLOURS[sheet.split("/")[1]], index, w, h)
+    if sheet.startswith("notify/"):
+        return notify_paint(sheet.endswith("dayii"), w, h)
+    if frame == "new.png" and sheet == "UI Assets/UI-Assets":
+        return new_badge_paint(w, h)
     if sheet == "UI Assets/UI-Assets" and frame in REPLAY_AND_JOIN:
         return pixel_paint(REPLAY_AND_JOIN[frame], h)
     if name in ("dust-mote", "end-pipe-mote"):

@@ -8,7 +8,7 @@
 #include <string>
 
 namespace engine {
-class Sprite;
+class GLProgram;
 }
 
 struct NotificationContent;
@@ -27,10 +27,10 @@ struct NotificationContent;
 class NotificationLayer : public engine::Layer {
 public:
     // Banner kinds.
-    static constexpr int32_t kAchievement = 0;     // the text is an achievement id
-    static constexpr int32_t kNewMultiplayer = 2;  // new multiplayer levels; the text is the subtitle
-    static constexpr int32_t kNewPack = 3;         // a level pack unlocked; the text is the subtitle
-    static constexpr int32_t kSynchronised = 4;    // the progress is synchronised; the text is the subtitle
+    static constexpr int32_t kAchievement = 0;    // the text is an achievement id
+    static constexpr int32_t kNewMultiplayer = 2; // new multiplayer levels; the text is the subtitle
+    static constexpr int32_t kNewPack = 3;        // a level pack unlocked; the text is the subtitle
+    static constexpr int32_t kSynchronised = 4;   // the progress is synchronised; the text is the subtitle
 
     // The strip's height in points at height scale 1.
     static constexpr float kStripHeight = 96.0f;
@@ -48,6 +48,12 @@ public:
     static NotificationLayer* create(int32_t kind, const std::string& text, bool attached, bool unlocked,
                                      bool newBadge, float width);
 
+    // The banner of an achievement the platform reports unlocked, across the window; nothing until
+    // the launch has finished.
+    static void showUnlockedAchievement(const std::string& id);
+    // The banner of a finished synchronisation with the cloud copy, across the window.
+    static void showCloudSynced();
+
     // The frames and textures of the ten achievement sheets into the caches, or out of them again.
     // The achievements screens call them when they open and close.
     static void preloadAchievementSheets();
@@ -55,7 +61,8 @@ public:
 
     ~NotificationLayer() override;
 
-    bool init(int32_t kind, const std::string& text, bool attached, bool unlocked, bool newBadge, float width);
+    bool init(int32_t kind, const std::string& text, bool attached, bool unlocked, bool newBadge,
+              float width);
     // The pop-up's motion; a row does not move.
     void update(float dt) override;
     void onEnter() override;
@@ -79,6 +86,9 @@ private:
     void addIcon(const NotificationContent& content, bool unlocked);
     void placeAtStart();
     void attachAsOverlay();
+    // The pop-up's end: off the overlay, no more updates, then the exit.
+    void finish();
+    void draw() override;
 
     float m_width = 0.0f;
     engine::Point m_startPosition;
@@ -90,6 +100,8 @@ private:
     float m_heightScale = 1.0f;
     bool m_sound = true;
     float m_blockWidth = 0.0f;
+    // The grey program of a locked achievement's icon, whose values are set before each drawing.
+    engine::GLProgram* m_greyProgram = nullptr;
 };
 
 // A banner waiting for the one on screen to leave.
