@@ -53,11 +53,17 @@ struct Lists {
         online = "<online_levels><sp_levels>" + packs(4, 5, 2, id) + "</sp_levels></online_levels>";
         lastId = id - 1;
     }
+    // The parser writes into the text it reads: each install parses fresh copies.
+    std::string levelsText;
+    std::string onlineText;
+
     void install() {
+        levelsText = levels;
+        onlineText = online;
         levelsDocument.clear();
-        levelsDocument.parse<0>(levels.data());
+        levelsDocument.parse<0>(levelsText.data());
         onlineDocument.clear();
-        onlineDocument.parse<0>(online.data());
+        onlineDocument.parse<0>(onlineText.data());
         setOnlineLevelsProvider([this] { return rootElement(&onlineDocument); });
     }
     static void remove() {
