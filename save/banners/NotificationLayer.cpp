@@ -18,7 +18,6 @@
 #include "services/util/GameFiles.h"
 
 #include <algorithm>
-#include <cstring>
 
 // What one banner shows; built while the layer initialises.
 struct NotificationContent {

@@ -100,7 +100,8 @@ private:
     float m_heightScale = 1.0f;
     bool m_sound = true;
     float m_blockWidth = 0.0f;
-    // The grey program of a locked achievement's icon, whose values are set before each drawing.
+    // The grey program of a locked achievement's icon, whose values are set before each drawing; the
+    // icon, a child of this layer, holds it.
     engine::GLProgram* m_greyProgram = nullptr;
 };
 

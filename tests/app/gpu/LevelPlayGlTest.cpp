@@ -392,7 +392,8 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
 
 // The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each
 // player's jump key joining him, the countdown, play; then, on the result screen's stand-in, Enter
-// starts the replay, whose slider the right arrow moves and whose controls fade without input.
+// starts the replay, whose slider the right arrow moves and whose controls fade without input. The
+// join screen's picture shows the banner of the achievement that opening it unlocks.
 TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     platform::NullAudioBackend* backend = nullptr;
     GameData::setAudioBackendFactory([&backend](const platform::LowLevelSettings&) {

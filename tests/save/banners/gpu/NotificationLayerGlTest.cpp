@@ -13,6 +13,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/textures/TextureCache.h"
 #include "save/banners/NotificationLayer.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/StartState.h"
@@ -222,6 +223,20 @@ TEST_F(NotificationLayerGlTest, ContentByKindAndAchievement) {
     EXPECT_EQ(lastNotificationSheet, "") << "the synchronisation banner forgets the pack's sheet";
     NotificationLayer::create(2, "x", false, true, false, 560.0f);
     EXPECT_EQ(lastNotificationSheet, "notify/notify_mplevel.plist");
+}
+
+TEST_F(NotificationLayerGlTest, AchievementSheetsComeAndGoWithTheirTextures) {
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::instance();
+    const char* const probes[] = {"achievements/achievement_00.png", "achievements/achievement_18.png",
+                                  "achievements/achievement_73.png", "achievements/secret_achievement.png"};
+    NotificationLayer::preloadAchievementSheets();
+    for (const char* probe : probes)
+        EXPECT_NE(frames->findFrame(probe), nullptr) << probe;
+    EXPECT_NE(engine::TextureCache::instance()->findTexture("achievements/secret.png"), nullptr);
+    NotificationLayer::unloadAchievementSheets();
+    for (const char* probe : probes)
+        EXPECT_EQ(frames->findFrame(probe), nullptr) << probe;
+    EXPECT_EQ(engine::TextureCache::instance()->findTexture("achievements/secret.png"), nullptr);
 }
 
 TEST_F(NotificationLayerGlTest, LockedRowIsGreyWithTheDeathProgramAndCarriesTheBadge) {
