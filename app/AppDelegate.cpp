@@ -135,6 +135,12 @@ bool AppDelegate::onLaunchFinished() {
                 return 0;
             return static_cast<int32_t>(theAchievementCache->countCompletedNotified());
         });
+        // The banners of the unlock rules (new multiplayer levels, a new pack) and of a finished
+        // synchronisation, across the window.
+        SaveManager::showBanner = [](int32_t kind, const std::string& textKey) {
+            NotificationLayer::show(kind, localizedText(textKey),
+                                    engine::Director::instance()->getWindowSize().width);
+        };
         SaveManager::showCloudSyncedBanner = [] { NotificationLayer::showCloudSynced(); };
         SaveManager::refreshRunningScene = [] {
             engine::Director* running = engine::Director::instance();
@@ -146,6 +152,9 @@ bool AppDelegate::onLaunchFinished() {
         UserFile local;
         if (!local.open(SaveManager::localFileName(), userFileRead, userFileInData))
             SaveManager::instance().load();
+        // The manager read the save before the achievement cache existed: its scores and
+        // achievements reach the cache now.
+        SaveManager::instance().reportProgress();
     }
 
     uint32_t frameWidth = 0;

@@ -4,10 +4,12 @@
 #include "save/format/SaveFile.h"
 #include "services/social/CloudSyncListener.h"
 #include "services/start/StartState.h"
+#include "services/util/XmlAttributes.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <vector>
@@ -116,11 +118,71 @@ public:
     static inline std::function<void()> refreshRunningScene;
     // Writes the community progress, forced (installed by the online content; none without it).
     static inline std::function<void()> saveCommunityProgress;
-    // Hooks for the progress rules, which come later; they do nothing yet.
-    // The leaderboard scores, then the silent recount of achievements.
-    void reportProgress() {}
-    // The recount of unlocks and completions at the end of every read.
-    void recountProgress() {}
+    // The leaderboard scores, then the silent recount of achievements: after every written save and
+    // when the program's manager has read the save.
+    void reportProgress();
+
+    // Shows a banner of the unlock rules: kind 2 new multiplayer levels, kind 3 a new pack, with the
+    // key of its text (installed by the program over the notification banners; none without them).
+    static inline std::function<void(int32_t kind, const std::string& textKey)> showBanner;
+    // The clones saved over the player's community levels (installed by the online content; 0
+    // without it).
+    static inline std::function<int32_t()> communityClonesTotal;
+    // Where achievement progress goes: reportAchievementProgress (the cache and the store platform)
+    // unless a test records it here. Every report goes through, also a percentage of 0, which the
+    // bridge ignores; percentages above 100 are reported as 100.
+    static inline std::function<void(const std::string& id, int32_t percent, bool notify)> reportAchievement;
+
+    // Level completion and unlocks (SaveManagerRules.cpp). Percentages are count / total x 100 in
+    // single precision, truncated; a total of 0 reports nothing and never reaches 100.
+    //
+    // How a level was finished in play; a completion without one (the recounts, unlockAllLevels)
+    // reports silently and sets neither the one-try nor the no-skip bit.
+    struct FinishedAttempt {
+        int32_t retries = 0;
+        bool checkpointSkipUsed = false;
+    };
+    // Sets the completed bit (and, from play, the one-try and no-skip bits), then reports the
+    // level's clear achievement; a first completion that clears a stage or pack opens what follows
+    // it (new packs, new multiplayer levels, their banners). Ids below 1 do nothing.
+    void completeLevel(int32_t levelId, const FinishedAttempt* attempt = nullptr);
+    // Keeps the smaller best time; 0 and ids below 1 change nothing.
+    void recordBestTime(int32_t levelId, uint32_t ticks);
+    // The highest open stage of a pack: stage n opens once stage n - 1 is completed and n has
+    // levels. Pack 4 has none.
+    int32_t unlockedStages(int32_t packId, bool coop) const;
+    // The first pack with a level to complete; without one, the last pack of the level database.
+    int32_t firstIncompletePack(bool coop, bool withDownloaded) const;
+    // The pack the level-pack screen opens on.
+    int32_t packToShow(bool coop, bool singlePlayer) const;
+    // The first level to complete in the last pack, or in the first incomplete one; 0 for none.
+    int32_t nextLevelToPlay() const;
+    // Completes the levels before the furthest completed level of every built-in pack, with their
+    // rules: runs at the end of every read and after every merge of the cloud copy.
+    void recountProgress();
+    // Completes every single-player and co-op level of the level database, as without skipping.
+    void unlockAllLevels();
+
+    // Achievement counters (SaveManagerAchievements.cpp); each count changes the statistics record,
+    // marks dirty and reports its achievements with the new count.
+    void countClonePoisoned(bool coop) override;
+    void countMineExploded() override;
+    void addPlayTime(int32_t seconds) override;
+    void addMultiplayerRound() override;
+    void addStatistics(float distance, int32_t inputs) override;
+    // The best clones of the level grow to the count (at most 255), then the clones-saved totals are
+    // reported. Ids below 1 do nothing.
+    void recordLevelClones(int32_t levelId, int32_t clones);
+    // Sets the missions of the mask's bits 0 to 2, then reports the eggs totals.
+    void recordLevelMissions(int32_t levelId, int32_t missionMask);
+    // Reports every achievement of the progress again from the save, without notification.
+    void recountAchievements();
+
+    // Offers every leaderboard score of the progress to the achievement cache, and uploads those it
+    // accepts (SaveManagerScores.cpp).
+    void submitLeaderboardScores();
+    // A best time in ticks as the leaderboards' milliseconds.
+    static int32_t leaderboardMilliseconds(int64_t ticks);
 
     // Records. `levelRecord` leaves out untouched when the level has no record: fill it with the
     // default first. Setters ignore ids below 1 and do not mark dirty.
@@ -226,31 +288,30 @@ public:
     int32_t lastTimeOfDay() const override { return lastLevelIndex(); }
     bool isPackNew(int32_t packId) const override { return isPackNew(packId, false); }
     int32_t completedLevelsInPack(int32_t packId) const override { return completedLevelsInPack(packId, false); }
+    int32_t unlockedStages(int32_t packId) const override { return unlockedStages(packId, false); }
 
-    // WorldSave. The world's result records and counters come with the progress rules; until then
-    // they change nothing.
+    // WorldSave.
     void setLevelCheckpoint(int32_t levelId, int32_t index) override;
     int32_t levelTries(int32_t levelId) const override { return levelRestart(levelId); }
     void setLevelTries(int32_t levelId, int32_t tries) override { setLevelRestart(levelId, tries); }
     // Mode 0 single player, 2 co-op.
     int32_t totalCompletedLevels(int32_t mode) const override { return totalCompletedLevels(mode == 2); }
-    void recordLevelCompleted(int32_t /*levelId*/) override {}
-    void recordClonesSaved(int32_t /*levelId*/, int32_t /*clones*/) override {}
-    void recordMissions(int32_t /*levelId*/, int32_t /*missionBits*/) override {}
-    void recordBestTime(int32_t /*levelId*/, int32_t /*ticks*/) override {}
-    void addPlayTime(int32_t /*seconds*/) override {}
-    void addStatistics(float /*distance*/, int32_t /*inputs*/) override {}
-    void addMultiplayerRound() override {}
-    // The dead clones in the statistics record: squashed, sawed, lost to a laser, or left behind
-    // (killed); a co-op loss also counts among the clones lost in co-op. Each marks dirty.
-    void countCloneSquashed(bool coop) override { countCloneLoss(SaveStatsRecord::clonesSquashed, coop); }
-    void countCloneSawed(bool coop) override { countCloneLoss(SaveStatsRecord::clonesSawed, coop); }
-    void countCloneLasered(bool coop) override { countCloneLoss(SaveStatsRecord::laserKills, coop); }
-    void countCloneKilled(bool coop) override { countCloneLoss(SaveStatsRecord::clonesLeftBehind, coop); }
-    void countClonePowerupMissed() override {
-        ++m_data.stats.counters[SaveStatsRecord::powerUpsMissedInCoop];
-        m_dirty = true;
+    void recordLevelCompleted(int32_t levelId, bool checkpointSkipUsed) override;
+    void recordClonesSaved(int32_t levelId, int32_t clones) override { recordLevelClones(levelId, clones); }
+    void recordMissions(int32_t levelId, int32_t missionBits) override {
+        recordLevelMissions(levelId, missionBits);
     }
+    void recordBestTime(int32_t levelId, int32_t ticks) override {
+        recordBestTime(levelId, static_cast<uint32_t>(ticks));
+    }
+    // The dead clones in the statistics record: squashed, sawed, lost to a laser, or left behind
+    // (killed); a co-op loss also counts among the clones lost in co-op. Each marks dirty and
+    // reports its own achievements, if any, and the co-op losses' (whatever the level's mode).
+    void countCloneSquashed(bool coop) override;
+    void countCloneSawed(bool coop) override;
+    void countCloneLasered(bool coop) override;
+    void countCloneKilled(bool coop) override;
+    void countClonePowerupMissed() override;
 
     // The name of the copy a damaged save file was kept as in this manager's load; empty when none.
     const std::string& keptDamagedCopy() const { return m_keptCopy; }
@@ -268,13 +329,25 @@ private:
     // is no file any more).
     bool keepDamagedFile();
     void reportWriteFailure(const std::string& path, int error);
-    void countCloneLoss(SaveStatsRecord::Counter counter, bool coop) {
-        ++m_data.stats.counters[counter];
-        if (coop) {
-            ++m_data.stats.counters[SaveStatsRecord::clonesLostInCoop];
-        }
-        m_dirty = true;
-    }
+    // Adds to a counter of the statistics record and marks dirty; the new value.
+    uint32_t count(SaveStatsRecord::Counter counter, uint32_t amount = 1);
+    // A clone lost: its cause's counter, and the co-op losses for a loss in co-op.
+    void countCloneLoss(SaveStatsRecord::Counter counter, bool coop);
+    void report(const std::string& id, int32_t percent, bool notify) const;
+    // count / total x 100 in single precision (0 for a total of 0), and that value truncated and
+    // capped at 100.
+    static float share(int64_t count, int64_t total);
+    static int32_t percent(int64_t count, int64_t total);
+    // Rules of completeLevel.
+    void openMultiplayerStage(int32_t stage);
+    void openPacks(bool coop, std::initializer_list<int32_t> packs,
+                   std::initializer_list<const char*> banners);
+    void reportOneTryLevels(bool notify) const;
+    void reportClonesSaved(bool notify) const;
+    void reportEggs(bool notify) const;
+    void reportCoopLosses(bool notify) const;
+    void submitScore(int32_t position, int32_t score) const;
+    void submitScoresOfList(const XmlNode* list, bool coop) const;
 
     bool m_dirty = false;
     // A damaged file is still to be kept aside before the next write.

@@ -1,103 +1,14 @@
 // The progress questions of SaveManager over the level lists.
 #include "save/progress/SaveManager.h"
 
+#include "save/progress/LevelListWalk.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/util/XmlAttributes.h"
 
 #include <functional>
 
-namespace {
-
-const XmlNode* builtInList(bool coop) {
-    return levelModeList(coop ? "coop_levels" : "sp_levels");
-}
-
-// The downloaded "sp_levels" (null unless it holds a pack); never for co-op.
-const XmlNode* downloadedList(bool coop) {
-    return coop ? nullptr : onlineLevelModeList("sp_levels");
-}
-
-int32_t idOf(const XmlNode* element) {
-    return xmlIntAttribute(element, "id", 0);
-}
-
-const XmlNode* packIn(const XmlNode* list, int32_t packId) {
-    for (const XmlNode* pack = firstChildElement(list); pack; pack = nextSiblingElement(pack))
-        if (idOf(pack) == packId)
-            return pack;
-    return nullptr;
-}
-
-const XmlNode* builtInPack(int32_t packId, bool coop) {
-    return packIn(builtInList(coop), packId);
-}
-
-// The pack lookup: the level database's, else (single player) the downloaded list's.
-const XmlNode* lookUpPack(int32_t packId, bool coop) {
-    if (const XmlNode* pack = builtInPack(packId, coop))
-        return pack;
-    return packIn(downloadedList(coop), packId);
-}
-
-const XmlNode* firstStage(const XmlNode* pack) {
-    return firstChildElement(pack, "dawn");
-}
-
-const XmlNode* stageAt(const XmlNode* pack, int32_t stage) {
-    if (stage < 0)
-        return nullptr;
-    const XmlNode* element = firstStage(pack);
-    for (int32_t step = 0; element && step < stage; ++step)
-        element = nextSiblingElement(element);
-    return element;
-}
-
-// Calls visit with each level id of the stage, in order, while it returns true; false when stopped.
-bool eachLevelOfStage(const XmlNode* stage, const std::function<bool(int32_t)>& visit) {
-    for (const XmlNode* level = firstChildElement(stage); level; level = nextSiblingElement(level))
-        if (!visit(idOf(level)))
-            return false;
-    return true;
-}
-
-bool eachLevelOfPack(const XmlNode* pack, const std::function<bool(int32_t)>& visit) {
-    for (const XmlNode* stage = firstStage(pack); stage; stage = nextSiblingElement(stage))
-        if (!eachLevelOfStage(stage, visit))
-            return false;
-    return true;
-}
-
-// The stage a single-player stage query reads: pack 2 keeps its fourth stage, packs 3 and 4 their
-// first.
-int32_t remappedStage(int32_t packId, int32_t stage) {
-    if (packId == 2)
-        return 3;
-    if (packId == 3 || packId == 4)
-        return 0;
-    return stage;
-}
-
-// Every pack id of the mode: the level database's packs, then (single player) the downloaded ones.
-std::vector<int32_t> packIdsOfMode(bool coop) {
-    std::vector<int32_t> ids;
-    for (const XmlNode* pack = firstChildElement(builtInList(coop)); pack; pack = nextSiblingElement(pack))
-        ids.push_back(idOf(pack));
-    for (const XmlNode* pack = firstChildElement(downloadedList(coop)); pack; pack = nextSiblingElement(pack))
-        ids.push_back(idOf(pack));
-    return ids;
-}
-
-// Every pack element of the mode, built-in then downloaded.
-std::vector<const XmlNode*> packsOfMode(bool coop) {
-    std::vector<const XmlNode*> packs;
-    for (const XmlNode* list : {builtInList(coop), downloadedList(coop)})
-        for (const XmlNode* pack = firstChildElement(list); pack; pack = nextSiblingElement(pack))
-            packs.push_back(pack);
-    return packs;
-}
-
-} // namespace
+using namespace levelwalk;
 
 int32_t SaveManager::completedLevelsInPack(int32_t packId, bool coop) const {
     int32_t count = 0;

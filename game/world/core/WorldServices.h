@@ -100,7 +100,9 @@ public:
     virtual bool checkpointSkip() const = 0;
     // Completed levels over the single-player (mode 0) or co-op (mode 2) packs.
     virtual int32_t totalCompletedLevels(int32_t mode) const = 0;
-    virtual void recordLevelCompleted(int32_t levelId) = 0;
+    // The level was finished in play; checkpointSkipUsed: a checkpoint skip brought the avatars
+    // there (the save's retry counter tells a first try).
+    virtual void recordLevelCompleted(int32_t levelId, bool checkpointSkipUsed) = 0;
     virtual void recordClonesSaved(int32_t levelId, int32_t clones) = 0;
     virtual void recordMissions(int32_t levelId, int32_t missionBits) = 0;
     // Keeps the smaller of the stored and the new time; ignores 0.
@@ -125,6 +127,9 @@ public:
     virtual void countCloneSawed(bool /*coop*/) {}
     virtual void countCloneLasered(bool /*coop*/) {}
     virtual void countCloneKilled(bool /*coop*/) {}
+    virtual void countClonePoisoned(bool /*coop*/) {}
+    // A sea mine of the level exploded.
+    virtual void countMineExploded() {}
     // A clone power-up left play in co-op while some player had no avatars.
     virtual void countClonePowerupMissed() {}
     // Completed single-player levels of one time of day of a pack.

@@ -161,7 +161,7 @@ void World::recordLevelEnd() {
     }
     const int32_t level = levelId();
     if (m_save) {
-        m_save->recordLevelCompleted(level);
+        m_save->recordLevelCompleted(level, m_checkpointSkipUsed);
         const int32_t possible =
             (m_levelInfo && m_levelInfo->mode == 2 ? static_cast<int32_t>(m_activePlayers.size()) : 1) +
             countOfKind(m_items, 10) + 10 * countOfKind(m_items, 11);

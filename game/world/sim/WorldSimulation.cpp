@@ -125,6 +125,14 @@ void installWorldHooks() {
             world->addShake(amount);
         }
     };
+    // A sea mine that went off (outside a replay) counts in the save's statistics, as the clones'
+    // deaths do.
+    q::ComponentServices::registerMineExploded = [] {
+        World* world = World::instance();
+        if (world && world->m_save) {
+            world->m_save->countMineExploded();
+        }
+    };
     q::ItemEffectServices::loadKillLineSpeed = [](float factor) {
         if (World* world = World::instance()) {
             world->loadKillLineSpeed(factor);

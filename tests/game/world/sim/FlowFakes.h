@@ -91,7 +91,12 @@ public:
     void setLevelNew(int32_t levelId, bool isNew) override { newFlags[levelId] = isNew; }
     bool checkpointSkip() const override { return skipSetting; }
     int32_t totalCompletedLevels(int32_t) const override { return completedTotal; }
-    void recordLevelCompleted(int32_t levelId) override { completed.insert(levelId); }
+    void recordLevelCompleted(int32_t levelId, bool checkpointSkipUsed) override {
+        completed.insert(levelId);
+        if (checkpointSkipUsed) {
+            completedBySkip.insert(levelId);
+        }
+    }
     void recordClonesSaved(int32_t levelId, int32_t clones) override { clonesSaved[levelId] = clones; }
     void recordMissions(int32_t levelId, int32_t bits) override { missions[levelId] = bits; }
     void recordBestTime(int32_t levelId, int32_t ticks) override {
@@ -105,6 +110,7 @@ public:
         inputCount += inputs;
     }
     void addMultiplayerRound() override { ++multiplayerRounds; }
+    void countMineExploded() override { ++minesExploded; }
     void markDirty() override { dirty = true; }
     bool save() override {
         ++saves;
@@ -117,6 +123,7 @@ public:
     std::map<int32_t, int32_t> checkpoints;
     std::map<int32_t, int32_t> tries;
     std::set<int32_t> completed;
+    std::set<int32_t> completedBySkip;
     std::map<int32_t, bool> newFlags;
     std::map<int32_t, int32_t> clonesSaved;
     std::map<int32_t, int32_t> missions;
@@ -127,6 +134,7 @@ public:
     float distance = 0.0f;
     int32_t inputCount = 0;
     int32_t multiplayerRounds = 0;
+    int32_t minesExploded = 0;
     bool dirty = false;
     int32_t saves = 0;
     int32_t lastPack = -1;

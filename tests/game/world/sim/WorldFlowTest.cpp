@@ -6,6 +6,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/logic/EventWorld.h"
+#include "game/objects/components/ObjectComponents.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -327,6 +328,7 @@ TEST_F(WorldFlowTest, SinglePlayerCompletionEndsAfterTheEndFade) {
     EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "single player shows the result through the states";
     EXPECT_EQ(std::count(hud.calls.begin(), hud.calls.end(), "hide play controls"), 1);
     EXPECT_EQ(save.completed.count(levelNumber), 1u);
+    EXPECT_TRUE(save.completedBySkip.empty());
     EXPECT_EQ(save.bestTimes[levelNumber], finished);
     EXPECT_EQ(save.clonesSaved[levelNumber], 1);
     // The default missions: fewer than 3 restarts, fewer than 2, none at all.
@@ -556,9 +558,16 @@ TEST_F(WorldFlowTest, SkipFromTheSecondToLastCheckpointCompletesTheLevel) {
     ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
     EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 9}));
     EXPECT_EQ(world->m_checkpointIndex, 4);
-    EXPECT_EQ(save.completed.count(levelNumber), 1u);
+    EXPECT_EQ(save.completedBySkip.count(levelNumber), 1u) << "completed through a skip";
     EXPECT_EQ(save.bestTimes.count(levelNumber), 0u) << "a skip keeps the time out of the records";
     EXPECT_EQ(save.missions.count(levelNumber), 0u) << "and every mission";
+}
+
+// A sea mine going off counts in the running world's save.
+TEST_F(WorldFlowTest, AnExplodedMineCountsInTheSave) {
+    ASSERT_TRUE(q::ComponentServices::registerMineExploded);
+    q::ComponentServices::registerMineExploded();
+    EXPECT_EQ(save.minesExploded, 1);
 }
 
 TEST_F(WorldFlowTest, MissingMarkersAreAdded) {

@@ -1,0 +1,122 @@
+// Sample level 1 played headless to its end with the real save manager as the world's save: the
+// world records the completion, best time and clones, the progress rules report the level's
+// achievements, and the next save writes them.
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
+#include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/InputRecording.h"
+#include "platform/Clock.h"
+#include "save/format/SaveFile.h"
+#include "save/progress/SaveManager.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/data/DataFileCheck.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/social/AchievementBridge.h"
+#include "services/social/AchievementCache.h"
+#include "tests/support/TempTree.h"
+#include "tools/common/ItemData.h"
+#include "tools/common/ObstacleData.h"
+#include "tools/common/XmlFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const std::string& path) {
+    const std::string text = TempTree::read(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+TEST(SampleLevelCompletionTest, FinishingLevel1RecordsItsResultAndReportsItsAchievements) {
+    TempTree tree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    resetDataFileCheck();
+    const std::string resources = QUILLOW_SAMPLE_DATA;
+    std::vector<char> gameplayText;
+    std::vector<char> levelsText;
+    std::string error;
+    ASSERT_TRUE(tools::readXmlDocument(resources + "/gameplay.xml", gameplayText, gameplayDocument, error))
+        << error;
+    ASSERT_TRUE(tools::readXmlDocument(resources + "/levels_consoles.xml", levelsText, levelsDocument, error))
+        << error;
+    q::registerGameLibraries();
+    ASSERT_TRUE(tools::loadObstacleData(resources, error)) << error;
+    ASSERT_TRUE(tools::loadItemData(resources, error)) << error;
+    LevelContainer::setEdgePieceMaker(nullptr);
+
+    // The input that finished the level, given again as a player's: the world runs it live.
+    InputRecording recording;
+    ASSERT_TRUE(readInputRecording(bytesOf(std::string(QUILLOW_FIXTURES) + "/recordings/level1-finish.qrec"),
+                                   recording));
+    ASSERT_EQ(recording.players, 1);
+
+    AchievementCache cache;
+    theAchievementCache = &cache;
+    SaveManager progress(true);
+    platform::FakeClock still;
+    {
+        NullWorldRenderer renderer;
+        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->setStepClock(&still);
+        world->m_save = &progress;
+        const std::vector<unsigned char> level = bytesOf(resources + "/levels/level1.dat");
+        ByteBuffer buffer(level.data(), level.size());
+        ASSERT_EQ(world->m_level->load(buffer, false), 0);
+        world->m_level->levelNumber = 1;
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+
+        InputRecorder& recorder = world->inputRecorder();
+        constexpr InputRecorder::Group order[InputRecorder::frameValues] = {
+            InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up,
+            InputRecorder::Down};
+        const size_t ticks = recording.stream.size() / InputRecorder::frameValues;
+        for (int frame = 0; world->m_state != 9 && frame < 4 * static_cast<int>(ticks); ++frame) {
+            if (world->m_state == 2 || world->m_state == 6)
+                world->setState(3);
+            const size_t tick = static_cast<size_t>(world->m_tick);
+            for (int32_t k = 0; k < InputRecorder::frameValues; ++k)
+                recorder.input(3 * order[k], 0) =
+                    tick < ticks
+                        ? recording.stream[tick * InputRecorder::frameValues + static_cast<size_t>(k)]
+                        : 0.0f;
+            world->update(1.0f / 60.0f);
+        }
+        ASSERT_EQ(world->m_state, 9) << "the avatar got home";
+        EXPECT_GT(world->m_finishingTick, 0);
+
+        SaveLevelRecord record;
+        progress.levelRecord(1, record);
+        EXPECT_EQ(record.flags & (levelCompleted | levelOneTry | levelWithoutSkip),
+                  levelCompleted | levelOneTry | levelWithoutSkip);
+        EXPECT_EQ(record.bestTime, static_cast<uint32_t>(world->m_finishingTick));
+        EXPECT_EQ(record.bestClones, world->countLivingClones());
+        EXPECT_GE(record.bestClones, 1);
+        world.reset();
+    }
+    // A quarter of the sample's dawn, the first of its one-try levels.
+    EXPECT_EQ(cache.progress("day_1_dawn_cleared"), 25);
+    EXPECT_EQ(cache.progress("40_levels_one_try"), 2);
+    EXPECT_EQ(cache.progress("100_clones_saved"), progress.levelClones(1));
+
+    ASSERT_TRUE(progress.isDirty());
+    ASSERT_TRUE(progress.save());
+    SaveData saved;
+    const SaveReadResult result = readSaveFile(bytesOf(tree.path("xdg/Quillow/data/save_1.bin")), saved);
+    EXPECT_FALSE(result.damaged());
+    ASSERT_EQ(saved.levels.count(1), 1u);
+    EXPECT_EQ(saved.levels[1], progress.data().levels.at(1));
+    EXPECT_GT(saved.stats.counters[SaveStatsRecord::playSeconds], 0u);
+
+    resetSocialState();
+    levelsDocument.clear();
+    gameplayDocument.clear();
+}
+
+} // namespace
