@@ -245,7 +245,7 @@ uint8_t EventGameLogic::execute() {
             (world->m_checkpointRestarts != 0 || world->m_checkpointSkipUsed)) {
             break;
         }
-        world->m_achievements->reportAchievementProgress(achievementId, 100, false);
+        world->m_achievements->reportAchievementProgress(achievementId, 100, false, true);
         break;
     }
     case 9:

@@ -237,8 +237,9 @@ int32_t TriggerHit::readSignalRecord(int32_t version, ByteBuffer& buffer, const 
         sideMasks[static_cast<size_t>(side)] = buffer.readByte();
         const auto count = static_cast<uint16_t>(buffer.readShort());
         for (uint16_t i = 0; i < count && !buffer.failed(); ++i) {
-            const ObjectReference target = lookUpObject(objects, static_cast<uint16_t>(buffer.readShort()));
-            if (buffer.failed() || target.damaged) {
+            // An index that names no object lists nothing; the rest of the record still counts.
+            const ObjectReference target = lookUpObject(objects, buffer.readShort());
+            if (buffer.failed()) {
                 return 1;
             }
             addSideTarget(side, target.object);

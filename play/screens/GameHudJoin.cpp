@@ -145,7 +145,7 @@ void GameHudLayer::buildJoinScreen() {
         return;
     }
     if (!world.isEditorSession() && world.m_achievements) {
-        world.m_achievements->reportAchievementProgress("not_alone", 100, true);
+        world.m_achievements->reportAchievementProgress("not_alone", 100, true, true);
     }
     for (auto& [player, entry] : m_joinPanels) {
         if (entry.node) {

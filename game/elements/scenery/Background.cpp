@@ -58,6 +58,7 @@ GameObject* Background::clone() const {
     auto* copy = new Background();
     copy->copyFrom(*this);
     copy->m_definition = m_definition;
+    copy->m_graphicId = m_graphicId;
     copy->m_opacity = m_opacity;
     copy->m_previousOpacity = m_opacity;
     copy->m_colorId = m_colorId;
@@ -77,7 +78,7 @@ XmlNode* Background::layerElement() const {
 }
 
 bool Background::isMirrored() const {
-    return m_sprite && m_sprite->isFlipX();
+    return m_sprite ? m_sprite->isFlipX() : m_mirrored;
 }
 
 std::string Background::bodyShapeName() const {
@@ -90,20 +91,22 @@ void Background::loadGraphic(bool flipX) {
     m_missing = false;
     m_frameName.clear();
     m_anchorShape.clear();
+    m_mirrored = flipX;
     if (!m_definition) {
-        // The editor shows what has gone missing; play shows nothing.
+        // The editor shows what has gone missing; play shows nothing. Play makes no placeholder at
+        // all rather than one at opacity 0: the opacity belongs to the record, which a level saved
+        // after play gives back.
         m_missing = true;
         m_frameName = "editor/delete-on.png";
         m_anchorShape = "delete-off";
+        if (!scenery::inEditor()) {
+            setShownInPlay(m_shownInPlay);
+            m_dirty = true;
+            return;
+        }
         setSprite(scenery::spriteOfFrame(m_frameName));
         if (m_sprite) {
             m_sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(m_anchorShape, false));
-        }
-        if (!scenery::inEditor()) {
-            if (m_sprite) {
-                m_sprite->setVisible(false);
-            }
-            m_opacity = 0.0f;
         }
     } else {
         const int32_t performance = DeviceProfile::instance().performanceClass;
@@ -292,6 +295,7 @@ void Background::toggleMirror() {
     }
     const bool flipped = !m_sprite->isFlipX();
     m_sprite->setFlipX(flipped);
+    m_mirrored = flipped;
     if (m_layer == kGroundLayer) {
         return;
     }
@@ -324,7 +328,7 @@ void Background::blendDisplay(float alpha, float oneMinusAlpha) {
 }
 
 int32_t Background::writeRecord(ByteBuffer& buffer, const SaveMap&) const {
-    buffer.appendInt(m_definition ? xmlIntAttribute(m_definition, "id", 0) : -1);
+    buffer.appendInt(m_definition ? xmlIntAttribute(m_definition, "id", 0) : m_graphicId);
     buffer.appendInt(m_zOrder);
     buffer.appendFloat(m_opacity);
     buffer.appendInt(m_colorId);
@@ -356,6 +360,7 @@ int32_t Background::readRecord(int32_t version, ByteBuffer& buffer, const Object
         return 1;
     }
     m_definition = GameData::instance()->findBackground(scenery::timeOfDay(), id);
+    m_graphicId = id;
     m_zOrder = std::clamp(drawOrder, 0, 2);
     m_opacity = m_previousOpacity = opacity;
     m_colorId = colourId;

@@ -56,8 +56,10 @@ public:
     bool hasOpacitySetting() const;
     bool hasColourVariants() const;
 
-    // int32 graphic id (-1 without a definition), int32 draw order, float opacity, int32 colour id,
-    // byte shown in play, byte mirrored.
+    // int32 graphic id, int32 draw order, float opacity, int32 colour id, byte shown in play, byte
+    // mirrored. A graphic read without a definition or a sprite (an id this data set lacks, a layer
+    // the device leaves out, no sprite frames) writes the id and mirroring it was read with, so that
+    // a level saved after play is the level read; one placed without a definition writes -1.
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     // Versions 7 to 9; the draw order is kept within 0 to 2. Anything else, a short record or a
     // number that is not one: 1.
@@ -89,6 +91,10 @@ private:
     bool isMirrored() const;
 
     XmlNode* m_definition = nullptr;
+    // The graphic id and mirroring of the record read (or of the graphic made), for when no
+    // definition or sprite holds them.
+    int32_t m_graphicId = -1;
+    bool m_mirrored = false;
     float m_opacity = 1.0f;
     float m_previousOpacity = 1.0f;
     int32_t m_colorId = 0;

@@ -24,7 +24,18 @@ int32_t avatarPlayer(const World& world, const GameObject* object) {
 
 void World::detachAvatarLinks() {
     m_avatarLinks.clear();
+    recordAvatarLinks(nullptr);
+}
+
+void World::recordAvatarLinksOf(const q::ObjectSet& objects) {
+    recordAvatarLinks(&objects);
+}
+
+void World::recordAvatarLinks(const q::ObjectSet* only) {
     for (q::Joint* joint : m_joints->joints()) {
+        if (only && only->count(joint) == 0) {
+            continue;
+        }
         for (int32_t end = 0; end < 2; ++end) {
             GameObject* object = end == 0 ? joint->objectA() : joint->objectB();
             const int32_t player = avatarPlayer(*this, object);
@@ -43,6 +54,9 @@ void World::detachAvatarLinks() {
     // avatars here once their classes exist.
     const std::vector<LinkRegistry::Link>& links = m_links->links();
     for (size_t i = 0; i < links.size(); ++i) {
+        if (only && only->count(links[i].follower) == 0 && only->count(links[i].leader) == 0) {
+            continue;
+        }
         const int32_t follower = avatarPlayer(*this, links[i].follower);
         const int32_t leader = avatarPlayer(*this, links[i].leader);
         if (follower < 0 && leader < 0) {

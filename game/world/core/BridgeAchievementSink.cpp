@@ -7,6 +7,7 @@ BridgeAchievementSink& BridgeAchievementSink::instance() {
     return sink;
 }
 
-void BridgeAchievementSink::reportAchievementProgress(const std::string& name, int32_t percent, bool) {
-    ::reportAchievementProgress(name, percent, true);
+void BridgeAchievementSink::reportAchievementProgress(const std::string& name, int32_t percent, bool,
+                                                      bool notify) {
+    ::reportAchievementProgress(name, percent, notify);
 }

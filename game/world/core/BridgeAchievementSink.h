@@ -7,5 +7,6 @@
 class BridgeAchievementSink : public AchievementSink {
 public:
     static BridgeAchievementSink& instance();
-    void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash) override;
+    void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash,
+                                   bool notify) override;
 };

@@ -527,6 +527,10 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
             object->setPlacementPosition(q::Position{p.x + offset.x, p.y + offset.y, p.z + offset.z});
         }
     }
+    // The merged joints and links that name a player's avatar are tied to the next avatars too.
+    if (groupMode) {
+        world.recordAvatarLinksOf(created);
+    }
     if (groupMode && group) {
         for (GameObject* object : objects) {
             group->addObject(object);

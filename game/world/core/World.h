@@ -219,6 +219,9 @@ public:
     // kept so far; the joints are taken out of the avatar's attachments, the links stay. Run after
     // a level was read and before the editor remakes the players.
     void detachAvatarLinks();
+    // Adds the records of the joint ends and links of the objects (a group file just merged) that
+    // name a player's avatar, as detachAvatarLinks does, keeping the records kept so far.
+    void recordAvatarLinksOf(const q::ObjectSet& objects);
     // Ties every record to the first avatar the player now has (the first active player's when
     // that player is gone): the joint ends are set again and the links put back in their places.
     void restoreAvatarLinks();
@@ -769,6 +772,8 @@ private:
     void removeProxies(q::GameObject* object);
     void moveProxiesToWorldTrees(q::GameObject* object);
     void moveProxiesToLayerTrees(q::GameObject* object);
+    // The avatar records of every joint and link, or of those of the objects given.
+    void recordAvatarLinks(const q::ObjectSet* only);
 
     // The tree that holds an object's proxies: its layer's (those here) or the world's.
     bool inLayerTrees(const q::GameObject* object) const { return m_layerIndexed.count(object) != 0; }

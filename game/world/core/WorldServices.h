@@ -143,7 +143,10 @@ public:
     virtual ~AchievementSink() = default;
     // percent 1 to 100. keyedByHash tells the achievements that the world's rules store under a
     // numeric key; the cache keys every achievement by achievementKey of its id, so both are one.
-    virtual void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash) = 0;
+    // notify: the report that first completes the achievement announces the unlock; without it the
+    // achievement completes silently.
+    virtual void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash,
+                                           bool notify) = 0;
 };
 
 // What the world asks of the subsystems above it. They install these at start-up; without them

@@ -108,7 +108,7 @@ void World::completeLevel() {
         const auto& collected = m_attemptSets[ItemsCollected];
         auto report = [this](const char* name, bool keyedByHash) {
             if (m_achievements) {
-                m_achievements->reportAchievementProgress(name, 100, keyedByHash);
+                m_achievements->reportAchievementProgress(name, 100, keyedByHash, true);
             }
         };
         const bool firstAvatarAlive =

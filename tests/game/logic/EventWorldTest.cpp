@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,10 +15,10 @@ namespace {
 
 class RecordingAchievements : public AchievementSink {
 public:
-    void reportAchievementProgress(const std::string& name, int32_t percent, bool) override {
-        reports.emplace_back(name, percent);
+    void reportAchievementProgress(const std::string& name, int32_t percent, bool, bool notify) override {
+        reports.emplace_back(name, percent, notify);
     }
-    std::vector<std::pair<std::string, int32_t>> reports;
+    std::vector<std::tuple<std::string, int32_t, bool>> reports;
 };
 
 // The achievement list: "dusk_runner" hashes to a value whose top bit is set before the fold, and
@@ -168,9 +169,10 @@ TEST_F(WorldEvents, AchievementsAreAwardedOnlyInPlayAndFlippingOnlyInOneRun) {
         auto* event = gameLogic(8);
         event->achievementId = c.id;
         event->receive();
-        using Report = std::pair<std::string, int32_t>;
+        // Awarded with notify: the first completion is announced.
+        using Report = std::tuple<std::string, int32_t, bool>;
         const std::vector<Report> expected =
-            c.awarded ? std::vector<Report>{{c.id, 100}} : std::vector<Report>{};
+            c.awarded ? std::vector<Report>{{c.id, 100, true}} : std::vector<Report>{};
         EXPECT_EQ(achievements.reports, expected);
     }
 }

@@ -247,7 +247,7 @@ TEST_F(SignChunkTest, DamagedRecordsAreRefused) {
     } cases[] = {
         {"input player 4", 4, {0x01, 0x00, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00}},
         {"input player -1", 4, {0x01, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {"hit side target beyond the objects", 2, {0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x09, 0x00}},
+        {"hit record cut short", 2, {0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00}},
         {"interval 0", 3, {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
                            0x00, 0x00, 0x00}},
         {"interval -5", 3, {0x01, 0x00, 0x00, 0x01, 0xFB, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
@@ -286,6 +286,48 @@ TEST_F(SignChunkTest, AnIndexThatNamesNoObjectIsSkipped) {
     EXPECT_EQ(event.readSignalRecord(42, targets, objects.table, network.receiverOf), 0);
     EXPECT_EQ(event.targets, (std::vector<q::GameObject*>{target}));
     event.disconnectAll();
+}
+
+// A trigger's listed object whose index names no object of the file (beyond the objects read, or
+// negative) is left out; the record and the rest of its list still count.
+TEST_F(SignChunkTest, ATriggerTargetThatNamesNoObjectIsSkipped) {
+    auto* target = setup.add(new CountingEvent());
+    ReadObjects objects;
+    objects.add(target);
+    // An area trigger's record with the targets object 0 and object 0 again: the first index is
+    // replaced by the row's.
+    auto* written = setup.add(new TriggerArea());
+    written->addTarget(target);
+    ByteBuffer area;
+    ASSERT_EQ(written->writeSignalRecord(area, {{written, 1}, {target, 0}}), 0);
+    std::vector<uint8_t> areaBytes = bytesOf(area);
+    areaBytes.insert(areaBytes.end(), {0x00, 0x00});
+    areaBytes[areaBytes.size() - 6] = 0x02; // two targets
+    for (uint16_t index : {uint16_t{9}, uint16_t{0xFFFF}, uint16_t{0xFFFE}}) {
+        SCOPED_TRACE(index);
+        const auto low = static_cast<uint8_t>(index & 0xFF);
+        const auto high = static_cast<uint8_t>(index >> 8);
+        // Hit: side A lists the index and object 0, side B the index only.
+        auto* hit = static_cast<TriggerHit*>(q::objectFactoryCreate(q::ObjectType::Trigger, 2));
+        ByteBuffer hitRecord = bufferOf({0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x02, 0x00, low, high, 0x00,
+                                         0x00, 0x02, 0x01, 0x00, low, high});
+        EXPECT_EQ(hit->readSignalRecord(42, hitRecord, objects.table, network.receiverOf), 0);
+        EXPECT_EQ(hit->sideTargets[0], (std::vector<q::GameObject*>{target}));
+        EXPECT_TRUE(hit->sideTargets[1].empty());
+        EXPECT_EQ(hit->sideMasks[1], 2);
+        hit->disconnectAll();
+        delete hit;
+
+        std::vector<uint8_t> bytes = areaBytes;
+        bytes[bytes.size() - 4] = low;
+        bytes[bytes.size() - 3] = high;
+        auto* read = static_cast<TriggerArea*>(q::objectFactoryCreate(q::ObjectType::Trigger, 0));
+        ByteBuffer areaRecord = bufferOf(bytes);
+        EXPECT_EQ(read->readSignalRecord(42, areaRecord, objects.table, network.receiverOf), 0);
+        EXPECT_EQ(read->targets, (std::vector<q::GameObject*>{target}));
+        read->disconnectAll();
+        delete read;
+    }
 }
 
 TEST_F(SignChunkTest, AnOlderFormatSigChunkIsReadWithItsVersionCharacter) {

@@ -287,19 +287,6 @@ TEST_F(TriggerAreaTest, RecordsByVersion) {
          false},
         {"version 42", 42, current({0x01, 0x01, 0x00}), 0, {7.0f, 8.0f, 0.0f}, 0.5f, false},
         {"version 42 cut short", 42, std::vector<uint8_t>{0x01, 0x01, 0x00, 0x00, 0x00}, 1, {}, 0.0f, false},
-        {"a target beyond the table",
-         42,
-         join({{0x01, 0x01, 0x00, 0x00},
-               f32(6.0f),
-               f32(2.0f),
-               {0x00},
-               params,
-               {0x05},
-               {0x01, 0x00, 0x02, 0x00}}),
-         1,
-         {},
-         0.0f,
-         false},
     };
     for (const Case& c : cases) {
         auto* area = setup.add(new TriggerArea());

@@ -199,13 +199,57 @@ TEST_F(BackgroundTest, DamagedRecordsBuildNothing) {
 }
 
 TEST_F(BackgroundTest, AnUnknownGraphicShowsNothingInPlay) {
+    elementtest::addFrame("editor/delete-on.png", 32.0f, 32.0f, texture);
     auto graphic = readBack<q::Background>(9, backRecord(999, 0));
     ASSERT_TRUE(graphic);
     EXPECT_EQ(graphic->definition(), nullptr);
     EXPECT_TRUE(graphic->isMissing());
-    EXPECT_EQ(graphic->opacity(), 0.0f);
+    EXPECT_EQ(graphic->sprite(), nullptr) << "no placeholder outside the editor";
     EXPECT_EQ(graphic->name(), "Missing object");
-    EXPECT_EQ(recordOf(*graphic).readInt(), -1);
+
+    world->m_editor = true;
+    auto edited = readBack<q::Background>(9, backRecord(999, 0));
+    ASSERT_TRUE(edited);
+    ASSERT_NE(edited->sprite(), nullptr) << "the editor shows the placeholder";
+    EXPECT_EQ(edited->frameName(), "editor/delete-on.png");
+}
+
+// Play writes what it read: a level saved after the editor's test play is the level, whatever the
+// data set, the device and the loaded frames leave out of the display.
+TEST_F(BackgroundTest, ARecordReadInPlayIsWrittenBackAsRead) {
+    struct Case {
+        const char* name;
+        int32_t id;
+        int32_t performanceClass;
+        bool placeholderFrame;
+        bool sceneryFrames;
+    } cases[] = {
+        {"a graphic that shows", 1, 2, false, true},
+        {"an id this data set lacks", 999, 2, false, true},
+        {"an id this data set lacks, with the placeholder's frame", 999, 2, true, true},
+        {"a layer a medium device leaves out", 100, 1, false, true},
+        {"no sprite frames loaded", 102, 2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.placeholderFrame) {
+            elementtest::addFrame("editor/delete-on.png", 32.0f, 32.0f, texture);
+        }
+        if (!c.sceneryFrames) {
+            engine::SpriteFrameCache::destroyInstance();
+        }
+        DeviceProfile::instance().performanceClass = c.performanceClass;
+        makeWorld(0);
+        const ByteBuffer record = backRecord(c.id, 1, 0.75f, 1, true, true);
+        auto graphic = readBack<q::Background>(9, record);
+        ASSERT_TRUE(graphic);
+        graphic->reset();
+        graphic->storePreviousTransform();
+        graphic->blendDisplay(1.0f, 0.0f);
+        const ByteBuffer written = recordOf(*graphic);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.data()), written.size()),
+                  std::string(reinterpret_cast<const char*>(record.data()), record.size()));
+    }
 }
 
 TEST_F(BackgroundTest, TheThemeGroundIsLaidOutOfLayerTen) {

@@ -21,9 +21,7 @@ public:
     void showStuckHint() override { ++stuckHints; }
     void showRestartHint() override { calls.push_back("restart hint"); }
     void enterStartScreen() override { calls.push_back("start screen"); }
-    void setReplayPlayingIcon(bool paused) override {
-        calls.push_back(paused ? "icon pause" : "icon play");
-    }
+    void setReplayPlayingIcon(bool paused) override { calls.push_back(paused ? "icon pause" : "icon play"); }
     void setReplayControlsShown(bool shown) override {
         calls.push_back(shown ? "replay controls on" : "replay controls off");
     }
@@ -150,8 +148,9 @@ private:
 
 class FakeAchievements : public AchievementSink {
 public:
-    void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash) override {
-        reports.emplace_back(name, percent, keyedByHash);
+    void reportAchievementProgress(const std::string& name, int32_t percent, bool keyedByHash,
+                                   bool notify) override {
+        reports.emplace_back(name, percent, keyedByHash, notify);
     }
-    std::vector<std::tuple<std::string, int32_t, bool>> reports;
+    std::vector<std::tuple<std::string, int32_t, bool, bool>> reports;
 };

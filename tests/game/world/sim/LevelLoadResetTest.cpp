@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -169,6 +170,51 @@ TEST_F(LevelLoadResetTest, TiesToThePlayersAvatarsOutliveEveryReset) {
         EXPECT_EQ(joints[0]->objectB(), now) << "flags " << flags;
         EXPECT_EQ(joints[1]->objectA(), now) << "flags " << flags;
         EXPECT_EQ(saved(), afterLoad) << "flags " << flags;
+    }
+}
+
+// A group file merged into a level in play ties its blocks to the avatar of player 0 (the joint's
+// end and the link's leader are written as -2): every later reset ties them to the new avatar, so
+// that the group saved again after any number of attempts is the file merged.
+TEST_F(LevelLoadResetTest, TiesMergedFromAGroupFileOutliveEveryReset) {
+    markers({5.0f, 60.0f});
+    world->spawnPlayerAvatars();
+    q::GameObject* avatar = world->m_activePlayers[0]->avatars.at(0);
+    auto* pinned = block(8.0f, 2.0f);
+    auto* follower = block(20.0f, 4.0f);
+    auto* pin = place(new q::JointRevolute(), 7.0f, 2.0f);
+    pin->setConnectedObject(0, pinned);
+    pin->setConnectedObject(1, avatar);
+    world->m_links->link(follower, avatar);
+    ByteBuffer file;
+    ASSERT_EQ(LevelFile::saveGroup(file, "tied", {pinned, pin, follower}), 0);
+    const std::string group(reinterpret_cast<const char*>(file.data()), file.size());
+
+    newWorld();
+    markers({5.0f, 60.0f});
+    world->reset(ResetNewAttempt);
+    const size_t before = world->m_levelObjects.size();
+    ByteBuffer bytes(reinterpret_cast<const uint8_t*>(group.data()), group.size());
+    ASSERT_EQ(LevelFile::loadGroup(q::Position{}, bytes, nullptr), 0);
+    ASSERT_EQ(world->m_levelObjects.size(), before + 3);
+    const std::vector<q::GameObject*> read(
+        world->m_levelObjects.begin() + static_cast<std::ptrdiff_t>(before), world->m_levelObjects.end());
+    auto* readPin = dynamic_cast<q::Joint*>(read[1]);
+    ASSERT_NE(readPin, nullptr);
+    for (uint32_t flags : {ResetNewAttempt, ResetRespawn, ResetNewAttempt}) {
+        world->reset(flags);
+        play(10);
+        q::GameObject* now = world->m_activePlayers[0]->avatars.at(0);
+        EXPECT_EQ(readPin->objectB(), now) << "flags " << flags;
+        // The follower's link and the pinned structure's (the block and the joint) lead to it.
+        ASSERT_EQ(world->m_links->links().size(), 3u) << "flags " << flags;
+        for (const LinkRegistry::Link& link : world->m_links->links()) {
+            EXPECT_EQ(link.leader, now) << "flags " << flags;
+        }
+        ByteBuffer again;
+        ASSERT_EQ(LevelFile::saveGroup(again, "tied", read), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), again.size()), group)
+            << "flags " << flags;
     }
 }
 

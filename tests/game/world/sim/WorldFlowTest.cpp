@@ -590,7 +590,8 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
         // An added checkpoint finds its spawn point as a placed one does: nothing above or below it
         // here, so 0.7 m up, on the lowest place a spawn point takes.
         for (const q::GameObject* object : world->m_checkpoints) {
-            if (std::find(c.checkpoints.begin(), c.checkpoints.end(), object->position().x) != c.checkpoints.end())
+            if (std::find(c.checkpoints.begin(), c.checkpoints.end(), object->position().x) !=
+                c.checkpoints.end())
                 continue;
             const auto* added = static_cast<const q::Checkpoint*>(object);
             EXPECT_FLOAT_EQ(added->spawnX, added->position().x);
@@ -749,6 +750,7 @@ TEST_F(WorldFlowTest, EndOfLevelAchievements) {
             EXPECT_EQ(std::get<0>(achievements.reports[0]), c.earned) << c.what;
             EXPECT_EQ(std::get<1>(achievements.reports[0]), 100) << c.what;
             EXPECT_EQ(std::get<2>(achievements.reports[0]), c.keyed) << c.what;
+            EXPECT_TRUE(std::get<3>(achievements.reports[0])) << c.what << ": announced the first time";
         } else {
             EXPECT_TRUE(achievements.reports.empty()) << c.what;
         }

@@ -82,7 +82,7 @@ TEST(JoinPanelDashes, EqualGapsOfAtLeastTen) {
 
 class RecordingAchievements : public AchievementSink {
 public:
-    void reportAchievementProgress(const std::string& name, int32_t percent, bool) override {
+    void reportAchievementProgress(const std::string& name, int32_t percent, bool, bool) override {
         reports.push_back(name + " " + std::to_string(percent));
     }
     std::vector<std::string> reports;
