@@ -107,6 +107,19 @@ cp corpus/level_file/plain-*.dat corpus/level_file/every-kind.dat corpus/level_g
 # QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
 mkdir -p corpus/save_file
 cp "$fixtures"/save/*.bin corpus/save_file/
+mkdir -p corpus/commsave
+cp "$fixtures"/commsave/*.bin corpus/commsave/
+python3 - <<'PY'
+import struct
+# Version 4 with a record of an unknown layout (no fields) and one of layout 6; a version 2 file
+# whose count is far above its records; a version the reader does not know.
+def seed(name, b): open("corpus/commsave/" + name, "wb").write(b)
+seed("unknown-layout", b"\x04DHSC" + struct.pack("<I", 2) + struct.pack("<IB", 5, 9)
+     + struct.pack("<IBBB5s19sffbq", 6, 6, 3, 0x1F, b"SIXSX", b"2024-01-02 03:04:05", 0.5, 1.5, 2, -7)
+     + struct.pack("<3i", 1, 2, 3))
+seed("count-too-large", b"\x02DHSC" + struct.pack("<I", 0xFFFFFFFF) + struct.pack("<IBBB", 5, 1, 3, 1))
+seed("version-9", b"\x09DHSC" + struct.pack("<I", 1) + struct.pack("<IBBB", 5, 1, 3, 1))
+PY
 
 mkdir -p corpus/input_recording
 cp "$fixtures"/recordings/*.qrec corpus/input_recording/

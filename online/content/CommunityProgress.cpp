@@ -12,29 +12,31 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
-constexpr std::string_view fileTag = "DHSC";
-// A file above this size (over a million records) is not read.
-constexpr size_t progressFileSizeLimit = 64u << 20;
+constexpr std::string_view progressFileTag = "DHSC";
+// A file above this size (over 85,000 levels in the current layout) is not read: every level of
+// it becomes a record in memory, so a damaged file must not make millions of them.
+constexpr size_t progressFileSizeLimit = 4u << 20;
 
-bool sameBytes(std::span<const char> stored, std::string_view text) {
+bool sameFixedText(std::span<const char> stored, std::string_view text) {
     return text.size() >= stored.size() && std::memcmp(stored.data(), text.data(), stored.size()) == 0;
 }
 
 // The stored short id up to its first NUL (at most 5 characters).
-std::string shortIdText(const std::array<char, CommunityLevelRecord::shortIdLength>& shortId) {
+std::string storedShortId(const std::array<char, CommunityLevelRecord::shortIdLength>& shortId) {
     const auto end = std::find(shortId.begin(), shortId.end(), '\0');
     return std::string(shortId.begin(), end);
 }
 
-template <size_t N> void copyText(std::array<char, N>& to, std::string_view from) {
+template <size_t N> void copyFixedText(std::array<char, N>& to, std::string_view from) {
     to.fill('\0');
     std::memcpy(to.data(), from.data(), std::min(N, from.size()));
 }
 
-template <size_t N> void readText(engine::ByteCursor& cursor, std::array<char, N>& to) {
+template <size_t N> void readFixedText(engine::ByteCursor& cursor, std::array<char, N>& to) {
     const std::span<const unsigned char> bytes = cursor.bytes(N);
     if (!bytes.empty())
         std::memcpy(to.data(), bytes.data(), N);
@@ -42,7 +44,7 @@ template <size_t N> void readText(engine::ByteCursor& cursor, std::array<char, N
 
 // One field: assigned only when the cursor could read it, so that a record cut short keeps the
 // fresh values of the fields it lacks.
-template <typename T, typename Read> void readField(engine::ByteCursor& cursor, T& to, Read read) {
+template <typename T, typename Read> void readRecordField(engine::ByteCursor& cursor, T& to, Read read) {
     const auto value = read(cursor);
     if (!cursor.failed())
         to = static_cast<T>(value);
@@ -54,25 +56,25 @@ void readRecordFields(engine::ByteCursor& cursor, uint8_t layout, CommunityLevel
     if (layout < 1 || layout > 7)
         return;
     if (layout == 7)
-        readField(cursor, record.clones, [](engine::ByteCursor& c) { return c.u16(); });
+        readRecordField(cursor, record.clones, [](engine::ByteCursor& c) { return c.u16(); });
     else
-        readField(cursor, record.clones, [](engine::ByteCursor& c) { return c.u8(); });
-    readField(cursor, record.flags, [](engine::ByteCursor& c) { return c.u8(); });
+        readRecordField(cursor, record.clones, [](engine::ByteCursor& c) { return c.u8(); });
+    readRecordField(cursor, record.flags, [](engine::ByteCursor& c) { return c.u8(); });
     if (layout >= 2)
-        readText(cursor, record.shortId);
+        readFixedText(cursor, record.shortId);
     if (layout >= 3)
-        readText(cursor, record.timestamp);
+        readFixedText(cursor, record.timestamp);
     if (layout >= 4) {
-        readField(cursor, record.funRating, [](engine::ByteCursor& c) { return c.f32(); });
-        readField(cursor, record.difficultyRating, [](engine::ByteCursor& c) { return c.f32(); });
+        readRecordField(cursor, record.funRating, [](engine::ByteCursor& c) { return c.f32(); });
+        readRecordField(cursor, record.difficultyRating, [](engine::ByteCursor& c) { return c.f32(); });
     }
     if (layout >= 5) {
-        readField(cursor, record.gameMode, [](engine::ByteCursor& c) { return c.i8(); });
-        readField(cursor, record.lastPlayed, [](engine::ByteCursor& c) { return c.i64(); });
+        readRecordField(cursor, record.gameMode, [](engine::ByteCursor& c) { return c.i8(); });
+        readRecordField(cursor, record.lastPlayed, [](engine::ByteCursor& c) { return c.i64(); });
     }
 }
 
-void writeRecord(engine::ByteWriter& writer, uint32_t key, const CommunityLevelRecord& record) {
+void writeProgressRecord(engine::ByteWriter& writer, uint32_t key, const CommunityLevelRecord& record) {
     writer.u32(key);
     writer.u8(CommunityLevelRecord::currentVersion);
     writer.u16(record.clones);
@@ -85,8 +87,42 @@ void writeRecord(engine::ByteWriter& writer, uint32_t key, const CommunityLevelR
     writer.i64(record.lastPlayed);
 }
 
+// The recent list of a game mode: single player, co-op, multiplayer.
+size_t recentListIndex(int32_t gameMode) {
+    return gameMode == 2 ? 1 : gameMode == 1 ? 2 : 0;
+}
+
+uint64_t shortIdKey(const std::array<char, CommunityLevelRecord::shortIdLength>& shortId) {
+    uint64_t key = 0;
+    for (char c : shortId)
+        key = key << 8 | static_cast<unsigned char>(c);
+    return key;
+}
+
+// Adds entries read from a file to a recent list as one by one at the front would: an entry whose
+// short id is listed already updates that entry's time, any other goes before all the list held,
+// the later ones of the file first.
+void joinRecentEntries(std::vector<RecentLevelEntry>& list, const std::vector<RecentLevelEntry>& arrived) {
+    if (arrived.empty())
+        return;
+    std::unordered_map<uint64_t, size_t> listed; // short id → index in list, or list.size() + index in front
+    for (size_t i = 0; i < list.size(); ++i)
+        listed.emplace(shortIdKey(list[i].shortId), i);
+    std::vector<RecentLevelEntry> front;
+    for (const RecentLevelEntry& entry : arrived) {
+        const auto [place, added] = listed.emplace(shortIdKey(entry.shortId), list.size() + front.size());
+        if (added)
+            front.push_back(entry);
+        else if (place->second < list.size())
+            list[place->second].lastPlayed = entry.lastPlayed;
+        else
+            front[place->second - list.size()].lastPlayed = entry.lastPlayed;
+    }
+    list.insert(list.begin(), front.rbegin(), front.rend());
+}
+
 // How many last-seen news ids follow the records in a file version.
-int newsIdsOfVersion(uint8_t version) {
+int newsIdsOfFileVersion(uint8_t version) {
     switch (version) {
     case 3:
         return 2;
@@ -145,7 +181,7 @@ bool CommunityProgress::isCommunityLevelVersionPlayed(std::string_view levelId,
     if (timestamp.size() != CommunityLevelRecord::timestampLength)
         return false;
     const CommunityLevelRecord found = record(levelId);
-    return found.has(CommunityLevelRecord::playedFlag) && sameBytes(found.timestamp, timestamp);
+    return found.has(CommunityLevelRecord::playedFlag) && sameFixedText(found.timestamp, timestamp);
 }
 
 bool CommunityProgress::isCommunityLevelLiked(std::string_view levelId) const {
@@ -156,7 +192,7 @@ bool CommunityProgress::isCommunityLevelLiked(std::string_view levelId) const {
 bool CommunityProgress::isPublishedShortId(std::string_view shortId) const {
     return std::any_of(m_records.begin(), m_records.end(), [&](const auto& entry) {
         return entry.second.has(CommunityLevelRecord::publishedFlag) &&
-               shortIdText(entry.second.shortId) == shortId;
+               storedShortId(entry.second.shortId) == shortId;
     });
 }
 
@@ -182,7 +218,7 @@ void CommunityProgress::recentLevelShortIds(int32_t gameMode, std::vector<std::s
     const std::vector<RecentLevelEntry>& list = recentLevels(gameMode);
     const size_t count = std::min(list.size(), recentLevelsShown);
     for (size_t i = 0; i < count; ++i)
-        out.push_back(shortIdText(list[i].shortId));
+        out.push_back(storedShortId(list[i].shortId));
 }
 
 void CommunityProgress::likedLevelShortIds(int32_t gameMode, std::vector<std::string>& out, int32_t maximum,
@@ -196,7 +232,7 @@ void CommunityProgress::likedLevelShortIds(int32_t gameMode, std::vector<std::st
     int32_t added = 0;
     for (auto it = from; it != m_records.end() && added < maximum; ++it) {
         if (it->second.gameMode == gameMode && it->second.funRating >= 1.0f) {
-            out.push_back(shortIdText(it->second.shortId));
+            out.push_back(storedShortId(it->second.shortId));
             ++added;
         }
     }
@@ -238,7 +274,7 @@ void CommunityProgress::markLevelPublished(std::string_view levelId, std::string
     CommunityLevelRecord& stored = m_records[keyOf(levelId)];
     if (stored.has(CommunityLevelRecord::publishedFlag))
         return;
-    copyText(stored.shortId, shortId);
+    copyFixedText(stored.shortId, shortId);
     stored.flags |= CommunityLevelRecord::publishedFlag;
     m_dirty = true;
 }
@@ -251,11 +287,11 @@ void CommunityProgress::recordCommunityLevelPlayed(std::string_view levelId, std
     CommunityLevelRecord& stored = m_records[keyOf(levelId)];
     const bool playedBefore = stored.has(CommunityLevelRecord::playedFlag);
     stored.flags |= CommunityLevelRecord::playedFlag;
-    copyText(stored.timestamp, timestamp);
-    copyText(stored.shortId, shortId);
+    copyFixedText(stored.timestamp, timestamp);
+    copyFixedText(stored.shortId, shortId);
     stored.gameMode = static_cast<int8_t>(gameMode & 0xFF);
     stored.lastPlayed = clock ? clock() : 0;
-    addToRecentLists(stored, true);
+    addToRecentList(stored);
     if (!playedBefore && m_playedCountValid && m_playedCount >= 0)
         ++m_playedCount;
     m_dirty = true;
@@ -283,17 +319,26 @@ bool CommunityProgress::loadCommunityProgress() {
     return true;
 }
 
-void CommunityProgress::readCommunityProgress(std::span<const unsigned char> bytes, bool merge) {
+CommunityReadResult CommunityProgress::readCommunityProgress(std::span<const unsigned char> bytes,
+                                                             bool merge) {
+    CommunityReadResult result;
     engine::ByteCursor cursor(bytes);
-    const uint8_t version = cursor.u8();
-    if (!cursor.expect(fileTag) || cursor.failed())
-        return;
+    result.fileVersion = cursor.u8();
+    result.tagMatched = cursor.expect(progressFileTag) && !cursor.failed();
+    if (!result.tagMatched)
+        return result;
+    result.versionKnown = result.fileVersion >= 1 && result.fileVersion <= fileVersion;
 
+    // The recent entries of the records taken, per list in the file's order; they join the lists
+    // once all are read (a list of a thousand levels must not be searched a thousand times).
+    std::array<std::vector<RecentLevelEntry>, 3> arrived;
     auto take = [&](uint32_t key, const CommunityLevelRecord& incoming) {
         const auto found = m_records.find(key);
         if (found == m_records.end() || !merge) {
             m_records[key] = incoming;
-            addToRecentLists(incoming, false);
+            if (incoming.gameMode >= 0 && incoming.gameMode <= 2)
+                arrived[recentListIndex(incoming.gameMode)].push_back(
+                    {incoming.lastPlayed, incoming.shortId});
             return;
         }
         // A level held already: what was reached anywhere is kept, the texts and ratings are ours.
@@ -304,45 +349,61 @@ void CommunityProgress::readCommunityProgress(std::span<const unsigned char> byt
             stored.lastPlayed = incoming.lastPlayed;
     };
     // One record: its key, its layout byte and that layout's fields. A key of 0 is no level.
-    auto readRecord = [&] {
-        const uint32_t key = cursor.u32();
+    auto readRecord = [&](uint32_t key) {
+        CommunityReadResult::Record note;
+        note.key = key;
+        note.layout = cursor.u8();
+        note.known = note.layout >= 1 && note.layout <= CommunityLevelRecord::currentVersion;
         CommunityLevelRecord incoming;
-        const uint8_t layout = cursor.u8();
-        readRecordFields(cursor, layout, incoming);
+        readRecordFields(cursor, note.layout, incoming);
         incoming.version = CommunityLevelRecord::currentVersion;
-        if (key != 0)
-            take(key, incoming);
-        return key;
+        note.cut = cursor.failed();
+        result.cut = result.cut || note.cut;
+        if (note.key != 0)
+            take(note.key, incoming);
+        result.records.push_back(note);
     };
 
-    if (version == 1) {
-        while (cursor.remaining() >= 4 && readRecord() != 0 && !cursor.failed()) {
+    if (result.fileVersion == 1) {
+        // No count: a key of 0, or too few bytes for a key, ends the records.
+        while (cursor.remaining() >= 4 && !cursor.failed()) {
+            const uint32_t key = cursor.u32();
+            if (key == 0)
+                break;
+            readRecord(key);
         }
-    } else if (version >= 2 && version <= fileVersion) {
-        const uint32_t count = cursor.u32();
-        for (uint32_t i = 0; i < count && !cursor.failed() && cursor.remaining() > 0; ++i)
-            readRecord();
-        for (int feed = 0; feed < newsIdsOfVersion(version); ++feed) {
+    } else if (result.versionKnown) {
+        result.declaredCount = cursor.u32();
+        result.cut = cursor.failed();
+        for (uint32_t i = 0; i < result.declaredCount && !cursor.failed(); ++i)
+            readRecord(cursor.u32());
+        for (int feed = 0; feed < newsIdsOfFileVersion(result.fileVersion) && !cursor.failed(); ++feed) {
             const int32_t id = cursor.i32();
-            if (!cursor.failed())
+            if (cursor.failed())
+                result.cut = true;
+            else
                 m_lastSeenNewsIds[static_cast<size_t>(feed)] = id;
+            result.newsIdsRead += cursor.failed() ? 0 : 1;
         }
     }
+    result.unreadBytes = cursor.failed() ? 0 : cursor.remaining();
 
     recountTotals();
-    for (std::vector<RecentLevelEntry>& list : m_recent) {
-        if (list.size() > 1)
-            std::stable_sort(list.begin(), list.end(), RecentLevelEntry::newerFirst);
+    for (size_t i = 0; i < m_recent.size(); ++i) {
+        joinRecentEntries(m_recent[i], arrived[i]);
+        if (m_recent[i].size() > 1)
+            std::stable_sort(m_recent[i].begin(), m_recent[i].end(), RecentLevelEntry::newerFirst);
     }
+    return result;
 }
 
 std::vector<unsigned char> CommunityProgress::writeCommunityProgress() const {
     engine::ByteWriter writer;
     writer.u8(fileVersion);
-    writer.text(fileTag);
+    writer.text(progressFileTag);
     writer.u32(static_cast<uint32_t>(m_records.size()));
     for (const auto& [key, stored] : m_records)
-        writeRecord(writer, key, stored);
+        writeProgressRecord(writer, key, stored);
     for (int32_t id : m_lastSeenNewsIds)
         writer.i32(id);
     return writer.take();
@@ -360,14 +421,14 @@ bool CommunityProgress::saveCommunityProgress(bool force) {
 }
 
 const std::vector<RecentLevelEntry>& CommunityProgress::recentLevels(int32_t gameMode) const {
-    return m_recent[gameMode == 2 ? 1 : gameMode == 1 ? 2 : 0];
+    return m_recent[recentListIndex(gameMode)];
 }
 
 std::vector<RecentLevelEntry>& CommunityProgress::recentList(int32_t gameMode) {
-    return m_recent[gameMode == 2 ? 1 : gameMode == 1 ? 2 : 0];
+    return m_recent[recentListIndex(gameMode)];
 }
 
-void CommunityProgress::addToRecentLists(const CommunityLevelRecord& record, bool resort) {
+void CommunityProgress::addToRecentList(const CommunityLevelRecord& record) {
     if (record.gameMode < 0 || record.gameMode > 2)
         return;
     std::vector<RecentLevelEntry>& list = recentList(record.gameMode);
@@ -379,7 +440,7 @@ void CommunityProgress::addToRecentLists(const CommunityLevelRecord& record, boo
         return;
     }
     found->lastPlayed = record.lastPlayed;
-    if (resort && list.size() > 1)
+    if (list.size() > 1)
         std::stable_sort(list.begin(), list.end(), RecentLevelEntry::newerFirst);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "online/content/CommunityLevelRecord.h"
+#include "online/content/CommunityReadResult.h"
 #include "online/content/RecentLevelEntry.h"
 
 #include <array>
@@ -92,14 +93,14 @@ public:
 
     // Files.
     // Reads "commsave.bin" from the data folder, replacing records of the same key; false when there
-    // is none to read.
+    // is none to read or it is larger than any progress (4 MiB), which is then left unread.
     bool loadCommunityProgress();
     // Reads a file's bytes in any version the reader takes. Without merge a record replaces the one
     // held; with merge a level held already keeps its texts, ratings and game mode and takes the
     // larger clones, both flags and the later last played. A merge leaves dirty as it was. The
     // totals are recounted and the recent lists sorted afterwards. Bytes with another tag change
-    // nothing.
-    void readCommunityProgress(std::span<const unsigned char> bytes, bool merge);
+    // nothing. The result tells what the file held.
+    CommunityReadResult readCommunityProgress(std::span<const unsigned char> bytes, bool merge);
     // The file's bytes for the records held.
     std::vector<unsigned char> writeCommunityProgress() const;
     // Unless force is set, only when dirty: replaces "commsave.bin" as a whole (replaceUserFile),
@@ -126,7 +127,8 @@ public:
 
 private:
     std::vector<RecentLevelEntry>& recentList(int32_t gameMode);
-    void addToRecentLists(const CommunityLevelRecord& record, bool resort);
+    // Moves the record's entry to its place in the list of its mode (none for a mode outside 0 to 2).
+    void addToRecentList(const CommunityLevelRecord& record);
     void recountTotals();
 
     std::map<uint32_t, CommunityLevelRecord> m_records;

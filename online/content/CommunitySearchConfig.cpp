@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr const char* rootName = "community_config";
-constexpr const char* searchName = "search";
-constexpr const char* keywordName = "search_string";
+constexpr const char* configRootName = "community_config";
+constexpr const char* searchElementName = "search";
+constexpr const char* searchKeywordName = "search_string";
 
 // The filter switches in the order they are written, with the feed's filter bit of each.
-struct FilterSwitch {
+struct SearchFilterSwitch {
     const char* name;
     int32_t bit;
 };
-constexpr FilterSwitch filterSwitches[] = {
+constexpr SearchFilterSwitch searchFilterSwitches[] = {
     {"filter_level_name", 1}, {"filter_author_name", 2}, {"filter_sp", 4},
     {"filter_coop", 8},       {"filter_mp", 16},
 };
@@ -32,8 +32,8 @@ constexpr int32_t configFileSizeLimit = 1 << 20;
 
 // Sets the attribute's value, appending the attribute when the element has none of that name. The
 // document keeps its own copy of the text.
-void setAttribute(rapidxml::xml_document<char>& document, rapidxml::xml_node<char>* element, const char* name,
-                  const std::string& value) {
+void setSearchAttribute(rapidxml::xml_document<char>& document, rapidxml::xml_node<char>* element,
+                        const char* name, const std::string& value) {
     char* text = document.allocate_string(value.c_str(), value.size() + 1);
     if (rapidxml::xml_attribute<char>* attribute = element->first_attribute(name)) {
         attribute->value(text, value.size());
@@ -65,7 +65,7 @@ void CommunitySearchConfig::load() {
         }
     }
     if (!parsed) {
-        m_document.append_node(m_document.allocate_node(rapidxml::node_element, rootName));
+        m_document.append_node(m_document.allocate_node(rapidxml::node_element, configRootName));
         if (!writeFile())
             m_document.clear();
     }
@@ -74,13 +74,13 @@ void CommunitySearchConfig::load() {
 
 void CommunitySearchConfig::readSearchSettings() {
     const rapidxml::xml_node<char>* top = root();
-    const rapidxml::xml_node<char>* search = top ? top->first_node(searchName) : nullptr;
+    const rapidxml::xml_node<char>* search = top ? top->first_node(searchElementName) : nullptr;
     if (!search)
         return;
     m_savedSearch.flags = savedFlags;
-    m_savedSearch.text = xmlTextAttributeOr(search, keywordName, "ERROR");
+    m_savedSearch.text = xmlTextAttributeOr(search, searchKeywordName, "ERROR");
     m_savedSearch.filterBits = 0;
-    for (const FilterSwitch& filter : filterSwitches) {
+    for (const SearchFilterSwitch& filter : searchFilterSwitches) {
         if (xmlIntAttribute(search, filter.name, 0) != 0)
             m_savedSearch.filterBits |= filter.bit;
     }
@@ -93,15 +93,15 @@ void CommunitySearchConfig::saveSearchSettings(const OnlineFeed& currentFeed) {
     const OnlineFeed feed = currentFeed;
     if ((feed.flags & OnlineFeed::searchFlag) == 0)
         return;
-    rapidxml::xml_node<char>* search = top->first_node(searchName);
+    rapidxml::xml_node<char>* search = top->first_node(searchElementName);
     const bool isNew = search == nullptr;
     if (isNew)
-        search = m_document.allocate_node(rapidxml::node_element, searchName);
-    setAttribute(m_document, search, keywordName, feed.text);
+        search = m_document.allocate_node(rapidxml::node_element, searchElementName);
+    setSearchAttribute(m_document, search, searchKeywordName, feed.text);
     int32_t bits = 0;
-    for (const FilterSwitch& filter : filterSwitches) {
+    for (const SearchFilterSwitch& filter : searchFilterSwitches) {
         const bool on = (feed.filterBits & filter.bit) != 0;
-        setAttribute(m_document, search, filter.name, on ? "1" : "0");
+        setSearchAttribute(m_document, search, filter.name, on ? "1" : "0");
         if (on)
             bits |= filter.bit;
     }

@@ -254,6 +254,68 @@ TEST_F(CommunityProgressTest, OlderFilesAndRecordLayoutsAreReadField_by_field) {
     }
 }
 
+std::vector<unsigned char> fixture(const std::string& name) {
+    const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/commsave/" + name);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// The fixtures come from a Python writer of their own, keyed by its own hash of the level ids.
+TEST_F(CommunityProgressTest, FilesOfAnotherWriterReadByTheirLevelIds) {
+    const std::vector<unsigned char> current = fixture("current.bin");
+    ASSERT_EQ(current.size(), 25u + 49u * 3u);
+    const CommunityReadResult result = progress.readCommunityProgress(current, false);
+    EXPECT_EQ(result.records.size(), 3u);
+    EXPECT_EQ(result.newsIdsRead, 4);
+    EXPECT_FALSE(result.cut);
+    EXPECT_EQ(result.unreadBytes, 0u);
+    EXPECT_TRUE(progress.isCommunityLevelCompleted("community-alpha"));
+    EXPECT_TRUE(progress.isCommunityLevelOneTry("community-alpha"));
+    EXPECT_EQ(progress.communityLevelClones("community-alpha"), 12);
+    EXPECT_TRUE(progress.isCommunityLevelLiked("community-alpha"));
+    EXPECT_TRUE(progress.isCommunityLevelVersionPlayed("community-alpha", stampA));
+    EXPECT_TRUE(progress.isPublishedShortId("BETA1"));
+    EXPECT_FALSE(progress.isCommunityLevelPlayed("community-beta"));
+    EXPECT_TRUE(progress.hasLikedLevels(2));
+    std::vector<std::string> coop, multiplayer;
+    progress.recentLevelShortIds(2, coop);
+    progress.recentLevelShortIds(1, multiplayer);
+    EXPECT_EQ(coop, std::vector<std::string>{"ALPHA"});
+    EXPECT_EQ(multiplayer, std::vector<std::string>{"GAMMA"});
+    EXPECT_EQ(progress.lastSeenNewsId(2), 7);
+    EXPECT_EQ(progress.writeCommunityProgress(), current);
+
+    CommunityProgress older;
+    older.readCommunityProgress(fixture("older.bin"), false);
+    EXPECT_EQ(older.communityLevelClones("community-alpha"), 200);
+    float fun = 0, difficulty = 0;
+    older.communityLevelRating("community-beta", fun, difficulty);
+    EXPECT_EQ(fun, 0.5f);
+    EXPECT_EQ(older.record("community-gamma").lastPlayed, 1650000000);
+    EXPECT_EQ(older.lastSeenNewsId(1), 5);
+    EXPECT_EQ(older.lastSeenNewsId(2), -1);
+
+    CommunityProgress cut;
+    EXPECT_TRUE(cut.readCommunityProgress(fixture("cut.bin"), false).cut);
+    EXPECT_TRUE(cut.isCommunityLevelCompleted("community-alpha"));
+}
+
+TEST_F(CommunityProgressTest, OnlyAFileOfAProgressSizeIsLoaded) {
+    EXPECT_FALSE(progress.loadCommunityProgress());
+    // Level records without fields, five bytes each: past the limit they are not read at all.
+    std::string huge = "\x02"
+                       "DHSC" +
+                       std::string("\xff\xff\xff\xff");
+    for (uint32_t key = 1; huge.size() <= (4u << 20); ++key)
+        huge += std::string(reinterpret_cast<const char*>(&key), 4) + "\x09";
+    tree.write("xdg/Quillow/data/commsave.bin", huge);
+    EXPECT_FALSE(progress.loadCommunityProgress());
+    EXPECT_TRUE(progress.records().empty());
+
+    tree.write("xdg/Quillow/data/commsave.bin", huge.substr(0, 4u << 20));
+    EXPECT_TRUE(progress.loadCommunityProgress());
+    EXPECT_EQ(progress.records().size(), ((4u << 20) - 9) / 5);
+}
+
 TEST_F(CommunityProgressTest, AFileWithAnotherTagLeavesTheProgressAsItWas) {
     progress.markCommunityLevelCompleted("kept");
     progress.setLastSeenNewsId(1, 3);
@@ -332,6 +394,29 @@ TEST_F(CommunityProgressTest, AMergeLeavesTheDirtyFlagAndTheRecentListsOfHeldLev
     EXPECT_EQ(singlePlayer, (std::vector<std::string>{"HELD1", "NEWLY"}));
     EXPECT_TRUE(multiplayer.empty());
     EXPECT_EQ(progress.playedCommunityLevelCount(), 2);
+}
+
+TEST_F(CommunityProgressTest, ARecentListReadFromAFileHoldsEachShortIdOnceNewestFirst) {
+    progress.recordCommunityLevelPlayed("held", "HELD1", stampA, 0); // played at 1700000000
+    progress.readCommunityProgress(Bytes()
+                                       .head(5)
+                                       .u32(5)
+                                       .record7(1, 0, 0x08, "SAME1", stampA, -1, -1, 0, 5)
+                                       .record7(2, 0, 0x08, "SAME1", stampA, -1, -1, 0, 9)
+                                       .record7(3, 0, 0x08, "OTHER", stampA, -1, -1, 0, 9)
+                                       .record7(4, 0, 0x08, "HELD1", stampA, -1, -1, 0, 7)
+                                       .record7(5, 0, 0x08, "COOP1", stampA, -1, -1, 2, 1)
+                                       .data,
+                                   false);
+    // Each new one went to the front, a known one took the file's time; the sort keeps ties in that
+    // order.
+    std::vector<std::string> singlePlayer, coop;
+    progress.recentLevelShortIds(0, singlePlayer);
+    progress.recentLevelShortIds(2, coop);
+    EXPECT_EQ(singlePlayer, (std::vector<std::string>{"OTHER", "SAME1", "HELD1"}));
+    EXPECT_EQ(progress.recentLevels(0)[1].lastPlayed, 9);
+    EXPECT_EQ(progress.recentLevels(0)[2].lastPlayed, 7);
+    EXPECT_EQ(coop, std::vector<std::string>{"COOP1"});
 }
 
 TEST_F(CommunityProgressTest, ClonesAreKeptOnlyWhenLarger) {
