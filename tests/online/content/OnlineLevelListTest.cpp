@@ -214,8 +214,8 @@ TEST_F(OnlineLevelListTest, NamesAndMissionsGoIntoTheRunningWorld) {
     </dawn></pack></sp_levels></online>)"));
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo());
-    LevelContainer container(nullptr);
-    world.m_level = &container;
+    ASSERT_NE(world.m_level, nullptr);
+    LevelContainer& container = *world.m_level;
     const std::array<int32_t, 6> before = world.m_levelInfo->settings;
 
     EXPECT_FALSE(content.applyOnlineLevelMissions(1000002, 4)) << "one value missing";
@@ -228,7 +228,6 @@ TEST_F(OnlineLevelListTest, NamesAndMissionsGoIntoTheRunningWorld) {
     EXPECT_TRUE(content.applyOnlineLevelName(0, 1000002, 4));
     EXPECT_EQ(container.name(), "") << "no name is an empty name";
     EXPECT_FALSE(content.applyOnlineLevelName(0, 1000003, 4));
-    world.m_level = nullptr;
 }
 
 TEST_F(OnlineLevelListTest, OutdatedCopiesAreRemovedFromTheCacheFolder) {
