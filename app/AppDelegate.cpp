@@ -7,6 +7,7 @@
 #include "game/world/core/World.h"
 #include "game/world/sim/GameRegistration.h"
 #include "online/http/CachedResponseStore.h"
+#include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
 #include "online/store/SocialPlatformStart.h"
 #include "platform/CurlHttpTransport.h"
@@ -236,6 +237,9 @@ bool AppDelegate::onLaunchFinished() {
     };
     installWorldRenderServices();
     installLevelRoads();
+    // The online content serves the level database's online list, the world's next online level
+    // and the save's community progress from now on.
+    OnlineContent::instance();
 
     if (const int32_t level = launchOptions().level; level > 0) {
         // A level asked for on the command line: its sky is on screen at once, and what the splash

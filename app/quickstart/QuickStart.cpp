@@ -1,12 +1,12 @@
 #include "app/quickstart/QuickStart.h"
 
-#include "app/quickstart/OnlineContent.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
+#include "online/content/OnlineContent.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/XmlElements.h"
@@ -25,7 +25,6 @@ namespace {
 constexpr int32_t kPlayTarget = 0;
 constexpr int32_t kEditorTarget = 2;
 constexpr int32_t kFirstOnlinePack = 4;
-constexpr int32_t kFirstOnlineLevelId = 1000000;
 constexpr float kFadeSeconds = 1.0f;
 
 LevelInfo* worldLevelInfo() {
@@ -59,32 +58,15 @@ std::string textAttribute(const XmlNode* node, const char* name) {
     return text ? std::string(text) : std::string();
 }
 
-// The first complete online level with the id in the pack's first time of day; complete means an
-// online id and both addresses known.
+// The first online level with the id in the pack's first time of day that the game may download.
 bool findOnlineLevel(int32_t packId, int32_t levelId, OnlineLevel& found) {
-    const XmlNode* list = firstChildElement(OnlineContent::instance().onlineLevelsRoot(), "sp_levels");
-    const XmlNode* pack = firstChildElement(list);
-    while (pack && xmlIntAttribute(pack, "id", -1) != packId)
-        pack = nextSiblingElement(pack);
-    const XmlNode* dawn = firstChildElement(pack, "dawn");
-    for (const XmlNode* entry = firstChildElement(dawn); entry; entry = nextSiblingElement(entry)) {
-        OnlineLevel candidate;
-        candidate.packId = packId;
-        candidate.thumbnailUrl = textAttribute(entry, "thumb_url");
-        candidate.dataUrl = textAttribute(entry, "data_url");
-        candidate.levelId = xmlIntAttribute(entry, "id", -1);
-        candidate.levelName = textAttribute(entry, "name");
-        candidate.authorName = textAttribute(entry, "author");
-        const bool complete = candidate.levelId >= kFirstOnlineLevelId && !candidate.thumbnailUrl.empty() &&
-                              !candidate.dataUrl.empty();
-        if (!complete || candidate.levelId != levelId)
-            continue;
-        const int32_t version = xmlIntAttribute(entry, "version", -1);
-        candidate.localThumbnailFile = formatString("%i_%i.jpg", candidate.levelId, version);
-        candidate.localLevelFile = formatString("%i_%i.dat", candidate.levelId, version);
-        found = candidate;
-        return true;
-    }
+    std::vector<std::unique_ptr<OnlineLevel>> levels;
+    OnlineContent::instance().onlineLevelsOfPack(levels, packId, 0);
+    for (const std::unique_ptr<OnlineLevel>& level : levels)
+        if (level->levelId == levelId) {
+            found = *level;
+            return true;
+        }
     return false;
 }
 
@@ -146,13 +128,13 @@ bool continueLastLevel() {
         next = services.loadingSceneForTarget ? services.loadingSceneForTarget(kPlayTarget) : nullptr;
     } else {
         OnlineContent& content = OnlineContent::instance();
-        content.currentLevel.clear();
+        content.currentLevel().clear();
         if (!content.onlineLevelsLoaded())
             return false;
         OnlineLevel found;
         if (!findOnlineLevel(packId, levelId, found))
             return false;
-        content.currentLevel = found;
+        content.currentLevel() = found;
         next = services.loadingSceneForMainMenu ? services.loadingSceneForMainMenu(1) : nullptr;
     }
     return fadeTo(next);
@@ -182,7 +164,7 @@ void openLevelInEditor(const OnlineLevel* level) {
         info->testPlay = true;
     OnlineContent& content = OnlineContent::instance();
     content.setLevelData(bytes);
-    content.currentLevel = *level;
+    content.currentLevel() = *level;
     const QuickStartServices& services = quickStartServices();
     const GameSetup setup;
     fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);

@@ -58,4 +58,7 @@ struct OnlineLevel {
     std::map<std::string, std::string> meta;
     bool autoThumbnails = true;
     bool published = false;
+    bool official = false; // one of the game's own levels, its file in "levels/"
+    // An official level not completed yet (single player, co-op) or not unlocked yet (multiplayer).
+    bool unfinished = false;
 };

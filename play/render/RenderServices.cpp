@@ -1,6 +1,7 @@
 #include "play/render/RenderServices.h"
 
 #include "game/world/core/WorldServices.h"
+#include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderState.h"
 #include "services/framerate/FrameRateCounter.h"
 
@@ -10,6 +11,10 @@ float CounterFrameRateMeter::average() const {
 
 void CounterFrameRateMeter::restart() {
     resetFrameTimer();
+}
+
+FrameRateStatistics& CounterFrameRateMeter::statistics() {
+    return OnlineContent::instance().frameRateStatistics;
 }
 
 void installWorldRenderServices() {

@@ -2,16 +2,17 @@
 
 #include <cstdint>
 
-// The frame rates measured during editor test play.
+// The frame rates measured while a level is test played or a downloaded level is played. The
+// start values let the first sample become both the lowest and the highest.
 struct FrameRateStatistics {
-    float maximum = 0.0f;
-    float minimum = 0.0f;
+    float minimum = 10000.0f;
+    float maximum = -10000.0f;
     float mean = 0.0f;
-    int32_t count = 0;
+    float count = 0.0f;
 };
 
-// The meter that counts the frames drawn per second (kept by the online services, which install
-// it in WorldServices::frameRateMeter), and the test-play statistics kept beside it.
+// The meter that counts the frames drawn per second (installed in WorldServices::frameRateMeter),
+// and the statistics it is read into, which the online content keeps.
 class FrameRateMeter {
 public:
     virtual ~FrameRateMeter() = default;

@@ -178,6 +178,10 @@ struct WorldServices {
     // The level editor's setting to move the avatars along with a checkpoint it moves; without it
     // they stay.
     static inline std::function<bool()> moveAvatarsWithCheckpoint;
+    // When a level of an online pack ends: finds the level to play next after this one of the pack
+    // (the next one not completed, else the next by id) and makes it the online content's current
+    // level; false when there is none. Without it there is never a next online level.
+    static inline std::function<bool(int32_t levelId, int32_t packId, bool coop)> nextOnlineLevel;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -190,5 +194,6 @@ struct WorldServices {
         loadTimeOfDayGraphics = nullptr;
         checkpointAdded = nullptr;
         moveAvatarsWithCheckpoint = nullptr;
+        nextOnlineLevel = nullptr;
     }
 };

@@ -69,14 +69,9 @@ void World::recordFrameRateSample() {
         return;
     }
     FrameRateStatistics& stats = meter->statistics();
-    if (stats.count == 0) {
-        stats.maximum = stats.minimum = sample;
-    } else {
-        stats.maximum = std::max(stats.maximum, sample);
-        stats.minimum = std::min(stats.minimum, sample);
-    }
-    const auto count = static_cast<float>(stats.count);
-    stats.mean = (count * stats.mean + sample) / (count + 1.0f);
-    ++stats.count;
+    stats.maximum = std::max(stats.maximum, sample);
+    stats.minimum = std::min(stats.minimum, sample);
+    stats.mean = (stats.count * stats.mean + sample) / (stats.count + 1.0f);
+    stats.count += 1.0f;
     meter->restart();
 }

@@ -1,13 +1,13 @@
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
 
-#include "app/quickstart/OnlineContent.h"
 #include "app/quickstart/QuickStart.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "online/content/OnlineContent.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
@@ -38,10 +38,11 @@ const char kLevelList[] = R"(<levels>
 const char kOnlineList[] = R"(<online>
   <sp_levels>
     <pack id="5"><dawn>
-      <level id="1234567" version="3" name="Broken" author="Ann" thumb_url="http://t/3" data_url=""/>
-      <level id="1234568" version="1" name="No data" thumb_url="http://t/8"/>
-      <level id="77" version="1" name="Small id" thumb_url="http://t/77" data_url="http://d/77"/>
-      <level id="1234567" version="4" name="Bridges" author="Bo" thumb_url="http://t/4" data_url="http://d/4"/>
+      <level id="1234567" version="3" name="Broken" author="Ann" thumb_url="https://t/3" data_url=""/>
+      <level id="1234568" version="1" name="No data" thumb_url="https://t/8"/>
+      <level id="77" version="1" name="Small id" thumb_url="https://t/77" data_url="https://d/77"/>
+      <level id="1234569" version="1" name="Plain" thumb_url="https://t/9" data_url="http://d/9"/>
+      <level id="1234567" version="4" name="Bridges" author="Bo" thumb_url="https://t/4" data_url="https://d/4"/>
     </dawn></pack>
   </sp_levels>
 </online>)";
@@ -63,8 +64,8 @@ protected:
         resetGameData();
         m_levelsText.assign(std::begin(kLevelList), std::end(kLevelList));
         levelsDocument.parse<0>(m_levelsText.data());
-        OnlineContent::instance().clearXmlDocumentPool();
-        OnlineContent::instance().currentLevel.clear();
+        OnlineContent::instance().clearOnlineLevels();
+        OnlineContent::instance().currentLevel().clear();
         OnlineContent::instance().setLevelData(ByteBuffer());
 
         world = std::make_unique<World>(nullptr, &renderer, &info); // the World takes the record
@@ -88,7 +89,7 @@ protected:
         quickStartServices() = QuickStartServices();
         SceneGlTest::TearDown();
         world.reset();
-        OnlineContent::instance().clearXmlDocumentPool();
+        OnlineContent::instance().clearOnlineLevels();
         resetGameData();
         engine::FileUtils::purgeFileUtils();
     }
@@ -169,17 +170,17 @@ TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
 }
 
 TEST_F(QuickStartGlTest, OnlineLevelContinuesWithItsCompleteEntry) {
-    ASSERT_TRUE(OnlineContent::instance().loadOnlineLevels(kOnlineList));
+    ASSERT_TRUE(OnlineContent::instance().parseOnlineLevels(kOnlineList));
     lastLevel = 1234567;
     ASSERT_TRUE(continueLastLevel());
     expectFadeInto("main menu", 1);
-    const OnlineLevel& level = OnlineContent::instance().currentLevel;
+    const OnlineLevel& level = OnlineContent::instance().currentLevel();
     EXPECT_EQ(level.levelId, 1234567);
     EXPECT_EQ(level.packId, 5);
     EXPECT_EQ(level.levelName, "Bridges");
     EXPECT_EQ(level.authorName, "Bo");
-    EXPECT_EQ(level.dataUrl, "http://d/4");
-    EXPECT_EQ(level.thumbnailUrl, "http://t/4");
+    EXPECT_EQ(level.dataUrl, "https://d/4");
+    EXPECT_EQ(level.thumbnailUrl, "https://t/4");
     EXPECT_EQ(level.localLevelFile, "1234567_4.dat");
     EXPECT_EQ(level.localThumbnailFile, "1234567_4.jpg");
     EXPECT_EQ(info.packId, 5);
@@ -197,13 +198,14 @@ TEST_F(QuickStartGlTest, ContinueRefusesWhatItCannotStart) {
         {"an unknown level", 999, true},
         {"an online level whose only entry has no data address", 1234568, true},
         {"an online level with a story-sized id", 77, true},
+        {"an online level whose data address is not https", 1234569, true},
         {"an online level without the online list", 1234567, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        OnlineContent::instance().clearXmlDocumentPool();
+        OnlineContent::instance().clearOnlineLevels();
         if (test.onlineList) {
-            ASSERT_TRUE(OnlineContent::instance().loadOnlineLevels(kOnlineList));
+            ASSERT_TRUE(OnlineContent::instance().parseOnlineLevels(kOnlineList));
         }
         lastLevel = test.lastLevel;
         EXPECT_FALSE(continueLastLevel());
@@ -286,7 +288,7 @@ TEST_F(QuickStartGlTest, QuickSlotOpensItsLevelInTheEditor) {
     expectFadeInto("level", 2);
     EXPECT_TRUE(info.testPlay);
     const OnlineContent& content = OnlineContent::instance();
-    EXPECT_EQ(content.currentLevel.levelName, "Late");
+    EXPECT_EQ(content.currentLevel().levelName, "Late");
     EXPECT_EQ(content.levelData().size(), sampleLevel().size());
     EXPECT_EQ(content.levelData().cursor(), 0);
 }

@@ -181,7 +181,7 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
         world->m_playTime = c.playTime;
         world->update(0.0f);
         EXPECT_EQ(bloomEnabled, c.bloomOff ? 0 : 1);
-        EXPECT_EQ(meter.stats.count, c.sampled ? 1 : 0);
+        EXPECT_EQ(meter.stats.count, c.sampled ? 1.0f : 0.0f);
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(WorldOverlaysTest, FrameRateSamplesFoldIntoTheStatistics) {
         EXPECT_EQ(meter.value, -1.0f);
     }
     EXPECT_EQ(meter.restarts, 4) << "a sample of -1 is passed over and the meter left running";
-    EXPECT_EQ(meter.stats.count, 4);
+    EXPECT_EQ(meter.stats.count, 4.0f);
     EXPECT_EQ(meter.stats.maximum, 60.0f);
     EXPECT_EQ(meter.stats.minimum, 20.0f);
     EXPECT_FLOAT_EQ(meter.stats.mean, 42.5f);
