@@ -755,6 +755,10 @@ public:
     // section, else the first of the next section. False when the level's pack is not listed, the
     // section is empty or the night's last level is done (the pack is over).
     bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
+    // The next level after one of an online pack (pack 4 or above, which the mode's list does not
+    // hold): the online content's next level loaded by the HUD's level-end overlay, else the online
+    // level list of the pack (loading target 13). False, doing nothing, for any other pack.
+    bool goToNextOnlineLevel();
     // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
     // levels that teach it, while the player keeps failing there (at most 3 times a run).
     void offerRestartHint();

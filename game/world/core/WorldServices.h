@@ -41,6 +41,9 @@ public:
     virtual void onWorldReset(bool /*resumes*/) {}
     // Leaves a running replay (the editor's publish step).
     virtual void exitReplay() {}
+    // The level end's road to the next online level, once the online content has put it into its
+    // session: true when the HUD took over (its file is read or on its way), false when it cannot.
+    virtual bool fetchNextLevelFile() { return false; }
 };
 
 // Scene children the world looks for by tag.
@@ -170,6 +173,10 @@ struct WorldServices {
     // The level editor's setting to move the avatars along with a checkpoint it moves; without it
     // they stay.
     static inline std::function<bool()> moveAvatarsWithCheckpoint;
+    // The online content's next level after a finished level of an online pack: the first one after
+    // it that is not completed, else the next by id, put into the online session as the level to
+    // play. False when there is none; without it there is never one.
+    static inline std::function<bool(int32_t levelId, int32_t packId, bool coop)> prepareNextOnlineLevel;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -182,5 +189,6 @@ struct WorldServices {
         loadTimeOfDayGraphics = nullptr;
         checkpointAdded = nullptr;
         moveAvatarsWithCheckpoint = nullptr;
+        prepareNextOnlineLevel = nullptr;
     }
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/scene/node/Scene.h"
+#include "play/render/WorldRenderState.h"
+
+#include <cstdint>
+#include <memory>
+
+class World;
+class WorldRenderLayer;
+
+// The intro that a first start plays in place of the main menu: level 190 at night in a world of
+// its own, with the in-game volume rising as the level runs and a cue at tick 210. It ends at tick
+// 720 (12 s of world time) or at the third skip press (IntroSkipLayer), and then leaves through a
+// 3 s fade for the loading scene with the slow reveal, which starts the first story level. Its end
+// records in the save that the intro was shown, so later starts go to the main menu.
+//
+// Children: the world's render layer (z 0, tag 8) and the skip layer (z 0, tag 666). The world is
+// the scene's until the intro ends; then it plays the first level for the rest of the process and
+// is kept here (keptWorld), since the scenes that go on with it do not own it.
+class MenuScene : public engine::Scene {
+public:
+    static constexpr int32_t kIntroLevel = 190;
+    static constexpr int32_t kEndTick = 720;
+    static constexpr int32_t kCueTick = 210;
+    static constexpr int32_t kCue = 93;
+    static constexpr int32_t kSkipsToEnd = 3;
+    static constexpr int32_t kRenderLayerTag = 8;
+    static constexpr int32_t kSkipLayerTag = 666;
+
+    static MenuScene* create();
+    ~MenuScene() override;
+
+    bool init() override;
+    void onEnter() override;
+    void onEnterTransitionFinished() override;
+    void update(float dt) override;
+    // Ends the intro once: at the end tick, or when the skips have reached three.
+    void finish();
+    // One skip press (a touch, a click or the fly button).
+    void addSkip();
+
+    // The world of the last intro that ended, kept for the process; dropKeptWorld destroys it (for
+    // tests and the program's end, once no scene uses it).
+    static World* keptWorld();
+    static void dropKeptWorld();
+
+    World* world() const { return m_world; }
+    bool finishing() const { return m_finishing; }
+    bool cuePlayed() const { return m_cuePlayed; }
+    int32_t skipCount() const { return m_skipCount; }
+
+private:
+    // One player with avatar 0 on the first level of the story pack at dawn, and the save told.
+    void prepareWorldForPlay();
+
+    World* m_world = nullptr;
+    std::unique_ptr<World> m_ownedWorld;
+    WorldRenderLayer* m_renderLayer = nullptr;
+    // The render layer keeps a pointer to the camera record it was given.
+    WorldCamera m_camera;
+    bool m_finishing = false;
+    bool m_cuePlayed = false;
+    int32_t m_skipCount = 0;
+};
