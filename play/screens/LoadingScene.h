@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class GameScene;
 class LevelStartContent;
 class LoadingLayer;
 class World;
@@ -53,6 +55,8 @@ public:
     // What the floors above provide: the editor's import of a downloaded community level.
     static inline std::function<void(const OnlineLevel& level, const unsigned char* bytes, uint32_t length)>
         importDownloadedLevel;
+    // The save's leaderboard scores go to the store after every save.
+    static inline std::function<void()> submitLeaderboardScores;
 
     ~LoadingScene() override;
 
@@ -102,6 +106,19 @@ public:
 private:
     LoadingScene() = default;
     bool initCommon(World* world, int32_t kind, bool showLayer, bool layerContent, bool downloading);
+    void buildTarget();
+    void replaceWithTarget();
+    // Retains the scene as the target (null: none built).
+    void setTarget(engine::Scene* scene);
+    engine::Scene* makeMainMenu(int32_t flag);
+    void startLevel();
+    void playStoryLevel();
+    void finishLevelStart(GameScene* scene, bool multiplayer);
+    void processPendingDownloads();
+    // Sends the rating a finished community level owes; false when it owes none.
+    bool sendOwedRating();
+    bool takeLevelBytes(const OnlineLevel& level);
+    void startOnlineLevel(const OnlineLevel& level, bool community);
 
     int32_t m_targetKind = 0;
     bool m_leftFromResult = false;
@@ -124,4 +141,7 @@ private:
     int32_t m_communityPage = 0;
     // The bytes of a local copy read for the session level.
     std::string m_localBytes;
+    // The world between the screen left and the target, with its render layer held.
+    std::unique_ptr<World> m_ownedWorld;
+    engine::Node* m_heldRenderLayer = nullptr;
 };

@@ -174,6 +174,11 @@ public:
     World& operator=(const World&) = delete;
 
     static World* instance() { return s_instance; }
+    // Makes this world the current one again (after a scratch world came and went).
+    void makeCurrent() {
+        s_instance = this;
+        q::ObjectHost::setCurrent(this);
+    }
 
     void createPhysicsWorld();
     // all: empties every list for a new level; otherwise keeps the objects listed without bodies.
