@@ -20,6 +20,7 @@
 #include "play/screens/GameScene.h"
 #include "play/screens/LevelStartContent.h"
 #include "play/screens/LoadingLayer.h"
+#include "play/screens/MenuScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
@@ -279,6 +280,9 @@ int32_t LoadingScene::currentSceneKind() {
     const engine::Scene* running = engine::Director::instance()->getRunningScene();
     if (!running) {
         return 0;
+    }
+    if (dynamic_cast<const MenuScene*>(running)) {
+        return 8;
     }
     if (SceneMakers::kindOfScene) {
         const int32_t kind = SceneMakers::kindOfScene(running);

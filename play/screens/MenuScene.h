@@ -4,7 +4,6 @@
 #include "play/render/WorldRenderState.h"
 
 #include <cstdint>
-#include <memory>
 
 class World;
 class WorldRenderLayer;
@@ -15,9 +14,8 @@ class WorldRenderLayer;
 // 3 s fade for the loading scene with the slow reveal, which starts the first story level. Its end
 // records in the save that the intro was shown, so later starts go to the main menu.
 //
-// Children: the world's render layer (z 0, tag 8) and the skip layer (z 0, tag 666). The world is
-// the scene's until the intro ends; then it plays the first level for the rest of the process and
-// is kept here (keptWorld), since the scenes that go on with it do not own it.
+// Children: the world's render layer (z 0, tag 8), the skip layer (z 0, tag 666) and the keeper that
+// owns the world until the loading scene takes it over.
 class MenuScene : public engine::Scene {
 public:
     static constexpr int32_t kIntroLevel = 190;
@@ -29,7 +27,6 @@ public:
     static constexpr int32_t kSkipLayerTag = 666;
 
     static MenuScene* create();
-    ~MenuScene() override;
 
     bool init() override;
     void onEnter() override;
@@ -40,11 +37,6 @@ public:
     // One skip press (a touch, a click or the fly button).
     void addSkip();
 
-    // The world of the last intro that ended, kept for the process; dropKeptWorld destroys it (for
-    // tests and the program's end, once no scene uses it).
-    static World* keptWorld();
-    static void dropKeptWorld();
-
     World* world() const { return m_world; }
     bool finishing() const { return m_finishing; }
     bool cuePlayed() const { return m_cuePlayed; }
@@ -54,8 +46,7 @@ private:
     // One player with avatar 0 on the first level of the story pack at dawn, and the save told.
     void prepareWorldForPlay();
 
-    World* m_world = nullptr;
-    std::unique_ptr<World> m_ownedWorld;
+    World* m_world = nullptr; // owned by the keeper child
     WorldRenderLayer* m_renderLayer = nullptr;
     // The render layer keeps a pointer to the camera record it was given.
     WorldCamera m_camera;
