@@ -2,12 +2,23 @@
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
+#include "engine/scene/director/Director.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "online/http/HttpClient.h"
+#include "online/service/OnlineLevel.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/LevelStartContent.h"
+#include "play/screens/LoadingScene.h"
+#include "play/screens/OnlineLevelFetch.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
 
@@ -196,6 +207,10 @@ void LevelEndOverlay::buildMap(World* world, const engine::Size& view) {
 }
 
 void LevelEndOverlay::update(float dt) {
+    if (m_downloadPending && theHttpClient) {
+        theHttpClient->pump();
+        theHttpClient->dispatchResponses();
+    }
     if (m_showMap && m_elapsed > 2.0f)
         animateMap();
     m_elapsed += dt;
@@ -255,5 +270,112 @@ bool LevelEndOverlay::isDone() const {
 }
 
 bool LevelEndOverlay::fetchNextLevelFile() {
+    OnlineLevel& level = LoadingScene::content().sessionLevel();
+    switch (OnlineLevelFetch::start(this, level, m_localBytes)) {
+    case OnlineLevelFetch::notOnlinePackLevel:
+        return false;
+    case OnlineLevelFetch::readLocalCopy:
+        m_downloadPending = false;
+        onLevelFileReceived(level);
+        return true;
+    case OnlineLevelFetch::requested:
+        m_downloadPending = true;
+        return true;
+    }
     return false;
+}
+
+void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
+    const bool downloaded = m_downloadPending;
+    if (!m_world || !m_world->m_levelInfo ||
+        !OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
+        goToLevelList();
+        return;
+    }
+    if (downloaded)
+        OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
+    LevelStartContent& online = LoadingScene::content();
+    online.sessionLevelData() = ByteBuffer(level.levelData, level.levelDataLength);
+    if (&online.sessionLevel() != &level)
+        online.sessionLevel() = level;
+    OnlineLevel& next = online.sessionLevel();
+    next.levelData = nullptr;
+    next.levelDataLength = 0;
+    m_localBytes.clear();
+    LevelInfo& info = *m_world->m_levelInfo;
+    info.userLevel = false;
+    info.timeOfDay = next.timeOfDay;
+    if (next.gameMode == 0) {
+        m_world->setupSinglePlayer(next.packId);
+        startNextLevel();
+    } else if ((next.gameMode == 1 || next.gameMode == 2) && info.mode == next.gameMode) {
+        startNextLevel();
+    } else {
+        goToLevelList();
+    }
+}
+
+void LevelEndOverlay::onRequestFailed(int32_t, const HttpError&) {
+    goToLevelList();
+}
+
+void LevelEndOverlay::startNextLevel() {
+    LevelStartContent& online = LoadingScene::content();
+    if (!m_world || !m_world->m_levelInfo || online.sessionLevelData().size() == 0 ||
+        online.sessionLevel().packId <= 3) {
+        goToLevelList();
+        return;
+    }
+    World& world = *m_world;
+    LevelInfo& info = *world.m_levelInfo;
+    SaveManager& save = SaveManager::instance();
+    if (GameData* data = GameData::instance()) {
+        data->playPaused = true;
+        data->updateSound();
+    }
+    menuBackdropMode = 0;
+    const OnlineLevel level = online.sessionLevel();
+    save.markLevelPlayed(level.levelId);
+    world.m_ambienceVariant = 0;
+    world.m_level->levelNumber = level.levelId;
+    ByteBuffer bytes = online.sessionLevelData();
+    if (world.m_level->load(bytes, false) != 0) {
+        world.prepareForLevelLoad();
+        goToLevelList();
+        return;
+    }
+    world.m_level->levelNumber = level.levelId;
+    info.packId = packIdOfLevel(level.levelId);
+    save.setLastPack(info.packId);
+    save.setLastLevelIndex(level.timeOfDay);
+    save.setLastLevel(level.levelId);
+    info.rerun = save.isLevelCompleted(level.levelId);
+    online.applyOnlineLevelName(info.mode, level.levelId, level);
+    if (info.mode == 0 && !online.applyOnlineLevelMissions(level.levelId, level)) {
+        goToLevelList();
+        return;
+    }
+    const bool laterRound = info.mode == 1 && world.roundIndex() != 0;
+    world.reset(ResetLevelEntry | ResetNewAttempt | (laterRound ? uint32_t{ResetNextRound} : 0u));
+    world.applyVisibilityMask(world.m_visibilityMask);
+    world.setState(12);
+    m_downloadPending = false;
+}
+
+void LevelEndOverlay::goToLevelList() {
+    m_downloadPending = false;
+    const OnlineLevel& level = LoadingScene::content().sessionLevel();
+    GameSetup setup;
+    setup.packId = level.packId;
+    setup.coop = m_world && m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+    setup.levelIndex = levelIndexInPack(level.levelId, setup.coop);
+    if (m_world) {
+        for (const Player* player : m_world->m_activePlayers)
+            if (player->index >= 0 && player->index < 4)
+                setup.avatarIds[player->index] = player->avatarId;
+    }
+    if (LoadingScene* list =
+            LoadingScene::createForLevelList(m_world, 13, level.packId, 0, setup, true, false))
+        engine::Director::instance()->replaceScene(
+            engine::TransitionFade::createWithColor(1.0f, list, engine::Color3B{0, 0, 0}));
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "online/service/ServerCallbackListener.h"
 
 #include <cstdint>
 #include <string>
@@ -65,7 +66,13 @@ int32_t levelMapFade(int32_t dotCount, int32_t k);
 //
 // The map stays for 3.5 s (5 s after the last level of a pack); without the map (a rerun) the
 // overlay is done as soon as it has run a frame.
-class LevelEndOverlay : public engine::Layer {
+//
+// After a level of an online pack it carries the road to the next one, which the online content has
+// put into its session: the level's local copy, else its download (the overlay pumps the HTTP
+// client meanwhile and is not done), is checked as a whole level, a download is kept in the cache
+// folder, and the level is loaded into the running world, which shows its start screen; the game
+// scene stays. Whenever that fails, the game goes to the pack's online level list.
+class LevelEndOverlay : public engine::Layer, public ServerCallbackListener {
 public:
     // The cover's z; the dots' tags count up from 0 over all rings.
     static constexpr int32_t kCoverZ = 500;
@@ -85,6 +92,14 @@ public:
     // Takes over the road to the online session's level when it is a complete online-pack level:
     // its local copy at once, else its download; false, doing nothing, otherwise.
     bool fetchNextLevelFile();
+    // The session's level into the running world and its start screen.
+    void startNextLevel();
+    // The online level list of the session level's pack, through a loading scene in a 1 s fade.
+    void goToLevelList();
+
+    // ServerCallbackListener
+    void onLevelFileReceived(OnlineLevel& level) override;
+    void onRequestFailed(int32_t kind, const HttpError& error) override;
 
     float elapsed() const { return m_elapsed; }
     bool showsMap() const { return m_showMap; }
@@ -114,4 +129,6 @@ private:
     bool m_cuePlayed = false;
     bool m_showMap = false;
     bool m_downloadPending = false;
+    // The bytes of a local copy read for the session level.
+    std::string m_localBytes;
 };

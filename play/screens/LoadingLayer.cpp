@@ -69,6 +69,8 @@ bool LoadingLayer::initWithContent(bool content, bool downloading, World* world,
     swallowsTouches = true;
     setTouchEnabled(true);
     setKeypadEnabled(true);
+    // The time shown counts with or without content: the loading scene waits on it.
+    scheduleUpdate();
     if (!content) {
         return true;
     }
@@ -94,7 +96,6 @@ bool LoadingLayer::initWithContent(bool content, bool downloading, World* world,
     const double now = std::fmod(engine::getMilliseconds(), 4294967295.0);
     addTip(chooseTip(tipList(targetKind, info), info, static_cast<uint32_t>(now)));
     m_minDisplayTime = kMinimumShown;
-    scheduleUpdate();
     return true;
 }
 
