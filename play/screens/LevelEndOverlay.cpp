@@ -177,10 +177,13 @@ void LevelEndOverlay::buildMap(World* world, const engine::Size& view) {
     m_rings = levelMapRings(focus, view, save);
 
     int32_t tag = 0;
+    bool focusFound = false;
     for (size_t r = 0; r < m_rings.size(); ++r) {
         const LevelMapRing& ring = m_rings[r];
-        const bool focusRing = ring.packId == focus.packId;
+        // The first ring of the finished level's pack is its ring.
+        const bool focusRing = ring.packId == focus.packId && !focusFound;
         if (focusRing) {
+            focusFound = true;
             m_firstDotTag = tag;
             m_focusRing = r;
         }

@@ -12,6 +12,7 @@
 #include "play/screens/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "services/user/UserFolder.h"
+#include "tests/support/LevelServiceProcess.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +114,37 @@ TEST_F(LevelEndOnlineGlTest, AStoredCopyStartsInTheRunningWorldWithoutARequest) 
     EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
     EXPECT_EQ(director()->getRunningScene(), scene);
     EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), levelBytes(71).size());
+}
+
+TEST_F(LevelEndOnlineGlTest, WithoutACopyTheLevelIsDownloadedCheckedKeptAndStarted) {
+    LevelServiceProcess service;
+    ASSERT_NE(service.port, 0) << service.problem;
+    start();
+    const std::string bytes = levelBytes(71);
+    service.tree.write("static/online/1000003.dat", bytes);
+    HttpClient http;
+    http.setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(service.settings()));
+    HttpClient* const saved = theHttpClient;
+    theHttpClient = &http;
+    LevelEndOverlay* overlay = endOnlineLevel();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->downloadPending());
+    EXPECT_FALSE(overlay->isDone()) << "the download holds the level end";
+    EXPECT_TRUE(LevelServiceProcess::waitFor([&] {
+        overlay->update(0.0f);
+        return !overlay->downloadPending();
+    }));
+    theHttpClient = saved;
+    EXPECT_EQ(world->m_state, 12);
+    EXPECT_EQ(world->levelId(), kNextLevel);
+    EXPECT_EQ(nextLoadingScene(), nullptr);
+    // The copy is kept in the cache folder for the next time.
+    std::ifstream kept(userFilePath(kCopyName, userFileInCache), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), bytes);
+    int fetched = 0;
+    for (const Json::Value& line : service.log())
+        fetched += line["event"].asString() == "begin" && line["path"].asString() == "/online/1000003.dat";
+    EXPECT_EQ(fetched, 1);
 }
 
 TEST_F(LevelEndOnlineGlTest, BytesThatAreNoLevelLeadToThePacksOnlineList) {
