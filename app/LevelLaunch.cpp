@@ -1,5 +1,6 @@
 #include "app/LevelLaunch.h"
 
+#include "app/splash/SplashScene.h"
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
@@ -10,6 +11,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
+#include "play/screens/MenuScene.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
@@ -109,6 +111,16 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return StandInScene::create("MainMenuScene"); };
     GameSceneServices::creditsScene = [] { return StandInScene::create("CreditsScene"); };
     installStandInOverlays();
+    // The intro that a first start plays in place of the main menu.
+    SplashServices::makeIntro = []() -> engine::Scene* {
+        if (MenuScene* intro = MenuScene::create()) {
+            return intro;
+        }
+        return StandInScene::create("MenuScene");
+    };
+    SplashServices::isIntro = [](const engine::Scene* scene) {
+        return dynamic_cast<const MenuScene*>(scene) != nullptr || standInName(scene) == "MenuScene";
+    };
     StandInScene::playFirstLevel = [] {
         if (engine::Scene* level = createLevelScene(1)) {
             engine::Director::instance()->replaceScene(

@@ -24,6 +24,7 @@ bool parseLaunchArguments(int argc, char** argv);
 // instead.
 engine::Scene* createLevelScene(int32_t levelNumber);
 
-// Installs the game scene's ways out (the main menu and the credits stand-ins) and the stand-in
-// main menu's "Enter: play", which starts level 1 by the same road in a 1 s fade.
+// Installs the game scene's ways out (the main menu and the credits stand-ins), the intro that the
+// splash shows on a first start, and the stand-in main menu's "Enter: play", which starts level 1 by
+// the same road in a 1 s fade.
 void installLevelRoads();

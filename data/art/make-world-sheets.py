@@ -869,6 +869,31 @@ def replay_and_join_frames():
 REPLAY_AND_JOIN = replay_and_join_frames()
 
 
+# -- The level-end map's frames (its dots, portals and glow), in white where the map fades them.
+
+def map_frames():
+    """The map's level dot, pack portal and glow: each a paint function over the frame's pixels at
+    content scale 2, y counted from the top."""
+    def dot(x, y):
+        d = ((x - 11.5) ** 2 + (y - 11.5) ** 2) ** 0.5
+        return (255, 255, 255, 255) if d <= 9.5 else None
+
+    def portal(x, y):
+        d = ((x - 21.5) ** 2 + (y - 21.5) ** 2) ** 0.5
+        if 13 <= d <= 20:
+            return (190, 170, 255, 255)
+        return (255, 255, 255, 255) if d <= 7 else None
+
+    def glow(x, y):
+        d = ((x - 47.5) ** 2 + (y - 47.5) ** 2) ** 0.5 / 48.0
+        return (255, 250, 220, int(255 * (1 - d) ** 2)) if d < 1 else None
+
+    return {"meta-basic.png": dot, "meta-portal.png": portal, "meta-glow.png": glow}
+
+
+MAP_FRAMES = map_frames()
+
+
 def pixel_paint(paint, h):
     """A paint function over pixels (y from the top) as one over points of a frame h points high."""
     return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
@@ -929,6 +954,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return marker_art(frame, w, h)
     if sheet == "UI Assets/UI-Assets" and frame in REPLAY_AND_JOIN:
         return pixel_paint(REPLAY_AND_JOIN[frame], h)
+    if sheet == "UI Assets/UI-Assets" and frame in MAP_FRAMES:
+        return pixel_paint(MAP_FRAMES[frame], h)
     if name in ("dust-mote", "end-pipe-mote"):
         return glow_paint((255, 250, 230) if name == "dust-mote" else (255, 255, 255), w, h)
     if shape != "-":

@@ -35,7 +35,7 @@ OnlineContent::~OnlineContent() = default;
 
 void OnlineContent::installServices() {
     setOnlineLevelsProvider([this]() -> const XmlNode* { return onlineLevelsRoot(); });
-    WorldServices::nextOnlineLevel = [this](int32_t levelId, int32_t packId, bool coop) {
+    WorldServices::prepareNextOnlineLevel = [this](int32_t levelId, int32_t packId, bool coop) {
         OnlineLevel next;
         if (!nextUncompletedOnlineLevel(levelId, next, packId, coop) &&
             !nextOnlineLevel(levelId, next, packId, coop))

@@ -21,6 +21,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "play/screens/GameScene.h"
+#include "play/screens/LevelEndOverlay.h"
 #include "play/screens/ScreenOverlays.h"
 #include "services/audio/SoundEvents.h"
 #include "services/layout/LevelThumbnail.h"
@@ -68,50 +69,6 @@ ThumbnailCapture& thumbnailCapture() {
         return captureLevelThumbnail(node, flash, large);
     };
     return capture;
-}
-
-// ---- the level-end overlay ----
-
-LevelEndOverlay* LevelEndOverlay::create(World* world, bool showMap) {
-    return engine::initAndAutorelease(new LevelEndOverlay,
-                                      [&](LevelEndOverlay* o) { return o->initWithWorld(world, showMap); });
-}
-
-bool LevelEndOverlay::initWithWorld(World*, bool showMap) {
-    if (!Layer::init()) {
-        return false;
-    }
-    m_showMap = showMap;
-    const engine::Size size = engine::engineWindowSize();
-    const engine::Color4B black{0, 0, 0, 255};
-    engine::LayerColor* base = engine::LayerColor::createWithSize(black, size.width, size.height);
-    engine::LayerColor* cover = engine::LayerColor::createWithSize(black, size.width, size.height);
-    if (!base || !cover) {
-        return false;
-    }
-    addChildWithZ(base, 0);
-    cover->setPosition(engine::Point(0.0f, 0.0f));
-    addChildWithZ(cover, 500);
-    m_cover = cover;
-    scheduleUpdate();
-    return true;
-}
-
-void LevelEndOverlay::update(float dt) {
-    m_elapsed += dt;
-}
-
-void LevelEndOverlay::setOverlayOpacity(int32_t opacity) {
-    static_cast<engine::LayerColor*>(m_cover)->setOpacity(static_cast<uint8_t>(255 - std::clamp(opacity, 0, 255)));
-}
-
-int32_t LevelEndOverlay::overlayOpacity() const {
-    return 255 - static_cast<int32_t>(static_cast<engine::LayerColor*>(m_cover)->getOpacity());
-}
-
-bool LevelEndOverlay::isDone() const {
-    // Without the map there is nothing to show: done once it has run.
-    return m_elapsed > 0.0f;
 }
 
 // ---- the HUD ----
@@ -370,6 +327,10 @@ void GameHudLayer::showLevelEndOverlay() {
         m_pauseMenu->removeFromParentWithCleanup(false);
     }
     m_overlayPhase = 1;
+}
+
+bool GameHudLayer::fetchNextLevelFile() {
+    return m_overlay && m_overlay->fetchNextLevelFile();
 }
 
 void GameHudLayer::fadeLevelEndOverlay(float dt) {

@@ -139,6 +139,8 @@ public:
     void setReplayControlsShown(bool show) override;
     void onWorldReset(bool resumes) override;
     void exitReplay() override;
+    // The level-end overlay's road to the next online level; false without the overlay.
+    bool fetchNextLevelFile() override;
 
     // Touches and the keypad.
     void onTouchesBegan(engine::Set* touches, void* event) override;
@@ -256,22 +258,4 @@ private:
     engine::LabelBMFont* m_cloneCounter = nullptr;
     engine::LabelBMFont* m_bigCounter = nullptr;
     engine::LabelBMFont* m_stickyCounter = nullptr;
-};
-
-// The map-less level-end overlay: an opaque black layer under a black cover whose opacity is the
-// complement of the overlay's; it is done as soon as it has run a frame (the progress map comes
-// with the level-end screen).
-class LevelEndOverlay : public engine::Layer {
-public:
-    static LevelEndOverlay* create(World* world, bool showMap);
-    void update(float dt) override;
-    void setOverlayOpacity(int32_t opacity);
-    int32_t overlayOpacity() const;
-    bool isDone() const;
-
-private:
-    bool initWithWorld(World* world, bool showMap);
-    engine::Node* m_cover = nullptr; // a child
-    float m_elapsed = 0.0f;
-    bool m_showMap = false;
 };

@@ -50,6 +50,10 @@ bool GameScene::initWithWorld(World* world) {
         return false;
     }
     m_world = world;
+    // A world that comes from another screen brings its render layer along.
+    if (m_renderLayer->getParent()) {
+        m_renderLayer->removeFromParentWithCleanup(false);
+    }
     world->m_scene = this;
     world->m_screens = this;
     world->m_achievements = &BridgeAchievementSink::instance();

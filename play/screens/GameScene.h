@@ -61,6 +61,8 @@ public:
     ~GameScene() override;
 
     void adoptWorld(std::unique_ptr<World> world);
+    // Gives up the owned world (null when the scene owns none); the scene still shows it.
+    std::unique_ptr<World> releaseWorld() { return std::move(m_ownedWorld); }
     World* getWorld() const { return m_world; }
     // 0 play bindings, 1 menu bindings, 2 none applied since the scene was entered.
     int32_t bindingMode() const { return m_bindingMode; }

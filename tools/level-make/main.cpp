@@ -17,6 +17,7 @@
 #include "game/logic/EventEnabler.h"
 #include "game/logic/TriggerArea.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/player/Avatar.h"
 #include "game/player/ItemKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -308,6 +309,20 @@ void addDayFinale(World& world) {
     addScenery(world, 1, 150.0f);
 }
 
+// Level 190, the intro at night: the neutral player's avatar riding a row of fans over the ground,
+// lanterns of items hanging above, and the night's clouds and hills behind.
+void addIntro(World& world) {
+    addGround(world, 0.5f, 150.0f);
+    place(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
+    for (float x = 8.0f; x < 150.0f; x += 6.0f) {
+        fan(world, x, 0.25f, -0.35f, 9.0f, 2.5f, 5.0f);
+    }
+    for (float x : {25.0f, 55.0f, 85.0f, 115.0f}) {
+        hangItem(world, 10, x, 7.0f);
+    }
+    addScenery(world, 3, 150.0f);
+}
+
 struct SampleLevel {
     int32_t number;
     const char* name;
@@ -318,7 +333,7 @@ struct SampleLevel {
 
 const SampleLevel sampleLevels[] = {
     {167, "MENU DAWN", 0, {5.0f, 120.0f}},
-    {190, "INTRO", 1, {5.0f, 60.0f, 140.0f}},
+    {190, "INTRO", 3, {5.0f, 60.0f, 140.0f}, addIntro},
     {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}, addFirstFlight},
     {2, "DEWDROP DASH", 0, {5.0f, 60.0f, 110.0f}, addPowerUps},
     {3, "UPDRAFT MEADOW", 0, {5.0f, 60.0f, 110.0f}, addForces},

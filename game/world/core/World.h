@@ -174,6 +174,11 @@ public:
     World& operator=(const World&) = delete;
 
     static World* instance() { return s_instance; }
+    // Makes this world the current one again (after a scratch world came and went).
+    void makeCurrent() {
+        s_instance = this;
+        q::ObjectHost::setCurrent(this);
+    }
 
     void createPhysicsWorld();
     // all: empties every list for a new level; otherwise keeps the objects listed without bodies.
@@ -335,6 +340,10 @@ public:
     engine::Point clampEditorCameraPoint(const engine::Point& point, float frameWidth) const;
     bool isEditorSession() const;
     bool isGameplayActive() const;
+    // Whether the world plays a level (not a menu's backdrop, not the editor's view).
+    bool playsLevel() const { return isGameplayActive(); }
+    // The number of the multiplayer round being played, 0 for the first.
+    int32_t roundIndex() const { return m_matchLevelIndex * m_roundsPerLevel + m_roundsPlayed; }
     // Whether a pause menu, result screen, mission brief or popup covers the scene.
     bool hasAnyOverlay() const;
     bool hasModalOverlay() const;
@@ -656,6 +665,9 @@ public:
     int32_t m_roundsPerLevel = 1;
     int32_t m_roundsPlayed = 0;
     int32_t m_matchLevelIndex = 0;
+    // The avatar the menus show (0 the first); the ambience's variant (0 the level's own).
+    int32_t m_menuAvatar = 0;
+    int32_t m_ambienceVariant = 0;
     // The reset flags the result screen chose for the next round (ResetNextRound asks for one).
     uint32_t m_nextRoundFlags = 0;
     // The setup the game was started with (players and their values).
@@ -758,6 +770,10 @@ public:
     // section, else the first of the next section. False when the level's pack is not listed, the
     // section is empty or the night's last level is done (the pack is over).
     bool findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const;
+    // The next level after one of an online pack (pack 4 or above, which the mode's list does not
+    // hold): the online content's next level loaded by the HUD's level-end overlay, else the online
+    // level list of the pack (loading target 13). False, doing nothing, for any other pack.
+    bool goToNextOnlineLevel();
     // After the respawn at the end of the death wait: the restart-from-checkpoint hint on the
     // levels that teach it, while the player keeps failing there (at most 3 times a run).
     void offerRestartHint();

@@ -41,6 +41,9 @@ public:
     virtual void onWorldReset(bool /*resumes*/) {}
     // Leaves a running replay (the editor's publish step).
     virtual void exitReplay() {}
+    // The level end's road to the next online level, once the online content has put it into its
+    // session: true when the HUD took over (its file is read or on its way), false when it cannot.
+    virtual bool fetchNextLevelFile() { return false; }
 };
 
 // Scene children the world looks for by tag.
@@ -178,10 +181,10 @@ struct WorldServices {
     // The level editor's setting to move the avatars along with a checkpoint it moves; without it
     // they stay.
     static inline std::function<bool()> moveAvatarsWithCheckpoint;
-    // When a level of an online pack ends: finds the level to play next after this one of the pack
-    // (the next one not completed, else the next by id) and makes it the online content's current
-    // level; false when there is none. Without it there is never a next online level.
-    static inline std::function<bool(int32_t levelId, int32_t packId, bool coop)> nextOnlineLevel;
+    // The online content's next level after a finished level of an online pack: the first one after
+    // it that is not completed, else the next by id, put into the online session as the level to
+    // play. False when there is none; without it there is never one.
+    static inline std::function<bool(int32_t levelId, int32_t packId, bool coop)> prepareNextOnlineLevel;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -194,6 +197,6 @@ struct WorldServices {
         loadTimeOfDayGraphics = nullptr;
         checkpointAdded = nullptr;
         moveAvatarsWithCheckpoint = nullptr;
-        nextOnlineLevel = nullptr;
+        prepareNextOnlineLevel = nullptr;
     }
 };

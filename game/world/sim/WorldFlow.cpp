@@ -99,9 +99,10 @@ void World::setState(int32_t state) {
         int32_t index = 0;
         int32_t timeOfDay = 0;
         if (!findNextStoryLevel(next, index, timeOfDay)) {
-            // Online packs come with the online level list; without a next level the player goes
-            // back to the main menu rather than staying on the level-end screen.
-            if (m_screens) {
+            // A level of an online pack goes on to the next online level or the pack's list;
+            // without a next level the player goes back to the main menu rather than staying on
+            // the level-end screen.
+            if (!goToNextOnlineLevel() && m_screens) {
                 m_screens->goToMainMenu();
             }
             break;

@@ -114,3 +114,35 @@ bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& t
     timeOfDay = section;
     return true;
 }
+
+bool World::goToNextOnlineLevel() {
+    if (!m_levelInfo || m_levelInfo->packId < 4) {
+        return false;
+    }
+    const char* listName =
+        m_levelInfo->mode == 1 ? "mp_levels" : (m_levelInfo->mode == 2 ? "coop_levels" : "sp_levels");
+    if (packElement(levelModeList(listName), m_levelInfo->packId)) {
+        return false;
+    }
+    const bool coop = m_levelInfo->mode == 2;
+    const int32_t packId = m_levelInfo->packId;
+    if (WorldServices::prepareNextOnlineLevel &&
+        WorldServices::prepareNextOnlineLevel(levelId(), packId, coop) && m_hud &&
+        m_hud->fetchNextLevelFile()) {
+        return true;
+    }
+    GameSetup setup;
+    setup.coop = coop;
+    setup.packId = packId;
+    setup.levelIndex = levelIndexInPack(levelId(), coop);
+    for (const Player* player : m_activePlayers) {
+        if (player->index >= 0 && player->index < 4) {
+            setup.avatarIds[player->index] = player->avatarId;
+            setup.inputDevices[player->index] = player->deviceId;
+        }
+    }
+    if (m_screens) {
+        m_screens->goToLevelList(13, packId, 0, setup);
+    }
+    return true;
+}

@@ -21,6 +21,9 @@
 #include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
+#include "play/screens/LevelEndOverlay.h"
+#include "play/screens/LoadingScene.h"
+#include "play/screens/MenuScene.h"
 #include "app/standins/StandInLayers.h"
 #include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
@@ -390,6 +393,102 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
     // sample data does not have, so the main menu follows.
     EXPECT_EQ(after, "MainMenuScene");
+}
+
+// A fresh save: the splash goes on to the intro, level 190 at night; three presses of the fly button
+// (Space on the menu keys) skip it, level 1 comes in through the slow reveal, paused until two
+// seconds after the switch, and finishing it shows the progress map before the next level.
+TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
+    {
+        SaveData fresh;
+        const std::vector<unsigned char> bytes = writeSaveFile(fresh);
+        std::ofstream(folder / "Quillow" / "data" / "save_1.bin", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto running = [] { return engine::Director::instance()->getRunningScene(); };
+    // The intro and the loading scene, held while they are looked at (the fades replace them).
+    MenuScene* intro = nullptr;
+    LoadingScene* loading = nullptr;
+    golden::Image night;
+    golden::Image map;
+    int32_t introLevel = 0;
+    bool endedByThePresses = false;
+    bool revealed = false;
+    bool pausedAtTheSwitch = false;
+    bool pausedAfterOneAndAHalf = false;
+    bool runningAfterTwoAndAHalf = false;
+    World* world = nullptr;
+    int32_t levelAfterMap = 0;
+    std::vector<Driver::Step> steps{
+        {"intro",
+         [&] {
+             auto* scene = dynamic_cast<MenuScene*>(running());
+             return scene && scene->world()->m_tick >= 150;
+         },
+         [&] {
+             intro = static_cast<MenuScene*>(running());
+             intro->retain();
+             introLevel = intro->world()->levelId();
+             night = screenshot("intro-190");
+         }}};
+    for (int press = 0; press < 3; ++press) {
+        steps.push_back({"fly", [] { return true; }, [] { key(44, true); }});
+        steps.push_back(wait("held", 0.05f));
+        steps.push_back({"released", [] { return true; }, [] { key(44, false); }});
+    }
+    steps.push_back({"skipped", [] { return true; },
+                     [&] {
+                         endedByThePresses = intro->finishing() && intro->world()->m_tick < 720;
+                         intro->release();
+                     }});
+    steps.push_back({"loading", [&] { return dynamic_cast<LoadingScene*>(running()) != nullptr; },
+                     [&] {
+                         loading = static_cast<LoadingScene*>(running());
+                         loading->retain();
+                         revealed = loading->slowReveal();
+                     }});
+    steps.push_back({"switch", [&] { return loading->replaced(); },
+                     [&] {
+                         world = loading->world();
+                         pausedAtTheSwitch = world->m_paused;
+                     }});
+    steps.push_back(wait("1.5 s", 1.5f));
+    steps.push_back({"still paused", [] { return true; }, [&] { pausedAfterOneAndAHalf = world->m_paused; }});
+    steps.push_back(wait("2.5 s", 1.0f));
+    steps.push_back({"running", [] { return true; },
+                     [&] {
+                         runningAfterTwoAndAHalf = !world->m_paused;
+                         loading->release();
+                     }});
+    steps.push_back({"level 1 on screen", [] { return runningWorld() != nullptr; },
+                     [&] {
+                         // The level's end as the tick enters it when the camera passes the right border.
+                         world->setState(10);
+                     }});
+    steps.push_back({"map",
+                     [] {
+                         auto* overlay =
+                             runningHud() ? dynamic_cast<LevelEndOverlay*>(runningHud()->levelEndOverlay()) : nullptr;
+                         return overlay && overlay->elapsed() >= 3.0f;
+                     },
+                     [&] { map = screenshot("map-level-1"); }});
+    steps.push_back({"next level", [] { return runningWorld() && runningWorld()->levelId() != 1; },
+                     [&] { levelAfterMap = runningWorld()->levelId(); }});
+    EXPECT_EQ(run({}, steps), 0);
+    EXPECT_EQ(driver->done.size(), steps.size());
+    EXPECT_EQ(introLevel, 190);
+    ASSERT_GT(night.width, 0);
+    // Night: the middle of the screen is dark and blue rather than the dawn's warm sky.
+    const uint8_t* middle = &night.rgb[(static_cast<size_t>(night.height / 2) * night.width + night.width / 2) * 3];
+    EXPECT_LT(middle[0], 100);
+    EXPECT_LE(middle[0], middle[2]);
+    EXPECT_TRUE(endedByThePresses);
+    EXPECT_TRUE(revealed);
+    EXPECT_TRUE(pausedAtTheSwitch);
+    EXPECT_TRUE(pausedAfterOneAndAHalf);
+    EXPECT_TRUE(runningAfterTwoAndAHalf);
+    ASSERT_GT(map.width, 0);
+    EXPECT_EQ(levelAfterMap, 2);
 }
 
 // The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each

@@ -21,6 +21,7 @@
 #include "engine/scene/director/Director.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "play/screens/MenuScene.h"
 #include "save/format/SaveFile.h"
 #include "services/data/DataFileCheck.h"
 #include "services/digest/Sha512Hasher.h"
@@ -98,7 +99,8 @@ public:
             if (runCommand("import -window root png24:'" + path + "'") == 0 && golden::readPng(path, screen))
                 cardSeen = showsCard(screen);
         }
-        const std::string name = standInName(running);
+        // The intro is a scene of its own; the main menu is still a stand-in.
+        const std::string name = dynamic_cast<MenuScene*>(running) ? "MenuScene" : standInName(running);
         if (menuReached < 0.0 && (name == "MainMenuScene" || name == "MenuScene")) {
             menuReached = gameTime;
             reached = name;

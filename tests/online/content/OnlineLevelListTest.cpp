@@ -193,15 +193,15 @@ TEST_F(OnlineLevelListTest, TheNextLevelSkipsCompletedOnesAndWrapsRound) {
 TEST_F(OnlineLevelListTest, TheWorldsHookMakesTheNextLevelCurrent) {
     content.installServices();
     complete(1000003);
-    ASSERT_TRUE(WorldServices::nextOnlineLevel);
-    ASSERT_TRUE(WorldServices::nextOnlineLevel(1000002, 4, false));
+    ASSERT_TRUE(WorldServices::prepareNextOnlineLevel);
+    ASSERT_TRUE(WorldServices::prepareNextOnlineLevel(1000002, 4, false));
     EXPECT_EQ(content.currentLevel().levelId, 1000001);
     complete(1000001);
-    ASSERT_TRUE(WorldServices::nextOnlineLevel(1000002, 4, false)) << "then the next by id";
+    ASSERT_TRUE(WorldServices::prepareNextOnlineLevel(1000002, 4, false)) << "then the next by id";
     EXPECT_EQ(content.currentLevel().levelId, 1000003);
     complete(1000002);
-    EXPECT_FALSE(WorldServices::nextOnlineLevel(1000001, 4, false));
-    WorldServices::nextOnlineLevel = nullptr;
+    EXPECT_FALSE(WorldServices::prepareNextOnlineLevel(1000001, 4, false));
+    WorldServices::prepareNextOnlineLevel = nullptr;
     setOnlineLevelsProvider(nullptr);
     SaveManager::saveCommunityProgress = nullptr;
 }

@@ -26,9 +26,16 @@ public:
         calls.push_back(shown ? "replay controls on" : "replay controls off");
     }
 
+    bool fetchNextLevelFile() override {
+        ++fetches;
+        return fetchTakesOver;
+    }
+
     std::vector<std::string> calls;
     std::vector<int32_t> countdown;
     int32_t stuckHints = 0;
+    int32_t fetches = 0;
+    bool fetchTakesOver = false;
 };
 
 // The scene's children as a set of tags.

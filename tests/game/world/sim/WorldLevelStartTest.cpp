@@ -21,6 +21,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -157,6 +159,70 @@ TEST_F(WorldLevelStartTest, LevelThatCannotBeReadGoesBackToTheMainMenu) {
     EXPECT_TRUE(world->m_allObjects.empty());
     EXPECT_EQ(save.lastLevel, -1) << "a failed start is not remembered";
     EXPECT_NE(world->m_state, 12);
+}
+
+// The next level after one of an online pack: the online content's next level through the HUD's
+// level end, else the pack's online list with the players; a story pack's end goes to the main menu.
+TEST_F(WorldLevelStartTest, NextLevelOfAnOnlinePack) {
+    struct Case {
+        const char* name;
+        int32_t packId;
+        int32_t mode;
+        int hook; // -1 none, 0 no next level, 1 a next level
+        bool hudTakesOver;
+        int32_t listPack; // the online list's pack, -1 for none
+        int32_t mainMenus;
+        int32_t fetches;
+    } cases[] = {
+        {"the next level loaded by the HUD", 6, 0, 1, true, -1, 0, 1},
+        {"the HUD cannot fetch it", 6, 0, 1, false, 6, 0, 1},
+        {"no next level", 6, 0, 0, true, 6, 0, 0},
+        {"no online content", 6, 0, -1, true, 6, 0, 0},
+        {"co-op", 5, 2, 0, true, 5, 0, 0},
+        {"a story pack's end", 0, 0, 1, true, -1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world = makeWorld(c.mode);
+        const int32_t avatars[4] = {-1, 3, -1, -1};
+        const int32_t devices[4] = {-1, 2, -1, -1};
+        const int32_t none[4] = {-1, -1, -1, -1};
+        world->setupPlayers(avatars, devices, none);
+        world->m_levelInfo->packId = c.packId;
+        world->m_level->levelNumber = 1000002;
+        std::vector<std::tuple<int32_t, int32_t, bool>> asked;
+        WorldServices::prepareNextOnlineLevel = nullptr;
+        if (c.hook >= 0)
+            WorldServices::prepareNextOnlineLevel = [&](int32_t levelId, int32_t packId, bool coop) {
+                asked.emplace_back(levelId, packId, coop);
+                return c.hook == 1;
+            };
+        hud = FakeHud();
+        hud.fetchTakesOver = c.hudTakesOver;
+        screens = FakeScreens();
+        world->setState(11);
+        EXPECT_EQ(hud.fetches, c.fetches);
+        EXPECT_EQ(screens.mainMenu, c.mainMenus);
+        if (c.hook >= 0 && c.packId >= 4) {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0], std::make_tuple(1000002, c.packId, c.mode == 2));
+        }
+        if (c.listPack < 0) {
+            EXPECT_TRUE(screens.sceneChanges.empty());
+            continue;
+        }
+        ASSERT_EQ(screens.sceneChanges.size(), 1u);
+        const FakeScreens::SceneChange& change = screens.sceneChanges[0];
+        EXPECT_EQ(change.target, 13);
+        EXPECT_EQ(change.packId, c.listPack);
+        EXPECT_EQ(change.timeOfDay, 0);
+        EXPECT_EQ(change.setup.packId, c.listPack);
+        EXPECT_EQ(change.setup.coop, c.mode == 2);
+        EXPECT_EQ(change.setup.avatarIds[1], 3) << "the player keeps his index";
+        EXPECT_EQ(change.setup.inputDevices[1], 2);
+        EXPECT_EQ(change.setup.avatarIds[0], -1);
+    }
+    WorldServices::prepareNextOnlineLevel = nullptr;
 }
 
 TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {

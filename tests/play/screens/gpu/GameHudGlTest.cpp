@@ -10,6 +10,7 @@
 #include "engine/scene/sprites/SpriteFrame.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/Image.h"
+#include "play/screens/LevelEndOverlay.h"
 #include "services/layout/LevelThumbnail.h"
 
 #include <cmath>
@@ -195,7 +196,8 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
     EXPECT_EQ(overlay->overlayOpacity(), 0);
     frame();
     EXPECT_EQ(overlay->overlayOpacity(), 5);
-    for (int i = 0; i < 60 && world->m_state != 11; ++i)
+    // The map stays for 3.5 s.
+    for (int i = 0; i < 300 && world->m_state != 11; ++i)
         frame();
     EXPECT_EQ(world->m_state, 11);
     EXPECT_EQ(overlay->overlayOpacity(), 255);
@@ -222,7 +224,7 @@ TEST_F(GameHudGlTest, LevelEndOverlayPhases) {
         world->m_levelInfo->mode = mode;
         world->setState(3);
         hud()->showLevelEndOverlay();
-        for (int i = 0; i < 60 && hud()->overlayPhase() == 1 && world->m_state != 11; ++i)
+        for (int i = 0; i < 300 && hud()->overlayPhase() == 1 && world->m_state != 11; ++i)
             frame();
         if (mode == 1) {
             EXPECT_EQ(world->m_state, 11);

@@ -34,6 +34,8 @@
 
 class GameSceneFixture : public SceneGlTest {
 public:
+    explicit GameSceneFixture(int width = kWidth, int height = kHeight) : SceneGlTest(width, height) {}
+
     void SetUp() override {
         SceneGlTest::SetUp();
         if (HasFatalFailure())

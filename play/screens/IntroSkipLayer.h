@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/scene/node/Layer.h"
+
+// The intro's input: every touch or click and every press of the fly button (button 4) counts as a
+// skip press of the MenuScene it is a child of; it claims every touch (a targeted handler at
+// priority -128 that swallows them) and keeps the mouse cursor hidden.
+class IntroSkipLayer : public engine::Layer {
+public:
+    static constexpr int32_t kFlyButton = 4;
+
+    static IntroSkipLayer* create();
+
+    bool init() override;
+    void update(float dt) override;
+    bool onTouchBegan(engine::Touch* touch, void* event) override;
+    void onButtonDown(int player, int button) override;
+
+private:
+    void countSkip();
+};

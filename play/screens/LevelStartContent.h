@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ByteBuffer;
+struct OnlineLevel;
+
+// What the level start needs of the online content store (the level being played from outside the
+// game's own lists with its bytes, the community progress, the pending downloads) without knowing
+// the store. The store installs its implementation at start (LoadingScene::setContent); without one
+// the loading scene keeps a plain one of its own, with an empty progress.
+class LevelStartContent {
+public:
+    virtual ~LevelStartContent() = default;
+
+    // The session's working level and its bytes.
+    virtual OnlineLevel& sessionLevel() = 0;
+    virtual ByteBuffer& sessionLevelData() = 0;
+    // The filter bits of the session's current feed (0 when there is none).
+    virtual uint32_t currentFeedFilterBits() const = 0;
+    // The short ids of community levels still to download, first one first.
+    virtual std::vector<std::string>& pendingShortIds() = 0;
+
+    // The rating the result screen chose for the community level just played.
+    virtual bool ratingChosen() const = 0;
+    virtual void clearRatingChosen() = 0;
+    virtual float chosenFun() const = 0;
+    virtual float chosenDifficulty() const = 0;
+
+    // The community progress: the rating given before (-1 when never rated), the plays.
+    virtual float communityLevelRating(const std::string& levelId, bool difficulty) const = 0;
+    virtual void setCommunityLevelRating(const std::string& levelId, float fun, float difficulty) = 0;
+    virtual void recordCommunityLevelPlayed(const OnlineLevel& level, int32_t mode) = 0;
+    virtual int32_t playedCommunityLevelCount() const = 0;
+    virtual void saveCommunityProgress(bool force) = 0;
+    // Back to (10000, -10000, 0, 0): minimum, maximum, running mean, samples.
+    virtual void resetFrameRateStatistics() = 0;
+
+    // The online multiplayer levels of the online level list.
+    virtual bool isOnlineLevel(int32_t levelId, int32_t mode) const = 0;
+    virtual bool fillOnlineMpLevel(int32_t levelId, OnlineLevel& level) const = 0;
+    // The world takes the online level's name, and in single player its missions (false when they
+    // cannot be read).
+    virtual void applyOnlineLevelName(int32_t mode, int32_t levelId, const OnlineLevel& level) = 0;
+    virtual bool applyOnlineLevelMissions(int32_t levelId, const OnlineLevel& level) = 0;
+};

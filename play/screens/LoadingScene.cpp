@@ -1,0 +1,878 @@
+#include "play/screens/LoadingScene.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/core/runtime/TimeValue.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/textures/TextureCache.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "online/http/HttpClient.h"
+#include "online/service/OnlineLevel.h"
+#include "online/service/WebServiceClient.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/GameScene.h"
+#include "play/screens/LevelStartContent.h"
+#include "play/screens/LoadingLayer.h"
+#include "play/screens/MenuScene.h"
+#include "play/screens/OnlineLevelFetch.h"
+#include "play/screens/SceneMakers.h"
+#include "play/screens/WorldKeeper.h"
+#include "save/progress/SaveManager.h"
+#include "services/audio/Ambience.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
+#include "services/social/AchievementBridge.h"
+#include "services/social/AchievementCache.h"
+#include "services/social/SocialPlatformI.h"
+#include "services/util/TextFormat.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int32_t kLayerTag = 0;
+constexpr int32_t kResultLayerTag = 5;
+// The marker of a community level downloaded for a multiplayer round.
+constexpr int32_t kDownloadedRoundMarker = -1337;
+// The resets of a level start: a new level, a later multiplayer round, a resume at a checkpoint.
+constexpr uint32_t kNewLevelEntry = ResetLevelEntry | ResetNewAttempt;
+constexpr uint32_t kNextRoundEntry = ResetLevelEntry | ResetNextRound | ResetNewAttempt;
+constexpr uint32_t kCheckpointEntry = ResetLevelEntry | ResetRespawn;
+
+// What the level start uses while no online content is installed: no session feed, nothing
+// pending, no progress.
+class PlainLevelStartContent : public LevelStartContent {
+public:
+    OnlineLevel& sessionLevel() override { return m_level; }
+    ByteBuffer& sessionLevelData() override { return m_data; }
+    uint32_t currentFeedFilterBits() const override { return 0; }
+    std::vector<std::string>& pendingShortIds() override { return m_pending; }
+    bool ratingChosen() const override { return false; }
+    void clearRatingChosen() override {}
+    float chosenFun() const override { return -1.0f; }
+    float chosenDifficulty() const override { return -1.0f; }
+    float communityLevelRating(const std::string&, bool) const override { return -1.0f; }
+    void setCommunityLevelRating(const std::string&, float, float) override {}
+    void recordCommunityLevelPlayed(const OnlineLevel&, int32_t) override {}
+    int32_t playedCommunityLevelCount() const override { return 0; }
+    void saveCommunityProgress(bool) override {}
+    void resetFrameRateStatistics() override {}
+    bool isOnlineLevel(int32_t, int32_t) const override { return false; }
+    bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
+    void applyOnlineLevelName(int32_t, int32_t, const OnlineLevel&) override {}
+    bool applyOnlineLevelMissions(int32_t, const OnlineLevel&) override { return true; }
+
+private:
+    OnlineLevel m_level;
+    ByteBuffer m_data;
+    std::vector<std::string> m_pending;
+};
+
+LevelStartContent* g_content = nullptr;
+
+bool isTargetKind(int32_t kind) {
+    return (kind >= 0 && kind <= 7) || kind == 10 || kind == 11 || kind == 13;
+}
+
+// The avatar the menus show: its sheets replace the loaded ones.
+void loadAvatarSheetsOf(int32_t avatar) {
+    if (!g_worldRenderState) {
+        return;
+    }
+    XmlNode* root = firstChildElement(GameData::instance()->avatarsDocument().first_node());
+    XmlNode* chosen = firstChildElement(root);
+    for (int32_t i = 0; i < avatar && chosen; ++i) {
+        chosen = nextSiblingElement(chosen);
+    }
+    g_avatarDefinition = chosen;
+    g_avatarSheetsLoaded = false;
+    loadAvatarSpritesheets(0);
+}
+
+void resetMenuAvatar(World* world) {
+    if (world && world->m_menuAvatar != 0) {
+        world->m_menuAvatar = 0;
+        loadAvatarSheetsOf(0);
+    }
+}
+
+// The in-game sound pauses while the level is prepared.
+void pausePlaySound() {
+    GameData* data = GameData::instance();
+    data->playPaused = true;
+    data->updateSound();
+}
+
+const char* timeOfDayGroup(int32_t timeOfDay) {
+    static const char* const names[] = {"dawn", "day", "dusk", "night"};
+    return timeOfDay >= 0 && timeOfDay < 4 ? names[timeOfDay] : "night";
+}
+
+// The id of the level the record points at in the story lists; the record's time of day and index
+// move to the group and position that are played.
+int32_t storyLevelId(LevelInfo& info, bool coop) {
+    const XmlNode* pack = firstChildElement(levelModeList(coop ? "coop_levels" : "sp_levels"), "pack");
+    while (pack && xmlIntAttribute(pack, "id", -1) != info.packId) {
+        pack = nextSiblingElement(pack, "pack");
+    }
+    if (!pack) {
+        return 0;
+    }
+    const XmlNode* group = firstChildElement(pack, timeOfDayGroup(info.timeOfDay));
+    if (!firstChildElement(group)) {
+        group = nullptr;
+        for (int32_t time = 0; time < 4 && !group; ++time) {
+            const XmlNode* candidate = firstChildElement(pack, timeOfDayGroup(time));
+            if (firstChildElement(candidate)) {
+                group = candidate;
+            }
+        }
+    }
+    if (!group) {
+        return 0;
+    }
+    int32_t count = 0;
+    for (const XmlNode* level = firstChildElement(group); level; level = nextSiblingElement(level)) {
+        ++count;
+    }
+    if (info.levelIndex < 0 || info.levelIndex >= count) {
+        info.levelIndex = 0;
+    }
+    const XmlNode* level = firstChildElement(group);
+    for (int32_t i = 0; i < info.levelIndex; ++i) {
+        level = nextSiblingElement(level);
+    }
+    return xmlIntAttribute(level, "id", 0);
+}
+
+// A level left at a checkpoint starts there, unless it was the last but one or later.
+bool resumeAtCheckpoint(World& world, int32_t levelId) {
+    const int32_t stored = SaveManager::instance().levelCheckpoint(levelId);
+    const int32_t count = static_cast<int32_t>(world.m_checkpoints.size());
+    if (stored <= 0 || stored >= count - 1) {
+        return false;
+    }
+    world.m_checkpointIndex = stored;
+    world.reset(kCheckpointEntry);
+    return true;
+}
+
+// A level played from its beginning opens on its start screen and pans in.
+void showStartScreen(World& world) {
+    world.setState(12);
+}
+
+} // namespace
+
+void LoadingScene::setContent(LevelStartContent* content) {
+    g_content = content;
+}
+
+LevelStartContent& LoadingScene::content() {
+    static PlainLevelStartContent plain;
+    return g_content ? *g_content : plain;
+}
+
+LoadingScene* LoadingScene::create(World* world, int32_t kind, bool showLayer) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        return s->initCommon(world, kind, showLayer, showLayer, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForLevel(World* world, int32_t kind, GameSetup setup, bool showLayer) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_setup = setup;
+        s->m_index = setup.packId > 0 ? setup.packId : 0;
+        return s->initCommon(world, kind, showLayer, showLayer, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForLevelList(World* world, int32_t kind, int32_t index, int32_t secondIndex,
+                                               const GameSetup& setup, bool showLayer, bool plain) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_index = index;
+        s->m_secondIndex = secondIndex;
+        s->m_setup = setup;
+        return s->initCommon(world, kind, showLayer, !plain, false);
+    });
+}
+
+LoadingScene* LoadingScene::createWithIndex(World* world, int32_t kind, int32_t index, const GameSetup& setup,
+                                            bool showLayer) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_index = index;
+        s->m_setup = setup;
+        return s->initCommon(world, kind, showLayer, true, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForLevelPacks(World* world, int32_t index, bool showLayer) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_index = index;
+        return s->initCommon(world, 3, showLayer, true, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForCredits(World* world) {
+    return engine::initAndAutorelease(
+        new LoadingScene, [&](LoadingScene* s) { return s->initCommon(world, 7, true, false, false); });
+}
+
+LoadingScene* LoadingScene::createForMainMenuPage(World* world) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_menuPage = 20;
+        return s->initCommon(world, 1, false, false, false);
+    });
+}
+
+LoadingScene* LoadingScene::createWithReveal(World* world, int32_t kind, bool slow) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_slowReveal = slow;
+        return s->initCommon(world, kind, true, !slow, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForCurrentLevel() {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        return s->initCommon(World::instance(), 0, true, true, false);
+    });
+}
+
+LoadingScene* LoadingScene::createForMainMenu(int32_t returnTarget) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_returnTarget = returnTarget;
+        World* world = World::instance();
+        if (!world) {
+            // No screen has a world yet: this scene makes the one the next screens share.
+            WorldRenderLayer* layer = WorldRenderLayer::create();
+            if (!layer) {
+                return false;
+            }
+            s->m_ownedWorld = std::make_unique<World>(s, layer, new LevelInfo(0));
+            s->m_heldRenderLayer = layer;
+            layer->retain();
+            world = s->m_ownedWorld.get();
+        }
+        return s->initCommon(world, 11, true, true, true);
+    });
+}
+
+LoadingScene* LoadingScene::createForCommunity(World* world, int32_t page, bool showLayer, bool layerContent) {
+    return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
+        s->m_communityPage = page;
+        return s->initCommon(world, 10, showLayer, layerContent, false);
+    });
+}
+
+int32_t LoadingScene::currentSceneKind() {
+    const engine::Scene* running = engine::Director::instance()->getRunningScene();
+    if (!running) {
+        return 0;
+    }
+    if (dynamic_cast<const MenuScene*>(running)) {
+        return 8;
+    }
+    if (SceneMakers::kindOfScene) {
+        const int32_t kind = SceneMakers::kindOfScene(running);
+        if (kind >= 0) {
+            return kind;
+        }
+    }
+    return 0;
+}
+
+bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool layerContent, bool downloading) {
+    if (!Scene::init() || !isTargetKind(kind)) {
+        return false;
+    }
+    m_targetKind = kind;
+    m_world = world;
+    m_showLoadingLayer = showLayer;
+    m_started = false;
+    m_replaced = false;
+    m_targetBuilt = false;
+    m_targetScene = nullptr;
+    m_sourceKind = currentSceneKind();
+    if (m_sourceKind == 0 && world) {
+        if (auto* scene = dynamic_cast<GameScene*>(world->m_scene)) {
+            m_leftFromResult = scene->hasChild(kResultLayerTag);
+        }
+    }
+    if (showLayer) {
+        LoadingLayer* layer = LoadingLayer::create(layerContent, downloading, world, kind);
+        if (!layer) {
+            return false;
+        }
+        addChildWithZAndTag(layer, 0, kLayerTag);
+        stopAmbience(false);
+        GameData* data = GameData::instance();
+        data->fadingOut = true;
+        data->fadeFactor = 1.0f;
+    }
+    return true;
+}
+
+LoadingScene::~LoadingScene() {
+    WebServiceClient::instance().detachOwner(this);
+    if (m_targetScene) {
+        m_targetScene->release();
+        m_targetScene = nullptr;
+    }
+    // A world still held here goes with the scene, before its render layer.
+    m_ownedWorld.reset();
+    if (m_heldRenderLayer) {
+        m_heldRenderLayer->release();
+        m_heldRenderLayer = nullptr;
+    }
+}
+
+LoadingLayer* LoadingScene::loadingLayer() const {
+    return dynamic_cast<LoadingLayer*>(findChildByTag(kLayerTag));
+}
+
+void LoadingScene::onEnter() {
+    Scene::onEnter();
+    // The screen being left hands its world over: it is gone once the transition ends.
+    if (m_world && !m_ownedWorld) {
+        if (std::unique_ptr<World> taken = WorldKeeper::takeWorld(m_world->m_scene, m_world)) {
+            m_ownedWorld = std::move(taken);
+            m_heldRenderLayer = dynamic_cast<engine::Node*>(m_world->m_renderLayer);
+            if (m_heldRenderLayer) {
+                m_heldRenderLayer->retain();
+            }
+        }
+    }
+}
+
+void LoadingScene::onExit() {
+    Scene::onExit();
+}
+
+void LoadingScene::onEnterTransitionFinished() {
+    onEnterTransitionDidFinish();
+}
+
+void LoadingScene::onEnterTransitionDidFinish() {
+    scheduleUpdate();
+    GameData* data = GameData::instance();
+    if (m_showLoadingLayer) {
+        data->stopAllEvents(true);
+        data->fadingOut = false;
+        data->fadeFactor = 1.0f;
+    }
+    Scene::onEnterTransitionFinished();
+    SaveManager::instance().save();
+    if (submitLeaderboardScores) {
+        submitLeaderboardScores();
+    }
+    if (theAchievementCache) {
+        theAchievementCache->save();
+        if (theSocialPlatform && theSocialPlatform->isSignedIn()) {
+            theAchievementCache->resendAchievements();
+        }
+    }
+    engine::TextureCache::instance()->removeUnusedTextures();
+}
+
+void LoadingScene::update(float) {
+    GameData::instance()->updateSound();
+    if (m_replaced) {
+        if (m_slowReveal && m_targetKind != 7 && m_world && engine::getMilliseconds() - m_replaceTime > 2000.0) {
+            m_world->setPaused(false);
+        }
+        return;
+    }
+    if (m_started) {
+        if ((m_downloadPending || m_ratingPending) && theHttpClient) {
+            theHttpClient->pump();
+            theHttpClient->dispatchResponses();
+        }
+        if (!m_targetBuilt) {
+            return;
+        }
+        if (LoadingLayer* layer = loadingLayer(); layer && !(layer->shownTime() > layer->minDisplayTime())) {
+            return;
+        }
+        replaceWithTarget();
+        return;
+    }
+    if (!m_ratingPending && m_leftFromResult && sendOwedRating()) {
+        return;
+    }
+    m_started = true;
+    buildTarget();
+}
+
+void LoadingScene::replaceWithTarget() {
+    if (!m_targetScene) {
+        return;
+    }
+    const float duration = m_slowReveal ? 4.0f : (m_showLoadingLayer ? 1.0f : 0.2f);
+    engine::Scene* target = m_targetScene;
+    // The target takes the world this scene holds before the fade shows it.
+    if (m_ownedWorld) {
+        WorldKeeper::giveWorld(target, std::move(m_ownedWorld));
+    }
+    engine::Director::instance()->replaceScene(
+        engine::TransitionFade::createWithColor(duration, target, engine::Color3B{0, 0, 0}));
+    m_replaced = true;
+    m_replaceTime = engine::getMilliseconds();
+    if (m_world && m_world->playsLevel() && m_targetKind != 7 && m_world->m_levelInfo) {
+        playAmbience(m_world->m_levelInfo->timeOfDay, m_world->m_ambienceVariant != 0);
+    }
+    m_targetScene = nullptr;
+    target->release();
+}
+
+void LoadingScene::setTarget(engine::Scene* scene) {
+    if (scene) {
+        scene->retain();
+    }
+    if (m_targetScene) {
+        m_targetScene->release();
+    }
+    m_targetScene = scene;
+    m_targetBuilt = scene != nullptr;
+}
+
+engine::Scene* LoadingScene::makeMainMenu(int32_t flag) {
+    resetMenuAvatar(m_world);
+    return SceneMakers::mainMenu ? SceneMakers::mainMenu(m_world, m_menuPage, flag) : nullptr;
+}
+
+void LoadingScene::buildTarget() {
+    const auto backdrop = [](uint8_t mode) { menuBackdropMode = mode; };
+    switch (m_targetKind) {
+    case 0:
+        startLevel();
+        return;
+    case 1:
+        backdrop(1);
+        setTarget(makeMainMenu(-1));
+        return;
+    case 2:
+        backdrop(0);
+        setTarget(SceneMakers::editor ? SceneMakers::editor(m_world) : nullptr);
+        return;
+    case 3:
+        backdrop(1);
+        setTarget(SceneMakers::levelPacks ? SceneMakers::levelPacks(m_world, m_index, m_setup) : nullptr);
+        return;
+    case 4:
+        backdrop(1);
+        setTarget(SceneMakers::levelSelect ? SceneMakers::levelSelect(m_world, m_index, m_secondIndex, m_setup)
+                                           : nullptr);
+        return;
+    case 5:
+        backdrop(1);
+        setTarget(SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(m_world, m_setup) : nullptr);
+        return;
+    case 6:
+        backdrop(1);
+        setTarget(SceneMakers::multiplayerLevelSelect ? SceneMakers::multiplayerLevelSelect(m_world, m_setup)
+                                                      : nullptr);
+        return;
+    case 7:
+        backdrop(1);
+        setTarget(SceneMakers::credits ? SceneMakers::credits(m_world, m_slowReveal) : nullptr);
+        return;
+    case 10:
+        backdrop(1);
+        setTarget(SceneMakers::community ? SceneMakers::community(m_communityPage, 0) : nullptr);
+        return;
+    case 11:
+        processPendingDownloads();
+        return;
+    case 13:
+        backdrop(1);
+        setTarget(SceneMakers::onlineLevelList ? SceneMakers::onlineLevelList(m_index, m_setup) : nullptr);
+        return;
+    default:
+        return;
+    }
+}
+
+void LoadingScene::leaveToMenu() {
+    menuBackdropMode = 1;
+    m_downloadPending = false;
+    if (m_returnTarget == 10) {
+        setTarget(SceneMakers::community ? SceneMakers::community(0, 1) : nullptr);
+    } else {
+        setTarget(makeMainMenu(1));
+    }
+}
+
+void LoadingScene::startLevel() {
+    LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
+    if (!info) {
+        leaveToMenu();
+        return;
+    }
+    if (info->userLevel) {
+        playUserLevel();
+    } else if (m_index >= 4) {
+        playOnlinePackLevel();
+    } else {
+        playStoryLevel();
+    }
+}
+
+void LoadingScene::playStoryLevel() {
+    World& world = *m_world;
+    LevelInfo& info = *world.m_levelInfo;
+    const bool multiplayer = info.mode == 1;
+    int32_t levelId = 0;
+    if (multiplayer) {
+        levelId = world.m_matchLevels.empty() ? 0 : world.m_matchLevels.front();
+        LevelStartContent& online = content();
+        if (online.isOnlineLevel(levelId, 1)) {
+            online.sessionLevel().clear();
+            if (online.fillOnlineMpLevel(levelId, online.sessionLevel()) && fetchOnlineLevelFile()) {
+                return;
+            }
+        }
+    } else {
+        levelId = storyLevelId(info, m_setup.coop);
+    }
+    SaveManager& save = SaveManager::instance();
+    if (multiplayer) {
+        if (levelId > 0) {
+            save.setLevelNew(levelId, false);
+        }
+        save.addMultiplayerRound();
+    }
+    pausePlaySound();
+    menuBackdropMode = 0;
+    save.markLevelPlayed(levelId);
+    loadTimeOfDayGraphics(info.timeOfDay);
+    GameScene* scene = GameScene::create(m_world);
+    if (!scene) {
+        leaveToMenu();
+        return;
+    }
+    world.m_ambienceVariant = 0;
+    world.m_level->levelNumber = levelId;
+    const std::string name = formatString("levels/level%d.dat", levelId);
+    std::optional<engine::Data> file = engine::FileUtils::instance()->getFileData(name, "rb");
+    ByteBuffer bytes = file ? ByteBuffer(file->data(), file->size()) : ByteBuffer();
+    file.reset();
+    ByteBuffer again = bytes;
+    if (world.m_level->load(bytes, true) != 0 || world.m_level->load(again, false) != 0) {
+        engine::engineLog("LoadingScene: the level file %s cannot be played", name.c_str());
+        world.prepareForLevelLoad();
+        setTarget(makeMainMenu(-1));
+        return;
+    }
+    world.m_level->levelNumber = levelId;
+    world.m_level->setName(localizedText("LEVEL_" + std::to_string(levelId)));
+    info.packId = packIdOfLevel(levelId);
+    save.setLastPack(info.packId);
+    save.setLastLevelIndex(timeOfDayOfLevel(levelId));
+    save.setLastLevel(levelId);
+    world.reset(kNewLevelEntry);
+    world.applyVisibilityMask(world.m_visibilityMask);
+    if (info.rerun || multiplayer || !resumeAtCheckpoint(world, levelId)) {
+        showStartScreen(world);
+    }
+    finishLevelStart(scene, multiplayer);
+}
+
+void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
+    World& world = *m_world;
+    LevelInfo& info = *world.m_levelInfo;
+    setTarget(scene);
+    if (info.rerun && !info.rerunOff && !multiplayer) {
+        world.showMissionBrief(true);
+    }
+    if (m_slowReveal && !world.m_paused) {
+        world.m_paused = true;
+        GameData::instance()->playPaused = true;
+        if (world.m_replay) {
+            if (world.m_hud) {
+                world.m_hud->setReplayPlayingIcon(true);
+                world.m_hud->setControlButtonsVisible(false);
+            }
+        }
+    }
+}
+
+void LoadingScene::playUserLevel() {
+    LevelStartContent& online = content();
+    LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
+    if (!info || !info->userLevel || online.sessionLevelData().size() == 0 || online.sessionLevel().packId >= 4) {
+        leaveToMenu();
+        return;
+    }
+    World& world = *m_world;
+    pausePlaySound();
+    menuBackdropMode = 0;
+    GameScene* scene = GameScene::create(m_world);
+    if (!scene) {
+        leaveToMenu();
+        return;
+    }
+    world.m_ambienceVariant = 0;
+    loadTimeOfDayGraphics(info->timeOfDay);
+    ByteBuffer bytes = online.sessionLevelData();
+    if (world.m_level->load(bytes, false) != 0) {
+        world.prepareForLevelLoad();
+        leaveToMenu();
+        return;
+    }
+    world.m_level->levelNumber = -1;
+    const OnlineLevel played = online.sessionLevel();
+    online.recordCommunityLevelPlayed(played, info->mode);
+    online.saveCommunityProgress(false);
+    online.resetFrameRateStatistics();
+    const bool laterRound = info->mode == 1 && world.roundIndex() != 0;
+    world.reset(laterRound ? kNextRoundEntry : kNewLevelEntry);
+    world.applyVisibilityMask(world.m_visibilityMask);
+    showStartScreen(world);
+    setTarget(scene);
+    if (online.playedCommunityLevelCount() >= 10) {
+        reportAchievementProgress("play_user_levels", 100, true);
+    }
+}
+
+void LoadingScene::playOnlinePackLevel() {
+    LevelStartContent& online = content();
+    if (!m_world || !m_world->m_levelInfo || online.sessionLevelData().size() == 0 ||
+        online.sessionLevel().packId <= 3) {
+        leaveToMenu();
+        return;
+    }
+    World& world = *m_world;
+    LevelInfo& info = *world.m_levelInfo;
+    SaveManager& save = SaveManager::instance();
+    pausePlaySound();
+    menuBackdropMode = 0;
+    const OnlineLevel level = online.sessionLevel();
+    save.markLevelPlayed(level.levelId);
+    loadTimeOfDayGraphics(info.timeOfDay);
+    GameScene* scene = GameScene::create(m_world);
+    if (!scene) {
+        leaveToMenu();
+        return;
+    }
+    world.m_ambienceVariant = 0;
+    world.m_level->levelNumber = level.levelId;
+    ByteBuffer bytes = online.sessionLevelData();
+    if (world.m_level->load(bytes, false) != 0) {
+        world.prepareForLevelLoad();
+        leaveToMenu();
+        return;
+    }
+    world.m_level->levelNumber = level.levelId;
+    info.packId = packIdOfLevel(level.levelId);
+    save.setLastPack(info.packId);
+    save.setLastLevelIndex(level.timeOfDay);
+    save.setLastLevel(level.levelId);
+    info.rerun = save.isLevelCompleted(level.levelId);
+    online.applyOnlineLevelName(info.mode, level.levelId, level);
+    if (info.mode == 0 && !online.applyOnlineLevelMissions(level.levelId, level)) {
+        leaveToMenu();
+        return;
+    }
+    const bool multiplayer = info.mode == 1;
+    if (multiplayer) {
+        world.reset(world.roundIndex() != 0 ? kNextRoundEntry : kNewLevelEntry);
+        world.applyVisibilityMask(world.m_visibilityMask);
+        showStartScreen(world);
+    } else {
+        world.reset(kNewLevelEntry);
+        world.applyVisibilityMask(world.m_visibilityMask);
+        if (info.rerun || !resumeAtCheckpoint(world, level.levelId)) {
+            showStartScreen(world);
+        }
+    }
+    finishLevelStart(scene, multiplayer);
+}
+
+bool LoadingScene::fetchOnlineLevelFile() {
+    OnlineLevel& level = content().sessionLevel();
+    switch (OnlineLevelFetch::start(this, level, m_localBytes)) {
+    case OnlineLevelFetch::notOnlinePackLevel:
+        return false;
+    case OnlineLevelFetch::readLocalCopy:
+        m_downloadPending = false;
+        onLevelFileReceived(level);
+        return true;
+    case OnlineLevelFetch::requested:
+        m_downloadPending = true;
+        return true;
+    }
+    return false;
+}
+
+void LoadingScene::processPendingDownloads() {
+    LevelStartContent& online = content();
+    std::vector<std::string>& pending = online.pendingShortIds();
+    if (!pending.empty()) {
+        OnlineLevel& level = online.sessionLevel();
+        level.clear();
+        level.shortId = pending.front();
+        pending.erase(pending.begin());
+        m_downloadPending = true;
+        WebServiceClient::instance().downloadLevel(this, level);
+        return;
+    }
+    if (fetchOnlineLevelFile()) {
+        return;
+    }
+    menuBackdropMode = 1;
+    if (m_returnTarget == 10) {
+        setTarget(SceneMakers::community ? SceneMakers::community(0, 0) : nullptr);
+    } else {
+        setTarget(makeMainMenu(-1));
+    }
+}
+
+bool LoadingScene::sendOwedRating() {
+    LevelStartContent& online = content();
+    LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
+    OnlineLevel& level = online.sessionLevel();
+    if (!info || !info->userLevel || m_world->m_editor || !online.ratingChosen() || level.serviceLevelId.empty()) {
+        return false;
+    }
+    const float oldFun = online.communityLevelRating(level.serviceLevelId, false);
+    const float oldDifficulty = online.communityLevelRating(level.serviceLevelId, true);
+    level.funFactor = online.chosenFun();
+    level.difficultyFactor = online.chosenDifficulty();
+    WebServiceClient::instance().rateLevel(this, level, oldFun, oldDifficulty);
+    online.clearRatingChosen();
+    m_ratingPending = true;
+    m_started = true;
+    return true;
+}
+
+// Takes the downloaded or local bytes of a level into the session; false, after the fall back to
+// the menu, when they are no level.
+bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
+    if (!OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
+        leaveToMenu();
+        return false;
+    }
+    content().sessionLevelData() = ByteBuffer(level.levelData, level.levelDataLength);
+    return true;
+}
+
+void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
+    LevelStartContent& online = content();
+    LevelInfo& info = *m_world->m_levelInfo;
+    info.userLevel = community;
+    info.timeOfDay = level.timeOfDay;
+    if (&online.sessionLevel() != &level) {
+        online.sessionLevel() = level;
+    }
+    online.sessionLevel().levelData = nullptr;
+    online.sessionLevel().levelDataLength = 0;
+    const auto play = [&] {
+        if (community) {
+            playUserLevel();
+        } else {
+            playOnlinePackLevel();
+        }
+    };
+    if (level.gameMode == 0) {
+        m_world->setupSinglePlayer(level.packId);
+        play();
+        return;
+    }
+    if (level.gameMode != 1 && level.gameMode != 2) {
+        leaveToMenu();
+        return;
+    }
+    if (info.mode == level.gameMode) {
+        play();
+        return;
+    }
+    // The players join in the lobby first.
+    GameSetup setup;
+    if (level.gameMode == 1) {
+        setup.playerCount = community ? static_cast<int32_t>(online.pendingShortIds().size()) + 1 : 1;
+        setup.packId = community ? -1 : level.packId;
+        setup.values = {community ? kDownloadedRoundMarker : level.levelId};
+        m_world->m_roundsPerLevel = setup.playerCount;
+        m_world->m_roundsPlayed = 0;
+        m_world->m_matchLevelIndex = 0;
+        m_world->m_matchLevels = setup.values;
+        if (m_world->m_menuAvatar != 0) {
+            loadAvatarSheetsOf(2);
+        }
+    } else {
+        setup.coop = true;
+        if (!community) {
+            setup.packId = level.packId;
+        }
+    }
+    m_setup = setup;
+    menuBackdropMode = 1;
+    setTarget(SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(m_world, m_setup) : nullptr);
+}
+
+void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
+    const bool downloaded = m_downloadPending;
+    m_downloadPending = false;
+    if (!m_world || !m_world->m_levelInfo || !takeLevelBytes(level)) {
+        if (!m_targetBuilt) {
+            leaveToMenu();
+        }
+        return;
+    }
+    if (downloaded) {
+        OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
+    }
+    startOnlineLevel(level, false);
+}
+
+void LoadingScene::onLevelDataReceived(OnlineLevel& level) {
+    m_downloadPending = false;
+    if (!m_world || !m_world->m_levelInfo || !takeLevelBytes(level)) {
+        if (!m_targetBuilt) {
+            leaveToMenu();
+        }
+        return;
+    }
+    if ((content().currentFeedFilterBits() & 16) != 0 && importDownloadedLevel) {
+        importDownloadedLevel(level, level.levelData, level.levelDataLength);
+    }
+    m_world->m_levelInfo->rerun = true;
+    m_world->m_levelInfo->rerunOff = false;
+    startOnlineLevel(level, true);
+}
+
+void LoadingScene::onLevelRated(OnlineLevel& level) {
+    LevelStartContent& online = content();
+    online.setCommunityLevelRating(level.serviceLevelId, level.funFactor, level.difficultyFactor);
+    online.saveCommunityProgress(false);
+    m_ratingPending = false;
+    m_started = false;
+}
+
+void LoadingScene::onRequestFailed(int32_t kind, const HttpError&) {
+    switch (kind) {
+    case WebServiceClient::kindLevelById:
+    case WebServiceClient::kindSignedLevelData:
+    case WebServiceClient::kindLevelFile:
+        leaveToMenu();
+        return;
+    case WebServiceClient::kindRate:
+        m_ratingPending = false;
+        m_started = false;
+        return;
+    default:
+        return;
+    }
+}

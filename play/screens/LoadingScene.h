@@ -1,0 +1,147 @@
+#pragma once
+
+#include "engine/scene/node/Scene.h"
+#include "online/service/ServerCallbackListener.h"
+#include "services/start/GameSetup.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class GameScene;
+class LevelStartContent;
+class LoadingLayer;
+class World;
+
+// The scene of every change of screen. A screen that leaves makes one with the kind of the next
+// screen (its target) and that screen's arguments and replaces itself with it. The loading scene
+// may show a LoadingLayer (the ambience stops and the sound fades while it is up); one frame after
+// its entering transition ended it builds the target, waits until the layer was shown long
+// enough and fades to the target. The kinds 0 (play a level) and 11 (pending community downloads,
+// then the menu) read or download the level first.
+//
+// The target kinds are those of currentSceneKind: 0 game scene, 1 main menu, 2 editor, 3 level
+// packs, 4 level select, 5 multiplayer lobby, 6 multiplayer level select, 7 credits, 10 community,
+// 11 pending downloads, 13 online level list. 8 (intro), 9 and 12 (splash) and kinds above 13 are
+// no targets: the factories refuse them (null).
+class LoadingScene : public engine::Scene, public ServerCallbackListener {
+public:
+    static LoadingScene* create(World* world, int32_t kind, bool showLayer);
+    // The index is the setup's pack, at least 0.
+    static LoadingScene* createForLevel(World* world, int32_t kind, GameSetup setup, bool showLayer);
+    // A plain scene shows its layer without content.
+    static LoadingScene* createForLevelList(World* world, int32_t kind, int32_t index, int32_t secondIndex,
+                                            const GameSetup& setup, bool showLayer, bool plain);
+    static LoadingScene* createWithIndex(World* world, int32_t kind, int32_t index, const GameSetup& setup,
+                                         bool showLayer);
+    static LoadingScene* createForLevelPacks(World* world, int32_t index, bool showLayer);
+    static LoadingScene* createForCredits(World* world);
+    static LoadingScene* createForMainMenuPage(World* world);
+    // Always with the layer; the slow reveal shows it without content.
+    static LoadingScene* createWithReveal(World* world, int32_t kind, bool slow);
+    // Plays the level of the running world's level record.
+    static LoadingScene* createForCurrentLevel();
+    // Kind 11 on the running world (made when there is none), the layer saying "DOWNLOADING".
+    static LoadingScene* createForMainMenu(int32_t returnTarget);
+    static LoadingScene* createForCommunity(World* world, int32_t page, bool showLayer, bool layerContent);
+
+    // The target kind of the director's running scene (see above); 0 for any other scene.
+    static int32_t currentSceneKind();
+
+    // The online content the level start reads; null installs the scene's own plain one.
+    static void setContent(LevelStartContent* content);
+    static LevelStartContent& content();
+    // What the floors above provide: the editor's import of a downloaded community level.
+    static inline std::function<void(const OnlineLevel& level, const unsigned char* bytes, uint32_t length)>
+        importDownloadedLevel;
+    // The save's leaderboard scores go to the store after every save.
+    static inline std::function<void()> submitLeaderboardScores;
+
+    ~LoadingScene() override;
+
+    int32_t targetKind() const { return m_targetKind; }
+    int32_t sourceKind() const { return m_sourceKind; }
+    bool leftFromResult() const { return m_leftFromResult; }
+    bool started() const { return m_started; }
+    World* world() const { return m_world; }
+    int32_t index() const { return m_index; }
+    int32_t secondIndex() const { return m_secondIndex; }
+    bool showLoadingLayer() const { return m_showLoadingLayer; }
+    const GameSetup& setup() const { return m_setup; }
+    bool slowReveal() const { return m_slowReveal; }
+    bool replaced() const { return m_replaced; }
+    bool targetBuilt() const { return m_targetBuilt; }
+    int32_t menuPage() const { return m_menuPage; }
+    double replaceTime() const { return m_replaceTime; }
+    engine::Scene* targetScene() const { return m_targetScene; }
+    int32_t returnTarget() const { return m_returnTarget; }
+    bool downloadPending() const { return m_downloadPending; }
+    bool ratingPending() const { return m_ratingPending; }
+    int32_t communityPage() const { return m_communityPage; }
+    // The layer (child tag 0), or null.
+    LoadingLayer* loadingLayer() const;
+
+    void update(float dt) override;
+    void onEnter() override;
+    void onExit() override;
+    void onEnterTransitionFinished() override;
+    void onEnterTransitionDidFinish();
+
+    // The fallback of the level paths: the community screen when the return target is 10, else the
+    // main menu.
+    void leaveToMenu();
+    // Takes over when the session level is a complete online-pack level: its local copy at once,
+    // else its download.
+    bool fetchOnlineLevelFile();
+    void playUserLevel();
+    void playOnlinePackLevel();
+
+    // ServerCallbackListener
+    void onLevelDataReceived(OnlineLevel& level) override;
+    void onLevelRated(OnlineLevel& level) override;
+    void onLevelFileReceived(OnlineLevel& level) override;
+    void onRequestFailed(int32_t kind, const HttpError& error) override;
+
+private:
+    LoadingScene() = default;
+    bool initCommon(World* world, int32_t kind, bool showLayer, bool layerContent, bool downloading);
+    void buildTarget();
+    void replaceWithTarget();
+    // Retains the scene as the target (null: none built).
+    void setTarget(engine::Scene* scene);
+    engine::Scene* makeMainMenu(int32_t flag);
+    void startLevel();
+    void playStoryLevel();
+    void finishLevelStart(GameScene* scene, bool multiplayer);
+    void processPendingDownloads();
+    // Sends the rating a finished community level owes; false when it owes none.
+    bool sendOwedRating();
+    bool takeLevelBytes(const OnlineLevel& level);
+    void startOnlineLevel(const OnlineLevel& level, bool community);
+
+    int32_t m_targetKind = 0;
+    bool m_leftFromResult = false;
+    bool m_started = false;
+    World* m_world = nullptr;
+    int32_t m_index = 0;
+    int32_t m_secondIndex = -1;
+    bool m_showLoadingLayer = false;
+    GameSetup m_setup;
+    bool m_slowReveal = false;
+    bool m_replaced = false;
+    bool m_targetBuilt = false;
+    int32_t m_menuPage = -1;
+    int32_t m_sourceKind = 0;
+    double m_replaceTime = 0.0;
+    engine::Scene* m_targetScene = nullptr;
+    int32_t m_returnTarget = 1;
+    bool m_downloadPending = false;
+    bool m_ratingPending = false;
+    int32_t m_communityPage = 0;
+    // The bytes of a local copy read for the session level.
+    std::string m_localBytes;
+    // The world between the screen left and the target, with its render layer held.
+    std::unique_ptr<World> m_ownedWorld;
+    engine::Node* m_heldRenderLayer = nullptr;
+};

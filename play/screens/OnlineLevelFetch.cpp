@@ -1,0 +1,80 @@
+#include "play/screens/OnlineLevelFetch.h"
+
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "online/service/OnlineLevel.h"
+#include "online/service/WebServiceClient.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFile.h"
+#include "services/user/UserFolder.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kFirstOnlineLevelId = 1000000;
+constexpr int32_t kFirstOnlinePack = 4;
+// A level file is a few hundred kilobytes at most; a local copy past this is no level.
+constexpr int32_t kLocalCopyLimit = 16 * 1024 * 1024;
+
+} // namespace
+
+bool OnlineLevelFetch::isOnlinePackLevel(const OnlineLevel& level) {
+    return level.packId >= kFirstOnlinePack && level.levelId >= kFirstOnlineLevelId && !level.thumbnailUrl.empty() &&
+           !level.dataUrl.empty() && !level.localLevelFile.empty();
+}
+
+OnlineLevelFetch::Result OnlineLevelFetch::start(ServerCallbackListener* owner, OnlineLevel& level,
+                                                 std::string& bytes) {
+    if (!isOnlinePackLevel(level)) {
+        return notOnlinePackLevel;
+    }
+    UserFile file;
+    if (file.open(level.localLevelFile, userFileRead, userFileInCache) && file.size >= 0 &&
+        file.size <= kLocalCopyLimit) {
+        bytes.resize(static_cast<size_t>(file.size));
+        const size_t read = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
+        if (read == bytes.size()) {
+            level.levelData = reinterpret_cast<const unsigned char*>(bytes.data());
+            level.levelDataLength = static_cast<uint32_t>(bytes.size());
+            return readLocalCopy;
+        }
+        bytes.clear();
+    }
+    WebServiceClient::instance().downloadLevelData(owner, level);
+    return requested;
+}
+
+bool OnlineLevelFetch::isValidLevel(const unsigned char* bytes, uint32_t length) {
+    if (!bytes || length == 0) {
+        return false;
+    }
+    // The container's own check looks at the first chunk only: the whole level is read into a world
+    // of its own, so that a record damaged further on is found before the bytes are kept or played.
+    World* const current = World::instance();
+    int32_t result = 1;
+    {
+        NullWorldRenderer renderer;
+        World scratch(nullptr, &renderer, new LevelInfo(0));
+        ByteBuffer buffer(bytes, length);
+        result = scratch.m_level->load(buffer, true);
+        if (result == 0) {
+            ByteBuffer again(bytes, length);
+            result = scratch.m_level->load(again, false);
+        }
+    }
+    if (current) {
+        current->makeCurrent();
+    }
+    return result == 0;
+}
+
+bool OnlineLevelFetch::storeLocalCopy(const OnlineLevel& level, const unsigned char* bytes, uint32_t length) {
+    if (!bytes || length == 0 || !isPlainUserFileName(level.localLevelFile)) {
+        return false;
+    }
+    return replaceUserFile(level.localLevelFile, userFileInCache, {bytes, length});
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct GameSetup;
+class World;
+
+namespace engine {
+class Scene;
+}
+
+// The screens a loading scene hands over to, made by the floors above (the menus, the editor, the
+// community screens) and installed by the program at start; the program installs stand-ins for the
+// ones not built yet. A missing maker builds nothing: the loading scene then stays where it is.
+//
+// kindOfScene names the loading scene's target kind of a running scene that one of these made (and
+// 8 for the intro, 12 for the splash); -1 for any other scene.
+struct SceneMakers {
+    static inline std::function<engine::Scene*(World*, int32_t page, int32_t flag)> mainMenu;
+    static inline std::function<engine::Scene*(World*)> editor;
+    static inline std::function<engine::Scene*(World*, int32_t index, const GameSetup&)> levelPacks;
+    static inline std::function<engine::Scene*(World*, int32_t index, int32_t secondIndex, const GameSetup&)>
+        levelSelect;
+    static inline std::function<engine::Scene*(World*, const GameSetup&)> multiplayerLobby;
+    static inline std::function<engine::Scene*(World*, const GameSetup&)> multiplayerLevelSelect;
+    static inline std::function<engine::Scene*(World*, bool slowReveal)> credits;
+    static inline std::function<engine::Scene*(int32_t page, int32_t flag)> community;
+    static inline std::function<engine::Scene*(int32_t index, const GameSetup&)> onlineLevelList;
+    static inline std::function<int32_t(const engine::Scene*)> kindOfScene;
+
+    static void clear() {
+        mainMenu = nullptr;
+        editor = nullptr;
+        levelPacks = nullptr;
+        levelSelect = nullptr;
+        multiplayerLobby = nullptr;
+        multiplayerLevelSelect = nullptr;
+        credits = nullptr;
+        community = nullptr;
+        onlineLevelList = nullptr;
+        kindOfScene = nullptr;
+    }
+};

@@ -1,0 +1,186 @@
+// The level end's road to the next level of an online pack: the stored copy loaded into the running
+// world, and every failure leading to the pack's online level list with the players' setup.
+#include "GameSceneFixture.h"
+
+#include "engine/scene/transitions/TransitionScene.h"
+#include "online/http/HttpClient.h"
+#include "online/http/HttpTypes.h"
+#include "online/http/ResponseStore.h"
+#include "online/service/OnlineLevel.h"
+#include "platform/CurlHttpTransport.h"
+#include "play/screens/LevelEndOverlay.h"
+#include "play/screens/LevelStartContent.h"
+#include "play/screens/LoadingScene.h"
+#include "services/user/UserFolder.h"
+#include "tests/support/LevelServiceProcess.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int32_t kNextLevel = 1000003;
+const char* const kCopyName = "6_1000003.dat";
+
+class LevelEndOnlineGlTest : public GameSceneFixture {
+public:
+    void SetUp() override {
+        GameSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        const char* home = std::getenv("XDG_DATA_HOME");
+        savedHome = home ? home : "";
+        hadHome = home != nullptr;
+        setenv("XDG_DATA_HOME", (folder / "home").c_str(), 1);
+        // The online content's next level: put into the session, as the online content does.
+        WorldServices::prepareNextOnlineLevel = [this](int32_t, int32_t, bool) {
+            ++asked;
+            LoadingScene::content().sessionLevel() = next;
+            return true;
+        };
+        next.levelId = kNextLevel;
+        next.packId = 6;
+        next.gameMode = 0;
+        next.timeOfDay = 0;
+        next.thumbnailUrl = "https://static.test/online/1000003.jpg";
+        next.dataUrl = "https://static.test/online/1000003.dat";
+        next.localLevelFile = kCopyName;
+    }
+    void TearDown() override {
+        WorldServices::prepareNextOnlineLevel = nullptr;
+        LoadingScene::content().sessionLevel().clear();
+        if (hadHome)
+            setenv("XDG_DATA_HOME", savedHome.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        GameSceneFixture::TearDown();
+    }
+
+    void storeCopy(const std::string& bytes) {
+        std::ofstream(userFilePath(kCopyName, userFileInCache), std::ios::binary) << bytes;
+    }
+    std::string levelBytes(int32_t number) {
+        std::ifstream in(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // A level of the online pack 6 has ended; the overlay is up and the world looks for the next.
+    LevelEndOverlay* endOnlineLevel(int32_t mode = 0) {
+        world->m_levelInfo->mode = mode;
+        world->m_levelInfo->packId = 6;
+        hud()->showLevelEndOverlay();
+        world->setState(11);
+        return static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
+    }
+    // The director fades to the online list of pack 6 with the players' setup.
+    void expectOnlineList(bool coop) {
+        auto* overlay = static_cast<LevelEndOverlay*>(hud()->levelEndOverlay());
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_FALSE(overlay->downloadPending());
+        EXPECT_NE(world->m_state, 12);
+        LoadingScene* list = nextLoadingScene();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->targetKind(), 13);
+        EXPECT_EQ(list->index(), 6);
+        EXPECT_EQ(list->secondIndex(), 0);
+        EXPECT_EQ(list->setup().packId, 6);
+        EXPECT_EQ(list->setup().coop, coop);
+        EXPECT_EQ(list->setup().avatarIds[0], world->m_activePlayers.front()->avatarId);
+    }
+    // The loading scene the director fades to next, or null.
+    LoadingScene* nextLoadingScene() const {
+        auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
+        return fade ? dynamic_cast<LoadingScene*>(fade->getInScene()) : nullptr;
+    }
+
+    OnlineLevel next;
+    int asked = 0;
+    std::string savedHome;
+    bool hadHome = false;
+};
+
+TEST_F(LevelEndOnlineGlTest, AStoredCopyStartsInTheRunningWorldWithoutARequest) {
+    start();
+    storeCopy(levelBytes(71));
+    LevelEndOverlay* overlay = endOnlineLevel();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(overlay->downloadPending());
+    EXPECT_EQ(world->m_state, 12) << "the next level's start screen";
+    EXPECT_EQ(world->levelId(), kNextLevel);
+    EXPECT_EQ(world->m_levelInfo->packId, packIdOfLevel(kNextLevel));
+    EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
+    EXPECT_EQ(director()->getRunningScene(), scene);
+    EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), levelBytes(71).size());
+}
+
+TEST_F(LevelEndOnlineGlTest, WithoutACopyTheLevelIsDownloadedCheckedKeptAndStarted) {
+    LevelServiceProcess service;
+    ASSERT_NE(service.port, 0) << service.problem;
+    start();
+    const std::string bytes = levelBytes(71);
+    service.tree.write("static/online/1000003.dat", bytes);
+    HttpClient http;
+    http.setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(service.settings()));
+    HttpClient* const saved = theHttpClient;
+    theHttpClient = &http;
+    LevelEndOverlay* overlay = endOnlineLevel();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->downloadPending());
+    EXPECT_FALSE(overlay->isDone()) << "the download holds the level end";
+    EXPECT_TRUE(LevelServiceProcess::waitFor([&] {
+        overlay->update(0.0f);
+        return !overlay->downloadPending();
+    }));
+    theHttpClient = saved;
+    EXPECT_EQ(world->m_state, 12);
+    EXPECT_EQ(world->levelId(), kNextLevel);
+    EXPECT_EQ(nextLoadingScene(), nullptr);
+    // The copy is kept in the cache folder for the next time.
+    std::ifstream kept(userFilePath(kCopyName, userFileInCache), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), bytes);
+    int fetched = 0;
+    for (const Json::Value& line : service.log())
+        fetched += line["event"].asString() == "begin" && line["path"].asString() == "/online/1000003.dat";
+    EXPECT_EQ(fetched, 1);
+}
+
+TEST_F(LevelEndOnlineGlTest, BytesThatAreNoLevelLeadToThePacksOnlineList) {
+    start();
+    storeCopy("not a level");
+    endOnlineLevel();
+    expectOnlineList(false);
+}
+
+TEST_F(LevelEndOnlineGlTest, ALevelOfAnotherGameModeLeadsToThePacksOnlineList) {
+    start();
+    storeCopy(levelBytes(71));
+    next.gameMode = 2;
+    endOnlineLevel();
+    expectOnlineList(false);
+}
+
+TEST_F(LevelEndOnlineGlTest, AFailedDownloadLeadsToThePacksOnlineList) {
+    start();
+    // No stored copy: the download goes to a host that does not exist.
+    HttpClient http;
+    http.setup(std::make_unique<ResponseStore>(),
+               std::make_unique<CurlHttpTransport>(HttpTransportSettings{}));
+    HttpClient* const saved = theHttpClient;
+    theHttpClient = &http;
+    next.dataUrl = "https://static.invalid/online/1000003.dat";
+    LevelEndOverlay* overlay = endOnlineLevel();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->downloadPending());
+    EXPECT_FALSE(overlay->isDone()) << "the download holds the level end";
+    for (int i = 0; i < 6000 && overlay->downloadPending(); ++i) {
+        overlay->update(0.0f);
+        usleep(1000);
+    }
+    expectOnlineList(false);
+    theHttpClient = saved;
+}
+
+} // namespace
