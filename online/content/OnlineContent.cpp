@@ -44,6 +44,7 @@ void OnlineContent::installServices() {
         return true;
     };
     SaveManager::saveCommunityProgress = [this] { m_progress.saveCommunityProgress(true); };
+    SaveManager::communityClonesTotal = [this] { return m_progress.totalCommunityClones(); };
 }
 
 SaveManager& OnlineContent::save() const {

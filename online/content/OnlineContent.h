@@ -163,8 +163,7 @@ public:
     // The save this store reads progress from and marks new packs in; the program's own unless set.
     void setSaveManager(SaveManager* save) { m_save = save; }
     SaveManager& save() const;
-    // Stages of a single-player pack the player has unlocked, as the progress rules count them;
-    // without them only the first stage is.
+    // Stages of a single-player pack the player has unlocked; the save's progress rules unless set.
     std::function<int32_t(int32_t packId)> unlockedStages;
 
 private:

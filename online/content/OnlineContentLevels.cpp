@@ -346,8 +346,8 @@ void OnlineContent::officialLevels(const char* list, int32_t gameMode,
                                    std::vector<std::unique_ptr<OnlineLevel>>& out) const {
     GameData::instance();
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
-    const int32_t firstStages = unlockedStages ? unlockedStages(0) : 0;
-    const int32_t secondStages = unlockedStages ? unlockedStages(1) : 0;
+    const int32_t firstStages = unlockedStages ? unlockedStages(0) : save().unlockedStages(0, false);
+    const int32_t secondStages = unlockedStages ? unlockedStages(1) : save().unlockedStages(1, false);
     for (const XmlNode* pack = firstChildElement(levelModeList(list)); pack;
          pack = nextSiblingElement(pack)) {
         const int32_t packId = xmlIntAttribute(pack, "id", 0);
