@@ -119,6 +119,7 @@ private:
     bool sendOwedRating();
     bool takeLevelBytes(const OnlineLevel& level);
     void startOnlineLevel(const OnlineLevel& level, bool community);
+    void releaseSourceScene();
 
     int32_t m_targetKind = 0;
     bool m_leftFromResult = false;
@@ -144,4 +145,6 @@ private:
     // The world between the screen left and the target, with its render layer held.
     std::unique_ptr<World> m_ownedWorld;
     engine::Node* m_heldRenderLayer = nullptr;
+    // The screen that owns the world, held from creation until this scene entered.
+    engine::Node* m_sourceScene = nullptr;
 };
