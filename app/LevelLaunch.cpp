@@ -117,10 +117,17 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
         info.packId = packIdOfLevel(levelNumber);
         world->setupSinglePlayer(info.packId);
     }
+    // The loading scene finds a level by its place in the lists: a level in none of them has no
+    // file to play, and the menu follows.
+    const bool listed = multiplayerPack >= 0 || coopPack >= 0 || isSinglePlayerLevel(levelNumber);
+    if (!listed) {
+        engine::engineLog("Level %d is in no level list.", levelNumber);
+    }
     info.timeOfDay = timeOfDayOfLevel(levelNumber);
     info.levelIndex = levelIndexInGroup(levelNumber);
     setup.packId = info.packId;
-    LoadingScene* loading = LoadingScene::createForLevel(world, 0, setup, true);
+    LoadingScene* loading =
+        listed ? LoadingScene::createForLevel(world, 0, setup, true) : LoadingScene::create(world, 1, true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");
     }

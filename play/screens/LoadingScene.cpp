@@ -351,8 +351,10 @@ LoadingLayer* LoadingScene::loadingLayer() const {
 void LoadingScene::onEnter() {
     Scene::onEnter();
     // The screen being left hands its world over: it is gone once the transition ends.
-    if (m_world && !m_ownedWorld && m_sourceScene) {
-        if (std::unique_ptr<World> taken = WorldKeeper::takeWorld(m_sourceScene, m_world)) {
+    // A world made for this scene was given to it after its creation.
+    engine::Node* owner = m_sourceScene ? m_sourceScene : (m_world && m_world->m_scene == this ? this : nullptr);
+    if (m_world && !m_ownedWorld && owner) {
+        if (std::unique_ptr<World> taken = WorldKeeper::takeWorld(owner, m_world)) {
             m_ownedWorld = std::move(taken);
             m_heldRenderLayer = dynamic_cast<engine::Node*>(m_world->m_renderLayer);
             if (m_heldRenderLayer) {
@@ -592,6 +594,7 @@ void LoadingScene::playStoryLevel() {
     if (world.m_level->load(bytes, true) != 0 || world.m_level->load(again, false) != 0) {
         engine::engineLog("LoadingScene: the level file %s cannot be played", name.c_str());
         world.prepareForLevelLoad();
+        dropGameScene(scene);
         setTarget(makeMainMenu(-1));
         return;
     }
@@ -607,6 +610,11 @@ void LoadingScene::playStoryLevel() {
         showStartScreen(world);
     }
     finishLevelStart(scene, multiplayer);
+}
+
+void LoadingScene::dropGameScene(GameScene* scene) {
+    // A scene that never ran still has its layers scheduled: they stop before it goes.
+    scene->cleanup();
 }
 
 void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
@@ -649,6 +657,7 @@ void LoadingScene::playUserLevel() {
     ByteBuffer bytes = online.sessionLevelData();
     if (world.m_level->load(bytes, false) != 0) {
         world.prepareForLevelLoad();
+        dropGameScene(scene);
         leaveToMenu();
         return;
     }
@@ -692,6 +701,7 @@ void LoadingScene::playOnlinePackLevel() {
     ByteBuffer bytes = online.sessionLevelData();
     if (world.m_level->load(bytes, false) != 0) {
         world.prepareForLevelLoad();
+        dropGameScene(scene);
         leaveToMenu();
         return;
     }
@@ -703,6 +713,7 @@ void LoadingScene::playOnlinePackLevel() {
     info.rerun = save.isLevelCompleted(level.levelId);
     online.applyOnlineLevelName(info.mode, level.levelId, level);
     if (info.mode == 0 && !online.applyOnlineLevelMissions(level.levelId, level)) {
+        dropGameScene(scene);
         leaveToMenu();
         return;
     }

@@ -114,6 +114,7 @@ private:
     void startLevel();
     void playStoryLevel();
     void finishLevelStart(GameScene* scene, bool multiplayer);
+    void dropGameScene(GameScene* scene);
     void processPendingDownloads();
     // Sends the rating a finished community level owes; false when it owes none.
     bool sendOwedRating();
