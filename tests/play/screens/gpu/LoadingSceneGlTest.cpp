@@ -556,3 +556,29 @@ TEST_F(LoadingSceneGlTest, TheLayoutPreloadReadsEachFileOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample data's picture "UI Assets/tip-clones.png" is 300 points high at content scale 1.
+TEST_F(LoadingSceneGlTest, ATallTipPictureIsShownAHundredPointsHighWithTheTextBelowIt) {
+    std::string text =
+        R"(<tips><hints><flow><tip name="TIP_2" gfx="UI Assets/tip-clones.png"/></flow></hints></tips>)";
+    text.push_back('\0');
+    tipsDocument.clear();
+    tipsDocument.parse<0>(text.data());
+    LoadingLayer* layer = LoadingLayer::create(true, false, nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    auto* picture = layer->findChildByTag(LoadingLayer::TagTipPicture);
+    auto* tip = layer->findChildByTag(LoadingLayer::TagTipText);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FLOAT_EQ(picture->getContentSize().height, 300.0f);
+    EXPECT_FLOAT_EQ(picture->getContentSize().height * picture->getScale(), 100.0f);
+    EXPECT_FLOAT_EQ(picture->getPosition().y, 220.0f);
+    EXPECT_FLOAT_EQ(picture->getAnchorPoint().y, 1.0f);
+    EXPECT_FLOAT_EQ(tip->getPosition().y, 110.0f);
+    EXPECT_FLOAT_EQ(tip->getScale(), 0.48f);
+    tipsDocument.clear();
+}
+
+} // namespace
