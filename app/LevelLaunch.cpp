@@ -1,5 +1,7 @@
 #include "app/LevelLaunch.h"
 
+#include "app/OnlineLevelStartContent.h"
+#include "app/quickstart/QuickStart.h"
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
@@ -12,12 +14,19 @@
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
 #include "play/screens/MenuScene.h"
+#include "play/screens/LayoutPreload.h"
+#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneMakers.h"
+#include "play/screens/WorldKeeper.h"
+#include "save/progress/SaveManager.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
+#include "services/start/GameSetup.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -42,7 +51,8 @@ bool parseLaunchArguments(int argc, char** argv) {
             ++i;
             continue;
         }
-        std::fprintf(stderr, "Quillow: unknown argument \"%s\" (usage: quillow [--level N]).\n", argument.c_str());
+        std::fprintf(stderr, "Quillow: unknown argument \"%s\" (usage: quillow [--level N]).\n",
+                     argument.c_str());
         return false;
     }
     return true;
@@ -69,47 +79,121 @@ int32_t packInListOf(const char* list, int32_t levelNumber) {
 } // namespace
 
 engine::Scene* createLevelScene(int32_t levelNumber) {
-    WorldRenderLayer* layer = WorldRenderLayer::create();
-    if (!layer) {
-        return StandInScene::create("MainMenuScene");
+    // The world the screens share, made here when no screen has one yet: the loading scene takes it
+    // over from the scene that shows it.
+    World* world = World::instance();
+    std::unique_ptr<World> made;
+    if (!world) {
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        if (!layer) {
+            return StandInScene::create("MainMenuScene");
+        }
+        made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        world = made.get();
     }
-    auto world = std::make_unique<World>(nullptr, layer, new LevelInfo(timeOfDayOfLevel(levelNumber)));
+    // The program's save records what is played in it: completions, best times, tries.
+    if (!world->m_save) {
+        world->m_save = &SaveManager::instance();
+    }
+    LevelInfo& info = *world->m_levelInfo;
+    GameSetup setup;
     const int32_t multiplayerPack = packInListOf("mp_levels", levelNumber);
     const int32_t coopPack = multiplayerPack < 0 ? packInListOf("coop_levels", levelNumber) : -1;
+    info.userLevel = false;
+    info.rerun = false;
     if (multiplayerPack >= 0 || coopPack >= 0) {
         // Two players on the first two keyboard groups, as the lobby would set them up, with the
         // first two avatars of the sample data.
         const int32_t avatars[4] = {0, 2, -1, -1};
         const int32_t none[4] = {-1, -1, -1, -1};
         world->setupPlayers(avatars, none, none);
-        world->m_levelInfo->mode = multiplayerPack >= 0 ? 1 : 2;
-        world->m_levelInfo->packId = multiplayerPack >= 0 ? multiplayerPack : coopPack;
+        info.mode = multiplayerPack >= 0 ? 1 : 2;
+        info.packId = multiplayerPack >= 0 ? multiplayerPack : coopPack;
         inputPlayerMap = {0, 1, -1, -1};
+        setup.coop = coopPack >= 0;
+        if (multiplayerPack >= 0) {
+            world->m_matchLevels = {levelNumber};
+            world->m_roundsPerLevel = 1;
+            world->m_roundsPlayed = 0;
+            world->m_matchLevelIndex = 0;
+        }
     } else {
-        world->setupSinglePlayer(packIdOfLevel(levelNumber));
+        info.mode = 0;
+        info.packId = packIdOfLevel(levelNumber);
+        world->setupSinglePlayer(info.packId);
     }
-    GameScene* scene = GameScene::create(world.get());
-    if (!scene) {
+    // The loading scene finds a level by its place in the lists: a level in none of them has no
+    // file to play, and the menu follows.
+    const bool listed = multiplayerPack >= 0 || coopPack >= 0 || isSinglePlayerLevel(levelNumber);
+    if (!listed) {
+        engine::engineLog("Level %d is in no level list.", levelNumber);
+    }
+    info.timeOfDay = timeOfDayOfLevel(levelNumber);
+    info.levelIndex = levelIndexInGroup(levelNumber);
+    setup.packId = info.packId;
+    LoadingScene* loading =
+        listed ? LoadingScene::createForLevel(world, 0, setup, true) : LoadingScene::create(world, 1, true);
+    if (!loading) {
         return StandInScene::create("MainMenuScene");
     }
-    World* started = world.get();
-    scene->adoptWorld(std::move(world));
-    // A level that cannot be read gives the main menu here rather than a fade from a scene that
-    // never ran.
-    started->m_screens = nullptr;
-    const bool ok = started->startLevel(levelNumber, levelIndexInGroup(levelNumber),
-                                        localizedText("LEVEL_" + std::to_string(levelNumber)));
-    started->m_screens = scene;
-    if (!ok) {
-        engine::engineLog("Level %d cannot be started.", levelNumber);
-        return StandInScene::create("MainMenuScene");
+    if (made) {
+        WorldKeeper::giveWorld(loading, std::move(made));
     }
-    return scene;
+    return loading;
+}
+
+namespace {
+
+// The target kinds of the stand-in screens, by the screen's name.
+int32_t standInKind(const std::string& name) {
+    static const std::map<std::string, int32_t> kinds = {
+        {"MainMenuScene", 1},         {"EditorScene", 2},
+        {"LevelPackScene", 3},        {"LevelSelectScene", 4},
+        {"MultiplayerLobbyScene", 5}, {"MultiplayerLevelSelectScene", 6},
+        {"CreditsScene", 7},          {"MenuScene", 8},
+        {"CommunityScene", 10},       {"OnlineLevelListScene", 13},
+    };
+    const auto found = kinds.find(name);
+    return found == kinds.end() ? -1 : found->second;
+}
+
+} // namespace
+
+void installSceneMakers() {
+    SceneMakers::mainMenu = [](World*, int32_t, int32_t) { return StandInScene::create("MainMenuScene"); };
+    SceneMakers::editor = [](World*) { return StandInScene::create("EditorScene"); };
+    SceneMakers::levelPacks = [](World*, int32_t, const GameSetup&) {
+        return StandInScene::create("LevelPackScene");
+    };
+    SceneMakers::levelSelect = [](World*, int32_t, int32_t, const GameSetup&) {
+        return StandInScene::create("LevelSelectScene");
+    };
+    SceneMakers::multiplayerLobby = [](World*, const GameSetup&) {
+        return StandInScene::create("MultiplayerLobbyScene");
+    };
+    SceneMakers::multiplayerLevelSelect = [](World*, const GameSetup&) {
+        return StandInScene::create("MultiplayerLevelSelectScene");
+    };
+    SceneMakers::credits = [](World*, bool) { return StandInScene::create("CreditsScene"); };
+    SceneMakers::community = [](int32_t, int32_t) { return StandInScene::create("CommunityScene"); };
+    SceneMakers::onlineLevelList = [](int32_t, const GameSetup&) {
+        return StandInScene::create("OnlineLevelListScene");
+    };
+    SceneMakers::kindOfScene = [](const engine::Scene* scene) -> int32_t {
+        if (dynamic_cast<const GameScene*>(scene)) {
+            return 0;
+        }
+        if (dynamic_cast<const SplashScene*>(scene)) {
+            return 12;
+        }
+        return standInKind(standInName(scene));
+    };
 }
 
 void installLevelRoads() {
-    GameSceneServices::mainMenuScene = [] { return StandInScene::create("MainMenuScene"); };
-    GameSceneServices::creditsScene = [] { return StandInScene::create("CreditsScene"); };
+    installSceneMakers();
+    GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
+    GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
@@ -127,4 +211,17 @@ void installLevelRoads() {
                 engine::TransitionFade::createWithColor(1.0f, level, engine::Color3B{0, 0, 0}));
         }
     };
+    QuickStartServices& quick = quickStartServices();
+    quick.lastLevel = [] { return SaveManager::instance().lastLevel(); };
+    quick.loadingSceneForTarget = [](int32_t target) -> engine::Scene* {
+        return LoadingScene::create(World::instance(), target, true);
+    };
+    quick.loadingSceneForMainMenu = [](int32_t argument) -> engine::Scene* {
+        return LoadingScene::createForMainMenu(argument);
+    };
+    quick.loadingSceneForLevel = [](int32_t target, const GameSetup& setup) -> engine::Scene* {
+        return LoadingScene::createForLevel(World::instance(), target, setup, true);
+    };
+    LoadingScene::setContent(&OnlineLevelStartContent::instance());
+    SplashServices::preloadLayouts = [] { preloadLayoutFiles(); };
 }

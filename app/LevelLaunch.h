@@ -17,14 +17,18 @@ LaunchOptions& launchOptions();
 // not know or a level number that is not a positive integer.
 bool parseLaunchArguments(int argc, char** argv);
 
-// A game scene playing level N, started with World::startLevel (its start screen, then the intro
-// pan and the ready state): a level of "mp_levels" (multiplayer) or "coop_levels" (co-op) for two
-// players on the first two keyboard groups, any other as a story level of "sp_levels" for one
-// player. The scene owns its world. When the level cannot be started, the main menu's stand-in
-// instead.
+// The loading scene that plays level N (with the loading layer and a tip; its start screen, then
+// the intro pan and the ready state): a level of "mp_levels" (multiplayer) or "coop_levels" (co-op)
+// for two players on the first two keyboard groups, any other as a story level of "sp_levels" for
+// one player. It plays in the running world, or in one made for it when there is none. When the
+// level cannot be read, the loading scene goes on to the main menu's stand-in.
 engine::Scene* createLevelScene(int32_t levelNumber);
 
-// Installs the game scene's ways out (the main menu and the credits stand-ins), the intro that the
-// splash shows on a first start, and the stand-in main menu's "Enter: play", which starts level 1 by
-// the same road in a 1 s fade.
+// Installs the stand-ins as the loading scene's targets for the screens not built yet.
+void installSceneMakers();
+
+// Installs the screens' ways out through loading scenes (the game scene's main menu and credits,
+// the quick starts), the intro that the splash shows on a first start, the layout preload, the
+// online content the level start reads, and the stand-in main menu's "Enter: play", which starts
+// level 1 by the same road in a 1 s fade.
 void installLevelRoads();

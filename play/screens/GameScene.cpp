@@ -14,6 +14,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameInputLayer.h"
+#include "play/screens/LoadingScene.h"
 #include "play/screens/ScreenOverlays.h"
 #include "services/config/DesktopConfig.h"
 #include "services/gamedata/GameData.h"
@@ -232,22 +233,24 @@ void GameScene::goToMainMenu() {
     if (m_leaving || !GameSceneServices::mainMenuScene) {
         return;
     }
-    if (engine::Scene* menu = GameSceneServices::mainMenuScene()) {
-        m_leaving = true;
-        engine::Director::instance()->replaceScene(
-            engine::TransitionFade::createWithColor(1.0f, menu, engine::Color3B{0, 0, 0}));
+    leaveFor(GameSceneServices::mainMenuScene());
+}
+
+void GameScene::goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup& setup) {
+    leaveFor(LoadingScene::createForLevelList(m_world, target, packId, timeOfDay, setup, true, false));
+}
+
+void GameScene::goToLoadingTarget(int32_t target, const GameSetup& setup) {
+    leaveFor(LoadingScene::createForLevel(m_world, target, setup, true));
+}
+
+void GameScene::leaveFor(engine::Scene* next) {
+    if (m_leaving || !next) {
+        return;
     }
-}
-
-void GameScene::goToLevelList(int32_t target, int32_t, int32_t, const GameSetup&) {
-    // The level lists come with the front-end menus; until then the main menu stands in for them.
-    engine::engineLog("GameScene: level list %d is not built yet; going to the main menu.", target);
-    goToMainMenu();
-}
-
-void GameScene::goToLoadingTarget(int32_t target, const GameSetup&) {
-    engine::engineLog("GameScene: loading target %d is not built yet; going to the main menu.", target);
-    goToMainMenu();
+    m_leaving = true;
+    engine::Director::instance()->replaceScene(
+        engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
 }
 
 bool GameScene::loadRoundLevel(int32_t) {

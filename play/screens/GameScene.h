@@ -95,6 +95,8 @@ public:
 
 private:
     bool initWithWorld(World* world);
+    // Fades for a second through black to the next scene, once.
+    void leaveFor(engine::Scene* next);
 
     World* m_world = nullptr;
     std::unique_ptr<World> m_ownedWorld;

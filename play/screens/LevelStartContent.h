@@ -17,7 +17,8 @@ public:
 
     // The session's working level and its bytes.
     virtual OnlineLevel& sessionLevel() = 0;
-    virtual ByteBuffer& sessionLevelData() = 0;
+    virtual const ByteBuffer& sessionLevelData() const = 0;
+    virtual void setSessionLevelData(const ByteBuffer& bytes) = 0;
     // The filter bits of the session's current feed (0 when there is none).
     virtual uint32_t currentFeedFilterBits() const = 0;
     // The short ids of community levels still to download, first one first.

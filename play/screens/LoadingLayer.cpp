@@ -83,12 +83,13 @@ bool LoadingLayer::initWithContent(bool content, bool downloading, World* world,
         shredder->retain();
         m_shredder = shredder;
     }
-    if (engine::LabelBMFont* caption =
-            label(localizedText(downloading ? "DOWNLOADING" : "LOADING"), 0.4f, engine::Color3B{255, 255, 255})) {
+    if (engine::LabelBMFont* caption = label(localizedText(downloading ? "DOWNLOADING" : "LOADING"), 0.4f,
+                                             engine::Color3B{255, 255, 255})) {
         caption->setPosition(engine::Point(w / 2.0f, h / 2.0f));
         addChildWithZAndTag(caption, 0, TagCaption);
     }
-    if (engine::LabelBMFont* title = label(localizedText("SURVIVING_TIP"), 0.33f, engine::Color3B{96, 96, 96})) {
+    if (engine::LabelBMFont* title =
+            label(localizedText("SURVIVING_TIP"), 0.33f, engine::Color3B{96, 96, 96})) {
         title->setPosition(engine::Point(w / 2.0f, 240.0f));
         addChildWithZAndTag(title, 0, TagTitle);
     }
@@ -184,7 +185,8 @@ void LoadingLayer::addTip(const XmlNode* tip) {
         }
     }
     const char* name = xmlTextAttribute(tip, "name");
-    const std::string key = name ? std::string(name) : formatString("EDITOR_HINT_%d", xmlIntAttribute(tip, "id", 0));
+    const std::string key =
+        name ? std::string(name) : formatString("EDITOR_HINT_%d", xmlIntAttribute(tip, "id", 0));
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     director->getFrameSize(frameWidth, frameHeight);

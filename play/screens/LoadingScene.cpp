@@ -56,7 +56,8 @@ constexpr uint32_t kCheckpointEntry = ResetLevelEntry | ResetRespawn;
 class PlainLevelStartContent : public LevelStartContent {
 public:
     OnlineLevel& sessionLevel() override { return m_level; }
-    ByteBuffer& sessionLevelData() override { return m_data; }
+    const ByteBuffer& sessionLevelData() const override { return m_data; }
+    void setSessionLevelData(const ByteBuffer& bytes) override { m_data = bytes; }
     uint32_t currentFeedFilterBits() const override { return 0; }
     std::vector<std::string>& pendingShortIds() override { return m_pending; }
     bool ratingChosen() const override { return false; }
@@ -269,7 +270,8 @@ LoadingScene* LoadingScene::createForMainMenu(int32_t returnTarget) {
     });
 }
 
-LoadingScene* LoadingScene::createForCommunity(World* world, int32_t page, bool showLayer, bool layerContent) {
+LoadingScene* LoadingScene::createForCommunity(World* world, int32_t page, bool showLayer,
+                                               bool layerContent) {
     return engine::initAndAutorelease(new LoadingScene, [&](LoadingScene* s) {
         s->m_communityPage = page;
         return s->initCommon(world, 10, showLayer, layerContent, false);
@@ -293,7 +295,8 @@ int32_t LoadingScene::currentSceneKind() {
     return 0;
 }
 
-bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool layerContent, bool downloading) {
+bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool layerContent,
+                              bool downloading) {
     if (!Scene::init() || !isTargetKind(kind)) {
         return false;
     }
@@ -305,6 +308,12 @@ bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool l
     m_targetBuilt = false;
     m_targetScene = nullptr;
     m_sourceKind = currentSceneKind();
+    // The screen that shows the world stays until this scene has entered and taken the world over,
+    // even when it is replaced without a transition.
+    if (world && world->m_scene && world->m_scene != this) {
+        m_sourceScene = world->m_scene;
+        m_sourceScene->retain();
+    }
     if (m_sourceKind == 0 && world) {
         if (auto* scene = dynamic_cast<GameScene*>(world->m_scene)) {
             m_leftFromResult = scene->hasChild(kResultLayerTag);
@@ -326,6 +335,7 @@ bool LoadingScene::initCommon(World* world, int32_t kind, bool showLayer, bool l
 
 LoadingScene::~LoadingScene() {
     WebServiceClient::instance().detachOwner(this);
+    releaseSourceScene();
     if (m_targetScene) {
         m_targetScene->release();
         m_targetScene = nullptr;
@@ -345,14 +355,25 @@ LoadingLayer* LoadingScene::loadingLayer() const {
 void LoadingScene::onEnter() {
     Scene::onEnter();
     // The screen being left hands its world over: it is gone once the transition ends.
-    if (m_world && !m_ownedWorld) {
-        if (std::unique_ptr<World> taken = WorldKeeper::takeWorld(m_world->m_scene, m_world)) {
+    // A world made for this scene was given to it after its creation.
+    engine::Node* owner = m_sourceScene ? m_sourceScene : (m_world && m_world->m_scene == this ? this : nullptr);
+    if (m_world && !m_ownedWorld && owner) {
+        if (std::unique_ptr<World> taken = WorldKeeper::takeWorld(owner, m_world)) {
             m_ownedWorld = std::move(taken);
             m_heldRenderLayer = dynamic_cast<engine::Node*>(m_world->m_renderLayer);
             if (m_heldRenderLayer) {
                 m_heldRenderLayer->retain();
             }
         }
+    }
+    releaseSourceScene();
+}
+
+void LoadingScene::releaseSourceScene() {
+    if (m_sourceScene) {
+        engine::Node* source = m_sourceScene;
+        m_sourceScene = nullptr;
+        source->release();
     }
 }
 
@@ -389,7 +410,8 @@ void LoadingScene::onEnterTransitionDidFinish() {
 void LoadingScene::update(float) {
     GameData::instance()->updateSound();
     if (m_replaced) {
-        if (m_slowReveal && m_targetKind != 7 && m_world && engine::getMilliseconds() - m_replaceTime > 2000.0) {
+        if (m_slowReveal && m_targetKind != 7 && m_world &&
+            engine::getMilliseconds() - m_replaceTime > 2000.0) {
             m_world->setPaused(false);
         }
         return;
@@ -402,7 +424,10 @@ void LoadingScene::update(float) {
         if (!m_targetBuilt) {
             return;
         }
-        if (LoadingLayer* layer = loadingLayer(); layer && !(layer->shownTime() > layer->minDisplayTime())) {
+        // A layer with content holds the target until it was shown long enough; an empty one (no
+        // minimum) holds nothing.
+        if (LoadingLayer* layer = loadingLayer();
+            layer && layer->minDisplayTime() > 0.0f && !(layer->shownTime() > layer->minDisplayTime())) {
             return;
         }
         replaceWithTarget();
@@ -472,8 +497,9 @@ void LoadingScene::buildTarget() {
         return;
     case 4:
         backdrop(1);
-        setTarget(SceneMakers::levelSelect ? SceneMakers::levelSelect(m_world, m_index, m_secondIndex, m_setup)
-                                           : nullptr);
+        setTarget(SceneMakers::levelSelect
+                      ? SceneMakers::levelSelect(m_world, m_index, m_secondIndex, m_setup)
+                      : nullptr);
         return;
     case 5:
         backdrop(1);
@@ -572,6 +598,7 @@ void LoadingScene::playStoryLevel() {
     if (world.m_level->load(bytes, true) != 0 || world.m_level->load(again, false) != 0) {
         engine::engineLog("LoadingScene: the level file %s cannot be played", name.c_str());
         world.prepareForLevelLoad();
+        dropGameScene(scene);
         setTarget(makeMainMenu(-1));
         return;
     }
@@ -587,6 +614,11 @@ void LoadingScene::playStoryLevel() {
         showStartScreen(world);
     }
     finishLevelStart(scene, multiplayer);
+}
+
+void LoadingScene::dropGameScene(GameScene* scene) {
+    // A scene that never ran still has its layers scheduled: they stop before it goes.
+    scene->cleanup();
 }
 
 void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
@@ -611,7 +643,8 @@ void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
 void LoadingScene::playUserLevel() {
     LevelStartContent& online = content();
     LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
-    if (!info || !info->userLevel || online.sessionLevelData().size() == 0 || online.sessionLevel().packId >= 4) {
+    if (!info || !info->userLevel || online.sessionLevelData().size() == 0 ||
+        online.sessionLevel().packId >= 4) {
         leaveToMenu();
         return;
     }
@@ -628,6 +661,7 @@ void LoadingScene::playUserLevel() {
     ByteBuffer bytes = online.sessionLevelData();
     if (world.m_level->load(bytes, false) != 0) {
         world.prepareForLevelLoad();
+        dropGameScene(scene);
         leaveToMenu();
         return;
     }
@@ -671,6 +705,7 @@ void LoadingScene::playOnlinePackLevel() {
     ByteBuffer bytes = online.sessionLevelData();
     if (world.m_level->load(bytes, false) != 0) {
         world.prepareForLevelLoad();
+        dropGameScene(scene);
         leaveToMenu();
         return;
     }
@@ -682,6 +717,7 @@ void LoadingScene::playOnlinePackLevel() {
     info.rerun = save.isLevelCompleted(level.levelId);
     online.applyOnlineLevelName(info.mode, level.levelId, level);
     if (info.mode == 0 && !online.applyOnlineLevelMissions(level.levelId, level)) {
+        dropGameScene(scene);
         leaveToMenu();
         return;
     }
@@ -743,7 +779,8 @@ bool LoadingScene::sendOwedRating() {
     LevelStartContent& online = content();
     LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
     OnlineLevel& level = online.sessionLevel();
-    if (!info || !info->userLevel || m_world->m_editor || !online.ratingChosen() || level.serviceLevelId.empty()) {
+    if (!info || !info->userLevel || m_world->m_editor || !online.ratingChosen() ||
+        level.serviceLevelId.empty()) {
         return false;
     }
     const float oldFun = online.communityLevelRating(level.serviceLevelId, false);
@@ -764,7 +801,7 @@ bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
         leaveToMenu();
         return false;
     }
-    content().sessionLevelData() = ByteBuffer(level.levelData, level.levelDataLength);
+    content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     return true;
 }
 

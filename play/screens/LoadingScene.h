@@ -114,11 +114,13 @@ private:
     void startLevel();
     void playStoryLevel();
     void finishLevelStart(GameScene* scene, bool multiplayer);
+    void dropGameScene(GameScene* scene);
     void processPendingDownloads();
     // Sends the rating a finished community level owes; false when it owes none.
     bool sendOwedRating();
     bool takeLevelBytes(const OnlineLevel& level);
     void startOnlineLevel(const OnlineLevel& level, bool community);
+    void releaseSourceScene();
 
     int32_t m_targetKind = 0;
     bool m_leftFromResult = false;
@@ -144,4 +146,6 @@ private:
     // The world between the screen left and the target, with its render layer held.
     std::unique_ptr<World> m_ownedWorld;
     engine::Node* m_heldRenderLayer = nullptr;
+    // The screen that owns the world, held from creation until this scene entered.
+    engine::Node* m_sourceScene = nullptr;
 };

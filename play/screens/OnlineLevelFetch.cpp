@@ -23,8 +23,8 @@ constexpr int32_t kLocalCopyLimit = 16 * 1024 * 1024;
 } // namespace
 
 bool OnlineLevelFetch::isOnlinePackLevel(const OnlineLevel& level) {
-    return level.packId >= kFirstOnlinePack && level.levelId >= kFirstOnlineLevelId && !level.thumbnailUrl.empty() &&
-           !level.dataUrl.empty() && !level.localLevelFile.empty();
+    return level.packId >= kFirstOnlinePack && level.levelId >= kFirstOnlineLevelId &&
+           !level.thumbnailUrl.empty() && !level.dataUrl.empty() && !level.localLevelFile.empty();
 }
 
 OnlineLevelFetch::Result OnlineLevelFetch::start(ServerCallbackListener* owner, OnlineLevel& level,

@@ -8,8 +8,10 @@ void validateTipId(int32_t& tipId) {
     if (!root) {
         return;
     }
-    const XmlNode* first = firstChildElement(root);
-    for (const XmlNode* tip = first; tip; tip = nextSiblingElement(tip)) {
+    // The level tips are the "tip" elements of the root; the loading screen's lists beside them
+    // are no level tips.
+    const XmlNode* first = firstChildElement(root, "tip");
+    for (const XmlNode* tip = first; tip; tip = nextSiblingElement(tip, "tip")) {
         if (xmlIntAttribute(tip, "id", -1) == tipId) {
             return;
         }

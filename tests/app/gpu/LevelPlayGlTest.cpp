@@ -4,6 +4,7 @@
 // Each test runs the program once in a data folder of its own holding a copy of the sample data.
 #include "app/GameMain.h"
 #include "app/LevelLaunchScene.h"
+#include "app/quickstart/QuickStart.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
@@ -22,6 +23,7 @@
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "play/screens/LevelEndOverlay.h"
+#include "play/screens/LoadingLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "app/standins/StandInLayers.h"
@@ -368,6 +370,53 @@ TEST_F(LevelPlayGlTest, TheMenuStandInsEnterStartsLevelOne) {
     EXPECT_EQ(level, 1);
 }
 
+// Enter on the menu's stand-in shows the loading scene with its layer and a tip, then level 1; a
+// level without a file ends on the menu; after level 1, the quick start "continue the last level"
+// plays it again through the loading scene.
+TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
+    std::string tip;
+    golden::Image picture;
+    int32_t again = 0;
+    EXPECT_EQ(
+        run({},
+            {{"main menu", [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+              [] { key(40, true); }},
+             {"enter up", [] { return true; }, [] { key(40, false); }},
+             {"the loading layer",
+              [] {
+                  auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                  return loading && loading->loadingLayer() && loading->loadingLayer()->shownTime() > 1.0f;
+              },
+              [&] {
+                  auto* loading = static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                  if (auto* text = dynamic_cast<engine::LabelBMFont*>(
+                          loading->loadingLayer()->findChildByTag(LoadingLayer::TagTipText)))
+                      tip = text->getText();
+                  picture = screenshot("loading-tip");
+              }},
+             {"level 1", [] { return runningWorld() && runningWorld()->m_state == 2; },
+              [] { runningWorld()->m_screens->goToMainMenu(); }},
+             {"back on the menu",
+              [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+              [] { EXPECT_TRUE(continueLastLevel()); }},
+             {"level 1 again", [] { return runningWorld() != nullptr; },
+              [&] { again = runningWorld()->levelId(); }}}),
+        0);
+    EXPECT_EQ(driver->done.size(), 6u);
+    EXPECT_FALSE(tip.empty()) << "a tip of the flow list";
+    EXPECT_GT(picture.width, 0);
+    EXPECT_EQ(again, 1);
+}
+
+TEST_F(LevelPlayGlTest, ALevelWithoutAFileEndsOnTheMenu) {
+    EXPECT_EQ(run({"--level", "999"},
+                  {{"main menu",
+                    [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+                    [] {}}}),
+              0);
+    EXPECT_EQ(driver->done.size(), 1u);
+}
+
 TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // The world lives while its scene fades out; it is looked at only until then.
     World* world = nullptr;
@@ -384,8 +433,9 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
                    {"overlay fading in", [] { return runningHud()->overlayPhase() == 1; },
                     [&] { phaseAtEnd = runningHud()->overlayPhase(); }},
                    {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
-                   wait("fade", 1.5f),
-                   {"where it went", [] { return true; },
+                   // Through the loading scene: its layer, then the fade to the menu.
+                   {"where it went",
+                    [] { return !standInName(engine::Director::instance()->getRunningScene()).empty(); },
                     [&] { after = standInName(engine::Director::instance()->getRunningScene()); }}}),
               0);
     EXPECT_EQ(phaseAtEnd, 1);

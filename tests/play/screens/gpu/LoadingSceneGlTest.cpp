@@ -1,0 +1,584 @@
+// The loading scene over a level list of our own: its factories, the kind of the running scene, the
+// timing of its fades against the engine's clock, the story level start with its fall back to the
+// main menu and its checkpoint resume, an online-pack level read from its local copy, the loading
+// layer's tips, and the layout preload.
+#include "GameSceneFixture.h"
+
+#include "tests/support/TempTree.h"
+
+#include "engine/scene/transitions/TransitionScene.h"
+#include "game/world/core/WorldRenderer.h"
+#include "online/service/OnlineLevel.h"
+#include "online/service/WebServiceClient.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/LayoutPreload.h"
+#include "play/screens/LevelStartContent.h"
+#include "play/screens/LoadingLayer.h"
+#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneMakers.h"
+#include "save/progress/SaveManager.h"
+#include "services/audio/Ambience.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/user/UserFolder.h"
+#include "ui/reader/LayoutFileCache.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+// Pack 0 has no dawn levels; level 75 has five checkpoints, 76 no file, 74 a damaged one.
+const char kLevelList[] = R"(<levels>
+  <sp_levels>
+    <pack id="0"><dawn/><day><level id="77"/><level id="71"/></day></pack>
+    <pack id="1"><dawn><level id="75"/><level id="76"/><level id="74"/></dawn></pack>
+  </sp_levels>
+  <coop_levels/>
+  <mp_levels/>
+</levels>)";
+
+class LoadingSceneGlTest : public GameSceneFixture {
+protected:
+    void SetUp() override {
+        GameSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_levelsText.assign(std::begin(kLevelList), std::end(kLevelList));
+        levelsDocument.parse<0>(m_levelsText.data());
+        writeCheckpointLevel(75, 5);
+        std::ofstream(folder / "levels" / "level74.dat", std::ios::binary) << "QLVL not a level at all";
+        // The screens after the loading scene are plain scenes here, known by the name they stand for.
+        const auto maker = [this](const char* name) {
+            return [this, name](auto&&...) -> engine::Scene* { return makeScene(name); };
+        };
+        SceneMakers::mainMenu = maker("MainMenuScene");
+        SceneMakers::editor = maker("EditorScene");
+        SceneMakers::levelPacks = maker("LevelPackScene");
+        SceneMakers::levelSelect = maker("LevelSelectScene");
+        SceneMakers::multiplayerLobby = maker("MultiplayerLobbyScene");
+        SceneMakers::multiplayerLevelSelect = maker("MultiplayerLevelSelectScene");
+        SceneMakers::credits = maker("CreditsScene");
+        SceneMakers::community = maker("CommunityScene");
+        SceneMakers::onlineLevelList = maker("OnlineLevelListScene");
+        SceneMakers::kindOfScene = [this](const engine::Scene* scene) -> int32_t {
+            if (dynamic_cast<const GameScene*>(scene))
+                return 0;
+            static const std::map<std::string, int32_t> kinds = {
+                {"MainMenuScene", 1},         {"EditorScene", 2},
+                {"LevelPackScene", 3},        {"LevelSelectScene", 4},
+                {"MultiplayerLobbyScene", 5}, {"MultiplayerLevelSelectScene", 6},
+                {"CreditsScene", 7},          {"MenuScene", 8},
+                {"CommunityScene", 10},       {"SplashScene", 12},
+                {"OnlineLevelListScene", 13}};
+            const auto name = names.find(scene);
+            return name == names.end() ? -1 : kinds.at(name->second);
+        };
+        SaveManager::instance().reset();
+    }
+    void TearDown() override {
+        SceneMakers::clear();
+        GameSceneFixture::TearDown();
+        menuBackdropMode = 0;
+    }
+
+    engine::Scene* makeScene(const std::string& name) {
+        engine::Scene* scene = engine::Scene::create();
+        names[scene] = name;
+        made.push_back(name);
+        return scene;
+    }
+    std::string runningName() const {
+        const auto found = names.find(director()->getRunningScene());
+        return found == names.end() ? std::string() : found->second;
+    }
+
+    // A world of its own, owned by a plain running scene, set for a story level.
+    void worldFor(int32_t packId, int32_t timeOfDay, int32_t levelIndex) {
+        // One world and render layer at a time: the last test's goes with its screen first.
+        if (director()->getRunningScene()) {
+            director()->replaceScene(engine::Scene::create());
+            frame();
+            frame();
+        }
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        ASSERT_NE(layer, nullptr);
+        holder = engine::Scene::create();
+        auto made = std::make_unique<World>(holder, layer, new LevelInfo(timeOfDay));
+        world = made.get();
+        world->setupSinglePlayer(packId);
+        world->m_levelInfo->packId = packId;
+        world->m_levelInfo->levelIndex = levelIndex;
+        WorldKeeperForTest::give(holder, std::move(made));
+        if (director()->getRunningScene())
+            director()->replaceScene(holder);
+        else
+            director()->runWithScene(holder);
+        frame();
+    }
+
+    // Runs the loading scene in place of the running one; it has entered and stepped once.
+    void enter(LoadingScene* loading) {
+        ASSERT_NE(loading, nullptr);
+        this->loading = loading;
+        loading->retain();
+        director()->replaceScene(loading);
+        step();
+    }
+    void step(uint64_t ms = 16) { advance(ms); }
+    // Frames until the loading scene fades to its target (or a bound of frames).
+    engine::TransitionScene* untilFade(int frames = 600) {
+        for (int i = 0; i < frames; ++i) {
+            if (auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene()))
+                return fade;
+            if (auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()))
+                return fade;
+            step();
+        }
+        return nullptr;
+    }
+    void finishFade() {
+        for (int i = 0;
+             i < 400 && dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()) == nullptr &&
+             director()->getNextScene();
+             ++i)
+            step();
+        for (int i = 0; i < 400 && dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()); ++i)
+            step();
+    }
+    void TearDownLoading() {
+        if (loading) {
+            loading->release();
+            loading = nullptr;
+        }
+    }
+
+    void writeCheckpointLevel(int32_t number, int32_t checkpoints) {
+        NullWorldRenderer renderer;
+        World writer(nullptr, &renderer, new LevelInfo(0));
+        auto add = [&](q::GameObject* object, float x, float y) {
+            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+            writer.addObject(object, true, true);
+            return object;
+        };
+        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+        for (int32_t i = 0; i < checkpoints; ++i) {
+            auto* checkpoint = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f + 20.0f * i, 2.0f));
+            checkpoint->role = i == 0 ? q::Checkpoint::Start
+                                      : (i == checkpoints - 1 ? q::Checkpoint::End : q::Checkpoint::Middle);
+            checkpoint->spawnX = 10.0f + 20.0f * i;
+            checkpoint->spawnY = 1.25f;
+        }
+        add(new q::EndPoint(), 10.0f + 20.0f * (checkpoints - 1), 5.0f);
+        add(new q::LevelBorderMarker(), 20.0f * checkpoints + 10.0f, 5.0f);
+        ByteBuffer bytes;
+        ASSERT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::map<const engine::Scene*, std::string> names;
+    std::vector<std::string> made;
+    engine::Scene* holder = nullptr;
+    LoadingScene* loading = nullptr;
+    TempTree userTree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", userTree.path("xdg").c_str()};
+
+    struct WorldKeeperForTest {
+        static void give(engine::Scene* scene, std::unique_ptr<World> world);
+    };
+
+private:
+    std::vector<char> m_levelsText;
+};
+
+} // namespace
+
+#include "play/screens/WorldKeeper.h"
+
+void LoadingSceneGlTest::WorldKeeperForTest::give(engine::Scene* scene, std::unique_ptr<World> world) {
+    WorldKeeper::giveWorld(scene, std::move(world));
+}
+
+namespace {
+
+TEST_F(LoadingSceneGlTest, EachFactorySetsTheFieldsOfItsRow) {
+    worldFor(0, 1, 0);
+    GameSetup setup;
+    setup.packId = 6;
+    struct Row {
+        const char* factory;
+        std::function<LoadingScene*()> make;
+        int32_t kind;
+        bool layer;
+        bool content; // the loading layer shows the shredder
+        int32_t index;
+        int32_t secondIndex;
+        int32_t setupPack;
+        bool slowReveal;
+        int32_t menuPage;
+        int32_t returnTarget;
+    } rows[] = {
+        {"create", [&] { return LoadingScene::create(world, 3, true); }, 3, true, true, 0, -1, -1, false, -1,
+         1},
+        {"create without layer", [&] { return LoadingScene::create(world, 4, false); }, 4, false, false, 0,
+         -1, -1, false, -1, 1},
+        {"createForLevel", [&] { return LoadingScene::createForLevel(world, 0, setup, true); }, 0, true, true,
+         6, -1, 6, false, -1, 1},
+        {"createForLevelList plain",
+         [&] { return LoadingScene::createForLevelList(world, 4, 2, 3, setup, true, true); }, 4, true, false,
+         2, 3, 6, false, -1, 1},
+        {"createForLevelList",
+         [&] { return LoadingScene::createForLevelList(world, 13, 5, 0, setup, true, false); }, 13, true,
+         true, 5, 0, 6, false, -1, 1},
+        {"createWithIndex", [&] { return LoadingScene::createWithIndex(world, 6, 2, setup, false); }, 6,
+         false, false, 2, -1, 6, false, -1, 1},
+        {"createForLevelPacks", [&] { return LoadingScene::createForLevelPacks(world, 1, true); }, 3, true,
+         true, 1, -1, -1, false, -1, 1},
+        {"createForCredits", [&] { return LoadingScene::createForCredits(world); }, 7, true, false, 0, -1, -1,
+         false, -1, 1},
+        {"createForMainMenuPage", [&] { return LoadingScene::createForMainMenuPage(world); }, 1, false, false,
+         0, -1, -1, false, 20, 1},
+        {"createWithReveal slow", [&] { return LoadingScene::createWithReveal(world, 7, true); }, 7, true,
+         false, 0, -1, -1, true, -1, 1},
+        {"createWithReveal", [&] { return LoadingScene::createWithReveal(world, 1, false); }, 1, true, true,
+         0, -1, -1, false, -1, 1},
+        {"createForCurrentLevel", [] { return LoadingScene::createForCurrentLevel(); }, 0, true, true, 0, -1,
+         -1, false, -1, 1},
+        {"createForMainMenu", [] { return LoadingScene::createForMainMenu(10); }, 11, true, true, 0, -1, -1,
+         false, -1, 10},
+        {"createForCommunity", [&] { return LoadingScene::createForCommunity(world, 3, true, false); }, 10,
+         true, false, 0, -1, -1, false, -1, 1},
+    };
+    for (const Row& row : rows) {
+        LoadingScene* scene = row.make();
+        ASSERT_NE(scene, nullptr) << row.factory;
+        EXPECT_EQ(scene->targetKind(), row.kind) << row.factory;
+        EXPECT_EQ(scene->world(), world) << row.factory;
+        EXPECT_EQ(scene->showLoadingLayer(), row.layer) << row.factory;
+        EXPECT_EQ(scene->loadingLayer() != nullptr, row.layer) << row.factory;
+        if (row.layer) {
+            EXPECT_EQ(scene->loadingLayer()->shredder() != nullptr, row.content) << row.factory;
+            EXPECT_FLOAT_EQ(scene->loadingLayer()->minDisplayTime(), row.content ? 2.5f : 0.0f)
+                << row.factory;
+        }
+        EXPECT_EQ(scene->index(), row.index) << row.factory;
+        EXPECT_EQ(scene->secondIndex(), row.secondIndex) << row.factory;
+        EXPECT_EQ(scene->setup().packId, row.setupPack) << row.factory;
+        EXPECT_EQ(scene->slowReveal(), row.slowReveal) << row.factory;
+        EXPECT_EQ(scene->menuPage(), row.menuPage) << row.factory;
+        EXPECT_EQ(scene->returnTarget(), row.returnTarget) << row.factory;
+        EXPECT_FALSE(scene->started()) << row.factory;
+        EXPECT_FALSE(scene->targetBuilt()) << row.factory;
+    }
+    EXPECT_EQ(LoadingScene::createForCommunity(world, 3, true, false)->communityPage(), 3);
+    // Kinds that build nothing are refused.
+    for (int32_t kind : {-1, 8, 9, 12, 14, 99})
+        EXPECT_EQ(LoadingScene::create(world, kind, true), nullptr) << kind;
+}
+
+TEST_F(LoadingSceneGlTest, CurrentSceneKindNamesTheRunningScreen) {
+    worldFor(0, 1, 0);
+    // The screens below come without the world, which goes with the first of them.
+    EXPECT_EQ(LoadingScene::currentSceneKind(), 0) << "a scene the makers do not know";
+    const std::pair<const char*, int32_t> screens[] = {
+        {"MainMenuScene", 1},         {"EditorScene", 2},
+        {"LevelPackScene", 3},        {"LevelSelectScene", 4},
+        {"MultiplayerLobbyScene", 5}, {"MultiplayerLevelSelectScene", 6},
+        {"CreditsScene", 7},          {"MenuScene", 8},
+        {"CommunityScene", 10},       {"SplashScene", 12},
+        {"OnlineLevelListScene", 13}};
+    for (const auto& [name, kind] : screens) {
+        director()->replaceScene(makeScene(name));
+        frame();
+        EXPECT_EQ(LoadingScene::currentSceneKind(), kind) << name;
+        LoadingScene* leaving = LoadingScene::create(nullptr, 1, false);
+        EXPECT_EQ(leaving->sourceKind(), kind) << name;
+    }
+}
+
+TEST_F(LoadingSceneGlTest, TargetsAndBackdropModeByKind) {
+    const struct {
+        int32_t kind;
+        const char* target;
+        uint8_t backdrop;
+    } rows[] = {
+        {1, "MainMenuScene", 1},    {2, "EditorScene", 0},           {3, "LevelPackScene", 1},
+        {4, "LevelSelectScene", 1}, {5, "MultiplayerLobbyScene", 1}, {6, "MultiplayerLevelSelectScene", 1},
+        {7, "CreditsScene", 1},     {10, "CommunityScene", 1},       {13, "OnlineLevelListScene", 1}};
+    for (const auto& row : rows) {
+        worldFor(0, 1, 0);
+        world->m_menuAvatar = 3;
+        menuBackdropMode = row.backdrop ? 0 : 1;
+        enter(LoadingScene::create(world, row.kind, false));
+        engine::TransitionScene* fade = untilFade(5);
+        ASSERT_NE(fade, nullptr) << row.target;
+        EXPECT_FLOAT_EQ(fade->getDuration(), 0.2f) << row.target;
+        EXPECT_EQ(names[fade->getInScene()], row.target);
+        EXPECT_EQ(menuBackdropMode, row.backdrop) << row.target;
+        // The main menu shows the first avatar again.
+        EXPECT_EQ(world->m_menuAvatar, row.kind == 1 ? 0 : 3) << row.target;
+        finishFade();
+        EXPECT_EQ(runningName(), row.target);
+        // The world went on with the screen.
+        EXPECT_EQ(World::instance(), world) << row.target;
+        TearDownLoading();
+    }
+}
+
+TEST_F(LoadingSceneGlTest, ALayerWithContentHoldsTwoAndAHalfSecondsUnlessCutShort) {
+    for (const char* cut : {"none", "touch", "button"}) {
+        worldFor(0, 1, 0);
+        enter(LoadingScene::create(world, 1, true));
+        // The target is built at once, and the layer holds it back.
+        step();
+        ASSERT_TRUE(loading->targetBuilt()) << cut;
+        if (std::string(cut) == "touch")
+            loading->loadingLayer()->onTouchBegan(nullptr, nullptr);
+        if (std::string(cut) == "button")
+            loading->loadingLayer()->onButtonDown(0, 7);
+        int frames = 0;
+        while (!loading->replaced() && frames < 400) {
+            step(100);
+            ++frames;
+        }
+        if (std::string(cut) == "none") {
+            EXPECT_GT(loading->loadingLayer()->shownTime(), 2.5f);
+            EXPECT_LE(loading->loadingLayer()->shownTime(), 2.7f);
+        } else {
+            EXPECT_LE(frames, 1) << cut;
+        }
+        engine::TransitionScene* fade = untilFade(1);
+        ASSERT_NE(fade, nullptr) << cut;
+        EXPECT_FLOAT_EQ(fade->getDuration(), 1.0f) << cut;
+        finishFade();
+        TearDownLoading();
+    }
+}
+
+TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
+    const struct {
+        const char* what;
+        int32_t pack;
+        int32_t timeOfDay;
+        int32_t index;
+        int32_t storedCheckpoint;
+        int32_t level; // 0: the main menu
+        int32_t checkpoint;
+    } rows[] = {
+        {"empty dawn goes to the first group with levels", 0, 0, 1, 0, 71, 0},
+        {"an index past the group's end starts its first level", 0, 1, 9, 0, 77, 0},
+        {"a level left at checkpoint 2 of 5 resumes there", 1, 0, 0, 2, 75, 2},
+        {"a level left at the last but one resumes there too", 1, 0, 0, 3, 75, 3},
+        {"a level left at its last (the finish) starts again", 1, 0, 0, 4, 75, 0},
+        {"a missing file", 1, 0, 1, 0, 0, 0},
+        {"a damaged file", 1, 0, 2, 0, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SaveManager::instance().reset();
+        worldFor(row.pack, row.timeOfDay, row.index);
+        if (row.storedCheckpoint)
+            SaveManager::instance().setLevelCheckpoint(75, row.storedCheckpoint);
+        menuBackdropMode = 1;
+        enter(LoadingScene::createForLevel(world, 0, GameSetup(), false));
+        engine::TransitionScene* fade = untilFade(5);
+        ASSERT_NE(fade, nullptr) << row.what;
+        if (row.level == 0) {
+            EXPECT_EQ(names[fade->getInScene()], "MainMenuScene") << row.what;
+            TearDownLoading();
+            continue;
+        }
+        auto* game = dynamic_cast<GameScene*>(fade->getInScene());
+        ASSERT_NE(game, nullptr) << row.what;
+        EXPECT_EQ(game->getWorld(), world) << row.what;
+        EXPECT_EQ(menuBackdropMode, 0) << row.what;
+        EXPECT_EQ(world->m_level->levelNumber, row.level) << row.what;
+        EXPECT_EQ(world->m_checkpointIndex, row.checkpoint) << row.what;
+        const SaveManager& save = SaveManager::instance();
+        EXPECT_TRUE(save.isLevelPlayed(row.level)) << row.what;
+        EXPECT_EQ(save.lastLevel(), row.level) << row.what;
+        EXPECT_EQ(save.lastPack(), row.pack) << row.what;
+        EXPECT_EQ(save.lastLevelIndex(), timeOfDayOfLevel(row.level)) << row.what;
+        finishFade();
+        EXPECT_EQ(director()->getRunningScene(), game) << row.what;
+        EXPECT_EQ(ambienceState().timeOfDay, world->m_levelInfo->timeOfDay) << row.what;
+        TearDownLoading();
+    }
+}
+
+TEST_F(LoadingSceneGlTest, ASlowRevealFadesFourSecondsAndUnpausesTwoSecondsAfterTheSwitch) {
+    worldFor(0, 1, 0);
+    enter(LoadingScene::createWithReveal(world, 0, true));
+    engine::TransitionScene* fade = untilFade(400);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_FLOAT_EQ(fade->getDuration(), 4.0f);
+    EXPECT_TRUE(world->m_paused);
+    step(1900);
+    EXPECT_TRUE(world->m_paused);
+    step(200);
+    EXPECT_FALSE(world->m_paused);
+    TearDownLoading();
+}
+
+TEST_F(LoadingSceneGlTest, TheCreditsStartNoAmbience) {
+    worldFor(0, 1, 0);
+    resetAmbience();
+    enter(LoadingScene::createForCredits(world));
+    ASSERT_NE(untilFade(400), nullptr);
+    EXPECT_FALSE(ambienceState().playing);
+    TearDownLoading();
+}
+
+TEST_F(LoadingSceneGlTest, AnOnlinePackLevelPlaysItsLocalCopyWithoutARequest) {
+    worldFor(0, 1, 0);
+    OnlineLevel& level = LoadingScene::content().sessionLevel();
+    level.clear();
+    level.levelId = 1000004;
+    level.packId = 4;
+    level.thumbnailUrl = "https://files.invalid/t.jpg";
+    level.dataUrl = "https://files.invalid/d.dat";
+    level.localLevelFile = "1000004_2.dat";
+    const std::string bytes = TempTree::read((folder / "levels" / "level77.dat").string());
+    std::filesystem::create_directories(userDataFolder() + "cache");
+    std::ofstream(userFilePath("1000004_2.dat", userFileInCache), std::ios::binary) << bytes;
+    const size_t listeners = WebServiceClient::instance().listenerCount();
+    enter(LoadingScene::createForMainMenu(1));
+    engine::TransitionScene* fade = untilFade(400);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr);
+    EXPECT_EQ(WebServiceClient::instance().listenerCount(), listeners) << "no request";
+    EXPECT_EQ(world->m_level->levelNumber, 1000004);
+    TearDownLoading();
+
+    // A local copy that is no level leads to the main menu.
+    worldFor(0, 1, 0);
+    std::ofstream(userFilePath("1000004_2.dat", userFileInCache), std::ios::binary) << "QLVL damaged";
+    enter(LoadingScene::createForMainMenu(1));
+    fade = untilFade(400);
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(names[fade->getInScene()], "MainMenuScene");
+    TearDownLoading();
+    level.clear();
+}
+
+// A tips document with one tip per filter, the two lists and the editor's hints.
+const char kTips[] = R"(<tips>
+  <tip id="1" name="TIP_1"/>
+  <editor_hints><hint id="4"/></editor_hints>
+  <hints>
+    <flow>
+      <tip name="plain"/>
+      <tip name="everyplay" everyplay="1"/>
+      <tip name="no packs" levelpack="0"/>
+      <tip name="headphones" headphones="1"/>
+      <tip name="not pack 2" levelpackNot="2"/>
+      <tip name="no coop" coop="0"/>
+      <tip name="editor" editor="1"/>
+      <tip name="atv" atv="1"/>
+      <tip name="coop" coop="1"/>
+    </flow>
+    <rerun><tip name="again"/></rerun>
+  </hints>
+  <empty_list/>
+  <all_filtered><tip editor="1"/><tip atv="1"/></all_filtered>
+</tips>)";
+
+TEST_F(LoadingSceneGlTest, TipsAreChosenByListAndFilteredByTheLevel) {
+    std::vector<char> text(std::begin(kTips), std::end(kTips));
+    XmlDocument document;
+    document.parse<0>(text.data());
+    const XmlNode* root = rootElement(&document);
+    const XmlNode* flow = firstChildElement(firstChildElement(root, "hints"), "flow");
+    const auto tipNamed = [&](const std::string& name) {
+        for (const XmlNode* tip = firstChildElement(flow); tip; tip = nextSiblingElement(tip))
+            if (name == xmlTextAttribute(tip, "name"))
+                return tip;
+        return static_cast<const XmlNode*>(nullptr);
+    };
+    LevelInfo story(0);
+    LevelInfo pack2(0);
+    pack2.packId = 2;
+    LevelInfo coop(0);
+    coop.mode = 2;
+    const struct {
+        const char* tip;
+        const LevelInfo* level;
+        bool shown;
+    } rows[] = {
+        {"plain", &story, true},       {"everyplay", &story, false}, {"no packs", &story, false},
+        {"headphones", &story, false}, {"not pack 2", &story, true}, {"not pack 2", &pack2, false},
+        {"no coop", &story, true},     {"no coop", &coop, false},    {"editor", &story, false},
+        {"atv", &story, false},        {"coop", &coop, true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LoadingLayer::isFilteredOut(tipNamed(row.tip), row.level), !row.shown) << row.tip;
+
+    // Whatever the draw, a co-op level never sees a tip filtered out for it.
+    for (uint32_t seed = 0; seed < 64; ++seed) {
+        const XmlNode* tip = LoadingLayer::chooseTip(flow, &coop, seed);
+        ASSERT_NE(tip, nullptr);
+        EXPECT_FALSE(LoadingLayer::isFilteredOut(tip, &coop)) << seed;
+    }
+    // One seed, one tip.
+    EXPECT_EQ(LoadingLayer::chooseTip(flow, &story, 12345), LoadingLayer::chooseTip(flow, &story, 12345));
+    // An empty list, or one whose tips are all filtered out, shows none.
+    EXPECT_EQ(LoadingLayer::chooseTip(firstChildElement(root, "empty_list"), &story, 7), nullptr);
+    EXPECT_EQ(LoadingLayer::chooseTip(firstChildElement(root, "all_filtered"), &story, 7), nullptr);
+    EXPECT_EQ(LoadingLayer::chooseTip(nullptr, &story, 7), nullptr);
+}
+
+TEST_F(LoadingSceneGlTest, TheListFollowsTheTargetAndTheRerun) {
+    std::vector<char> text(std::begin(kTips), std::end(kTips));
+    tipsDocument.clear();
+    tipsDocument.parse<0>(text.data());
+    LevelInfo first(0);
+    LevelInfo again(0);
+    again.rerun = true;
+    EXPECT_STREQ(LoadingLayer::tipList(2, &first)->name(), "editor_hints");
+    EXPECT_STREQ(LoadingLayer::tipList(0, &first)->name(), "flow");
+    EXPECT_STREQ(LoadingLayer::tipList(0, &again)->name(), "rerun");
+    EXPECT_STREQ(LoadingLayer::tipList(1, &again)->name(), "rerun");
+    tipsDocument.clear();
+}
+
+TEST_F(LoadingSceneGlTest, TheLayoutPreloadReadsEachFileOnce) {
+    engine::ui::clearLayoutFileCache();
+    preloadLayoutFiles();
+    const size_t first = engine::ui::layoutFileDiskReads();
+    EXPECT_EQ(first, 54u) << "57 names, three of them twice";
+    preloadLayoutFiles();
+    EXPECT_EQ(engine::ui::layoutFileDiskReads(), first);
+    // The name without its extension was cached with it.
+    engine::ui::layoutFileBytes("menu-social-follow-guide.ccbi", "");
+    EXPECT_EQ(engine::ui::layoutFileDiskReads(), first);
+    engine::ui::clearLayoutFileCache();
+}
+
+} // namespace
+
+namespace {
+
+// The sample data's picture "UI Assets/tip-clones.png" is 300 points high at content scale 1.
+TEST_F(LoadingSceneGlTest, ATallTipPictureIsShownAHundredPointsHighWithTheTextBelowIt) {
+    std::string text =
+        R"(<tips><hints><flow><tip name="TIP_2" gfx="UI Assets/tip-clones.png"/></flow></hints></tips>)";
+    text.push_back('\0');
+    tipsDocument.clear();
+    tipsDocument.parse<0>(text.data());
+    LoadingLayer* layer = LoadingLayer::create(true, false, nullptr, 0);
+    ASSERT_NE(layer, nullptr);
+    auto* picture = layer->findChildByTag(LoadingLayer::TagTipPicture);
+    auto* tip = layer->findChildByTag(LoadingLayer::TagTipText);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FLOAT_EQ(picture->getContentSize().height, 300.0f);
+    EXPECT_FLOAT_EQ(picture->getContentSize().height * picture->getScale(), 100.0f);
+    EXPECT_FLOAT_EQ(picture->getPosition().y, 220.0f);
+    EXPECT_FLOAT_EQ(picture->getAnchorPoint().y, 1.0f);
+    EXPECT_FLOAT_EQ(tip->getPosition().y, 110.0f);
+    EXPECT_FLOAT_EQ(tip->getScale(), 0.48f);
+    tipsDocument.clear();
+}
+
+} // namespace
