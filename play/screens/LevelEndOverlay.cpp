@@ -298,7 +298,7 @@ void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {
     if (downloaded)
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
     LevelStartContent& online = LoadingScene::content();
-    online.sessionLevelData() = ByteBuffer(level.levelData, level.levelDataLength);
+    online.setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     if (&online.sessionLevel() != &level)
         online.sessionLevel() = level;
     OnlineLevel& next = online.sessionLevel();
