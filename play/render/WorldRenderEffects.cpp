@@ -217,7 +217,8 @@ void WorldRenderLayer::setFadeAlpha(int32_t level) {
 // ---- the frame ----
 
 void WorldRenderLayer::visit() {
-    if (!isVisible())
+    // Without the shared state (gone with the last layer destroyed) there is nothing to draw.
+    if (!isVisible() || !g_worldRenderState)
         return;
     WorldRenderState& state = *g_worldRenderState;
     state.reloadShadersIfNeeded();

@@ -629,8 +629,12 @@ void WorldRenderLayer::removeParticleSystem(engine::ParticleSystem* system) {
 // ---- camera and visibility ----
 
 void WorldRenderLayer::syncWithCamera(const WorldCamera& camera) {
+    // The state is shared by every layer and goes with the last one destroyed: a layer that is
+    // still shown for a frame after that follows nothing.
+    if (!g_worldRenderState)
+        return;
     WorldRenderState& state = *g_worldRenderState;
-    state.cameraRecord = &camera;
+    state.cameraRecord = camera;
     if (state.worldNode) {
         state.worldNode->setPosition(Point(-camera.x, -camera.y));
         state.worldNode->setRotation(camera.rotation);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
     int32_t timeOfDay = -1;
     int32_t effectMode = 0; // 0 none, 1 light tint, 2 death
     int32_t tintPreset = 0;
-    const WorldCamera* cameraRecord = nullptr;
+    // The camera as last followed (a copy: the record it came from may go before the layer does).
+    std::optional<WorldCamera> cameraRecord;
     uint8_t fadeLevel = 255;
     engine::ParallaxNode* parallaxNode = nullptr; // child of worldNode
     engine::RenderTexture* screenTexture = nullptr; // retained

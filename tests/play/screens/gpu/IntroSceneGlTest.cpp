@@ -37,6 +37,12 @@ public:
         files->purgeCachedEntries();
     }
     void TearDown() override {
+        // A fade that the intro's end began is run to its end: the loading scene then takes the world
+        // over and lets the intro go, which it holds until it has entered.
+        for (int i = 0; i < 100 && (director()->getNextScene() ||
+                                    dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()));
+             ++i)
+            frame(0.1f);
         if (intro) {
             intro->release();
             intro = nullptr;
