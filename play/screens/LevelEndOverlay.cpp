@@ -274,18 +274,7 @@ bool LevelEndOverlay::isDone() const {
 
 bool LevelEndOverlay::fetchNextLevelFile() {
     OnlineLevel& level = LoadingScene::content().sessionLevel();
-    switch (OnlineLevelFetch::start(this, level, m_localBytes)) {
-    case OnlineLevelFetch::notOnlinePackLevel:
-        return false;
-    case OnlineLevelFetch::readLocalCopy:
-        m_downloadPending = false;
-        onLevelFileReceived(level);
-        return true;
-    case OnlineLevelFetch::requested:
-        m_downloadPending = true;
-        return true;
-    }
-    return false;
+    return OnlineLevelFetch::fetch(this, level, m_localBytes, m_downloadPending);
 }
 
 void LevelEndOverlay::onLevelFileReceived(OnlineLevel& level) {

@@ -738,18 +738,7 @@ void LoadingScene::playOnlinePackLevel() {
 
 bool LoadingScene::fetchOnlineLevelFile() {
     OnlineLevel& level = content().sessionLevel();
-    switch (OnlineLevelFetch::start(this, level, m_localBytes)) {
-    case OnlineLevelFetch::notOnlinePackLevel:
-        return false;
-    case OnlineLevelFetch::readLocalCopy:
-        m_downloadPending = false;
-        onLevelFileReceived(level);
-        return true;
-    case OnlineLevelFetch::requested:
-        m_downloadPending = true;
-        return true;
-    }
-    return false;
+    return OnlineLevelFetch::fetch(this, level, m_localBytes, m_downloadPending);
 }
 
 void LoadingScene::processPendingDownloads() {

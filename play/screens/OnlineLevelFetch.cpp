@@ -5,6 +5,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "online/service/OnlineLevel.h"
+#include "online/service/ServerCallbackListener.h"
 #include "online/service/WebServiceClient.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/user/ReplaceUserFile.h"
@@ -25,6 +26,22 @@ constexpr int32_t kLocalCopyLimit = 16 * 1024 * 1024;
 bool OnlineLevelFetch::isOnlinePackLevel(const OnlineLevel& level) {
     return level.packId >= kFirstOnlinePack && level.levelId >= kFirstOnlineLevelId &&
            !level.thumbnailUrl.empty() && !level.dataUrl.empty() && !level.localLevelFile.empty();
+}
+
+bool OnlineLevelFetch::fetch(ServerCallbackListener* owner, OnlineLevel& level, std::string& bytes,
+                             bool& pending) {
+    switch (start(owner, level, bytes)) {
+    case notOnlinePackLevel:
+        return false;
+    case readLocalCopy:
+        pending = false;
+        owner->onLevelFileReceived(level);
+        return true;
+    case requested:
+        pending = true;
+        return true;
+    }
+    return false;
 }
 
 OnlineLevelFetch::Result OnlineLevelFetch::start(ServerCallbackListener* owner, OnlineLevel& level,

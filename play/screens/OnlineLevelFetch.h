@@ -26,6 +26,10 @@ public:
     // Reads the local copy into `bytes` and points the level's byte members at them, or queues the
     // download with the owner.
     static Result start(ServerCallbackListener* owner, OnlineLevel& level, std::string& bytes);
+    // start() for an owner that takes the file as its reply: a local copy goes to the owner's
+    // onLevelFileReceived at once, and `pending` says whether a download is on its way. False when
+    // the level is no online-pack level.
+    static bool fetch(ServerCallbackListener* owner, OnlineLevel& level, std::string& bytes, bool& pending);
 
     // Whether the bytes read as a whole level: they are read into a scratch world, every record
     // included; nothing of the running world changes.
