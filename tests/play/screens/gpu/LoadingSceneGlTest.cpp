@@ -1,15 +1,19 @@
 // The loading scene over a level list of our own: its factories, the kind of the running scene, the
 // timing of its fades against the engine's clock, the story level start with its fall back to the
-// main menu and its checkpoint resume, an online-pack level read from its local copy, the loading
-// layer's tips, and the layout preload.
+// main menu and its checkpoint resume, online-pack levels from their local copy or the local level
+// service, the loading layer's tips, and the layout preload.
 #include "GameSceneFixture.h"
 
+#include "tests/support/LevelServiceProcess.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/scene/transitions/TransitionScene.h"
 #include "game/world/core/WorldRenderer.h"
+#include "online/http/HttpClient.h"
+#include "online/http/ResponseStore.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/WebServiceClient.h"
+#include "platform/CurlHttpTransport.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/LayoutPreload.h"
 #include "play/screens/LevelStartContent.h"
@@ -579,6 +583,122 @@ TEST_F(LoadingSceneGlTest, ATallTipPictureIsShownAHundredPointsHighWithTheTextBe
     EXPECT_FLOAT_EQ(tip->getPosition().y, 110.0f);
     EXPECT_FLOAT_EQ(tip->getScale(), 0.48f);
     tipsDocument.clear();
+}
+
+} // namespace
+
+namespace {
+
+// The loading scene of the pending downloads against the local level service, reached through the HTTP client
+// of the test.
+class LoadingSceneOnlineGlTest : public LoadingSceneGlTest {
+protected:
+    void SetUp() override {
+        LoadingSceneGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(service.port, 0) << service.problem;
+        http.setup(std::make_unique<ResponseStore>(),
+                   std::make_unique<CurlHttpTransport>(service.settings()));
+        savedHttp = theHttpClient;
+        theHttpClient = &http;
+        // The menu tells the fall back (flag 1) from the plain way to it.
+        SceneMakers::mainMenu = [this](World*, int32_t, int32_t flag) {
+            menuFlags.push_back(flag);
+            return makeScene("MainMenuScene");
+        };
+        std::filesystem::create_directories(userDataFolder() + "cache");
+    }
+    void TearDown() override {
+        theHttpClient = savedHttp;
+        LoadingScene::content().sessionLevel().clear();
+        LoadingSceneGlTest::TearDown();
+    }
+
+    // The session's level: level `id` of online pack 4, its data on the static host.
+    OnlineLevel& sessionPackLevel(int32_t id) {
+        OnlineLevel& level = LoadingScene::content().sessionLevel();
+        level.clear();
+        level.levelId = id;
+        level.packId = 4;
+        level.gameMode = 0;
+        level.timeOfDay = 1;
+        level.thumbnailUrl = "https://static.test/online/" + std::to_string(id) + ".jpg";
+        level.dataUrl = "https://static.test/online/" + std::to_string(id) + ".dat";
+        level.localLevelFile = "4_" + std::to_string(id) + ".dat";
+        return level;
+    }
+    // The requests for the path the service has begun, with the host they were sent to.
+    std::vector<std::string> hostsAsked(const std::string& path) const {
+        std::vector<std::string> hosts;
+        for (const Json::Value& line : service.log())
+            if (line["event"].asString() == "begin" && line["path"].asString() == path)
+                hosts.push_back(line["headers"]["host"].asString());
+        return hosts;
+    }
+    // Frames until the loading scene fades to its target, however long the service takes.
+    engine::TransitionScene* untilFadeOrTimeout() {
+        engine::TransitionScene* fade = nullptr;
+        LevelServiceProcess::waitFor([&] {
+            fade = untilFade(1);
+            return fade != nullptr;
+        });
+        return fade;
+    }
+
+    LevelServiceProcess service;
+    HttpClient http;
+    HttpClient* savedHttp = nullptr;
+    std::vector<int32_t> menuFlags;
+};
+
+TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHost) {
+    const std::string level77 = TempTree::read((folder / "levels" / "level77.dat").string());
+    const struct {
+        const char* what;
+        const char* localCopy; // null: none; "level": the bytes of level 77
+        const char* served;    // null: the host has no such file
+        bool played;
+        size_t requests;
+        bool copyAfter; // the cache folder holds the level's bytes afterwards
+    } rows[] = {
+        {"a local copy is played without a request", "level", nullptr, true, 0, true},
+        {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true},
+        {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false},
+        {"a failed download", nullptr, nullptr, false, 1, false},
+    };
+    int32_t id = 1000010;
+    for (const auto& row : rows) {
+        ++id;
+        menuFlags.clear();
+        worldFor(0, 1, 0);
+        OnlineLevel& level = sessionPackLevel(id);
+        const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
+        if (row.localCopy)
+            std::ofstream(copyPath, std::ios::binary) << level77;
+        if (row.served)
+            service.addStaticFile("online/" + std::to_string(id) + ".dat",
+                                  std::string(row.served) == "level" ? level77 : row.served);
+        enter(LoadingScene::createForMainMenu(1));
+        engine::TransitionScene* fade = untilFadeOrTimeout();
+        ASSERT_NE(fade, nullptr) << row.what;
+        const std::vector<std::string> hosts = hostsAsked("/online/" + std::to_string(id) + ".dat");
+        EXPECT_EQ(hosts.size(), row.requests) << row.what;
+        for (const std::string& host : hosts)
+            EXPECT_EQ(host.substr(0, host.find(':')), "static.test") << row.what;
+        if (row.played) {
+            EXPECT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr) << row.what;
+            EXPECT_EQ(world->m_level->levelNumber, id) << row.what;
+            EXPECT_TRUE(menuFlags.empty()) << row.what;
+        } else {
+            EXPECT_EQ(names[fade->getInScene()], "MainMenuScene") << row.what;
+            EXPECT_EQ(menuFlags, std::vector<int32_t>{1}) << row.what << ": the fall back to the menu";
+        }
+        EXPECT_EQ(std::filesystem::exists(copyPath), row.copyAfter) << row.what;
+        if (row.copyAfter)
+            EXPECT_EQ(TempTree::read(copyPath), level77) << row.what;
+        TearDownLoading();
+    }
 }
 
 } // namespace
