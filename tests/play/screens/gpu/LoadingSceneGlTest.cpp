@@ -1,7 +1,7 @@
 // The loading scene over a level list of our own: its factories, the kind of the running scene, the
 // timing of its fades against the engine's clock, the story level start with its fall back to the
 // main menu and its checkpoint resume, online-pack levels from their local copy or the local level
-// service, the loading layer's tips, and the layout preload.
+// service (and a download that outlives its scene), the loading layer's tips, and the layout preload.
 #include "GameSceneFixture.h"
 
 #include "tests/support/LevelServiceProcess.h"
@@ -699,6 +699,39 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
             EXPECT_EQ(TempTree::read(copyPath), level77) << row.what;
         TearDownLoading();
     }
+}
+
+TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
+    worldFor(0, 1, 0);
+    OnlineLevel& level = sessionPackLevel(1000020);
+    // The service holds the answer until the test lets it go.
+    level.dataUrl = "https://levels.test/hook/hold?name=late&size=64";
+    const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
+    const size_t listeners = WebServiceClient::instance().listenerCount();
+    LoadingScene::content().setSessionLevelData(ByteBuffer());
+    enter(LoadingScene::createForMainMenu(1));
+    ASSERT_TRUE(LevelServiceProcess::waitFor([&] {
+        step();
+        return !service.begun("name=late").empty();
+    }));
+    ASSERT_TRUE(loading->downloadPending());
+    // Another screen takes over; the loading scene goes with its world.
+    director()->replaceScene(engine::Scene::create());
+    frame();
+    frame();
+    ASSERT_EQ(loading->retainCount(), 1u) << "only the test holds it";
+    TearDownLoading();
+    service.release("late");
+    // The reply comes and goes to no one: no menu, no file, no session bytes.
+    EXPECT_TRUE(LevelServiceProcess::waitFor([&] {
+        http.pump();
+        http.dispatchResponses();
+        return WebServiceClient::instance().listenerCount() == listeners;
+    }));
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(menuFlags.empty());
+    EXPECT_FALSE(std::filesystem::exists(copyPath));
+    EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
 }
 
 } // namespace
