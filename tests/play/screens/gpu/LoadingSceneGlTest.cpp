@@ -1,12 +1,15 @@
 // The loading scene over a level list of our own: its factories, the kind of the running scene, the
 // timing of its fades against the engine's clock, the story level start with its fall back to the
 // main menu and its checkpoint resume, online-pack levels from their local copy or the local level
-// service (and a download that outlives its scene), the loading layer's tips, and the layout preload.
+// service (and a download that outlives its scene), what the entering's end does in order, the
+// loading layer's tips, and the layout preload.
 #include "GameSceneFixture.h"
 
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "game/world/core/WorldRenderer.h"
 #include "online/http/HttpClient.h"
@@ -25,7 +28,9 @@
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
+#include "services/social/AchievementCache.h"
 #include "services/user/UserFolder.h"
+#include "tests/services/social/SocialTestPlatform.h"
 #include "ui/reader/LayoutFileCache.h"
 
 #include <map>
@@ -732,6 +737,81 @@ TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
     EXPECT_TRUE(menuFlags.empty());
     EXPECT_FALSE(std::filesystem::exists(copyPath));
     EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// What each step of the entering's end finds done by the steps before it.
+class OrderPlatform : public RecordingSocialPlatform {
+public:
+    std::vector<std::string>* steps = nullptr;
+    std::function<std::string()> seen;
+    bool isSignedIn() override {
+        steps->push_back("signed in? " + seen());
+        return true;
+    }
+    int32_t setAchievementProgress(const std::string& id, int32_t percent, int32_t flag) override {
+        steps->push_back("resend " + id + " " + seen());
+        return RecordingSocialPlatform::setAchievementProgress(id, percent, flag);
+    }
+};
+
+TEST_F(LoadingSceneGlTest, TheEnteringsEndStopsSavesReportsAndFreesInOrder) {
+    worldFor(0, 1, 0);
+    // A picture that only the texture cache holds.
+    const char* const picture = "unused-picture";
+    const unsigned char pixels[16] = {};
+    auto* image = new engine::Image();
+    ASSERT_TRUE(image->initWithRawData(pixels, 16, 2, 2, 8, false));
+    ASSERT_NE(engine::TextureCache::instance()->addImageTexture(image, picture), nullptr);
+    image->release();
+    frame(); // whatever the frame still held of it lets go
+    SaveManager::instance().markLevelPlayed(77);
+    const std::string savePath = userFilePath(SaveManager::localFileName(), userFileInData);
+    const std::string cachePath = userFilePath(AchievementCache::fileName("1"), userFileInData);
+    std::filesystem::create_directories(std::filesystem::path(savePath).parent_path());
+    AchievementCache cache;
+    cache.load("1");
+    cache.setProgress("fly_far", 40);
+    cache.setSyncState("fly_far", 40, 0); // refused before: to be sent again
+    std::vector<std::string> steps;
+    // Which of the earlier steps show: the sound back from its fade, the save, the cache file, the unused
+    // picture.
+    const auto seen = [&] {
+        std::string done;
+        done += GameData::instance()->fadingOut ? "fading" : "unfaded";
+        done += std::filesystem::exists(savePath) ? " saved" : "";
+        done += std::filesystem::exists(cachePath) ? " cached" : "";
+        done += engine::TextureCache::instance()->findTexture(picture) ? " picture" : "";
+        return done;
+    };
+    OrderPlatform platform;
+    platform.steps = &steps;
+    platform.seen = seen;
+    SocialPlatformI* const savedPlatform = theSocialPlatform;
+    AchievementCache* const savedCache = theAchievementCache;
+    theSocialPlatform = &platform;
+    theAchievementCache = &cache;
+    LoadingScene::submitLeaderboardScores = [&] { steps.push_back("scores " + seen()); };
+
+    LoadingScene* scene = LoadingScene::create(world, 1, true);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(GameData::instance()->fadingOut) << "the sound fades while the layer is up";
+    enter(scene);
+
+    LoadingScene::submitLeaderboardScores = nullptr;
+    theSocialPlatform = savedPlatform;
+    theAchievementCache = savedCache;
+    const std::vector<std::string> expected = {
+        "scores unfaded saved picture",
+        "signed in? unfaded saved cached picture",
+        "resend fly_far unfaded saved cached picture",
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(engine::TextureCache::instance()->findTexture(picture), nullptr) << "freed last";
+    TearDownLoading();
 }
 
 } // namespace
