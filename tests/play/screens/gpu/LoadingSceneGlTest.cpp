@@ -1,15 +1,22 @@
 // The loading scene over a level list of our own: its factories, the kind of the running scene, the
 // timing of its fades against the engine's clock, the story level start with its fall back to the
-// main menu and its checkpoint resume, an online-pack level read from its local copy, the loading
-// layer's tips, and the layout preload.
+// main menu and its checkpoint resume, online-pack levels from their local copy or the local level
+// service (and a download that outlives its scene), what the entering's end does in order, the
+// loading layer's tips, and the layout preload.
 #include "GameSceneFixture.h"
 
+#include "tests/support/LevelServiceProcess.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "game/world/core/WorldRenderer.h"
+#include "online/http/HttpClient.h"
+#include "online/http/ResponseStore.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/WebServiceClient.h"
+#include "platform/CurlHttpTransport.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/LayoutPreload.h"
 #include "play/screens/LevelStartContent.h"
@@ -21,7 +28,9 @@
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
+#include "services/social/AchievementCache.h"
 #include "services/user/UserFolder.h"
+#include "tests/services/social/SocialTestPlatform.h"
 #include "ui/reader/LayoutFileCache.h"
 
 #include <map>
@@ -579,6 +588,230 @@ TEST_F(LoadingSceneGlTest, ATallTipPictureIsShownAHundredPointsHighWithTheTextBe
     EXPECT_FLOAT_EQ(tip->getPosition().y, 110.0f);
     EXPECT_FLOAT_EQ(tip->getScale(), 0.48f);
     tipsDocument.clear();
+}
+
+} // namespace
+
+namespace {
+
+// The loading scene of the pending downloads against the local level service, reached through the HTTP client
+// of the test.
+class LoadingSceneOnlineGlTest : public LoadingSceneGlTest {
+protected:
+    void SetUp() override {
+        LoadingSceneGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(service.port, 0) << service.problem;
+        http.setup(std::make_unique<ResponseStore>(),
+                   std::make_unique<CurlHttpTransport>(service.settings()));
+        savedHttp = theHttpClient;
+        theHttpClient = &http;
+        // The menu tells the fall back (flag 1) from the plain way to it.
+        SceneMakers::mainMenu = [this](World*, int32_t, int32_t flag) {
+            menuFlags.push_back(flag);
+            return makeScene("MainMenuScene");
+        };
+        std::filesystem::create_directories(userDataFolder() + "cache");
+    }
+    void TearDown() override {
+        theHttpClient = savedHttp;
+        LoadingScene::content().sessionLevel().clear();
+        LoadingSceneGlTest::TearDown();
+    }
+
+    // The session's level: level `id` of online pack 4, its data on the static host.
+    OnlineLevel& sessionPackLevel(int32_t id) {
+        OnlineLevel& level = LoadingScene::content().sessionLevel();
+        level.clear();
+        level.levelId = id;
+        level.packId = 4;
+        level.gameMode = 0;
+        level.timeOfDay = 1;
+        level.thumbnailUrl = "https://static.test/online/" + std::to_string(id) + ".jpg";
+        level.dataUrl = "https://static.test/online/" + std::to_string(id) + ".dat";
+        level.localLevelFile = "4_" + std::to_string(id) + ".dat";
+        return level;
+    }
+    // The requests for the path the service has begun, with the host they were sent to.
+    std::vector<std::string> hostsAsked(const std::string& path) const {
+        std::vector<std::string> hosts;
+        for (const Json::Value& line : service.log())
+            if (line["event"].asString() == "begin" && line["path"].asString() == path)
+                hosts.push_back(line["headers"]["host"].asString());
+        return hosts;
+    }
+    // Frames until the loading scene fades to its target, however long the service takes.
+    engine::TransitionScene* untilFadeOrTimeout() {
+        engine::TransitionScene* fade = nullptr;
+        LevelServiceProcess::waitFor([&] {
+            fade = untilFade(1);
+            return fade != nullptr;
+        });
+        return fade;
+    }
+
+    LevelServiceProcess service;
+    HttpClient http;
+    HttpClient* savedHttp = nullptr;
+    std::vector<int32_t> menuFlags;
+};
+
+TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHost) {
+    const std::string level77 = TempTree::read((folder / "levels" / "level77.dat").string());
+    const struct {
+        const char* what;
+        const char* localCopy; // null: none; "level": the bytes of level 77
+        const char* served;    // null: the host has no such file
+        bool played;
+        size_t requests;
+        bool copyAfter; // the cache folder holds the level's bytes afterwards
+    } rows[] = {
+        {"a local copy is played without a request", "level", nullptr, true, 0, true},
+        {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true},
+        {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false},
+        {"a failed download", nullptr, nullptr, false, 1, false},
+    };
+    int32_t id = 1000010;
+    for (const auto& row : rows) {
+        ++id;
+        menuFlags.clear();
+        worldFor(0, 1, 0);
+        OnlineLevel& level = sessionPackLevel(id);
+        const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
+        if (row.localCopy)
+            std::ofstream(copyPath, std::ios::binary) << level77;
+        if (row.served)
+            service.addStaticFile("online/" + std::to_string(id) + ".dat",
+                                  std::string(row.served) == "level" ? level77 : row.served);
+        enter(LoadingScene::createForMainMenu(1));
+        engine::TransitionScene* fade = untilFadeOrTimeout();
+        ASSERT_NE(fade, nullptr) << row.what;
+        const std::vector<std::string> hosts = hostsAsked("/online/" + std::to_string(id) + ".dat");
+        EXPECT_EQ(hosts.size(), row.requests) << row.what;
+        for (const std::string& host : hosts)
+            EXPECT_EQ(host.substr(0, host.find(':')), "static.test") << row.what;
+        if (row.played) {
+            EXPECT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr) << row.what;
+            EXPECT_EQ(world->m_level->levelNumber, id) << row.what;
+            EXPECT_TRUE(menuFlags.empty()) << row.what;
+        } else {
+            EXPECT_EQ(names[fade->getInScene()], "MainMenuScene") << row.what;
+            EXPECT_EQ(menuFlags, std::vector<int32_t>{1}) << row.what << ": the fall back to the menu";
+        }
+        EXPECT_EQ(std::filesystem::exists(copyPath), row.copyAfter) << row.what;
+        if (row.copyAfter)
+            EXPECT_EQ(TempTree::read(copyPath), level77) << row.what;
+        TearDownLoading();
+    }
+}
+
+TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
+    worldFor(0, 1, 0);
+    OnlineLevel& level = sessionPackLevel(1000020);
+    // The service holds the answer until the test lets it go.
+    level.dataUrl = "https://levels.test/hook/hold?name=late&size=64";
+    const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
+    const size_t listeners = WebServiceClient::instance().listenerCount();
+    LoadingScene::content().setSessionLevelData(ByteBuffer());
+    enter(LoadingScene::createForMainMenu(1));
+    ASSERT_TRUE(LevelServiceProcess::waitFor([&] {
+        step();
+        return !service.begun("name=late").empty();
+    }));
+    ASSERT_TRUE(loading->downloadPending());
+    // Another screen takes over; the loading scene goes with its world.
+    director()->replaceScene(engine::Scene::create());
+    frame();
+    frame();
+    ASSERT_EQ(loading->retainCount(), 1u) << "only the test holds it";
+    TearDownLoading();
+    service.release("late");
+    // The reply comes and goes to no one: no menu, no file, no session bytes.
+    EXPECT_TRUE(LevelServiceProcess::waitFor([&] {
+        http.pump();
+        http.dispatchResponses();
+        return WebServiceClient::instance().listenerCount() == listeners;
+    }));
+    EXPECT_TRUE(made.empty());
+    EXPECT_TRUE(menuFlags.empty());
+    EXPECT_FALSE(std::filesystem::exists(copyPath));
+    EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// What each step of the entering's end finds done by the steps before it.
+class OrderPlatform : public RecordingSocialPlatform {
+public:
+    std::vector<std::string>* steps = nullptr;
+    std::function<std::string()> seen;
+    bool isSignedIn() override {
+        steps->push_back("signed in? " + seen());
+        return true;
+    }
+    int32_t setAchievementProgress(const std::string& id, int32_t percent, int32_t flag) override {
+        steps->push_back("resend " + id + " " + seen());
+        return RecordingSocialPlatform::setAchievementProgress(id, percent, flag);
+    }
+};
+
+TEST_F(LoadingSceneGlTest, TheEnteringsEndStopsSavesReportsAndFreesInOrder) {
+    worldFor(0, 1, 0);
+    // A picture that only the texture cache holds.
+    const char* const picture = "unused-picture";
+    const unsigned char pixels[16] = {};
+    auto* image = new engine::Image();
+    ASSERT_TRUE(image->initWithRawData(pixels, 16, 2, 2, 8, false));
+    ASSERT_NE(engine::TextureCache::instance()->addImageTexture(image, picture), nullptr);
+    image->release();
+    frame(); // whatever the frame still held of it lets go
+    SaveManager::instance().markLevelPlayed(77);
+    const std::string savePath = userFilePath(SaveManager::localFileName(), userFileInData);
+    const std::string cachePath = userFilePath(AchievementCache::fileName("1"), userFileInData);
+    std::filesystem::create_directories(std::filesystem::path(savePath).parent_path());
+    AchievementCache cache;
+    cache.load("1");
+    cache.setProgress("fly_far", 40);
+    cache.setSyncState("fly_far", 40, 0); // refused before: to be sent again
+    std::vector<std::string> steps;
+    // Which of the earlier steps show: the sound back from its fade, the save, the cache file, the unused
+    // picture.
+    const auto seen = [&] {
+        std::string done;
+        done += GameData::instance()->fadingOut ? "fading" : "unfaded";
+        done += std::filesystem::exists(savePath) ? " saved" : "";
+        done += std::filesystem::exists(cachePath) ? " cached" : "";
+        done += engine::TextureCache::instance()->findTexture(picture) ? " picture" : "";
+        return done;
+    };
+    OrderPlatform platform;
+    platform.steps = &steps;
+    platform.seen = seen;
+    SocialPlatformI* const savedPlatform = theSocialPlatform;
+    AchievementCache* const savedCache = theAchievementCache;
+    theSocialPlatform = &platform;
+    theAchievementCache = &cache;
+    LoadingScene::submitLeaderboardScores = [&] { steps.push_back("scores " + seen()); };
+
+    LoadingScene* scene = LoadingScene::create(world, 1, true);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(GameData::instance()->fadingOut) << "the sound fades while the layer is up";
+    enter(scene);
+
+    LoadingScene::submitLeaderboardScores = nullptr;
+    theSocialPlatform = savedPlatform;
+    theAchievementCache = savedCache;
+    const std::vector<std::string> expected = {
+        "scores unfaded saved picture",
+        "signed in? unfaded saved cached picture",
+        "resend fly_far unfaded saved cached picture",
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(engine::TextureCache::instance()->findTexture(picture), nullptr) << "freed last";
+    TearDownLoading();
 }
 
 } // namespace
