@@ -33,9 +33,16 @@ bool LevelLaunchScene::initWithLevel(int32_t levelNumber) {
     if (!Scene::init())
         return false;
     m_levelNumber = levelNumber;
-    engine::SpriteFrameCache::instance()->addFramesFromFile(kInterfaceSheet);
-    // No world exists yet: the tip is chosen without the level's record.
-    LoadingLayer* layer = LoadingLayer::create(true, false, nullptr, 0);
+    {
+        StartupStepTimer timer("launch: interface sheet");
+        engine::SpriteFrameCache::instance()->addFramesFromFile(kInterfaceSheet);
+    }
+    LoadingLayer* layer = nullptr;
+    {
+        // No world exists yet: the tip is chosen without the level's record.
+        StartupStepTimer timer("launch: loading layer");
+        layer = LoadingLayer::create(true, false, nullptr, 0);
+    }
     if (!layer)
         return false;
     addChildWithZAndTag(layer, 0, kLoadingLayerTag);
