@@ -242,8 +242,8 @@ bool AppDelegate::onLaunchFinished() {
     OnlineContent::instance();
 
     if (const int32_t level = launchOptions().level; level > 0) {
-        // A level asked for on the command line: its sky is on screen at once, and what the splash
-        // would have loaded on its way is loaded behind it before the level starts.
+        // A level asked for on the command line: the loading screen is on screen at once, and what the
+        // splash would have loaded on its way is loaded behind it before the level starts.
         StartupStepTimer timer("launch: level launch scene");
         if (LevelLaunchScene* launch = LevelLaunchScene::create(level))
             director->runWithScene(launch);

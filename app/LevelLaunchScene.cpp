@@ -4,21 +4,18 @@
 #include "app/splash/SplashScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
-#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "play/screens/LoadingLayer.h"
+#include "play/screens/LoadingScene.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/start/StartState.h"
 
-#include <algorithm>
-
 namespace {
 
-// The sky of each time of day (dawn, day, dusk, night), as the first frame shows it.
-constexpr engine::Color4B kSkyColours[4] = {
-    {238, 178, 140, 255},
-    {124, 182, 232, 255},
-    {214, 120, 96, 255},
-    {24, 32, 70, 255},
-};
+// The sheet of the loading layer's shredder and of the tips' pictures.
+constexpr const char* kInterfaceSheet = "UI Assets/UI-Assets.plist";
+// The loading scene's layer is its child of this tag.
+constexpr int32_t kLoadingLayerTag = 0;
 
 } // namespace
 
@@ -27,15 +24,30 @@ LevelLaunchScene* LevelLaunchScene::create(int32_t levelNumber) {
                                       [&](LevelLaunchScene* s) { return s->initWithLevel(levelNumber); });
 }
 
+LevelLaunchScene::~LevelLaunchScene() {
+    if (m_layer)
+        m_layer->release();
+}
+
 bool LevelLaunchScene::initWithLevel(int32_t levelNumber) {
     if (!Scene::init())
         return false;
     m_levelNumber = levelNumber;
-    const int32_t timeOfDay = std::clamp(timeOfDayOfLevel(levelNumber), 0, 3);
-    const engine::Size size = engine::Director::instance()->getWindowSize();
-    if (engine::LayerColor* sky =
-            engine::LayerColor::createWithSize(kSkyColours[timeOfDay], size.width, size.height))
-        addChild(sky);
+    {
+        StartupStepTimer timer("launch: interface sheet");
+        engine::SpriteFrameCache::instance()->addFramesFromFile(kInterfaceSheet);
+    }
+    LoadingLayer* layer = nullptr;
+    {
+        // No world exists yet: the tip is chosen without the level's record.
+        StartupStepTimer timer("launch: loading layer");
+        layer = LoadingLayer::create(true, false, nullptr, 0);
+    }
+    if (!layer)
+        return false;
+    addChildWithZAndTag(layer, 0, kLoadingLayerTag);
+    layer->retain();
+    m_layer = layer;
     scheduleUpdate();
     return true;
 }
@@ -53,5 +65,13 @@ void LevelLaunchScene::update(float) {
         SplashServices::loadCommonGraphics();
     if (SplashServices::loadTimeOfDayGraphics)
         SplashServices::loadTimeOfDayGraphics(timeOfDayOfLevel(m_levelNumber));
-    engine::Director::instance()->replaceScene(createLevelScene(m_levelNumber));
+    engine::Scene* next = createLevelScene(m_levelNumber);
+    // The loading scene shows the layer already on screen in place of its own, which would come with
+    // another tip. Kept uncleaned, the layer goes on counting its time shown in the new scene.
+    if (auto* loading = dynamic_cast<LoadingScene*>(next); loading && loading->loadingLayer()) {
+        loading->removeChildByTag(kLoadingLayerTag);
+        removeChildWithCleanup(m_layer, false);
+        loading->addChildWithZAndTag(m_layer, 0, kLoadingLayerTag);
+    }
+    engine::Director::instance()->replaceScene(next);
 }

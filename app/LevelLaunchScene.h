@@ -4,19 +4,26 @@
 
 #include <cstdint>
 
-// The first scene of a level asked for on the command line. Its first frame shows the sky colour of
-// the level's time of day at once; on the next frame (the sky is on screen) it loads what the splash
-// would have loaded on its way, records how long the window waited for that first frame among the
-// start-up steps ("first level frame after entry") and hands over to the level's game scene.
+class LoadingLayer;
+
+// The first scene of a level asked for on the command line. Its first frame shows the loading layer
+// (the shredder, "LOADING" and a tip), for which only the interface sheet is read beforehand; on the
+// next frame (the layer is on screen) it loads what the splash would have loaded on its way, records
+// how long the window waited for that first frame among the start-up steps ("first level frame after
+// entry") and hands over to the level's loading scene, which goes on showing the same layer: the tip
+// stays and the time it was shown counts towards its minimum.
 class LevelLaunchScene : public engine::Scene {
 public:
     static LevelLaunchScene* create(int32_t levelNumber);
+    ~LevelLaunchScene() override;
 
     void update(float dt) override;
 
     int32_t levelNumber() const { return m_levelNumber; }
     // Whether the loads ran and the level's scene took over.
     bool handedOver() const { return m_handedOver; }
+    // The layer shown until the hand-over, or null.
+    LoadingLayer* loadingLayer() const { return m_layer; }
 
 private:
     bool initWithLevel(int32_t levelNumber);
@@ -24,4 +31,5 @@ private:
     int32_t m_levelNumber = 0;
     int32_t m_frames = 0;
     bool m_handedOver = false;
+    LoadingLayer* m_layer = nullptr;
 };

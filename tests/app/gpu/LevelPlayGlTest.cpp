@@ -238,11 +238,15 @@ TEST_F(LevelPlayGlTest, LevelOneStartsAndIsDrawn) {
     EXPECT_TRUE(golden::matchesGolden("level-1-ready", picture, 8, 0.01));
 }
 
-// The window shows the level's sky on its first frame, before the sheets and shapes are loaded; the
-// level follows. The time from the program's entry to that frame is among the start-up steps.
-TEST_F(LevelPlayGlTest, LevelOneShowsItsSkyOnTheFirstFrame) {
+// The window's first frame is the loading layer's, drawn before the sheets and shapes are loaded; the
+// loading scene that follows goes on showing that same layer and tip, and the level follows. The time
+// from the program's entry to that frame is among the start-up steps.
+TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
     bool launchFirst = false;
     bool loadedBeforeFirstFrame = true;
+    LoadingLayer* launchLayer = nullptr;
+    LoadingLayer* loadingLayer = nullptr;
+    bool shredder = false;
     golden::Image first;
     EXPECT_EQ(
         run({"--level", "1"},
@@ -250,23 +254,33 @@ TEST_F(LevelPlayGlTest, LevelOneShowsItsSkyOnTheFirstFrame) {
               [] { return dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
                   launchFirst = true;
-                  loadedBeforeFirstFrame =
-                      static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene())
-                          ->handedOver();
+                  auto* launch = static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
+                  loadedBeforeFirstFrame = launch->handedOver();
+                  launchLayer = launch->loadingLayer();
+                  shredder = launchLayer && launchLayer->shredder();
               }},
              {"first frame drawn", [] { return true; }, [&] { first = screenshot("level-1-first-frame"); }},
+             {"the loading scene",
+              [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
+              [&] {
+                  loadingLayer =
+                      static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())->loadingLayer();
+              }},
              {"the level", [] { return runningWorld() != nullptr; }, [] {}}}),
         0);
-    EXPECT_EQ(driver->done.size(), 3u);
+    EXPECT_EQ(driver->done.size(), 4u);
     EXPECT_TRUE(launchFirst);
     EXPECT_FALSE(loadedBeforeFirstFrame);
+    EXPECT_TRUE(shredder) << "the interface sheet is read before the first frame";
+    EXPECT_NE(launchLayer, nullptr);
+    EXPECT_EQ(loadingLayer, launchLayer) << "the loading scene shows the layer already on screen";
     ASSERT_GT(first.width, 0);
-    // The middle of the screen is the dawn sky.
-    const uint8_t* middle =
-        &first.rgb[(static_cast<size_t>(first.height / 2) * first.width + first.width / 2) * 3];
-    EXPECT_NEAR(middle[0], 238, 8);
-    EXPECT_NEAR(middle[1], 178, 8);
-    EXPECT_NEAR(middle[2], 140, 8);
+    // The shredder turns above the middle of the black screen.
+    const auto at = [&](int x, int y) { return &first.rgb[(static_cast<size_t>(y) * first.width + x) * 3]; };
+    const uint8_t* shredderMiddle = at(first.width / 2, first.height / 2 - 100);
+    EXPECT_GT(shredderMiddle[0] + shredderMiddle[1] + shredderMiddle[2], 60);
+    const uint8_t* corner = at(4, 4);
+    EXPECT_EQ(corner[0] + corner[1] + corner[2], 0);
     bool measured = false;
     for (const StartupStep& step : startupSteps()) {
         std::printf("start-up step \"%s\": %.0f ms\n", step.name.c_str(), step.milliseconds);
