@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class MenuAnimator;
+
+namespace engine {
+class Layer;
+}
+
+// The layers one family of menu screens opens in another's place, made by the family that owns them
+// and installed at start. A missing maker makes nothing: the caller then keeps its own screen.
+struct MenuLayers {
+    // The main menu layer (added at z 1, tag 6): mode -1 ordinary, 20 back from the options, 21 back
+    // from the social menu.
+    static inline std::function<engine::Layer*(int32_t mode)> mainMenu;
+    // The options hub, focusing the entry of the screen tagged returnTag (0 when none).
+    static inline std::function<engine::Layer*(int32_t returnTag)> optionsMenu;
+    // The social menu over its opener (null when none), for a co-op game or not.
+    static inline std::function<engine::Layer*(MenuAnimator* opener, bool coop)> socialMenu;
+    // The achievements table, in its small form or its large one.
+    static inline std::function<engine::Layer*(bool small)> achievementsTable;
+
+    static void clear() {
+        mainMenu = nullptr;
+        optionsMenu = nullptr;
+        socialMenu = nullptr;
+        achievementsTable = nullptr;
+    }
+};
