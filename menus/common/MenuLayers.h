@@ -4,6 +4,7 @@
 #include <functional>
 
 class MenuAnimator;
+class World;
 
 namespace engine {
 class Layer;
@@ -19,13 +20,17 @@ struct MenuLayers {
     static inline std::function<engine::Layer*(int32_t returnTag)> optionsMenu;
     // The social menu over its opener (null when none), for a co-op game or not.
     static inline std::function<engine::Layer*(MenuAnimator* opener, bool coop)> socialMenu;
-    // The achievements table, in its small form or its large one.
-    static inline std::function<engine::Layer*(bool small)> achievementsTable;
+    // The achievements table in its large form over the given backdrop world, opened from the options
+    // hub or not.
+    static inline std::function<engine::Layer*(World* world, bool openedFromOptions)> achievementsTable;
+    // The statistics screen over the given backdrop world.
+    static inline std::function<engine::Layer*(World* world)> statisticsMenu;
 
     static void clear() {
         mainMenu = nullptr;
         optionsMenu = nullptr;
         socialMenu = nullptr;
         achievementsTable = nullptr;
+        statisticsMenu = nullptr;
     }
 };
