@@ -380,6 +380,7 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
     focusItem(firstPanel);
 
     updatePageIndicator();
+    locked = true; // until the slide-in has run
     playMenuOpenSound();
     scheduleUpdate();
     return true;
@@ -476,6 +477,11 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
     for (int32_t pass = 0; pass < passes && box; ++pass) {
         engine::Node* panel = box->findChildByTag(pass == 0 ? kFirstPanelTag : kCoopPanelTag);
         const int32_t panelFlag = pass == 0 ? 1 : 2;
+        // A full refresh starts from a waiting panel; each column with rows then fills itself.
+        if (full && panel) {
+            showLoadingSpinners(panelFlag);
+            hideLeaderboardRows(panelFlag);
+        }
         for (int32_t j = 0; j < columnCount() && panel; ++j) {
             engine::Node* column = panel->findChildByTag(j);
             const int32_t index = boardOf(pass, j);
@@ -488,15 +494,9 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
             } else if (LeaderboardResult* own = heldResult(board.number, 1, 1)) {
                 mergeOwnLeaderboardEntry(*top, *own);
             }
-            if (top && top->count > 0)
-                removeLoadingSpinners(panelFlag, 2 * j);
-            if (!top || top->count == 0) {
-                if (full) {
-                    showLoadingSpinners(panelFlag);
-                    hideLeaderboardRows(panelFlag);
-                }
-                continue;
-            }
+            if (!top || top->count == 0)
+                continue; // the column waits with its spinners
+            removeLoadingSpinners(panelFlag, 2 * j);
             const bool bestTime = isBestTimeBoard(index);
             if (engine::Node* header = column->findChildByTag(0)) {
                 header->setVisible(true);

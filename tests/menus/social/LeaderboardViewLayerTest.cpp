@@ -44,7 +44,7 @@ protected:
         for (uint32_t i = 0; i < LeaderboardViewLayer::kRows; ++i) {
             engine::ui::TableViewCell* cell = layer->table()->cellAtIndexIfVisible(i);
             std::string text;
-            if (cell)
+            if (cell && cell->getChildren())
                 for (engine::Object* object : *cell->getChildren())
                     text += (text.empty() ? "" : "|") + labelText(static_cast<engine::Node*>(object));
             texts.push_back(text);

@@ -279,6 +279,7 @@ TEST_F(SocialMenuLayerTest, PagingByDragWheelAndKeys) {
     layer->onTouchMoved(touch, nullptr);
     layer->onTouchEnded(touch, nullptr);
     EXPECT_EQ(layer->currentPage(), 0) << "never before the first page";
+    frames(60);
 
     layer->onScroll(-30.0f, 0.0f, 0);
     EXPECT_NEAR(box->getPositionX(), -300.0f, 1.0f) << "10 points per wheel unit";
