@@ -6,7 +6,9 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
-#include "menus/social/PanelTouchTest.h"
+#include "menus/common/MomentumScroll.h"
+#include "menus/common/PanelTouch.h"
+#include "menus/social/BackdropTint.h"
 #include "save/banners/NotificationLayer.h"
 #include "services/audio/SoundEvents.h"
 #include "services/gamedata/GameDocuments.h"
@@ -34,8 +36,8 @@ AchievementTableViewLayer* AchievementTableViewLayer::create(bool small) {
 AchievementTableViewLayer::~AchievementTableViewLayer() = default;
 
 float& AchievementTableViewLayer::scrollVelocity() {
-    static float velocity = 0.0f;
-    return velocity;
+    static MomentumScroll scroll;
+    return scroll.velocity;
 }
 
 bool AchievementTableViewLayer::initForm(bool small) {
@@ -107,7 +109,7 @@ bool AchievementTableViewLayer::initForm(bool small) {
             bar->attachToScrollView(table, 10.0f, 10.0f, 10.0f, 10.0f);
     }
     if (!small) {
-        m_slide.startIn(this, h / 2 + 640.0f);
+        m_slide.prepareIn(this, h);
         playMenuOpenSound();
     }
     scheduleUpdate();
@@ -117,7 +119,7 @@ bool AchievementTableViewLayer::initForm(bool small) {
 void AchievementTableViewLayer::setWorld(World* world, bool openedFromOptions) {
     m_world = world;
     m_openedFromOptions = openedFromOptions;
-    ScreenSlide::setTintPreset(world);
+    BackdropTint::setPreset(world);
 }
 
 void AchievementTableViewLayer::clearNewMarks() {
@@ -174,11 +176,11 @@ void AchievementTableViewLayer::onExit() {
 }
 
 bool AchievementTableViewLayer::onTouchBegan(engine::Touch* touch, void*) {
-    return !m_small && !touchOnPanel(this, touch);
+    return !m_small && !isTouchOnPanel(this, touch);
 }
 
 void AchievementTableViewLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (!touchOnPanel(this, touch))
+    if (!isTouchOnPanel(this, touch))
         backPressed(this);
 }
 
@@ -211,22 +213,22 @@ void AchievementTableViewLayer::onScroll(float, float y, int) {
 }
 
 void AchievementTableViewLayer::backPressed(engine::Object*) {
-    if (m_slide.leaving())
+    if (m_slide.out())
         return;
     clearItems();
-    m_slide.startOut(engine::engineWindowSize().height / 2 + 640.0f);
+    m_slide.startOut(engine::engineWindowSize().height);
     playMenuCloseSound();
 }
 
 void AchievementTableViewLayer::update(float dt) {
     dt = std::min(dt, 0.1f);
     if (!m_small)
-        m_slide.place(m_world);
-    if (m_slide.leaving() && m_slide.finished()) {
+        m_slide.place(BackdropTint::layerOf(m_world));
+    if (m_slide.outFinished()) {
         clearNewMarks();
         if (theAchievementCache)
             theAchievementCache->save();
-        ScreenSlide::endTint(m_world);
+        BackdropTint::end(m_world);
         engine::Node* parent = getParent();
         retain(); // leaving the parent may release this layer; it goes at the end of this frame
         autorelease();
@@ -252,11 +254,10 @@ void AchievementTableViewLayer::update(float dt) {
         const engine::Point lowest = view->minContainerOffset();
         const engine::Point highest = view->maxContainerOffset();
         if (!view->isDragging() && offset.y >= lowest.y && offset.y <= highest.y) {
-            float& s = scrollVelocity();
-            if (s < 400.0f)
-                s += 20.0f * dt * (std::abs(m_stickSpeed) > std::abs(m_keySpeed) ? m_stickSpeed : m_keySpeed);
-            const float y = std::clamp(offset.y + 300.0f * dt * s, lowest.y, highest.y);
-            s -= 6.0f * dt * s;
+            MomentumScroll scroll{scrollVelocity()};
+            const float moved = scroll.step(MomentumScroll::frameInput(m_keySpeed, m_stickSpeed), dt);
+            scrollVelocity() = scroll.velocity;
+            const float y = std::clamp(offset.y + moved, lowest.y, highest.y);
             view->scrollToOffset(engine::Point(offset.x, y), false);
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
-#include "menus/social/ScreenSlide.h"
+#include "menus/common/MenuSlide.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuPadNavigator.h"
 #include "ui/scroll/TableViewDataSource.h"
@@ -85,7 +85,7 @@ public:
 
     engine::ui::TableView* table() const;
     const std::set<std::string>& shownNewAchievements() const { return m_shownNew; }
-    bool closing() const { return m_slide.leaving(); }
+    bool closing() const { return m_slide.out(); }
 
 private:
     bool initForm(bool small);
@@ -95,7 +95,7 @@ private:
     World* m_world = nullptr;
     std::vector<std::string> m_ids; // the achievement definitions, in list order
     std::set<std::string> m_shownNew;
-    ScreenSlide m_slide;
+    MenuSlide m_slide;
     bool m_sheetsLoaded = false;
     float m_keySpeed = 0.0f;
     float m_stickSpeed = 0.0f;

@@ -9,7 +9,8 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "menus/common/MenuLayers.h"
-#include "menus/social/ScreenSlide.h"
+#include "menus/common/MenuColors.h"
+#include "menus/social/BackdropTint.h"
 #include "menus/social/SocialTexts.h"
 #include "services/data/LeaderboardTable.h"
 #include "services/localisation/Localisation.h"
@@ -26,8 +27,6 @@
 
 namespace {
 
-constexpr engine::Color3B kSelected{254, 217, 175};
-constexpr engine::Color3B kNormal{137, 119, 98};
 constexpr float kSlide = 800.0f;
 
 const char* tabTitleKey(int32_t tab) {
@@ -48,7 +47,7 @@ engine::Menu* kindButton(const char* key, engine::Object* target, engine::MenuSe
     engine::MenuItemLabel* item = engine::MenuItemLabel::create(label, target, handler);
     item->setScale(0.39f);
     item->enlargeHitRect(0.5f);
-    item->setColor(selected ? kSelected : kNormal);
+    item->setColor(selected ? kMenuWarmColour : kMenuMutedColour);
     engine::Menu* menu = engine::Menu::createWithItem(item);
     item->setPosition(engine::Point(0.0f, 0.0f));
     return menu;
@@ -175,7 +174,7 @@ void LeaderboardViewLayer::addCellLabel(engine::Node* cell, int32_t tag, const s
         x = 370.0f - width + x;
     label->setAnchorPoint(engine::Point(0.0f, 0.0f));
     label->setPosition(engine::Point(x, 20.0f - label->getContentSize().height / 2));
-    label->setColor(kSelected);
+    label->setColor(kMenuWarmColour);
     cell->addChildWithZAndTag(label, 0, tag);
 }
 
@@ -238,18 +237,18 @@ void LeaderboardViewLayer::onLeaderboardError(int32_t board, int32_t) {
 
 void LeaderboardViewLayer::clonesPressed(engine::Object*) {
     if (engine::MenuItem* item = itemOf(findChildByTag(kClonesTag)))
-        item->setColor(kSelected);
+        item->setColor(kMenuWarmColour);
     if (engine::MenuItem* item = itemOf(findChildByTag(kMissionsTag)))
-        item->setColor(kNormal);
+        item->setColor(kMenuMutedColour);
     m_currentBoard = 2 * m_tab;
     m_reloadPending = true;
 }
 
 void LeaderboardViewLayer::missionsPressed(engine::Object*) {
     if (engine::MenuItem* item = itemOf(findChildByTag(kClonesTag)))
-        item->setColor(kNormal);
+        item->setColor(kMenuMutedColour);
     if (engine::MenuItem* item = itemOf(findChildByTag(kMissionsTag)))
-        item->setColor(kSelected);
+        item->setColor(kMenuWarmColour);
     m_currentBoard = 2 * m_tab + 1;
     m_reloadPending = true;
 }
@@ -291,7 +290,7 @@ void LeaderboardViewLayer::onButtonDown(int player, int button) {
 
 void LeaderboardViewLayer::onMenuAnimationStarted(int direction) {
     if (direction == kIn)
-        ScreenSlide::setTintPreset(m_world);
+        BackdropTint::setPreset(m_world);
 }
 
 void LeaderboardViewLayer::onMenuAnimationFinished(int direction) {
@@ -299,8 +298,8 @@ void LeaderboardViewLayer::onMenuAnimationFinished(int direction) {
         locked = false;
         return;
     }
-    ScreenSlide::setTintStrength(m_world, 1.0f);
-    ScreenSlide::endTint(m_world);
+    BackdropTint::setStrength(m_world, 1.0f);
+    BackdropTint::end(m_world);
     engine::Node* parent = getParent();
     retain(); // leaving the parent may release this layer; it goes at the end of this frame
     autorelease();
@@ -316,7 +315,7 @@ void LeaderboardViewLayer::onMenuAnimationFinished(int direction) {
 void LeaderboardViewLayer::update(float dt) {
     const float blend = stepMenuAnimation(dt);
     if (blend != 0.0f)
-        ScreenSlide::setTintStrength(m_world, blend);
+        BackdropTint::setStrength(m_world, blend);
     m_spinnerAngle += 100.0f * dt;
     if (m_spinner)
         m_spinner->setRotation(m_spinnerAngle);

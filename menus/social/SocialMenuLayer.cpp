@@ -12,11 +12,12 @@
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/social/AchievementTableViewLayer.h"
-#include "menus/social/ScreenSlide.h"
-#include "menus/social/SocialLinks.h"
+#include "menus/common/MenuColors.h"
+#include "menus/social/BackdropTint.h"
 #include "menus/social/SocialMenuOpener.h"
 #include "menus/social/SocialTexts.h"
 #include "online/http/HttpClient.h"
+#include "platform/UrlOpener.h"
 #include "services/audio/SoundEvents.h"
 #include "services/data/LeaderboardTable.h"
 #include "services/gamedata/GameDocuments.h"
@@ -39,8 +40,6 @@
 
 namespace {
 
-constexpr engine::Color3B kWarm{254, 217, 175};
-constexpr engine::Color3B kMuted{137, 119, 98};
 constexpr float kPanelStep = 910.0f;
 constexpr float kAchievementsStep = 630.0f;
 constexpr float kSlideOffset = 300.0f;
@@ -444,7 +443,7 @@ void SocialMenuLayer::fillRow(engine::Node* column, int32_t nameTag, const Leade
     }
     name->setVisible(true);
     score->setVisible(true);
-    const engine::Color3B colour = row.own ? kWarm : kMuted;
+    const engine::Color3B colour = row.own ? kMenuWarmColour : kMenuMutedColour;
     if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(name))
         rgba->setColor(colour);
     if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(score))
@@ -501,7 +500,7 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
             if (engine::Node* header = column->findChildByTag(0)) {
                 header->setVisible(true);
                 if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(header))
-                    rgba->setColor(kMuted);
+                    rgba->setColor(kMenuMutedColour);
                 const std::string text = top->total == 0 ? localizedText("TOP_SCORE")
                                                          : formatOneNumber(localizedText("NUM_PLAYERS"), 'd',
                                                                            top->total, "%d");
@@ -676,7 +675,7 @@ void SocialMenuLayer::snapToNearestPage() {
 
 void SocialMenuLayer::onEnter() {
     Layer::onEnter();
-    ScreenSlide::setTintPreset(m_world);
+    BackdropTint::setPreset(m_world);
 }
 
 void SocialMenuLayer::onExit() {
@@ -811,23 +810,19 @@ engine::MenuSelector SocialMenuLayer::resolveMenuItemSelector(engine::Object*, c
 }
 
 void SocialMenuLayer::webSitePressed(engine::Object*) {
-    if (SocialLinks::open)
-        SocialLinks::open(SocialLinks::kWebSite);
+    platform::UrlOpener::open(kWebSiteLink);
 }
 
 void SocialMenuLayer::pageAPressed(engine::Object*) {
-    if (SocialLinks::open)
-        SocialLinks::open(SocialLinks::kPageA);
+    platform::UrlOpener::open(kNewsPageLink);
 }
 
 void SocialMenuLayer::pageBPressed(engine::Object*) {
-    if (SocialLinks::open)
-        SocialLinks::open(SocialLinks::kPageB);
+    platform::UrlOpener::open(kCommunityPageLink);
 }
 
 void SocialMenuLayer::storePagePressed(engine::Object*) {
-    if (SocialLinks::open)
-        SocialLinks::open(SocialLinks::kStorePage);
+    platform::UrlOpener::open(kStorePageLink);
 }
 
 void SocialMenuLayer::platformBoardPressed(engine::Object*) {
@@ -896,7 +891,7 @@ void SocialMenuLayer::update(float dt) {
         for (const SlidePath& path : m_slide)
             path.node->setPosition(engine::Point(path.home.x * v + path.away.x * (1.0f - v),
                                                  path.home.y * v + path.away.y * (1.0f - v)));
-        ScreenSlide::setTintStrength(m_world, m_closing ? 1.0f - v : v);
+        BackdropTint::setStrength(m_world, m_closing ? 1.0f - v : v);
         if (m_animClock < 0.25f) {
             locked = true;
         } else {

@@ -51,6 +51,11 @@ public:
     static constexpr int32_t kFirstPanelTag = 101;
     static constexpr int32_t kCoopPanelTag = 107;
     static constexpr int32_t kAchievementsPageTag = 109;
+    // The product's pages behind the link icons.
+    static constexpr const char* kWebSiteLink = "https://quillow.example/";
+    static constexpr const char* kNewsPageLink = "https://quillow.example/news";
+    static constexpr const char* kCommunityPageLink = "https://quillow.example/community";
+    static constexpr const char* kStorePageLink = "https://quillow.example/store";
     // The raw "name" of the level pack whose panel has no best-time column.
     static constexpr const char* kTwoColumnPackName = "ETERNAL DAY";
 

@@ -11,6 +11,8 @@
 #include "services/social/AchievementCache.h"
 #include "ui/format/NumberText.h"
 
+#include <algorithm>
+
 namespace {
 
 // part / whole in percent; 0 when there is nothing to divide by.
@@ -47,7 +49,7 @@ StatisticsFigures StatisticsFigures::read(const SaveManager& save) {
     save.stats(figures.stats);
     figures.achievementsCompleted = completedAchievementCount;
     figures.achievementsTotal = achievementTotal > 0 ? static_cast<uint32_t>(achievementTotal) : 0;
-    figures.achievementDefinitions = static_cast<uint32_t>(achievementDefinitionIds().size());
+    figures.achievementDefinitions = static_cast<uint32_t>(std::max(achievementDefinitionCount(), 0));
     figures.viewWidth = ::viewWidth();
     figures.padInUse = engine::isPadInUse();
     return figures;

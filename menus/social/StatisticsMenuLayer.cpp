@@ -6,7 +6,8 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/MenuLayers.h"
-#include "menus/social/PanelTouchTest.h"
+#include "menus/common/PanelTouch.h"
+#include "menus/social/BackdropTint.h"
 #include "menus/social/StatisticsFigures.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
@@ -54,8 +55,8 @@ StatisticsMenuLayer::~StatisticsMenuLayer() {
 }
 
 float& StatisticsMenuLayer::scrollVelocity() {
-    static float velocity = 0.0f;
-    return velocity;
+    static MomentumScroll scroll;
+    return scroll.velocity;
 }
 
 bool StatisticsMenuLayer::initWithFigures(World* world, const StatisticsFigures& figures) {
@@ -104,7 +105,7 @@ bool StatisticsMenuLayer::initWithFigures(World* world, const StatisticsFigures&
             bar->attachToScrollView(table, 10.0f, 10.0f, 10.0f, 10.0f);
     }
 
-    m_slide.startIn(this, h / 2 + 640.0f);
+    m_slide.prepareIn(this, h);
     playMenuOpenSound();
     scheduleUpdate();
     return true;
@@ -183,22 +184,22 @@ engine::ui::TableViewCell* StatisticsMenuLayer::cellAtIndex(engine::ui::TableVie
 
 void StatisticsMenuLayer::onEnter() {
     Layer::onEnter();
-    ScreenSlide::setTintPreset(m_world);
+    BackdropTint::setPreset(m_world);
 }
 
 bool StatisticsMenuLayer::onTouchBegan(engine::Touch* touch, void*) {
-    return !touchOnPanel(this, touch);
+    return !isTouchOnPanel(this, touch);
 }
 
 void StatisticsMenuLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (!touchOnPanel(this, touch))
+    if (!isTouchOnPanel(this, touch))
         backPressed(this);
 }
 
 void StatisticsMenuLayer::backPressed(engine::Object*) {
-    if (m_slide.leaving())
+    if (m_slide.out())
         return;
-    m_slide.startOut(engine::engineWindowSize().height / 2 + 640.0f);
+    m_slide.startOut(engine::engineWindowSize().height);
     playMenuCloseSound();
 }
 
@@ -231,8 +232,8 @@ void StatisticsMenuLayer::onScroll(float, float y, int) {
 }
 
 void StatisticsMenuLayer::update(float dt) {
-    m_slide.place(m_world);
-    if (m_slide.leaving() && m_slide.finished()) {
+    m_slide.place(BackdropTint::layerOf(m_world));
+    if (m_slide.outFinished()) {
         engine::Node* parent = getParent();
         retain(); // leaving the parent may release this layer; it goes at the end of this frame
         autorelease();
@@ -249,13 +250,9 @@ void StatisticsMenuLayer::update(float dt) {
         const engine::Point lowest = view->minContainerOffset();
         const engine::Point highest = view->maxContainerOffset();
         if (!view->isDragging() && offset.y >= lowest.y && offset.y <= highest.y) {
-            float& v = scrollVelocity();
-            if (v < 400.0f) {
-                const float d = std::abs(m_wheel) > std::abs(m_keyDirection) ? m_wheel : m_keyDirection;
-                v += d * dt * 20.0f;
-            }
-            float y = offset.y + v * dt * 300.0f;
-            v -= v * dt * 6.0f;
+            MomentumScroll scroll{scrollVelocity()};
+            float y = offset.y + scroll.step(MomentumScroll::frameInput(m_keyDirection, m_wheel), dt);
+            scrollVelocity() = scroll.velocity;
             y = std::max(std::min(y, highest.y), lowest.y);
             view->scrollToOffset(engine::Point(offset.x, y), false);
         }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
-#include "menus/social/ScreenSlide.h"
+#include "menus/common/MenuSlide.h"
+#include "menus/common/MomentumScroll.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuPadNavigator.h"
 #include "ui/scroll/TableViewDataSource.h"
@@ -74,7 +75,7 @@ public:
     // The prebuilt row nodes, by table row.
     const std::vector<engine::Node*>& rows() const { return m_rows; }
     engine::ui::TableView* table() const;
-    const ScreenSlide& slide() const { return m_slide; }
+    const MenuSlide& slide() const { return m_slide; }
 
 private:
     bool initWithFigures(World* world, const StatisticsFigures& figures);
@@ -82,7 +83,7 @@ private:
 
     World* m_world = nullptr;
     std::vector<engine::Node*> m_rows; // retained
-    ScreenSlide m_slide;
+    MenuSlide m_slide;
     float m_wheel = 0.0f;
     float m_keyDirection = 0.0f;
 };

@@ -10,6 +10,7 @@
 #include "online/http/HttpClient.h"
 #include "online/http/NetworkDataListener.h"
 #include "platform/FakeHttpTransport.h"
+#include "platform/RecordingUrlOpener.h"
 #include "services/social/LeaderboardResult.h"
 #include "ui/screens/MenuAnimator.h"
 
@@ -329,6 +330,19 @@ TEST_F(SocialMenuLayerTest, CloseReturnsToTheOpenerOrAddsAMainMenu) {
     EXPECT_EQ(opener->findChildByTag(500), nullptr);
     EXPECT_EQ(opener->menuAnimationDirection(), engine::ui::MenuAnimator::kIn) << "the opener slides in again";
     EXPECT_EQ(made.size(), 1u);
+}
+
+TEST_F(SocialMenuLayerTest, TheLinksOpenTheProductsPages) {
+    platform::RecordingUrlOpener opener;
+    SocialMenuLayer* layer = openFromMainMenu();
+    frames(20);
+    layer->onPadItemActivated(1, 4);
+    layer->onPadItemActivated(3, 4);
+    layer->onPadItemActivated(4, 4);
+    EXPECT_EQ(opener.opened, (std::vector<std::string>{SocialMenuLayer::kWebSiteLink, SocialMenuLayer::kNewsPageLink,
+                                                        SocialMenuLayer::kCommunityPageLink}));
+    layer->onPadItemActivated(2, 4); // the platform's own board: nothing to open here
+    EXPECT_EQ(opener.opened.size(), 3u);
 }
 
 // Finishes every request at once on the calling thread.

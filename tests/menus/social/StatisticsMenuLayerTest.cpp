@@ -113,7 +113,7 @@ TEST_F(StatisticsMenuLayerTest, ATapThatBeginsAndEndsOutsideThePanelGoesBack) {
     engine::Touch* outside = touchAt(20.0f, 20.0f, 1);
     ASSERT_TRUE(layer->onTouchBegan(outside, nullptr));
     layer->onTouchEnded(outside, nullptr);
-    EXPECT_TRUE(layer->slide().leaving());
+    EXPECT_TRUE(layer->slide().out());
 }
 
 TEST_F(StatisticsMenuLayerTest, KeysBuildMomentumThatDecaysAndStopsAtTheEnds) {
