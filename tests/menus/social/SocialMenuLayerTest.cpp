@@ -10,7 +10,10 @@
 #include "online/http/HttpClient.h"
 #include "online/http/NetworkDataListener.h"
 #include "platform/FakeHttpTransport.h"
+#include "online/store/SocialPlatformStore.h"
 #include "platform/RecordingUrlOpener.h"
+#include "services/store/LocalStore.h"
+#include "tests/support/TempTree.h"
 #include "services/social/LeaderboardResult.h"
 #include "ui/screens/MenuAnimator.h"
 
@@ -343,6 +346,54 @@ TEST_F(SocialMenuLayerTest, TheLinksOpenTheProductsPages) {
                                                         SocialMenuLayer::kCommunityPageLink}));
     layer->onPadItemActivated(2, 4); // the platform's own board: nothing to open here
     EXPECT_EQ(opener.opened.size(), 3u);
+}
+
+// The local store of this machine with the score of another player written into its file, as a
+// store that shows other players keeps them.
+class SeededLocalStore : public LocalStore {
+public:
+    using LocalStore::LocalStore;
+    void seed(const std::string& board, uint64_t user, const std::string& name, int32_t score) {
+        putFriendName(user, name);
+        putScore(board, user, score, true);
+    }
+};
+
+TEST_F(SocialMenuLayerTest, TheLocalStoresBoardShowsBothPlayersWithTheOwnRowMarked) {
+    TempTree tree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    {
+        // The file of user 7 ("Me"): another player ahead, and the user's own score (the upload
+        // writes the file).
+        SeededLocalStore writer(7, "Me");
+        writer.init();
+        writer.seed("clones_saved_total_new", 2, "Wren", 120);
+        bool found = false;
+        writer.findLeaderboard("clones_saved_total_new", [&](bool ok, StorePlatform::BoardHandle board, bool) {
+            found = ok;
+            writer.uploadScore(board, true, 90);
+        });
+        writer.runCallbacks();
+        ASSERT_TRUE(found);
+    }
+    LocalStore store(7, "Me");
+    ASSERT_TRUE(store.init());
+    SocialPlatformStore social(store, {});
+    theSocialPlatform = &social;
+
+    SocialMenuLayer* layer = openFromMainMenu();
+    for (int i = 0; i < 40; ++i) {
+        social.update(); // the platform's results, once a world update
+        frame(kFrame);
+    }
+    engine::Node* clones = column(layer, SocialMenuLayer::kFirstPanelTag, 0);
+    EXPECT_EQ(shown(clones, 1), "1. Wren");
+    EXPECT_EQ(shown(clones, 2), "120");
+    EXPECT_EQ(shown(clones, 3), "2. Me (Best 50%)");
+    EXPECT_EQ(dynamic_cast<engine::RGBAProtocol*>(clones->findChildByTag(3))->getColor().r, 254);
+    EXPECT_EQ(dynamic_cast<engine::RGBAProtocol*>(clones->findChildByTag(1))->getColor().r, 137);
+    EXPECT_EQ(shown(clones, 5), "2. Me") << "the friends list holds the user alone";
+    theSocialPlatform = &platform;
 }
 
 // Finishes every request at once on the calling thread.
