@@ -60,7 +60,7 @@ void scrollTable(benchmark::State& state, Layer* layer) {
         step();
     state.counters["allocations_per_frame"] =
         static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(state.iterations());
-    state.counters["cells"] = static_cast<double>(table->numberOfCells(table));
+    state.counters["cells"] = static_cast<double>(layer->numberOfCells(table));
 }
 
 class TablesSetUp {

@@ -11,6 +11,7 @@
 #include "engine/scene/text/LabelTTF.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuPopups.h"
 #include "menus/social/AchievementTableViewLayer.h"
 #include "menus/common/MenuColors.h"
 #include "menus/social/BackdropTint.h"
@@ -825,14 +826,22 @@ void SocialMenuLayer::storePagePressed(engine::Object*) {
     platform::UrlOpener::open(kStorePageLink);
 }
 
+void SocialMenuLayer::showPlatformBoard(int32_t index) {
+    if (theSocialPlatform && theSocialPlatform->isSignedIn()) {
+        theSocialPlatform->showLeaderboard(leaderboardTable(index).name);
+        return;
+    }
+    // The navigator stays locked until the popup has gone.
+    locked = true;
+    showNotSignedInPopup(this);
+}
+
 void SocialMenuLayer::platformBoardPressed(engine::Object*) {
-    if (theSocialPlatform && theSocialPlatform->isSignedIn())
-        theSocialPlatform->showLeaderboard(leaderboardTable(m_coop ? 12 : 0).name);
+    showPlatformBoard(m_coop ? 12 : 0);
 }
 
 void SocialMenuLayer::platformMissionsPressed(engine::Object*) {
-    if (theSocialPlatform && theSocialPlatform->isSignedIn())
-        theSocialPlatform->showLeaderboard(leaderboardTable(m_coop ? 13 : 1).name);
+    showPlatformBoard(m_coop ? 13 : 1);
 }
 
 void SocialMenuLayer::favouritePressed(engine::Object*) {

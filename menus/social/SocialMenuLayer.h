@@ -137,6 +137,8 @@ private:
     void fillRow(engine::Node* column, int32_t nameTag, const LeaderboardResult& holder, uint32_t entry,
                  const std::string& rankText, bool withPercentile, bool bestTime, bool boundingWidth);
     void setPage(int32_t page);
+    // The platform's own view of the board, or the not-signed-in popup.
+    void showPlatformBoard(int32_t index);
     void startClose();
 
     World* m_world = nullptr;

@@ -346,6 +346,16 @@ TEST_F(SocialMenuLayerTest, TheLinksOpenTheProductsPages) {
                                                         SocialMenuLayer::kCommunityPageLink}));
     layer->onPadItemActivated(2, 4); // the platform's own board: nothing to open here
     EXPECT_EQ(opener.opened.size(), 3u);
+
+    // Signed out, the platform's board explains itself, and the keys wait for the popup.
+    platform.signedIn = false;
+    layer->platformBoardPressed(nullptr);
+    ASSERT_NE(layer->findChildByTag(500), nullptr);
+    frame(kFrame);
+    EXPECT_TRUE(layer->locked);
+    layer->removeChildWithCleanup(layer->findChildByTag(500), true);
+    frame(kFrame);
+    EXPECT_FALSE(layer->locked);
 }
 
 // The local store of this machine with the score of another player written into its file, as a

@@ -3,6 +3,9 @@
 // overflow or divide by zero.
 #include "menus/social/StatisticsFigures.h"
 
+#include "save/progress/SaveManager.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +156,53 @@ TEST_F(StatisticsFiguresTest, TheDistanceFormatIsCheckedBeforeUse) {
         localizedTexts.clear();
         loadLocalizations(lang.data(), lang.size());
         EXPECT_EQ(figures.rowValue(26), c.shown);
+    }
+}
+
+TEST_F(StatisticsFiguresTest, TheFiguresComeFromTheSave) {
+    // Four story levels and two co-op levels.
+    std::string levels = R"(<levels>
+  <sp_levels><pack id="0"><dawn><level id="1"/><level id="2"/><level id="3"/><level id="4"/></dawn></pack></sp_levels>
+  <coop_levels><pack id="0"><dawn><level id="100"/><level id="101"/></dawn></pack></coop_levels>
+  <mp_levels/>
+</levels>)";
+    levelsDocument.clear();
+    levelsDocument.parse<0>(levels.data());
+    SaveManager save;
+    // Level 1 in one try with two missions; level 2 finished by skipping a checkpoint; 3 and 4 never.
+    save.setLevelRecord(1, SaveLevelRecord{.flags = levelCompleted | levelMission1 | levelMission2 | levelOneTry |
+                                                    levelWithoutSkip | levelPlayed,
+                                           .bestClones = 12,
+                                           .bestTime = 3600});
+    save.setLevelRecord(2, SaveLevelRecord{.flags = levelCompleted | levelPlayed, .bestClones = 3, .bestTime = 600});
+    save.setLevelRecord(100, SaveLevelRecord{.flags = levelCompleted | levelWithoutSkip, .bestClones = 5, .bestTime = 60});
+    SaveStatsRecord stats;
+    stats.counters[SaveStatsRecord::clonesSawed] = 4;
+    stats.counters[SaveStatsRecord::clonesLostInCoop] = 2;
+    save.setStats(stats);
+
+    const StatisticsFigures figures = StatisticsFigures::read(save);
+    levelsDocument.clear();
+    struct Case {
+        int row;
+        const char* value;
+    };
+    const Case cases[] = {
+        {1, "2/4"},
+        {2, "2/12"},
+        {3, "15"},
+        {4, "4"},
+        {5, "1"}, // level 2
+        {6, "1/4"},
+        // 3600 + 600 ticks, and 24 hours for each of the two unfinished levels
+        {7, "48h:01m:10.00s"},
+        {10, "1/2"},
+        {13, "2"},
+        {19, "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(figures.rowValue(c.row), c.value);
     }
 }
 
