@@ -8,6 +8,7 @@
 #include "bench/support/BenchGL.h"
 
 #include "engine/core/base/PoolManager.h"
+#include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
@@ -21,6 +22,7 @@
 #include "services/social/AchievementCache.h"
 #include "tools/common/AllocationCounter.h"
 #include "ui/reader/LayoutReader.h"
+#include "ui/scroll/ScrollBar.h"
 #include "ui/scroll/TableView.h"
 
 #include <benchmark/benchmark.h>
@@ -113,6 +115,39 @@ void BM_AchievementsScroll(benchmark::State& state) {
     scrollTable(state, layer);
 }
 
+// The same frames with the statistics screen standing still: what a frame costs without scrolling.
+void BM_StatisticsStill(benchmark::State& state) {
+    TablesSetUp setUp;
+    StatisticsFigures figures;
+    StatisticsMenuLayer* layer = StatisticsMenuLayer::createWithFigures(nullptr, figures);
+    setUp.scene->addChild(layer);
+    engine::Director* director = engine::Director::instance();
+    float dt = 1.0f / 60.0f;
+    for (int i = 0; i < 60; ++i)
+        director->mainLoop(&dt);
+    const long before = tools::heapAllocations();
+    for (auto _ : state)
+        director->mainLoop(&dt);
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(tools::heapAllocations() - before) / static_cast<double>(state.iterations());
+}
+
+void BM_StatisticsScrollWithoutBar(benchmark::State& state) {
+    TablesSetUp setUp;
+    StatisticsFigures figures;
+    StatisticsMenuLayer* layer = StatisticsMenuLayer::createWithFigures(nullptr, figures);
+    setUp.scene->addChild(layer);
+    for (engine::Object* object : *layer->getChildren())
+        if (auto* bar = dynamic_cast<engine::ui::ScrollBar*>(object)) {
+            layer->table()->setDelegate(bar->getPreviousDelegate());
+            layer->removeChildWithCleanup(bar, true);
+            break;
+        }
+    scrollTable(state, layer);
+}
+
+BENCHMARK(BM_StatisticsStill)->Iterations(2000);
+BENCHMARK(BM_StatisticsScrollWithoutBar)->Iterations(2000);
 BENCHMARK(BM_StatisticsScroll)->Iterations(2000);
 BENCHMARK(BM_AchievementsScroll)->Iterations(2000);
 

@@ -33,7 +33,11 @@ AchievementTableViewLayer* AchievementTableViewLayer::create(bool small) {
                                       [&](AchievementTableViewLayer* layer) { return layer->initForm(small); });
 }
 
-AchievementTableViewLayer::~AchievementTableViewLayer() = default;
+AchievementTableViewLayer::~AchievementTableViewLayer() {
+    for (engine::Node* card : m_cards)
+        if (card)
+            card->release();
+}
 
 float& AchievementTableViewLayer::scrollVelocity() {
     static MomentumScroll scroll;
@@ -147,22 +151,30 @@ uint32_t AchievementTableViewLayer::numberOfCells(engine::ui::TableView*) {
 engine::ui::TableViewCell* AchievementTableViewLayer::cellAtIndex(engine::ui::TableView* table, uint32_t index) {
     engine::ui::TableViewCell* cell = table->dequeueCell();
     if (cell)
-        cell->removeAllChildrenWithCleanup(true);
+        cell->removeAllChildrenWithCleanup(false);
     else
         cell = engine::ui::TableViewCell::create();
     if (index >= m_ids.size() || m_ids[index].empty())
         return cell; // no achievement, or one without an id: an empty row
-    const std::string& id = m_ids[index];
-    const bool isNew = theAchievementCache && theAchievementCache->isNotified(id);
-    const bool completed = theSocialPlatform && theSocialPlatform->isAchievementCompleted(id);
-    if (NotificationLayer* card =
-            NotificationLayer::create(NotificationLayer::kAchievement, id, false, completed, isNew, kRowWidth)) {
+    if (m_cards.size() <= index)
+        m_cards.resize(numberOfCells(table), nullptr);
+    engine::Node*& card = m_cards[index];
+    if (!card) {
+        const std::string& id = m_ids[index];
+        const bool isNew = theAchievementCache && theAchievementCache->isNotified(id);
+        const bool completed = theSocialPlatform && theSocialPlatform->isAchievementCompleted(id);
+        card = NotificationLayer::create(NotificationLayer::kAchievement, id, false, completed, isNew, kRowWidth);
+        if (!card)
+            return cell;
+        card->retain();
         card->setAnchorPoint(engine::Point(0.0f, 0.0f));
         card->setPosition(engine::Point(0.0f, 0.0f));
-        cell->addChildWithZAndTag(card, 0, 1000 + static_cast<int32_t>(index));
+        if (isNew)
+            m_shownNew.insert(id);
     }
-    if (isNew)
-        m_shownNew.insert(id);
+    if (card->getParent())
+        card->removeFromParentWithCleanup(false);
+    cell->addChildWithZAndTag(card, 0, 1000 + static_cast<int32_t>(index));
     return cell;
 }
 

@@ -24,7 +24,8 @@ class TableView;
 // in its place. The small form is the social menu's achievements page: no title, no slide, no close
 // of its own, no touches; its keys and stick scroll only while the social menu gives it the focus.
 //
-// The table opens scrolled so that the first achievement marked new is its top row. The new marks of
+// Each card is made when its row first comes into view and moved between the table's cells from
+// then on. The table opens scrolled so that the first achievement marked new is its top row. The new marks of
 // the achievements whose cards were built are cleared when the table leaves the scene.
 //
 // Children: the table (tag 200), the panel (101, z -1), the title (106, large form) and the scroll
@@ -95,6 +96,9 @@ private:
     World* m_world = nullptr;
     std::vector<std::string> m_ids; // the achievement definitions, in list order
     std::set<std::string> m_shownNew;
+    // The card of each row, made when the row first shows and kept (retained) while the table
+    // lives: scrolling moves the cards between the table's cells and makes none again.
+    std::vector<engine::Node*> m_cards;
     MenuSlide m_slide;
     bool m_sheetsLoaded = false;
     float m_keySpeed = 0.0f;
