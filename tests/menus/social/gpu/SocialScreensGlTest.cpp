@@ -34,6 +34,14 @@ std::string readSampleFile(const std::string& name) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The recording platform, answering completions from the achievement cache as the store platform does.
+class CachePlatform : public RecordingSocialPlatform {
+public:
+    bool isAchievementCompleted(const std::string& id) override {
+        return theAchievementCache && theAchievementCache->isCompleted(id);
+    }
+};
+
 class SocialScreensGlTest : public SceneGlTest {
 protected:
     SocialScreensGlTest() : SceneGlTest(1280, 720) {}
@@ -91,7 +99,7 @@ protected:
 
     engine::Scene* scene = nullptr;
     AchievementCache cache;
-    RecordingSocialPlatform platform;
+    CachePlatform platform;
 
 private:
     std::string m_lang;
