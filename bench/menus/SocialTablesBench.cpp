@@ -39,8 +39,7 @@ std::string sampleFile(const char* name) {
 }
 
 // Holds the key towards the far end, and turns at each end.
-template <class Layer>
-void scrollTable(benchmark::State& state, Layer* layer) {
+template <class Layer> void scrollTable(benchmark::State& state, Layer* layer) {
     engine::Director* director = engine::Director::instance();
     engine::ui::TableView* table = layer->table();
     float dt = 1.0f / 60.0f;
@@ -49,7 +48,8 @@ void scrollTable(benchmark::State& state, Layer* layer) {
     auto step = [&] {
         director->mainLoop(&dt);
         const float y = table->contentOffset().y;
-        if ((key == 1 && y >= table->maxContainerOffset().y) || (key == 0 && y <= table->minContainerOffset().y)) {
+        if ((key == 1 && y >= table->maxContainerOffset().y) ||
+            (key == 0 && y <= table->minContainerOffset().y)) {
             layer->onButtonUp(0, key);
             key = 1 - key;
             layer->onButtonDown(0, key);

@@ -29,8 +29,9 @@
 #include <cmath>
 
 AchievementTableViewLayer* AchievementTableViewLayer::create(bool small) {
-    return engine::initAndAutorelease(new AchievementTableViewLayer,
-                                      [&](AchievementTableViewLayer* layer) { return layer->initForm(small); });
+    return engine::initAndAutorelease(new AchievementTableViewLayer, [&](AchievementTableViewLayer* layer) {
+        return layer->initForm(small);
+    });
 }
 
 AchievementTableViewLayer::~AchievementTableViewLayer() {
@@ -82,10 +83,12 @@ bool AchievementTableViewLayer::initForm(bool small) {
     if (theAchievementCache && theAchievementCache->countCompletedNotified() > 0) {
         const uint32_t first = theAchievementCache->countLeadingUnnotified();
         const engine::Point offset = table->contentOffset();
-        table->scrollToOffset(engine::Point(offset.x, first * kRowHeight + table->minContainerOffset().y), true);
+        table->scrollToOffset(engine::Point(offset.x, first * kRowHeight + table->minContainerOffset().y),
+                              true);
     }
 
-    engine::Node* panel = loadLayoutFile(small ? "menu-achievements-small.ccbi" : "menu-achievements.ccbi", nullptr);
+    engine::Node* panel =
+        loadLayoutFile(small ? "menu-achievements-small.ccbi" : "menu-achievements.ccbi", nullptr);
     if (panel) {
         panel->setPosition(engine::Point(centreX, h / 2));
         addChildWithZAndTag(panel, -1, kPanelTag);
@@ -137,7 +140,8 @@ engine::ui::TableView* AchievementTableViewLayer::table() const {
     return dynamic_cast<engine::ui::TableView*>(findChildByTag(kTableTag));
 }
 
-engine::MenuSelector AchievementTableViewLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector AchievementTableViewLayer::resolveMenuItemSelector(engine::Object*,
+                                                                        const std::string& name) {
     if (name == "backPressed:")
         return static_cast<engine::MenuSelector>(&AchievementTableViewLayer::backPressed);
     return nullptr;
@@ -148,7 +152,8 @@ uint32_t AchievementTableViewLayer::numberOfCells(engine::ui::TableView*) {
     return achievementTotal > 0 ? static_cast<uint32_t>(achievementTotal) : 0;
 }
 
-engine::ui::TableViewCell* AchievementTableViewLayer::cellAtIndex(engine::ui::TableView* table, uint32_t index) {
+engine::ui::TableViewCell* AchievementTableViewLayer::cellAtIndex(engine::ui::TableView* table,
+                                                                  uint32_t index) {
     engine::ui::TableViewCell* cell = table->dequeueCell();
     if (cell)
         cell->removeAllChildrenWithCleanup(false);
@@ -163,7 +168,8 @@ engine::ui::TableViewCell* AchievementTableViewLayer::cellAtIndex(engine::ui::Ta
         const std::string& id = m_ids[index];
         const bool isNew = theAchievementCache && theAchievementCache->isNotified(id);
         const bool completed = theSocialPlatform && theSocialPlatform->isAchievementCompleted(id);
-        card = NotificationLayer::create(NotificationLayer::kAchievement, id, false, completed, isNew, kRowWidth);
+        card = NotificationLayer::create(NotificationLayer::kAchievement, id, false, completed, isNew,
+                                         kRowWidth);
         if (!card)
             return cell;
         card->retain();

@@ -8,8 +8,8 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelTTF.h"
-#include "menus/common/MenuLayers.h"
 #include "menus/common/MenuColors.h"
+#include "menus/common/MenuLayers.h"
 #include "menus/social/BackdropTint.h"
 #include "menus/social/SocialTexts.h"
 #include "services/data/LeaderboardTable.h"
@@ -40,7 +40,8 @@ LeaderboardResult* viewResult(int32_t index) {
     return found == leaderboardResults.end() ? nullptr : found->second.get();
 }
 
-engine::Menu* kindButton(const char* key, engine::Object* target, engine::MenuSelector handler, bool selected) {
+engine::Menu* kindButton(const char* key, engine::Object* target, engine::MenuSelector handler,
+                         bool selected) {
     engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText(key), localizedFontFile());
     if (!label)
         return nullptr;
@@ -55,14 +56,16 @@ engine::Menu* kindButton(const char* key, engine::Object* target, engine::MenuSe
 
 engine::MenuItem* itemOf(engine::Node* menu) {
     engine::Array* children = menu ? menu->getChildren() : nullptr;
-    return children && children->count() > 0 ? dynamic_cast<engine::MenuItem*>(children->objectAtIndex(0)) : nullptr;
+    return children && children->count() > 0 ? dynamic_cast<engine::MenuItem*>(children->objectAtIndex(0))
+                                             : nullptr;
 }
 
 } // namespace
 
 LeaderboardViewLayer* LeaderboardViewLayer::create(World* world, int32_t tab, int32_t kind) {
-    return engine::initAndAutorelease(new LeaderboardViewLayer,
-                                      [&](LeaderboardViewLayer* layer) { return layer->initView(world, tab, kind); });
+    return engine::initAndAutorelease(new LeaderboardViewLayer, [&](LeaderboardViewLayer* layer) {
+        return layer->initView(world, tab, kind);
+    });
 }
 
 LeaderboardViewLayer::~LeaderboardViewLayer() {
@@ -110,10 +113,12 @@ bool LeaderboardViewLayer::initView(World* world, int32_t tab, int32_t kind) {
     if (auto* title = dynamic_cast<engine::LabelProtocol*>(panel->findChildByTag(155)))
         title->setText(localizedText(tabTitleKey(m_tab)));
 
-    engine::Menu* clones = kindButton("CLONES_SAVED", this,
-                                      static_cast<engine::MenuSelector>(&LeaderboardViewLayer::clonesPressed), kind == 0);
-    engine::Menu* missions = kindButton("MISSIONS", this,
-                                        static_cast<engine::MenuSelector>(&LeaderboardViewLayer::missionsPressed), kind == 1);
+    engine::Menu* clones =
+        kindButton("CLONES_SAVED", this,
+                   static_cast<engine::MenuSelector>(&LeaderboardViewLayer::clonesPressed), kind == 0);
+    engine::Menu* missions =
+        kindButton("MISSIONS", this,
+                   static_cast<engine::MenuSelector>(&LeaderboardViewLayer::missionsPressed), kind == 1);
     if (clones) {
         clones->setPosition(engine::Point(w / 2 - 185.0f + 80.0f, h / 2 + tableHeight / 2));
         addChildWithZAndTag(clones, 1, kClonesTag);
@@ -193,10 +198,12 @@ engine::ui::TableViewCell* LeaderboardViewLayer::cellAtIndex(engine::ui::TableVi
         const LeaderboardRow& row = holder->rows[index];
         if (m_spinner)
             m_spinner->setVisible(false);
-        addCellLabel(cell, 1000 + i, formatString("%u.", static_cast<uint32_t>(row.rank)), 0.0f, false, 75.0f);
-        addCellLabel(cell, 2000 + i, displayablePlayerName(row.name.data(), row.name.size() - 1, 32), 80.0f, false,
-                     230.0f);
-        addCellLabel(cell, 3000 + i, formatString("%u", static_cast<uint32_t>(row.score)), 0.0f, true, 100.0f);
+        addCellLabel(cell, 1000 + i, formatString("%u.", static_cast<uint32_t>(row.rank)), 0.0f, false,
+                     75.0f);
+        addCellLabel(cell, 2000 + i, displayablePlayerName(row.name.data(), row.name.size() - 1, 32), 80.0f,
+                     false, 230.0f);
+        addCellLabel(cell, 3000 + i, formatString("%u", static_cast<uint32_t>(row.score)), 0.0f, true,
+                     100.0f);
         return cell;
     }
     if (m_loadState == kFailed) {

@@ -10,10 +10,10 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "game/world/core/World.h"
+#include "menus/common/MenuColors.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuPopups.h"
 #include "menus/social/AchievementTableViewLayer.h"
-#include "menus/common/MenuColors.h"
 #include "menus/social/BackdropTint.h"
 #include "menus/social/SocialMenuOpener.h"
 #include "menus/social/SocialTexts.h"
@@ -66,7 +66,8 @@ std::string packName(int32_t pack, bool& twoColumns) {
     twoColumns = false;
     const XmlNode* root = rootElement(&levelPacksDocument);
     const XmlNode* list = root ? firstChildElement(root, "sp_levels") : nullptr;
-    for (const XmlNode* node = list ? firstChildElement(list) : nullptr; node; node = nextSiblingElement(node)) {
+    for (const XmlNode* node = list ? firstChildElement(list) : nullptr; node;
+         node = nextSiblingElement(node)) {
         if (xmlIntAttribute(node, "id", -1) != pack)
             continue;
         const char* raw = xmlTextAttributeOr(node, "name", "");
@@ -117,8 +118,8 @@ void setLabelText(engine::Node* label, const std::string& text) {
 } // namespace
 
 SocialMenuLayer* SocialMenuLayer::create(engine::ui::MenuAnimator* opener, bool coop) {
-    return engine::initAndAutorelease(new SocialMenuLayer,
-                                      [&](SocialMenuLayer* layer) { return layer->initWithOpener(opener, coop); });
+    return engine::initAndAutorelease(
+        new SocialMenuLayer, [&](SocialMenuLayer* layer) { return layer->initWithOpener(opener, coop); });
 }
 
 SocialMenuLayer::~SocialMenuLayer() {
@@ -130,8 +131,8 @@ SocialMenuLayer::~SocialMenuLayer() {
         theLeaderBoardListener = nullptr;
 }
 
-int32_t SocialMenuLayer::boardIndex(int32_t pass, int32_t column, bool withOpener, int32_t pack, bool community,
-                                    bool coop) {
+int32_t SocialMenuLayer::boardIndex(int32_t pass, int32_t column, bool withOpener, int32_t pack,
+                                    bool community, bool coop) {
     if (community)
         return 33; // one column, and no co-op twin of that board
     int32_t index = 0;
@@ -172,7 +173,8 @@ engine::Node* SocialMenuLayer::container() const {
 
 AchievementTableViewLayer* SocialMenuLayer::achievementsPage() const {
     engine::Node* box = container();
-    return box ? dynamic_cast<AchievementTableViewLayer*>(box->findChildByTag(kAchievementsPageTag)) : nullptr;
+    return box ? dynamic_cast<AchievementTableViewLayer*>(box->findChildByTag(kAchievementsPageTag))
+               : nullptr;
 }
 
 bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop) {
@@ -218,8 +220,8 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
             const float wide = label->getBoundingBox().size.width;
             if (wide > 250.0f)
                 label->setScale(label->getScale() * 250.0f / wide);
-            ratingLink = turnIntoLink(label, this, static_cast<engine::MenuSelector>(&SocialMenuLayer::nothingPressed),
-                                      true);
+            ratingLink = turnIntoLink(
+                label, this, static_cast<engine::MenuSelector>(&SocialMenuLayer::nothingPressed), true);
         }
     }
     engine::MenuItemLabel* webLink =
@@ -243,8 +245,10 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
     // The first panel, by the opener.
     auto* source = dynamic_cast<SocialMenuOpener*>(opener);
     const int32_t kind = source ? source->socialMenuOpenerKind() : -1;
-    const bool packScreen = kind == SocialMenuOpener::kLevelPacks || kind == SocialMenuOpener::kLevelSelection;
-    m_community = opener && !packScreen && (kind == SocialMenuOpener::kCommunityFeed || worldPlaysUserLevel(m_world));
+    const bool packScreen =
+        kind == SocialMenuOpener::kLevelPacks || kind == SocialMenuOpener::kLevelSelection;
+    m_community =
+        opener && !packScreen && (kind == SocialMenuOpener::kCommunityFeed || worldPlaysUserLevel(m_world));
     std::string subtitle;
     bool twoColumns = false;
     if (!opener) {
@@ -256,12 +260,15 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
     } else if (m_community) {
         subtitle = localizedText("LEVEL_WORLD");
     } else {
-        m_pack = kind == SocialMenuOpener::kOnlineLevelList ? 4 : (m_world ? packIdOfLevel(m_world->levelId()) : 0);
+        m_pack = kind == SocialMenuOpener::kOnlineLevelList
+                     ? 4
+                     : (m_world ? packIdOfLevel(m_world->levelId()) : 0);
         subtitle = packName(m_pack, twoColumns);
         m_eternalDay = twoColumns;
     }
-    const char* panelFile =
-        m_community ? "menu-social-gc-1.ccbi" : m_eternalDay ? "menu-social-gc.ccbi" : "menu-social-gc-3.ccbi";
+    const char* panelFile = m_community    ? "menu-social-gc-1.ccbi"
+                            : m_eternalDay ? "menu-social-gc.ccbi"
+                                           : "menu-social-gc-3.ccbi";
     float x = w / 2;
     engine::Node* firstPanel = loadLayoutFile(panelFile, this);
     if (!firstPanel)
@@ -290,10 +297,12 @@ bool SocialMenuLayer::initWithOpener(engine::ui::MenuAnimator* opener, bool coop
 
     AchievementTableViewLayer* achievements = AchievementTableViewLayer::create(true);
     if (achievements) {
-        achievements->setPosition(engine::Point(x + achievements->getAnchorPoint().x * kAchievementsStep, -h / 2));
+        achievements->setPosition(
+            engine::Point(x + achievements->getAnchorPoint().x * kAchievementsStep, -h / 2));
         box->addChildWithZAndTag(achievements, 0, kAchievementsPageTag);
         const int32_t total = std::max(achievementTotal, 0);
-        m_pages.push_back(Page{achievements, kAchievements, formatString("%u/%d", completedAchievementCount, total)});
+        m_pages.push_back(
+            Page{achievements, kAchievements, formatString("%u/%d", completedAchievementCount, total)});
     }
     if (theAchievementCache && theAchievementCache->countCompletedNotified() > 0)
         m_currentPage = static_cast<int32_t>(m_pages.size()) - 1;
@@ -449,9 +458,11 @@ void SocialMenuLayer::fillRow(engine::Node* column, int32_t nameTag, const Leade
         rgba->setColor(colour);
     if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(score))
         rgba->setColor(colour);
-    std::string text = rankText + displayablePlayerName(row.name.data(), row.name.size() - 1, kShownNameCharacters);
+    std::string text =
+        rankText + displayablePlayerName(row.name.data(), row.name.size() - 1, kShownNameCharacters);
     if (withPercentile && row.own && holder.total > 0) {
-        int32_t q = static_cast<int32_t>(std::trunc((row.rank - 1) / static_cast<double>(holder.total) * 100.0));
+        int32_t q =
+            static_cast<int32_t>(std::trunc((row.rank - 1) / static_cast<double>(holder.total) * 100.0));
         if (q == 0)
             q = 1;
         text += formatString(" (Best %d%%)", q);
@@ -463,7 +474,8 @@ void SocialMenuLayer::fillRow(engine::Node* column, int32_t nameTag, const Leade
         name->setScaleX(m_nameLimit / nameWidth);
     if (auto* ttf = dynamic_cast<engine::LabelTTF*>(score))
         ttf->setHorizontalAlignment(2);
-    setLabelText(score, bestTime ? formatTimeMs(static_cast<uint32_t>(row.score)) : formatString("%d", row.score));
+    setLabelText(score,
+                 bestTime ? formatTimeMs(static_cast<uint32_t>(row.score)) : formatString("%d", row.score));
     score->setScaleX(1.0f);
     const float scoreWidth = score->getContentSize().width;
     if (scoreWidth > m_scoreLimit && scoreWidth > 0.0f)
@@ -502,9 +514,9 @@ void SocialMenuLayer::updateLeaderboardRows(int32_t scope) {
                 header->setVisible(true);
                 if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(header))
                     rgba->setColor(kMenuMutedColour);
-                const std::string text = top->total == 0 ? localizedText("TOP_SCORE")
-                                                         : formatOneNumber(localizedText("NUM_PLAYERS"), 'd',
-                                                                           top->total, "%d");
+                const std::string text =
+                    top->total == 0 ? localizedText("TOP_SCORE")
+                                    : formatOneNumber(localizedText("NUM_PLAYERS"), 'd', top->total, "%d");
                 engine::ui::replaceLabelWithBMFont(header, text, 0.0f);
             }
             fillRow(column, 1, *top, 0, "1. ", false, bestTime, true);
@@ -589,7 +601,9 @@ void SocialMenuLayer::onScoresDownloaded(int32_t, int32_t scope, int32_t count, 
 
 void SocialMenuLayer::onLeaderboardError(int32_t board, int32_t scope) {
     const int32_t index = indexOfBoardNumber(board);
-    const int32_t slot = (scope == 2 || scope == 3 ? 1 : 0) + (isBestTimeBoard(index) ? 4 : index % 2 == 1 ? 2 : 0);
+    const int32_t slot = (scope == 2 || scope == 3 ? 1 : 0) + (isBestTimeBoard(index) ? 4
+                                                               : index % 2 == 1       ? 2
+                                                                                      : 0);
     removeLoadingSpinners(hasCoopPanel() && isCoopBoard(index) ? 2 : 1, slot);
 }
 
@@ -618,8 +632,9 @@ void SocialMenuLayer::updatePageIndicator() {
         engine::Node* anchor = title->findChildByTag(56);
         const engine::Point origin = anchor ? anchor->getPosition() : engine::Point();
         for (size_t i = 0; i < n; ++i) {
-            engine::Sprite* dot = engine::Sprite::createWithFrameName(
-                static_cast<int32_t>(i) == m_currentPage ? "UI Assets/apple-ball-on.png" : "UI Assets/apple-ball-off.png");
+            engine::Sprite* dot = engine::Sprite::createWithFrameName(static_cast<int32_t>(i) == m_currentPage
+                                                                          ? "UI Assets/apple-ball-on.png"
+                                                                          : "UI Assets/apple-ball-off.png");
             if (!dot)
                 continue;
             const float d = dot->getContentSize().width;
@@ -914,8 +929,8 @@ void SocialMenuLayer::update(float dt) {
     }
     engine::Node* box = container();
     if (box && !m_trackedTouch && !m_wheelScrolled && !m_pages.empty()) {
-        const float target =
-            engine::engineWindowSize().width / 2 - m_pages[static_cast<size_t>(m_currentPage)].node->getPositionX();
+        const float target = engine::engineWindowSize().width / 2 -
+                             m_pages[static_cast<size_t>(m_currentPage)].node->getPositionX();
         box->setPositionX(box->getPositionX() + (target - box->getPositionX()) * 0.2f);
     }
     m_animClock += dt;

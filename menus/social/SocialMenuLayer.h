@@ -42,7 +42,12 @@ class SocialMenuLayer : public engine::Layer,
                         public engine::ui::LayoutSelectorResolver,
                         public engine::ui::MenuPadNavigator {
 public:
-    enum PageKind : int32_t { kSinglePlayerBoards = 0, kCoopBoards = 1, kOpenerBoards = 2, kAchievements = 3 };
+    enum PageKind : int32_t {
+        kSinglePlayerBoards = 0,
+        kCoopBoards = 1,
+        kOpenerBoards = 2,
+        kAchievements = 3
+    };
 
     static constexpr int32_t kIconsTag = 102;
     static constexpr int32_t kContainerTag = 103;

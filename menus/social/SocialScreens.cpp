@@ -15,5 +15,7 @@ void installSocialScreens() {
             table->setWorld(world, openedFromOptions);
         return table;
     };
-    MenuLayers::statisticsMenu = [](World* world) -> engine::Layer* { return StatisticsMenuLayer::create(world); };
+    MenuLayers::statisticsMenu = [](World* world) -> engine::Layer* {
+        return StatisticsMenuLayer::create(world);
+    };
 }

@@ -60,7 +60,11 @@ std::string displayablePlayerName(const char* name, size_t maxBytes, size_t maxC
     size_t characters = 0;
     for (size_t i = 0; i < length && characters < maxCharacters;) {
         const unsigned char lead = bytes[i];
-        size_t size = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        size_t size = lead < 0x80           ? 1
+                      : (lead >> 5) == 0x6  ? 2
+                      : (lead >> 4) == 0xE  ? 3
+                      : (lead >> 3) == 0x1E ? 4
+                                            : 0;
         bool valid = size != 0 && i + size <= length;
         uint32_t code = size == 1 ? lead : size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
         for (size_t k = 1; valid && k < size; ++k) {

@@ -37,7 +37,8 @@ std::string completionTimeText(int64_t ticks) {
     const int64_t hundredths = ticks < 0 ? 0 : ticks * 100 / 60;
     return formatString("%lldh:%02lldm:%02lld.%02llds", static_cast<long long>(hundredths / 360000),
                         static_cast<long long>(hundredths / 6000 % 60),
-                        static_cast<long long>(hundredths / 100 % 60), static_cast<long long>(hundredths % 100));
+                        static_cast<long long>(hundredths / 100 % 60),
+                        static_cast<long long>(hundredths % 100));
 }
 
 } // namespace
@@ -76,14 +77,37 @@ uint32_t StatisticsFigures::singlePlayerClonesLost() const {
 }
 
 const char* StatisticsFigures::rowKey(int row) const {
-    static const char* const keys[kRowCount] = {
-        "SINGLE_PLAYER", "LEVELS_SURVIVED", "MISSIONS_COMPLETED", "CLONES_SAVED", "CLONES_LOST",
-        "LEVELS_SURVIVED_SKIPPING", "LEVELS_SURVIVED_ONE_TRY", "COMPLETION_TIME", "COMPLETION",
-        "COOP", "LEVELS_SURVIVED", "MISSIONS_COMPLETED", "CLONES_SAVED", "CLONES_LOST",
-        "LEVELS_SURVIVED_SKIPPING", "LEVELS_SURVIVED_ONE_TRY", "COMPLETION_TIME", "COMPLETION",
-        "GENERAL", "TOTAL_CLONES_LOST", "CLONES_SQUASHED", "CLONES_SAWED", "CLONES_POISONED",
-        "CLONES_LEFT_BEHIND", "ACHIEVEMENTS_COMPLETED", "MINES_EXPLODED", "DISTANCE_FLOWN", "VERSUS_PLAYED",
-        "TIMES_TOUCHED_SCREEN", "TOTAL_FLYING_TIME", "COMPLETION"};
+    static const char* const keys[kRowCount] = {"SINGLE_PLAYER",
+                                                "LEVELS_SURVIVED",
+                                                "MISSIONS_COMPLETED",
+                                                "CLONES_SAVED",
+                                                "CLONES_LOST",
+                                                "LEVELS_SURVIVED_SKIPPING",
+                                                "LEVELS_SURVIVED_ONE_TRY",
+                                                "COMPLETION_TIME",
+                                                "COMPLETION",
+                                                "COOP",
+                                                "LEVELS_SURVIVED",
+                                                "MISSIONS_COMPLETED",
+                                                "CLONES_SAVED",
+                                                "CLONES_LOST",
+                                                "LEVELS_SURVIVED_SKIPPING",
+                                                "LEVELS_SURVIVED_ONE_TRY",
+                                                "COMPLETION_TIME",
+                                                "COMPLETION",
+                                                "GENERAL",
+                                                "TOTAL_CLONES_LOST",
+                                                "CLONES_SQUASHED",
+                                                "CLONES_SAWED",
+                                                "CLONES_POISONED",
+                                                "CLONES_LEFT_BEHIND",
+                                                "ACHIEVEMENTS_COMPLETED",
+                                                "MINES_EXPLODED",
+                                                "DISTANCE_FLOWN",
+                                                "VERSUS_PLAYED",
+                                                "TIMES_TOUCHED_SCREEN",
+                                                "TOTAL_FLYING_TIME",
+                                                "COMPLETION"};
     if (row < 0 || row >= kRowCount)
         return "";
     if (row == 28 && padInUse)
@@ -104,7 +128,8 @@ std::string StatisticsFigures::rowValue(int row) const {
         case 3:
             return formatString("%d", mode.clonesSaved);
         case 4:
-            return row < 9 ? formatString("%u", singlePlayerClonesLost()) : counter(SaveStatsRecord::clonesLostInCoop);
+            return row < 9 ? formatString("%u", singlePlayerClonesLost())
+                           : counter(SaveStatsRecord::clonesLostInCoop);
         case 5:
             return formatString("%d", mode.skipped);
         case 6:

@@ -32,8 +32,8 @@ public:
     Mode coop;
     SaveStatsRecord stats;
     uint32_t achievementsCompleted = 0;
-    uint32_t achievementsTotal = 0;       // as the store platform counts them
-    uint32_t achievementDefinitions = 0;  // the definitions of the game data
+    uint32_t achievementsTotal = 0;      // as the store platform counts them
+    uint32_t achievementDefinitions = 0; // the definitions of the game data
     float viewWidth = 0.0f;
     bool padInUse = false;
 

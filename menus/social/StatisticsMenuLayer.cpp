@@ -45,8 +45,9 @@ StatisticsMenuLayer* StatisticsMenuLayer::create(World* world) {
 }
 
 StatisticsMenuLayer* StatisticsMenuLayer::createWithFigures(World* world, const StatisticsFigures& figures) {
-    return engine::initAndAutorelease(new StatisticsMenuLayer,
-                                      [&](StatisticsMenuLayer* layer) { return layer->initWithFigures(world, figures); });
+    return engine::initAndAutorelease(new StatisticsMenuLayer, [&](StatisticsMenuLayer* layer) {
+        return layer->initWithFigures(world, figures);
+    });
 }
 
 StatisticsMenuLayer::~StatisticsMenuLayer() {
@@ -141,7 +142,8 @@ void StatisticsMenuLayer::buildRows(const StatisticsFigures& figures) {
             if (engine::Sprite* mark = engine::Sprite::createWithFrameName("UI Assets/first-try.png")) {
                 mark->setAnchorPoint(engine::Point(0.0f, 0.5f));
                 const engine::Point at = name->getPosition();
-                mark->setPosition(engine::Point(at.x + name->getBoundingBox().size.width + 5.0f, at.y + 2.0f));
+                mark->setPosition(
+                    engine::Point(at.x + name->getBoundingBox().size.width + 5.0f, at.y + 2.0f));
                 row->addChild(mark);
             }
         }
@@ -163,7 +165,8 @@ engine::MenuSelector StatisticsMenuLayer::resolveMenuItemSelector(engine::Object
 }
 
 engine::Size StatisticsMenuLayer::cellSizeAtIndex(engine::ui::TableView*, uint32_t index) {
-    return engine::Size(500.0f, StatisticsFigures::isHeader(static_cast<int>(index)) ? kHeaderHeight : kRowHeight);
+    return engine::Size(500.0f,
+                        StatisticsFigures::isHeader(static_cast<int>(index)) ? kHeaderHeight : kRowHeight);
 }
 
 engine::ui::TableViewCell* StatisticsMenuLayer::cellAtIndex(engine::ui::TableView* table, uint32_t index) {

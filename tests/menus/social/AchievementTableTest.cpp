@@ -29,7 +29,8 @@ protected:
     }
     static NotificationLayer* card(AchievementTableViewLayer* layer, uint32_t row) {
         engine::ui::TableViewCell* cell = layer->table()->cellAtIndexIfVisible(row);
-        return cell ? dynamic_cast<NotificationLayer*>(cell->findChildByTag(1000 + static_cast<int32_t>(row))) : nullptr;
+        return cell ? dynamic_cast<NotificationLayer*>(cell->findChildByTag(1000 + static_cast<int32_t>(row)))
+                    : nullptr;
     }
 };
 

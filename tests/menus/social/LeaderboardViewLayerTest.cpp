@@ -55,8 +55,8 @@ protected:
 
 TEST_F(LeaderboardViewLayerTest, AsksBothBoardsOfItsTabAndWaitsWithTheSpinner) {
     LeaderboardViewLayer* layer = open(1, 0);
-    EXPECT_EQ(platform.downloads,
-              (std::vector<std::string>{"clones_saved_level_pack_0 1 10", "missions_completed_level_pack_0 1 10"}));
+    EXPECT_EQ(platform.downloads, (std::vector<std::string>{"clones_saved_level_pack_0 1 10",
+                                                            "missions_completed_level_pack_0 1 10"}));
     EXPECT_EQ(theLeaderBoardListener, layer);
     EXPECT_EQ(layer->currentBoard(), 2);
     ASSERT_NE(layer->spinner(), nullptr);

@@ -9,12 +9,12 @@
 #include "menus/social/SocialTexts.h"
 #include "online/http/HttpClient.h"
 #include "online/http/NetworkDataListener.h"
-#include "platform/FakeHttpTransport.h"
 #include "online/store/SocialPlatformStore.h"
+#include "platform/FakeHttpTransport.h"
 #include "platform/RecordingUrlOpener.h"
+#include "services/social/LeaderboardResult.h"
 #include "services/store/LocalStore.h"
 #include "tests/support/TempTree.h"
-#include "services/social/LeaderboardResult.h"
 #include "ui/screens/MenuAnimator.h"
 
 #include <cstring>
@@ -54,7 +54,8 @@ class SocialMenuLayerTest : public SocialScreenFixture {
 protected:
     void SetUp() override {
         SocialScreenFixture::SetUp();
-        m_packs = R"(<levelpacks><sp_levels><pack id="1" name="PACK_1"/><pack id="4" name="ETERNAL DAY"/></sp_levels></levelpacks>)";
+        m_packs =
+            R"(<levelpacks><sp_levels><pack id="1" name="PACK_1"/><pack id="4" name="ETERNAL DAY"/></sp_levels></levelpacks>)";
         levelPacksDocument.clear();
         levelPacksDocument.parse<0>(m_packs.data());
     }
@@ -134,8 +135,10 @@ TEST_F(SocialMenuLayerTest, BoardOfEachColumn) {
         {0, 0, true, 1, true, false, 33},    {0, 0, true, 1, true, true, 33},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pass << "/" << c.column << " pack " << c.pack << " coop " << c.coop);
-        const int32_t index = SocialMenuLayer::boardIndex(c.pass, c.column, c.withOpener, c.pack, c.community, c.coop);
+        SCOPED_TRACE(testing::Message()
+                     << c.pass << "/" << c.column << " pack " << c.pack << " coop " << c.coop);
+        const int32_t index =
+            SocialMenuLayer::boardIndex(c.pass, c.column, c.withOpener, c.pack, c.community, c.coop);
         EXPECT_EQ(index, c.index);
         EXPECT_GE(index, 0);
         EXPECT_LT(index, leaderboardSlotCount);
@@ -157,15 +160,24 @@ TEST_F(SocialMenuLayerTest, FromTheMainMenuThreePagesAndBothPanelsAsked) {
     ASSERT_NE(layer->focusedItem(), nullptr);
     EXPECT_EQ(layer->item(layer->focusedItem())->tag, 11) << "the first panel has the focus";
     EXPECT_EQ(theLeaderBoardListener, layer);
-    const std::vector<std::string> asked = {
-        "clones_saved_total_new 1 1", "missions_completed_total_new 1 1", "best_time_total 1 1",
-        "clones_saved_total_new 0 2", "clones_saved_total_new 3 5",
-        "missions_completed_total_new 0 2", "missions_completed_total_new 3 5",
-        "best_time_total 0 2", "best_time_total 3 5",
-        "clones_saved_total_coop 1 1", "missions_completed_total_coop 1 1", "best_time_total_coop 1 1",
-        "clones_saved_total_coop 0 2", "clones_saved_total_coop 3 5",
-        "missions_completed_total_coop 0 2", "missions_completed_total_coop 3 5",
-        "best_time_total_coop 0 2", "best_time_total_coop 3 5"};
+    const std::vector<std::string> asked = {"clones_saved_total_new 1 1",
+                                            "missions_completed_total_new 1 1",
+                                            "best_time_total 1 1",
+                                            "clones_saved_total_new 0 2",
+                                            "clones_saved_total_new 3 5",
+                                            "missions_completed_total_new 0 2",
+                                            "missions_completed_total_new 3 5",
+                                            "best_time_total 0 2",
+                                            "best_time_total 3 5",
+                                            "clones_saved_total_coop 1 1",
+                                            "missions_completed_total_coop 1 1",
+                                            "best_time_total_coop 1 1",
+                                            "clones_saved_total_coop 0 2",
+                                            "clones_saved_total_coop 3 5",
+                                            "missions_completed_total_coop 0 2",
+                                            "missions_completed_total_coop 3 5",
+                                            "best_time_total_coop 0 2",
+                                            "best_time_total_coop 3 5"};
     EXPECT_EQ(platform.downloads, asked);
     EXPECT_EQ(spinnerSlots(layer), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
@@ -181,10 +193,27 @@ TEST_F(SocialMenuLayerTest, PagesByOpener) {
         const char* firstAsk;
     };
     const Case cases[] = {
-        {"the two-column pack", SocialMenuOpener::kLevelPacks, 4, false, 2, {0, 1, 2, 3}, "clones_saved_level_pack_4 1 1"},
-        {"a pack of the level selection", SocialMenuOpener::kLevelSelection, 1, true, 3, {0, 1, 2, 3, 4, 5},
+        {"the two-column pack",
+         SocialMenuOpener::kLevelPacks,
+         4,
+         false,
+         2,
+         {0, 1, 2, 3},
+         "clones_saved_level_pack_4 1 1"},
+        {"a pack of the level selection",
+         SocialMenuOpener::kLevelSelection,
+         1,
+         true,
+         3,
+         {0, 1, 2, 3, 4, 5},
          "clones_saved_level_pack_1_coop 1 1"},
-        {"a community feed", SocialMenuOpener::kCommunityFeed, -1, true, 1, {0, 1}, "clones_saved_total_editor 1 1"},
+        {"a community feed",
+         SocialMenuOpener::kCommunityFeed,
+         -1,
+         true,
+         1,
+         {0, 1},
+         "clones_saved_total_editor 1 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +360,8 @@ TEST_F(SocialMenuLayerTest, CloseReturnsToTheOpenerOrAddsAMainMenu) {
     over->onButtonDown(0, 5);
     frames(17);
     EXPECT_EQ(opener->findChildByTag(500), nullptr);
-    EXPECT_EQ(opener->menuAnimationDirection(), engine::ui::MenuAnimator::kIn) << "the opener slides in again";
+    EXPECT_EQ(opener->menuAnimationDirection(), engine::ui::MenuAnimator::kIn)
+        << "the opener slides in again";
     EXPECT_EQ(made.size(), 1u);
 }
 
@@ -342,8 +372,9 @@ TEST_F(SocialMenuLayerTest, TheLinksOpenTheProductsPages) {
     layer->onPadItemActivated(1, 4);
     layer->onPadItemActivated(3, 4);
     layer->onPadItemActivated(4, 4);
-    EXPECT_EQ(opener.opened, (std::vector<std::string>{SocialMenuLayer::kWebSiteLink, SocialMenuLayer::kNewsPageLink,
-                                                        SocialMenuLayer::kCommunityPageLink}));
+    EXPECT_EQ(opener.opened,
+              (std::vector<std::string>{SocialMenuLayer::kWebSiteLink, SocialMenuLayer::kNewsPageLink,
+                                        SocialMenuLayer::kCommunityPageLink}));
     layer->onPadItemActivated(2, 4); // the platform's own board: nothing to open here
     EXPECT_EQ(opener.opened.size(), 3u);
 
@@ -379,10 +410,11 @@ TEST_F(SocialMenuLayerTest, TheLocalStoresBoardShowsBothPlayersWithTheOwnRowMark
         writer.init();
         writer.seed("clones_saved_total_new", 2, "Wren", 120);
         bool found = false;
-        writer.findLeaderboard("clones_saved_total_new", [&](bool ok, StorePlatform::BoardHandle board, bool) {
-            found = ok;
-            writer.uploadScore(board, true, 90);
-        });
+        writer.findLeaderboard("clones_saved_total_new",
+                               [&](bool ok, StorePlatform::BoardHandle board, bool) {
+                                   found = ok;
+                                   writer.uploadScore(board, true, 90);
+                               });
         writer.runCallbacks();
         ASSERT_TRUE(found);
     }
@@ -428,12 +460,12 @@ public:
 TEST_F(SocialMenuLayerTest, RepliesOfOtherScreensOutliveTheMenu) {
     HttpClient client;
     client.setup(nullptr, std::make_unique<FakeHttpTransport>([](const HttpTransferRequest&) {
-        HttpTransferResult result;
-        result.completed = true;
-        result.status = 200;
-        result.bytes = {'o', 'k'};
-        return result;
-    }));
+                     HttpTransferResult result;
+                     result.completed = true;
+                     result.status = 200;
+                     result.bytes = {'o', 'k'};
+                     return result;
+                 }));
     client.setThreadStarter(std::make_unique<InlineStarter>(client));
     theHttpClient = &client;
     RepliesHeard heard;

@@ -19,9 +19,20 @@ namespace {
 // every one finished in one try with every egg.
 StatisticsFigures statisticsFixture() {
     StatisticsFigures f;
-    f.single = {.levels = 8, .completed = 3, .eggs = 5, .clonesSaved = 41, .skipped = 1, .oneTry = 2,
+    f.single = {.levels = 8,
+                .completed = 3,
+                .eggs = 5,
+                .clonesSaved = 41,
+                .skipped = 1,
+                .oneTry = 2,
                 .bestTicks = 3 * 3600LL * 60 + 5 * 60 * 60 + 7 * 60 + 30}; // 3 h 5 min 7.5 s
-    f.coop = {.levels = 4, .completed = 4, .eggs = 12, .clonesSaved = 17, .skipped = 0, .oneTry = 4, .bestTicks = 60};
+    f.coop = {.levels = 4,
+              .completed = 4,
+              .eggs = 12,
+              .clonesSaved = 17,
+              .skipped = 0,
+              .oneTry = 4,
+              .bestTicks = 60};
     auto& c = f.stats.counters;
     c[SaveStatsRecord::clonesSquashed] = 1;
     c[SaveStatsRecord::clonesSawed] = 2;
@@ -146,13 +157,14 @@ TEST_F(StatisticsFiguresTest, TheDistanceFormatIsCheckedBeforeUse) {
     const Case cases[] = {
         {"%.1f screens", "32.0 screens"},
         {"%.0f%% of a trip", "32% of a trip"},
-        {"%s screens", "32.0"},     // a string conversion would read what was not passed
-        {"%f and %f", "32.0"},      // two numbers
+        {"%s screens", "32.0"}, // a string conversion would read what was not passed
+        {"%f and %f", "32.0"},  // two numbers
         {"no number", "32.0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
-        const std::string lang = std::string(R"({"_quillow_locales": ["en"], "SCREENS": [")") + c.format + "\"]}";
+        const std::string lang =
+            std::string(R"({"_quillow_locales": ["en"], "SCREENS": [")") + c.format + "\"]}";
         localizedTexts.clear();
         loadLocalizations(lang.data(), lang.size());
         EXPECT_EQ(figures.rowValue(26), c.shown);
@@ -170,12 +182,14 @@ TEST_F(StatisticsFiguresTest, TheFiguresComeFromTheSave) {
     levelsDocument.parse<0>(levels.data());
     SaveManager save;
     // Level 1 in one try with two missions; level 2 finished by skipping a checkpoint; 3 and 4 never.
-    save.setLevelRecord(1, SaveLevelRecord{.flags = levelCompleted | levelMission1 | levelMission2 | levelOneTry |
-                                                    levelWithoutSkip | levelPlayed,
+    save.setLevelRecord(1, SaveLevelRecord{.flags = levelCompleted | levelMission1 | levelMission2 |
+                                                    levelOneTry | levelWithoutSkip | levelPlayed,
                                            .bestClones = 12,
                                            .bestTime = 3600});
-    save.setLevelRecord(2, SaveLevelRecord{.flags = levelCompleted | levelPlayed, .bestClones = 3, .bestTime = 600});
-    save.setLevelRecord(100, SaveLevelRecord{.flags = levelCompleted | levelWithoutSkip, .bestClones = 5, .bestTime = 60});
+    save.setLevelRecord(
+        2, SaveLevelRecord{.flags = levelCompleted | levelPlayed, .bestClones = 3, .bestTime = 600});
+    save.setLevelRecord(
+        100, SaveLevelRecord{.flags = levelCompleted | levelWithoutSkip, .bestClones = 5, .bestTime = 60});
     SaveStatsRecord stats;
     stats.counters[SaveStatsRecord::clonesSawed] = 4;
     stats.counters[SaveStatsRecord::clonesLostInCoop] = 2;

@@ -26,7 +26,8 @@ protected:
         return layer;
     }
     static std::string rowName(StatisticsMenuLayer* layer, int row) {
-        return labelText(static_cast<engine::Node*>(layer->rows()[static_cast<size_t>(row)]->getChildren()->objectAtIndex(0)));
+        return labelText(static_cast<engine::Node*>(
+            layer->rows()[static_cast<size_t>(row)]->getChildren()->objectAtIndex(0)));
     }
     static std::string rowValue(StatisticsMenuLayer* layer, int row) {
         engine::Array* children = layer->rows()[static_cast<size_t>(row)]->getChildren();
@@ -49,7 +50,8 @@ TEST_F(StatisticsMenuLayerTest, RowsAreBuiltOnceWithTheirSizes) {
         const bool header = row == 0 || row == 9 || row == 18;
         EXPECT_EQ(layer->cellSizeAtIndex(table, static_cast<uint32_t>(row)).height, header ? 60.0f : 30.0f);
         EXPECT_EQ(layer->rows()[static_cast<size_t>(row)]->getContentSize().height, header ? 60.0f : 30.0f);
-        EXPECT_EQ(layer->rows()[static_cast<size_t>(row)]->getChildCount(), header ? 1u : (row == 6 || row == 15 ? 3u : 2u));
+        EXPECT_EQ(layer->rows()[static_cast<size_t>(row)]->getChildCount(),
+                  header ? 1u : (row == 6 || row == 15 ? 3u : 2u));
     }
     EXPECT_EQ(rowName(layer, 0), localizedText("SINGLE_PLAYER"));
     EXPECT_EQ(rowValue(layer, 1), "2/8");
@@ -76,7 +78,8 @@ TEST_F(StatisticsMenuLayerTest, LongNamesAreFittedAndValuesAreNot) {
     figures.stats.counters[SaveStatsRecord::clonesSquashed] = 123456789;
     StatisticsMenuLayer* layer = open(figures);
     auto nameWidth = [layer](int row) {
-        return static_cast<engine::Node*>(layer->rows()[static_cast<size_t>(row)]->getChildren()->objectAtIndex(0))
+        return static_cast<engine::Node*>(
+                   layer->rows()[static_cast<size_t>(row)]->getChildren()->objectAtIndex(0))
             ->getBoundingBox()
             .size.width;
     };

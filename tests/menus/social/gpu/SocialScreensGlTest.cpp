@@ -108,9 +108,20 @@ private:
 
 TEST_F(SocialScreensGlTest, Statistics) {
     StatisticsFigures figures;
-    figures.single = {.levels = 8, .completed = 3, .eggs = 5, .clonesSaved = 41, .skipped = 1, .oneTry = 2,
+    figures.single = {.levels = 8,
+                      .completed = 3,
+                      .eggs = 5,
+                      .clonesSaved = 41,
+                      .skipped = 1,
+                      .oneTry = 2,
                       .bestTicks = 5 * 5184000LL};
-    figures.coop = {.levels = 4, .completed = 1, .eggs = 2, .clonesSaved = 7, .skipped = 0, .oneTry = 1, .bestTicks = 9000};
+    figures.coop = {.levels = 4,
+                    .completed = 1,
+                    .eggs = 2,
+                    .clonesSaved = 7,
+                    .skipped = 0,
+                    .oneTry = 1,
+                    .bestTicks = 9000};
     figures.stats.counters[SaveStatsRecord::playSeconds] = 3725;
     figures.stats.counters[SaveStatsRecord::clonesSquashed] = 12;
     figures.achievementsCompleted = 2;
@@ -131,7 +142,8 @@ TEST_F(SocialScreensGlTest, AchievementsTable) {
 TEST_F(SocialScreensGlTest, SocialMenuWithBothUsersOnTheBoard) {
     SocialMenuLayer* menu = SocialMenuLayer::create(nullptr, false);
     scene->addChildWithZAndTag(menu, 0, 21);
-    auto fill = [](int32_t index, int32_t scope, int32_t count, std::vector<std::pair<const char*, uint64_t>> rows) {
+    auto fill = [](int32_t index, int32_t scope, int32_t count,
+                   std::vector<std::pair<const char*, uint64_t>> rows) {
         std::unique_ptr<LeaderboardResult>& result =
             leaderboardResults[leaderboardRequestKey(leaderboardTable(index).number, scope, count)];
         result = std::make_unique<LeaderboardResult>();
@@ -140,7 +152,8 @@ TEST_F(SocialScreensGlTest, SocialMenuWithBothUsersOnTheBoard) {
         result->total = 2;
         for (size_t i = 0; i < rows.size(); ++i) {
             result->rows[i].rank = static_cast<int32_t>(i + 1);
-            result->rows[i].score = index == 22 ? 83456 + 1000 * static_cast<int32_t>(i) : 120 - 30 * static_cast<int32_t>(i);
+            result->rows[i].score =
+                index == 22 ? 83456 + 1000 * static_cast<int32_t>(i) : 120 - 30 * static_cast<int32_t>(i);
             std::strncpy(result->rows[i].name.data(), rows[i].first, 256);
             result->rows[i].userId = rows[i].second;
         }
