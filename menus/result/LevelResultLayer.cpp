@@ -1,6 +1,7 @@
 #include "menus/result/LevelResultLayer.h"
 
 #include "engine/core/base/Create.h"
+#include "engine/core/containers/Array.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/text/LabelProtocol.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "engine/scene/transitions/TransitionFade.h"
+#include "game/objects/core/GameObject.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
@@ -168,6 +170,39 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
     if (scene) {
         director->replaceScene(engine::TransitionFade::createWithColor(1.0f, scene, engine::Color3B{0, 0, 0}));
     }
+}
+
+// The text of one of the level's three missions: the "name" key of its type's element in
+// "missions.xml", formatted with the mission's value.
+std::string missionText(const World& world, int32_t mission) {
+    const LevelInfo* info = world.m_levelInfo;
+    const XmlNode* root = missionsDocument.first_node("missions");
+    if (!info || !root) {
+        return {};
+    }
+    const int32_t type = info->settings[static_cast<size_t>(mission)];
+    const int32_t value = info->settings[static_cast<size_t>(mission + 3)];
+    for (const XmlNode* node = root->first_node("mission"); node; node = node->next_sibling("mission")) {
+        if (xmlIntAttribute(node, "id", -1) != type) {
+            continue;
+        }
+        std::string text = localizedText(xmlTextAttributeOr(node, "name", ""));
+        // The value goes where the text asks for it; never used as a format of its own.
+        const size_t at = text.find("%d");
+        if (at != std::string::npos) {
+            text.replace(at, 2, std::to_string(value));
+        }
+        return text;
+    }
+    return {};
+}
+
+// A rating on the one-to-five scale of the information panel: "N/A" when never rated.
+std::string ratingText(float value) {
+    if (value < 0.0f) {
+        return "N/A";
+    }
+    return formatString("%.2f", value >= 1.0f ? 5.0 : 4.0 * static_cast<double>(value) + 1.0);
 }
 
 } // namespace
@@ -431,11 +466,14 @@ void LevelResultLayer::readRunResults() {
 }
 
 void LevelResultLayer::fillMissionTexts() {
-    // The texts come from the layout (the level's own missions are filled in by the world's text
-    // source when there is one); all three share the smallest scale any of them needs.
+    // The level's missions; all three share the smallest scale any of them needs.
     float scale = 1.0f;
     for (int32_t i = 0; i < 3; ++i) {
         if (Node* text = findPath({3 + i})) {
+            const std::string description = missionText(*m_world, i);
+            if (!description.empty()) {
+                setNodeText(text, description);
+            }
             const float width = text->getContentSize().width;
             if (width > 150.0f) {
                 scale = std::min(scale, 150.0f / width);
@@ -617,6 +655,7 @@ void LevelResultLayer::buildCommunity() {
     } else {
         showRatingPanel();
     }
+    fillLevelInfo(level);
 
     if (!multiplayer) {
         m_bestClones = online.communityProgress().communityLevelClones(level.serviceLevelId);
@@ -648,6 +687,32 @@ void LevelResultLayer::buildCommunity() {
         online.communityProgress().markCommunityLevelCompleted(level.serviceLevelId);
         online.communityProgress().saveCommunityProgress(false);
     }
+}
+
+void LevelResultLayer::fillLevelInfo(const OnlineLevel& level) {
+    Node* panel = findPath({10000});
+    if (!panel) {
+        return;
+    }
+    const float half = panel->getContentSize().width * 0.5f;
+    auto set = [&](int32_t tag, const std::string& text) {
+        if (Node* label = panel->findChildByTag(tag)) {
+            setNodeText(label, text);
+            if (half > 0.0f) {
+                shrinkTo(label, half);
+            }
+        }
+    };
+    set(201, level.timestampText.substr(0, 10));
+    if (level.playedCount != 0) {
+        set(301, std::to_string(level.playedCount));
+    }
+    const float firstX = m_world->m_checkpoints.empty() ? 0.0f : m_world->m_checkpoints.front()->position().x;
+    set(401, m_world->m_checkpoints.empty() || !m_world->m_endPoint
+                 ? std::string("0 m")
+                 : formatString("%.1f m", static_cast<double>((m_world->m_endPoint->position().x - firstX) / 12.0f)));
+    set(601, ratingText(level.funFactor));
+    set(701, ratingText(level.difficultyFactor));
 }
 
 // Editor --------------------------------------------------------------------------------------
@@ -1453,9 +1518,15 @@ void LevelResultLayer::openInEditorPressed(Object* sender) {
     popup->addButton(localizedText("CANCEL"), 0);
     popup->linkButtons(0);
     // With a pad only the cancel button can be reached.
-    if (Node* cancel = popup->focusedItem()) {
-        popup->clearLinks(cancel);
-        popup->addLink(cancel, kLinkActivate, kKeyActivate, cancel);
+    Node* cancel = popup->focusedItem();
+    engine::Array* buttons = popup->layoutRoot() ? popup->layoutRoot()->getChildren() : nullptr;
+    if (cancel && buttons) {
+        for (Object* child : *buttons) {
+            auto* other = dynamic_cast<Node*>(child);
+            if (other && other != cancel && popup->isItem(other)) {
+                popup->removeLinks(cancel, other);
+            }
+        }
     }
     showPopup(popup, kPopupTag);
 }

@@ -16,6 +16,7 @@
 
 class OnlineContent;
 class World;
+struct OnlineLevel;
 
 namespace engine {
 class LayerColor;
@@ -173,6 +174,7 @@ private:
     void buildCommunity();
     void buildEditor();
     void buildMultiplayer();
+    void fillLevelInfo(const OnlineLevel& level);
     void fitButton(engine::Node* button, float maxWidth);
     void addPadButton(engine::Node* node, int32_t padTag);
     void fillMissionTexts();
