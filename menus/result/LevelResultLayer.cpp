@@ -21,6 +21,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuTexts.h"
 #include "menus/result/EditorLevels.h"
 #include "menus/result/ResultCheers.h"
 #include "menus/result/ResultRating.h"
@@ -466,25 +467,16 @@ void LevelResultLayer::readRunResults() {
 }
 
 void LevelResultLayer::fillMissionTexts() {
-    // The level's missions; all three share the smallest scale any of them needs.
-    float scale = 1.0f;
+    std::array<Node*, 3> texts{};
     for (int32_t i = 0; i < 3; ++i) {
-        if (Node* text = findPath({3 + i})) {
-            const std::string description = missionText(*m_world, i);
-            if (!description.empty()) {
-                setNodeText(text, description);
-            }
-            const float width = text->getContentSize().width;
-            if (width > 150.0f) {
-                scale = std::min(scale, 150.0f / width);
-            }
+        texts[static_cast<size_t>(i)] = findPath({3 + i});
+        const std::string description = missionText(*m_world, i);
+        if (texts[static_cast<size_t>(i)] && !description.empty()) {
+            setNodeText(texts[static_cast<size_t>(i)], description);
         }
     }
-    for (int32_t i = 0; i < 3; ++i) {
-        if (Node* text = findPath({3 + i})) {
-            text->setScale(scale);
-        }
-    }
+    // The three share the smallest scale any of them needs.
+    fitMissionTexts(texts);
 }
 
 void LevelResultLayer::setHeading(bool storyLevel) {
@@ -515,13 +507,7 @@ void LevelResultLayer::setHeading(bool storyLevel) {
 }
 
 void LevelResultLayer::fillBestTime(uint32_t ticks) {
-    Node* label = findPath({738, 0});
-    if (!label) {
-        return;
-    }
-    setNodeText(label, ticks < kNeverFinishedTicks
-                           ? formatTime(static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 100u / 60u), false, false)
-                           : std::string("N/A"));
+    setNodeText(findPath({738, 0}), bestTimeText(ticks));
 }
 
 // Multiplayer ---------------------------------------------------------------------------------

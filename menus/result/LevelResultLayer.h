@@ -3,6 +3,7 @@
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/textures/Color3B.h"
+#include "menus/common/MenuColors.h"
 #include "menus/result/ResultDestination.h"
 #include "play/screens/ScreenOverlays.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -57,10 +58,9 @@ public:
     enum LayoutKind : int32_t { EditorLayout, CommunityMultiplayerLayout, CommunityLayout, MultiplayerLayout, StoryLayout };
 
     // Colours of the captions and open missions, and of records and completed missions.
-    static constexpr engine::Color3B kDim{137, 119, 98};
-    static constexpr engine::Color3B kBright{254, 217, 175};
+    static constexpr engine::Color3B kDim = kMenuMutedColour;
+    static constexpr engine::Color3B kBright = kMenuWarmColour;
     static constexpr int32_t kEggLandingCue = 130;
-    static constexpr uint32_t kNeverFinishedTicks = 5184000;
 
     // The layout of a game: the editor's test play, a community level in multiplayer or alone, a
     // multiplayer round, any other level; first match wins.

@@ -12,6 +12,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "menus/common/MenuTexts.h"
 #include "menus/result/LevelResultLayer.h"
 #include "online/content/OnlineContent.h"
 #include "services/gamedata/GameData.h"
@@ -293,7 +294,7 @@ TEST_F(ResultLayerTest, ACategoryZeroCheerCanStandForTheTitleAndTheBestTimeShows
     EXPECT_TRUE(key.empty() || key == "CHEER_0_1") << key;
     EXPECT_EQ(textOf(at(layer, {738, 0})), "1:40.00");
 
-    record.bestTicks = LevelResultLayer::kNeverFinishedTicks;
+    record.bestTicks = kNeverFinishedTicks;
     LevelResultLayer* never = open();
     EXPECT_EQ(textOf(at(never, {738, 0})), "N/A");
 }
