@@ -21,6 +21,7 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuPopups.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/result/EditorLevels.h"
 #include "menus/result/ResultCheers.h"
@@ -1137,14 +1138,17 @@ void LevelResultLayer::leaveThroughWorld(uint32_t resetFlags) {
         world->m_save->save();
         ++m_savesWritten;
     }
+    // The screen leaves the scene before the reset, which must not find it there; it lives on to
+    // the end of this call.
+    retain();
+    if (Node* parent = getParent()) {
+        parent->removeChildByTagWithCleanup(getTag(), true);
+    }
     world->reset(resetFlags);
     if (world->m_hud) {
         world->m_hud->setHudShown(true);
     }
-    // Last: the scene releases this screen.
-    if (Node* parent = getParent()) {
-        parent->removeChildByTagWithCleanup(getTag(), true);
-    }
+    autorelease();
 }
 
 void LevelResultLayer::restart(Object*) {
@@ -1224,13 +1228,15 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
         return;
     }
     if (m_kind == MultiplayerLayout) {
-        // The end-of-match confirmation comes with the match's pages; until then the match ends
-        // at once.
-        GameSetup setup = setupOfPlayers();
-        setup.values = m_world->m_matchLevels;
-        to.kind = 6;
-        to.setup = setup;
-        go(to);
+        if (showEndOfMatchConfirmation(this, kMatchPopupTag, this,
+                                       static_cast<engine::ui::LayoutControlSelector>(
+                                           &LevelResultLayer::onEndMatchConfirmed))) {
+            locked = true;
+            m_root->setVisible(false);
+            if (Node* extra = findChildByTag(634)) {
+                extra->setVisible(false);
+            }
+        }
         return;
     }
     const int32_t level = m_world->levelId();
@@ -1244,6 +1250,28 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
         clearItems();
         to.kind = 4;
         to.secondIndex = timeOfDayOfLevel(level);
+    }
+    go(to);
+}
+
+void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
+    if (!endOfMatchConfirmed(button)) {
+        locked = false;
+        m_root->setVisible(true);
+        if (Node* extra = findChildByTag(634)) {
+            extra->setVisible(true);
+        }
+        return;
+    }
+    ResultDestination to;
+    to.setup = setupOfPlayers();
+    to.setup.values = m_world->m_matchLevels;
+    clearItems();
+    if (communityLevel()) {
+        to.kind = 10;
+        to.index = 1;
+    } else {
+        to.kind = 6;
     }
     go(to);
 }

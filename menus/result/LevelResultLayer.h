@@ -116,7 +116,9 @@ public:
     void nextRound(engine::Object* sender);
     void nextLevel(engine::Object* sender);
     void mainMenu(engine::Object* sender);
+    // In a multiplayer match after the question whether to end it (onEndMatchConfirmed).
     void levelSelectionPressed(engine::Object* sender);
+    void onEndMatchConfirmed(engine::Object* button, uint32_t events);
     void leaderboardsPressed(engine::Object* sender);
     void screenshotPressed(engine::Object* sender);
     void editLevelPressed(engine::Object* sender);

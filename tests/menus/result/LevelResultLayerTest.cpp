@@ -13,7 +13,10 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "menus/common/MenuTexts.h"
+#include "menus/result/CommunityShareLevelLayer.h"
 #include "menus/result/LevelResultLayer.h"
+#include "menus/result/ResultScreens.h"
+#include "play/screens/GameScene.h"
 #include "online/content/OnlineContent.h"
 #include "services/gamedata/GameData.h"
 #include "ui/reader/LayoutFileCache.h"
@@ -529,4 +532,72 @@ TEST_F(ResultLayerTest, WithAPadTheEditorWarningCanOnlyBeCancelled) {
     layer->onNoPadSupportChoice(nullptr, 256);
     EXPECT_TRUE(layer->root()->isVisible());
     EXPECT_TRUE(roads.empty());
+}
+
+// Leaving a multiplayer match asks first; cancel gives the screen back as it was, exit goes to the
+// multiplayer level selection with the match's levels.
+TEST_F(ResultLayerTest, LeavingAMatchAsksFirst) {
+    makeWorld(1);
+    world->m_matchLevels = {201, 202};
+    LevelResultLayer* layer = open();
+    layer->levelSelectionPressed(nullptr);
+    ASSERT_NE(layer->findChildByTag(1244), nullptr);
+    EXPECT_FALSE(layer->root()->isVisible());
+    EXPECT_TRUE(layer->locked);
+    EXPECT_TRUE(roads.empty());
+
+    layer->onEndMatchConfirmed(nullptr, 256);
+    EXPECT_TRUE(layer->root()->isVisible());
+    EXPECT_FALSE(layer->locked);
+    EXPECT_TRUE(roads.empty());
+
+    engine::Node* exit = engine::Node::create();
+    exit->setTag(2);
+    layer->onEndMatchConfirmed(exit, 256);
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 202}));
+}
+
+TEST_F(ResultLayerTest, RestartAndReplayWriteTheSaveAndLeaveThroughTheWorld) {
+    struct Case {
+        void (LevelResultLayer::*action)(engine::Object*);
+        bool replay;
+    };
+    for (const Case& c : {Case{&LevelResultLayer::restart, false}, Case{&LevelResultLayer::replayPressed, true}}) {
+        makeWorld(0);
+        save.saves = 0;
+        hud.calls.clear();
+        outcome = {0, 0};
+        LevelResultLayer* layer = open();
+        (layer->*c.action)(nullptr);
+        EXPECT_EQ(save.saves, 1);
+        EXPECT_EQ(scene->findChildByTag(5), nullptr) << "the screen left the scene";
+        EXPECT_EQ(world->m_replay, c.replay);
+        ASSERT_FALSE(hud.calls.empty());
+        EXPECT_EQ(hud.calls.back(), "hud on");
+        EXPECT_TRUE(roads.empty());
+    }
+}
+
+// The share and report buttons open the share layer's stand-in over the running scene; closing it
+// gives the result screen its root back. Without a share layer the root stays.
+TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    LevelResultLayer* layer = open();
+    layer->recommendPressed(nullptr);
+    EXPECT_TRUE(layer->root()->isVisible()) << "no share layer installed";
+
+    installResultScreens();
+    layer->reportLevelPressed(nullptr);
+    auto* share = dynamic_cast<CommunityShareLevelLayer*>(scene->findChildByTag(500));
+    ASSERT_NE(share, nullptr);
+    EXPECT_FALSE(layer->root()->isVisible());
+    EXPECT_TRUE(layer->locked);
+    share->onSystemKey(1);
+    EXPECT_EQ(scene->findChildByTag(500), nullptr);
+    EXPECT_TRUE(layer->root()->isVisible());
+    EXPECT_FALSE(layer->locked);
+    GameSceneServices::clear();
 }
