@@ -5,7 +5,6 @@
 #include "services/user/UserFolder.h"
 #include "services/util/XmlAttributes.h"
 
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <rapidxml/rapidxml.hpp>
@@ -149,32 +148,4 @@ const EditorLevelSlot* findOwnEditorSlot(const std::string& shortId, const std::
         bytes = std::move(read);
     }
     return found;
-}
-
-int64_t parseSlotTimeStamp(const std::string& text) {
-    auto number = [&](size_t at, size_t length, int& out) {
-        if (text.size() < at + length) {
-            return false;
-        }
-        int value = 0;
-        for (size_t i = at; i < at + length; ++i) {
-            if (text[i] < '0' || text[i] > '9') {
-                return false;
-            }
-            value = value * 10 + (text[i] - '0');
-        }
-        out = value;
-        return true;
-    };
-    std::tm when{};
-    int year = 0;
-    int month = 0;
-    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, when.tm_mday) || !number(11, 2, when.tm_hour) ||
-        !number(14, 2, when.tm_min)) {
-        return static_cast<int64_t>(std::time(nullptr));
-    }
-    when.tm_year = year - 1900;
-    when.tm_mon = month - 1;
-    when.tm_isdst = -1;
-    return static_cast<int64_t>(std::mktime(&when));
 }

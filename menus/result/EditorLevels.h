@@ -16,7 +16,7 @@ struct EditorLevelSlot {
     int32_t levelId = 0;
     int32_t timeOfDay = 0;
     std::string levelName;
-    // "year-month-day hours:minutes" as written; empty when absent.
+    // As the editor writes it (formatDateTime); empty when absent.
     std::string timeStamp;
     int32_t backgroundLayerChangeCount = 0;
     int32_t testLevelCount = 0;
@@ -52,7 +52,3 @@ bool isOwnEditorLevel(const OnlineLevel& record, const std::vector<EditorLevelSl
 // one; its file's bytes in `bytes`. Null when none opens.
 const EditorLevelSlot* findOwnEditorSlot(const std::string& shortId, const std::vector<EditorLevelSlot>& slots,
                                          std::string& bytes);
-
-// The local time of a slot's "time_stamp" ("YYYY-MM-DD hh:mm" at fixed positions) in seconds since
-// the epoch; the current time when the text is absent or too short.
-int64_t parseSlotTimeStamp(const std::string& text);

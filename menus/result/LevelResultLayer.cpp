@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 using engine::Node;
 using engine::Object;
@@ -1598,12 +1599,13 @@ void LevelResultLayer::onOwnLevelChoice(Object* button, uint32_t) {
     record.levelId = slot->levelId;
     record.timeOfDay = slot->timeOfDay;
     record.levelName = slot->levelName;
-    record.timeStamp = parseSlotTimeStamp(slot->timeStamp);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    record.timeStamp = slot->timeStamp.empty() ? now : parseDateTime(slot->timeStamp, now);
     record.backgroundLayerChangeCount = slot->backgroundLayerChangeCount;
     record.testPlayCount = slot->testLevelCount;
     record.undoCount = slot->createUndoCount;
     record.autoThumbnails = slot->autoThumbnails;
-    record.published = (slot->publishFlags & 1) != 0;
+    record.published = slot->publishFlags != 0;
     record.shortId = slot->shortId;
     record.localLevelFile = slot->file;
     record.localThumbnailFile = slot->image;

@@ -101,7 +101,7 @@ TEST(EditorLevelIndex, ReadsEverySlotAndSurvivesADamagedDocument) {
     const auto slots = parseEditorLevels(
         "<editor_levels>"
         "<level device_level_id=\"3\" short_id=\"abcde\" game_mode=\"1\" level_id=\"7\" time_of_day=\"2\""
-        " level_name=\"Mine\" time_stamp=\"2024-05-06 07:08\" background_layer_change_count=\"4\""
+        " level_name=\"Mine\" time_stamp=\"2024-05-06 / 07:08\" background_layer_change_count=\"4\""
         " test_level_count=\"5\" create_undo_count=\"6\" auto_thumbnails=\"0\" pub_rc=\"1\" file=\"slot3.dat\""
         " image=\"slot3.jpg\"/>"
         "<level level_name=\"Bare\"/>"
@@ -124,20 +124,6 @@ TEST(EditorLevelIndex, ReadsEverySlotAndSurvivesADamagedDocument) {
 
     EXPECT_TRUE(parseEditorLevels("<editor_levels><level").empty());
     EXPECT_TRUE(parseEditorLevels("").empty());
-}
-
-TEST(EditorLevelIndex, TimeStampsAreReadAtTheirFixedPlaces) {
-    std::tm when{};
-    when.tm_year = 2024 - 1900;
-    when.tm_mon = 4;
-    when.tm_mday = 6;
-    when.tm_hour = 7;
-    when.tm_min = 8;
-    when.tm_isdst = -1;
-    EXPECT_EQ(parseSlotTimeStamp("2024-05-06 07:08"), static_cast<int64_t>(std::mktime(&when)));
-    const int64_t before = static_cast<int64_t>(std::time(nullptr));
-    EXPECT_GE(parseSlotTimeStamp(""), before);
-    EXPECT_GE(parseSlotTimeStamp("2024-05"), before);
 }
 
 TEST(EditorLevelIndex, OwnLevelNeedsASlotWithItsShortIdPublishedFromHere) {

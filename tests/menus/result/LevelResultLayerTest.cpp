@@ -601,3 +601,49 @@ TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
     EXPECT_FALSE(layer->locked);
     GameSceneServices::clear();
 }
+
+// The player's own published level: the question, then "modify" reopens its slot from the editor's
+// index (its record and its level file) through the editor target; without the slot's file the
+// screen comes back and nothing opens.
+TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
+    const std::string fixtures = std::string(QUILLOW_FIXTURES) + "/editor/";
+    const std::string index = TempTree::read(fixtures + "editor_levels.xml");
+    const std::string level = TempTree::read(fixtures + "slot1.dat");
+    ASSERT_FALSE(level.empty());
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "with the slot's file" : "without it");
+        userFolder.write("Quillow/data/editor_levels.xml", index);
+        if (fileThere)
+            userFolder.write("Quillow/data/slot1.dat", level);
+        makeWorld(0, true);
+        OnlineLevel& played = content.currentLevel();
+        played = OnlineLevel();
+        played.levelName = "My canyon";
+        played.serviceLevelId = "9004";
+        played.shortId = "Qw3rt";
+        content.communityProgress().markLevelPublished("9004", "Qw3rt");
+        LevelResultLayer* layer = open();
+        layer->openInEditorPressed(layer);
+        ASSERT_NE(layer->findChildByTag(500), nullptr) << "the own-level question";
+        EXPECT_FALSE(layer->root()->isVisible());
+        layer->onOwnLevelChoice(nullptr, 256);
+        if (!fileThere) {
+            EXPECT_TRUE(roads.empty());
+            EXPECT_TRUE(layer->root()->isVisible());
+            EXPECT_EQ(content.currentLevel().levelName, "My canyon") << "no copy";
+            continue;
+        }
+        ASSERT_EQ(roads.size(), 1u);
+        EXPECT_EQ(roads[0].kind, 2);
+        const OnlineLevel& reopened = content.currentLevel();
+        EXPECT_EQ(reopened.levelName, "My canyon");
+        EXPECT_EQ(reopened.mappedDeviceLevelId, 1);
+        EXPECT_EQ(reopened.levelId, 5123);
+        EXPECT_EQ(reopened.timeOfDay, 2);
+        EXPECT_EQ(reopened.testPlayCount, 4);
+        EXPECT_TRUE(reopened.published);
+        EXPECT_EQ(reopened.localLevelFile, "slot1.dat");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.levelData().data()), content.levelData().size()),
+                  level);
+    }
+}
