@@ -5,6 +5,7 @@
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
+#include "menus/pause/PauseScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
@@ -195,6 +196,7 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
+    installPauseScreens();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {
