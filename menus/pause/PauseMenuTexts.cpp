@@ -72,26 +72,31 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
             }
         }
     }
-    // Every text takes the smallest scale so far; when the last one needed less than 1, all three are
-    // made again with that scale.
+    // Every text takes the smallest scale so far and shrinks further when still wider than 150
+    // points; when the texts needed less than their own size, all three take the smallest scale.
+    engine::Node* labels[3] = {};
+    float base[3] = {1.0f, 1.0f, 1.0f};
     float common = 1.0f;
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t i = 0; i < 3; ++i) {
-            engine::Node* label = setLabel(root, 3 + i, missionDescription(info, i), 0.0f);
-            if (!label) {
-                continue;
-            }
-            label->setAnchorPoint(engine::Point(0.5f, 0.5f));
-            label->setScale(label->getScale() * common);
-            const float scale = scaleToFitWidth(label, 150.0f);
-            if (scale < 1.0f) {
-                label->setScale(label->getScale() * scale);
-                common *= scale;
-            }
-            setColour(label, completed[i] ? warm : muted);
+    for (int32_t i = 0; i < 3; ++i) {
+        labels[i] = setLabel(root, 3 + i, missionDescription(info, i), 0.0f);
+        if (!labels[i]) {
+            continue;
         }
-        if (common >= 1.0f) {
-            break;
+        base[i] = labels[i]->getScaleX();
+        labels[i]->setAnchorPoint(engine::Point(0.5f, 0.5f));
+        labels[i]->setScale(base[i] * common);
+        const float width = labels[i]->getContentSize().width * labels[i]->getScaleX();
+        if (width > 150.0f) {
+            common *= 150.0f / width;
+            labels[i]->setScale(base[i] * common);
+        }
+        setColour(labels[i], completed[i] ? warm : muted);
+    }
+    if (common < 1.0f) {
+        for (int32_t i = 0; i < 3; ++i) {
+            if (labels[i]) {
+                labels[i]->setScale(base[i] * common);
+            }
         }
     }
 }

@@ -80,8 +80,10 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
     m_highlightScale = 1.08f;
     m_normalScale = 1.0f;
 
-    m_volumeSlider = ControlSlider::create("UI Assets/sound-slider-bg.png", "UI Assets/sound-slider-bg.png",
-                                           "UI Assets/sound-slider-button.png");
+    engine::Sprite* track = engine::Sprite::createWithFrameName("UI Assets/sound-slider-bg.png");
+    engine::Sprite* progress = engine::Sprite::createWithFrameName("UI Assets/sound-slider-bg.png");
+    engine::Sprite* knob = engine::Sprite::createWithFrameName("UI Assets/sound-slider-button.png");
+    m_volumeSlider = track && progress && knob ? ControlSlider::create(track, progress, knob) : nullptr;
     if (m_volumeSlider) {
         m_volumeSlider->setMinimumValue(0.0f);
         m_volumeSlider->setMinimumAllowedValue(0.0f);

@@ -359,6 +359,12 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
                    wait("200 ms", 0.25f),
                    {"pause menu", [] { return true; },
                     [&] { menuLater = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr; }},
+                   {"slid in",
+                    [] {
+                        auto* menu = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4));
+                        return menu && !menu->locked;
+                    },
+                    [] {}},
                    {"escape again", [] { return true; }, [] { key(41, true); }},
                    wait("the menu slid out", 0.35f),
                    {"resumed", [] { return true; },
@@ -367,7 +373,7 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
                         resumed = !runningGame()->findChildByTag(4) && !runningWorld()->m_paused;
                     }}}),
               0);
-    EXPECT_EQ(driver->done.size(), 12u);
+    EXPECT_EQ(driver->done.size(), 13u);
     EXPECT_FALSE(menuAtOnce);
     EXPECT_TRUE(menuLater);
     EXPECT_TRUE(resumed);
