@@ -7,6 +7,7 @@
 #include "engine/scene/director/Director.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuTexts.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "play/render/WorldRenderLayer.h"
@@ -80,7 +81,7 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
                               PauseMenuTexts::warm);
     PauseMenuTexts::setColour(root->findChildByTag(8), PauseMenuTexts::muted);
     shrinkToWidth(root->findChildByTag(8), false, 137.0f);
-    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, PauseMenuTexts::bestTimeText(save.levelBestTicks(level)),
+    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)),
                              0.0f);
     PauseMenuTexts::showLevelTitle(root, 10, *world, 32.0f);
     bool completed[3] = {false, false, false};

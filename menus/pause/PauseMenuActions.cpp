@@ -6,6 +6,7 @@
 #include "game/world/core/World.h"
 #include "play/render/WorldRenderLayer.h"
 #include "game/world/sim/InputRecorder.h"
+#include "menus/common/MenuPopups.h"
 #include "menus/pause/CommunityReportLevelLayer.h"
 #include "menus/pause/CommunityShareLevelLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
@@ -253,19 +254,11 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
     const LevelInfo* info = world.m_levelInfo;
     if (info && info->mode == 1) {
         // The end-of-match confirmation, EXIT focused; back counts as cancel.
-        engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-            localizedText("POP_MP_END_CONFIRM"), localizedText("POP_MP_END_CONFIRM_INFO"), this,
-            static_cast<engine::ui::LayoutControlSelector>(&PauseMenuLayer::onMpEndConfirm), false);
-        if (!popup) {
+        if (!showEndOfMatchConfirmation(this, TagPopup, this,
+                                        static_cast<engine::ui::LayoutControlSelector>(&PauseMenuLayer::onMpEndConfirm))) {
             return;
         }
-        popup->addButton(localizedText("EXIT"), 2);
-        popup->addButton(localizedText("CANCEL"), 0);
-        popup->backCallsBack = true;
-        popup->setPosition(engine::Point(0.0f, 0.0f));
-        addChildWithZAndTag(popup, 100, TagPopup);
         locked = true;
-        popup->linkButtons(2);
         if (Node* layout = findChildByTag(TagMultiplayerLayout)) {
             layout->setVisible(false);
         }
@@ -298,8 +291,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
 
 void PauseMenuLayer::onMpEndConfirm(engine::Object* sender, uint32_t) {
     locked = false;
-    auto* button = dynamic_cast<Node*>(sender);
-    if (button && button->getTag() != 0) {
+    if (endOfMatchConfirmed(sender)) {
         clearItems();
         if (PauseMenuTexts::isCommunityLevel(*m_world)) {
             leaveForCommunity();

@@ -16,6 +16,7 @@
 #include "game/world/sim/Players.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/pause/CommunityNewsLayer.h"
+#include "menus/common/MenuTexts.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "online/content/OnlineContent.h"
@@ -347,7 +348,7 @@ void PauseMenuLayer::buildRerun() {
     }
     SaveManager& save = PauseMenuTexts::save(world);
     const int32_t level = world.levelId();
-    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, PauseMenuTexts::bestTimeText(save.levelBestTicks(level)),
+    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)),
                              0.0f);
     PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
                               PauseMenuTexts::warm);

@@ -10,6 +10,8 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "game/world/core/LevelContainer.h"
+#include "menus/common/MenuColors.h"
+#include "menus/common/MenuTexts.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
@@ -24,16 +26,10 @@
 #include "ui/screens/LabelFitting.h"
 
 #include <algorithm>
+#include <array>
 
-const engine::Color3B PauseMenuTexts::warm{254, 217, 175};
-const engine::Color3B PauseMenuTexts::muted{137, 119, 98};
-
-std::string PauseMenuTexts::bestTimeText(uint32_t ticks) {
-    if (ticks >= noBestTime) {
-        return "N/A";
-    }
-    return formatTime(static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 100 / 60), false, false);
-}
+const engine::Color3B PauseMenuTexts::warm = kMenuWarmColour;
+const engine::Color3B PauseMenuTexts::muted = kMenuMutedColour;
 
 std::string PauseMenuTexts::missionDescription(const LevelInfo& info, int32_t slot) {
     if (slot < 0 || slot > 2) {
@@ -72,33 +68,15 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
             }
         }
     }
-    // Every text takes the smallest scale so far and shrinks further when still wider than 150
-    // points; when the texts needed less than their own size, all three take the smallest scale.
-    engine::Node* labels[3] = {};
-    float base[3] = {1.0f, 1.0f, 1.0f};
-    float common = 1.0f;
+    std::array<engine::Node*, 3> texts{};
     for (int32_t i = 0; i < 3; ++i) {
-        labels[i] = setLabel(root, 3 + i, missionDescription(info, i), 0.0f);
-        if (!labels[i]) {
-            continue;
-        }
-        base[i] = labels[i]->getScaleX();
-        labels[i]->setAnchorPoint(engine::Point(0.5f, 0.5f));
-        labels[i]->setScale(base[i] * common);
-        const float width = labels[i]->getContentSize().width * labels[i]->getScaleX();
-        if (width > 150.0f) {
-            common *= 150.0f / width;
-            labels[i]->setScale(base[i] * common);
-        }
-        setColour(labels[i], completed[i] ? warm : muted);
-    }
-    if (common < 1.0f) {
-        for (int32_t i = 0; i < 3; ++i) {
-            if (labels[i]) {
-                labels[i]->setScale(base[i] * common);
-            }
+        texts[static_cast<size_t>(i)] = setLabel(root, 3 + i, missionDescription(info, i), 0.0f);
+        if (engine::Node* text = texts[static_cast<size_t>(i)]) {
+            text->setAnchorPoint(engine::Point(0.5f, 0.5f));
+            setColour(text, completed[i] ? warm : muted);
         }
     }
+    fitMissionTexts(texts);
 }
 
 void PauseMenuTexts::showLevelTitle(engine::Node* root, int32_t tag, World& world, float trueTypeSize) {

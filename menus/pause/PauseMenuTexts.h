@@ -23,11 +23,7 @@ public:
     // Current values, completed missions, records; and captions, missions still open.
     static const engine::Color3B warm;
     static const engine::Color3B muted;
-    // A best time never reached (24 hours of ticks) and above shows as "N/A".
-    static constexpr uint32_t noBestTime = 5184000;
 
-    // "N/A", or the ticks as minutes, seconds and hundredths ("%d:%02d.%02d").
-    static std::string bestTimeText(uint32_t ticks);
     // The mission of the slot (0 to 2) as the player reads it: the mission's text from
     // "missions.xml" with the level's value of the slot.
     static std::string missionDescription(const LevelInfo& info, int32_t slot);

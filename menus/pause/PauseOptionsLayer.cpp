@@ -8,6 +8,7 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/world/core/World.h"
+#include "menus/common/PanelTouch.h"
 #include "menus/pause/MissionBriefLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "menus/pause/PauseMenuTexts.h"
@@ -191,16 +192,6 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
     return true;
 }
 
-bool PauseOptionsLayer::isTouchOnPanel(engine::Touch* touch) const {
-    Node* panel = findChildByTag(TagPanel);
-    if (!panel || !touch) {
-        return false;
-    }
-    const Point local = panel->convertToNodeSpace(touch->getLocation());
-    const engine::Size size = panel->getContentSize();
-    return local.x >= 0.0f && local.y >= 0.0f && local.x <= size.width && local.y <= size.height;
-}
-
 void PauseOptionsLayer::backPressed(engine::Object*) {
     if (m_closing) {
         return;
@@ -278,12 +269,12 @@ void PauseOptionsLayer::onExit() {
 }
 
 bool PauseOptionsLayer::onTouchBegan(engine::Touch* touch, void*) {
-    m_touchBeganOutside = !isTouchOnPanel(touch);
+    m_touchBeganOutside = !isTouchOnPanel(this, touch);
     return m_touchBeganOutside;
 }
 
 void PauseOptionsLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (m_touchBeganOutside && !isTouchOnPanel(touch)) {
+    if (m_touchBeganOutside && !isTouchOnPanel(this, touch)) {
         backPressed(this);
     }
     m_touchBeganOutside = false;

@@ -56,8 +56,6 @@ public:
 private:
     bool initWithWorld(World* world, bool fromPauseMenu);
     engine::ui::ControlToggle* makeToggle(bool on, engine::ui::LayoutControlSelector handler);
-    // Whether the touch lies inside the panel (child 101) in its own space.
-    bool isTouchOnPanel(engine::Touch* touch) const;
 
     engine::ui::ControlSlider* m_volumeSlider = nullptr;
     engine::ui::ControlToggle* m_storyMenuToggle = nullptr;

@@ -1,12 +1,8 @@
 // The layouts of the screens over a running level: each holds the nodes its screen looks up, of the
 // class the screen uses them as; and a picture of each screen as it shows.
 #include "tests/menus/pause/gpu/PauseSceneFixture.h"
+#include "tests/support/LayoutContract.h"
 
-#include "engine/scene/menus/Menu.h"
-#include "engine/scene/menus/MenuItem.h"
-#include "engine/scene/sprites/Sprite.h"
-#include "engine/scene/text/LabelBMFont.h"
-#include "engine/scene/text/LabelTTF.h"
 #include "engine/scene/node/LayerColor.h"
 #include "menus/pause/MissionBriefLayer.h"
 #include "menus/pause/PauseOptionsLayer.h"
@@ -19,51 +15,29 @@
 
 namespace {
 
-enum class Kind { Node, Label, TrueType, Sprite, Menu, Item };
-
-struct Part {
-    std::vector<int32_t> path;
-    Kind kind;
-};
-
-bool isKind(engine::Node* node, Kind kind) {
-    switch (kind) {
-    case Kind::Node:
-        return node != nullptr;
-    case Kind::Label:
-        return dynamic_cast<engine::LabelBMFont*>(node) != nullptr;
-    case Kind::TrueType:
-        return dynamic_cast<engine::LabelTTF*>(node) != nullptr;
-    case Kind::Sprite:
-        return dynamic_cast<engine::Sprite*>(node) != nullptr;
-    case Kind::Menu:
-        return dynamic_cast<engine::Menu*>(node) != nullptr;
-    case Kind::Item:
-        return dynamic_cast<engine::MenuItem*>(node) != nullptr;
-    }
-    return false;
-}
+using Kind = LayoutNodeKind;
+using Part = LayoutContractRow;
 
 // A plain button (background item 100/0, label 1), a two-form button (item 0 with label 0 and
 // background 100/0), an icon button (item 0/0, icon 1) and the social button.
 std::vector<Part> plain(int32_t tag) {
-    return {{{tag, 100, 0}, Kind::Item}, {{tag, 1}, Kind::Label}};
+    return {{{tag, 100, 0}, Kind::MenuItem}, {{tag, 1}, Kind::BMFontLabel}};
 }
 std::vector<Part> twoForm(int32_t tag) {
-    return {{{tag, 0, 0}, Kind::Label}, {{tag, 0, 100, 0}, Kind::Item}, {{tag, 0, 1}, Kind::Node}, {{tag, 0, 2}, Kind::Node}};
+    return {{{tag, 0, 0}, Kind::BMFontLabel}, {{tag, 0, 100, 0}, Kind::MenuItem}, {{tag, 0, 1}, Kind::Any}, {{tag, 0, 2}, Kind::Any}};
 }
 std::vector<Part> icon(int32_t tag) {
-    return {{{tag, 0, 0}, Kind::Item}, {{tag, 1}, Kind::Sprite}};
+    return {{{tag, 0, 0}, Kind::MenuItem}, {{tag, 1}, Kind::Sprite}};
 }
 std::vector<Part> social() {
-    return {{{452, 0, 0, 0}, Kind::Item}, {{452, 0, 1}, Kind::Sprite}, {{452, 0, 2}, Kind::Sprite}};
+    return {{{452, 0, 0, 0}, Kind::MenuItem}, {{452, 0, 1}, Kind::Sprite}, {{452, 0, 2}, Kind::Sprite}};
 }
 std::vector<Part> community(int32_t tag, int32_t label) {
-    return {{{tag, 10, 100, 0}, Kind::Item}, {{tag, 10, label}, Kind::Label}};
+    return {{{tag, 10, 100, 0}, Kind::MenuItem}, {{tag, 10, label}, Kind::BMFontLabel}};
 }
 std::vector<Part> missions() {
     return {{{0}, Kind::Sprite}, {{1}, Kind::Sprite}, {{2}, Kind::Sprite},
-            {{3}, Kind::Label},  {{4}, Kind::Label},  {{5}, Kind::Label}};
+            {{3}, Kind::BMFontLabel},  {{4}, Kind::BMFontLabel},  {{5}, Kind::BMFontLabel}};
 }
 std::vector<Part> join(std::initializer_list<std::vector<Part>> lists) {
     std::vector<Part> all;
@@ -78,57 +52,46 @@ public:
 };
 
 TEST_F(PauseLayoutsGlTest, EveryLayoutHoldsTheNodesItsScreenUses) {
-    const std::vector<Part> info = {{{10000}, Kind::Node},      {{10000, 100}, Kind::Label}, {{10000, 201}, Kind::Label},
-                                    {{10000, 301}, Kind::Label}, {{10000, 401}, Kind::Label}, {{10000, 601}, Kind::Label},
-                                    {{10000, 701}, Kind::Label}, {{100, 100}, Kind::TrueType}, {{100, 101}, Kind::TrueType}};
+    const std::vector<Part> info = {{{10000}, Kind::Any},      {{10000, 100}, Kind::BMFontLabel}, {{10000, 201}, Kind::BMFontLabel},
+                                    {{10000, 301}, Kind::BMFontLabel}, {{10000, 401}, Kind::BMFontLabel}, {{10000, 601}, Kind::BMFontLabel},
+                                    {{10000, 701}, Kind::BMFontLabel}, {{100}, Kind::Any, {500, 60}}, {{100, 100}, Kind::TTFLabel}, {{100, 101}, Kind::TTFLabel}};
     const std::vector<Part> communityButtons =
-        join({community(101, 0), community(103, 1), community(104, 1), community(106, 1), {{{10, 102}, Kind::Label}}});
+        join({community(101, 0), community(103, 1), community(104, 1), community(106, 1), {{{10, 102}, Kind::BMFontLabel}}});
     const std::vector<std::pair<const char*, std::vector<Part>>> layouts = {
         {"menu-pause-story.ccbi",
-         join({{{{469}, Kind::Label}, {{20}, Kind::Node}, {{427}, Kind::Node}}, plain(2), plain(401), icon(400),
+         join({{{{469}, Kind::BMFontLabel}, {{20}, Kind::Any}, {{427}, Kind::Any}}, plain(2), plain(401), icon(400),
                twoForm(0), twoForm(7), twoForm(3), social()})},
         {"menu-pause-rerun.ccbi",
-         join({{{{536}, Kind::Label}, {{738, 0}, Kind::Label}, {{12}, Kind::Label}, {{13}, Kind::Label},
-                {{14}, Kind::Label}, {{15}, Kind::Label}},
+         join({{{{536}, Kind::BMFontLabel}, {{738, 0}, Kind::BMFontLabel}, {{12}, Kind::BMFontLabel}, {{13}, Kind::BMFontLabel},
+                {{14}, Kind::BMFontLabel}, {{15}, Kind::BMFontLabel}},
                plain(400), plain(401), icon(402), twoForm(6), twoForm(7), social(), missions()})},
         {"menu-mp-pause.ccbi",
-         join({{{{469}, Kind::Label}, {{3}, Kind::Label}, {{4}, Kind::Label}, {{7}, Kind::Label}, {{8}, Kind::Label},
-                {{11}, Kind::Label}},
+         join({{{{469}, Kind::BMFontLabel}, {{3}, Kind::BMFontLabel}, {{4}, Kind::BMFontLabel}, {{7}, Kind::BMFontLabel}, {{8}, Kind::BMFontLabel},
+                {{11}, Kind::BMFontLabel}},
                plain(400), plain(401), twoForm(44)})},
         {"community-pause-menu.ccbi",
          join({info, communityButtons, community(102, 0), icon(402), twoForm(105), social(),
-               {{{12}, Kind::Label}, {{13}, Kind::Label}}})},
+               {{{12}, Kind::BMFontLabel}, {{13}, Kind::BMFontLabel}}})},
         {"community-pause-menu-mp.ccbi",
          join({info, communityButtons,
-               {{{20000, 0}, Kind::Label}, {{20000, 100}, Kind::Label}, {{20000, 401}, Kind::Label},
-                {{107, 100, 0, 0}, Kind::Item}, {{107, 200, 0, 0}, Kind::Item}, {{107, 100, 1}, Kind::Label}}})},
+               {{{20000, 0}, Kind::BMFontLabel}, {{20000, 100}, Kind::BMFontLabel}, {{20000, 401}, Kind::BMFontLabel},
+                {{107, 100, 0, 0}, Kind::MenuItem}, {{107, 200, 0, 0}, Kind::MenuItem}, {{107, 100, 1}, Kind::BMFontLabel}}})},
         {"editor-pause-menu.ccbi",
-         join({{{{100}, Kind::TrueType}, {{205, 305, 0, 0}, Kind::Item}, {{205, 305, 1}, Kind::Label},
-                {{206, 306, 0, 0}, Kind::Item}, {{207}, Kind::Node}, {{207, 302}, Kind::Node}},
+         join({{{{100}, Kind::TTFLabel}, {{205, 305, 0, 0}, Kind::MenuItem}, {{205, 305, 1}, Kind::BMFontLabel},
+                {{206, 306, 0, 0}, Kind::MenuItem}, {{207}, Kind::Any, {256, 192}}, {{207, 302}, Kind::Any}},
                community(200, 0), community(201, 1), community(202, 0), community(203, 0), community(204, 1)})},
-        {"news-icon.ccbi", {{{0, 0}, Kind::Item}}},
+        {"news-icon.ccbi", {{{0, 0}, Kind::MenuItem}}},
         {"menu-options-pause.ccbi",
-         join({{{{5}, Kind::Node}, {{8}, Kind::Label}, {{55}, Kind::Label}, {{765}, Kind::Node}}, icon(400)})},
+         join({{{{}, Kind::Any, {600, 420}}, {{5}, Kind::Any}, {{8}, Kind::BMFontLabel}, {{55}, Kind::BMFontLabel}, {{765}, Kind::Any}}, icon(400)})},
         {"menu-mission-brief.ccbi",
-         join({{{{10}, Kind::Label}, {{7}, Kind::Label}, {{8}, Kind::Label}, {{738, 0}, Kind::Label}}, plain(400),
+         join({{{{10}, Kind::BMFontLabel}, {{7}, Kind::BMFontLabel}, {{8}, Kind::BMFontLabel}, {{738, 0}, Kind::BMFontLabel}}, plain(400),
                plain(401), icon(402), social(), missions()})},
         {"menu-popup-skip-checkpoint.ccbi",
-         {{{545}, Kind::Label}, {{122}, Kind::Label}, {{0, 0, 0}, Kind::Item}, {{0, 1}, Kind::Label},
-          {{1, 0, 0}, Kind::Item}, {{1, 1}, Kind::Label}, {{2}, Kind::Node}}},
+         {{{545}, Kind::BMFontLabel}, {{122}, Kind::BMFontLabel}, {{0, 0, 0}, Kind::MenuItem}, {{0, 1}, Kind::BMFontLabel},
+          {{1, 0, 0}, Kind::MenuItem}, {{1, 1}, Kind::BMFontLabel}, {{2}, Kind::Any}}},
     };
     for (const auto& [file, parts] : layouts) {
-        engine::Node* root = loadLayoutFile(file, nullptr);
-        ASSERT_NE(root, nullptr) << file;
-        EXPECT_GT(root->getContentSize().width, 0.0f) << file;
-        for (const Part& part : parts) {
-            engine::Node* node = root;
-            std::string where;
-            for (int32_t tag : part.path) {
-                node = node ? node->findChildByTag(tag) : nullptr;
-                where += "/" + std::to_string(tag);
-            }
-            EXPECT_TRUE(isKind(node, part.kind)) << file << " " << where;
-        }
+        EXPECT_TRUE(checkLayoutContract(file, parts));
     }
 }
 
