@@ -167,7 +167,7 @@ void MissionBriefLayer::levelSelectionPressed(engine::Object*) {
     }
     const int32_t level = world.levelId();
     GameSetup setup;
-    setup.packId = packIdOfLevel(level);
+    setup.packId = world.m_levelInfo ? world.m_levelInfo->packId : packIdOfLevel(level);
     setup.coop = world.m_levelInfo && world.m_levelInfo->mode == 2;
     setup.levelIndex = levelIndexInPack(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {

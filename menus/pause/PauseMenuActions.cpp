@@ -276,7 +276,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
         return;
     }
     GameSetup setup;
-    setup.packId = packIdOfLevel(level);
+    setup.packId = pack;
     setup.coop = info && info->mode == 2;
     setup.levelIndex = levelIndexInPack(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {

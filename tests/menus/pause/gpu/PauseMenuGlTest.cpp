@@ -9,6 +9,7 @@
 #include "game/world/sim/InputRecorder.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "play/screens/GameHudLayer.h"
+#include <vector>
 #include "ui/screens/PopupLayer.h"
 
 #include <functional>
@@ -306,11 +307,53 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
     EXPECT_EQ(screens.loadingTarget, -1);
 }
 
+// The editor as the HUD of a test play sees it, noting what the pause menu asks of it.
+class NotingEditor : public EditorHud {
+public:
+    int32_t mode() const override { return 2; }
+    int32_t hudMode() const override { return m_hudMode; }
+    EditorPublishPreview* publishLayer() override { return nullptr; }
+    void setMode(int32_t mode) override { modes.push_back(mode); }
+    void setHudMode(int32_t mode) override { m_hudMode = mode; }
+    bool playLayersOnly() const override { return m_playLayersOnly; }
+    void setPlayLayerMask(bool only) override { m_playLayersOnly = only; }
+
+    std::vector<int32_t> modes;
+    int32_t m_hudMode = 0;
+    bool m_playLayersOnly = false;
+};
+
+TEST_F(PauseMenuGlTest, InATestPlayBackReturnsToEditingAndTheEyesFollowTheEditor) {
+    start();
+    NotingEditor editor;
+    world->m_levelInfo->testPlay = true;
+    scene->removeChildByTagWithCleanup(TagHud, true);
+    GameHudLayer* hud = GameHudLayer::create(world, &editor);
+    ASSERT_NE(hud, nullptr);
+    scene->addChildWithZAndTag(hud, 2, TagHud);
+    ASSERT_NE(pause(), nullptr);
+    ASSERT_EQ(menu()->layout(), PauseMenuLayer::Layout::Editor);
+    menu()->hudPressed(nullptr);
+    EXPECT_EQ(editor.m_hudMode, 2);
+    menu()->debugPressed(nullptr);
+    EXPECT_TRUE(editor.m_playLayersOnly);
+    menu()->onSystemKey(1);
+    EXPECT_EQ(editor.modes, (std::vector<int32_t>{0}));
+    EXPECT_FALSE(menu()->isClosing()) << "back does not resume a test play";
+    menu()->levelSelectionPressed(nullptr);
+    EXPECT_EQ(screens.levelList.target, -1) << "no level selection from a test play";
+}
+
 TEST_F(PauseMenuGlTest, LevelSelectionLeavesForThePackOrTheOnlineList) {
     start();
-    ASSERT_NE(pause(), nullptr);
-    menu()->levelSelectionPressed(nullptr);
-    EXPECT_EQ(screens.levelList.target, 4);
+    for (const auto& [pack, target] : {std::pair{0, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{5, 13}}) {
+        world->m_levelInfo->packId = pack;
+        screens.levelList = {};
+        PauseMenuLayer* menu = PauseMenuLayer::create(world);
+        ASSERT_NE(menu, nullptr);
+        menu->levelSelectionPressed(nullptr);
+        EXPECT_EQ(screens.levelList.target, target) << "pack " << pack;
+    }
 }
 
 } // namespace

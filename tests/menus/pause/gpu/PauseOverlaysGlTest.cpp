@@ -110,11 +110,14 @@ TEST_F(PauseOverlaysGlTest, TheBriefShownByTheWorldTakesNoInputForItsFirst700Ms)
 
 TEST_F(PauseOverlaysGlTest, TheBriefLeavesForThePacksLevelSelectionOrTheOnlineList) {
     start();
-    auto* brief = MissionBriefLayer::create(world, false);
-    ASSERT_NE(brief, nullptr);
-    scene->addChildWithZAndTag(brief, 3, 18);
-    brief->levelSelectionPressed(nullptr);
-    EXPECT_EQ(screens.levelList.target, 4);
+    for (const auto& [pack, target] : {std::pair{1, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{6, 13}}) {
+        world->m_levelInfo->packId = pack;
+        auto* brief = MissionBriefLayer::create(world, false);
+        ASSERT_NE(brief, nullptr);
+        brief->levelSelectionPressed(nullptr);
+        EXPECT_EQ(screens.levelList.target, target) << "pack " << pack;
+        EXPECT_EQ(screens.levelList.packId, pack);
+    }
 }
 
 TEST_F(PauseOverlaysGlTest, TheBriefsOptionsBringTheBriefBackWithFullTint) {
