@@ -305,6 +305,12 @@ TEST_F(PauseMenuGlTest, LeavingAMatchAsksFirstAndCancelShowsTheMenuAgain) {
     EXPECT_TRUE(menu()->layoutRoot()->isVisible());
     EXPECT_TRUE(world->m_paused);
     EXPECT_EQ(screens.loadingTarget, -1);
+    // EXIT (a button of tag 2) ends the match for the multiplayer level selection.
+    menu()->levelSelectionPressed(nullptr);
+    engine::Node* exitButton = engine::Node::create();
+    exitButton->setTag(2);
+    menu()->onMpEndConfirm(exitButton, 0);
+    EXPECT_EQ(screens.loadingTarget, 6);
 }
 
 // The editor as the HUD of a test play sees it, noting what the pause menu asks of it.
