@@ -10,6 +10,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "play/render/WorldRenderLayer.h"
@@ -199,6 +200,7 @@ void installLevelRoads() {
     installStandInOverlays();
     installSocialScreens();
     installResultScreens();
+    installPauseScreens();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {
