@@ -131,7 +131,7 @@ TEST(SampleParticleEffectsTest, EveryEmitterLoads) {
     engine::FileUtils::instance()->setSearchPaths({folder});
     ParticleEffectRegistry registry(document.first_node(), 2);
     engine::FileUtils::instance()->setSearchPaths(paths);
-    EXPECT_EQ(registry.systems.size(), 12u);
+    EXPECT_EQ(registry.systems.size(), 13u);
     for (const auto& [effect, limit] : registry.liveLimits) {
         // An effect drawn only by the game's own systems (the end pipe's stream) loads no file and
         // is never spawned by name: its limit is 0.
