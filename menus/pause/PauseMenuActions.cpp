@@ -412,42 +412,14 @@ void PauseMenuLayer::reshowAfterPopup() {
 }
 
 void PauseMenuLayer::showStatsPressed(engine::Object*) {
-    Node* root = findChildByTag(TagMultiplayerLayout);
-    Node* page = root ? root->findChildByTag(107) : nullptr;
-    if (!page) {
-        return;
-    }
-    Node* standings = page->findChildByTag(100);
-    Node* statistics = page->findChildByTag(200);
-    if (standings) {
-        standings->setVisible(true);
-    }
-    if (statistics) {
-        statistics->setVisible(false);
-    }
-    if (Node* panel = root->findChildByTag(10000)) {
-        panel->setVisible(true);
-    }
-    if (Node* panel = root->findChildByTag(20000)) {
-        panel->setVisible(false);
-    }
-    Node* restart = root->findChildByTag(101) ? root->findChildByTag(101)->findChildByTag(10) : nullptr;
-    Node* resumeButton = root->findChildByTag(104) ? root->findChildByTag(104)->findChildByTag(10) : nullptr;
-    if (restart && standings) {
-        setLink(restart, kLinkMove, kKeyRight, standings);
-        setLink(standings, kLinkMove, kKeyLeft, restart);
-    }
-    if (resumeButton && standings) {
-        setLink(standings, kLinkMove, kKeyRight, resumeButton);
-        setLink(resumeButton, kLinkMove, kKeyLeft, standings);
-    }
-    if (focusedItem()) {
-        restoreItemScale(focusedItem());
-    }
-    focusItem(standings);
+    showMultiplayerPage(true);
 }
 
 void PauseMenuLayer::showStandingsPressed(engine::Object*) {
+    showMultiplayerPage(false);
+}
+
+void PauseMenuLayer::showMultiplayerPage(bool standingsShown) {
     Node* root = findChildByTag(TagMultiplayerLayout);
     Node* page = root ? root->findChildByTag(107) : nullptr;
     if (!page) {
@@ -456,31 +428,32 @@ void PauseMenuLayer::showStandingsPressed(engine::Object*) {
     Node* standings = page->findChildByTag(100);
     Node* statistics = page->findChildByTag(200);
     if (standings) {
-        standings->setVisible(false);
+        standings->setVisible(standingsShown);
     }
     if (statistics) {
-        statistics->setVisible(true);
+        statistics->setVisible(!standingsShown);
     }
     if (Node* panel = root->findChildByTag(10000)) {
-        panel->setVisible(false);
+        panel->setVisible(standingsShown);
     }
     if (Node* panel = root->findChildByTag(20000)) {
-        panel->setVisible(true);
+        panel->setVisible(!standingsShown);
     }
+    Node* shown = standingsShown ? standings : statistics;
     Node* restart = root->findChildByTag(101) ? root->findChildByTag(101)->findChildByTag(10) : nullptr;
     Node* resumeButton = root->findChildByTag(104) ? root->findChildByTag(104)->findChildByTag(10) : nullptr;
-    if (restart && statistics) {
-        setLink(restart, kLinkMove, kKeyRight, statistics);
-        setLink(statistics, kLinkMove, kKeyLeft, restart);
+    if (restart && shown) {
+        setLink(restart, kLinkMove, kKeyRight, shown);
+        setLink(shown, kLinkMove, kKeyLeft, restart);
     }
-    if (resumeButton && statistics) {
-        setLink(statistics, kLinkMove, kKeyRight, resumeButton);
-        setLink(resumeButton, kLinkMove, kKeyLeft, statistics);
+    if (resumeButton && shown) {
+        setLink(shown, kLinkMove, kKeyRight, resumeButton);
+        setLink(resumeButton, kLinkMove, kKeyLeft, shown);
     }
     if (focusedItem()) {
         restoreItemScale(focusedItem());
     }
-    focusItem(statistics);
+    focusItem(shown);
 }
 
 void PauseMenuLayer::newsPressed(engine::Object*) {

@@ -76,6 +76,9 @@ public:
     void reportLevelPressed(engine::Object* sender);
     void showStatsPressed(engine::Object* sender);
     void showStandingsPressed(engine::Object* sender);
+    // Shows the standings (or the statistics) page of the multiplayer layout and links it to the
+    // restart and resume buttons.
+    void showMultiplayerPage(bool standingsShown);
     void recommendPressed(engine::Object* sender);
     void newsPressed(engine::Object* sender);
     void tipArrowPressed(engine::Object* sender);
