@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 
-class MenuAnimator;
 class World;
 
 namespace engine {
 class Layer;
+namespace ui {
+class MenuAnimator;
 }
+} // namespace engine
 
 // The layers one family of menu screens opens in another's place, made by the family that owns them
 // and installed at start. A missing maker makes nothing: the caller then keeps its own screen.
@@ -19,7 +21,7 @@ struct MenuLayers {
     // The options hub, focusing the entry of the screen tagged returnTag (0 when none).
     static inline std::function<engine::Layer*(int32_t returnTag)> optionsMenu;
     // The social menu over its opener (null when none), for a co-op game or not.
-    static inline std::function<engine::Layer*(MenuAnimator* opener, bool coop)> socialMenu;
+    static inline std::function<engine::Layer*(engine::ui::MenuAnimator* opener, bool coop)> socialMenu;
     // The achievements table in its large form over the given backdrop world, opened from the options
     // hub or not.
     static inline std::function<engine::Layer*(World* world, bool openedFromOptions)> achievementsTable;

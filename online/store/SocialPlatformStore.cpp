@@ -257,6 +257,7 @@ void SocialPlatformStore::onScoresDownloaded(StorePlatform::EntriesHandle entrie
             LeaderboardRow& row = result.rows[i];
             row.rank = entry.globalRank;
             row.score = entry.score;
+            row.userId = entry.userId;
             const std::string name = m_store.friendPersonaName(entry.userId);
             const size_t length = std::min<size_t>(name.size(), row.name.size() - 1);
             std::memcpy(row.name.data(), name.data(), length);

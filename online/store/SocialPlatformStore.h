@@ -44,6 +44,7 @@ public:
     bool downloadScores(const LeaderboardSlot& board, int32_t scope, int32_t range,
                         LeaderboardResult& result) override;
     std::string userName() override { return m_personaName; }
+    uint64_t userId() override { return m_store.userId(); }
     void setUserName(const std::string& name) override { m_personaName = name; }
     bool syncCloud(CloudSyncListener& listener) override;
     bool readCloudFile(const std::string& name, std::vector<unsigned char>& bytes) override;

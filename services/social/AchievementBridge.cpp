@@ -5,22 +5,11 @@
 #include "services/social/LeaderBoardListener.h"
 #include "services/social/SocialPlatformI.h"
 
-#include <cstring>
 
 int32_t achievementTotal = 0;
 std::map<uint32_t, std::unique_ptr<LeaderboardResult>> leaderboardResults;
 AchievementsListener* theAchievementsListener = nullptr;
 LeaderBoardListener* theLeaderBoardListener = nullptr;
-
-namespace {
-
-constexpr size_t rowNameLength = 256;
-
-bool sameName(const char* row, const std::string& name) {
-    return std::strncmp(row, name.c_str(), rowNameLength) == 0;
-}
-
-} // namespace
 
 uint32_t leaderboardRequestKey(int32_t boardNumber, int32_t scope, int32_t range) {
     return (static_cast<uint32_t>(boardNumber) << 16) | ((static_cast<uint32_t>(range) & 0xFFF) << 4) |
@@ -61,9 +50,11 @@ LeaderboardResult& requestLeaderboardEntries(const LeaderboardSlot& board, int32
 void markOwnLeaderboardEntry(LeaderboardResult& result) {
     if (!theSocialPlatform || !result.rows)
         return;
-    const std::string name = theSocialPlatform->userName();
+    const uint64_t user = theSocialPlatform->userId();
+    if (user == 0)
+        return;
     for (uint32_t i = 0; i < result.count; ++i) {
-        if (sameName(result.rows[i].name.data(), name)) {
+        if (result.rows[i].userId == user) {
             result.rows[i].own = 1;
             return;
         }
@@ -73,12 +64,12 @@ void markOwnLeaderboardEntry(LeaderboardResult& result) {
 void mergeOwnLeaderboardEntry(LeaderboardResult& result, const LeaderboardResult& own) {
     if (!theSocialPlatform || result.count == 0 || own.count == 0 || !result.rows || !own.rows)
         return;
-    const std::string name = theSocialPlatform->userName();
+    const uint64_t user = theSocialPlatform->userId();
     const LeaderboardRow& ownRow = own.rows[0];
-    if (!sameName(ownRow.name.data(), name))
+    if (user == 0 || ownRow.userId != user)
         return;
     for (uint32_t i = 0; i < result.count; ++i) {
-        if (sameName(result.rows[i].name.data(), name)) {
+        if (result.rows[i].userId == user) {
             result.rows[i].own = 1;
             return;
         }

@@ -30,11 +30,12 @@ void reportAchievementProgress(const std::string& id, int32_t percent, bool noti
 // the platform to fill it; the rows arrive later (LeaderBoardListener).
 LeaderboardResult& requestLeaderboardEntries(const LeaderboardSlot& board, int32_t scope, int32_t range);
 
-// Marks the first row that carries the platform user's name (over at most 256 characters) as the
-// user's own.
+// Marks the first row that carries the platform user's id as the user's own. Rows are recognised by
+// the store's user id only, never by name; nothing is marked while the platform has no user id.
 void markOwnLeaderboardEntry(LeaderboardResult& result);
-// When both hold rows and the own result's first row is the user's: the result's row of that name
-// is marked own, or, without one, the own row replaces the result's last row and is marked own.
+// When both hold rows and the own result's first row is the user's (by id): the result's row of
+// that id is marked own, or, without one, the own row replaces the result's last row and is marked
+// own.
 void mergeOwnLeaderboardEntry(LeaderboardResult& result, const LeaderboardResult& own);
 
 // Empties the process-wide values of the bridge, the cache and the platform (tests).

@@ -6,6 +6,8 @@
 class LeaderBoardListener {
 public:
     virtual ~LeaderBoardListener() = default;
+    // A download of the board that could not be made (our store platform reports none).
+    virtual void onLeaderboardError(int32_t /*boardIndex*/, int32_t /*scope*/) {}
     virtual void onScoresDownloaded(int32_t boardIndex, int32_t scope, int32_t rowCount, bool failed) = 0;
 };
 

@@ -9,6 +9,7 @@ struct LeaderboardRow {
     int32_t rank = 0; // global rank
     int32_t score = 0;
     std::array<char, 257> name{}; // the player's display name: at most 256 characters, terminated
+    uint64_t userId = 0;          // the store's id of the player; 0 when unknown
     uint8_t own = 0;              // 1 for the local player's row
 };
 

@@ -40,6 +40,9 @@ public:
     virtual bool downloadScores(const LeaderboardSlot& board, int32_t scope, int32_t range,
                                 LeaderboardResult& result) = 0;
     virtual std::string userName() = 0;
+    // The store's id of the signed-in user, by which leaderboard rows are recognised as the user's
+    // own (names are for display only: two players may share one); 0 when there is none.
+    virtual uint64_t userId() { return 0; }
     virtual void setUserName(const std::string& /*name*/) {}
     // Fetches the cloud copy and tells the listener, before it returns, that its values are ready.
     virtual bool syncCloud(CloudSyncListener& /*listener*/) { return false; }

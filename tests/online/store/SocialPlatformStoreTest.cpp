@@ -174,6 +174,7 @@ TEST_F(SocialPlatformStoreTest, ADownloadFillsRowsAndTellsTheScreen) {
     // Fifteen entries around the user: ten rows fill the buffer.
     ASSERT_EQ(around.count, 10u);
     EXPECT_EQ(around.rows[7].rank, 8);
+    EXPECT_EQ(around.rows[7].userId, 1u) << "rows carry the store's user id";
     markOwnLeaderboardEntry(around);
     EXPECT_EQ(around.rows[7].own, 1);
 

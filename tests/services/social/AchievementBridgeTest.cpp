@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -25,12 +26,14 @@ protected:
     }
     void TearDown() override { resetSocialState(); }
 
-    static LeaderboardResult rows(std::vector<std::string> names) {
+    // Rows of (name, user id), ranked from 1.
+    static LeaderboardResult rows(std::vector<std::pair<std::string, uint64_t>> players) {
         LeaderboardResult result;
-        result.resize(static_cast<uint32_t>(names.size()));
-        result.count = static_cast<uint32_t>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            std::strncpy(result.rows[i].name.data(), names[i].c_str(), 256);
+        result.resize(static_cast<uint32_t>(players.size()));
+        result.count = static_cast<uint32_t>(players.size());
+        for (size_t i = 0; i < players.size(); ++i) {
+            std::strncpy(result.rows[i].name.data(), players[i].first.c_str(), 256);
+            result.rows[i].userId = players[i].second;
             result.rows[i].rank = static_cast<int32_t>(i + 1);
         }
         return result;
@@ -125,38 +128,37 @@ TEST_F(AchievementBridgeTest, RequestsShareAResultByBoardScopeAndRange) {
     EXPECT_EQ(leaderboardRequestKey(3, 1, 5), (3u << 16) | (5u << 4) | 1u);
 }
 
-TEST_F(AchievementBridgeTest, OwnRowsAreMarkedAndMerged) {
+TEST_F(AchievementBridgeTest, OwnRowsAreRecognisedByTheUserIdNeverByName) {
     LeaderboardResult empty;
     markOwnLeaderboardEntry(empty);
     EXPECT_EQ(empty.count, 0u);
 
-    LeaderboardResult result = rows({"Ann", "Me", "Me"});
+    // The platform's user is "Me" with id 7; another player may carry the same name.
+    LeaderboardResult result = rows({{"Ann", 3}, {"Me", 9}, {"Me", 7}, {"Bob", 7}});
     markOwnLeaderboardEntry(result);
-    EXPECT_EQ(ownFlags(result), (std::vector<int>{0, 1, 0})) << "only the first row of the name";
+    EXPECT_EQ(ownFlags(result), (std::vector<int>{0, 0, 1, 0})) << "the first row of the id";
 
-    // Names compare over 256 characters: a longer name equals its first 256.
-    platform.name = std::string(256, 'x') + "tail";
-    LeaderboardResult longRows = rows({std::string(256, 'x')});
-    markOwnLeaderboardEntry(longRows);
-    EXPECT_EQ(ownFlags(longRows), std::vector<int>{1});
+    platform.id = 0;
+    LeaderboardResult noUser = rows({{"Me", 0}});
+    markOwnLeaderboardEntry(noUser);
+    EXPECT_EQ(ownFlags(noUser), std::vector<int>{0}) << "without a user id nothing is own";
+    platform.id = 7;
 
-    platform.name = "Me";
-    LeaderboardResult global = rows({"Ann", "Bob"});
-    const LeaderboardResult own = rows({"Me"});
-    global.rows[1].rank = 2;
+    LeaderboardResult global = rows({{"Ann", 3}, {"Me", 9}});
+    const LeaderboardResult own = rows({{"Me", 7}});
     own.rows[0].rank = 40;
     mergeOwnLeaderboardEntry(global, own);
     EXPECT_EQ(ownFlags(global), (std::vector<int>{0, 1}));
-    EXPECT_STREQ(global.rows[1].name.data(), "Me");
-    EXPECT_EQ(global.rows[1].rank, 40) << "the own row replaces the last";
+    EXPECT_EQ(global.rows[1].userId, 7u);
+    EXPECT_EQ(global.rows[1].rank, 40) << "the own row replaces the last; the namesake is not the user";
 
-    LeaderboardResult withMe = rows({"Me", "Bob"});
+    LeaderboardResult withMe = rows({{"Me", 7}, {"Bob", 4}});
     mergeOwnLeaderboardEntry(withMe, own);
     EXPECT_EQ(ownFlags(withMe), (std::vector<int>{1, 0}));
 
-    LeaderboardResult untouched = rows({"Ann", "Bob"});
-    mergeOwnLeaderboardEntry(untouched, rows({"Somebody"}));
-    EXPECT_EQ(ownFlags(untouched), (std::vector<int>{0, 0})) << "an own result of another name";
+    LeaderboardResult untouched = rows({{"Ann", 3}, {"Bob", 4}});
+    mergeOwnLeaderboardEntry(untouched, rows({{"Me", 9}}));
+    EXPECT_EQ(ownFlags(untouched), (std::vector<int>{0, 0})) << "an own result of another user of the name";
 }
 
 class RecordingShareListener : public BranchToolsListener {

@@ -13,6 +13,7 @@ public:
     int32_t answer = 1;
     bool signedIn = true;
     std::string name = "Me";
+    uint64_t id = 7;
     std::vector<std::string> sent;      // "<id> <percent> <flag>"
     std::vector<std::string> downloads; // "<board> <scope> <range>"
 
@@ -35,6 +36,7 @@ public:
         return true;
     }
     std::string userName() override { return name; }
+    uint64_t userId() override { return id; }
 };
 
 class RecordingAchievementsListener : public AchievementsListener {
