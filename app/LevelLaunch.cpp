@@ -10,6 +10,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameInputLayer.h"
@@ -197,6 +198,7 @@ void installLevelRoads() {
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
     installSocialScreens();
+    installResultScreens();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {

@@ -670,6 +670,10 @@ public:
     int32_t m_ambienceVariant = 0;
     // The reset flags the result screen chose for the next round (ResetNextRound asks for one).
     uint32_t m_nextRoundFlags = 0;
+    // What the result screen showed at the real end of the level, shown again at a replay's end:
+    // the clones saved and the missions achieved (bits 0 to 2).
+    int32_t m_resultClones = 0;
+    int32_t m_resultMissionBits = 0;
     // The setup the game was started with (players and their values).
     GameSetup m_startSetup;
     // Finishing times of the avatars for the multiplayer ranking (seconds; 0 or less for none).

@@ -1,0 +1,1647 @@
+#include "menus/result/LevelResultLayer.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/containers/Array.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDispatcher.h"
+#include "engine/core/runtime/TimeValue.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/menus/Menu.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/textures/Color4B.h"
+#include "engine/scene/node/RGBAProtocol.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelProtocol.h"
+#include "engine/scene/text/LabelTTF.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/objects/core/GameObject.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "menus/common/MenuLayers.h"
+#include "menus/common/MenuPopups.h"
+#include "menus/common/MenuTexts.h"
+#include "menus/result/EditorLevels.h"
+#include "menus/result/ResultCheers.h"
+#include "menus/result/ResultRating.h"
+#include "online/content/OnlineContent.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/LoadingScene.h"
+#include "save/progress/SaveManager.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
+#include "services/util/LayoutLoading.h"
+#include "services/util/TextFormat.h"
+#include "ui/screens/LabelFitting.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+using engine::Node;
+using engine::Object;
+using engine::ui::MenuPadNavigator;
+
+namespace {
+
+constexpr float kSlideOffset = 800.0f;
+constexpr int32_t kPopupTag = 500;
+constexpr int32_t kMatchPopupTag = 1244;
+constexpr int32_t kRatingRows[2] = {10, 20};
+// The rating rows' parts inside each row of panel 20000 (our layouts): the track, its fill bar and
+// end cap, the stars 1 to 5, and in the fun row its face and the face's copy.
+constexpr int32_t kRowTrack = 1;
+constexpr int32_t kRowFill = 2;
+constexpr int32_t kRowCap = 3;
+constexpr int32_t kRowFirstStar = 11;
+constexpr int32_t kRowFace = 30;
+constexpr int32_t kRowFaceCopy = 31;
+
+engine::Color3B toEngine(Color3B c) {
+    return engine::Color3B{c.r, c.g, c.b};
+}
+
+Color3B toData(engine::Color3B c) {
+    return Color3B{c.r, c.g, c.b};
+}
+
+void setNodeColor(Node* node, engine::Color3B color) {
+    if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(node)) {
+        rgba->setColor(color);
+    }
+}
+
+void setNodeOpacity(Node* node, int32_t opacity) {
+    if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(node)) {
+        rgba->setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0, 255)));
+    }
+}
+
+void setNodeText(Node* node, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::LabelProtocol*>(node)) {
+        label->setText(text);
+    }
+}
+
+void shrinkTo(Node* node, float maxWidth) {
+    if (!node) {
+        return;
+    }
+    const float width = node->getContentSize().width * node->getScaleX();
+    if (width > maxWidth && width > 0.0f) {
+        node->setScale(node->getScaleX() * maxWidth / width);
+    }
+}
+
+void fitButtonLabel(Node* node, float maxWidth) {
+    shrinkTo(node, maxWidth);
+}
+
+// The menu item of a fitted button: the button's menu (tag 100), its item (tag 0).
+engine::MenuItem* buttonItem(Node* button) {
+    Node* menu = button ? button->findChildByTag(100) : nullptr;
+    return dynamic_cast<engine::MenuItem*>(menu ? menu->findChildByTag(0) : nullptr);
+}
+
+OnlineContent& onlineContent() {
+    return LevelResultLayer::content ? *LevelResultLayer::content : OnlineContent::instance();
+}
+
+ResultLevelRecord readLevelRecord(int32_t levelId) {
+    if (LevelResultLayer::levelRecord) {
+        return LevelResultLayer::levelRecord(levelId);
+    }
+    ResultLevelRecord record;
+    SaveManager& save = SaveManager::instance();
+    bool missions[3] = {false, false, false};
+    save.missionsCompleted(levelId, missions);
+    record.missions = {missions[0], missions[1], missions[2]};
+    record.bestClones = save.levelClones(levelId);
+    record.bestTicks = save.levelBestTicks(levelId);
+    return record;
+}
+
+void playResultCue(int32_t event, float parameter) {
+    if (LevelResultLayer::playCue) {
+        LevelResultLayer::playCue(event, parameter);
+        return;
+    }
+    GameData* data = GameData::instance();
+    if (!data->eventProject || !data->eventSystem) {
+        return;
+    }
+    platform::EventHandle cue;
+    if (data->eventProject->getEventByProjectID(event, platform::EventMode::Default, &cue) !=
+        platform::AudioResult::Ok) {
+        return;
+    }
+    data->eventSystem->setParameterByIndex(cue, 0, parameter);
+    data->eventSystem->start(cue);
+}
+
+// The program's road: the destination's loading scene in a 1 s fade through black, unless a scene
+// change is already on its way.
+void replaceWithLoadingScene(World* world, const ResultDestination& to) {
+    engine::Director* director = engine::Director::instance();
+    if (director->getNextScene()) {
+        return;
+    }
+    LoadingScene* scene = nullptr;
+    switch (to.kind) {
+    case 4:
+    case 13:
+        scene = LoadingScene::createForLevelList(world, to.kind, to.index, to.secondIndex, to.setup, true, false);
+        break;
+    case 10:
+        scene = LoadingScene::createForCommunity(world, to.index, true, false);
+        break;
+    case 11:
+        scene = LoadingScene::createForMainMenu(to.index);
+        break;
+    case 1:
+        scene = LoadingScene::create(world, 1, true);
+        break;
+    default:
+        scene = LoadingScene::createForLevel(world, to.kind, to.setup, true);
+        break;
+    }
+    if (scene) {
+        director->replaceScene(engine::TransitionFade::createWithColor(1.0f, scene, engine::Color3B{0, 0, 0}));
+    }
+}
+
+// The text of one of the level's three missions: the "name" key of its type's element in
+// "missions.xml", formatted with the mission's value.
+std::string missionText(const World& world, int32_t mission) {
+    const LevelInfo* info = world.m_levelInfo;
+    const XmlNode* root = missionsDocument.first_node("missions");
+    if (!info || !root) {
+        return {};
+    }
+    const int32_t type = info->settings[static_cast<size_t>(mission)];
+    const int32_t value = info->settings[static_cast<size_t>(mission + 3)];
+    for (const XmlNode* node = root->first_node("mission"); node; node = node->next_sibling("mission")) {
+        if (xmlIntAttribute(node, "id", -1) != type) {
+            continue;
+        }
+        std::string text = localizedText(xmlTextAttributeOr(node, "name", ""));
+        // The value goes where the text asks for it; never used as a format of its own.
+        const size_t at = text.find("%d");
+        if (at != std::string::npos) {
+            text.replace(at, 2, std::to_string(value));
+        }
+        return text;
+    }
+    return {};
+}
+
+// A rating on the one-to-five scale of the information panel: "N/A" when never rated.
+std::string ratingText(float value) {
+    if (value < 0.0f) {
+        return "N/A";
+    }
+    return formatString("%.2f", value >= 1.0f ? 5.0 : 4.0 * static_cast<double>(value) + 1.0);
+}
+
+} // namespace
+
+LevelResultLayer::LayoutKind LevelResultLayer::layoutKindOf(const World& world) {
+    const LevelInfo* info = world.m_levelInfo;
+    const bool multiplayer = info && info->mode == 1;
+    if (world.m_editor) {
+        return EditorLayout;
+    }
+    if (info && info->userLevel) {
+        return multiplayer ? CommunityMultiplayerLayout : CommunityLayout;
+    }
+    return multiplayer ? MultiplayerLayout : StoryLayout;
+}
+
+const char* LevelResultLayer::layoutFileOf(LayoutKind kind) {
+    switch (kind) {
+    case EditorLayout:
+        return "editor-results-menu.ccbi";
+    case CommunityMultiplayerLayout:
+        return "community-results-menu-mp.ccbi";
+    case CommunityLayout:
+        return "community-results-menu.ccbi";
+    case MultiplayerLayout:
+        return "menu-mp-result.ccbi";
+    case StoryLayout:
+        break;
+    }
+    return "menu-sp-result.ccbi";
+}
+
+void LevelResultLayer::clearHooks() {
+    leave = nullptr;
+    playCue = nullptr;
+    levelRecord = nullptr;
+    runOutcome = nullptr;
+    content = nullptr;
+    multiplayerPages = nullptr;
+    makeShareLayer = nullptr;
+}
+
+LevelResultLayer* LevelResultLayer::create(World* world, bool levelEnded) {
+    return engine::initAndAutorelease(new LevelResultLayer,
+                                      [&](LevelResultLayer* layer) { return layer->init(world, levelEnded); });
+}
+
+LevelResultLayer::~LevelResultLayer() {
+    if (m_fadeLayer) {
+        m_fadeLayer->release();
+    }
+}
+
+bool LevelResultLayer::init(World* world, bool levelEnded) {
+    if (!Layer::init() || !world) {
+        return false;
+    }
+    m_world = world;
+    m_pendingAction = 0;
+    setKeypadEnabled(true);
+    m_kind = layoutKindOf(*world);
+    const bool multiplayer = world->m_levelInfo && world->m_levelInfo->mode == 1;
+    m_levelEndStamp = levelEnded ? engine::getMilliseconds() + (multiplayer ? 200.0 : 0.0) : 0.0;
+
+    m_root = loadLayoutFile(layoutFileOf(m_kind), this);
+    if (!m_root) {
+        // A data folder without the layout: the screen stays, empty, and the keys still lead on.
+        m_root = Node::create();
+    }
+    const engine::Size window = engine::engineWindowSize();
+    m_root->setPosition(engine::Point(window.width * 0.5f, window.height * 0.5f));
+    addChildWithZAndTag(m_root, 0, 0);
+    addAnimatedNode(m_root, 0.0f, kSlideOffset);
+    if (m_kind != EditorLayout) {
+        m_highlightScale = 1.08f;
+        m_normalScale = 1.0f;
+    }
+
+    switch (m_kind) {
+    case StoryLayout:
+        buildStory();
+        break;
+    case MultiplayerLayout:
+        buildMultiplayer();
+        break;
+    case CommunityLayout:
+    case CommunityMultiplayerLayout:
+        buildCommunity();
+        break;
+    case EditorLayout:
+        buildEditor();
+        break;
+    }
+
+    m_openTime = m_pageTime = m_closeStarted = 0.0f;
+    m_closing = false;
+    if (auto* render = dynamic_cast<WorldRenderLayer*>(world->renderLayer())) {
+        render->setLightTintPreset(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+    }
+    startMenuAnimation(0.0f, kIn);
+    scheduleUpdate();
+    return true;
+}
+
+Node* LevelResultLayer::findPath(std::initializer_list<int32_t> tags) const {
+    Node* node = m_root;
+    for (int32_t tag : tags) {
+        node = node ? node->findChildByTag(tag) : nullptr;
+    }
+    return node;
+}
+
+void LevelResultLayer::fitButton(Node* button, float maxWidth) {
+    if (!button) {
+        return;
+    }
+    if (engine::MenuItem* item = buttonItem(button)) {
+        engine::ui::fitButtonToLabel(item, button->findChildByTag(1), maxWidth);
+        item->enlargeHitRect(0.5f);
+    }
+}
+
+void LevelResultLayer::addPadButton(Node* node, int32_t padTag) {
+    if (!node) {
+        return;
+    }
+    addItem(node, padTag, 0.0f, 1.0f);
+    addLink(node, kLinkActivate, kKeyActivate, node);
+}
+
+bool LevelResultLayer::communityLevel() const {
+    return m_kind == CommunityLayout || m_kind == CommunityMultiplayerLayout;
+}
+
+// Single player -------------------------------------------------------------------------------
+
+void LevelResultLayer::buildStory() {
+    Node* levelSelection = findPath({400});
+    Node* restartButton = findPath({6});
+    Node* replay = findPath({432});
+    Node* next = findPath({402});
+    for (Node* button : {levelSelection, restartButton, replay, next}) {
+        fitButton(button, 200.0f);
+    }
+    addPadButton(levelSelection, 0);
+    addPadButton(restartButton, 2);
+    addPadButton(replay, 1);
+    addPadButton(next, 4);
+    const std::array<Node*, 4> row{levelSelection, restartButton, replay, next};
+    for (size_t i = 0; i + 1 < row.size(); ++i) {
+        if (row[i] && row[i + 1]) {
+            addLink(row[i], kLinkMove, kKeyRight, row[i + 1]);
+            addLink(row[i + 1], kLinkMove, kKeyLeft, row[i]);
+        }
+    }
+    if (Node* group = findPath({845})) {
+        group->setVisible(false);
+    }
+    Node* leaderboards = findPath({452, 0});
+    if (leaderboards && leaderboards->getParent()->isVisible()) {
+        addPadButton(leaderboards, 6);
+        for (Node* button : row) {
+            if (button) {
+                addLink(button, kLinkMove, kKeyUp, leaderboards);
+            }
+        }
+        if (next) {
+            addLink(leaderboards, kLinkMove, kKeyDown, next);
+        }
+    }
+    focusItem(next);
+
+    readRunResults();
+    const int32_t level = m_world->levelId();
+    fillMissionTexts();
+    setNodeText(findPath({7}), std::to_string(static_cast<int32_t>(m_clonesShown)));
+    if (Node* best = findPath({8})) {
+        setNodeText(best, std::to_string(m_bestClones));
+        setNodeColor(best, kDim);
+    }
+    if (Node* caption = findPath({9})) {
+        setNodeColor(caption, kDim);
+        shrinkTo(caption, 70.0f);
+    }
+    shrinkTo(findPath({354}), 160.0f);
+    fillBestTime(readLevelRecord(level).bestTicks);
+    const LevelInfo* info = m_world->m_levelInfo;
+    setHeading(info && info->packId < 4 && level <= 999999);
+}
+
+void LevelResultLayer::readRunResults() {
+    const int32_t level = m_world->levelId();
+    const ResultLevelRecord before = readLevelRecord(level);
+    m_bestClones = before.bestClones;
+    std::array<bool, 3> after = before.missions;
+    if (m_world->m_replay) {
+        m_clonesSaved = m_world->m_resultClones;
+        m_clonesShown = static_cast<float>(m_clonesSaved);
+        m_missionBits = m_world->m_resultMissionBits;
+    } else {
+        m_clonesShown = 0.0f;
+        m_clonesSaved = m_world->countLivingClones();
+        if (!m_world->m_editor) {
+            const RunOutcome outcome =
+                runOutcome ? runOutcome(*m_world) : RunOutcome{m_world->countLivingClones(), m_world->evaluateMissions()};
+            m_clonesSaved = outcome.clonesSaved;
+            m_missionBits = outcome.missionBits;
+            m_world->m_resultClones = m_clonesSaved;
+            m_world->m_resultMissionBits = m_missionBits;
+        }
+    }
+    int32_t newMissions = 0;
+    const engine::Size window = engine::engineWindowSize();
+    for (int32_t i = 0; i < 3; ++i) {
+        const bool now = (m_missionBits & (1 << i)) != 0;
+        const bool isNew = now && !before.missions[static_cast<size_t>(i)] && !m_world->m_replay;
+        after[static_cast<size_t>(i)] = before.missions[static_cast<size_t>(i)] || now;
+        if (Node* icon = findPath({i})) {
+            m_missionIconPos[static_cast<size_t>(i)] = icon->getPosition();
+            if (before.missions[static_cast<size_t>(i)]) {
+                if (auto* sprite = dynamic_cast<engine::Sprite*>(icon)) {
+                    if (engine::Sprite* egg = engine::Sprite::createWithFrameName("UI Assets/egg.png")) {
+                        sprite->setDisplayFrame(egg->displayFrame());
+                    }
+                }
+            }
+        }
+        if (!isNew) {
+            continue;
+        }
+        m_eggRevealTime[static_cast<size_t>(i)] = 0.25f + 0.25f * static_cast<float>(newMissions);
+        ++newMissions;
+        engine::Sprite* egg = engine::Sprite::createWithFrameName("UI Assets/egg.png");
+        if (!egg) {
+            // A data set without the frame still runs the flight, invisibly.
+            egg = engine::Sprite::create();
+        }
+        // The root sits at the window's centre: the start is given in its space.
+        const engine::Point start(static_cast<float>(i - 1) * window.width / 4.0f, 3.0f * window.height / 4.0f);
+        m_eggStart[static_cast<size_t>(i)] = start;
+        egg->setPosition(start);
+        egg->setOpacity(0);
+        egg->setScale(6.0f);
+        m_root->addChildWithZAndTag(egg, 250, -1);
+        m_eggSprite[static_cast<size_t>(i)] = egg;
+    }
+    m_missionsDone = static_cast<int32_t>(std::count(after.begin(), after.end(), true));
+    const int32_t category = cheerCategory(newMissions, m_missionsDone, m_clonesSaved, m_bestClones);
+    m_cheerKey = m_world->m_replay ? std::string()
+                                   : pickCheer(missionsDocument.first_node("missions")
+                                                   ? missionsDocument.first_node("missions")->first_node("cheers")
+                                                   : nullptr,
+                                               category, static_cast<uint32_t>(static_cast<uint64_t>(
+                                                             engine::getMilliseconds()) & 0xffffffffu));
+    // Colours of the mission rows.
+    for (int32_t i = 0; i < 3; ++i) {
+        setNodeColor(findPath({3 + i}), after[static_cast<size_t>(i)] && m_eggRevealTime[static_cast<size_t>(i)] < 0.0f
+                                            ? kBright
+                                            : kDim);
+    }
+}
+
+void LevelResultLayer::fillMissionTexts() {
+    std::array<Node*, 3> texts{};
+    for (int32_t i = 0; i < 3; ++i) {
+        texts[static_cast<size_t>(i)] = findPath({3 + i});
+        const std::string description = missionText(*m_world, i);
+        if (texts[static_cast<size_t>(i)] && !description.empty()) {
+            setNodeText(texts[static_cast<size_t>(i)], description);
+        }
+    }
+    // The three share the smallest scale any of them needs.
+    fitMissionTexts(texts);
+}
+
+void LevelResultLayer::setHeading(bool storyLevel) {
+    Node* heading = findPath({10});
+    if (!heading) {
+        return;
+    }
+    std::string text;
+    if (m_cheerKey.empty()) {
+        const int32_t level = m_world->levelId();
+        text = storyLevel ? localizedText("LEVEL_" + std::to_string(level))
+                          : (m_world->m_level ? m_world->m_level->name() : std::string());
+    } else {
+        text = localizedText(m_cheerKey);
+    }
+    if (storyLevel) {
+        engine::ui::replaceLabelWithBMFont(heading, text, 380.0f);
+        return;
+    }
+    // Names of other levels come from their authors: a TrueType label can show any glyph.
+    if (engine::LabelTTF* label = engine::LabelTTF::create(text, "fonts/American Captain.ttf", 32.0f)) {
+        label->setPosition(heading->getPosition());
+        label->setAnchorPoint(heading->getAnchorPoint());
+        heading->getParent()->addChildWithZAndTag(label, heading->getZOrder(), 11);
+        shrinkTo(label, 380.0f);
+        heading->setVisible(false);
+    }
+}
+
+void LevelResultLayer::fillBestTime(uint32_t ticks) {
+    setNodeText(findPath({738, 0}), bestTimeText(ticks));
+}
+
+// Multiplayer ---------------------------------------------------------------------------------
+
+void LevelResultLayer::buildMultiplayer() {
+    Node* levelSelection = findPath({400});
+    Node* replay = findPath({432});
+    fitButton(levelSelection, 200.0f);
+    fitButton(replay, 200.0f);
+    addPadButton(levelSelection, 0);
+    addPadButton(replay, 1);
+    if (levelSelection && replay) {
+        addLink(levelSelection, kLinkMove, kKeyRight, replay);
+        addLink(replay, kLinkMove, kKeyLeft, levelSelection);
+    }
+    if (Node* group = findPath({845})) {
+        group->setVisible(false);
+    }
+    if (multiplayerPages) {
+        multiplayerPages(*this, 0.0f);
+    } else {
+        focusItem(replay);
+    }
+}
+
+// Community levels ----------------------------------------------------------------------------
+
+void LevelResultLayer::buildCommunity() {
+    OnlineContent& online = onlineContent();
+    const OnlineLevel& level = online.currentLevel();
+    if (level.levelName.empty() && level.serviceLevelId.empty()) {
+        return;
+    }
+    const bool multiplayer = m_kind == CommunityMultiplayerLayout;
+    if (Node* title = findPath({100})) {
+        const float width = title->getContentSize().width;
+        setNodeText(title->findChildByTag(100), level.levelName);
+        setNodeText(title->findChildByTag(101), level.authorName);
+        if (width > 0.0f) {
+            shrinkTo(title->findChildByTag(100), width);
+            shrinkTo(title->findChildByTag(101), width);
+        }
+    }
+    if (Node* group = findPath({600})) {
+        group->setVisible(false);
+        if (!multiplayer) {
+            if (Node* hidden = findPath({600, 400, 10})) {
+                hidden->setVisible(false);
+            }
+        }
+    }
+    const bool queued = !online.pendingShortIds.empty();
+    if (Node* next = findPath({201})) {
+        next->setVisible(queued);
+    }
+    if (Node* other = findPath({400})) {
+        other->setVisible(!queued);
+    }
+    for (int32_t tag : {3001, 3002}) {
+        if (Node* node = findPath({tag})) {
+            node->setVisible(false);
+        }
+    }
+    Node* restartButton = findPath({101, 10});
+    Node* replay = findPath({102, 10});
+    Node* back = findPath({103, 10});
+    Node* report = findPath({106, 10});
+    const std::array<std::pair<Node*, float>, 4> labels{std::pair{restartButton, 100.0f}, std::pair{replay, 190.0f},
+                                                        std::pair{back, 120.0f}, std::pair{report, 180.0f}};
+    for (const auto& [button, width] : labels) {
+        if (button) {
+            fitButtonLabel(button->findChildByTag(0) ? button->findChildByTag(0) : button->findChildByTag(1), width);
+        }
+    }
+    addPadButton(restartButton, 2);
+    addPadButton(replay, 1);
+    addPadButton(back, 0);
+    addPadButton(report, 8);
+    if (report && back) {
+        addLink(report, kLinkMove, kKeyDown, back);
+        addLink(back, kLinkMove, kKeyUp, report);
+    }
+    if (back && restartButton) {
+        addLink(back, kLinkMove, kKeyRight, restartButton);
+        addLink(restartButton, kLinkMove, kKeyLeft, back);
+    }
+    if (restartButton && replay) {
+        addLink(restartButton, kLinkMove, kKeyRight, replay);
+        addLink(replay, kLinkMove, kKeyLeft, restartButton);
+    }
+    Node* rate = findPath({300, 400});
+    Node* stats = findPath({300, 300});
+    addPadButton(rate, 9);
+    addPadButton(stats, 10);
+    addPadButton(findPath({600, 400}), 11);
+    for (size_t r = 0; r < 2; ++r) {
+        if (Node* row = findPath({20000, kRatingRows[r]})) {
+            addItem(row, 12 + static_cast<int32_t>(r), 0.0f, 1.0f);
+        }
+    }
+    Node* fun = findPath({20000, 10});
+    Node* difficulty = findPath({20000, 20});
+    if (fun && difficulty) {
+        addLink(fun, kLinkMove, kKeyDown, difficulty);
+        addLink(difficulty, kLinkMove, kKeyUp, fun);
+    }
+    if (replay && fun) {
+        addLink(replay, kLinkMove, kKeyDown, fun);
+        addLink(fun, kLinkMove, kKeyUp, replay);
+    }
+    if (Node* leaderboards = findPath({452})) {
+        if (!multiplayer && leaderboards->findChildByTag(0)) {
+            leaderboards->findChildByTag(0)->setVisible(false);
+        }
+    }
+    focusItem(back);
+
+    // Rate first, unless the level has no id, was rated before or was a short round.
+    const bool hasId = !level.serviceLevelId.empty();
+    if (!hasId) {
+        if (Node* group = findPath({300})) {
+            group->setVisible(false);
+        }
+        showLevelInfoPanel();
+    } else if (online.communityProgress().isCommunityLevelRated(level.serviceLevelId) ||
+               (multiplayer && m_world->m_playTicks <= 2700)) {
+        showLevelInfoPanel();
+        if (multiplayer) {
+            playResultCue(116, 0.0f);
+        }
+    } else {
+        showRatingPanel();
+    }
+    fillLevelInfo(level);
+
+    if (!multiplayer) {
+        m_bestClones = online.communityProgress().communityLevelClones(level.serviceLevelId);
+        if (m_world->m_replay) {
+            m_clonesSaved = m_world->m_resultClones;
+            m_clonesShown = static_cast<float>(m_clonesSaved);
+        } else {
+            m_clonesSaved = runOutcome ? runOutcome(*m_world).clonesSaved : m_world->countLivingClones();
+            m_world->m_resultClones = m_clonesSaved;
+            if (hasId) {
+                online.communityProgress().setCommunityLevelClones(level.serviceLevelId, m_clonesSaved);
+            }
+        }
+        setNodeText(findPath({7}), std::to_string(static_cast<int32_t>(m_clonesShown)));
+        if (Node* best = findPath({8})) {
+            setNodeText(best, std::to_string(m_bestClones));
+            setNodeColor(best, kDim);
+            shrinkTo(best, 30.0f);
+        }
+        if (Node* caption = findPath({9})) {
+            setNodeColor(caption, kDim);
+            shrinkTo(caption, 70.0f);
+        }
+        shrinkTo(findPath({354}), 160.0f);
+    } else if (multiplayerPages) {
+        multiplayerPages(*this, 0.0f);
+    }
+    if (hasId && !m_world->m_replay) {
+        online.communityProgress().markCommunityLevelCompleted(level.serviceLevelId);
+        online.communityProgress().saveCommunityProgress(false);
+    }
+}
+
+void LevelResultLayer::fillLevelInfo(const OnlineLevel& level) {
+    Node* panel = findPath({10000});
+    if (!panel) {
+        return;
+    }
+    const float half = panel->getContentSize().width * 0.5f;
+    auto set = [&](int32_t tag, const std::string& text) {
+        if (Node* label = panel->findChildByTag(tag)) {
+            setNodeText(label, text);
+            if (half > 0.0f) {
+                shrinkTo(label, half);
+            }
+        }
+    };
+    set(201, level.timestampText.substr(0, 10));
+    if (level.playedCount != 0) {
+        set(301, std::to_string(level.playedCount));
+    }
+    const float firstX = m_world->m_checkpoints.empty() ? 0.0f : m_world->m_checkpoints.front()->position().x;
+    set(401, m_world->m_checkpoints.empty() || !m_world->m_endPoint
+                 ? std::string("0 m")
+                 : formatString("%.1f m", static_cast<double>((m_world->m_endPoint->position().x - firstX) / 12.0f)));
+    set(601, ratingText(level.funFactor));
+    set(701, ratingText(level.difficultyFactor));
+}
+
+// Editor --------------------------------------------------------------------------------------
+
+void LevelResultLayer::buildEditor() {
+    if (Node* name = findPath({100})) {
+        setNodeText(name, m_world->m_level ? m_world->m_level->name() : std::string());
+        shrinkTo(name, 300.0f);
+    }
+    shrinkTo(findPath({202, 10, 0}), 110.0f);
+    shrinkTo(findPath({200, 10, 0}), 190.0f);
+    shrinkTo(findPath({201, 10, 1}), 120.0f);
+    shrinkTo(findPath({205, 305, 1}), 110.0f);
+    shrinkTo(findPath({206, 306, 1}), 120.0f);
+}
+
+// Per frame -----------------------------------------------------------------------------------
+
+void LevelResultLayer::update(float dt) {
+    stepDimming();
+    if (m_closing && m_openTime - m_closeStarted >= 0.25f) {
+        if (Node* parent = getParent()) {
+            // Last: the parent may release this screen.
+            parent->removeChildByTagWithCleanup(getTag(), true);
+        }
+        return;
+    }
+    stepPadLock();
+    switch (m_kind) {
+    case EditorLayout:
+        break;
+    case CommunityLayout:
+        if (m_openTime > 0.25f) {
+            revealClones(dt);
+        }
+        break;
+    case CommunityMultiplayerLayout:
+        break;
+    case MultiplayerLayout:
+    case StoryLayout:
+        if (!m_root->isVisible()) {
+            // A popup of the screen is open: the reveal waits, clocks and all.
+            return;
+        }
+        if (m_kind == MultiplayerLayout) {
+            if (multiplayerPages) {
+                multiplayerPages(*this, dt);
+            }
+        } else if (m_openTime > 0.25f) {
+            revealClones(dt);
+            revealEggs();
+            saveOnce();
+        }
+        break;
+    }
+    updateHighlights(dt);
+    stepMenuAnimation(dt);
+    m_openTime += dt;
+    m_pageTime += dt;
+}
+
+void LevelResultLayer::stepDimming() {
+    if (!m_closing) {
+        const float t = std::clamp(4.0f * m_openTime, 0.0f, 1.0f);
+        m_dim = (2.0f - t) * t;
+    } else {
+        const float t = std::clamp(4.0f * (m_openTime - m_closeStarted), 0.0f, 1.0f);
+        m_dim = 1.0f - t * t;
+    }
+}
+
+void LevelResultLayer::stepPadLock() {
+    Node* running = engine::Director::instance()->getRunningScene();
+    if (findChildByTag(kPopupTag) || findChildByTag(kMatchPopupTag) ||
+        (running && running->findChildByTag(kPopupTag))) {
+        locked = true;
+        return;
+    }
+    if (m_inAnimationDone && menuAnimationDirection() == kIdle && !m_closing &&
+        engine::getMilliseconds() > m_levelEndStamp + 900.0) {
+        locked = false;
+    }
+}
+
+void LevelResultLayer::revealClones(float dt) {
+    if (m_clonesShown < static_cast<float>(m_clonesSaved)) {
+        m_clonesShown += 20.0f * dt;
+        if (m_clonesShown >= static_cast<float>(m_clonesSaved)) {
+            m_clonesShown = static_cast<float>(m_clonesSaved);
+            m_counterDone = true;
+        }
+        const int32_t shown = static_cast<int32_t>(m_clonesShown);
+        // Only a new number makes a new label.
+        if (shown != m_shownCount) {
+            m_shownCount = shown;
+            if (Node* counter = findPath({7})) {
+                engine::ui::replaceLabelWithBMFont(counter, std::to_string(shown), 0.0f);
+            }
+        }
+    }
+    if (m_clonesSaved > m_bestClones && m_clonesShown == static_cast<float>(m_clonesSaved)) {
+        if (m_recordShown != m_clonesSaved) {
+            m_recordShown = m_clonesSaved;
+            if (Node* best = findPath({8})) {
+                setNodeText(best, std::to_string(m_clonesSaved));
+                best->setScale(1.0f);
+                shrinkTo(best, 30.0f);
+            }
+        }
+        const float t = (1.0f - std::cos(5.0f * m_openTime)) / 2.0f;
+        const engine::Color3B pulse = toEngine(blendColors(toData(kDim), toData(kBright), t));
+        setNodeColor(findPath({8}), pulse);
+        setNodeColor(findPath({9}), pulse);
+    }
+}
+
+void LevelResultLayer::revealEggs() {
+    for (size_t i = 0; i < 3; ++i) {
+        engine::Sprite* egg = m_eggSprite[i];
+        if (m_eggRevealTime[i] < 0.0f || !egg) {
+            continue;
+        }
+        const float p = std::clamp(6.0f * (m_openTime - m_eggRevealTime[i]), 0.0f, 1.0f);
+        const bool landing = p >= 1.0f && egg->getOpacity() < 255;
+        egg->setPosition(m_eggStart[i] * (1.0f - p) + m_missionIconPos[i] * p);
+        egg->setOpacity(static_cast<uint8_t>(255.0f * p));
+        egg->setScale(6.0f * (1.0f - p) + p);
+        setNodeColor(findPath({3 + static_cast<int32_t>(i)}),
+                     toEngine(blendColors(toData(kDim), toData(kBright), p)));
+        if (landing) {
+            bool laterEgg = false;
+            for (size_t j = i + 1; j < 3; ++j) {
+                laterEgg = laterEgg || m_eggRevealTime[j] >= 0.0f;
+            }
+            playResultCue(kEggLandingCue, m_missionsDone == 3 && !laterEgg ? 0.75f : 0.25f);
+        }
+    }
+}
+
+void LevelResultLayer::saveOnce() {
+    // Latched: the counter and the eggs end in either order, and the save is written once both
+    // have.
+    if (m_saved || !m_counterDone) {
+        return;
+    }
+    for (size_t i = 0; i < 3; ++i) {
+        if (m_eggRevealTime[i] >= 0.0f && m_eggSprite[i] && m_eggSprite[i]->getOpacity() < 255) {
+            return;
+        }
+    }
+    m_saved = true;
+    if (m_world->m_save) {
+        m_world->m_save->save();
+        ++m_savesWritten;
+    }
+}
+
+// Lifecycle -----------------------------------------------------------------------------------
+
+void LevelResultLayer::onEnter() {
+    locked = true;
+    Layer::onEnter();
+}
+
+void LevelResultLayer::onExit() {
+    if (m_touchRegistered) {
+        engine::Director::instance()->getTouchDispatcher()->removeDelegate(this);
+        m_touchRegistered = false;
+    }
+    Layer::onExit();
+}
+
+void LevelResultLayer::onMenuAnimationStarted(int direction) {
+    if (direction == kIn) {
+        locked = true;
+    }
+}
+
+void LevelResultLayer::onMenuAnimationFinished(int direction) {
+    if (direction == kIn) {
+        m_inAnimationDone = true;
+        if (!m_touchRegistered) {
+            engine::Director::instance()->getTouchDispatcher()->addTargetedDelegate(this, -127, true);
+            m_touchRegistered = true;
+        }
+        return;
+    }
+    if (direction == kOut && m_pendingAction == 1) {
+        m_pendingAction = 0;
+        if (m_touchRegistered) {
+            engine::Director::instance()->getTouchDispatcher()->removeDelegate(this);
+            m_touchRegistered = false;
+        }
+        if (MenuLayers::socialMenu) {
+            const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+            // The hook names an opener type of its own; the menu is given none until they agree,
+            // and this screen slides itself back in when it closes.
+            if (engine::Layer* social = MenuLayers::socialMenu(nullptr, coop)) {
+                addChildWithZAndTag(social, 0, kPopupTag);
+            }
+        }
+    }
+}
+
+void LevelResultLayer::setResultOpacity(int32_t opacity) {
+    if (m_fadeLayer) {
+        m_fadeLayer->setOpacity(static_cast<uint8_t>(255 - std::clamp(opacity, 0, 255)));
+    }
+}
+
+// Input ---------------------------------------------------------------------------------------
+
+void LevelResultLayer::onSystemKey(int code) {
+    if (code == 1 && !locked) {
+        levelSelectionPressed(nullptr);
+    }
+}
+
+void LevelResultLayer::onButtonDown(int player, int button) {
+    if (locked) {
+        return;
+    }
+    if (button == kKeyBack) {
+        onSystemKey(1);
+        return;
+    }
+    if (button == 7) {
+        Node* leaderboards = findPath({452});
+        if (leaderboards && leaderboards->isVisible()) {
+            leaderboardsPressed(nullptr);
+        }
+        return;
+    }
+    if (button < kKeyUp || button > kKeyActivate) {
+        return;
+    }
+    Node* before = focusedItem();
+    handlePadKey(player, button);
+    if (!communityLevel() || focusedItem() != before || (button != kKeyLeft && button != kKeyRight)) {
+        return;
+    }
+    const Item* entry = before ? item(before) : nullptr;
+    if (!entry || (entry->tag != 12 && entry->tag != 13)) {
+        return;
+    }
+    const float step = button == kKeyLeft ? -0.25f : 0.25f;
+    if (entry->tag == 12) {
+        setFunRating(snapRating(std::clamp(m_funRating + step, 0.0f, 1.0f)), true, true, true, false);
+    } else {
+        setDifficultyRating(snapRating(std::clamp(m_difficultyRating + step, 0.0f, 1.0f)), true, true, true, false);
+    }
+}
+
+void LevelResultLayer::onPadItemActivated(int tag, int) {
+    if (locked || m_openTime < 0.25f) {
+        return;
+    }
+    if (tag >= 1 && tag <= 4) {
+        locked = true;
+        clearItems();
+    }
+    switch (tag) {
+    case 0:
+        if (m_kind != MultiplayerLayout) {
+            clearItems();
+        }
+        levelSelectionPressed(nullptr);
+        break;
+    case 1:
+        replayPressed(nullptr);
+        break;
+    case 2:
+        restart(nullptr);
+        break;
+    case 3:
+        nextRound(nullptr);
+        break;
+    case 4:
+        nextLevel(nullptr);
+        break;
+    case 6:
+        leaderboardsPressed(nullptr);
+        break;
+    case 7:
+        recommendPressed(nullptr);
+        break;
+    case 8:
+        reportLevelPressed(nullptr);
+        break;
+    case 9:
+        rateLevelPressed(nullptr);
+        break;
+    case 10:
+        showStatsPressed(nullptr);
+        break;
+    case 11:
+        openInEditorPressed(nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+bool LevelResultLayer::onTouchBegan(engine::Touch* touch, void*) {
+    if (!communityLevel() || m_dragTouch) {
+        return true;
+    }
+    Node* panel = findPath({20000});
+    if (!panel || !panel->isVisible()) {
+        return true;
+    }
+    for (int32_t r = 0; r < 2; ++r) {
+        Node* track = findPath({20000, kRatingRows[r], kRowTrack});
+        if (!track) {
+            continue;
+        }
+        const engine::Point local = track->convertToNodeSpace(touch->getLocation());
+        const engine::Size size = track->getContentSize();
+        if (local.x >= 0.0f && local.y >= 0.0f && local.x <= size.width && local.y <= size.height) {
+            m_draggedRow = r + 1;
+            m_dragTouch = touch;
+            onTouchMoved(touch, nullptr);
+            break;
+        }
+    }
+    return true;
+}
+
+void LevelResultLayer::onTouchMoved(engine::Touch* touch, void*) {
+    if (touch != m_dragTouch || m_draggedRow == 0) {
+        return;
+    }
+    Node* track = findPath({20000, kRatingRows[m_draggedRow - 1], kRowTrack});
+    if (!track) {
+        return;
+    }
+    const engine::Point local = track->convertToNodeSpace(touch->getLocation());
+    const float value = ratingAtTrack(local.x, 0.0f, track->getContentSize().width);
+    setRatingRow(m_draggedRow - 1, value, true, false, true, false);
+}
+
+void LevelResultLayer::onTouchEnded(engine::Touch* touch, void*) {
+    if (touch == m_dragTouch && m_draggedRow != 0) {
+        m_draggedRow = 0;
+        m_dragTouch = nullptr;
+        setFunRating(snapRating(m_funRating), true, true, true, false);
+        setDifficultyRating(snapRating(m_difficultyRating), true, true, true, false);
+        return;
+    }
+    if (m_kind == MultiplayerLayout && multiplayerPages && m_root->isVisible()) {
+        // A tap on the pages skips ahead (the pages' own handling).
+        multiplayerPages(*this, -1.0f);
+    }
+}
+
+void LevelResultLayer::onTouchCancelled(engine::Touch* touch, void*) {
+    if (touch == m_dragTouch) {
+        m_draggedRow = 0;
+        m_dragTouch = nullptr;
+    }
+}
+
+engine::MenuSelector LevelResultLayer::resolveMenuItemSelector(Object*, const std::string& name) {
+    using Handler = void (LevelResultLayer::*)(Object*);
+    static const std::pair<const char*, Handler> table[] = {
+        {"replayPressed:", &LevelResultLayer::replayPressed},
+        {"restartLevelPressed:", &LevelResultLayer::restart},
+        {"mainMenu:", &LevelResultLayer::mainMenu},
+        {"levelSelectionPressed:", &LevelResultLayer::levelSelectionPressed},
+        {"restart:", &LevelResultLayer::restart},
+        {"nextRound:", &LevelResultLayer::nextRound},
+        {"nextLevel:", &LevelResultLayer::nextLevel},
+        {"screenshotPressed:", &LevelResultLayer::screenshotPressed},
+        {"leaderboardsPressed:", &LevelResultLayer::leaderboardsPressed},
+        {"editLevelPressed:", &LevelResultLayer::editLevelPressed},
+        {"hudPressed:", &LevelResultLayer::hudPressed},
+        {"debugPressed:", &LevelResultLayer::debugPressed},
+        {"resume:", &LevelResultLayer::resume},
+        {"rateLevelPressed:", &LevelResultLayer::rateLevelPressed},
+        {"showStatsPressed:", &LevelResultLayer::showStatsPressed},
+        {"continuePressed:", &LevelResultLayer::levelSelectionPressed},
+        {"openInEditorPressed:", &LevelResultLayer::openInEditorPressed},
+        {"recommendPressed:", &LevelResultLayer::recommendPressed},
+        {"reportLevelPressed:", &LevelResultLayer::reportLevelPressed},
+    };
+    // "takeLevelThumbnailPressed:" and any other name bind nothing.
+    for (const auto& [selector, handler] : table) {
+        if (name == selector) {
+            return static_cast<engine::MenuSelector>(handler);
+        }
+    }
+    return nullptr;
+}
+
+engine::ui::LayoutControlSelector LevelResultLayer::resolveControlSelector(Object*, const std::string&) {
+    return nullptr;
+}
+
+// Actions -------------------------------------------------------------------------------------
+
+void LevelResultLayer::go(const ResultDestination& destination) {
+    if (leave) {
+        leave(destination);
+        return;
+    }
+    replaceWithLoadingScene(m_world, destination);
+}
+
+GameSetup LevelResultLayer::setupOfPlayers() const {
+    GameSetup setup;
+    setup.coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+    for (const Player* player : m_world->m_activePlayers) {
+        if (player && player->index >= 0 && player->index < 4) {
+            setup.avatarIds[player->index] = player->avatarId;
+        }
+    }
+    return setup;
+}
+
+void LevelResultLayer::startEndFade(uint32_t flags) {
+    if (!m_fadeLayer) {
+        const engine::Size window = engine::engineWindowSize();
+        m_fadeLayer = engine::LayerColor::createWithSize(engine::Color4B{0, 0, 0, 0}, window.width, window.height);
+        if (m_fadeLayer) {
+            m_fadeLayer->retain();
+            addChildWithZAndTag(m_fadeLayer, 100, -1);
+        }
+    }
+    m_world->m_nextRoundFlags = flags;
+    m_world->setState(7);
+}
+
+void LevelResultLayer::leaveThroughWorld(uint32_t resetFlags) {
+    World* world = m_world;
+    if (world->m_save) {
+        world->m_save->save();
+        ++m_savesWritten;
+    }
+    // The screen leaves the scene before the reset, which must not find it there; it lives on to
+    // the end of this call.
+    retain();
+    if (Node* parent = getParent()) {
+        parent->removeChildByTagWithCleanup(getTag(), true);
+    }
+    world->reset(resetFlags);
+    if (world->m_hud) {
+        world->m_hud->setHudShown(true);
+    }
+    autorelease();
+}
+
+void LevelResultLayer::restart(Object*) {
+    if (m_world->m_levelInfo && m_world->m_levelInfo->mode == 1) {
+        startEndFade(ResetNewAttempt);
+        return;
+    }
+    leaveThroughWorld(ResetNewAttempt);
+}
+
+void LevelResultLayer::replayPressed(Object*) {
+    leaveThroughWorld(ResetReplay);
+}
+
+void LevelResultLayer::nextRound(Object*) {
+    World& world = *m_world;
+    const int32_t played = world.m_matchLevelIndex * world.m_roundsPerLevel + world.m_roundsPlayed + 1;
+    const int32_t total = static_cast<int32_t>(std::max<size_t>(world.m_matchLevels.size(), 1)) * world.m_roundsPerLevel;
+    if (communityLevel() || played >= total) {
+        restart(nullptr);
+        return;
+    }
+    startEndFade(ResetNewAttempt | ResetNextRound);
+}
+
+void LevelResultLayer::nextLevel(Object*) {
+    if (m_kind == EditorLayout) {
+        return;
+    }
+    if (communityLevel()) {
+        ResultDestination to;
+        if (!onlineContent().pendingShortIds.empty()) {
+            to.kind = 11;
+            to.index = 10;
+        } else {
+            to.kind = 10;
+            to.index = 1;
+        }
+        go(to);
+        return;
+    }
+    if (m_world->m_state == 9) {
+        // The world fades out and ends the level, then goes on to the next one.
+        m_world->setState(7);
+        m_closing = true;
+        m_closeStarted = m_openTime;
+        locked = true;
+        startMenuAnimation(0.0f, kOut);
+        return;
+    }
+    startEndFade(ResetNewAttempt);
+}
+
+void LevelResultLayer::mainMenu(Object*) {
+    if (m_kind == EditorLayout) {
+        return;
+    }
+    ResultDestination to;
+    if (communityLevel()) {
+        to.kind = 10;
+        to.index = 1;
+    } else {
+        to.kind = 1;
+    }
+    go(to);
+}
+
+void LevelResultLayer::levelSelectionPressed(Object*) {
+    if (m_kind == EditorLayout) {
+        return;
+    }
+    ResultDestination to;
+    if (communityLevel()) {
+        to.kind = 10;
+        to.index = 1;
+        go(to);
+        return;
+    }
+    if (m_kind == MultiplayerLayout) {
+        if (showEndOfMatchConfirmation(this, kMatchPopupTag, this,
+                                       static_cast<engine::ui::LayoutControlSelector>(
+                                           &LevelResultLayer::onEndMatchConfirmed))) {
+            locked = true;
+            m_root->setVisible(false);
+            if (Node* extra = findChildByTag(634)) {
+                extra->setVisible(false);
+            }
+        }
+        return;
+    }
+    const int32_t level = m_world->levelId();
+    to.setup = setupOfPlayers();
+    to.setup.packId = packIdOfLevel(level);
+    to.setup.levelIndex = levelIndexInPack(level, to.setup.coop);
+    to.index = to.setup.packId;
+    if (to.setup.packId >= 4) {
+        to.kind = 13;
+    } else {
+        clearItems();
+        to.kind = 4;
+        to.secondIndex = timeOfDayOfLevel(level);
+    }
+    go(to);
+}
+
+void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
+    if (!endOfMatchConfirmed(button)) {
+        locked = false;
+        m_root->setVisible(true);
+        if (Node* extra = findChildByTag(634)) {
+            extra->setVisible(true);
+        }
+        return;
+    }
+    ResultDestination to;
+    to.setup = setupOfPlayers();
+    to.setup.values = m_world->m_matchLevels;
+    clearItems();
+    if (communityLevel()) {
+        to.kind = 10;
+        to.index = 1;
+    } else {
+        to.kind = 6;
+    }
+    go(to);
+}
+
+void LevelResultLayer::leaderboardsPressed(Object*) {
+    if (locked) {
+        return;
+    }
+    locked = true;
+    m_pendingAction = 1;
+    startMenuAnimation(0.0f, kOut);
+}
+
+void LevelResultLayer::screenshotPressed(Object*) {}
+
+void LevelResultLayer::editLevelPressed(Object*) {
+    // The editor's test play ends in the editor, which is not built yet.
+}
+
+void LevelResultLayer::hudPressed(Object*) {}
+
+void LevelResultLayer::debugPressed(Object*) {}
+
+void LevelResultLayer::resume(Object*) {
+    if (!communityLevel()) {
+        return;
+    }
+    ResultDestination to;
+    to.kind = 10;
+    to.index = 1;
+    go(to);
+}
+
+void LevelResultLayer::showRoot() {
+    m_root->setVisible(true);
+    locked = false;
+}
+
+void LevelResultLayer::recommendPressed(Object*) {
+    m_root->setVisible(false);
+    Node* layer = makeShareLayer ? makeShareLayer(*this, 0) : nullptr;
+    Node* running = engine::Director::instance()->getRunningScene();
+    if (!layer || !running) {
+        m_root->setVisible(true);
+        return;
+    }
+    running->addChildWithZAndTag(layer, 0, kPopupTag);
+    locked = true;
+}
+
+void LevelResultLayer::reportLevelPressed(Object*) {
+    m_root->setVisible(false);
+    Node* layer = makeShareLayer ? makeShareLayer(*this, 1) : nullptr;
+    Node* running = engine::Director::instance()->getRunningScene();
+    if (!layer || !running) {
+        m_root->setVisible(true);
+        return;
+    }
+    running->addChildWithZAndTag(layer, 0, kPopupTag);
+    locked = true;
+}
+
+// Rating panel --------------------------------------------------------------------------------
+
+void LevelResultLayer::rateLevelPressed(Object*) {
+    showRatingPanel();
+    Node* stats = findPath({300, 300});
+    if (stats && stats->isVisible()) {
+        if (Node* replay = findPath({102, 10})) {
+            setLink(replay, 0, kKeyRight, stats);
+            setLink(stats, 0, kKeyLeft, replay);
+        }
+        restoreItemScale(focusedItem());
+        focusItem(stats);
+    }
+}
+
+void LevelResultLayer::showStatsPressed(Object*) {
+    showLevelInfoPanel();
+    Node* rate = findPath({300, 400});
+    if (rate && rate->isVisible()) {
+        if (Node* replay = findPath({102, 10})) {
+            setLink(replay, 0, kKeyRight, rate);
+            setLink(rate, 0, kKeyLeft, replay);
+        }
+        restoreItemScale(focusedItem());
+        focusItem(rate);
+    }
+}
+
+void LevelResultLayer::showRatingPanel() {
+    if (!communityLevel() && m_kind != EditorLayout) {
+        return;
+    }
+    auto show = [this](std::initializer_list<int32_t> path, bool visible) {
+        if (Node* node = findPath(path)) {
+            node->setVisible(visible);
+        }
+    };
+    show({300, 300}, true);
+    show({10000}, false);
+    show({300, 400}, false);
+    show({20000}, true);
+    OnlineContent& online = onlineContent();
+    const std::string& id = online.currentLevel().serviceLevelId;
+    if (m_funRating < 0.0f && m_difficultyRating < 0.0f) {
+        online.communityProgress().communityLevelRating(id, m_funRating, m_difficultyRating);
+        m_rated = online.communityProgress().isCommunityLevelRated(id);
+    }
+    if (!m_rated && online.ratingChosen) {
+        m_funRating = online.chosenRatings[0];
+        m_difficultyRating = online.chosenRatings[1];
+        m_rated = true;
+    }
+    m_funRating = std::max(m_funRating, 0.0f);
+    m_difficultyRating = std::max(m_difficultyRating, 0.0f);
+    if (!m_rated) {
+        online.chosenRatings = {m_funRating, m_difficultyRating};
+    }
+    refreshRatingPanel(m_rated);
+}
+
+void LevelResultLayer::showLevelInfoPanel() {
+    if (!communityLevel() && m_kind != EditorLayout) {
+        return;
+    }
+    for (const auto& [path, visible] : {std::pair{std::array<int32_t, 2>{300, 300}, false},
+                                        std::pair{std::array<int32_t, 2>{10000, -1}, true},
+                                        std::pair{std::array<int32_t, 2>{300, 400}, true},
+                                        std::pair{std::array<int32_t, 2>{20000, -1}, false}}) {
+        Node* node = path[1] < 0 ? findPath({path[0]}) : findPath({path[0], path[1]});
+        if (node) {
+            node->setVisible(visible);
+        }
+    }
+}
+
+void LevelResultLayer::refreshRatingPanel(bool rated) {
+    for (int32_t row : kRatingRows) {
+        for (int32_t part : {kRowFill, kRowCap}) {
+            if (Node* node = findPath({20000, row, part})) {
+                node->setVisible(rated);
+            }
+        }
+    }
+    m_funRating = std::clamp(snapRating(m_funRating), 0.0f, 1.0f);
+    m_difficultyRating = std::clamp(snapRating(m_difficultyRating), 0.0f, 1.0f);
+    setFunRating(m_funRating, false, true, true, true);
+    setDifficultyRating(m_difficultyRating, false, true, true, true);
+}
+
+void LevelResultLayer::setFunRating(float value, bool input, bool redraw, bool stars, bool quiet) {
+    setRatingRow(0, value, input, redraw, stars, quiet);
+}
+
+void LevelResultLayer::setDifficultyRating(float value, bool input, bool redraw, bool stars, bool quiet) {
+    setRatingRow(1, value, input, redraw, stars, quiet);
+}
+
+void LevelResultLayer::setRatingRow(int32_t row, float value, bool input, bool redraw, bool stars, bool quiet) {
+    float& stored = row == 0 ? m_funRating : m_difficultyRating;
+    if (value == stored && !redraw) {
+        return;
+    }
+    if (input) {
+        for (int32_t r : kRatingRows) {
+            if (Node* fill = findPath({20000, r, kRowFill})) {
+                fill->setVisible(true);
+            }
+            if (Node* cap = findPath({20000, r, kRowCap})) {
+                cap->setVisible(true);
+            }
+        }
+        OnlineContent& online = onlineContent();
+        online.ratingChosen = 1;
+        online.chosenRatings = {row == 0 ? value : m_funRating, row == 1 ? value : m_difficultyRating};
+    }
+    stored = value;
+    Node* rowNode = findPath({20000, kRatingRows[row]});
+    if (!rowNode) {
+        return;
+    }
+    const int32_t shown = stars ? ratingStarIndex(value) : -1;
+    for (int32_t s = 0; s < 5; ++s) {
+        Node* star = rowNode->findChildByTag(kRowFirstStar + s);
+        if (!star) {
+            continue;
+        }
+        if (row == 1) {
+            star->setVisible(s <= shown);
+        } else {
+            setNodeColor(star, s <= shown ? engine::Color3B{255, 255, 255} : engine::Color3B{0, 0, 0});
+        }
+    }
+    Node* track = rowNode->findChildByTag(kRowTrack);
+    Node* fill = rowNode->findChildByTag(kRowFill);
+    Node* cap = rowNode->findChildByTag(kRowCap);
+    if (track && fill) {
+        const float width = track->getContentSize().width * track->getScaleX();
+        const float fillWidth = fill->getContentSize().width;
+        fill->setScaleX(fillWidth > 0.0f ? width * value / fillWidth : 0.0f);
+        if (cap) {
+            cap->setPosition(engine::Point(fill->getPosition().x + width * value, cap->getPosition().y));
+        }
+    }
+    if (row != 0 || !stars) {
+        return;
+    }
+    Node* face = rowNode->findChildByTag(kRowFace);
+    Node* copy = rowNode->findChildByTag(kRowFaceCopy);
+    if (!face || !copy) {
+        return;
+    }
+    if (shown < 4 && face->getZOrder() > 10) {
+        setNodeOpacity(face, 150);
+        rowNode->reorderChild(face, 10);
+        if (cap) {
+            rowNode->reorderChild(cap, 15);
+        }
+        if (!quiet) {
+            face->setScale(0.8f);
+            setNodeOpacity(copy, 0);
+            copy->setScale(0.0f);
+        }
+    } else if (shown == 4 && face->getZOrder() < 15) {
+        setNodeOpacity(face, 255);
+        rowNode->reorderChild(face, 15);
+        if (cap) {
+            rowNode->reorderChild(cap, 10);
+        }
+        setNodeOpacity(copy, 0);
+        copy->setScale(0.0f);
+        face->setScale(1.0f);
+    }
+}
+
+// Open in the editor --------------------------------------------------------------------------
+
+void LevelResultLayer::showPopup(Node* popup, int32_t tag) {
+    popup->setPosition(engine::Point(0.0f, 0.0f));
+    addChildWithZAndTag(popup, 100, tag);
+    locked = true;
+    m_root->setVisible(false);
+}
+
+void LevelResultLayer::openInEditorPressed(Object* sender) {
+    if (sender) {
+        checkOwnLevel();
+        return;
+    }
+    auto* popup = engine::ui::PopupLayer::create(
+        localizedText("EDITOR_NO_PAD_SUPPORT"), localizedText("EDITOR_NO_PAD_SUPPORT_DESC"), this,
+        static_cast<engine::ui::LayoutControlSelector>(&LevelResultLayer::onNoPadSupportChoice), true);
+    if (!popup) {
+        return;
+    }
+    popup->addButton(localizedText("CONTINUE"), 2);
+    popup->addButton(localizedText("CANCEL"), 0);
+    popup->linkButtons(0);
+    // With a pad only the cancel button can be reached.
+    Node* cancel = popup->focusedItem();
+    engine::Array* buttons = popup->layoutRoot() ? popup->layoutRoot()->getChildren() : nullptr;
+    if (cancel && buttons) {
+        for (Object* child : *buttons) {
+            auto* other = dynamic_cast<Node*>(child);
+            if (other && other != cancel && popup->isItem(other)) {
+                popup->removeLinks(cancel, other);
+            }
+        }
+    }
+    showPopup(popup, kPopupTag);
+}
+
+void LevelResultLayer::onNoPadSupportChoice(Object* button, uint32_t) {
+    locked = false;
+    auto* node = dynamic_cast<Node*>(button);
+    if (node && node->getTag() != 0) {
+        checkOwnLevel();
+        return;
+    }
+    m_root->setVisible(true);
+}
+
+void LevelResultLayer::checkOwnLevel() {
+    if (!communityLevel()) {
+        m_root->setVisible(true);
+        return;
+    }
+    OnlineContent& online = onlineContent();
+    if (!isOwnEditorLevel(online.currentLevel(), editorLevelsDocument(), online.communityProgress())) {
+        openLevelAsCopy();
+        return;
+    }
+    auto* popup = engine::ui::PopupLayer::create(
+        localizedText("OPENING_YOUR_OWN_LEVEL"), localizedText("OPENING_YOUR_OWN_LEVEL_TEXT"), this,
+        static_cast<engine::ui::LayoutControlSelector>(&LevelResultLayer::onOwnLevelChoice), true);
+    if (!popup) {
+        return;
+    }
+    popup->addButton(localizedText("DUPLICATE"), 2);
+    popup->addButton(localizedText("MODIFY"), 0);
+    popup->linkButtons(0);
+    showPopup(popup, kPopupTag);
+}
+
+void LevelResultLayer::onOwnLevelChoice(Object* button, uint32_t) {
+    locked = false;
+    auto* node = dynamic_cast<Node*>(button);
+    if (node && node->getTag() != 0) {
+        openLevelAsCopy();
+        return;
+    }
+    OnlineContent& online = onlineContent();
+    const std::vector<EditorLevelSlot> slots = editorLevelsDocument();
+    std::string bytes;
+    const EditorLevelSlot* slot = findOwnEditorSlot(online.currentLevel().shortId, slots, bytes);
+    if (!slot) {
+        m_root->setVisible(true);
+        return;
+    }
+    OnlineLevel record;
+    record.mappedDeviceLevelId = slot->deviceLevelId;
+    record.gameMode = slot->gameMode;
+    record.levelId = slot->levelId;
+    record.timeOfDay = slot->timeOfDay;
+    record.levelName = slot->levelName;
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    record.timeStamp = slot->timeStamp.empty() ? now : parseDateTime(slot->timeStamp, now);
+    record.backgroundLayerChangeCount = slot->backgroundLayerChangeCount;
+    record.testPlayCount = slot->testLevelCount;
+    record.undoCount = slot->createUndoCount;
+    record.autoThumbnails = slot->autoThumbnails;
+    record.published = slot->publishFlags != 0;
+    record.shortId = slot->shortId;
+    record.localLevelFile = slot->file;
+    record.localThumbnailFile = slot->image;
+    online.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    online.currentLevel() = record;
+    online.pendingShortIds.clear();
+    ResultDestination to;
+    to.kind = 2;
+    go(to);
+}
+
+void LevelResultLayer::openLevelAsCopy() {
+    if (!communityLevel()) {
+        m_root->setVisible(true);
+        return;
+    }
+    OnlineContent& online = onlineContent();
+    ByteBuffer data = online.levelData();
+    data.setCursor(0);
+    online.setLevelData(data);
+    OnlineLevel copy = online.currentLevel();
+    copy.levelName = copyLevelName(copy.levelName, editorLevelsDocument());
+    copy.levelId = 0;
+    copy.serviceLevelId.clear();
+    copy.shortId.clear();
+    copy.dataUrl.clear();
+    copy.thumbnailUrl.clear();
+    copy.timestampText.clear();
+    copy.authorName.clear();
+    copy.fbUserId.clear();
+    copy.funFactor = -1.0f;
+    copy.difficultyFactor = -1.0f;
+    copy.playedCount = 0;
+    online.currentLevel() = copy;
+    online.pendingShortIds.clear();
+    ResultDestination to;
+    to.kind = 2;
+    go(to);
+}

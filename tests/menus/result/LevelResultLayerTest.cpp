@@ -1,0 +1,649 @@
+#include "tests/game/world/sim/FlowFakes.h"
+#include "tests/support/SceneTestSupport.h"
+#include "tests/support/TempTree.h"
+
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/actions/ActionManager.h"
+#include "engine/scene/node/RGBAProtocol.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/text/LabelProtocol.h"
+#include "engine/scene/textures/TextureCache.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "menus/common/MenuTexts.h"
+#include "menus/result/CommunityShareLevelLayer.h"
+#include "menus/result/LevelResultLayer.h"
+#include "menus/result/ResultScreens.h"
+#include "play/screens/GameScene.h"
+#include "online/content/OnlineContent.h"
+#include "services/gamedata/GameData.h"
+#include "ui/reader/LayoutFileCache.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr float kResultFrame = 1.0f / 60.0f;
+constexpr int32_t kStoryLevel = 3;
+
+std::string textOf(engine::Node* node) {
+    auto* label = dynamic_cast<engine::LabelProtocol*>(node);
+    return label ? label->getText() : std::string("<no label>");
+}
+
+engine::Color3B colourOf(engine::Node* node) {
+    auto* rgba = dynamic_cast<engine::RGBAProtocol*>(node);
+    return rgba ? rgba->getColor() : engine::Color3B{1, 2, 3};
+}
+
+// A result screen over a bare world of level 3 (pack 0) in a running scene of 1136 × 640 points,
+// with the sample data's layouts and definitions. The run's outcome, the save record it reads, the
+// cues it plays and the roads it takes are the test's.
+class ResultLayerTest : public SceneGraphTest {
+protected:
+    void SetUp() override {
+        SceneGraphTest::SetUp();
+        // The editor's index and the community progress live in a user folder of the test's own.
+        const char* old = std::getenv("XDG_DATA_HOME");
+        hadUserFolder = old != nullptr;
+        savedUserFolder = old ? old : "";
+        setenv("XDG_DATA_HOME", userFolder.root.c_str(), 1);
+        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
+        ASSERT_TRUE(GameData::instance()->load());
+        director()->setView(new RecordingView(&log, 1136, 640));
+        scene = engine::Scene::create();
+        director()->runWithScene(scene);
+        frame(0.0f);
+        LevelResultLayer::levelRecord = [this](int32_t levelId) {
+            recordsRead.push_back(levelId);
+            return record;
+        };
+        LevelResultLayer::runOutcome = [this](World&) {
+            ++outcomesTaken;
+            return outcome;
+        };
+        LevelResultLayer::playCue = [this](int32_t event, float parameter) { cues.emplace_back(event, parameter); };
+        LevelResultLayer::leave = [this](const ResultDestination& to) { roads.push_back(to); };
+        LevelResultLayer::content = &content;
+        makeWorld(0);
+    }
+
+    void TearDown() override {
+        if (engine::ActionManager* actions = engine::engineActionManager())
+            actions->removeAllActions();
+        SceneGraphTest::TearDown();
+        LevelResultLayer::clearHooks();
+        world.reset();
+        engine::ui::clearLayoutFileCache();
+        engine::SpriteFrameCache::destroyInstance();
+        engine::TextureCache::destroyInstance();
+        resetGameData();
+        engine::FileUtils::purgeFileUtils();
+        if (hadUserFolder)
+            setenv("XDG_DATA_HOME", savedUserFolder.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+
+    void makeWorld(int32_t mode, bool community = false) {
+        auto* info = new LevelInfo(0);
+        info->mode = mode;
+        info->userLevel = community;
+        world = std::make_unique<World>(nullptr, &renderer, info);
+        world->m_save = &save;
+        world->m_hud = &hud;
+        world->m_level->levelNumber = kStoryLevel;
+    }
+
+    LevelResultLayer* open(bool levelEnded = true) {
+        LevelResultLayer* layer = LevelResultLayer::create(world.get(), levelEnded);
+        EXPECT_NE(layer, nullptr);
+        if (layer)
+            scene->addChildWithZAndTag(layer, 3, 5);
+        return layer;
+    }
+
+    // Frames of 1/60 s until the screen's clock has passed `seconds` (the engine's clock moves on
+    // with them).
+    void runUntil(LevelResultLayer* layer, float seconds) {
+        while (layer->openTime() < seconds) {
+            clock.advanceMilliseconds(16);
+            frame(kResultFrame);
+        }
+    }
+    void frames(int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            clock.advanceMilliseconds(16);
+            frame(kResultFrame);
+        }
+    }
+
+    engine::Node* at(LevelResultLayer* layer, std::initializer_list<int32_t> path) {
+        engine::Node* node = layer->root();
+        for (int32_t tag : path)
+            node = node ? node->findChildByTag(tag) : nullptr;
+        return node;
+    }
+
+    TempTree userFolder;
+    std::string savedUserFolder;
+    bool hadUserFolder = false;
+    engine::Scene* scene = nullptr;
+    NullWorldRenderer renderer;
+    std::unique_ptr<World> world;
+    FakeSave save;
+    FakeHud hud;
+    OnlineContent content;
+    ResultLevelRecord record;
+    RunOutcome outcome;
+    std::vector<int32_t> recordsRead;
+    int32_t outcomesTaken = 0;
+    std::vector<std::pair<int32_t, float>> cues;
+    std::vector<ResultDestination> roads;
+};
+
+} // namespace
+
+TEST_F(ResultLayerTest, TheLayoutFollowsTheKindOfGame) {
+    struct Case {
+        bool editor;
+        bool community;
+        int32_t mode;
+        LevelResultLayer::LayoutKind kind;
+        const char* file;
+    };
+    const Case cases[] = {
+        {true, true, 1, LevelResultLayer::EditorLayout, "editor-results-menu.ccbi"},
+        {false, true, 1, LevelResultLayer::CommunityMultiplayerLayout, "community-results-menu-mp.ccbi"},
+        {false, true, 0, LevelResultLayer::CommunityLayout, "community-results-menu.ccbi"},
+        {false, true, 2, LevelResultLayer::CommunityLayout, "community-results-menu.ccbi"},
+        {false, false, 1, LevelResultLayer::MultiplayerLayout, "menu-mp-result.ccbi"},
+        {false, false, 0, LevelResultLayer::StoryLayout, "menu-sp-result.ccbi"},
+        {false, false, 2, LevelResultLayer::StoryLayout, "menu-sp-result.ccbi"},
+    };
+    for (const Case& c : cases) {
+        makeWorld(c.mode, c.community);
+        world->m_editor = c.editor;
+        EXPECT_EQ(LevelResultLayer::layoutKindOf(*world), c.kind) << c.file;
+        EXPECT_STREQ(LevelResultLayer::layoutFileOf(c.kind), c.file);
+    }
+}
+
+// The reveal at a fixed frame time: the counter counts 20 a second from 0.25 s, the eggs of new
+// missions fly in 1/6 s from 0.25, 0.5 and 0.75 s, each landing plays the egg cue, the last of a
+// full set at 0.75, and a new record pulses the best count and its caption.
+TEST_F(ResultLayerTest, TheRevealCountsTheClonesAndFliesTheEggsOfNewMissions) {
+    outcome = {10, 0b111};
+    record.bestClones = 4;
+    LevelResultLayer* layer = open();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->layoutKind(), LevelResultLayer::StoryLayout);
+    EXPECT_EQ(outcomesTaken, 1);
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(0), 0.25f);
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(1), 0.5f);
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(2), 0.75f);
+    EXPECT_EQ(layer->missionsDone(), 3);
+    EXPECT_EQ(world->m_resultClones, 10);
+    EXPECT_EQ(world->m_resultMissionBits, 0b111);
+
+    // Before its time an egg waits unseen at its start, six times its size.
+    runUntil(layer, 0.45f);
+    engine::Sprite* third = layer->eggSprite(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getOpacity(), 0);
+    EXPECT_FLOAT_EQ(third->getScale(), 6.0f);
+    EXPECT_EQ(layer->eggSprite(0)->getOpacity(), 255) << "the first egg landed at 0.42 s";
+    EXPECT_GT(layer->clonesShown(), 0.0f);
+    EXPECT_LT(layer->clonesShown(), 10.0f);
+
+    // 10 clones take half a second after the first quarter.
+    runUntil(layer, 0.74f);
+    EXPECT_LT(layer->clonesShown(), 10.0f);
+    runUntil(layer, 0.77f);
+    EXPECT_FLOAT_EQ(layer->clonesShown(), 10.0f);
+    EXPECT_EQ(textOf(at(layer, {7})), "10");
+    EXPECT_EQ(save.saves, 0) << "the third egg is still in the air";
+
+    runUntil(layer, 1.0f);
+    ASSERT_EQ(cues.size(), 3u);
+    EXPECT_EQ(cues[0], std::make_pair(130, 0.25f));
+    EXPECT_EQ(cues[1], std::make_pair(130, 0.25f));
+    EXPECT_EQ(cues[2], std::make_pair(130, 0.75f));
+    EXPECT_EQ(third->getOpacity(), 255);
+    EXPECT_FLOAT_EQ(third->getScale(), 1.0f);
+    EXPECT_EQ(save.saves, 1);
+    EXPECT_EQ(textOf(at(layer, {8})), "10") << "the new record";
+
+    // The pulse: the best count and its caption follow (1 − cos 5t) / 2 between dim and bright.
+    runUntil(layer, 1.5f);
+    const float t = (1.0f - std::cos(5.0f * (layer->openTime() - kResultFrame))) / 2.0f;
+    const engine::Color3B pulse = colourOf(at(layer, {8}));
+    EXPECT_NEAR(pulse.r, 137 * (1 - t) + 254 * t, 1.5);
+    EXPECT_EQ(colourOf(at(layer, {9})), pulse);
+    runUntil(layer, 3.0f);
+    EXPECT_EQ(save.saves, 1) << "written once";
+    EXPECT_EQ(cues.size(), 3u);
+}
+
+// The save is written as soon as both the counter and the eggs are done, in either order: with
+// three new missions and three clones the counter ends at 0.4 s, long before the last egg lands
+// (its last frame is not a frame in which every egg has landed).
+TEST_F(ResultLayerTest, TheSaveWaitsForTheLastEggWhenTheCounterEndsFirst) {
+    outcome = {3, 0b111};
+    LevelResultLayer* layer = open();
+    runUntil(layer, 0.5f);
+    EXPECT_FLOAT_EQ(layer->clonesShown(), 3.0f);
+    EXPECT_EQ(save.saves, 0);
+    runUntil(layer, 0.95f);
+    EXPECT_EQ(save.saves, 1);
+    runUntil(layer, 2.0f);
+    EXPECT_EQ(save.saves, 1);
+}
+
+TEST_F(ResultLayerTest, MissionsCompletedBeforeGetNoEggAndOneNewMissionCanCompleteTheSet) {
+    outcome = {2, 0b110};
+    record.missions = {true, true, false};
+    record.bestClones = 2;
+    LevelResultLayer* layer = open();
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(0), -1.0f);
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(1), -1.0f) << "done before";
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(2), 0.25f);
+    EXPECT_EQ(layer->cheerKey().rfind("CHEER_3_", 0), 0u) << layer->cheerKey();
+    runUntil(layer, 1.0f);
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0], std::make_pair(130, 0.75f));
+    // Equal clones and record is no record: the best count keeps its dim colour.
+    EXPECT_EQ(colourOf(at(layer, {8})), LevelResultLayer::kDim);
+    EXPECT_EQ(save.saves, 1);
+}
+
+TEST_F(ResultLayerTest, NoClonesNeverRunTheCounterNorSave) {
+    outcome = {0, 0};
+    LevelResultLayer* layer = open();
+    const std::string before = textOf(at(layer, {7}));
+    runUntil(layer, 2.0f);
+    EXPECT_EQ(textOf(at(layer, {7})), before);
+    EXPECT_EQ(save.saves, 0);
+    EXPECT_TRUE(cues.empty());
+}
+
+TEST_F(ResultLayerTest, AReplayShowsTheRealEndsResultsAndTheTitleAndRecordsNothing) {
+    world->m_replay = true;
+    world->m_resultClones = 7;
+    world->m_resultMissionBits = 0b001;
+    LevelResultLayer* layer = open(false);
+    EXPECT_EQ(outcomesTaken, 0) << "no evaluation while replaying";
+    EXPECT_EQ(layer->clonesSaved(), 7);
+    EXPECT_FLOAT_EQ(layer->clonesShown(), 7.0f);
+    EXPECT_EQ(layer->missionBits(), 0b001);
+    EXPECT_TRUE(layer->cheerKey().empty()) << "the heading is the level's title";
+    EXPECT_FLOAT_EQ(layer->eggRevealTime(0), -1.0f);
+}
+
+TEST_F(ResultLayerTest, ACategoryZeroCheerCanStandForTheTitleAndTheBestTimeShowsItsRecord) {
+    outcome = {3, 0};
+    record.bestClones = 5;
+    record.bestTicks = 6000; // 100 s
+    LevelResultLayer* layer = open();
+    const std::string& key = layer->cheerKey();
+    EXPECT_TRUE(key.empty() || key == "CHEER_0_1") << key;
+    EXPECT_EQ(textOf(at(layer, {738, 0})), "1:40.00");
+
+    record.bestTicks = kNeverFinishedTicks;
+    LevelResultLayer* never = open();
+    EXPECT_EQ(textOf(at(never, {738, 0})), "N/A");
+}
+
+TEST_F(ResultLayerTest, AHiddenRootHoldsTheRevealAndItsClocks) {
+    outcome = {10, 0};
+    LevelResultLayer* layer = open();
+    runUntil(layer, 0.3f);
+    const float time = layer->openTime();
+    const float shown = layer->clonesShown();
+    layer->root()->setVisible(false);
+    frames(30);
+    EXPECT_FLOAT_EQ(layer->openTime(), time);
+    EXPECT_FLOAT_EQ(layer->clonesShown(), shown);
+    layer->showRoot();
+    frames(1);
+    EXPECT_GT(layer->clonesShown(), shown);
+}
+
+TEST_F(ResultLayerTest, PadInputWaitsForTheSlideAndTheEndStamp) {
+    outcome = {1, 0};
+    LevelResultLayer* layer = open();
+    layer->retain();
+    frames(1);
+    EXPECT_TRUE(layer->locked);
+    layer->onPadItemActivated(0, 4);
+    EXPECT_TRUE(roads.empty()) << "ignored in the first quarter second";
+    // Unlocked once the slide is over and 900 ms have passed since the level end.
+    frames(70);
+    EXPECT_FALSE(layer->locked);
+    layer->onPadItemActivated(0, 4);
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].kind, 4);
+    layer->release();
+}
+
+// The roads out of the screen per kind of game.
+TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool community;
+        int32_t state;
+        void (LevelResultLayer::*action)(engine::Object*);
+        int32_t road; // loading target, -1 none
+        int32_t roadIndex;
+        int32_t worldState;
+        uint32_t nextRoundFlags;
+        bool fadeLayer;
+    };
+    const Case cases[] = {
+        {"story level selection", 0, false, 9, &LevelResultLayer::levelSelectionPressed, 4, 0, 9, 0, false},
+        {"story main menu", 0, false, 9, &LevelResultLayer::mainMenu, 1, 0, 9, 0, false},
+        {"story next level", 0, false, 9, &LevelResultLayer::nextLevel, -1, 0, 7, 0, false},
+        {"story next level, not completed", 0, false, 3, &LevelResultLayer::nextLevel, -1, 0, 7, ResetNewAttempt,
+         true},
+        {"community back", 0, true, 9, &LevelResultLayer::levelSelectionPressed, 10, 1, 9, 0, false},
+        {"community main menu", 0, true, 9, &LevelResultLayer::mainMenu, 10, 1, 9, 0, false},
+        {"community resume", 0, true, 9, &LevelResultLayer::resume, 10, 1, 9, 0, false},
+        {"community next level", 0, true, 9, &LevelResultLayer::nextLevel, 10, 1, 9, 0, false},
+        {"multiplayer restart", 1, false, 9, &LevelResultLayer::restart, -1, 0, 7, ResetNewAttempt, true},
+        {"multiplayer next round", 1, false, 9, &LevelResultLayer::nextRound, -1, 0, 7,
+         ResetNewAttempt | ResetNextRound, true},
+        {"story resume", 0, false, 9, &LevelResultLayer::resume, -1, 0, 9, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWorld(c.mode, c.community);
+        world->m_state = c.state;
+        world->m_matchLevels = {201, 202};
+        content.currentLevel().levelName = "Theirs";
+        content.currentLevel().serviceLevelId = "9001";
+        roads.clear();
+        LevelResultLayer* layer = open();
+        (layer->*c.action)(nullptr);
+        if (c.road < 0) {
+            EXPECT_TRUE(roads.empty());
+        } else {
+            ASSERT_EQ(roads.size(), 1u);
+            EXPECT_EQ(roads[0].kind, c.road);
+            EXPECT_EQ(roads[0].index, c.roadIndex);
+        }
+        EXPECT_EQ(world->m_state, c.worldState);
+        EXPECT_EQ(world->m_nextRoundFlags, c.nextRoundFlags);
+        EXPECT_EQ(layer->fadeLayer() != nullptr, c.fadeLayer);
+        scene->removeChild(layer);
+    }
+}
+
+TEST_F(ResultLayerTest, LevelSelectionNamesThePackAndTheTimeOfDayOfTheLevel) {
+    outcome = {1, 0};
+    LevelResultLayer* layer = open();
+    layer->levelSelectionPressed(nullptr);
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].kind, 4);
+    EXPECT_EQ(roads[0].setup.packId, 0);
+    EXPECT_EQ(roads[0].setup.levelIndex, 2) << "level 3 is the third of its pack";
+    EXPECT_EQ(roads[0].secondIndex, 0) << "at dawn";
+}
+
+TEST_F(ResultLayerTest, NextLevelOfACompletedLevelClosesTheScreenAfterItsSlide) {
+    outcome = {1, 0};
+    world->m_state = 9;
+    LevelResultLayer* layer = open();
+    runUntil(layer, 0.5f);
+    layer->nextLevel(nullptr);
+    EXPECT_TRUE(layer->closing());
+    EXPECT_EQ(world->m_state, 7);
+    frames(20);
+    EXPECT_EQ(scene->findChildByTag(5), nullptr) << "gone 0.25 s after it began closing";
+}
+
+TEST_F(ResultLayerTest, SelectorsBindTheirHandlersAndTheThumbnailNameBindsNothing) {
+    outcome = {1, 0};
+    LevelResultLayer* layer = open();
+    for (const char* name : {"replayPressed:", "restartLevelPressed:", "mainMenu:", "levelSelectionPressed:",
+                             "restart:", "nextRound:", "nextLevel:", "screenshotPressed:", "leaderboardsPressed:",
+                             "editLevelPressed:", "hudPressed:", "debugPressed:", "resume:", "rateLevelPressed:",
+                             "showStatsPressed:", "continuePressed:", "openInEditorPressed:", "recommendPressed:",
+                             "reportLevelPressed:"})
+        EXPECT_NE(layer->resolveMenuItemSelector(layer, name), nullptr) << name;
+    EXPECT_EQ(layer->resolveMenuItemSelector(layer, "takeLevelThumbnailPressed:"), nullptr);
+    EXPECT_EQ(layer->resolveMenuItemSelector(layer, "nothing:"), nullptr);
+    EXPECT_EQ(layer->resolveMenuItemSelector(layer, "continuePressed:"),
+              layer->resolveMenuItemSelector(layer, "levelSelectionPressed:"));
+}
+
+// The community rating: a rated level starts from its stored values with its bars shown; a drag or a
+// key is input that marks the rating chosen; keys move in quarters and stop at the ends.
+TEST_F(ResultLayerTest, TheRatingPanelStartsFromTheStoredRatingAndMovesInQuarters) {
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    content.currentLevel().serviceLevelId = "9001";
+    content.communityProgress().setCommunityLevelRating("9001", 0.75f, 0.25f);
+    LevelResultLayer* layer = open();
+    EXPECT_EQ(layer->layoutKind(), LevelResultLayer::CommunityLayout);
+    EXPECT_TRUE(content.communityProgress().isCommunityLevelCompleted("9001"));
+    // Rated before: the information panel first.
+    EXPECT_TRUE(at(layer, {10000})->isVisible());
+    layer->rateLevelPressed(nullptr);
+    EXPECT_TRUE(at(layer, {20000})->isVisible());
+    EXPECT_FALSE(at(layer, {10000})->isVisible());
+    EXPECT_FLOAT_EQ(layer->funRating(), 0.75f);
+    EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.25f);
+    EXPECT_TRUE(at(layer, {20000, 10, 2})->isVisible()) << "the fill bar of a rated level";
+    EXPECT_EQ(content.ratingChosen, 0) << "showing is not input";
+    // Difficulty stars 0 and 1 shown, the others hidden.
+    EXPECT_TRUE(at(layer, {20000, 20, 12})->isVisible());
+    EXPECT_FALSE(at(layer, {20000, 20, 13})->isVisible());
+
+    layer->setFunRating(1.0f, true, true, true, false);
+    EXPECT_EQ(content.ratingChosen, 1);
+    EXPECT_FLOAT_EQ(content.chosenRatings[0], 1.0f);
+    EXPECT_EQ(colourOf(at(layer, {20000, 10, 15})), (engine::Color3B{255, 255, 255})) << "five stars";
+
+    // Keys on the focused row: a quarter down, and never below 0.
+    runUntil(layer, 0.3f);
+    frames(70);
+    layer->focusItem(at(layer, {20000, 20}));
+    layer->onButtonDown(0, 2);
+    EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.0f);
+    layer->onButtonDown(0, 2);
+    EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.0f);
+    layer->onButtonDown(0, 3);
+    EXPECT_FLOAT_EQ(layer->difficultyRating(), 0.25f);
+}
+
+TEST_F(ResultLayerTest, ANewCommunityLevelOpensOnTheRatingPanelAndOneWithoutIdNever) {
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    content.currentLevel().serviceLevelId = "9002";
+    outcome = {4, 0};
+    LevelResultLayer* rating = open();
+    EXPECT_TRUE(at(rating, {20000})->isVisible());
+    EXPECT_FALSE(at(rating, {20000, 10, 2})->isVisible()) << "no bars before the player rates";
+    EXPECT_EQ(content.communityProgress().communityLevelClones("9002"), 4);
+
+    content.currentLevel().serviceLevelId.clear();
+    LevelResultLayer* noId = open();
+    EXPECT_FALSE(at(noId, {300})->isVisible());
+    EXPECT_TRUE(at(noId, {10000})->isVisible());
+    EXPECT_FALSE(at(noId, {20000})->isVisible());
+}
+
+// Opening the level in the editor: a copy named for the editor with every online field cleared,
+// reached through the loading scene's editor target; with a pad a warning comes first that only
+// cancel can answer.
+TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
+    makeWorld(0, true);
+    OnlineLevel& level = content.currentLevel();
+    level.levelName = "Somebody's level";
+    level.serviceLevelId = "9003";
+    level.shortId = "qwert";
+    level.authorName = "Somebody";
+    level.funFactor = 0.5f;
+    level.playedCount = 12;
+    level.gameMode = 2;
+    content.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>("level"), 5));
+    content.pendingShortIds = {"next1"};
+    LevelResultLayer* layer = open();
+    layer->openInEditorPressed(layer);
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].kind, 2);
+    const OnlineLevel& copy = content.currentLevel();
+    EXPECT_EQ(copy.levelName, "Somebody's(COPY)");
+    EXPECT_TRUE(copy.serviceLevelId.empty());
+    EXPECT_TRUE(copy.shortId.empty());
+    EXPECT_TRUE(copy.authorName.empty());
+    EXPECT_FLOAT_EQ(copy.funFactor, -1.0f);
+    EXPECT_EQ(copy.playedCount, 0);
+    EXPECT_EQ(copy.gameMode, 2);
+    EXPECT_EQ(content.levelData().size(), 5u);
+    EXPECT_TRUE(content.pendingShortIds.empty());
+}
+
+TEST_F(ResultLayerTest, WithAPadTheEditorWarningCanOnlyBeCancelled) {
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    LevelResultLayer* layer = open();
+    layer->openInEditorPressed(nullptr);
+    auto* popup = dynamic_cast<engine::ui::PopupLayer*>(layer->findChildByTag(500));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(layer->root()->isVisible());
+    engine::Node* cancel = popup->focusedItem();
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(popup->item(cancel), nullptr);
+    EXPECT_EQ(popup->item(cancel)->tag, 0) << "the cancel button has the focus";
+    for (int key : {0, 1, 2, 3}) {
+        popup->handlePadKey(0, key);
+        EXPECT_EQ(popup->focusedItem(), cancel) << "key " << key;
+    }
+    layer->onNoPadSupportChoice(nullptr, 256);
+    EXPECT_TRUE(layer->root()->isVisible());
+    EXPECT_TRUE(roads.empty());
+}
+
+// Leaving a multiplayer match asks first; cancel gives the screen back as it was, exit goes to the
+// multiplayer level selection with the match's levels.
+TEST_F(ResultLayerTest, LeavingAMatchAsksFirst) {
+    makeWorld(1);
+    world->m_matchLevels = {201, 202};
+    LevelResultLayer* layer = open();
+    layer->levelSelectionPressed(nullptr);
+    ASSERT_NE(layer->findChildByTag(1244), nullptr);
+    EXPECT_FALSE(layer->root()->isVisible());
+    EXPECT_TRUE(layer->locked);
+    EXPECT_TRUE(roads.empty());
+
+    layer->onEndMatchConfirmed(nullptr, 256);
+    EXPECT_TRUE(layer->root()->isVisible());
+    EXPECT_FALSE(layer->locked);
+    EXPECT_TRUE(roads.empty());
+
+    engine::Node* exit = engine::Node::create();
+    exit->setTag(2);
+    layer->onEndMatchConfirmed(exit, 256);
+    ASSERT_EQ(roads.size(), 1u);
+    EXPECT_EQ(roads[0].kind, 6);
+    EXPECT_EQ(roads[0].setup.values, (std::vector<int32_t>{201, 202}));
+}
+
+TEST_F(ResultLayerTest, RestartAndReplayWriteTheSaveAndLeaveThroughTheWorld) {
+    struct Case {
+        void (LevelResultLayer::*action)(engine::Object*);
+        bool replay;
+    };
+    for (const Case& c : {Case{&LevelResultLayer::restart, false}, Case{&LevelResultLayer::replayPressed, true}}) {
+        makeWorld(0);
+        save.saves = 0;
+        hud.calls.clear();
+        outcome = {0, 0};
+        LevelResultLayer* layer = open();
+        (layer->*c.action)(nullptr);
+        EXPECT_EQ(save.saves, 1);
+        EXPECT_EQ(scene->findChildByTag(5), nullptr) << "the screen left the scene";
+        EXPECT_EQ(world->m_replay, c.replay);
+        ASSERT_FALSE(hud.calls.empty());
+        EXPECT_EQ(hud.calls.back(), "hud on");
+        EXPECT_TRUE(roads.empty());
+    }
+}
+
+// The share and report buttons open the share layer's stand-in over the running scene; closing it
+// gives the result screen its root back. Without a share layer the root stays.
+TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    LevelResultLayer* layer = open();
+    layer->recommendPressed(nullptr);
+    EXPECT_TRUE(layer->root()->isVisible()) << "no share layer installed";
+
+    installResultScreens();
+    layer->reportLevelPressed(nullptr);
+    auto* share = dynamic_cast<CommunityShareLevelLayer*>(scene->findChildByTag(500));
+    ASSERT_NE(share, nullptr);
+    EXPECT_FALSE(layer->root()->isVisible());
+    EXPECT_TRUE(layer->locked);
+    share->onSystemKey(1);
+    EXPECT_EQ(scene->findChildByTag(500), nullptr);
+    EXPECT_TRUE(layer->root()->isVisible());
+    EXPECT_FALSE(layer->locked);
+    GameSceneServices::clear();
+}
+
+// The player's own published level: the question, then "modify" reopens its slot from the editor's
+// index (its record and its level file) through the editor target; without the slot's file the
+// screen comes back and nothing opens.
+TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
+    const std::string fixtures = std::string(QUILLOW_FIXTURES) + "/editor/";
+    const std::string index = TempTree::read(fixtures + "editor_levels.xml");
+    const std::string level = TempTree::read(fixtures + "slot1.dat");
+    ASSERT_FALSE(level.empty());
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "with the slot's file" : "without it");
+        userFolder.write("Quillow/data/editor_levels.xml", index);
+        if (fileThere)
+            userFolder.write("Quillow/data/slot1.dat", level);
+        makeWorld(0, true);
+        OnlineLevel& played = content.currentLevel();
+        played = OnlineLevel();
+        played.levelName = "My canyon";
+        played.serviceLevelId = "9004";
+        played.shortId = "Qw3rt";
+        content.communityProgress().markLevelPublished("9004", "Qw3rt");
+        LevelResultLayer* layer = open();
+        layer->openInEditorPressed(layer);
+        ASSERT_NE(layer->findChildByTag(500), nullptr) << "the own-level question";
+        EXPECT_FALSE(layer->root()->isVisible());
+        layer->onOwnLevelChoice(nullptr, 256);
+        if (!fileThere) {
+            EXPECT_TRUE(roads.empty());
+            EXPECT_TRUE(layer->root()->isVisible());
+            EXPECT_EQ(content.currentLevel().levelName, "My canyon") << "no copy";
+            continue;
+        }
+        ASSERT_EQ(roads.size(), 1u);
+        EXPECT_EQ(roads[0].kind, 2);
+        const OnlineLevel& reopened = content.currentLevel();
+        EXPECT_EQ(reopened.levelName, "My canyon");
+        EXPECT_EQ(reopened.mappedDeviceLevelId, 1);
+        EXPECT_EQ(reopened.levelId, 5123);
+        EXPECT_EQ(reopened.timeOfDay, 2);
+        EXPECT_EQ(reopened.testPlayCount, 4);
+        EXPECT_TRUE(reopened.published);
+        EXPECT_EQ(reopened.localLevelFile, "slot1.dat");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.levelData().data()), content.levelData().size()),
+                  level);
+    }
+}
