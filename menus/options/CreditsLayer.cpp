@@ -2,7 +2,6 @@
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
-#include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemLabel.h"
@@ -14,6 +13,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "platform/UrlOpener.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
@@ -61,7 +61,7 @@ float creditsHeight(engine::Node* node) {
 
 // Every link of the credits goes through the program's one opener of web pages.
 void openCreditsLink(const std::string& url) {
-    engine::engineLog("Credits link: %s", url.c_str());
+    platform::UrlOpener::open(url);
 }
 
 bool creditsConsoleOnly(const XmlNode* node) {
@@ -218,12 +218,7 @@ bool CreditsLayer::init(bool finale) {
 
 void CreditsLayer::update(float dt) {
     const float h = engine::engineWindowSize().height;
-    if (velocity < 400.0f) {
-        const float d = std::abs(m_wheelDelta) > std::abs(m_keyDirection) ? m_wheelDelta : m_keyDirection;
-        velocity += d * dt * 20.0f;
-    }
-    const float step = velocity * dt * 300.0f;
-    velocity -= velocity * dt * 6.0f;
+    const float step = scroll.step(MomentumScroll::frameInput(m_keyDirection, m_wheelDelta), dt);
     const engine::Point& at = getPosition();
     setPosition(engine::Point(at.x, std::min(std::max(at.y + step, h * 0.5f), h - m_endPosition + 100.0f)));
     m_wheelDelta = 0.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
+#include "menus/common/MomentumScroll.h"
 
 #include <cstdint>
 #include <string>
@@ -47,8 +48,8 @@ public:
     const std::vector<std::string>& links() const { return m_links; }
     engine::Sprite* topPicture() const { return m_topPicture; }
     engine::Sprite* bottomPicture() const { return m_bottomPicture; }
-    // The scroll's velocity, kept for the whole run of the program.
-    static inline float velocity = 0.0f;
+    // The hand scroll, whose speed is kept for the whole run of the program.
+    static inline MomentumScroll scroll;
 
 private:
     engine::Sprite* m_topPicture = nullptr;

@@ -115,7 +115,7 @@ void DeveloperMenuLayer::backPressed(engine::Object*) {
 
 void DeveloperMenuLayer::update(float dt) {
     applySlide();
-    if (m_leaving && m_clock >= kSlideTime) {
+    if (m_leaving && slideOutFinished()) {
         returnToOptions(25);
         return;
     }
@@ -150,7 +150,7 @@ void DeveloperMenuLayer::update(float dt) {
         }
     }
     updateHighlights(dt);
-    m_clock += dt;
+    advanceClock(dt);
 }
 
 void DeveloperMenuLayer::onTouchEnded(engine::Touch* touch, void*) {

@@ -220,7 +220,7 @@ void GraphicsMenuLayer::backPressed(engine::Object*) {
 
 void GraphicsMenuLayer::update(float dt) {
     applySlide();
-    if (m_leaving && m_clock >= kSlideTime) {
+    if (m_leaving && slideOutFinished()) {
         returnToOptions(31);
         return;
     }
@@ -228,7 +228,7 @@ void GraphicsMenuLayer::update(float dt) {
         m_popupShown = false;
     }
     updateHighlights(dt);
-    m_clock += dt;
+    advanceClock(dt);
 }
 
 void GraphicsMenuLayer::onTouchEnded(engine::Touch* touch, void*) {

@@ -466,7 +466,7 @@ void KeyBindingsLayer::onExit() {
 
 void KeyBindingsLayer::update(float dt) {
     applySlide();
-    if (m_leaving && m_clock >= kSlideTime) {
+    if (m_leaving && slideOutFinished()) {
         returnToOptions(39);
         return;
     }
@@ -490,12 +490,7 @@ void KeyBindingsLayer::update(float dt) {
         const engine::Point low = m_table->minContainerOffset();
         const engine::Point high = m_table->maxContainerOffset();
         if (!findChildByTag(kPopupTag) && !m_table->isDragging() && offset >= low.y && offset <= high.y) {
-            float& v = wheelVelocity;
-            if (v < 400.0f) {
-                v += m_wheel * dt * 20.0f;
-            }
-            const float y = std::clamp(offset + v * dt * 300.0f, low.y, high.y);
-            v -= v * dt * 6.0f;
+            const float y = std::clamp(offset + wheelScroll.step(m_wheel, dt), low.y, high.y);
             if (y != offset) {
                 m_table->scrollToOffset(engine::Point(0.0f, y), false);
             }
@@ -509,7 +504,7 @@ void KeyBindingsLayer::update(float dt) {
         m_resetPopup = m_missingPopup = false;
     }
     updateHighlights(dt);
-    m_clock += dt;
+    advanceClock(dt);
 }
 
 engine::MenuSelector KeyBindingsLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {

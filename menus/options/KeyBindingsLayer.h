@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menus/common/MomentumScroll.h"
 #include "menus/options/OptionScreen.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/scroll/TableViewDataSource.h"
@@ -79,7 +80,7 @@ public:
     bool missingPopupShown() const { return m_missingPopup; }
     engine::ui::TableView* table() const { return m_table; }
     // The wheel's velocity, kept from one opening of the menu to the next.
-    static inline float wheelVelocity = 0.0f;
+    static inline MomentumScroll wheelScroll;
 
 private:
     engine::Node* createRow(int32_t index);

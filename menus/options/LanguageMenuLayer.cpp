@@ -224,24 +224,19 @@ void LanguageMenuLayer::update(float dt) {
         const engine::Point low = m_table->minContainerOffset();
         const engine::Point high = m_table->maxContainerOffset();
         if (!m_table->isDragging() && offset >= low.y && offset <= high.y) {
-            float& v = wheelVelocity;
-            if (v < 400.0f) {
-                v += m_wheel * dt * 20.0f;
-            }
-            const float y = std::clamp(offset + v * dt * 300.0f, low.y, high.y);
-            v -= v * dt * 6.0f;
+            const float y = std::clamp(offset + wheelScroll.step(m_wheel, dt), low.y, high.y);
             if (y != offset) {
                 m_table->scrollToOffset(engine::Point(0.0f, y), false);
             }
         }
     }
     m_wheel = 0.0f;
-    if (m_leaving && m_clock >= kSlideTime) {
+    if (m_leaving && slideOutFinished()) {
         returnToOptions(34);
         return;
     }
     updateHighlights(dt);
-    m_clock += dt;
+    advanceClock(dt);
 }
 
 engine::MenuSelector LanguageMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {

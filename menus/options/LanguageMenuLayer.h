@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menus/common/MomentumScroll.h"
 #include "menus/options/OptionScreen.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/scroll/TableViewDataSource.h"
@@ -57,7 +58,7 @@ public:
     engine::Node* row(int32_t index) const { return m_rows[static_cast<size_t>(index)]; }
     engine::ui::TableView* table() const { return m_table; }
     // The wheel's velocity, kept from one opening of the menu to the next.
-    static inline float wheelVelocity = 0.0f;
+    static inline MomentumScroll wheelScroll;
 
 private:
     engine::Node* createRow(int32_t index, bool selected);

@@ -2,11 +2,10 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "menus/common/MenuSlide.h"
 #include "ui/screens/MenuPadNavigator.h"
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 class WorldRenderLayer;
 
@@ -29,7 +28,7 @@ public:
     // Writes the save and the achievement cache (the hub, graphics and developer screens).
     void onExit() override;
 
-    float clock() const { return m_clock; }
+    float clock() const { return m_slide.time(); }
     bool leaving() const { return m_leaving; }
     // True when the point (in world space) lies on the panel.
     bool isOnPanel(const engine::Point& worldPoint) const;
@@ -45,6 +44,8 @@ protected:
     // Places the animated children for the clock, sliding out while leaving, and sets the backdrop's
     // light tint with them.
     void applySlide();
+    void advanceClock(float dt) { m_slide.advance(dt); }
+    bool slideOutFinished() const { return m_slide.outFinished(); }
     // Puts a new options hub (focusing returnTag's entry) into the parent and removes this layer.
     void returnToOptions(int32_t returnTag);
     // The render layer of the backdrop world, or null.
@@ -52,10 +53,7 @@ protected:
     // Unlocks the navigator when no popup (tag 100) is open; true when none is.
     bool unlockWithoutPopup();
 
-    float m_clock = 0.0f;
+    MenuSlide m_slide;
     bool m_leaving = false;
     bool m_writesSaveOnExit = true;
-    // (node, shown place) and (node, hidden place) while sliding in; (start, end) while sliding out.
-    std::vector<std::pair<engine::Node*, engine::Point>> m_from;
-    std::vector<std::pair<engine::Node*, engine::Point>> m_to;
 };

@@ -280,7 +280,7 @@ void OptionsMenuLayer::carryOut() {
 
 void OptionsMenuLayer::update(float dt) {
     applySlide();
-    if (m_pending != None && m_clock >= kSlideTime) {
+    if (m_pending != None && slideOutFinished()) {
         carryOut();
         // Last: the parent may hold the only reference.
         removeFromParentWithCleanup(true);
@@ -290,7 +290,7 @@ void OptionsMenuLayer::update(float dt) {
     if (m_sliderSpeed != 0.0f && m_slider) {
         m_slider->setValue(m_slider->getValue() + m_sliderSpeed * dt);
     }
-    m_clock += dt;
+    advanceClock(dt);
 }
 
 void OptionsMenuLayer::onTouchEnded(engine::Touch* touch, void*) {
