@@ -85,8 +85,9 @@ bool GraphicsMenuLayer::init() {
             continue;
         }
         engine::MenuItemLabel* item = engine::MenuItemLabel::create(label, nullptr, nullptr);
-        item->setEnabled(false);
+        // Display only: disabled, in its own colour.
         item->setDisabledColor(label->getColor());
+        item->setEnabled(false);
         menu->addChild(item);
         const engine::Rect box = label->getBoundingBox();
         if (i == Hd) {

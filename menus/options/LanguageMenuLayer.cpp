@@ -129,6 +129,8 @@ engine::ui::TableViewCell* LanguageMenuLayer::cellAtIndex(engine::ui::TableView*
     if (!cell) {
         cell = engine::ui::TableViewCell::create();
     }
+    // A reused cell still holds the row it showed last.
+    cell->removeAllChildrenWithCleanup(false);
     if (index < static_cast<uint32_t>(kRowCount)) {
         engine::Node* row = m_rows[index];
         if (row->getParent()) {
