@@ -15,7 +15,9 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelInfo.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/GameRegistration.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/options/OptionsScreens.h"
 #include "platform/Clock.h"
@@ -67,6 +69,7 @@ public:
         sound->data().initSound();
         platform::setClock(&clock);
         clock.now = 1000000000u;
+        q::registerGameLibraries();
         std::ifstream lang(root + "lang.json", std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
         ASSERT_TRUE(loadLocalizations(text.data(), text.size()));
@@ -95,6 +98,7 @@ public:
         SceneMakers::clear();
         GameSceneServices::clear();
         platform::setClock(nullptr);
+        q::clearObjectCreators();
         for (int32_t key = 0; key < 256; ++key)
             engine::unbindInputKey(key);
         resetLocalizations();
@@ -111,7 +115,7 @@ public:
         world->setupSinglePlayer(0);
         scene->addChildWithZAndTag(layer, -1, 8);
         WorldKeeper::giveWorld(scene, std::move(owned));
-        world->loadLevel(1);
+        EXPECT_TRUE(world->loadLevel(1));
         director()->runWithScene(scene);
         frame();
     }
