@@ -787,11 +787,54 @@ LANGUAGE_COLOURS = [
 ]
 
 
+# Each language's own name on its plate, in a small block font of five by seven cells.
+LANGUAGE_NAMES = ["ENGLISH", "FRANCAIS", "ITALIANO", "DEUTSCH", "ESPANOL", "SUOMI", "ZHONGWEN", "NIHONGO",
+                  "HANGUGEO", "RUSSKIJ", "PORTUGUES", "CESTINA"]
+BLOCK_FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
+}
+
+
 def language_paint(index, w, h):
     colour = LANGUAGE_COLOURS[(index // 2) % len(LANGUAGE_COLOURS)]
-    if index % 2 == 0:
-        return rounded_paint(shade(colour, 0.55), colour, w, h, 6)
-    return rounded_paint(colour, (255, 255, 255), w, h)
+    if index % 2 == 1:
+        return rounded_paint(colour, (255, 255, 255), w, h)
+    plate = rounded_paint(shade(colour, 0.55), colour, w, h, 6)
+    name = LANGUAGE_NAMES[(index // 2) % len(LANGUAGE_NAMES)]
+    cell = min((w - 16) / (len(name) * 6 - 1), (h - 12) / 7)
+    left = (w - cell * (len(name) * 6 - 1)) / 2
+    bottom = (h - cell * 7) / 2
+
+    def paint(x, y):
+        column = int((x - left) // cell)
+        row = 6 - int((y - bottom) // cell)
+        if 0 <= row < 7 and 0 <= column < len(name) * 6 and x >= left and y >= bottom:
+            letter, dot = divmod(column, 6)
+            glyph = BLOCK_FONT.get(name[letter])
+            if glyph and dot < 5 and glyph[row][dot] == "1":
+                return rgba((255, 255, 255))
+        return plate(x, y)
+    return paint
 
 
 def credits_paint(bottom, w, h):
