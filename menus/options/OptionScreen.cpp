@@ -6,7 +6,6 @@
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/common/PanelTouch.h"
-#include "play/render/WorldRenderLayer.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
 #include "services/social/AchievementCache.h"
@@ -33,8 +32,8 @@ bool OptionScreen::onTouchBegan(engine::Touch* touch, void*) {
 void OptionScreen::onEnter() {
     Layer::onEnter();
     World* world = World::instance();
-    if (WorldRenderLayer* layer = backdropRenderLayer(); layer && world && world->m_levelInfo) {
-        layer->setLightTintPreset(world->m_levelInfo->timeOfDay);
+    if (world && world->m_levelInfo) {
+        MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->m_levelInfo->timeOfDay);
     }
 }
 
@@ -72,11 +71,6 @@ void OptionScreen::returnToOptions(int32_t returnTag) {
         parent->addChildWithZAndTag(options, 1, 20);
     }
     removeFromParentWithCleanup(true);
-}
-
-WorldRenderLayer* OptionScreen::backdropRenderLayer() {
-    World* world = World::instance();
-    return world ? dynamic_cast<WorldRenderLayer*>(world->renderLayer()) : nullptr;
 }
 
 bool OptionScreen::unlockWithoutPopup() {

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-class WorldRenderLayer;
-
 // What the option screens (the hub, graphics, key bindings, language, developer) have in common: a
 // panel (child tag 101) in the middle of the menu scene, a tap that begins and ends outside it
 // meaning back, and the slide of every child from above the window (in over 0.25 s, out the same
@@ -48,8 +46,6 @@ protected:
     bool slideOutFinished() const { return m_slide.outFinished(); }
     // Puts a new options hub (focusing returnTag's entry) into the parent and removes this layer.
     void returnToOptions(int32_t returnTag);
-    // The render layer of the backdrop world, or null.
-    static WorldRenderLayer* backdropRenderLayer();
     // Unlocks the navigator when no popup (tag 100) is open; true when none is.
     bool unlockWithoutPopup();
 

@@ -18,7 +18,6 @@
 #include "menus/options/GraphicsMenuLayer.h"
 #include "menus/options/KeyBindingsLayer.h"
 #include "menus/options/LanguageMenuLayer.h"
-#include "play/render/WorldRenderLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
@@ -250,8 +249,8 @@ void OptionsMenuLayer::carryOut() {
     case Achievements:
         next = MenuLayers::achievementsTable ? MenuLayers::achievementsTable(world, true) : nullptr;
         tag = 35;
-        if (WorldRenderLayer* layer = backdropRenderLayer(); layer && world && world->m_levelInfo) {
-            layer->setLightTintPreset(world->m_levelInfo->timeOfDay);
+        if (world && world->m_levelInfo) {
+            MenuSlide::applyTintPreset(MenuSlide::backdropLayer(this), world->m_levelInfo->timeOfDay);
         }
         break;
     case Language:
