@@ -42,10 +42,10 @@ std::string creditsText(const XmlNode* node) {
 }
 
 // A centred label as wide as the safe area, with its anchor, colour and scale.
-engine::LabelBMFont* creditsLabel(const std::string& text, const engine::Point& anchor, const engine::Color3B& colour,
-                                  float scale) {
-    engine::LabelBMFont* label = engine::LabelBMFont::createWithWidth(text, localizedFontFile(), safeAreaWidth(),
-                                                                      engine::LabelBMFont::alignmentCenter);
+engine::LabelBMFont* creditsLabel(const std::string& text, const engine::Point& anchor,
+                                  const engine::Color3B& colour, float scale) {
+    engine::LabelBMFont* label = engine::LabelBMFont::createWithWidth(
+        text, localizedFontFile(), safeAreaWidth(), engine::LabelBMFont::alignmentCenter);
     if (!label) {
         label = engine::LabelBMFont::createEmpty();
     }
@@ -72,7 +72,8 @@ bool creditsConsoleOnly(const XmlNode* node) {
 } // namespace
 
 CreditsLayer* CreditsLayer::create(bool finale) {
-    return engine::initAndAutorelease(new CreditsLayer, [&](CreditsLayer* layer) { return layer->init(finale); });
+    return engine::initAndAutorelease(new CreditsLayer,
+                                      [&](CreditsLayer* layer) { return layer->init(finale); });
 }
 
 CreditsLayer::~CreditsLayer() {
@@ -100,15 +101,16 @@ bool CreditsLayer::init(bool finale) {
                           : pack == 1 ? "YOU_SURVIVED_DAY_II"
                           : pack == 2 ? "YOU_SURVIVED_DOOMSDAY"
                                       : "YOU_SURVIVED_DAYDREAM";
-        engine::LabelBMFont* title = creditsLabel(localizedText(key), engine::Point(0.5f, 1.0f), creditsWhite, 0.65f);
+        engine::LabelBMFont* title =
+            creditsLabel(localizedText(key), engine::Point(0.5f, 1.0f), creditsWhite, 0.65f);
         title->setPosition(engine::Point(0.0f, safeAreaHeight() * 0.5f - 20.0f));
         addChildWithZAndTag(title, 0, 1);
         const bool coop = info && info->mode == 2;
         const SaveManager& save = SaveManager::instance();
         // Four numbers into the translated text; each "%d" in turn, never used as a format.
         std::string stats = localizedText("CREDITS_STATS");
-        for (int32_t number : {save.completedPackCount(coop), countLevelPacks(coop), save.totalCompletedLevels(coop),
-                               countLevels(coop)}) {
+        for (int32_t number : {save.completedPackCount(coop), countLevelPacks(coop),
+                               save.totalCompletedLevels(coop), countLevels(coop)}) {
             const size_t at = stats.find("%d");
             if (at == std::string::npos) {
                 break;
@@ -143,7 +145,8 @@ bool CreditsLayer::init(bool finale) {
     addChild(second);
     y -= creditsHeight(second);
     engine::LabelBMFont* third = creditsLabel(leadingText(2), engine::Point(0.5f, 1.0f), creditsWhite, 0.65f);
-    engine::LabelBMFont* fourth = creditsLabel(leadingText(3), engine::Point(0.5f, 1.0f), creditsWhite, 0.65f);
+    engine::LabelBMFont* fourth =
+        creditsLabel(leadingText(3), engine::Point(0.5f, 1.0f), creditsWhite, 0.65f);
     third->setPosition(engine::Point(-200.0f, y));
     fourth->setPosition(engine::Point(200.0f, y));
     addChild(third);
@@ -196,7 +199,8 @@ bool CreditsLayer::init(bool finale) {
                 y -= creditsHeight(label) + 40.0f;
             }
         } else if (name == "version") {
-            engine::LabelBMFont* label = creditsLabel(kVersionText, engine::Point(0.5f, 1.0f), creditsWhite, 0.48f);
+            engine::LabelBMFont* label =
+                creditsLabel(kVersionText, engine::Point(0.5f, 1.0f), creditsWhite, 0.48f);
             label->setPosition(engine::Point(0.0f, y));
             addChild(label);
             y -= creditsHeight(label) + 40.0f;
@@ -243,7 +247,8 @@ void CreditsLayer::leave() {
                 }
             }
         }
-        next = LoadingScene::createWithIndex(world, 3, SaveManager::instance().packToShow(coop, !coop), setup, true);
+        next = LoadingScene::createWithIndex(world, 3, SaveManager::instance().packToShow(coop, !coop), setup,
+                                             true);
     } else {
         next = LoadingScene::create(world, 1, true);
     }

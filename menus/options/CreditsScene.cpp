@@ -10,7 +10,8 @@
 #include <algorithm>
 
 CreditsScene* CreditsScene::create(World* world, bool finale) {
-    return engine::initAndAutorelease(new CreditsScene, [&](CreditsScene* scene) { return scene->init(world, finale); });
+    return engine::initAndAutorelease(new CreditsScene,
+                                      [&](CreditsScene* scene) { return scene->init(world, finale); });
 }
 
 bool CreditsScene::init(World* world, bool finale) {

@@ -20,7 +20,8 @@
 #include <cstring>
 
 DeveloperMenuLayer* DeveloperMenuLayer::create() {
-    return engine::initAndAutorelease(new DeveloperMenuLayer, [](DeveloperMenuLayer* layer) { return layer->init(); });
+    return engine::initAndAutorelease(new DeveloperMenuLayer,
+                                      [](DeveloperMenuLayer* layer) { return layer->init(); });
 }
 
 bool DeveloperMenuLayer::init() {
@@ -67,7 +68,8 @@ void DeveloperMenuLayer::loadAllLevelsPressed(engine::Object*) {
             const XmlNode* group = pack->first_node("dawn");
             for (; group; group = group->next_sibling()) {
                 for (const XmlNode* level = group->first_node(); level; level = level->next_sibling()) {
-                    m_queue.push_back({xmlIntAttribute(level, "id", 0), xmlTextAttributeOr(level, "name", "")});
+                    m_queue.push_back(
+                        {xmlIntAttribute(level, "id", 0), xmlTextAttributeOr(level, "name", "")});
                 }
             }
         }
@@ -131,16 +133,17 @@ void DeveloperMenuLayer::update(float dt) {
             if (engine::Node* label = findChildByTag(kProgressTag)) {
                 label->removeFromParentWithCleanup(true);
             }
-            showResult("LEVEL LOAD FAILED!", "LEVEL ID: " + std::to_string(front.id) + " - LEVEL NAME: " + front.name +
-                                                 " - COOP? " + (isCoopLevel(front.id) ? "YES" : "NO"));
+            showResult("LEVEL LOAD FAILED!", "LEVEL ID: " + std::to_string(front.id) +
+                                                 " - LEVEL NAME: " + front.name + " - COOP? " +
+                                                 (isCoopLevel(front.id) ? "YES" : "NO"));
         } else {
             m_queue.pop_front();
             if (engine::Node* label = findChildByTag(kProgressTag)) {
                 label->removeFromParentWithCleanup(true);
             }
             if (!m_queue.empty()) {
-                if (engine::LabelBMFont* label =
-                        engine::LabelBMFont::create("LOADING LEVEL: " + m_queue.front().name, localizedFontFile())) {
+                if (engine::LabelBMFont* label = engine::LabelBMFont::create(
+                        "LOADING LEVEL: " + m_queue.front().name, localizedFontFile())) {
                     label->setPosition(engine::Point(engine::engineWindowSize().width * 0.5f, 30.0f));
                     addChildWithZAndTag(label, 0, kProgressTag);
                 }

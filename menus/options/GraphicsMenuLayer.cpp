@@ -36,7 +36,8 @@ bool graphicsSyncing = false;
 } // namespace
 
 GraphicsMenuLayer* GraphicsMenuLayer::create() {
-    return engine::initAndAutorelease(new GraphicsMenuLayer, [](GraphicsMenuLayer* layer) { return layer->init(); });
+    return engine::initAndAutorelease(new GraphicsMenuLayer,
+                                      [](GraphicsMenuLayer* layer) { return layer->init(); });
 }
 
 bool GraphicsMenuLayer::init() {
@@ -73,14 +74,16 @@ bool GraphicsMenuLayer::init() {
     const Row rows[] = {
         {"FULLSCREEN", config.mode == engine::DisplaySettings::Fullscreen,
          static_cast<engine::ui::ControlHandler>(&GraphicsMenuLayer::onFullscreenToggled)},
-        {"BLOOM", bloomEnabled != 0, static_cast<engine::ui::ControlHandler>(&GraphicsMenuLayer::onBloomToggled)},
+        {"BLOOM", bloomEnabled != 0,
+         static_cast<engine::ui::ControlHandler>(&GraphicsMenuLayer::onBloomToggled)},
         {"VSYNC", config.vsync, static_cast<engine::ui::ControlHandler>(&GraphicsMenuLayer::onVsyncToggled)},
         {"HD_GRAPHICS", config.hd, static_cast<engine::ui::ControlHandler>(&GraphicsMenuLayer::onHdToggled)},
     };
     engine::Menu* menu = engine::Menu::create();
     float gap = 0.0f;
     for (size_t i = 0; i < 4 && menu; ++i) {
-        engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText(rows[i].key), localizedFontFile());
+        engine::LabelBMFont* label =
+            engine::LabelBMFont::create(localizedText(rows[i].key), localizedFontFile());
         if (!label) {
             continue;
         }
@@ -99,7 +102,8 @@ bool GraphicsMenuLayer::init() {
         if (!toggle) {
             continue;
         }
-        toggle->addTargetWithActionForControlEvents(this, rows[i].handler, engine::ui::ControlEventValueChanged);
+        toggle->addTargetWithActionForControlEvents(this, rows[i].handler,
+                                                    engine::ui::ControlEventValueChanged);
         toggle->touchAreaFactor = 1.2f;
         toggle->setPosition(engine::Point(box.size.width * 0.5f, -box.size.height * 0.5f));
         item->addChild(toggle);

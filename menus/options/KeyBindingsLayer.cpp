@@ -48,7 +48,8 @@ const char* keyBindingsKeyFont() {
 } // namespace
 
 KeyBindingsLayer* KeyBindingsLayer::create() {
-    return engine::initAndAutorelease(new KeyBindingsLayer, [](KeyBindingsLayer* layer) { return layer->init(); });
+    return engine::initAndAutorelease(new KeyBindingsLayer,
+                                      [](KeyBindingsLayer* layer) { return layer->init(); });
 }
 
 KeyBindingsLayer::~KeyBindingsLayer() {
@@ -169,8 +170,8 @@ engine::Node* KeyBindingsLayer::createRow(int32_t index) {
         action->setPosition(engine::Point(50.0f, 0.0f));
         row->addChildWithZAndTag(action, 0, kActionLabelTag);
     }
-    if (engine::LabelBMFont* key =
-            engine::LabelBMFont::create(name.empty() ? std::string() : localizedText(name), keyBindingsKeyFont())) {
+    if (engine::LabelBMFont* key = engine::LabelBMFont::create(
+            name.empty() ? std::string() : localizedText(name), keyBindingsKeyFont())) {
         key->setScale(0.4f);
         key->setColor(kNormalColour);
         key->setAnchorPoint(engine::Point(0.0f, 0.5f));
@@ -197,7 +198,8 @@ engine::Node* KeyBindingsLayer::createRow(int32_t index) {
 engine::Node* KeyBindingsLayer::createResetRow() {
     engine::Node* row = engine::Node::create();
     row->setAnchorPoint(engine::Point(0.0f, 0.0f));
-    if (engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText("RESET_KEYBOARD"), localizedFontFile())) {
+    if (engine::LabelBMFont* label =
+            engine::LabelBMFont::create(localizedText("RESET_KEYBOARD"), localizedFontFile())) {
         label->setScale(0.5f);
         label->setColor(kNormalColour);
         label->setAnchorPoint(engine::Point(0.0f, 0.5f));
@@ -213,14 +215,16 @@ engine::LabelBMFont* KeyBindingsLayer::actionLabel(int32_t index) const {
     if (index < 0 || index >= kRowCount || !m_rows[static_cast<size_t>(index)]) {
         return nullptr;
     }
-    return dynamic_cast<engine::LabelBMFont*>(m_rows[static_cast<size_t>(index)]->findChildByTag(kActionLabelTag));
+    return dynamic_cast<engine::LabelBMFont*>(
+        m_rows[static_cast<size_t>(index)]->findChildByTag(kActionLabelTag));
 }
 
 engine::LabelBMFont* KeyBindingsLayer::keyLabel(int32_t index) const {
     if (index < 0 || index >= kRowCount || !m_rows[static_cast<size_t>(index)]) {
         return nullptr;
     }
-    return dynamic_cast<engine::LabelBMFont*>(m_rows[static_cast<size_t>(index)]->findChildByTag(kKeyLabelTag));
+    return dynamic_cast<engine::LabelBMFont*>(
+        m_rows[static_cast<size_t>(index)]->findChildByTag(kKeyLabelTag));
 }
 
 engine::ui::TableViewCell* KeyBindingsLayer::cellAtIndex(engine::ui::TableView* table, uint32_t index) {
@@ -360,7 +364,8 @@ void KeyBindingsLayer::tableCellTouched(engine::ui::TableView*, engine::ui::Tabl
     }
 }
 
-void KeyBindingsLayer::showPopup(const char* title, const char* message, engine::ui::LayoutControlSelector handler) {
+void KeyBindingsLayer::showPopup(const char* title, const char* message,
+                                 engine::ui::LayoutControlSelector handler) {
     engine::ui::PopupLayer* popup =
         engine::ui::PopupLayer::create(localizedText(title), localizedText(message), this, handler, true);
     if (!popup) {

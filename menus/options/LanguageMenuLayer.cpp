@@ -23,14 +23,15 @@
 namespace {
 
 constexpr const char* languageRowNames[LanguageMenuLayer::kRowCount] = {
-    "english", "french", "italian", "german", "spanish", "finnish",
-    "chinese", "japanese", "korean", "russian", "portuguese", "czech",
+    "english", "french",   "italian", "german",  "spanish",    "finnish",
+    "chinese", "japanese", "korean",  "russian", "portuguese", "czech",
 };
 
 } // namespace
 
 LanguageMenuLayer* LanguageMenuLayer::create() {
-    return engine::initAndAutorelease(new LanguageMenuLayer, [](LanguageMenuLayer* layer) { return layer->init(); });
+    return engine::initAndAutorelease(new LanguageMenuLayer,
+                                      [](LanguageMenuLayer* layer) { return layer->init(); });
 }
 
 LanguageMenuLayer::~LanguageMenuLayer() {

@@ -10,7 +10,6 @@
 #include "services/audio/SoundEvents.h"
 #include "services/social/AchievementCache.h"
 
-
 OptionScreen::OptionScreen() = default;
 
 void OptionScreen::enableInput() {

@@ -62,15 +62,17 @@ bool OptionsMenuLayer::init(int32_t returnTag) {
         panel->setPosition(engine::Point(w * 0.5f, h * 0.5f));
         addChildWithZAndTag(panel, 0, kPanelTag);
     }
-    if (engine::LabelBMFont* title = engine::LabelBMFont::create(localizedText("SOUNDS"), localizedFontFile())) {
+    if (engine::LabelBMFont* title =
+            engine::LabelBMFont::create(localizedText("SOUNDS"), localizedFontFile())) {
         title->setPosition(engine::Point(w * 0.5f, h * 0.5f + 241.92f));
         title->setScale(0.48f);
         addChild(title);
     }
 
-    m_slider = engine::ui::ControlSlider::create(engine::Sprite::createWithFrameName("UI Assets/sound-slider-bg.png"),
-                                                 engine::Sprite::createWithFrameName("UI Assets/sound-slider-bg.png"),
-                                                 engine::Sprite::createWithFrameName("UI Assets/sound-slider-button.png"));
+    m_slider = engine::ui::ControlSlider::create(
+        engine::Sprite::createWithFrameName("UI Assets/sound-slider-bg.png"),
+        engine::Sprite::createWithFrameName("UI Assets/sound-slider-bg.png"),
+        engine::Sprite::createWithFrameName("UI Assets/sound-slider-button.png"));
     if (m_slider) {
         m_slider->setMinimumValue(0.0f);
         m_slider->setMinimumAllowedValue(0.0f);
@@ -95,20 +97,22 @@ bool OptionsMenuLayer::init(int32_t returnTag) {
     }();
     const OptionsEntry table[] = {
         {"STATISTICS", true, 1, static_cast<engine::MenuSelector>(&OptionsMenuLayer::statisticsPressed), 19},
-        {"ACHIEVEMENTS", true, 2, static_cast<engine::MenuSelector>(&OptionsMenuLayer::achievementsPressed), 35},
+        {"ACHIEVEMENTS", true, 2, static_cast<engine::MenuSelector>(&OptionsMenuLayer::achievementsPressed),
+         35},
         {"DEVELOPER", false, 8, static_cast<engine::MenuSelector>(&OptionsMenuLayer::developerPressed), 25},
         {"LANGUAGE", true, 3, static_cast<engine::MenuSelector>(&OptionsMenuLayer::languagePressed), 34},
         {"CREDITS", true, 4, static_cast<engine::MenuSelector>(&OptionsMenuLayer::creditsPressed), -1},
         {"GRAPHICS", true, 12, static_cast<engine::MenuSelector>(&OptionsMenuLayer::graphicsPressed), 31},
-        {"KEYBOARD_BINDINGS", true, 13, static_cast<engine::MenuSelector>(&OptionsMenuLayer::keyBindingsPressed), 39},
+        {"KEYBOARD_BINDINGS", true, 13,
+         static_cast<engine::MenuSelector>(&OptionsMenuLayer::keyBindingsPressed), 39},
     };
     engine::Node* statistics = nullptr;
     for (const OptionsEntry& row : table) {
         if (row.padTag == 8 && !GameData::instance()->developerMenu) {
             continue;
         }
-        engine::LabelBMFont* label =
-            engine::LabelBMFont::create(row.localised ? localizedText(row.key) : row.key, localizedFontFile());
+        engine::LabelBMFont* label = engine::LabelBMFont::create(
+            row.localised ? localizedText(row.key) : row.key, localizedFontFile());
         if (!label || !m_menu) {
             continue;
         }

@@ -9,9 +9,13 @@
 #include "play/screens/SceneMakers.h"
 
 void installOptionsScreens() {
-    MenuLayers::optionsMenu = [](int32_t returnTag) -> engine::Layer* { return OptionsMenuLayer::create(returnTag); };
+    MenuLayers::optionsMenu = [](int32_t returnTag) -> engine::Layer* {
+        return OptionsMenuLayer::create(returnTag);
+    };
     // The loading scene's flag is the finale: set when the end of a story pack asks for the credits.
-    SceneMakers::credits = [](World* world, bool finale) -> engine::Scene* { return CreditsScene::create(world, finale); };
+    SceneMakers::credits = [](World* world, bool finale) -> engine::Scene* {
+        return CreditsScene::create(world, finale);
+    };
     GameSceneServices::creditsScene = []() -> engine::Scene* {
         return LoadingScene::createWithReveal(World::instance(), 7, true);
     };

@@ -15,12 +15,13 @@ namespace {
 
 // Four leading lines, then a title, a linked content, a console-only pair, a plain content with a
 // Windows line break, a link that is no https address, a version and an element of another name.
-const char kCredits[] = "<credits><a>Design</a><b>Art</b><c>Ada</c><d>Bo</d>"
-                        "<title>LEVELS</title><content link=\"https://example.org/levels\">Level team</content>"
-                        "<title platform=\"console\">CONSOLE</title><content platform=\"console\">Port</content>"
-                        "<content>Line one\r\nLine two</content>"
-                        "<content link=\"javascript:alert(1)\">Not a page</content>"
-                        "<version>ignored</version><other>never shown</other></credits>";
+const char kCredits[] =
+    "<credits><a>Design</a><b>Art</b><c>Ada</c><d>Bo</d>"
+    "<title>LEVELS</title><content link=\"https://example.org/levels\">Level team</content>"
+    "<title platform=\"console\">CONSOLE</title><content platform=\"console\">Port</content>"
+    "<content>Line one\r\nLine two</content>"
+    "<content link=\"javascript:alert(1)\">Not a page</content>"
+    "<version>ignored</version><other>never shown</other></credits>";
 
 class CreditsGlTest : public OptionScreensFixture {
 protected:
@@ -71,7 +72,8 @@ protected:
     }
     // The loading scene the screen left for, or null.
     LoadingScene* leftFor() const {
-        engine::Scene* next = director()->getNextScene() ? director()->getNextScene() : director()->getRunningScene();
+        engine::Scene* next =
+            director()->getNextScene() ? director()->getNextScene() : director()->getRunningScene();
         auto* fade = dynamic_cast<engine::TransitionScene*>(next);
         return fade ? dynamic_cast<LoadingScene*>(fade->getInScene()) : nullptr;
     }
@@ -83,11 +85,21 @@ protected:
 TEST_F(CreditsGlTest, ReadsTheCreditsInTheirOrderAndSkipsWhatIsNotForThisPlatform) {
     CreditsLayer* layer = start(false)->creditsLayer();
     ASSERT_NE(layer, nullptr);
-    const std::vector<std::string> expected = {
-        "(picture)",  "Design", "Art", "Ada", "(button)", "Bo", "LEVELS", "[0] Level team",
-        "Line one\nLine two", "[1] Not a page", "1.2.0", "(picture)"};
+    const std::vector<std::string> expected = {"(picture)",
+                                               "Design",
+                                               "Art",
+                                               "Ada",
+                                               "(button)",
+                                               "Bo",
+                                               "LEVELS",
+                                               "[0] Level team",
+                                               "Line one\nLine two",
+                                               "[1] Not a page",
+                                               "1.2.0",
+                                               "(picture)"};
     EXPECT_EQ(texts(layer), expected);
-    EXPECT_EQ(layer->links(), (std::vector<std::string>{"https://example.org/levels", "javascript:alert(1)"}));
+    EXPECT_EQ(layer->links(),
+              (std::vector<std::string>{"https://example.org/levels", "javascript:alert(1)"}));
     // Top down: every node below the one before it, the leading pairs side by side.
     float previous = 1e9f;
     float previousX = 0.0f;

@@ -99,7 +99,8 @@ protected:
         return label ? label->getText() : "(no label)";
     }
     static std::string progress(engine::Node* menu) {
-        auto* label = dynamic_cast<engine::LabelBMFont*>(menu->findChildByTag(DeveloperMenuLayer::kProgressTag));
+        auto* label =
+            dynamic_cast<engine::LabelBMFont*>(menu->findChildByTag(DeveloperMenuLayer::kProgressTag));
         return label ? label->getText() : "";
     }
     std::vector<char> m_levels;

@@ -14,8 +14,8 @@
 #include "engine/core/input/Touch.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/GameRegistration.h"
 #include "menus/common/MenuLayers.h"
@@ -84,7 +84,9 @@ public:
             engine::unbindInputKey(key);
         DesktopConfig::bindMenuKeys();
         MenuLayers::mainMenu = [this](int32_t mode) -> engine::Layer* { return made("MainMenuLayer", mode); };
-        MenuLayers::statisticsMenu = [this](World*) -> engine::Layer* { return made("StatisticsMenuLayer", 0); };
+        MenuLayers::statisticsMenu = [this](World*) -> engine::Layer* {
+            return made("StatisticsMenuLayer", 0);
+        };
         MenuLayers::achievementsTable = [this](World*, bool fromOptions) -> engine::Layer* {
             return made("AchievementTableViewLayer", fromOptions ? 1 : 0);
         };

@@ -2,8 +2,8 @@
 
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/Menu.h"
-#include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/menus/MenuItemLabel.h"
+#include "engine/scene/sprites/Sprite.h"
 #include "menus/options/DeveloperMenuLayer.h"
 #include "menus/options/GraphicsMenuLayer.h"
 #include "menus/options/KeyBindingsLayer.h"
@@ -84,9 +84,12 @@ TEST_F(OptionsMenuGlTest, EachEntryPutsItsScreenInItsPlaceOnceTheHubHasLeft) {
         std::string made; // the other family's layer, or empty for one of ours
     };
     const Case cases[] = {
-        {1, 19, "StatisticsMenuLayer 0"}, {2, 35, "AchievementTableViewLayer 1"},
-        {3, 34, ""},                      {8, 25, ""},
-        {12, 31, ""},                     {13, 39, ""},
+        {1, 19, "StatisticsMenuLayer 0"},
+        {2, 35, "AchievementTableViewLayer 1"},
+        {3, 34, ""},
+        {8, 25, ""},
+        {12, 31, ""},
+        {13, 39, ""},
     };
     GameData::instance()->developerMenu = true;
     for (const Case& c : cases) {

@@ -125,7 +125,9 @@ protected:
     static bool menuKeysBound() {
         return engine::inputKeyBindings()[40].kind != engine::InputEvent::kUnbound;
     }
-    static std::string keyText(KeyBindingsLayer* layer, int32_t row) { return layer->keyLabel(row)->getText(); }
+    static std::string keyText(KeyBindingsLayer* layer, int32_t row) {
+        return layer->keyLabel(row)->getText();
+    }
     static engine::Color3B actionColour(KeyBindingsLayer* layer, int32_t row) {
         return layer->actionLabel(row)->getColor();
     }
@@ -136,9 +138,9 @@ TEST_F(KeyBindingsGlTest, ReturnCapturesTheNextKeyWhichTakesItFromTheFirstOtherR
         const char* name;
         int32_t row;
         int32_t scancode;
-        const char* keyAfter;     // the row's configured key afterwards
-        int32_t robbedRow;        // the row that lost the key, or -1
-        const char* configLine;   // a line config.ini holds afterwards
+        const char* keyAfter;   // the row's configured key afterwards
+        int32_t robbedRow;      // the row that lost the key, or -1
+        const char* configLine; // a line config.ini holds afterwards
     };
     const Case cases[] = {
         {"player 1 fly to K, taken from player 4 down", 1, 14, "k", 19, "player1_jump = k"},
