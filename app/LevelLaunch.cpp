@@ -10,6 +10,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/options/OptionsScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "play/render/WorldRenderLayer.h"
@@ -197,6 +198,7 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
+    installOptionsScreens();
     installSocialScreens();
     installResultScreens();
     // The intro that a first start plays in place of the main menu.

@@ -732,6 +732,130 @@ HANDLES = {
     "group-icon.png": ((230, 230, 230), (40, 40, 40)),
 }
 
+def rounded_paint(fill, edge, w, h, radius=None):
+    """A filled box with rounded corners and an edge two points wide."""
+    r = min(w, h) / 2 if radius is None else radius
+
+    def paint(x, y):
+        dx = max(r - x, x - (w - r), 0)
+        dy = max(r - y, y - (h - r), 0)
+        d = math.hypot(dx, dy)
+        if d > r:
+            return None
+        inner = min(x, w - x, y, h - y)
+        return rgba(edge if d > r - 2 or inner < 2 else fill)
+    return paint
+
+
+def thumb_paint(w, h):
+    """The volume slider's knob: a light disc with a dark ring."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > w / 2:
+            return None
+        return rgba((60, 60, 70) if d > w / 2 - 2 else (240, 235, 225))
+    return paint
+
+
+def bird_paint(w, h):
+    """A small blue bird badge, the social button beside a credited name."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > w / 2:
+            return None
+        body = math.hypot((x - w * 0.52) / 1.3, y - h * 0.45) < w * 0.22
+        return rgba((255, 255, 255) if body else (70, 160, 230))
+    return paint
+
+
+# The option screens' controls: the volume slider, the on/off switches, the scroll bar thumb and the
+# social button of the credits.
+OPTION_FRAMES = {
+    "sound-slider-bg.png": lambda w, h: rounded_paint((90, 90, 100), (40, 40, 48), w, h),
+    "sound-slider-button.png": thumb_paint,
+    "properties-off.png": lambda w, h: rounded_paint((110, 60, 60), (40, 30, 30), w, h),
+    "properties-on.png": lambda w, h: rounded_paint((80, 190, 90), (30, 60, 30), w, h),
+    "scrollbar.png": lambda w, h: rounded_paint((200, 200, 200), (200, 200, 200), w, h),
+    "twitter.png": bird_paint,
+}
+
+# The language rows: each language a colour of its own; "-1" is the wide name plate, "-2" the small
+# badge on its left.
+LANGUAGE_COLOURS = [
+    (200, 60, 60), (60, 90, 200), (60, 170, 80), (230, 190, 50), (220, 120, 40), (90, 160, 230),
+    (210, 40, 40), (240, 240, 240), (70, 70, 160), (150, 60, 160), (40, 160, 120), (180, 110, 70),
+]
+
+
+# Each language's own name on its plate, in a small block font of five by seven cells.
+LANGUAGE_NAMES = ["ENGLISH", "FRANCAIS", "ITALIANO", "DEUTSCH", "ESPANOL", "SUOMI", "ZHONGWEN", "NIHONGO",
+                  "HANGUGEO", "RUSSKIJ", "PORTUGUES", "CESTINA"]
+BLOCK_FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
+}
+
+
+def language_paint(index, w, h):
+    colour = LANGUAGE_COLOURS[(index // 2) % len(LANGUAGE_COLOURS)]
+    if index % 2 == 1:
+        return rounded_paint(colour, (255, 255, 255), w, h)
+    plate = rounded_paint(shade(colour, 0.55), colour, w, h, 6)
+    name = LANGUAGE_NAMES[(index // 2) % len(LANGUAGE_NAMES)]
+    cell = min((w - 16) / (len(name) * 6 - 1), (h - 12) / 7)
+    left = (w - cell * (len(name) * 6 - 1)) / 2
+    bottom = (h - cell * 7) / 2
+
+    def paint(x, y):
+        column = int((x - left) // cell)
+        row = 6 - int((y - bottom) // cell)
+        if 0 <= row < 7 and 0 <= column < len(name) * 6 and x >= left and y >= bottom:
+            letter, dot = divmod(column, 6)
+            glyph = BLOCK_FONT.get(name[letter])
+            if glyph and dot < 5 and glyph[row][dot] == "1":
+                return rgba((255, 255, 255))
+        return plate(x, y)
+    return paint
+
+
+def credits_paint(bottom, w, h):
+    """The credits' pictures: a row of three winged shapes against a soft glow (the top one rising,
+    the bottom one resting on a ground line)."""
+    def paint(x, y):
+        ground = bottom and y < h * 0.12
+        for k in range(3):
+            cx = w * (0.3 + 0.2 * k)
+            cy = h * (0.5 if not bottom else 0.3) + (k % 2) * h * 0.08
+            if math.hypot((x - cx) / 1.2, y - cy) < h * 0.12:
+                return rgba((250, 240, 220))
+            if abs(y - cy - h * 0.05) < h * 0.03 and abs(x - cx) < h * 0.25:
+                return rgba((200, 190, 170))
+        if ground:
+            return rgba((70, 90, 60))
+        glow = max(0.0, 1.0 - math.hypot(x - w / 2, y - h / 2) / (w / 2))
+        return rgba((255, 220, 150), int(120 * glow)) if glow > 0 else None
+    return paint
+
+
 SHEET_COLOURS = {
     "obstacles/obstacles": (120, 110, 100), "UI Assets/UI-Assets": (80, 80, 90), "UI Assets/menu-box": (60, 60, 70),
     "editor/usercontent": (100, 150, 100), "controller-keyboard-anim": (230, 230, 240),
@@ -968,6 +1092,12 @@ def painter(sheet, frame, shape, w, h, index, shapes):
                 colour = (150, 110, 255) if name == "portal-bg" else (90, 200, 255)
                 return passage_paint(body, paint, colour, w / 2 - 16)
             return paint
+    if sheet == "UI Assets/UI-Assets" and frame in OPTION_FRAMES:
+        return OPTION_FRAMES[frame](w, h)
+    if sheet == "language":
+        return language_paint(index, w, h)
+    if sheet == "credits":
+        return credits_paint(frame == "credits-2.png", w, h)
     alpha = 200 if sheet == "particles/particle-sheet" else 255
     return block_paint(SHEET_COLOURS.get(sheet, (120, 110, 100)), index, w, h, alpha)
 
