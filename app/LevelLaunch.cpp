@@ -10,6 +10,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/packs/PackScreens.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
@@ -195,6 +196,7 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
+    installPackScreens();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {
