@@ -23,8 +23,10 @@
 #include "menus/packs/LevelSelectLayer.h"
 #include "menus/packs/LevelSelectMonitor.h"
 #include "menus/packs/LevelSelectScene.h"
+#include "menus/packs/PackScreens.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
+#include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
 #include "services/localisation/Localisation.h"
@@ -59,6 +61,9 @@ protected:
         std::ifstream in(kSampleFolder + "lang.json", std::ios::binary);
         const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
+        // The layouts' labels show their texts, as the program's hooks have them.
+        engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
+        engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
         loadGlobalSpritesheets();
         engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
         SaveManager::instance().reset();
@@ -70,11 +75,14 @@ protected:
             scene->release();
             scene = nullptr;
         }
+        // The world and its render state go while their GL context is still there.
+        made.reset();
+        destroyWorldRenderState();
         SceneGlTest::TearDown();
+        SceneMakers::clear();
         SaveManager::instance().reset();
         bloomEnabled = savedBloom;
         resetLocalizations();
-        destroyWorldRenderState();
         data.reset();
     }
 
@@ -129,8 +137,9 @@ TEST_F(PackScreensGlTest, TheGreyLooksSetTheDeathProgramsUniforms) {
     EXPECT_EQ(card->picture()->getShaderProgram(), program);
     EXPECT_EQ(uniform4("u_colorMult"), (std::array<float, 4>{0.299f, 0.587f, 0.114f, 0.0f}));
     EXPECT_FLOAT_EQ(uniform1("u_interpolation"), 1.0f);
-    if (program->getUniformLocation("u_oneMinusInterpolation") >= 0)
+    if (program->getUniformLocation("u_oneMinusInterpolation") >= 0) {
         EXPECT_FLOAT_EQ(uniform1("u_oneMinusInterpolation"), 0.0f);
+    }
 
     engine::Sprite* sprite = engine::Sprite::createWithFrameName("UI Assets/dawn-thumb.png");
     ASSERT_NE(sprite, nullptr);
@@ -152,6 +161,8 @@ TEST_F(PackScreensGlTest, TheLevelSelectionShowsTheCardsAndTheTimeOfDayThumbnail
     World* world = makeWorld(1);
     show(LevelSelectScene::create(world, 0, 0, setup));
     EXPECT_EQ(world->m_level->levelNumber, 170);
+    installPackScreens();
+    EXPECT_EQ(SceneMakers::kindOfScene(scene), 4);
     auto* levels = static_cast<LevelSelectScene*>(scene)->layer();
     ASSERT_NE(levels, nullptr);
     // The sample pack's dawn, day and night (its dusk is empty).
@@ -165,6 +176,8 @@ TEST_F(PackScreensGlTest, TheLevelPacksShowTheCarouselOverTheDarkenedBackdrop) {
     World* world = makeWorld(0);
     show(LevelPackScene::create(world, 0, setup));
     EXPECT_EQ(world->m_level->levelNumber, 143);
+    installPackScreens();
+    EXPECT_EQ(SceneMakers::kindOfScene(scene), 3);
     auto* packs = static_cast<LevelPackScene*>(scene)->layer();
     ASSERT_NE(packs, nullptr);
     // The sample's four story packs and the card of the downloadable ones.
