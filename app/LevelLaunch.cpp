@@ -11,6 +11,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/options/OptionsScreens.h"
+#include "menus/packs/PackScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "play/render/WorldRenderLayer.h"
@@ -200,6 +201,7 @@ void installLevelRoads() {
     installStandInOverlays();
     installOptionsScreens();
     installSocialScreens();
+    installPackScreens();
     installResultScreens();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {

@@ -1018,6 +1018,157 @@ def map_frames():
 MAP_FRAMES = map_frames()
 
 
+# -- The level packs' and the level selection's frames: the pack pictures, the level thumbnails of
+# -- each time of day, the time-of-day thumbnails, the page dots, eggs, clone icons and card panels.
+
+PACK_SCENES = {0: "dawn", 1: "day", 2: "dusk", 3: "night", 4: "day", 1000: "dusk"}
+THUMB_TIMES = {0: "dawn", 1: "day", 2: "dusk", 3: "night"}
+
+
+def landscape_paint(time, w, h, seed, framed=True):
+    """A small landscape of the time of day: its sky, a sun or moon, two rows of hills, in a dark
+    frame; seed moves the hills and the light so that neighbouring pictures differ."""
+    _, top, horizon, fields, *_ = TIMES[time]
+    leaf = TIMES[time][0]
+    light = (250, 250, 230) if time == "night" else (255, 240, 180)
+    sx, sy = w * (0.25 + 0.5 * ((seed * 37) % 100) / 100.0), h * 0.72
+
+    def paint(x, y):
+        border = min(x, w - x, y, h - y)
+        if framed and border < 3:
+            return rgba((48, 30, 22))
+        far = h * (0.38 + 0.08 * math.sin(x / w * 6.0 + seed))
+        near = h * (0.22 + 0.07 * math.sin(x / w * 9.0 + seed * 2.0 + 1.0))
+        if y < near:
+            return rgba(shade(leaf, 0.8))
+        if y < far:
+            return rgba(fields)
+        if math.hypot(x - sx, y - sy) < h * 0.1:
+            return rgba(light)
+        return rgba(mix(horizon, top, min(1.0, (y - far) / max(1.0, h - far))))
+    return paint
+
+
+def coming_soon_paint(w, h):
+    def paint(x, y):
+        if min(x, w - x, y, h - y) < 3:
+            return rgba((48, 30, 22))
+        if abs((x - w / 2) - (y - h / 2)) < 5 or abs((x - w / 2) + (y - h / 2)) < 5:
+            return rgba((120, 110, 100))
+        return rgba((70, 64, 60))
+    return paint
+
+
+def disc_paint(colour, w, h, rim=None):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        r = min(w, h) / 2 - 0.5
+        if d > r:
+            return None
+        return rgba(rim if rim and d > r - 2 else colour)
+    return paint
+
+
+def egg_paint(filled, w, h):
+    def paint(x, y):
+        u = (x - w / 2) / (w / 2 - 0.5)
+        v = (y - h * 0.45) / (h * 0.55 - 0.5)
+        v = v * (0.85 if v > 0 else 1.1)
+        d = u * u + v * v
+        if d > 1.0:
+            return None
+        if not filled:
+            return rgba((150, 130, 110), 255 if d > 0.6 else 60)
+        return rgba((255, 245, 225) if d < 0.5 else (235, 215, 180))
+    return paint
+
+
+def clone_icon_paint(coop, w, h):
+    body = (120, 200, 255) if coop else (250, 210, 80)
+
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h * 0.45)
+        if d > min(w, h) * 0.42:
+            return None
+        for ex in (w * 0.38, w * 0.62):
+            if math.hypot(x - ex, y - h * 0.55) < w * 0.08:
+                return rgba((30, 30, 40))
+        return rgba(body)
+    return paint
+
+
+def arrow_paint(w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > min(w, h) / 2 - 1:
+            return None
+        u, v = (x - w / 2) / w, (y - h / 2) / h
+        if (u > -0.22 and abs(v) < 0.27 - 0.9 * (u + 0.22) and u < 0.05) or (-0.05 < u < 0.25 and abs(v) < 0.08):
+            return rgba((255, 245, 225))
+        return rgba((150, 90, 50))
+    return paint
+
+
+def podium_paint(w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > min(w, h) / 2 - 1:
+            return None
+        u, v = x / w, y / h
+        bars = ((0.22, 0.40, 0.45), (0.40, 0.60, 0.70), (0.60, 0.78, 0.35))
+        if any(a < u < b and 0.2 < v < top for a, b, top in bars):
+            return rgba((255, 245, 225))
+        return rgba((150, 90, 50))
+    return paint
+
+
+def panel_paint(colour, w, h, edge=(48, 30, 22)):
+    def paint(x, y):
+        border = min(x, w - x, y, h - y)
+        if border < 1:
+            return None
+        return rgba(edge if border < 2.5 else colour, 235)
+    return paint
+
+
+PACK_UI_FRAMES = {
+    "apple-ball-on.png": lambda w, h: disc_paint((230, 60, 50), w, h, (120, 20, 20)),
+    "apple-ball-off.png": lambda w, h: disc_paint((120, 100, 90), w, h, (60, 50, 45)),
+    "separator.png": lambda w, h: (lambda x, y: rgba((255, 255, 255))),
+    "level-pack-new.png": new_badge_paint,
+    "clone-icon.png": lambda w, h: clone_icon_paint(False, w, h),
+    "clone-coop-icon.png": lambda w, h: clone_icon_paint(True, w, h),
+    "menu-egg.png": lambda w, h: egg_paint(True, w, h),
+    "menu-empty-egg.png": lambda w, h: egg_paint(False, w, h),
+    "dawn-thumb.png": lambda w, h: landscape_paint("dawn", w, h, 1),
+    "day-thumb.png": lambda w, h: landscape_paint("day", w, h, 2),
+    "dusk-thumb.png": lambda w, h: landscape_paint("dusk", w, h, 3),
+    "night-thumb.png": lambda w, h: landscape_paint("night", w, h, 4),
+    "coming-soon-thumb.png": coming_soon_paint,
+    "arrow-1.png": arrow_paint,
+    "leaderboard-button.png": podium_paint,
+    "card-panel.png": lambda w, h: panel_paint((236, 214, 180), w, h),
+    "level-card.png": lambda w, h: panel_paint((236, 214, 180), w, h),
+    "first-try.png": lambda w, h: disc_paint((90, 190, 90), w, h, (30, 90, 30)),
+}
+
+
+def pack_frame_paint(sheet, frame, w, h):
+    """A frame of the packs' sheets or one of their UI frames; None for any other."""
+    if sheet == "UI Assets/UI-Assets" and frame in PACK_UI_FRAMES:
+        return PACK_UI_FRAMES[frame](w, h)
+    if sheet == "obstacles/obstacles" and frame == "menu-box.png":
+        return panel_paint((70, 50, 40), w, h, (200, 170, 120))
+    if sheet == "menus/level-packs":
+        pack = int(frame[len("level-pack-"):-4])
+        return landscape_paint(PACK_SCENES.get(pack, "day"), w, h, pack + 1)
+    if sheet.startswith("menus/level-pack-"):
+        number = int(frame[len("level-thumb-"):-4])
+        group = int(sheet.rsplit("-", 1)[1])
+        return landscape_paint(THUMB_TIMES.get(group, "night"), w, h, number)
+    return None
+
+
 def pixel_paint(paint, h):
     """A paint function over pixels (y from the top) as one over points of a frame h points high."""
     return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
@@ -1072,6 +1223,9 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return medal_paint(ACHIEVEMENT_COLOURS[sheet.split("/")[1]], index, w, h)
     if sheet.startswith("notify/"):
         return notify_paint(sheet.endswith("dayii"), w, h)
+    pack_paint = pack_frame_paint(sheet, frame, w, h)
+    if pack_paint:
+        return pack_paint
     if frame == "new.png" and sheet == "UI Assets/UI-Assets":
         return new_badge_paint(w, h)
     if sheet in ("obstacles/obstacles", "editor/usercontent") and marker_art(frame, w, h):

@@ -345,6 +345,20 @@ const SampleLevel sampleLevels[] = {
     {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, addPhysicsSample},
     // The tutorial level whose start teaches the controls: the avatar starts at x 5.
     {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
+    // The backdrops of the level packs (143, 169, 173, 177) and of the level selection (142, 170,
+    // 174, 178; 483, 485, 484, 486 behind packs 2 and 3), one per time of day.
+    {143, "PACKS DAWN", 0, {5.0f, 120.0f}},
+    {169, "PACKS DAY", 1, {5.0f, 120.0f}},
+    {173, "PACKS DUSK", 2, {5.0f, 120.0f}},
+    {177, "PACKS NIGHT", 3, {5.0f, 120.0f}},
+    {142, "LEVELS DAWN", 0, {5.0f, 120.0f}},
+    {170, "LEVELS DAY", 1, {5.0f, 120.0f}},
+    {174, "LEVELS DUSK", 2, {5.0f, 120.0f}},
+    {178, "LEVELS NIGHT", 3, {5.0f, 120.0f}},
+    {483, "EXTRA LEVELS DAWN", 0, {5.0f, 120.0f}},
+    {485, "EXTRA LEVELS DAY", 1, {5.0f, 120.0f}},
+    {484, "EXTRA LEVELS DUSK", 2, {5.0f, 120.0f}},
+    {486, "EXTRA LEVELS NIGHT", 3, {5.0f, 120.0f}},
 };
 
 // Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,
