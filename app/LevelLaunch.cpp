@@ -12,6 +12,7 @@
 #include "game/world/core/World.h"
 #include "menus/options/OptionsScreens.h"
 #include "menus/packs/PackScreens.h"
+#include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "play/render/WorldRenderLayer.h"
@@ -203,6 +204,7 @@ void installLevelRoads() {
     installSocialScreens();
     installPackScreens();
     installResultScreens();
+    installPauseScreens();
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {

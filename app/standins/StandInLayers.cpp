@@ -35,8 +35,8 @@ void StandInOverlay::setResultOpacity(int32_t opacity) {
     setOpacity(static_cast<uint8_t>(std::clamp(opacity, 0, 255) * 160 / 255));
 }
 
-PauseMenuLayer* PauseMenuLayer::create(World* world) {
-    return engine::initAndAutorelease(new PauseMenuLayer, [&](PauseMenuLayer* layer) {
+PauseMenuStandIn* PauseMenuStandIn::create(World* world) {
+    return engine::initAndAutorelease(new PauseMenuStandIn, [&](PauseMenuStandIn* layer) {
         if (!layer->initWithName("PauseMenuLayer")) {
             return false;
         }
@@ -46,7 +46,7 @@ PauseMenuLayer* PauseMenuLayer::create(World* world) {
     });
 }
 
-void PauseMenuLayer::resume(engine::Object*) {
+void PauseMenuStandIn::resume(engine::Object*) {
     if (m_world) {
         m_world->setPausedWithMenu(false);
     }
@@ -56,13 +56,13 @@ void PauseMenuLayer::resume(engine::Object*) {
     }
 }
 
-void PauseMenuLayer::onSystemKey(int code) {
+void PauseMenuStandIn::onSystemKey(int code) {
     if (code == 1) {
         resume(this);
     }
 }
 
-void PauseMenuLayer::onButtonDown(int, int button) {
+void PauseMenuStandIn::onButtonDown(int, int button) {
     if (button == 5) {
         resume(this);
     }
@@ -90,7 +90,7 @@ void LevelResultStandIn::onButtonDown(int, int button) {
 }
 
 void installStandInOverlays() {
-    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* { return PauseMenuLayer::create(world); };
+    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* { return PauseMenuStandIn::create(world); };
     GameSceneServices::missionBrief = [](World*, bool) -> engine::Node* {
         return StandInOverlay::create("MissionBriefLayer");
     };

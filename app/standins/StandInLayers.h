@@ -25,9 +25,9 @@ private:
 };
 
 // The pause menu's stand-in (scene child tag 4): the back key (Escape) or button 5 resumes play.
-class PauseMenuLayer : public StandInOverlay, public PauseResume {
+class PauseMenuStandIn : public StandInOverlay, public PauseResume {
 public:
-    static PauseMenuLayer* create(World* world);
+    static PauseMenuStandIn* create(World* world);
 
     // Unpauses the world and leaves the scene.
     void resume(engine::Object* sender) override;

@@ -712,6 +712,60 @@ def block_paint(colour, index, w, h, alpha=255):
     return paint
 
 
+def pause_menu_paint(frame, w, h):
+    """The pause menus' pieces: a panel, buttons with a light rim, an egg, an arrow, switches, the
+    volume track and knob; None for the other frames."""
+    def box(fill, rim, radius, alpha=255):
+        def paint(x, y):
+            dx = max(radius - x, x - (w - radius), 0)
+            dy = max(radius - y, y - (h - radius), 0)
+            if math.hypot(dx, dy) > radius:
+                return None
+            edge = min(x, w - x, y, h - y)
+            return rgba(rim if edge < 2 else fill, alpha)
+        return paint
+
+    def egg(fill):
+        def paint(x, y):
+            u, v = (x - w / 2) / (w / 2), (y - h * 0.45) / (h * 0.55)
+            return rgba(fill) if u * u + v * v * (1.0 - 0.25 * v) <= 1.0 else None
+        return paint
+
+    if frame == "pause-panel.png":
+        return box((52, 46, 58), (150, 130, 110), 12, 235)
+    if frame == "pause-button.png":
+        return box((96, 150, 84), (220, 235, 200), 10)
+    if frame == "pause-button-off.png":
+        return box((90, 86, 92), (150, 146, 152), 10)
+    if frame == "icon-button.png":
+        return box((96, 120, 160), (220, 230, 245), 12)
+    if frame == "badge.png":
+        return box((220, 60, 50), (255, 230, 220), 10)
+    if frame == "egg.png":
+        return egg((254, 217, 175))
+    if frame == "menu-empty-egg.png":
+        return egg((90, 80, 70))
+    if frame == "tip-arrow.png":
+        return lambda x, y: rgba((254, 217, 175)) if abs(y - h / 2) <= (w - x) * h / (2 * w) else None
+    if frame in ("properties-on.png", "properties-off.png"):
+        on = frame == "properties-on.png"
+        knob = w * 0.75 if on else w * 0.25
+
+        def switch(x, y):
+            if math.hypot(x - knob, y - h / 2) < h * 0.4:
+                return rgba((245, 240, 230))
+            return box((96, 150, 84) if on else (90, 86, 92), (200, 200, 200), h / 2)(x, y)
+        return switch
+    if frame == "sound-slider-bg.png":
+        return box((120, 110, 100), (200, 190, 170), h / 2)
+    if frame == "sound-slider-button.png":
+        return lambda x, y: rgba((254, 217, 175)) if math.hypot(x - w / 2, y - h / 2) < w / 2 else None
+    if frame == "pause-frame.png":
+        # An outline over the level's picture.
+        return lambda x, y: rgba((200, 200, 200)) if min(x, w - x, y, h - y) < 3 else None
+    return None
+
+
 def handle_paint(colour, ring, w, h):
     def paint(x, y):
         d = math.hypot(x - w / 2, y - h / 2)
@@ -1226,6 +1280,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
     pack_paint = pack_frame_paint(sheet, frame, w, h)
     if pack_paint:
         return pack_paint
+    if sheet == "UI Assets/UI-Assets" and pause_menu_paint(frame, w, h):
+        return pause_menu_paint(frame, w, h)
     if frame == "new.png" and sheet == "UI Assets/UI-Assets":
         return new_badge_paint(w, h)
     if sheet in ("obstacles/obstacles", "editor/usercontent") and marker_art(frame, w, h):

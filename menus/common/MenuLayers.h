@@ -12,6 +12,10 @@ class MenuAnimator;
 }
 } // namespace engine
 
+namespace engine::ui {
+class MenuAnimator;
+}
+
 // The layers one family of menu screens opens in another's place, made by the family that owns them
 // and installed at start. A missing maker makes nothing: the caller then keeps its own screen.
 struct MenuLayers {

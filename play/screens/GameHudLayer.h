@@ -60,6 +60,18 @@ public:
     virtual int32_t hudMode() const = 0;
     // The publish layer, or null.
     virtual EditorPublishPreview* publishLayer() = 0;
+    // What the pause menu of a test play changes. Back to a mode (0 editing: leaving the test play
+    // removes the play HUD's overlays, the pause menu with them).
+    virtual void setMode(int32_t /*mode*/) {}
+    // 0 the editor's HUD shown, 2 hidden.
+    virtual void setHudMode(int32_t /*mode*/) {}
+    // Only the play layers are shown.
+    virtual bool playLayersOnly() const { return false; }
+    virtual void setPlayLayerMask(bool /*playLayersOnly*/) {}
+    // The edited level's picture (the editor keeps its own reference) and name.
+    virtual engine::Image* thumbnailImage() const { return nullptr; }
+    virtual void setThumbnailImage(engine::Image* /*image*/) {}
+    virtual std::string levelName() const { return {}; }
 };
 
 // Renders a node into a level thumbnail (captureLevelThumbnail): a new image the caller owns, null
@@ -129,6 +141,8 @@ public:
 
     // WorldHud
     void setHudShown(bool show) override;
+    // The level editor during a test play or the publish step; null otherwise.
+    EditorHud* editorHud() const { return m_editor; }
     void setControlButtonsVisible(bool visible) override;
     void hidePlayControls() override { showLevelEndOverlay(); }
     void showCountdownNumber(int32_t n) override { showCountdown(n); }

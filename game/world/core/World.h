@@ -439,6 +439,10 @@ public:
     void completeLevel();
     void recordLevelEnd();
     void recordTestPlayEnd();
+    // Hands the play counters to the save: the distance and the action presses whole, the play time
+    // in whole seconds, keeping its fraction for the next flush. A pause, the level end and the end
+    // of a test play flush.
+    void flushPlayCounters();
     int32_t evaluateMissions();
     // Leaves for the level's pack in the level selection, or for the multiplayer level selection.
     void exitToLevelSelect();

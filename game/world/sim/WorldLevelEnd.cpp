@@ -7,6 +7,7 @@
 #include "services/levels/LevelDatabase.h"
 
 #include <algorithm>
+#include <cmath>
 
 using q::GameObject;
 
@@ -168,14 +169,10 @@ void World::recordLevelEnd() {
         m_save->recordClonesSaved(level, std::min(countLivingClones(), possible));
     }
     evaluateMissions();
+    flushPlayCounters();
     if (m_save) {
-        m_save->addStatistics(m_distance, m_inputCounter);
-        m_save->addPlayTime(static_cast<int32_t>(m_playTime));
         m_save->markDirty();
     }
-    m_distance = 0.0f;
-    m_inputCounter = 0;
-    m_playTime = 0.0f;
     if (m_save && !m_checkpointSkipUsed) {
         m_save->recordBestTime(level, m_finishingTick);
     }
@@ -185,13 +182,19 @@ void World::recordTestPlayEnd() {
     if (!m_levelInfo || !m_levelInfo->testPlay) {
         return;
     }
+    flushPlayCounters();
+}
+
+void World::flushPlayCounters() {
+    const float whole = std::floor(std::max(m_playTime, 0.0f));
     if (m_save) {
         m_save->addStatistics(m_distance, m_inputCounter);
-        m_save->addPlayTime(static_cast<int32_t>(m_playTime));
+        m_save->addPlayTime(static_cast<int32_t>(whole));
+        m_save->markDirty();
     }
     m_distance = 0.0f;
     m_inputCounter = 0;
-    m_playTime = 0.0f;
+    m_playTime -= whole;
 }
 
 int32_t World::evaluateMissions() {

@@ -27,6 +27,8 @@
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "app/standins/StandInLayers.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseOptionsLayer.h"
 #include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
 #include "services/gamedata/GameData.h"
@@ -357,15 +359,21 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
                    wait("200 ms", 0.25f),
                    {"pause menu", [] { return true; },
                     [&] { menuLater = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr; }},
+                   {"slid in",
+                    [] {
+                        auto* menu = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4));
+                        return menu && !menu->locked;
+                    },
+                    [] {}},
                    {"escape again", [] { return true; }, [] { key(41, true); }},
-                   wait("delivered", 0.1f),
+                   wait("the menu slid out", 0.35f),
                    {"resumed", [] { return true; },
                     [&] {
                         key(41, false);
                         resumed = !runningGame()->findChildByTag(4) && !runningWorld()->m_paused;
                     }}}),
               0);
-    EXPECT_EQ(driver->done.size(), 12u);
+    EXPECT_EQ(driver->done.size(), 13u);
     EXPECT_FALSE(menuAtOnce);
     EXPECT_TRUE(menuLater);
     EXPECT_TRUE(resumed);
@@ -859,3 +867,70 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
 }
 
 } // namespace
+
+// Escape on a level opens the pause menu; the arrow keys step its tips and reach the options, which
+// Escape closes again; Enter on resume goes on with the same attempt, and restart begins it anew.
+TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndRestarts) {
+    golden::Image picture;
+    int32_t tipAfterStep = -1;
+    bool optionsOpened = false;
+    bool menuBack = false;
+    int32_t tickAtPause = 0;
+    int32_t tickAfterResume = 0;
+    int32_t tickAfterRestart = -1;
+    int32_t stateAfterRestart = -1;
+    const auto menu = [] {
+        return runningGame() ? dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) : nullptr;
+    };
+    const auto tap = [this](const std::string& what, int32_t code) {
+        return std::vector<Driver::Step>{{what, [] { return true; }, [code] { key(code, true); }},
+                                         {what + " up", [] { return true; }, [code] { key(code, false); }}};
+    };
+    std::vector<Driver::Step> steps = {
+        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+        {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
+        {"playing", [] { return runningWorld()->m_state == 3; }, [] { key(jumpKey(), false); }},
+        wait("a moment of play", 0.5f),
+    };
+    const auto add = [&steps](std::vector<Driver::Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    add(tap("escape", 41));
+    add({{"the menu is in", [&] { return menu() && !menu()->locked; },
+          [&] {
+              tickAtPause = runningWorld()->m_tick;
+              picture = screenshot("pause-menu");
+          }}});
+    // From resume, up reaches the next-tip arrow.
+    add(tap("up", 82));
+    add(tap("enter", 40));
+    add({wait("stepped", 0.1f), {"tip", [] { return true; }, [&] { tipAfterStep = menu()->tips()->currentIndex(); }}});
+    // Left to the previous-tip arrow, up to the options.
+    add(tap("left", 80));
+    add(tap("up", 82));
+    add(tap("enter", 40));
+    add({{"options", [&] { return runningGame()->findChildByTag(17) && !menu(); }, [&] { optionsOpened = true; }},
+         wait("options in", 0.3f)});
+    add(tap("escape", 41));
+    add({{"menu again", [&] { return menu() && !runningGame()->findChildByTag(17) && !menu()->locked; },
+          [&] { menuBack = runningWorld()->m_paused; }}});
+    add(tap("enter", 40));
+    add({wait("play goes on", 0.6f),
+         {"ticks", [] { return true; }, [&] { tickAfterResume = runningWorld()->m_tick; }}});
+    add(tap("escape again", 41));
+    add({{"the menu is in again", [&] { return menu() && !menu()->locked; }, [] {}}});
+    // Left from resume: restart from the checkpoint is not shown before one is reached.
+    add(tap("left", 80));
+    add(tap("enter on restart", 40));
+    add({wait("restarted", 0.2f), {"after the restart", [] { return true; }, [&] {
+                                        tickAfterRestart = runningWorld()->m_tick;
+                                        stateAfterRestart = runningWorld()->m_state;
+                                    }}});
+    EXPECT_EQ(run({"--level", "1"}, steps), 0);
+    EXPECT_EQ(driver->done.size(), steps.size());
+    EXPECT_TRUE(golden::matchesGolden("pause-menu-level-1", picture, 8, 0.01));
+    EXPECT_EQ(tipAfterStep, 1);
+    EXPECT_TRUE(optionsOpened);
+    EXPECT_TRUE(menuBack) << "the world stays paused while the options are open";
+    EXPECT_GT(tickAfterResume, tickAtPause) << "the same attempt goes on";
+    EXPECT_EQ(stateAfterRestart, 2);
+    EXPECT_LT(tickAfterRestart, tickAtPause);
+}

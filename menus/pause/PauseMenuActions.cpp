@@ -1,0 +1,493 @@
+// The pause menu's handlers: its buttons, pad items, keys and the flows they start.
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "engine/scene/textures/Image.h"
+#include "game/world/core/World.h"
+#include "play/render/WorldRenderLayer.h"
+#include "game/world/sim/InputRecorder.h"
+#include "menus/common/MenuPopups.h"
+#include "menus/pause/CommunityReportLevelLayer.h"
+#include "menus/pause/CommunityShareLevelLayer.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseMenuTexts.h"
+#include "menus/pause/PauseOptionsLayer.h"
+#include "online/content/OnlineContent.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/LoadingScene.h"
+#include "services/audio/SoundEvents.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <algorithm>
+
+using engine::Node;
+
+namespace {
+
+bool sceneChangePending() {
+    engine::Director* director = engine::Director::instance();
+    return director && director->getNextScene() != nullptr;
+}
+
+bool inTestPlay(const World& world) {
+    return world.m_editor || (world.m_levelInfo && world.m_levelInfo->testPlay);
+}
+
+} // namespace
+
+engine::MenuSelector PauseMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+    using Handler = void (PauseMenuLayer::*)(engine::Object*);
+    static const std::pair<const char*, Handler> handlers[] = {
+        {"restartCPPressed:", &PauseMenuLayer::restartCPPressed},
+        {"restartLevelPressed:", &PauseMenuLayer::restartLevelPressed},
+        {"mainMenu:", &PauseMenuLayer::mainMenu},
+        {"levelSelectionPressed:", &PauseMenuLayer::levelSelectionPressed},
+        {"optionsPressed:", &PauseMenuLayer::optionsPressed},
+        {"nextRound:", &PauseMenuLayer::nextRound},
+        {"resume:", &PauseMenuLayer::resume},
+        {"skipCheckpointPressed:", &PauseMenuLayer::skipCheckpointPressed},
+        {"screenshotPressed:", &PauseMenuLayer::screenshotPressed},
+        {"leaderboardsPressed:", &PauseMenuLayer::leaderboardsPressed},
+        {"replayPressed:", &PauseMenuLayer::replayPressed},
+        {"editLevelPressed:", &PauseMenuLayer::editLevelPressed},
+        {"hudPressed:", &PauseMenuLayer::hudPressed},
+        {"debugPressed:", &PauseMenuLayer::debugPressed},
+        {"takeLevelThumbnailPressed:", &PauseMenuLayer::takeLevelThumbnailPressed},
+        {"reportLevelPressed:", &PauseMenuLayer::reportLevelPressed},
+        {"showStatsPressed:", &PauseMenuLayer::showStatsPressed},
+        {"showStandingsPressed:", &PauseMenuLayer::showStandingsPressed},
+        {"recommendPressed:", &PauseMenuLayer::recommendPressed},
+        {"newsPressed:", &PauseMenuLayer::newsPressed},
+    };
+    for (const auto& [selector, handler] : handlers) {
+        if (name == selector) {
+            return static_cast<engine::MenuSelector>(handler);
+        }
+    }
+    return nullptr;
+}
+
+void PauseMenuLayer::onPadItemActivated(int tag, int) {
+    switch (tag) {
+    case 0:
+        levelSelectionPressed(this);
+        break;
+    case 1:
+        optionsPressed(this);
+        break;
+    case 2:
+        clearItems();
+        resume(this);
+        break;
+    case 3:
+        clearItems();
+        restartLevelPressed(this);
+        break;
+    case 4:
+        clearItems();
+        restartCPPressed(this);
+        break;
+    case 5:
+        showTip(false);
+        break;
+    case 6:
+        showTip(true);
+        break;
+    case 7:
+        skipCheckpointPressed(this);
+        break;
+    case 9:
+        leaderboardsPressed(this);
+        break;
+    case 10:
+        recommendPressed(this);
+        break;
+    case 11:
+        reportLevelPressed(this);
+        break;
+    case 12:
+        showStatsPressed(this);
+        break;
+    case 13:
+        showStandingsPressed(this);
+        break;
+    default:
+        break;
+    }
+}
+
+void PauseMenuLayer::onSystemKey(int code) {
+    if (locked || code != 1) {
+        return;
+    }
+    if (inTestPlay(*m_world)) {
+        if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
+            editor->setMode(0);
+        }
+        return;
+    }
+    resume(this);
+}
+
+void PauseMenuLayer::onButtonDown(int player, int button) {
+    if (locked) {
+        return;
+    }
+    switch (button) {
+    case 4:
+        m_activatingPlayer = player;
+        break;
+    case 5:
+    case 12:
+        onSystemKey(1);
+        return;
+    case 6:
+        optionsPressed(this);
+        break;
+    case 7: {
+        Node* social = m_root && m_root->getTag() == TagLayout ? m_root->findChildByTag(452) : nullptr;
+        if (social && social->isVisible()) {
+            leaderboardsPressed(this);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    handlePadKey(player, button);
+}
+
+void PauseMenuLayer::startClosing() {
+    startMenuAnimation(0.0f, kOut);
+    m_closing = true;
+    m_animationTime = 0.0f;
+}
+
+void PauseMenuLayer::resume(engine::Object*) {
+    Node* parent = getParent();
+    if (auto* options = dynamic_cast<PauseOptionsLayer*>(parent ? parent->findChildByTag(TagPauseOptions) : nullptr)) {
+        options->backPressed(this);
+        return;
+    }
+    if (m_closing) {
+        return;
+    }
+    World* world = m_world;
+    InputRecorder& recorder = world->inputRecorder();
+    if (world->m_replay && recorder.mode() == InputRecorder::Playback) {
+        const int64_t players = std::max<int64_t>(static_cast<int64_t>(world->m_activePlayers.size()), 1);
+        const int64_t read = InputRecorder::frameValues * ((static_cast<int64_t>(world->m_tick) + 1) * players - 1);
+        if (read >= static_cast<int64_t>(recorder.stream().size())) {
+            // The recording has been played to its end: the player takes over from here.
+            recorder.clearInputs();
+            world->m_replay = false;
+            recorder.switchMode(InputRecorder::Recording);
+        }
+    }
+    startClosing();
+    if (world->m_state == 3) {
+        world->beginPauseTransition(false);
+    }
+    playMenuCloseSound();
+}
+
+void PauseMenuLayer::restartCPPressed(engine::Object*) {
+    World* world = m_world;
+    Node* parent = getParent();
+    world->restartFromCheckpoint();
+    if (parent) {
+        parent->removeChildByTagWithCleanup(TagPauseMenu, true);
+    }
+}
+
+void PauseMenuLayer::restartLevelPressed(engine::Object*) {
+    World* world = m_world;
+    if (Node* parent = getParent()) {
+        parent->removeChildByTagWithCleanup(TagPauseMenu, true);
+    }
+    world->restartLevel();
+}
+
+void PauseMenuLayer::nextRound(engine::Object*) {
+    World* world = m_world;
+    if (Node* parent = getParent()) {
+        parent->removeChildByTagWithCleanup(TagPauseMenu, true);
+    }
+    world->reset(ResetNewAttempt | ResetNextRound);
+}
+
+void PauseMenuLayer::replayPressed(engine::Object*) {
+    World* world = m_world;
+    if (Node* parent = getParent()) {
+        parent->removeChildByTagWithCleanup(TagPauseMenu, true);
+    }
+    world->reset(ResetReplay);
+}
+
+void PauseMenuLayer::leaveForCommunity() {
+    if (sceneChangePending()) {
+        return;
+    }
+    if (LoadingScene* loading = LoadingScene::createForCommunity(m_world, 2, true, true)) {
+        engine::Director::instance()->replaceScene(engine::TransitionFade::create(1.0f, loading));
+    }
+}
+
+void PauseMenuLayer::mainMenu(engine::Object*) {
+    if (PauseMenuTexts::isCommunityLevel(*m_world)) {
+        leaveForCommunity();
+        return;
+    }
+    if (!sceneChangePending() && m_world->m_screens) {
+        m_world->m_screens->goToMainMenu();
+    }
+}
+
+void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
+    World& world = *m_world;
+    if (inTestPlay(world) || sceneChangePending()) {
+        return;
+    }
+    const LevelInfo* info = world.m_levelInfo;
+    if (info && info->mode == 1) {
+        // The end-of-match confirmation, EXIT focused; back counts as cancel.
+        if (!showEndOfMatchConfirmation(this, TagPopup, this,
+                                        static_cast<engine::ui::LayoutControlSelector>(&PauseMenuLayer::onMpEndConfirm))) {
+            return;
+        }
+        locked = true;
+        if (Node* layout = findChildByTag(TagMultiplayerLayout)) {
+            layout->setVisible(false);
+        }
+        return;
+    }
+    clearItems();
+    if (PauseMenuTexts::isCommunityLevel(world)) {
+        leaveForCommunity();
+        return;
+    }
+    const int32_t level = world.levelId();
+    const int32_t pack = info ? info->packId : packIdOfLevel(level);
+    if (pack < 4) {
+        world.exitToLevelSelect();
+        return;
+    }
+    GameSetup setup;
+    setup.packId = pack;
+    setup.coop = info && info->mode == 2;
+    setup.levelIndex = levelIndexInPack(level, setup.coop);
+    for (const Player* player : world.m_activePlayers) {
+        if (player->index >= 0 && player->index < 4) {
+            setup.avatarIds[static_cast<size_t>(player->index)] = player->avatarId;
+        }
+    }
+    if (world.m_screens) {
+        world.m_screens->goToLevelList(13, setup.packId, 0, setup);
+    }
+}
+
+void PauseMenuLayer::onMpEndConfirm(engine::Object* sender, uint32_t) {
+    locked = false;
+    if (endOfMatchConfirmed(sender)) {
+        clearItems();
+        if (PauseMenuTexts::isCommunityLevel(*m_world)) {
+            leaveForCommunity();
+        } else {
+            m_world->exitToMultiplayerLevelSelect();
+        }
+        return;
+    }
+    if (Node* layout = findChildByTag(TagMultiplayerLayout)) {
+        layout->setVisible(true);
+    }
+}
+
+void PauseMenuLayer::optionsPressed(engine::Object*) {
+    if (m_closing) {
+        return;
+    }
+    startClosing();
+    m_openOptionsWhenClosed = true;
+    playMenuCloseSound();
+}
+
+void PauseMenuLayer::skipCheckpointPressed(engine::Object*) {
+    if (m_closing) {
+        return;
+    }
+    m_world->beginCheckpointSkip();
+    startClosing();
+    playMenuCloseSound();
+}
+
+void PauseMenuLayer::screenshotPressed(engine::Object*) {}
+
+void PauseMenuLayer::leaderboardsPressed(engine::Object*) {
+    if (m_closing) {
+        return;
+    }
+    locked = true;
+    m_openSocialWhenClosed = true;
+    startMenuAnimation(0.0f, kOut);
+}
+
+void PauseMenuLayer::editLevelPressed(engine::Object*) {
+    if (!inTestPlay(*m_world)) {
+        return;
+    }
+    if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
+        editor->setMode(0);
+    }
+}
+
+void PauseMenuLayer::hudPressed(engine::Object*) {
+    if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
+        editor->setHudMode(editor->hudMode() == 0 ? 2 : 0);
+    }
+    refreshEyeIcons();
+}
+
+void PauseMenuLayer::debugPressed(engine::Object*) {
+    if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
+        editor->setPlayLayerMask(!editor->playLayersOnly());
+    }
+    refreshEyeIcons();
+}
+
+void PauseMenuLayer::takeLevelThumbnailPressed(engine::Object*) {
+    auto* layer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
+    if (!layer || !thumbnailCapture()) {
+        return;
+    }
+    engine::Image* image = thumbnailCapture()(layer, true, true);
+    if (!image) {
+        return;
+    }
+    setThumbnail(image);
+    image->release();
+}
+
+void PauseMenuLayer::reportLevelPressed(engine::Object*) {
+    Node* layout = shownLayout();
+    if (!layout) {
+        return;
+    }
+    layout->setVisible(false);
+    engine::Scene* running = engine::Director::instance()->getRunningScene();
+    CommunityReportLevelLayer* report = CommunityReportLevelLayer::create(true);
+    if (!report || !running) {
+        layout->setVisible(true);
+        return;
+    }
+    report->onClose = [this] { reshowAfterPopup(); };
+    running->addChildWithZAndTag(report, 0, TagPopup);
+    showHud(false);
+}
+
+void PauseMenuLayer::recommendPressed(engine::Object*) {
+    Node* layout = shownLayout();
+    if (!layout) {
+        return;
+    }
+    layout->setVisible(false);
+    engine::Scene* running = engine::Director::instance()->getRunningScene();
+    CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(OnlineContent::instance().currentLevel(), 0);
+    if (!share || !running) {
+        layout->setVisible(true);
+        return;
+    }
+    share->onClose = [this] { reshowAfterPopup(); };
+    running->addChildWithZAndTag(share, 0, TagPopup);
+    showHud(false);
+}
+
+void PauseMenuLayer::reshowAfterPopup() {
+    if (Node* layout = shownLayout()) {
+        layout->setVisible(true);
+    }
+    showHud(true);
+}
+
+void PauseMenuLayer::showStatsPressed(engine::Object*) {
+    Node* root = findChildByTag(TagMultiplayerLayout);
+    Node* page = root ? root->findChildByTag(107) : nullptr;
+    if (!page) {
+        return;
+    }
+    Node* standings = page->findChildByTag(100);
+    Node* statistics = page->findChildByTag(200);
+    if (standings) {
+        standings->setVisible(true);
+    }
+    if (statistics) {
+        statistics->setVisible(false);
+    }
+    if (Node* panel = root->findChildByTag(10000)) {
+        panel->setVisible(true);
+    }
+    if (Node* panel = root->findChildByTag(20000)) {
+        panel->setVisible(false);
+    }
+    Node* restart = root->findChildByTag(101) ? root->findChildByTag(101)->findChildByTag(10) : nullptr;
+    Node* resumeButton = root->findChildByTag(104) ? root->findChildByTag(104)->findChildByTag(10) : nullptr;
+    if (restart && standings) {
+        setLink(restart, kLinkMove, kKeyRight, standings);
+        setLink(standings, kLinkMove, kKeyLeft, restart);
+    }
+    if (resumeButton && standings) {
+        setLink(standings, kLinkMove, kKeyRight, resumeButton);
+        setLink(resumeButton, kLinkMove, kKeyLeft, standings);
+    }
+    if (focusedItem()) {
+        restoreItemScale(focusedItem());
+    }
+    focusItem(standings);
+}
+
+void PauseMenuLayer::showStandingsPressed(engine::Object*) {
+    Node* root = findChildByTag(TagMultiplayerLayout);
+    Node* page = root ? root->findChildByTag(107) : nullptr;
+    if (!page) {
+        return;
+    }
+    Node* standings = page->findChildByTag(100);
+    Node* statistics = page->findChildByTag(200);
+    if (standings) {
+        standings->setVisible(false);
+    }
+    if (statistics) {
+        statistics->setVisible(true);
+    }
+    if (Node* panel = root->findChildByTag(10000)) {
+        panel->setVisible(false);
+    }
+    if (Node* panel = root->findChildByTag(20000)) {
+        panel->setVisible(true);
+    }
+    Node* restart = root->findChildByTag(101) ? root->findChildByTag(101)->findChildByTag(10) : nullptr;
+    Node* resumeButton = root->findChildByTag(104) ? root->findChildByTag(104)->findChildByTag(10) : nullptr;
+    if (restart && statistics) {
+        setLink(restart, kLinkMove, kKeyRight, statistics);
+        setLink(statistics, kLinkMove, kKeyLeft, restart);
+    }
+    if (resumeButton && statistics) {
+        setLink(statistics, kLinkMove, kKeyRight, resumeButton);
+        setLink(resumeButton, kLinkMove, kKeyLeft, statistics);
+    }
+    if (focusedItem()) {
+        restoreItemScale(focusedItem());
+    }
+    focusItem(statistics);
+}
+
+void PauseMenuLayer::newsPressed(engine::Object*) {
+    openNews();
+}
+
+void PauseMenuLayer::tipArrowPressed(engine::Object* sender) {
+    auto* arrow = dynamic_cast<Node*>(sender);
+    showTip(arrow && arrow->getTag() == 1);
+}

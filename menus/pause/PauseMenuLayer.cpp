@@ -1,0 +1,1012 @@
+#include "menus/pause/PauseMenuLayer.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/input/PadFocus.h"
+#include "engine/scene/nodeactions/ActionInterval.h"
+#include "engine/scene/menus/Menu.h"
+#include "engine/scene/menus/MenuItemSprite.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/textures/Texture2D.h"
+#include "engine/scene/textures/TextureCache.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "game/world/sim/Players.h"
+#include "menus/common/MenuLayers.h"
+#include "menus/pause/CommunityNewsLayer.h"
+#include "menus/common/MenuTexts.h"
+#include "menus/pause/PauseMenuTexts.h"
+#include "menus/pause/PauseOptionsLayer.h"
+#include "online/content/OnlineContent.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/GameInputLayer.h"
+#include "save/progress/SaveManager.h"
+#include "services/audio/SoundEvents.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/gamedata/XmlElements.h"
+#include "services/layout/ScreenLayout.h"
+#include "services/localisation/Localisation.h"
+#include "services/util/GameFiles.h"
+#include "services/util/LayoutLoading.h"
+#include "services/util/TextFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+using engine::Node;
+using engine::Point;
+using engine::ui::MenuPadNavigator;
+
+namespace {
+
+constexpr float kSlideOffset = 800.0f;
+constexpr float kCloseTime = 0.25f;
+constexpr int32_t kTipAnchorTag = 20;
+constexpr int32_t kTipMenuTags[2] = {1010, 1011};
+
+Node* childPath(Node* node, const std::vector<int32_t>& tags) {
+    for (int32_t tag : tags) {
+        if (!node) {
+            return nullptr;
+        }
+        node = node->findChildByTag(tag);
+    }
+    return node;
+}
+
+bool isShown(Node* node) {
+    for (Node* n = node; n; n = n->getParent()) {
+        if (!n->isVisible()) {
+            return false;
+        }
+    }
+    return node != nullptr;
+}
+
+void hide(Node* node) {
+    if (node) {
+        node->setVisible(false);
+    }
+}
+
+} // namespace
+
+PauseMenuLayer::Layout PauseMenuLayer::chooseLayout(const World& world) {
+    const LevelInfo* info = world.m_levelInfo;
+    const bool multiplayer = info && info->mode == 1;
+    if (world.m_editor || (info && info->testPlay)) {
+        return Layout::Editor;
+    }
+    if (PauseMenuTexts::isCommunityLevel(world)) {
+        return multiplayer ? Layout::CommunityMultiplayer : Layout::Community;
+    }
+    if (multiplayer) {
+        return Layout::Multiplayer;
+    }
+    return !info || !info->isRerun() ? Layout::Story : Layout::Rerun;
+}
+
+const char* PauseMenuLayer::layoutFile(Layout layout) {
+    switch (layout) {
+    case Layout::Editor:
+        return "editor-pause-menu.ccbi";
+    case Layout::CommunityMultiplayer:
+        return "community-pause-menu-mp.ccbi";
+    case Layout::Community:
+        return "community-pause-menu.ccbi";
+    case Layout::Multiplayer:
+        return "menu-mp-pause.ccbi";
+    case Layout::Story:
+        return "menu-pause-story.ccbi";
+    case Layout::Rerun:
+        break;
+    }
+    return "menu-pause-rerun.ccbi";
+}
+
+int32_t PauseMenuLayer::layoutTag(Layout layout) {
+    return layout == Layout::CommunityMultiplayer || layout == Layout::Multiplayer ? TagMultiplayerLayout
+                                                                                    : TagLayout;
+}
+
+PauseMenuLayer* PauseMenuLayer::create(World* world) {
+    return engine::initAndAutorelease(new PauseMenuLayer, [&](PauseMenuLayer* layer) {
+        return layer->initWithWorld(world);
+    });
+}
+
+PauseMenuLayer::~PauseMenuLayer() {
+    unloadTipSheet();
+    for (engine::Sprite* sprite : {m_layersIconOpen, m_layersIconClosed, m_hudIconOpen, m_hudIconClosed,
+                                   m_thumbnailSprite}) {
+        if (sprite) {
+            sprite->release();
+        }
+    }
+}
+
+bool PauseMenuLayer::initWithWorld(World* world) {
+    if (!Layer::init() || !world) {
+        return false;
+    }
+    m_world = world;
+    m_openSocialWhenClosed = false;
+    setTouchEnabled(true);
+    setKeypadEnabled(true);
+    SaveManager& save = PauseMenuTexts::save(*world);
+    save.startCloudSync(false);
+    if (!world->m_editor) {
+        world->flushPlayCounters();
+    }
+    m_layout = chooseLayout(*world);
+    const bool community = m_layout == Layout::Community || m_layout == Layout::CommunityMultiplayer;
+    if (community && !PauseMenuTexts::hasCommunityLevel()) {
+        // Nothing to show about the level: play goes on, and the menu leaves with its slide's time.
+        m_resumedAtOnce = true;
+        resume(this);
+        scheduleUpdate();
+        return true;
+    }
+    m_root = loadLayoutFile(layoutFile(m_layout), this);
+    if (!m_root) {
+        return false;
+    }
+    const engine::Size window = engine::engineWindowSize();
+    m_root->setPosition(Point(window.width * 0.5f, window.height * 0.5f));
+    addChildWithZAndTag(m_root, 0, layoutTag(m_layout));
+    addAnimatedNode(m_root, 0.0f, kSlideOffset);
+    if (m_layout != Layout::Editor) {
+        m_highlightScale = 1.08f;
+        m_normalScale = 1.0f;
+    }
+    switch (m_layout) {
+    case Layout::Story:
+        buildStory();
+        break;
+    case Layout::Rerun:
+        buildRerun();
+        break;
+    case Layout::Multiplayer:
+        buildMultiplayer();
+        break;
+    case Layout::Community:
+        buildCommunity(false);
+        break;
+    case Layout::CommunityMultiplayer:
+        buildCommunity(true);
+        break;
+    case Layout::Editor:
+        buildEditor();
+        break;
+    }
+    focusItem(m_defaultFocus);
+    playMenuOpenSound();
+    m_closing = false;
+    m_openOptionsWhenClosed = false;
+    m_fullTintShown = false;
+    m_animationTime = 0.0f;
+    if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
+        layer->setLightTintPreset(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0);
+    }
+    startMenuAnimation(0.0f, kIn);
+    scheduleUpdate();
+    return true;
+}
+
+Node* PauseMenuLayer::padItem(Node* node, int32_t tag) {
+    if (!node || !isShown(node)) {
+        return nullptr;
+    }
+    addItem(node, tag, 0.0f, node->getScale());
+    addLink(node, kLinkActivate, kKeyActivate, node);
+    return node;
+}
+
+void PauseMenuLayer::link(Node* from, int key, Node* to) {
+    if (from && to) {
+        setLink(from, kLinkMove, key, to);
+    }
+}
+
+void PauseMenuLayer::buildStory() {
+    Node* root = m_root;
+    PauseMenuTexts::showLevelTitle(root, 469, *m_world, 32.0f);
+    const bool atStart = m_world->m_state == 2 && m_world->m_checkpointIndex == 0;
+    Node* restart = root->findChildByTag(0);
+    if (restart) {
+        restart->setVisible(!atStart);
+    }
+    Node* restartCheckpoint = root->findChildByTag(7);
+    if (restartCheckpoint) {
+        restartCheckpoint->setVisible(m_world->canRestartFromCheckpoint());
+        if (restartCheckpoint->isVisible()) {
+            activateRestartCheckpointButton();
+        }
+    }
+    Node* skip = root->findChildByTag(3);
+    if (skip) {
+        skip->setVisible(m_world->shouldOfferCheckpointSkip(false));
+        if (skip->isVisible()) {
+            activateSkipCheckpointButton();
+            if (Node* label = childPath(skip, {0, 0})) {
+                label->setAnchorPoint(Point(0.5f, 0.5f));
+                shrinkToWidth(label, false, 210.0f);
+            }
+        }
+    }
+    hide(root->findChildByTag(427));
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(2), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {0, 0}), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {7, 0}), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {3, 0}), 250.0f);
+    PauseMenuTexts::enlargeItems(root->findChildByTag(400));
+    PauseMenuTexts::showControllerIcon(childPath(root, {400, 1}), 3);
+    Node* socialButton = childPath(root, {452, 0});
+    if (socialButton && isShown(socialButton)) {
+        PauseMenuTexts::enlargeItems(socialButton);
+        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
+        refreshAchievementBadge(socialButton);
+    }
+    buildTips();
+
+    Node* levelSelection = padItem(root->findChildByTag(2), 0);
+    Node* resumeButton = padItem(root->findChildByTag(401), 2);
+    Node* options = padItem(root->findChildByTag(400), 1);
+    Node* restartLevel = padItem(childPath(root, {0, 0}), 3);
+    Node* restartFromCheckpoint = padItem(childPath(root, {7, 0}), 4);
+    Node* skipButton = padItem(childPath(root, {3, 0}), 7);
+    Node* social = padItem(socialButton, 9);
+    Node* previousArrow = padItem(tipArrow(0), 5);
+    Node* nextArrow = padItem(tipArrow(1), 6);
+    m_defaultFocus = resumeButton;
+
+    Node* row[] = {levelSelection, restartLevel, restartFromCheckpoint, resumeButton};
+    Node* before = nullptr;
+    for (Node* node : row) {
+        if (!node) {
+            continue;
+        }
+        link(before, kKeyRight, node);
+        link(node, kKeyLeft, before);
+        before = node;
+    }
+    link(options, kKeyRight, social);
+    link(social, kKeyLeft, options);
+    Node* upperRight = social ? social : options;
+    if (previousArrow && nextArrow) {
+        for (Node* node : {levelSelection, restartLevel}) {
+            link(node, kKeyUp, previousArrow);
+        }
+        for (Node* node : {restartFromCheckpoint, resumeButton}) {
+            link(node, kKeyUp, nextArrow);
+        }
+        link(options, kKeyDown, previousArrow);
+        link(social, kKeyDown, nextArrow);
+        link(previousArrow, kKeyUp, options);
+        link(previousArrow, kKeyDown, levelSelection);
+        link(previousArrow, kKeyRight, nextArrow);
+        link(nextArrow, kKeyUp, upperRight);
+        link(nextArrow, kKeyDown, resumeButton);
+        link(nextArrow, kKeyLeft, previousArrow);
+    } else {
+        for (Node* node : {levelSelection, restartLevel}) {
+            link(node, kKeyUp, options);
+        }
+        for (Node* node : {restartFromCheckpoint, resumeButton}) {
+            link(node, kKeyUp, upperRight);
+        }
+        link(options, kKeyDown, levelSelection);
+        link(social, kKeyDown, resumeButton);
+    }
+    if (skipButton) {
+        link(skipButton, kKeyLeft, options);
+        link(skipButton, kKeyUp, social);
+        link(skipButton, kKeyDown, resumeButton);
+        link(social, kKeyDown, skipButton);
+        link(resumeButton, kKeyUp, skipButton);
+        if (nextArrow) {
+            link(nextArrow, kKeyRight, skipButton);
+            link(skipButton, kKeyLeft, nextArrow);
+        }
+    }
+}
+
+void PauseMenuLayer::buildRerun() {
+    Node* root = m_root;
+    World& world = *m_world;
+    PauseMenuTexts::showLevelTitle(root, 536, world, 32.0f);
+    Node* restart = root->findChildByTag(6);
+    if (restart) {
+        restart->setVisible(!(world.m_state == 2 && world.m_checkpointIndex == 0));
+    }
+    Node* restartCheckpoint = root->findChildByTag(7);
+    if (restartCheckpoint) {
+        const bool shown = world.m_checkpointIndex > 0 && world.m_state != 2 && world.m_state != 9;
+        restartCheckpoint->setVisible(shown);
+        if (shown) {
+            activateRestartCheckpointButton();
+        }
+    }
+    hide(root->findChildByTag(427));
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(400), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {6, 0}), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {7, 0}), 200.0f);
+    PauseMenuTexts::enlargeItems(root->findChildByTag(402));
+    PauseMenuTexts::showControllerIcon(childPath(root, {402, 1}), 3);
+    Node* socialButton = childPath(root, {452, 0});
+    if (socialButton && isShown(socialButton)) {
+        PauseMenuTexts::enlargeItems(socialButton);
+        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
+        refreshAchievementBadge(socialButton);
+    }
+    SaveManager& save = PauseMenuTexts::save(world);
+    const int32_t level = world.levelId();
+    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)),
+                             0.0f);
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
+                              PauseMenuTexts::warm);
+    PauseMenuTexts::setColour(root->findChildByTag(15), PauseMenuTexts::warm);
+    shrinkToWidth(root->findChildByTag(15), false, 160.0f);
+    PauseMenuTexts::setColour(root->findChildByTag(14), PauseMenuTexts::muted);
+    shrinkToWidth(root->findChildByTag(14), false, 70.0f);
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 13, formatString("%d", save.levelClones(level)), 30.0f),
+                              PauseMenuTexts::muted);
+    bool completed[3] = {false, false, false};
+    save.missionsCompleted(level, completed);
+    if (world.m_levelInfo) {
+        PauseMenuTexts::showMissions(root, *world.m_levelInfo, completed);
+    }
+
+    Node* levelSelection = padItem(root->findChildByTag(400), 0);
+    Node* resumeButton = padItem(root->findChildByTag(401), 2);
+    Node* options = padItem(root->findChildByTag(402), 1);
+    Node* restartLevel = padItem(childPath(root, {6, 0}), 3);
+    Node* restartFromCheckpoint = padItem(childPath(root, {7, 0}), 4);
+    Node* social = padItem(socialButton, 9);
+    m_defaultFocus = resumeButton;
+    Node* row[] = {levelSelection, restartLevel, restartFromCheckpoint, resumeButton};
+    Node* before = nullptr;
+    for (Node* node : row) {
+        if (!node) {
+            continue;
+        }
+        link(before, kKeyRight, node);
+        link(node, kKeyLeft, before);
+        before = node;
+    }
+    link(levelSelection, kKeyUp, options);
+    link(options, kKeyDown, levelSelection);
+    link(restartLevel, kKeyUp, options);
+    Node* upperRight = social ? social : options;
+    link(options, kKeyRight, social);
+    link(social, kKeyLeft, options);
+    link(resumeButton, kKeyUp, upperRight);
+    link(restartFromCheckpoint, kKeyUp, upperRight);
+    link(social, kKeyDown, resumeButton);
+}
+
+void PauseMenuLayer::showStandings(Node* panel, int32_t nameTag, int32_t nameStep, int32_t scoreTag,
+                                   int32_t scoreStep) {
+    if (!panel) {
+        return;
+    }
+    std::vector<Player*> players(m_world->m_activePlayers.begin(), m_world->m_activePlayers.end());
+    std::stable_sort(players.begin(), players.end(), comparePlayersByScore);
+    GameData* data = GameData::instance();
+    for (int32_t i = 0; i < 4; ++i) {
+        const int32_t nameAt = nameTag + nameStep * i;
+        const int32_t scoreAt = scoreTag + scoreStep * i;
+        if (i >= static_cast<int32_t>(players.size())) {
+            hide(panel->findChildByTag(nameAt));
+            hide(panel->findChildByTag(scoreAt));
+            continue;
+        }
+        const Player& player = *players[static_cast<size_t>(i)];
+        engine::Color3B colour = PauseMenuTexts::warm;
+        if (data) {
+            const Color3B player = data->playerColour(players[static_cast<size_t>(i)]->index);
+            colour = engine::Color3B{player.r, player.g, player.b};
+        }
+        PauseMenuTexts::setColour(
+            PauseMenuTexts::setLabel(panel, nameAt, formatString("%d. %s", i + 1, player.avatarName.c_str()), 0.0f),
+            colour);
+        PauseMenuTexts::setColour(PauseMenuTexts::setLabel(panel, scoreAt, formatString("%d", player.totalScore), 0.0f),
+                                  colour);
+    }
+}
+
+void PauseMenuLayer::buildMultiplayer() {
+    Node* root = m_root;
+    World& world = *m_world;
+    PauseMenuTexts::showLevelTitle(root, 469, world, 42.0f);
+    hide(root->findChildByTag(427));
+    if (Node* restart = root->findChildByTag(44)) {
+        restart->setVisible(world.m_state != 2);
+    }
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(400), 200.0f);
+    PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
+    PauseMenuTexts::fitItemButton(childPath(root, {44, 0}), 200.0f);
+    const std::string header = formatString("%s %d/%d", localizedText("MP_STANDINGS").c_str(), world.roundIndex() + 1,
+                                            world.roundCount());
+    PauseMenuTexts::setLabel(root, 3, header, 0.0f);
+    showStandings(root, 4, 1, 8, 1);
+    Node* leave = padItem(root->findChildByTag(400), 0);
+    Node* resumeButton = padItem(root->findChildByTag(401), 2);
+    Node* restart = padItem(childPath(root, {44, 0}), 3);
+    m_defaultFocus = resumeButton;
+    if (restart) {
+        link(leave, kKeyRight, restart);
+        link(restart, kKeyLeft, leave);
+        link(restart, kKeyRight, resumeButton);
+        link(resumeButton, kKeyLeft, restart);
+    } else {
+        link(leave, kKeyRight, resumeButton);
+        link(resumeButton, kKeyLeft, leave);
+    }
+}
+
+void PauseMenuLayer::buildCommunity(bool multiplayer) {
+    Node* root = m_root;
+    World& world = *m_world;
+    const OnlineLevel level = OnlineContent::instance().currentLevel();
+    if (Node* names = root->findChildByTag(100)) {
+        const float width = names->getContentSize().width;
+        for (int32_t tag : {100, 101}) {
+            if (auto* label = dynamic_cast<engine::LabelProtocol*>(names->findChildByTag(tag))) {
+                label->setText(tag == 100 ? level.levelName : level.authorName);
+                shrinkToWidth(names->findChildByTag(tag), false, width);
+            }
+        }
+    }
+    if (Node* info = root->findChildByTag(10000)) {
+        const float half = info->getContentSize().width * 0.5f;
+        shrinkToWidth(info->findChildByTag(100), false, half * 2.0f);
+        for (int32_t tag : {200, 300, 400, 600, 700}) {
+            shrinkToWidth(info->findChildByTag(tag), false, half);
+        }
+        PauseMenuTexts::setLabel(info, 201, level.timestampText.substr(0, 10), half);
+        if (level.playedCount != 0) {
+            PauseMenuTexts::setLabel(info, 301, formatString("%i", level.playedCount), half);
+        }
+        std::string length = "0 m";
+        if (!world.m_checkpoints.empty() && world.m_endPoint) {
+            const float metres = (world.m_endPoint->position().x - world.m_checkpoints.front()->position().x) / 12.0f;
+            length = formatString("%.1f m", metres);
+        }
+        PauseMenuTexts::setLabel(info, 401, length, half);
+        const auto stars = [](float rating) {
+            return rating < 0.0f ? std::string("N/A") : formatString("%.2f", rating * 5.0f);
+        };
+        PauseMenuTexts::setLabel(info, 601, stars(level.funFactor), half);
+        PauseMenuTexts::setLabel(info, 701, stars(level.difficultyFactor), half);
+    }
+    const std::pair<int32_t, float> widths[] = {{101, 100.0f}, {102, 200.0f}, {103, 120.0f}, {104, 120.0f}, {106, 180.0f}};
+    for (const auto& [tag, width] : widths) {
+        Node* button = childPath(root, {tag, 10});
+        if (button) {
+            shrinkToWidth(button->findChildByTag(tag == 101 || tag == 102 ? 0 : 1), false, width);
+            PauseMenuTexts::enlargeItems(button);
+        }
+    }
+    shrinkToWidth(childPath(root, {10, 102}), false, 180.0f);
+    for (int32_t tag : {10, 3001, 3002}) {
+        hide(root->findChildByTag(tag));
+    }
+    Node* back = padItem(childPath(root, {103, 10}), 0);
+    Node* restart = padItem(childPath(root, {101, 10}), 3);
+    Node* resumeButton = padItem(childPath(root, {104, 10}), 2);
+    Node* report = padItem(childPath(root, {106, 10}), 11);
+    m_defaultFocus = resumeButton;
+    if (multiplayer) {
+        hide(root->findChildByTag(10000));
+        showStandings(root->findChildByTag(20000), 100, 100, 101, 100);
+        PauseMenuTexts::setLabel(root->findChildByTag(20000), 0,
+                                 formatString("%s %d/%d", localizedText("MP_STANDINGS").c_str(), world.roundIndex() + 1,
+                                              world.roundCount()),
+                                 0.0f);
+        hide(childPath(root, {107, 100}));
+        shrinkToWidth(childPath(root, {107, 100, 1}), false, 220.0f);
+        shrinkToWidth(childPath(root, {107, 200, 1}), false, 140.0f);
+        Node* standingsButton = childPath(root, {107, 100});
+        if (standingsButton) {
+            addItem(standingsButton, 13, 0.0f, 1.0f);
+            addLink(standingsButton, kLinkActivate, kKeyActivate, standingsButton);
+        }
+        Node* page = padItem(childPath(root, {107, 200}), 12);
+        link(report, kKeyDown, back);
+        link(back, kKeyUp, report);
+        link(back, kKeyRight, restart);
+        link(restart, kKeyLeft, back);
+        link(restart, kKeyRight, page);
+        link(page, kKeyLeft, restart);
+        link(page, kKeyRight, resumeButton);
+        link(resumeButton, kKeyLeft, page);
+        return;
+    }
+    Node* skip = root->findChildByTag(105);
+    if (skip) {
+        skip->setVisible(world.shouldOfferCheckpointSkip(false));
+        if (skip->isVisible()) {
+            activateSkipCheckpointButton();
+            if (Node* label = childPath(skip, {0, 0})) {
+                label->setAnchorPoint(Point(0.5f, 0.5f));
+                shrinkToWidth(label, false, 210.0f);
+            }
+        }
+    }
+    if (Node* restartCheckpoint = root->findChildByTag(102)) {
+        restartCheckpoint->setVisible(world.canRestartFromCheckpoint());
+    }
+    PauseMenuTexts::enlargeItems(root->findChildByTag(402));
+    PauseMenuTexts::showControllerIcon(childPath(root, {402, 1}), 3);
+    Node* socialButton = childPath(root, {452, 0});
+    if (socialButton && isShown(socialButton)) {
+        PauseMenuTexts::enlargeItems(socialButton);
+        PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
+        refreshAchievementBadge(socialButton);
+    }
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
+                              PauseMenuTexts::warm);
+    PauseMenuTexts::setColour(root->findChildByTag(15), PauseMenuTexts::warm);
+    shrinkToWidth(root->findChildByTag(15), false, 160.0f);
+    PauseMenuTexts::setColour(root->findChildByTag(14), PauseMenuTexts::muted);
+    shrinkToWidth(root->findChildByTag(14), false, 70.0f);
+    const int32_t clones = OnlineContent::instance().communityProgress().communityLevelClones(level.serviceLevelId);
+    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 13, formatString("%d", clones), 30.0f),
+                              PauseMenuTexts::muted);
+
+    Node* restartCheckpoint = padItem(childPath(root, {102, 10}), 4);
+    Node* options = padItem(root->findChildByTag(402), 1);
+    Node* skipButton = padItem(childPath(root, {105, 0}), 7);
+    Node* social = padItem(socialButton, 9);
+    link(options, kKeyDown, report);
+    link(report, kKeyUp, options);
+    link(report, kKeyDown, back);
+    link(back, kKeyUp, report);
+    Node* row[] = {back, restart, restartCheckpoint, resumeButton};
+    Node* before = nullptr;
+    for (Node* node : row) {
+        if (!node) {
+            continue;
+        }
+        link(before, kKeyRight, node);
+        link(node, kKeyLeft, before);
+        before = node;
+    }
+    link(options, kKeyRight, social);
+    link(social, kKeyLeft, options);
+    if (skipButton) {
+        link(resumeButton, kKeyUp, skipButton);
+        link(skipButton, kKeyUp, social);
+        link(social, kKeyDown, skipButton);
+        link(skipButton, kKeyDown, resumeButton);
+        link(skipButton, kKeyLeft, report);
+        link(report, kKeyRight, skipButton);
+    } else {
+        link(resumeButton, kKeyUp, social);
+        link(social, kKeyDown, resumeButton);
+    }
+}
+
+void PauseMenuLayer::buildEditor() {
+    Node* root = m_root;
+    EditorHud* editor = PauseMenuTexts::editor(getParent() ? getParent() : m_world->m_scene);
+    std::string name = editor ? editor->levelName() : std::string();
+    if (name.empty() && m_world->m_level) {
+        name = m_world->m_level->name();
+    }
+    if (auto* label = dynamic_cast<engine::LabelProtocol*>(root->findChildByTag(100))) {
+        label->setText(name);
+        shrinkToWidth(root->findChildByTag(100), false, 300.0f);
+    }
+    const std::pair<std::vector<int32_t>, float> widths[] = {
+        {{202, 10, 0}, 110.0f}, {{203, 10, 0}, 190.0f}, {{200, 10, 0}, 190.0f}, {{201, 10, 1}, 120.0f},
+        {{204, 10, 1}, 130.0f}, {{205, 305, 1}, 110.0f}, {{206, 306, 1}, 120.0f}};
+    for (const auto& [path, width] : widths) {
+        shrinkToWidth(childPath(root, path), false, width);
+    }
+    const auto eye = [](const char* frame) {
+        engine::Sprite* sprite = engine::Sprite::createWithFrameName(frame);
+        if (sprite) {
+            sprite->setScale(2.0f);
+            sprite->retain();
+        }
+        return sprite;
+    };
+    m_hudIconOpen = eye("editor/hud-eye-on.png");
+    m_hudIconClosed = eye("editor/hud-eye-closed.png");
+    m_layersIconOpen = eye("editor/hud-eye-on.png");
+    m_layersIconClosed = eye("editor/hud-eye-closed.png");
+    const std::pair<Node*, std::pair<engine::Sprite*, engine::Sprite*>> buttons[] = {
+        {childPath(root, {205, 305}), {m_hudIconOpen, m_hudIconClosed}},
+        {childPath(root, {206, 306}), {m_layersIconOpen, m_layersIconClosed}}};
+    for (const auto& [button, icons] : buttons) {
+        for (engine::Sprite* icon : {icons.first, icons.second}) {
+            if (button && icon) {
+                const engine::Size size = button->getContentSize();
+                icon->setPosition(Point(size.width * 0.5f, size.height * 0.5f));
+                button->addChildWithZAndTag(icon, 10, -1);
+            }
+        }
+    }
+    refreshEyeIcons();
+    m_thumbnailFrame = root->findChildByTag(207);
+    if (Node* cover = childPath(root, {207, 302})) {
+        cover->setZOrder(100);
+    }
+    if (editor) {
+        setThumbnail(editor->thumbnailImage());
+    }
+}
+
+void PauseMenuLayer::refreshEyeIcons() {
+    EditorHud* editor = PauseMenuTexts::editor(getParent() ? getParent() : m_world->m_scene);
+    const bool hudOpen = !editor || editor->hudMode() == 0 || editor->hudMode() == 1;
+    const bool layersOnly = editor && editor->playLayersOnly();
+    if (m_hudIconOpen && m_hudIconClosed) {
+        m_hudIconOpen->setVisible(hudOpen);
+        m_hudIconClosed->setVisible(!hudOpen);
+    }
+    if (m_layersIconOpen && m_layersIconClosed) {
+        m_layersIconOpen->setVisible(!layersOnly);
+        m_layersIconClosed->setVisible(layersOnly);
+    }
+}
+
+void PauseMenuLayer::buildTips() {
+    m_tips = std::make_unique<PauseTips>(rootElement(&tipsDocument));
+    if (m_tips->empty()) {
+        return;
+    }
+    SaveManager& save = PauseMenuTexts::save(*m_world);
+    const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+    PauseTips::PackCounts counts{};
+    for (int32_t pack = 0; pack < 4; ++pack) {
+        counts[static_cast<size_t>(pack)] = save.completedRunInPack(pack, coop);
+    }
+    m_tips->choose(m_world->m_levelInfo ? m_world->m_levelInfo->tipId : 0, counts);
+    loadTipPicture();
+    addTipArrows();
+}
+
+void PauseMenuLayer::loadTipPicture() {
+    const XmlNode* tip = m_tips ? m_tips->current() : nullptr;
+    const char* sheet = tipSpritesheetName(tip, PauseMenuTexts::keyboardPlayer(*m_world), engine::isPadInUse());
+    if (sheet) {
+        m_tipSheet = std::string("level tips/") + sheet;
+        engine::SpriteFrameCache::instance()->addFramesFromFile(m_tipSheet);
+        engine::TextureCache::instance()->loadTexture(plistTextureFileName(m_tipSheet));
+    }
+    const char* gfx = xmlTextAttribute(tip, "gfx");
+    Node* anchor = m_root->findChildByTag(kTipAnchorTag);
+    engine::Sprite* picture =
+        sheet && gfx && *gfx ? engine::Sprite::createWithFrameName(std::string("level tips/") + gfx) : nullptr;
+    if (!picture || !anchor) {
+        // A tip without its picture shows none; the arrows stay beside the place it would have.
+        return;
+    }
+    picture->setPosition(Point(anchor->getPosition().x, anchor->getPosition().y + 10.0f));
+    m_root->addChildWithZAndTag(picture, 0, TagTipPicture);
+    if (m_tips->currentIsFirst()) {
+        addHoldLabels(picture);
+    }
+}
+
+void PauseMenuLayer::unloadTipSheet() {
+    if (m_tipSheet.empty()) {
+        return;
+    }
+    engine::SpriteFrameCache::instance()->removeFramesFromFile(m_tipSheet);
+    engine::TextureCache::instance()->removeTextureForKey(plistTextureFileName(m_tipSheet).c_str());
+    m_tipSheet.clear();
+}
+
+Node* PauseMenuLayer::tipPicture() const {
+    return m_root ? m_root->findChildByTag(TagTipPicture) : nullptr;
+}
+
+Node* PauseMenuLayer::tipArrow(int32_t tag) const {
+    Node* menu = m_root ? m_root->findChildByTag(kTipMenuTags[tag == 0 ? 0 : 1]) : nullptr;
+    return menu ? menu->findChildByTag(tag) : nullptr;
+}
+
+void PauseMenuLayer::addTipArrows() {
+    Node* anchor = m_root->findChildByTag(kTipAnchorTag);
+    if (!m_tips->canStep() || !anchor) {
+        return;
+    }
+    Point centre(anchor->getPosition().x, anchor->getPosition().y + 10.0f);
+    float halfWidth = 0.0f;
+    if (Node* picture = tipPicture()) {
+        centre = picture->getPosition();
+        halfWidth = picture->getContentSize().width * 0.5f;
+    }
+    for (int32_t tag : {0, 1}) {
+        engine::Sprite* normal = engine::Sprite::createWithFrameName("UI Assets/tip-arrow.png");
+        engine::Sprite* selected = engine::Sprite::createWithFrameName("UI Assets/tip-arrow.png");
+        if (!normal || !selected) {
+            return;
+        }
+        normal->setFlipX(tag == 0);
+        selected->setFlipX(tag == 0);
+        auto* item = engine::MenuItemSprite::create(normal, selected, this,
+                                                    static_cast<engine::MenuSelector>(&PauseMenuLayer::tipArrowPressed));
+        if (!item) {
+            return;
+        }
+        item->setTag(tag);
+        item->setAnchorPoint(Point(tag == 0 ? 1.0f : 0.0f, 0.5f));
+        item->enlargeHitRect(0.5f);
+        engine::Menu* menu = engine::Menu::createWithItem(item);
+        menu->setPosition(Point(0.0f, 0.0f));
+        item->setPosition(Point(centre.x + (tag == 0 ? -(halfWidth + 5.0f) : halfWidth + 5.0f), centre.y));
+        m_root->addChildWithZAndTag(menu, 1, kTipMenuTags[tag]);
+    }
+}
+
+void PauseMenuLayer::addHoldLabels(Node* picture) {
+    const engine::Size size = picture->getContentSize();
+    const bool keyboard = PauseMenuTexts::keyboardPlayer(*m_world);
+    const auto make = [&](float x, float y) {
+        engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText("HOLD"), localizedFontFile());
+        if (!label) {
+            return;
+        }
+        label->setAnchorPoint(Point(0.0f, 0.5f));
+        label->setScale(0.35f);
+        const float fit = scaleToFitWidth(label, 70.0f);
+        const bool shrunk = fit < 1.0f;
+        label->setScale(label->getScale() * fit);
+        if (keyboard && !shrunk) {
+            label->setScale(0.27f);
+        }
+        label->setPosition(Point(x, y));
+        picture->addChild(label);
+    };
+    if (keyboard) {
+        make(0.75f * size.width + 10.0f, 120.0f);
+        make(0.25f * size.width + 45.0f, 120.0f);
+    } else {
+        make(0.75f * size.width + 30.0f, 0.25f * size.height);
+    }
+}
+
+void PauseMenuLayer::showTip(bool forwards) {
+    if (!m_tips || m_tips->empty() || !m_root) {
+        return;
+    }
+    m_tips->step(forwards);
+    unloadTipSheet();
+    if (Node* picture = tipPicture()) {
+        m_root->removeChildWithCleanup(picture, true);
+    }
+    loadTipPicture();
+}
+
+void PauseMenuLayer::showWithFullTint() {
+    m_closing = false;
+    m_fullTintShown = true;
+    m_animationTime = 0.0f;
+    if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*m_world)) {
+        layer->setLightTintStrength(1.0f);
+    }
+}
+
+void PauseMenuLayer::activateSkipCheckpointButton() {
+    const LevelInfo* info = m_world->m_levelInfo;
+    if (info && (info->mode == 1 || (info->rerun && !info->rerunOff))) {
+        return;
+    }
+    Node* root = findChildByTag(TagLayout);
+    Node* item = childPath(root, {m_layout == Layout::Community ? 105 : 3, 0});
+    if (item) {
+        if (Node* pressable = item->findChildByTag(1)) {
+            pressable->setVisible(true);
+        }
+        hide(item->findChildByTag(2));
+    }
+}
+
+void PauseMenuLayer::activateRestartCheckpointButton() {
+    Node* item = childPath(findChildByTag(TagLayout), {7, 0});
+    if (item) {
+        if (Node* pressable = item->findChildByTag(1)) {
+            pressable->setVisible(true);
+        }
+        hide(item->findChildByTag(2));
+    }
+}
+
+void PauseMenuLayer::setThumbnail(engine::Image* image) {
+    if (!image || !m_thumbnailFrame) {
+        return;
+    }
+    EditorHud* editor = PauseMenuTexts::editor(getParent() ? getParent() : m_world->m_scene);
+    if (editor) {
+        editor->setThumbnailImage(image);
+    }
+    if (m_thumbnailSprite) {
+        m_thumbnailSprite->removeFromParentWithCleanup(true);
+        m_thumbnailSprite->release();
+        m_thumbnailSprite = nullptr;
+    }
+    auto* texture = new engine::Texture2D();
+    if (!texture->initWithImage(image)) {
+        texture->release();
+        return;
+    }
+    m_thumbnailSprite = engine::Sprite::createWithTexture(texture);
+    texture->release();
+    if (!m_thumbnailSprite) {
+        return;
+    }
+    m_thumbnailSprite->retain();
+    m_thumbnailSprite->setScale(fitScale(m_thumbnailSprite, m_thumbnailFrame));
+    const engine::Size frame = m_thumbnailFrame->getContentSize();
+    m_thumbnailSprite->setPosition(Point(frame.width * 0.5f, frame.height * 0.5f));
+    m_thumbnailFrame->addChildWithZAndTag(m_thumbnailSprite, 0, -1);
+    addPlayerFrames(m_thumbnailSprite, 0.0f);
+}
+
+void PauseMenuLayer::showNewsIcon() {
+    OnlineContent& online = OnlineContent::instance();
+    constexpr int feed = 3;
+    const std::string platform = platformNewsName();
+    if (!online.isNewsImageReady(feed) || !online.hasNewsForPlatform(feed, platform)) {
+        return;
+    }
+    if (!m_newsIcon) {
+        m_newsIcon = loadLayoutFile("news-icon.ccbi", this);
+        if (!m_newsIcon) {
+            return;
+        }
+        const engine::Size size = m_newsIcon->getContentSize();
+        m_newsIcon->setAnchorPoint(Point(0.5f, 0.5f));
+        m_newsIcon->setPosition(Point(7.0f + size.width * 0.5f, 7.0f + size.height * 0.5f));
+        m_newsIcon->setScale(0.0f);
+        m_newsIcon->runAction(engine::ScaleTo::create(0.15f, 1.0f));
+        addChildWithZAndTag(m_newsIcon, 10, -1);
+    }
+    const int32_t item = online.newsItemId(feed, platform);
+    if (!online.isNewsSeen(item, feed) && online.isNewsUnlocked(feed, platform)) {
+        openNews();
+    }
+}
+
+void PauseMenuLayer::openNews() {
+    if (!OnlineContent::instance().isNewsImageReady(3)) {
+        return;
+    }
+    locked = true;
+    if (CommunityNewsLayer* news = CommunityNewsLayer::create(3)) {
+        addChildWithZAndTag(news, 100000, TagPopup);
+    }
+}
+
+Node* PauseMenuLayer::shownLayout() const {
+    if (Node* multiplayer = findChildByTag(TagMultiplayerLayout)) {
+        return multiplayer;
+    }
+    return findChildByTag(TagLayout);
+}
+
+void PauseMenuLayer::showHud(bool shown) {
+    if (GameHudLayer* hud = PauseMenuTexts::hud(getParent())) {
+        hud->setHudShown(shown);
+    }
+}
+
+void PauseMenuLayer::update(float dt) {
+    World* world = m_world;
+    const float d = std::clamp(4.0f * m_animationTime, 0.0f, 1.0f);
+    const float strength = m_closing ? 1.0f - d * d : (2.0f - d) * d;
+    if (!m_openOptionsWhenClosed && !m_fullTintShown && !m_resumedAtOnce) {
+        if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*world)) {
+            layer->setLightTintStrength(strength);
+        }
+    }
+    if (m_animationTime >= kCloseTime) {
+        // One save per pause: a menu rebuilt after the in-game options counts it as done.
+        if (!m_fullTintShown && !m_savedOnce && !m_resumedAtOnce) {
+            PauseMenuTexts::save(*world).save();
+        }
+        m_savedOnce = true;
+        m_fullTintShown = false;
+    }
+    if (m_closing && m_animationTime >= kCloseTime) {
+        Node* parent = getParent();
+        if (m_openOptionsWhenClosed) {
+            if (parent && !parent->findChildByTag(TagPauseOptions)) {
+                if (PauseOptionsLayer* options = PauseOptionsLayer::create(world, true)) {
+                    parent->addChildWithZAndTag(options, 10, TagPauseOptions);
+                }
+            }
+        } else if (world->m_state != 3) {
+            world->setPausedWithMenu(false);
+        }
+        EditorHud* editor = PauseMenuTexts::editor(parent);
+        const bool editing = world->m_editor || (world->m_levelInfo && world->m_levelInfo->testPlay);
+        // Removing the menu may destroy it: nothing of it is used after.
+        retain();
+        if (parent) {
+            parent->removeChildByTagWithCleanup(TagPauseMenu, true);
+        }
+        if (world->m_skipInProgress && world->m_state != 13) {
+            world->setState(13);
+        }
+        if (editing && editor) {
+            editor->setHudMode(editor->hudMode());
+        }
+        release();
+        return;
+    }
+    Node* running = getParent();
+    const bool popup = findChildByTag(TagPopup) || (running && running->findChildByTag(TagPopup));
+    if (popup) {
+        locked = true;
+    } else if (menuAnimationDirection() == kIdle) {
+        locked = false;
+    }
+    stepMenuAnimation(dt);
+    updateHighlights(dt);
+    m_animationTime += dt;
+}
+
+void PauseMenuLayer::onEnter() {
+    Node* parent = getParent();
+    if (EditorHud* editor = PauseMenuTexts::editor(parent)) {
+        editor->setHudMode(editor->hudMode());
+    }
+    focusItem(m_defaultFocus);
+    if (auto* input = dynamic_cast<GameInputLayer*>(parent ? parent->findChildByTag(TagInputLayer) : nullptr)) {
+        input->resetInput();
+    }
+    Layer::onEnter();
+}
+
+void PauseMenuLayer::onExit() {
+    if (!m_openOptionsWhenClosed) {
+        if (WorldRenderLayer* layer = PauseMenuTexts::renderLayer(*m_world)) {
+            layer->tintStrength = 0.0f;
+        }
+    }
+    Layer::onExit();
+}
+
+void PauseMenuLayer::onMenuAnimationStarted(int) {
+    locked = true;
+    Node* social = childPath(m_root, {452, 0});
+    if (social && isShown(social)) {
+        refreshAchievementBadge(social);
+    }
+}
+
+void PauseMenuLayer::onMenuAnimationFinished(int direction) {
+    const bool editing = m_world->m_editor || (m_world->m_levelInfo && m_world->m_levelInfo->testPlay);
+    if (direction == kIn) {
+        if (!editing) {
+            showNewsIcon();
+        }
+        showHud(true);
+        return;
+    }
+    if (direction == kOut && m_openSocialWhenClosed) {
+        m_openSocialWhenClosed = false;
+        const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
+        Node* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, coop) : nullptr;
+        if (!social) {
+            // No social menu to show: the menu comes back.
+            startMenuAnimation(0.0f, kIn);
+            return;
+        }
+        addChildWithZAndTag(social, 0, TagPopup);
+        showHud(false);
+    }
+}

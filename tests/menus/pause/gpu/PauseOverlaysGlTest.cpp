@@ -1,0 +1,182 @@
+// The in-game options, the mission brief and the skip-checkpoint question over a running level.
+#include "tests/menus/pause/gpu/PauseSceneFixture.h"
+
+#include "menus/pause/MissionBriefLayer.h"
+#include "menus/pause/PauseOptionsLayer.h"
+#include "menus/pause/SkipCheckpointPopup.h"
+#include "play/screens/GameHudLayer.h"
+#include "ui/controls/ControlSlider.h"
+#include "ui/controls/ControlToggle.h"
+
+#include <functional>
+
+namespace {
+
+class PauseOverlaysGlTest : public PauseSceneFixture {};
+
+TEST_F(PauseOverlaysGlTest, TheOptionsShowTheSwitchOfTheKindOfLevel) {
+    start();
+    struct Case {
+        const char* what;
+        std::function<void(World&, CountingSave&)> set;
+        bool storyMenu;
+        bool checkpointSkip;
+    };
+    const Case cases[] = {
+        {"a story level completed before",
+         [](World& w, CountingSave& s) {
+             w.m_levelInfo->rerun = true;
+             s.recordLevelCompleted(w.levelId(), false);
+         },
+         true, false},
+        {"a level not completed yet", [](World&, CountingSave&) {}, false, true},
+        {"a community level", [](World& w, CountingSave&) { w.m_levelInfo->userLevel = true; }, false, true},
+        {"a test play", [](World& w, CountingSave&) { w.m_levelInfo->testPlay = true; }, false, true},
+    };
+    for (const Case& c : cases) {
+        const LevelInfo saved = *world->m_levelInfo;
+        CountingSave fresh;
+        world->m_save = &fresh;
+        c.set(*world, fresh);
+        PauseOptionsLayer* options = PauseOptionsLayer::create(world, true);
+        ASSERT_NE(options, nullptr) << c.what;
+        EXPECT_EQ(options->storyMenuToggle() != nullptr, c.storyMenu) << c.what;
+        EXPECT_EQ(options->skipCheckpointToggle() != nullptr, c.checkpointSkip) << c.what;
+        *world->m_levelInfo = saved;
+        world->m_save = &save;
+    }
+}
+
+TEST_F(PauseOverlaysGlTest, TheSwitchesWriteTheLevelsFlagAndTheSave) {
+    start();
+    world->m_levelInfo->rerun = true;
+    PauseOptionsLayer* story = PauseOptionsLayer::create(world, true);
+    ASSERT_NE(story, nullptr);
+    ASSERT_NE(story->storyMenuToggle(), nullptr);
+    story->onPadItemActivated(1, 4);
+    EXPECT_TRUE(world->m_levelInfo->rerunOff);
+    EXPECT_EQ(PauseMenuLayer::chooseLayout(*world), PauseMenuLayer::Layout::Story);
+
+    world->m_levelInfo->rerun = false;
+    save.setCheckpointSkip(true);
+    PauseOptionsLayer* skip = PauseOptionsLayer::create(world, true);
+    ASSERT_NE(skip, nullptr);
+    ASSERT_NE(skip->skipCheckpointToggle(), nullptr);
+    EXPECT_TRUE(skip->skipCheckpointToggle()->isOn);
+    skip->onPadItemActivated(2, 4);
+    EXPECT_FALSE(save.checkpointSkip());
+}
+
+TEST_F(PauseOverlaysGlTest, HoldingRightOnTheVolumeRaisesItOneAPerSecondUpToTheTop) {
+    start();
+    GameData::instance()->masterVolume = 0.25f;
+    auto* options = PauseOptionsLayer::create(world, true);
+    ASSERT_NE(options, nullptr);
+    scene->addChildWithZAndTag(options, 10, 17);
+    run(0.3f);
+    options->onButtonDown(0, 3);
+    run(0.5f);
+    EXPECT_NEAR(GameData::instance()->masterVolume, 0.75f, 0.05f);
+    run(0.5f);
+    EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, 1.0f);
+    options->onButtonUp(0, 3);
+    options->onButtonDown(0, 2);
+    options->onButtonUp(0, 2);
+    run(0.2f);
+    EXPECT_NEAR(GameData::instance()->masterVolume, 1.0f, 0.05f) << "releasing stops the motion";
+    EXPECT_FLOAT_EQ(save.masterVolume(), SaveManager().masterVolume()) << "the in-game volume is not kept";
+}
+
+TEST_F(PauseOverlaysGlTest, TheBriefShownByTheWorldTakesNoInputForItsFirst700Ms) {
+    start();
+    struct Case {
+        bool inputDelay;
+        float quietUntil;
+    };
+    for (const Case c : {Case{true, 0.7f}, Case{false, 0.25f}}) {
+        auto* brief = MissionBriefLayer::create(world, c.inputDelay);
+        ASSERT_NE(brief, nullptr);
+        scene->addChildWithZAndTag(brief, 3, 18);
+        run(c.quietUntil - 0.1f);
+        brief->onSystemKey(1);
+        EXPECT_FALSE(brief->isClosing()) << "delay " << c.inputDelay;
+        run(0.15f);
+        brief->onSystemKey(1);
+        EXPECT_TRUE(brief->isClosing()) << "delay " << c.inputDelay;
+        run(0.3f);
+        EXPECT_EQ(scene->findChildByTag(18), nullptr);
+    }
+}
+
+TEST_F(PauseOverlaysGlTest, TheBriefLeavesForThePacksLevelSelectionOrTheOnlineList) {
+    start();
+    for (const auto& [pack, target] : {std::pair{1, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{6, 13}}) {
+        world->m_levelInfo->packId = pack;
+        auto* brief = MissionBriefLayer::create(world, false);
+        ASSERT_NE(brief, nullptr);
+        brief->levelSelectionPressed(nullptr);
+        EXPECT_EQ(screens.levelList.target, target) << "pack " << pack;
+        EXPECT_EQ(screens.levelList.packId, pack);
+    }
+}
+
+TEST_F(PauseOverlaysGlTest, TheBriefsOptionsBringTheBriefBackWithFullTint) {
+    start();
+    auto* brief = MissionBriefLayer::create(world, false);
+    ASSERT_NE(brief, nullptr);
+    scene->addChildWithZAndTag(brief, 3, 18);
+    run(0.3f);
+    brief->onButtonDown(0, 6);
+    run(0.3f);
+    auto* options = dynamic_cast<PauseOptionsLayer*>(scene->findChildByTag(17));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(scene->findChildByTag(18), nullptr);
+    options->backPressed(nullptr);
+    run(0.3f);
+    auto* again = dynamic_cast<MissionBriefLayer*>(scene->findChildByTag(18));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->shownAt(), 0.0) << "without the input delay";
+    EXPECT_FLOAT_EQ(dynamic_cast<WorldRenderLayer*>(world->renderLayer())->tintStrength, 1.0f);
+}
+
+TEST_F(PauseOverlaysGlTest, TheSkipQuestionRestartsAtTheCheckpointEitherWay) {
+    struct Case {
+        const char* what;
+        bool yes;
+    };
+    for (const Case c : {Case{"yes", true}, Case{"no", false}}) {
+        start();
+        world->setState(5);
+        auto* popup = dynamic_cast<SkipCheckpointPopup*>(scene->findChildByTag(22));
+        ASSERT_NE(popup, nullptr) << c.what;
+        if (c.yes) {
+            popup->skipPressedYes(nullptr);
+        } else {
+            popup->skipPressedNo(nullptr);
+        }
+        EXPECT_EQ(world->m_state, 6) << c.what;
+        EXPECT_EQ(scene->findChildByTag(22), nullptr) << c.what;
+        EXPECT_EQ(world->m_skipInProgress, c.yes) << c.what;
+        EXPECT_EQ(world->m_skipDeclined, !c.yes) << c.what;
+        scene->release();
+        scene = nullptr;
+    }
+}
+
+TEST_F(PauseOverlaysGlTest, TheDontAskSwitchTurnsTheOfferOff) {
+    start();
+    save.setCheckpointSkip(true);
+    world->setState(5);
+    auto* popup = dynamic_cast<SkipCheckpointPopup*>(scene->findChildByTag(22));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->dontAskToggle(), nullptr);
+    EXPECT_FALSE(popup->dontAskToggle()->isOn);
+    EXPECT_EQ(popup->focusedItem(), popup->findChildByTag(0)->findChildByTag(0)) << "no has the focus";
+    popup->onPadItemActivated(2, 4);
+    EXPECT_FALSE(save.checkpointSkip());
+    popup->onSystemKey(1);
+    EXPECT_EQ(world->m_state, 6);
+    EXPECT_TRUE(world->m_skipDeclined);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#pragma once
+
+// A game scene over a small level of our own (three checkpoints, an end point and the borders), run
+// by the director through a view without a window, with the engine's clock and the sound replaced
+// by fakes, the sample data's definitions, sheets, layouts and texts, and the pause screens
+// installed. The world records into a save of the test's own that counts its writes, and its
+// scene changes are noted instead of made.
+#include "tests/support/GoldenImage.h"
+#include "tests/support/NullSound.h"
+#include "tests/support/SceneGlTest.h"
+
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/World.h"
+#include "menus/common/MenuLayers.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseScreens.h"
+#include "online/content/OnlineContent.h"
+#include "platform/Clock.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/GameScene.h"
+#include "save/progress/SaveManager.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "services/localisation/Localisation.h"
+#include "services/start/StartState.h"
+#include "services/util/LayoutLoading.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// A save that counts its writes and writes nothing.
+class CountingSave : public SaveManager {
+public:
+    bool save() override {
+        ++saves;
+        return true;
+    }
+    int saves = 0;
+};
+
+// The scene's screens with the scene changes noted instead of made.
+class NotingScreens : public WorldScreens {
+public:
+    struct LevelList {
+        int32_t target = -1;
+        int32_t packId = -1;
+        int32_t timeOfDay = -1;
+    };
+    bool hasChild(int32_t tag) const override { return inner->hasChild(tag); }
+    void removeChild(int32_t tag) override { inner->removeChild(tag); }
+    void showSkipCheckpointPopup() override { inner->showSkipCheckpointPopup(); }
+    void showPauseMenu() override { inner->showPauseMenu(); }
+    void showMissionBrief(bool autoShown) override { inner->showMissionBrief(autoShown); }
+    bool showResultLayer(bool fromLevelEnd) override { return inner->showResultLayer(fromLevelEnd); }
+    void setResultOpacity(int32_t opacity) override { inner->setResultOpacity(opacity); }
+    void goToMainMenu() override { ++mainMenus; }
+    void goToLevelList(int32_t target, int32_t packId, int32_t timeOfDay, const GameSetup&) override {
+        levelList = {target, packId, timeOfDay};
+    }
+    void goToLoadingTarget(int32_t target, const GameSetup&) override { loadingTarget = target; }
+    bool loadRoundLevel(int32_t levelId) override { return inner->loadRoundLevel(levelId); }
+    bool onlineLevelFileExists(int32_t levelId) const override { return inner->onlineLevelFileExists(levelId); }
+
+    WorldScreens* inner = nullptr;
+    int mainMenus = 0;
+    LevelList levelList;
+    int32_t loadingTarget = -1;
+};
+
+class PauseSceneFixture : public SceneGlTest {
+public:
+    explicit PauseSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {}
+
+    void SetUp() override {
+        SceneGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        sound = std::make_unique<NullSound>(std::string(QUILLOW_SAMPLE_DATA) + "/");
+        sound->data().initSound();
+        ASSERT_TRUE(sound->data().load());
+        std::ifstream lang(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+        loadLocalizations(text.data(), text.size());
+        // Layout labels show the texts of the current language, as the program sets them up.
+        engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
+        engine::engineHooks().loadLayoutFile = [](const std::string& name, engine::Object* owner) {
+            return loadLayoutFile(name, owner);
+        };
+        platform::setClock(&clock);
+        clock.now = 1000000000u;
+        q::registerMarkerClasses();
+        folder = std::filesystem::temp_directory_path() / ("quillow-pause-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "levels");
+        engine::FileUtils::instance()->addSearchPath(folder.string() + "/");
+        writeLevel(77);
+        for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
+            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+        installPauseScreens();
+        bloomEnabled = 0;
+    }
+    void TearDown() override {
+        if (scene) {
+            scene->release();
+            scene = nullptr;
+        }
+        SceneGlTest::TearDown();
+        GameSceneServices::clear();
+        MenuLayers::clear();
+        OnlineContent::instance().currentLevel().clear();
+        platform::setClock(nullptr);
+        q::clearObjectCreators();
+        engine::FileUtils::instance()->removeSearchPath(folder.string() + "/");
+        std::filesystem::remove_all(folder);
+        sound.reset();
+        resetLocalizations();
+        engine::engineHooks().localizedText = nullptr;
+        engine::engineHooks().loadLayoutFile = nullptr;
+    }
+
+    // A game scene for a world playing level 77, in play (state 3), one frame in.
+    void start(int32_t mode = 0) {
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        ASSERT_NE(layer, nullptr);
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        made->setupSinglePlayer(0);
+        made->m_levelInfo->mode = mode;
+        made->m_levelInfo->tipId = 1;
+        world = made.get();
+        scene = GameScene::create(world);
+        ASSERT_NE(scene, nullptr);
+        scene->retain();
+        scene->adoptWorld(std::move(made));
+        ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
+        world->m_levelInfo->mode = mode;
+        world->m_save = &save;
+        screens.inner = world->m_screens;
+        world->m_screens = &screens;
+        director()->runWithScene(scene);
+        frame();
+        frame();
+        world->setState(2);
+        world->setState(3);
+        world->clearFade();
+    }
+
+    // Pauses as the Escape key does once the slow-down has run, and lets the menu slide in.
+    PauseMenuLayer* pause() {
+        world->setPausedWithMenu(true);
+        run(0.3f);
+        return menu();
+    }
+    PauseMenuLayer* menu() const { return dynamic_cast<PauseMenuLayer*>(scene->findChildByTag(TagPauseMenu)); }
+
+    // Moves the engine's clock and runs frames of 1/60 s for that long.
+    void run(float seconds) {
+        const int frames = static_cast<int>(seconds * 60.0f + 0.5f);
+        for (int i = 0; i < frames; ++i) {
+            clock.advanceNanoseconds(16666667u);
+            frame(1.0f / 60.0f);
+        }
+    }
+
+    void writeLevel(int32_t number) {
+        NullWorldRenderer renderer;
+        World writer(nullptr, &renderer, new LevelInfo(0));
+        auto add = [&](q::GameObject* object, float x, float y) {
+            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+            writer.addObject(object, true, true);
+            return object;
+        };
+        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+        auto* first = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 10.0f, 2.0f));
+        first->role = q::Checkpoint::Start;
+        first->spawnX = 10.0f;
+        first->spawnY = 1.25f;
+        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 30.0f, 2.0f))->role = q::Checkpoint::Middle;
+        static_cast<q::Checkpoint*>(add(new q::Checkpoint(), 50.0f, 2.0f))->role = q::Checkpoint::End;
+        add(new q::EndPoint(), 50.0f, 5.0f);
+        add(new q::LevelBorderMarker(), 60.0f, 5.0f);
+        ByteBuffer bytes;
+        ASSERT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::unique_ptr<NullSound> sound;
+    platform::FakeClock clock;
+    std::filesystem::path folder;
+    GameScene* scene = nullptr;
+    World* world = nullptr;
+    CountingSave save;
+    NotingScreens screens;
+};
