@@ -10,12 +10,15 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/front/FrontScreens.h"
+#include "menus/front/FrontServices.h"
+#include "menus/front/MainMenuScene.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/MenuScene.h"
 #include "play/screens/LayoutPreload.h"
 #include "play/screens/LoadingScene.h"
+#include "play/screens/MenuScene.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
@@ -195,6 +198,14 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
+    installFrontScreens();
+    SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
+        if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
+            return menu;
+        }
+        return StandInScene::create("MainMenuScene", timeOfDay);
+    };
+    FrontServices::continueLastLevel = [](bool showBrief) { return continueLastLevel(showBrief); };
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {
