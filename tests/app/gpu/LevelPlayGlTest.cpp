@@ -5,7 +5,6 @@
 #include "app/GameMain.h"
 #include "app/LevelLaunchScene.h"
 #include "app/quickstart/QuickStart.h"
-#include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
@@ -28,14 +27,15 @@
 #include "play/screens/LoadingLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
+#include "app/standins/StandInLayers.h"
+#include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
+#include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
-#include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
-#include "ui/controls/ControlSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -125,9 +125,9 @@ GameHudLayer* runningHud() {
 }
 
 void key(int32_t scancode, bool down) {
-    engine::pushInputEvent(0, engine::InputEvent::kKeyboard,
-                           down ? engine::InputEvent::kPress : engine::InputEvent::kRelease, scancode, 0.0f,
-                           0.0f, false);
+    engine::pushInputEvent(0, engine::InputEvent::kKeyboard, down ? engine::InputEvent::kPress
+                                                                   : engine::InputEvent::kRelease,
+                           scancode, 0.0f, 0.0f, false);
 }
 
 int32_t jumpKey(int32_t player = 0) {
@@ -150,8 +150,8 @@ protected:
         fs::create_directories(folder / "Quillow" / "data");
         const fs::path source = QUILLOW_SAMPLE_RESOURCES;
         std::error_code linked;
-        fs::copy(source, folder / "Resources",
-                 fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+        fs::copy(source, folder / "Resources", fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                 linked);
         if (linked) {
             fs::remove_all(folder / "Resources");
             fs::copy(source, folder / "Resources", fs::copy_options::recursive);
@@ -201,8 +201,7 @@ protected:
     // Frames to wait in game time.
     Driver::Step wait(const std::string& what, float seconds) {
         auto until = std::make_shared<int>(-1);
-        return {what,
-                [this, until, seconds] {
+        return {what, [this, until, seconds] {
                     if (*until < 0)
                         *until = driver->frames + static_cast<int>(seconds * 60.0f);
                     return driver->frames >= *until;
@@ -238,12 +237,12 @@ double litShareOfCorner(const golden::Image& image) {
 
 TEST_F(LevelPlayGlTest, LevelOneStartsAndIsDrawn) {
     golden::Image picture;
-    EXPECT_EQ(
-        run({"--level", "1"}, {{"the level is in its ready state",
-                                [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
-                               wait("settled", 0.5f),
-                               {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
-        0);
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"the level is in its ready state", [] { return runningWorld() && runningWorld()->m_state == 2; },
+                    [] {}},
+                   wait("settled", 0.5f),
+                   {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
+              0);
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("level-1-ready", picture, 8, 0.01));
@@ -265,8 +264,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
               [] { return dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
                   launchFirst = true;
-                  auto* launch =
-                      static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
+                  auto* launch = static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
                   loadedBeforeFirstFrame = launch->handedOver();
                   launchLayer = launch->loadingLayer();
                   shredder = launchLayer && launchLayer->shredder();
@@ -275,8 +273,8 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
              {"the loading scene",
               [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
-                  loadingLayer = static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())
-                                     ->loadingLayer();
+                  loadingLayer =
+                      static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())->loadingLayer();
               }},
              {"the level", [] { return runningWorld() != nullptr; }, [] {}}}),
         0);
@@ -320,8 +318,7 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
         steps.push_back(wait("released", 0.05f));
     }
     steps.push_back(wait("drawn", 0.3f));
-    steps.push_back({"picture", [] { return true; },
-                     [&] {
+    steps.push_back({"picture", [] { return true; }, [&] {
                          shown = runningHud() && runningHud()->controllerHint();
                          lit = litShareOfCorner(screenshot("taps-1549"));
                          hasAvatar = !runningWorld()->m_activePlayers.front()->avatars.empty();
@@ -338,16 +335,14 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
 
 TEST_F(LevelPlayGlTest, QuickTapsInLevelOneBringNoHint) {
     bool shown = true;
-    std::vector<Driver::Step> steps{
-        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}}};
+    std::vector<Driver::Step> steps{{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.05f));
         steps.push_back({"release", [] { return true; }, [] { key(jumpKey(), false); }});
         steps.push_back(wait("released", 0.05f));
     }
-    steps.push_back(
-        {"look", [] { return true; }, [&] { shown = runningHud() && runningHud()->controllerHint(); }});
+    steps.push_back({"look", [] { return true; }, [&] { shown = runningHud() && runningHud()->controllerHint(); }});
     EXPECT_EQ(run({"--level", "1"}, steps), 0);
     EXPECT_EQ(driver->done.size(), 46u);
     EXPECT_FALSE(shown);
@@ -371,10 +366,7 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
                     }},
                    wait("200 ms", 0.25f),
                    {"pause menu", [] { return true; },
-                    [&] {
-                        menuLater =
-                            dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr;
-                    }},
+                    [&] { menuLater = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr; }},
                    {"escape again", [] { return true; }, [] { key(41, true); }},
                    wait("delivered", 0.1f),
                    {"resumed", [] { return true; },
@@ -391,35 +383,37 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
 
 TEST_F(LevelPlayGlTest, EnterOnTheMenuAndThePacksStandInStartsLevelOne) {
     int32_t level = 0;
-    EXPECT_EQ(
-        run({}, {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] { key(40, true); }},
-                 {"enter up", [] { return true; }, [] { key(40, false); }},
-                 {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
-                 {"enter up again", [] { return true; }, [] { key(40, false); }},
-                 {"level", [] { return runningWorld() != nullptr; },
-                  [&] { level = runningWorld()->levelId(); }}}),
-        0);
+    EXPECT_EQ(run({},
+                  {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
+                    [] { key(40, true); }},
+                   {"enter up", [] { return true; }, [] { key(40, false); }},
+                   {"level packs", [] { return runningScreen() == "LevelPackScene"; },
+                    [] { key(40, true); }},
+                   {"enter up again", [] { return true; }, [] { key(40, false); }},
+                   {"level", [] { return runningWorld() != nullptr; },
+                    [&] { level = runningWorld()->levelId(); }}}),
+              0);
     EXPECT_EQ(driver->done.size(), 5u);
     EXPECT_EQ(level, 1);
 }
 
-// Enter on the menu, then on the level packs' stand-in, shows the loading scene with its layer and a tip,
-// then level 1; a level without a file ends on the menu; after level 1, the quick start "continue the last
-// level" plays it again through the loading scene.
+// Enter on the menu, then on the level packs' stand-in, shows the loading scene with its layer and a tip, then level 1; a
+// level without a file ends on the menu; after level 1, the quick start "continue the last level"
+// plays it again through the loading scene.
 TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     std::string tip;
     golden::Image picture;
     int32_t again = 0;
     EXPECT_EQ(
         run({},
-            {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] { key(40, true); }},
+            {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
+              [] { key(40, true); }},
              {"enter up", [] { return true; }, [] { key(40, false); }},
              {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
              {"enter up again", [] { return true; }, [] { key(40, false); }},
              {"the loading layer",
               [] {
-                  auto* loading =
-                      dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                  auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
                   return loading && loading->loadingLayer() && loading->loadingLayer()->shownTime() > 1.0f;
               },
               [&] {
@@ -431,7 +425,8 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
               }},
              {"level 1", [] { return runningWorld() && runningWorld()->m_state == 2; },
               [] { runningWorld()->m_screens->goToMainMenu(); }},
-             {"back on the menu", [] { return runningScreen() == "MainMenuScene"; },
+             {"back on the menu",
+              [] { return runningScreen() == "MainMenuScene"; },
               [] { EXPECT_TRUE(continueLastLevel()); }},
              {"level 1 again", [] { return runningWorld() != nullptr; },
               [&] { again = runningWorld()->levelId(); }}}),
@@ -443,9 +438,11 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
 }
 
 TEST_F(LevelPlayGlTest, ALevelWithoutAFileEndsOnTheMenu) {
-    EXPECT_EQ(
-        run({"--level", "999"}, {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] {}}}),
-        0);
+    EXPECT_EQ(run({"--level", "999"},
+                  {{"main menu",
+                    [] { return runningScreen() == "MainMenuScene"; },
+                    [] {}}}),
+              0);
     EXPECT_EQ(driver->done.size(), 1u);
 }
 
@@ -455,20 +452,21 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     int32_t phaseAtEnd = -1;
     int32_t stateAfter = -1;
     std::string after;
-    EXPECT_EQ(
-        run({"--level", "1549"},
-            {{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
-              // The level's end as the tick enters it when the camera passes the right border.
-              [&] {
-                  world = runningWorld();
-                  world->setState(10);
-              }},
-             {"overlay fading in", [] { return runningHud()->overlayPhase() == 1; },
-              [&] { phaseAtEnd = runningHud()->overlayPhase(); }},
-             {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
-             // Through the loading scene: its layer, then the fade to the menu.
-             {"where it went", [] { return !runningScreen().empty(); }, [&] { after = runningScreen(); }}}),
-        0);
+    EXPECT_EQ(run({"--level", "1549"},
+                  {{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
+                    // The level's end as the tick enters it when the camera passes the right border.
+                    [&] {
+                        world = runningWorld();
+                        world->setState(10);
+                    }},
+                   {"overlay fading in", [] { return runningHud()->overlayPhase() == 1; },
+                    [&] { phaseAtEnd = runningHud()->overlayPhase(); }},
+                   {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
+                   // Through the loading scene: its layer, then the fade to the menu.
+                   {"where it went",
+                    [] { return !runningScreen().empty(); },
+                    [&] { after = runningScreen(); }}}),
+              0);
     EXPECT_EQ(phaseAtEnd, 1);
     EXPECT_EQ(stateAfter, 11);
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
@@ -500,17 +498,18 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     bool runningAfterTwoAndAHalf = false;
     World* world = nullptr;
     int32_t levelAfterMap = 0;
-    std::vector<Driver::Step> steps{{"intro",
-                                     [&] {
-                                         auto* scene = dynamic_cast<MenuScene*>(running());
-                                         return scene && scene->world()->m_tick >= 150;
-                                     },
-                                     [&] {
-                                         intro = static_cast<MenuScene*>(running());
-                                         intro->retain();
-                                         introLevel = intro->world()->levelId();
-                                         night = screenshot("intro-190");
-                                     }}};
+    std::vector<Driver::Step> steps{
+        {"intro",
+         [&] {
+             auto* scene = dynamic_cast<MenuScene*>(running());
+             return scene && scene->world()->m_tick >= 150;
+         },
+         [&] {
+             intro = static_cast<MenuScene*>(running());
+             intro->retain();
+             introLevel = intro->world()->levelId();
+             night = screenshot("intro-190");
+         }}};
     for (int press = 0; press < 3; ++press) {
         steps.push_back({"fly", [] { return true; }, [] { key(44, true); }});
         steps.push_back(wait("held", 0.05f));
@@ -547,9 +546,8 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
                      }});
     steps.push_back({"map",
                      [] {
-                         auto* overlay = runningHud()
-                                             ? dynamic_cast<LevelEndOverlay*>(runningHud()->levelEndOverlay())
-                                             : nullptr;
+                         auto* overlay =
+                             runningHud() ? dynamic_cast<LevelEndOverlay*>(runningHud()->levelEndOverlay()) : nullptr;
                          return overlay && overlay->elapsed() >= 3.0f;
                      },
                      [&] { map = screenshot("map-level-1"); }});
@@ -560,8 +558,7 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     EXPECT_EQ(introLevel, 190);
     ASSERT_GT(night.width, 0);
     // Night: the middle of the screen is dark and blue rather than the dawn's warm sky.
-    const uint8_t* middle =
-        &night.rgb[(static_cast<size_t>(night.height / 2) * night.width + night.width / 2) * 3];
+    const uint8_t* middle = &night.rgb[(static_cast<size_t>(night.height / 2) * night.width + night.width / 2) * 3];
     EXPECT_LT(middle[0], 100);
     EXPECT_LE(middle[0], middle[2]);
     EXPECT_TRUE(endedByThePresses);
@@ -709,7 +706,9 @@ TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
              world = runningWorld();
              world->setState(10);
          }},
-        {"main menu", [] { return runningScreen() == "MainMenuScene"; }, [&] { onMenu = true; }}};
+        {"main menu",
+         [] { return runningScreen() == "MainMenuScene"; },
+         [&] { onMenu = true; }}};
     for (int repeat = 0; repeat < 20; ++repeat) {
         steps.push_back({"repeat", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("between repeats", 0.05f));
@@ -859,8 +858,8 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
         if (probe.layer == 9) {
             // The dawn hills' green-grey, far from any colour of the dawn sky.
             const uint8_t hill[3] = {105, 102, 92};
-            EXPECT_LT(difference(p, hill), 30) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " at "
-                                               << probe.at.x << ", " << probe.at.y;
+            EXPECT_LT(difference(p, hill), 30)
+                << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " at " << probe.at.x << ", " << probe.at.y;
         } else {
             // The cloud's near white, much lighter than the sky beside it at the same height (a
             // cloud is 180 pixels across).

@@ -65,8 +65,7 @@ private:
 bool showsCard(const golden::Image& image) {
     if (image.width <= 300 || image.height <= 0)
         return false;
-    const uint8_t* middle =
-        &image.rgb[(static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3];
+    const uint8_t* middle = &image.rgb[(static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3];
     return std::abs(middle[0] - 28) <= 6 && std::abs(middle[1] - 132) <= 6 && std::abs(middle[2] - 144) <= 6;
 }
 
@@ -160,8 +159,7 @@ protected:
     void makeResources(const std::string& altered = {}) {
         const fs::path resources = folder / "Resources";
         std::error_code linked;
-        fs::copy(source, resources, fs::copy_options::recursive | fs::copy_options::create_hard_links,
-                 linked);
+        fs::copy(source, resources, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
         if (linked) {
             fs::remove_all(resources);
             fs::copy(source, resources, fs::copy_options::recursive);
