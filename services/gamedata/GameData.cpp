@@ -48,6 +48,14 @@ std::vector<std::string> achievementDefinitionIds() {
     return ids;
 }
 
+int32_t achievementDefinitionCount() {
+    int32_t count = 0;
+    const XmlNode* root = rootElement(&achievementDefinitionsDocument);
+    for (const XmlNode* node = root ? root->first_node() : nullptr; node; node = node->next_sibling())
+        count += node->type() == rapidxml::node_element ? 1 : 0;
+    return count;
+}
+
 namespace {
 
 GameData* s_instance = nullptr;

@@ -2,6 +2,7 @@
 
 #include "services/util/XmlAttributes.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ extern XmlDocument achievementDefinitionsDocument;
 // The "id" of every achievement definition (the children of achievements.xml's root), in file order;
 // empty without the file.
 std::vector<std::string> achievementDefinitionIds();
+// The number of achievement definitions (element children of achievements.xml's root); 0 without it.
+int32_t achievementDefinitionCount();
 
 // The "rest" element of obstacles.xml, which holds the obstacle definitions; stored by the
 // preload, null until then.

@@ -1,10 +1,12 @@
 // The loading scene over a level list of our own: its factories, the kind of the running scene, the
 // timing of its fades against the engine's clock, the story level start with its fall back to the
 // main menu and its checkpoint resume, online-pack levels from their local copy or the local level
-// service (and a download that outlives its scene), what the entering's end does in order, the
-// loading layer's tips, and the layout preload.
+// service (and a download that outlives its scene), community levels downloaded from the level
+// service and the rating a finished one owes, what the entering's end does in order, the loading
+// layer's tips, and the layout preload.
 #include "GameSceneFixture.h"
 
+#include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/TempTree.h"
 
@@ -33,6 +35,7 @@
 #include "tests/services/social/SocialTestPlatform.h"
 #include "ui/reader/LayoutFileCache.h"
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -598,6 +601,13 @@ namespace {
 // of the test.
 class LoadingSceneOnlineGlTest : public LoadingSceneGlTest {
 protected:
+    // One service for the tests of a suite: its test CA takes a while to make.
+    static void SetUpTestSuite() { s_service = new LevelServiceProcess(); }
+    static void TearDownTestSuite() {
+        delete s_service;
+        s_service = nullptr;
+    }
+
     void SetUp() override {
         LoadingSceneGlTest::SetUp();
         if (HasFatalFailure())
@@ -651,7 +661,8 @@ protected:
         return fade;
     }
 
-    LevelServiceProcess service;
+    static inline LevelServiceProcess* s_service = nullptr;
+    LevelServiceProcess& service = *s_service;
     HttpClient http;
     HttpClient* savedHttp = nullptr;
     std::vector<int32_t> menuFlags;
@@ -812,6 +823,365 @@ TEST_F(LoadingSceneGlTest, TheEnteringsEndStopsSavesReportsAndFreesInOrder) {
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(engine::TextureCache::instance()->findTexture(picture), nullptr) << "freed last";
     TearDownLoading();
+}
+
+} // namespace
+
+namespace {
+
+// What the level start keeps of the online content, held by the test: the pending short ids, the feed's
+// filter bits, the community progress (ratings by level, plays) and the rating the result screen chose.
+class RecordingContent : public LevelStartContent {
+public:
+    OnlineLevel& sessionLevel() override { return level; }
+    const ByteBuffer& sessionLevelData() const override { return data; }
+    void setSessionLevelData(const ByteBuffer& bytes) override { data = bytes; }
+    uint32_t currentFeedFilterBits() const override { return filterBits; }
+    std::vector<std::string>& pendingShortIds() override { return pending; }
+    bool ratingChosen() const override { return chosen; }
+    void clearRatingChosen() override { chosen = false; }
+    float chosenFun() const override { return 4.0f; }
+    float chosenDifficulty() const override { return 2.0f; }
+    float communityLevelRating(const std::string& levelId, bool difficulty) const override {
+        const auto found = ratings.find(levelId);
+        return found == ratings.end() ? -1.0f : (difficulty ? found->second.second : found->second.first);
+    }
+    void setCommunityLevelRating(const std::string& levelId, float fun, float difficulty) override {
+        ratings[levelId] = {fun, difficulty};
+        calls.push_back("rating stored");
+    }
+    void recordCommunityLevelPlayed(const OnlineLevel& played, int32_t mode) override {
+        calls.push_back("played " + played.shortId + " mode " + std::to_string(mode));
+        ++plays;
+    }
+    int32_t playedCommunityLevelCount() const override { return plays; }
+    void saveCommunityProgress(bool force) override { calls.push_back(force ? "saved forced" : "saved"); }
+    void resetFrameRateStatistics() override { frameRate = {10000.0f, -10000.0f, 0.0f, 0.0f}; }
+    bool isOnlineLevel(int32_t, int32_t) const override { return false; }
+    bool fillOnlineMpLevel(int32_t, OnlineLevel&) const override { return false; }
+    void applyOnlineLevelName(int32_t, int32_t, const OnlineLevel&) override {}
+    bool applyOnlineLevelMissions(int32_t, const OnlineLevel&) override { return true; }
+
+    OnlineLevel level;
+    ByteBuffer data;
+    uint32_t filterBits = 0;
+    std::vector<std::string> pending;
+    bool chosen = false;
+    std::map<std::string, std::pair<float, float>> ratings;
+    int32_t plays = 0;
+    std::vector<std::string> calls;
+    // Minimum, maximum, running mean, samples.
+    std::array<float, 4> frameRate = {30.0f, 60.0f, 55.0f, 120.0f};
+};
+
+// Community levels published on the local level service by a user of the test's own client, started by
+// loading scenes that read the test's content; the lobby's maker keeps the setup it was given.
+class CommunityLevelStartGlTest : public LoadingSceneOnlineGlTest {
+protected:
+    void SetUp() override {
+        LoadingSceneOnlineGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        LoadingScene::setContent(&content);
+        WebServiceClient::instance().setHosts(kTestHosts, kTestHosts, "levels.test");
+        publisher.setHttpClient(&http);
+        publisher.setHosts(kTestHosts, kTestHosts, "levels.test");
+        publisher.registerUser(&owner);
+        ASSERT_TRUE(answered(1));
+        ASSERT_EQ(owner.last(), "registered");
+        SceneMakers::multiplayerLobby = [this](World*, const GameSetup& setup) {
+            lobbySetups.push_back(setup);
+            return makeScene("MultiplayerLobbyScene");
+        };
+        LoadingScene::importDownloadedLevel = [this](const OnlineLevel& level, const unsigned char* bytes,
+                                                     uint32_t length) {
+            imported.push_back(level.shortId + " " + std::to_string(length) +
+                               (bytes && length == level77().size() ? " bytes" : " other"));
+        };
+        cache.load("1");
+        savedCache = theAchievementCache;
+        theAchievementCache = &cache;
+    }
+    void TearDown() override {
+        theAchievementCache = savedCache;
+        LoadingScene::importDownloadedLevel = nullptr;
+        WebServiceClient::instance().setHosts(kShippedHosts, kShippedDevelopmentHosts,
+                                              kShippedHosts.levelService);
+        LoadingSceneOnlineGlTest::TearDown();
+        LoadingScene::setContent(nullptr);
+    }
+
+    bool answered(size_t count) {
+        return LevelServiceProcess::waitFor([&] {
+            http.pump();
+            http.dispatchResponses();
+            return owner.calls.size() >= count && publisher.listenerCount() == 0;
+        });
+    }
+    const std::string& level77() {
+        if (m_level77.empty())
+            m_level77 = TempTree::read((folder / "levels" / "level77.dat").string());
+        return m_level77;
+    }
+    // Publishes the bytes as a community level of the game mode: its level record, with the short id.
+    OnlineLevel publish(const std::string& bytes, int32_t gameMode) {
+        OnlineLevel level;
+        level.levelName = "Community " + std::to_string(published.size());
+        level.authorName = "Tester";
+        level.gameMode = gameMode;
+        level.levelData = reinterpret_cast<const unsigned char*>(bytes.data());
+        level.levelDataLength = static_cast<uint32_t>(bytes.size());
+        const std::string thumbnail = "thumbnail";
+        level.thumbnail = reinterpret_cast<const unsigned char*>(thumbnail.data());
+        level.thumbnailLength = static_cast<uint32_t>(thumbnail.size());
+        const size_t before = owner.calls.size();
+        publisher.publishLevel(&owner, level);
+        EXPECT_TRUE(answered(before + 1));
+        EXPECT_EQ(owner.last(), "published " + level.serviceLevelId);
+        level.levelData = nullptr;
+        level.thumbnail = nullptr;
+        published.push_back(level);
+        return level;
+    }
+    // The service's "begin" lines of the path since the test began, as "METHOD host path?query".
+    std::vector<std::string> asked(const std::string& path) const {
+        std::vector<std::string> lines;
+        for (const Json::Value& line : service.log()) {
+            if (line["event"].asString() != "begin" || line["path"].asString().rfind(path, 0) != 0)
+                continue;
+            const std::string host = line["headers"]["host"].asString();
+            lines.push_back(line["method"].asString() + " " + host.substr(0, host.find(':')) + " " +
+                            line["path"].asString() +
+                            (line["query"].asString().empty() ? "" : "?" + line["query"].asString()));
+        }
+        return lines;
+    }
+    // Frames of a tenth of a second until the loading scene fades to its target, however long the
+    // service takes: the loading layer's minimum time passes in few frames.
+    engine::TransitionScene* untilTargetFade() {
+        engine::TransitionScene* fade = nullptr;
+        LevelServiceProcess::waitFor([&] {
+            for (engine::Scene* scene : {director()->getNextScene(), director()->getRunningScene()})
+                if ((fade = dynamic_cast<engine::TransitionScene*>(scene)))
+                    return true;
+            step(100);
+            return false;
+        });
+        return fade;
+    }
+    // A game scene playing level 77 for a world of its own, its result screen (tag 5) shown.
+    void resultScreenOver(bool userLevel) {
+        if (director()->getRunningScene()) {
+            director()->replaceScene(engine::Scene::create());
+            frame();
+            frame();
+        }
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        ASSERT_NE(layer, nullptr);
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        made->setupSinglePlayer(0);
+        world = made.get();
+        GameScene* game = GameScene::create(world);
+        ASSERT_NE(game, nullptr);
+        game->adoptWorld(std::move(made));
+        ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
+        world->m_levelInfo->userLevel = userLevel;
+        if (director()->getRunningScene())
+            director()->replaceScene(game);
+        else
+            director()->runWithScene(game);
+        frame();
+        frame();
+        game->addChildWithZAndTag(engine::Node::create(), 3, 5);
+    }
+
+    static inline const WebServiceClient::Hosts kTestHosts{"levels.test", "static.test"};
+    static inline const WebServiceClient::Hosts kShippedHosts{"levels.quillow.invalid",
+                                                              "static.quillow.invalid"};
+    static inline const WebServiceClient::Hosts kShippedDevelopmentHosts{"levels-dev.quillow.invalid",
+                                                                         "static-dev.quillow.invalid"};
+    RecordingContent content;
+    WebServiceClient publisher;
+    RecordingOwner owner;
+    std::vector<OnlineLevel> published;
+    std::vector<GameSetup> lobbySetups;
+    std::vector<std::string> imported;
+    AchievementCache cache;
+    AchievementCache* savedCache = nullptr;
+
+private:
+    std::string m_level77;
+};
+
+TEST_F(CommunityLevelStartGlTest, PendingShortIdsDownloadTheFirstLevelAndPlayIt) {
+    const OnlineLevel first = publish(level77(), 0);
+    const OnlineLevel second = publish(level77(), 0);
+    const struct {
+        const char* what;
+        uint32_t filterBits;
+        int32_t playsBefore; // different community levels played before this one
+        bool imported;
+        bool achievement;
+    } rows[] = {
+        {"a plain feed", 0, 0, false, false},
+        {"a feed with bit 16 imports the level into the editor", 16 | 1, 8, true, false},
+        {"the tenth different community level", 2, 9, false, true},
+    };
+    for (const auto& row : rows) {
+        worldFor(0, 1, 0);
+        content.calls.clear();
+        content.frameRate = {30.0f, 60.0f, 55.0f, 120.0f};
+        content.filterBits = row.filterBits;
+        content.plays = row.playsBefore;
+        content.pending = {first.shortId, second.shortId};
+        imported.clear();
+        const size_t levelAsks = asked("/api/levels").size();
+        const size_t fileAsks = asked("/signed/" + first.serviceLevelId + ".dat").size();
+        enter(LoadingScene::createForMainMenu(1));
+        engine::TransitionScene* fade = untilTargetFade();
+        ASSERT_NE(fade, nullptr) << row.what;
+        ASSERT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr) << row.what;
+
+        // Kind 4 by the first short id, then kind 5 for its signed file; the second stays pending.
+        const std::vector<std::string> levelLines = asked("/api/levels");
+        ASSERT_EQ(levelLines.size(), levelAsks + 1) << row.what;
+        EXPECT_EQ(levelLines.back(), "GET levels.test /api/levels?levelID=&shortID=" + first.shortId)
+            << row.what;
+        const std::vector<std::string> fileLines = asked("/signed/" + first.serviceLevelId + ".dat");
+        ASSERT_EQ(fileLines.size(), fileAsks + 1) << row.what;
+        EXPECT_EQ(fileLines.back().substr(0, 16), "GET static.test ") << row.what;
+        EXPECT_EQ(content.pending, std::vector<std::string>{second.shortId}) << row.what;
+
+        const LevelInfo& info = *world->m_levelInfo;
+        EXPECT_TRUE(info.userLevel) << row.what;
+        EXPECT_TRUE(info.rerun) << row.what;
+        EXPECT_FALSE(info.rerunOff) << row.what;
+        EXPECT_EQ(world->m_level->levelNumber, -1) << row.what;
+        EXPECT_EQ(content.sessionLevel().shortId, first.shortId) << row.what;
+        EXPECT_EQ(content.calls, (std::vector<std::string>{"played " + first.shortId + " mode 0", "saved"}))
+            << row.what;
+        EXPECT_EQ(content.frameRate, (std::array<float, 4>{10000.0f, -10000.0f, 0.0f, 0.0f})) << row.what;
+        EXPECT_EQ(imported, row.imported
+                                ? std::vector<std::string>{first.shortId + " " +
+                                                           std::to_string(level77().size()) + " bytes"}
+                                : std::vector<std::string>{})
+            << row.what;
+        EXPECT_EQ(cache.progress("play_user_levels"), row.achievement ? 100 : 0) << row.what;
+        TearDownLoading();
+    }
+}
+
+TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneToTheMenu) {
+    const OnlineLevel coop = publish(level77(), 2);
+    const OnlineLevel match = publish(level77(), 1);
+    const OnlineLevel broken = publish("QLVL not a level", 0);
+    const struct {
+        const char* what;
+        std::vector<std::string> pending;
+        int32_t returnTarget;
+        const char* target;
+    } rows[] = {
+        {"a co-op level while in single player", {coop.shortId}, 1, "MultiplayerLobbyScene"},
+        {"a multiplayer level with two more to come",
+         {match.shortId, "later1", "later2"},
+         1,
+         "MultiplayerLobbyScene"},
+        {"bytes that are no level", {broken.shortId}, 1, "MainMenuScene"},
+        {"a short id the service does not know", {"00000000"}, 1, "MainMenuScene"},
+        {"a short id the service does not know, from the community", {"00000000"}, 10, "CommunityScene"},
+        {"nothing pending, from the community", {}, 10, "CommunityScene"},
+    };
+    for (const auto& row : rows) {
+        worldFor(0, 1, 0);
+        lobbySetups.clear();
+        menuFlags.clear();
+        content.calls.clear();
+        content.pending = row.pending;
+        menuBackdropMode = 0;
+        enter(LoadingScene::createForMainMenu(row.returnTarget));
+        engine::TransitionScene* fade = untilTargetFade();
+        ASSERT_NE(fade, nullptr) << row.what;
+        EXPECT_EQ(names[fade->getInScene()], row.target) << row.what;
+        EXPECT_EQ(menuBackdropMode, 1) << row.what;
+        EXPECT_TRUE(content.calls.empty()) << row.what << ": nothing was played";
+        const std::string target = row.target;
+        if (target == "MultiplayerLobbyScene") {
+            ASSERT_EQ(lobbySetups.size(), 1u) << row.what;
+            const GameSetup& setup = lobbySetups.front();
+            EXPECT_TRUE(world->m_levelInfo->userLevel) << row.what;
+            if (row.pending.front() == coop.shortId) {
+                EXPECT_TRUE(setup.coop) << row.what;
+                EXPECT_TRUE(setup.values.empty()) << row.what;
+            } else {
+                // This level and the two still to download: three rounds of the downloaded marker.
+                EXPECT_FALSE(setup.coop) << row.what;
+                EXPECT_EQ(setup.playerCount, 3) << row.what;
+                EXPECT_EQ(setup.values, std::vector<int32_t>{-1337}) << row.what;
+                EXPECT_EQ(world->m_roundsPerLevel, 3) << row.what;
+                EXPECT_EQ(world->m_matchLevels, std::vector<int32_t>{-1337}) << row.what;
+                EXPECT_EQ(world->roundIndex(), 0) << row.what;
+            }
+            EXPECT_EQ(loading->setup().coop, setup.coop) << row.what;
+        }
+        EXPECT_TRUE(row.pending.empty() || content.pending.size() == row.pending.size() - 1) << row.what;
+        TearDownLoading();
+    }
+}
+
+TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeTheNextScreen) {
+    const OnlineLevel rated = publish(level77(), 0);
+    SceneMakers::mainMenu = [this](World*, int32_t, int32_t) {
+        content.calls.push_back("menu made");
+        return makeScene("MainMenuScene");
+    };
+    const struct {
+        const char* what;
+        std::string levelId;
+        bool ratedBefore;
+        bool userLevel;
+        bool chosen;
+        const char* request; // null: none
+        bool stored;
+    } rows[] = {
+        {"a first rating", rated.serviceLevelId, false, true, true, "POST", true},
+        {"a changed rating carries the old values", rated.serviceLevelId, true, true, true, "PUT", true},
+        {"a rating the service refuses is not kept", "0000000000000000", false, true, true, "POST", false},
+        {"no rating chosen", rated.serviceLevelId, false, true, false, nullptr, false},
+        {"a story level owes none", rated.serviceLevelId, false, false, true, nullptr, false},
+    };
+    for (const auto& row : rows) {
+        resultScreenOver(row.userLevel);
+        content.calls.clear();
+        content.ratings.clear();
+        if (row.ratedBefore)
+            content.ratings[row.levelId] = {1.0f, 5.0f};
+        content.chosen = row.chosen;
+        content.level.clear();
+        content.level.serviceLevelId = row.levelId;
+        const size_t before = asked("/api/rating").size();
+        enter(LoadingScene::create(world, 1, false));
+        ASSERT_TRUE(loading->leftFromResult()) << row.what;
+        engine::TransitionScene* fade = untilTargetFade();
+        ASSERT_NE(fade, nullptr) << row.what;
+        EXPECT_EQ(names[fade->getInScene()], "MainMenuScene") << row.what;
+        EXPECT_FALSE(loading->ratingPending()) << row.what;
+        const std::vector<std::string> lines = asked("/api/rating");
+        ASSERT_EQ(lines.size(), before + (row.request ? 1 : 0)) << row.what;
+        if (row.request) {
+            EXPECT_EQ(lines.back(), std::string(row.request) + " levels.test /api/rating") << row.what;
+            EXPECT_FALSE(content.chosen) << row.what;
+            EXPECT_EQ(content.level.funFactor, 4.0f) << row.what;
+            EXPECT_EQ(content.level.difficultyFactor, 2.0f) << row.what;
+        }
+        // The next screen is made only once the reply has been taken in.
+        const std::vector<std::string> expected =
+            row.stored ? std::vector<std::string>{"rating stored", "saved", "menu made"}
+                       : std::vector<std::string>{"menu made"};
+        EXPECT_EQ(content.calls, expected) << row.what;
+        if (row.stored)
+            EXPECT_EQ(content.ratings[row.levelId], (std::pair<float, float>{4.0f, 2.0f})) << row.what;
+        TearDownLoading();
+    }
 }
 
 } // namespace
