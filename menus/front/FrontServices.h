@@ -20,9 +20,6 @@ struct FrontServices {
     static inline std::function<void()> saveAchievementCache;
     static inline std::function<void()> endDirector;
 
-    // Set by the main menu's hidden developer access; the options hub then shows its developer entry.
-    static inline bool developerMode = false;
-
     static void clear() {
         continueLastLevel = nullptr;
         checkConnection = nullptr;

@@ -18,6 +18,7 @@
 #include "play/render/WorldRenderState.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
+#include "services/gamedata/GameData.h"
 #include "services/localisation/Localisation.h"
 #include "services/social/AchievementCache.h"
 #include "services/start/GameSetup.h"
@@ -39,6 +40,13 @@ void fadeTo(engine::Scene* next) {
 void loadMenuAvatarSheets(World* world) {
     if (world && world->m_menuAvatar != 0) {
         loadAvatarSpritesheets(2);
+    }
+}
+
+// The options hub offers the developer menu while it is set.
+void setDeveloperMenu(bool on) {
+    if (GameData* data = GameData::instance()) {
+        data->developerMenu = on;
     }
 }
 
@@ -417,11 +425,11 @@ void MainMenuLayer::developerTap(const engine::Point& point) {
     const bool fits = m_developerTaps < kTapsInFirstRegion ? topLeft : bottomRight;
     if (!fits) {
         m_developerTaps = 0;
-        FrontServices::developerMode = false;
+        setDeveloperMenu(false);
         return;
     }
     ++m_developerTaps;
     if (m_developerTaps == complete) {
-        FrontServices::developerMode = true;
+        setDeveloperMenu(true);
     }
 }

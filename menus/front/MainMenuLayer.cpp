@@ -13,13 +13,14 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "game/world/core/World.h"
-#include "menus/front/FrontServices.h"
 #include "menus/front/MainMenuScene.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
+#include "services/controllers/PlayerSlots.h"
+#include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/levels/LevelDatabase.h"
@@ -107,13 +108,16 @@ bool MainMenuLayer::initWithMode(int32_t mode) {
         return false;
     }
     m_mode = mode;
-    FrontServices::developerMode = false;
+    if (GameData* data = GameData::instance()) {
+        data->developerMenu = false;
+    }
     m_developerTaps = 0;
     setTouchMode(kTouchOneByOne);
     setTouchPriority(-128);
     swallowsTouches = false;
     setTouchEnabled(true);
     setKeypadEnabled(true);
+    deviceFrameMap.fill(-1);
     SaveManager::instance().clearLastLevel();
     if (!loadMainPanel()) {
         return false;
@@ -292,7 +296,7 @@ void MainMenuLayer::refreshStats(bool coop) {
     char texts[4][32];
     formatCount(texts[0], save.totalClonesSaved(coop));
     formatRatio(texts[1], save.totalEggsCollected(coop), 3 * levels);
-    formatRatio(texts[2], completedAchievementCount, static_cast<int64_t>(achievementDefinitionIds().size()));
+    formatRatio(texts[2], completedAchievementCount, achievementDefinitionCount());
     formatRatio(texts[3], save.totalCompletedLevels(coop), levels);
     for (int i = 0; i < 4; ++i) {
         if (m_statsLabels[i]) {

@@ -10,6 +10,8 @@
 #include "menus/front/MenuStandInLayer.h"
 #include "online/http/HttpTypes.h"
 #include "play/screens/LoadingScene.h"
+#include "services/controllers/PlayerSlots.h"
+#include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/social/AchievementCache.h"
@@ -440,6 +442,7 @@ TEST_F(ContinuePopupTest, StandsInTheMenusPlaceExactlyWhenTheLastLevelIsUnfinish
 
 TEST_F(ContinuePopupTest, ContinueStartsTheLevelOrFallsBackToTheMenu) {
     FrontProgress::apply({.unfinishedLast = 1003});
+    deviceFrameMap = {2, 0, 1, 3};
     bool starts = true;
     FrontServices::continueLastLevel = [&](bool showBrief) {
         continues.push_back(showBrief);
@@ -460,8 +463,9 @@ TEST_F(ContinuePopupTest, ContinueStartsTheLevelOrFallsBackToTheMenu) {
     advanceSeconds(0.1f);
     EXPECT_EQ(popup(), nullptr);
     ASSERT_NE(menu(), nullptr);
-    // The menu's build cleared the stored last level: no popup next time.
+    // The menu's build cleared the stored last level (no popup next time) and the lobby's slots.
     EXPECT_FALSE(SaveManager::instance().canResumeLastLevel());
+    EXPECT_EQ(deviceFrameMap, (std::array<int32_t, 4>{-1, -1, -1, -1}));
 }
 
 TEST_F(ContinuePopupTest, BackChoosesTheMainMenuOnce) {
@@ -490,7 +494,7 @@ TEST_F(FrontSceneFixture, StatisticsShowTheSavesCountsForEachMode) {
     MainMenuLayer* layer = menu();
     const SaveManager& save = SaveManager::instance();
     const std::string achievements =
-        std::to_string(completedAchievementCount) + "/" + std::to_string(achievementDefinitionIds().size());
+        std::to_string(completedAchievementCount) + "/" + std::to_string(achievementDefinitionCount());
     EXPECT_FALSE(layer->coopStats());
     EXPECT_EQ(layer->statsText(0), std::to_string(save.totalClonesSaved(false)));
     // The story list holds the 90 levels of pack 0 and one of pack 3: three eggs each.
@@ -544,18 +548,18 @@ TEST_F(FrontSceneFixture, DeveloperAccessNeedsTheWholeSequenceAndAStrayTapStarts
     for (const auto& row : rows) {
         MainMenuLayer* layer = MainMenuLayer::create(-1);
         ASSERT_NE(layer, nullptr);
-        EXPECT_FALSE(FrontServices::developerMode) << "a new menu starts without it";
+        EXPECT_FALSE(GameData::instance()->developerMenu) << "a new menu starts without it";
         for (const engine::Point& tap : row.taps)
             layer->developerTap(tap);
-        EXPECT_EQ(FrontServices::developerMode, row.developer) << row.name;
+        EXPECT_EQ(GameData::instance()->developerMenu, row.developer) << row.name;
     }
     // A stray tap before the end turns the mode off again.
     MainMenuLayer* layer = MainMenuLayer::create(-1);
     for (const engine::Point& tap : {topLeft, topLeft, topLeft, bottomRight})
         layer->developerTap(tap);
-    FrontServices::developerMode = true;
+    GameData::instance()->developerMenu = true;
     layer->developerTap(middle);
-    EXPECT_FALSE(FrontServices::developerMode);
+    EXPECT_FALSE(GameData::instance()->developerMenu);
 }
 
 } // namespace
