@@ -9,8 +9,9 @@
 #include <utility>
 
 void installFrontScreens() {
-    SceneMakers::mainMenu = [](World* world, int32_t, int32_t) -> engine::Scene* {
-        return MainMenuScene::createWithWorld(world, -1, -1);
+    // The loading scene's page is the options tag to return to, its flag the server error to show.
+    SceneMakers::mainMenu = [](World* world, int32_t page, int32_t flag) -> engine::Scene* {
+        return MainMenuScene::createWithWorld(world, page, flag);
     };
     MenuLayers::mainMenu = [](int32_t mode) -> engine::Layer* { return MainMenuLayer::create(mode); };
     auto previous = std::move(SceneMakers::kindOfScene);

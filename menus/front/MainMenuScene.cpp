@@ -7,8 +7,10 @@
 #include "engine/scene/director/Director.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/common/MenuLayers.h"
 #include "menus/front/ContinueOrMainMenuPopup.h"
 #include "menus/front/MainMenuLayer.h"
+#include "menus/front/MenuStandInLayer.h"
 #include "online/http/HttpClient.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
@@ -130,9 +132,16 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
         if (MainMenuLayer* layer = MainMenuLayer::create(-1)) {
             addChildWithZAndTag(layer, 1, kMenuLayerTag);
         }
+    } else {
+        // Back to the options hub, in the menu's place.
+        engine::Node* options = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(0) : nullptr;
+        if (!options) {
+            options = MenuStandInLayer::create("OptionsMenuLayer", 20);
+        }
+        if (options) {
+            addChildWithZAndTag(options, 0, optionsTag);
+        }
     }
-    // The options hub in the menu's place is the options family's screen: it is not made here
-    // (no return road asks for it yet).
     m_renderLayer->setFadeAlpha(255);
     const int32_t timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
     m_backdropLevel = backdropLevel(timeOfDay, false);

@@ -325,8 +325,9 @@ void addIntro(World& world) {
 }
 
 // The main menu's backdrops (levels 106, 108, 109 and 110 by time of day, 488 and 1808 for later
-// progress): an avatar carried right by a row of fans under swaying lanterns, so that the world
-// behind the menu moves; the menu moves the avatar of level 488 with the pointer.
+// progress): an avatar carried right by a row of fans under hanging items, so that the world
+// behind the menu moves, with the clouds and hills of its time of day; the menu moves the avatar of
+// level 488 with the pointer.
 void addMenuBackdrop(World& world) {
     addGround(world, 0.5f, 300.0f);
     place(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
@@ -336,6 +337,7 @@ void addMenuBackdrop(World& world) {
     for (float x = 20.0f; x < 300.0f; x += 24.0f) {
         hangItem(world, 10, x, 7.0f);
     }
+    addScenery(world, world.m_levelInfo->timeOfDay, 300.0f);
 }
 
 struct SampleLevel {

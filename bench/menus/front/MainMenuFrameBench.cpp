@@ -83,7 +83,9 @@ double microsecondsSince(Clock::time_point start) {
 struct Figures {
     std::vector<double> layer;
     std::vector<double> frame;
-    long steadyAllocations = 0; // on frames where the hovered mode stayed
+    // On frames where the hovered mode stayed: in the layer's step, and in the whole frame.
+    long steadyLayerAllocations = 0;
+    long steadyAllocations = 0;
     int steadyFrames = 0;
 };
 
@@ -120,6 +122,9 @@ public:
         const float dt = 1.0f / 60.0f;
         // single → co-op → multiplayer → co-op → single ...
         const int moves[4] = {1, 1, 0, 0};
+        // The figures' own storage is taken before any frame is counted.
+        figures.layer.reserve(kFrames);
+        figures.frame.reserve(kFrames);
         for (int f = 0; f < kFrames; ++f) {
             clock->nextFrame();
             if (f % kFramesPerMove == 0)
@@ -130,11 +135,13 @@ public:
             countingAllocations = true;
             const auto frameStart = Clock::now();
             scene.update(dt);
+            const long beforeLayer = allocations;
             auto start = Clock::now();
             layer.update(dt);
             if (rebuildEveryFrame)
                 layer.refreshStats(layer.coopStats());
             figures.layer.push_back(microsecondsSince(start));
+            const long layerAllocations = allocations - beforeLayer;
             scene.setVisible(true);
             scene.visit();
             scene.setVisible(false);
@@ -142,6 +149,7 @@ public:
             countingAllocations = false;
             if (layer.coopStats() == coopBefore &&
                 (rebuildEveryFrame || layer.statsBuildCount() == buildsBefore)) {
+                figures.steadyLayerAllocations += layerAllocations;
                 figures.steadyAllocations += allocations;
                 ++figures.steadyFrames;
             }
@@ -232,11 +240,12 @@ void BM_MainMenuFrame(benchmark::State& state) {
     state.counters["frame_p99_us"] = percentile(a.frame, 0.99);
     state.counters["frame_max_us"] = percentile(a.frame, 1.0);
     state.counters["steady_frames"] = a.steadyFrames;
-    state.counters["steady_allocations"] = static_cast<double>(a.steadyAllocations);
+    state.counters["steady_layer_allocations"] = static_cast<double>(a.steadyLayerAllocations);
+    state.counters["steady_frame_allocations"] = static_cast<double>(a.steadyAllocations);
     state.counters["every_frame_layer_p50_us"] = percentile(b.layer, 0.50);
     state.counters["every_frame_frame_p50_us"] = percentile(b.frame, 0.50);
-    state.counters["every_frame_allocations_per_frame"] =
-        b.steadyFrames ? static_cast<double>(b.steadyAllocations) / b.steadyFrames : 0.0;
+    state.counters["every_frame_layer_allocations_per_frame"] =
+        b.steadyFrames ? static_cast<double>(b.steadyLayerAllocations) / b.steadyFrames : 0.0;
     state.counters["layer_ratio_every_frame_to_on_change"] =
         sum(a.layer) > 0.0 ? sum(b.layer) / sum(a.layer) : 0.0;
     driver->release();

@@ -10,6 +10,8 @@
 #include "menus/front/MenuStandInLayer.h"
 #include "online/http/HttpTypes.h"
 #include "play/screens/LoadingScene.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/WorldKeeper.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
@@ -275,6 +277,36 @@ TEST_F(FrontSceneFixture, StatisticsHandlersDoNothingAndUnknownNamesBindNothing)
         EXPECT_EQ(layer->pendingAction(), 0) << name;
     }
     EXPECT_EQ(layer->resolveMenuItemSelector(layer, "backPressed:"), nullptr);
+}
+
+// The loading scene's returns: to the options hub in the menu's place, or to the menu with the
+// server-error popup of a failed download.
+TEST_F(FrontSceneFixture, ReturnsOverTheWorldOfTheScreenLeft) {
+    runMenu();
+    World* world = scene->world();
+    const auto returnWith = [&](int32_t optionsTag, int32_t errorKind) {
+        std::unique_ptr<World> owned = WorldKeeper::takeWorld(scene, world);
+        MainMenuScene* next = MainMenuScene::createWithWorld(world, optionsTag, errorKind);
+        EXPECT_NE(next, nullptr);
+        WorldKeeper::giveWorld(next, std::move(owned));
+        next->retain();
+        scene->release();
+        scene = next;
+        director()->replaceScene(next);
+        advance();
+    };
+    returnWith(20, -1);
+    EXPECT_EQ(menu(), nullptr);
+    auto* options = dynamic_cast<MenuStandInLayer*>(scene->findChildByTag(20));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->name(), "OptionsMenuLayer");
+    EXPECT_EQ(scene->findChildByTag(MainMenuScene::kRenderLayerTag),
+              static_cast<engine::Node*>(scene->renderLayer()));
+    returnWith(-1, 1);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_NE(menu()->findChildByTag(MainMenuLayer::kPopupTag), nullptr);
+    EXPECT_TRUE(menu()->locked);
+    EXPECT_EQ(scene->world(), world);
 }
 
 // ---- the online roads ----
