@@ -7,8 +7,8 @@
 //   frame     the scene's update (the backdrop world, its camera, the sound), the layer's update and
 //             the scene's visit
 // Each is run twice over the same 600 frames: with the statistics built again only when the
-// hovered mode changes (the menu's rule), and built again every frame while a mode button is
-// hovered. Reported: p50, p99 and the maximum per frame in microseconds, the heap allocations on
+// hovered mode changes (the menu's rule), and built again every frame. Reported: p50, p99 and the
+// maximum per frame in microseconds, the heap allocations (the project's counting operator new) on
 // frames where the hovered mode did not change, and the ratio of the two ways.
 #include "bench/support/BenchGL.h"
 
@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "save/format/SaveFile.h"
 #include "services/data/DataFileCheck.h"
+#include "tools/common/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,31 +33,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-namespace {
-
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace fs = std::filesystem;
 
@@ -131,26 +110,25 @@ public:
                 layer.onButtonDown(0, moves[(f / kFramesPerMove) % 4]);
             const bool coopBefore = layer.coopStats();
             const int32_t buildsBefore = layer.statsBuildCount();
-            allocations = 0;
-            countingAllocations = true;
+            const long frameStartAllocations = tools::heapAllocations();
             const auto frameStart = Clock::now();
             scene.update(dt);
-            const long beforeLayer = allocations;
+            const long beforeLayer = tools::heapAllocations();
             auto start = Clock::now();
             layer.update(dt);
             if (rebuildEveryFrame)
                 layer.refreshStats(layer.coopStats());
             figures.layer.push_back(microsecondsSince(start));
-            const long layerAllocations = allocations - beforeLayer;
+            const long layerAllocations = tools::heapAllocations() - beforeLayer;
             scene.setVisible(true);
             scene.visit();
             scene.setVisible(false);
             figures.frame.push_back(microsecondsSince(frameStart));
-            countingAllocations = false;
+            const long frameAllocations = tools::heapAllocations() - frameStartAllocations;
             if (layer.coopStats() == coopBefore &&
                 (rebuildEveryFrame || layer.statsBuildCount() == buildsBefore)) {
                 figures.steadyLayerAllocations += layerAllocations;
-                figures.steadyAllocations += allocations;
+                figures.steadyAllocations += frameAllocations;
                 ++figures.steadyFrames;
             }
         }
