@@ -15,6 +15,7 @@
 #include "app/GameMain.h"
 #include "engine/core/base/Object.h"
 #include "engine/core/gl/GL.h"
+#include "engine/core/input/PadFocus.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
 #include "menus/front/MainMenuLayer.h"
@@ -92,7 +93,9 @@ public:
         realDriver = engine::gl;
         engine::gl = bench::nullDrawingDriver(realDriver);
         replaced = true;
+        const int32_t buildsBefore = layer->statsBuildCount();
         run(*scene, *layer, false, onChange);
+        statsBuilds = layer->statsBuildCount() - buildsBefore;
         run(*scene, *layer, true, everyFrame);
         finish();
     }
@@ -106,8 +109,14 @@ public:
         figures.frame.reserve(kFrames);
         for (int f = 0; f < kFrames; ++f) {
             clock->nextFrame();
-            if (f % kFramesPerMove == 0)
+            if (f % kFramesPerMove == 0) {
+                // A pad in use, as a player's would be (the window's pointer may have taken it), on
+                // a scene that shows (the focus moves only to nodes that show).
+                engine::setPadInUse();
+                scene.setVisible(true);
                 layer.onButtonDown(0, moves[(f / kFramesPerMove) % 4]);
+                scene.setVisible(false);
+            }
             const bool coopBefore = layer.coopStats();
             const int32_t buildsBefore = layer.statsBuildCount();
             const long frameStartAllocations = tools::heapAllocations();
@@ -147,6 +156,7 @@ public:
     bool replaced = false;
     FrameStepClock* clock = nullptr;
     engine::GLFunctions realDriver{};
+    int32_t statsBuilds = 0; // by the menu's rule over its 600 frames
     Figures onChange;
     Figures everyFrame;
 };
@@ -218,6 +228,7 @@ void BM_MainMenuFrame(benchmark::State& state) {
     state.counters["frame_p99_us"] = percentile(a.frame, 0.99);
     state.counters["frame_max_us"] = percentile(a.frame, 1.0);
     state.counters["steady_frames"] = a.steadyFrames;
+    state.counters["stats_builds"] = driver->statsBuilds;
     state.counters["steady_layer_allocations"] = static_cast<double>(a.steadyLayerAllocations);
     state.counters["steady_frame_allocations"] = static_cast<double>(a.steadyAllocations);
     state.counters["every_frame_layer_p50_us"] = percentile(b.layer, 0.50);
