@@ -10,6 +10,9 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/front/FrontScreens.h"
+#include "menus/front/FrontServices.h"
+#include "menus/front/MainMenuScene.h"
 #include "menus/options/OptionsScreens.h"
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
@@ -205,6 +208,14 @@ void installLevelRoads() {
     installPackScreens();
     installResultScreens();
     installPauseScreens();
+    installFrontScreens();
+    SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
+        if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
+            return menu;
+        }
+        return StandInScene::create("MainMenuScene", timeOfDay);
+    };
+    FrontServices::continueLastLevel = [](bool showBrief) { return continueLastLevel(showBrief); };
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {

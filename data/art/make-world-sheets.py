@@ -1223,6 +1223,163 @@ def pack_frame_paint(sheet, frame, w, h):
     return None
 
 
+
+# -- The main menu's frames: the mode buttons, the panels and icons over the backdrop world.
+
+def rounded_box(w, h, radius, x, y):
+    """Whether (x, y) lies inside a w x h box with rounded corners, and how far inside its edge."""
+    cx = min(max(x, radius), w - radius)
+    cy = min(max(y, radius), h - radius)
+    d = math.hypot(x - cx, y - cy)
+    if d > radius:
+        return None
+    return min(radius - d, x, w - x, y, h - y) if (cx == x or cy == y) else radius - d
+
+
+def menu_button_paint(top, bottom, w, h, edge=(60, 35, 20)):
+    """A rounded button with a vertical gradient, a dark rim and a light upper lip."""
+    def paint(x, y):
+        inside = rounded_box(w, h, h * 0.4, x, y)
+        if inside is None:
+            return None
+        if inside < 2.0:
+            return rgba(edge)
+        colour = mix(bottom, top, y / h)
+        if y > h * 0.72 and inside > 3.0:
+            colour = mix(colour, (255, 255, 255), 0.18)
+        return rgba(colour)
+    return paint
+
+
+def menu_panel_paint(colour, alpha, w, h):
+    """A translucent rounded panel with a thin light rim."""
+    def paint(x, y):
+        inside = rounded_box(w, h, 18, x, y)
+        if inside is None:
+            return None
+        if inside < 1.5:
+            return rgba((255, 240, 210), 200)
+        return rgba(colour, alpha)
+    return paint
+
+
+def icon_disc_paint(ring, fill, glyph, w, h):
+    """A round icon: a rim, a fill and a glyph drawn by glyph(u, v) over the unit square."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2) / (w / 2)
+        if d > 1.0:
+            return None
+        if d > 0.86:
+            return rgba(ring)
+        if glyph((x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0):
+            return rgba((255, 250, 235))
+        return rgba(fill)
+    return paint
+
+
+def gear_glyph(u, v):
+    d = math.hypot(u, v)
+    teeth = 0.56 + 0.1 * (1 if math.cos(math.atan2(v, u) * 8) > 0 else 0)
+    return 0.22 < d < teeth
+
+
+def star_glyph(u, v):
+    d = math.hypot(u, v)
+    a = math.atan2(v, u) + math.pi / 2
+    return d < 0.62 * (0.55 + 0.45 * math.cos(a * 5))
+
+
+def creature_paint(colours, w, h):
+    """Small round winged creatures side by side (one, or two for co-op), each with an eye."""
+    def paint(x, y):
+        n = len(colours)
+        for i, colour in enumerate(colours):
+            cx = w * (i + 0.5) / n
+            r = min(w / n, h) * 0.38
+            dx, dy = x - cx, y - h * 0.45
+            if math.hypot(dx - r * 0.35, dy - r * 0.25) < r * 0.28:
+                return rgba((255, 255, 255)) if math.hypot(dx - r * 0.42, dy - r * 0.25) > r * 0.12 else rgba((20, 20, 20))
+            if math.hypot(dx, dy) < r:
+                return rgba(colour)
+            if -r * 1.3 < dx < -r * 0.3 and r * 0.2 < dy < r * 0.9 and dy > -dx * 0.6:
+                return rgba(shade(colour, 0.8))
+        return None
+    return paint
+
+
+def menu_egg_paint(w, h):
+    def paint(x, y):
+        u, v = (x / w - 0.5) * 2.0, (y / h - 0.45) * 2.0
+        squash = 0.72 if v < 0 else 0.58 + 0.14 * (1 - v)
+        if (u / squash) ** 2 + (v / 0.82) ** 2 > 1.0:
+            return None
+        return rgba((250, 236, 200) if u < 0.1 or v > 0.4 else (225, 205, 160))
+    return paint
+
+
+def trophy_paint(w, h):
+    def paint(x, y):
+        u, v = x / w, y / h
+        if 0.3 < u < 0.7 and 0.08 < v < 0.18:
+            return rgba((190, 130, 40))
+        if 0.45 < u < 0.55 and 0.18 <= v < 0.4:
+            return rgba((220, 160, 50))
+        if v >= 0.4 and v < 0.88 and abs(u - 0.5) < 0.32 * (0.4 + 0.6 * (v - 0.4) / 0.48):
+            return rgba((255, 200, 60))
+        if 0.55 < v < 0.82 and 0.08 < abs(u - 0.5) * 2 - 0.56 < 0.16:
+            return rgba((230, 170, 50))
+        return None
+    return paint
+
+
+def flag_paint(w, h):
+    def paint(x, y):
+        u, v = x / w, y / h
+        if 0.22 < u < 0.3 and 0.08 < v < 0.92:
+            return rgba((120, 90, 60))
+        if 0.3 <= u < 0.8 and 0.5 < v < 0.9 - (u - 0.3) * 0.3:
+            return rgba((90, 200, 120))
+        return None
+    return paint
+
+
+def apple_ball_paint(w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2) / (w / 2)
+        if d > 1.0:
+            return None
+        return rgba((255, 150, 140) if math.hypot(x - w * 0.38, y - h * 0.64) < w * 0.14 else (215, 35, 40))
+    return paint
+
+
+def pencil_glyph(u, v):
+    # A slanted pencil over a small block: the editor.
+    a = (u + v) * 0.7071
+    b = (v - u) * 0.7071
+    return (abs(b) < 0.16 and -0.6 < a < 0.5) or (v < -0.55 and abs(u) < 0.6 and v > -0.75)
+
+
+MENU_FRAMES = {
+    "menu-button.png": lambda w, h: menu_button_paint((255, 190, 95), (215, 110, 45), w, h),
+    "menu-button-on.png": lambda w, h: menu_button_paint((255, 225, 150), (245, 150, 70), w, h),
+    "menu-button-small.png": lambda w, h: menu_button_paint((150, 205, 235), (70, 130, 180), w, h, (25, 40, 60)),
+    "menu-button-small-on.png": lambda w, h: menu_button_paint((200, 235, 250), (110, 170, 215), w, h, (25, 40, 60)),
+    "editor-button.png": lambda w, h: menu_button_paint((140, 225, 170), (50, 150, 100), w, h, (20, 50, 35)),
+    "editor-button-on.png": lambda w, h: menu_button_paint((190, 245, 205), (90, 190, 135), w, h, (20, 50, 35)),
+    "menu-panel.png": lambda w, h: menu_panel_paint((35, 25, 30), 150, w, h),
+    "stats-panel.png": lambda w, h: menu_panel_paint((30, 25, 35), 170, w, h),
+    "options-icon.png": lambda w, h: icon_disc_paint((60, 35, 20), (220, 120, 50), gear_glyph, w, h),
+    "social-icon.png": lambda w, h: icon_disc_paint((60, 35, 20), (200, 70, 110), star_glyph, w, h),
+    "editor-icon.png": lambda w, h: icon_disc_paint((20, 50, 35), (60, 160, 110), pencil_glyph, w, h),
+    "red-apple-ball.png": apple_ball_paint,
+    "clone-icon.png": lambda w, h: creature_paint([(255, 205, 70)], w, h),
+    "clone-coop-icon.png": lambda w, h: creature_paint([(255, 205, 70), (120, 200, 255)], w, h),
+    "menu-egg.png": menu_egg_paint,
+    "trophy.png": trophy_paint,
+    "level-flag.png": flag_paint,
+}
+
+
 def pixel_paint(paint, h):
     """A paint function over pixels (y from the top) as one over points of a frame h points high."""
     return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
@@ -1288,6 +1445,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return marker_art(frame, w, h)
     if sheet == "UI Assets/UI-Assets" and frame in REPLAY_AND_JOIN:
         return pixel_paint(REPLAY_AND_JOIN[frame], h)
+    if sheet == "UI Assets/UI-Assets" and frame in MENU_FRAMES:
+        return MENU_FRAMES[frame](w, h)
     if sheet == "UI Assets/UI-Assets" and frame in MAP_FRAMES:
         return pixel_paint(MAP_FRAMES[frame], h)
     if name in ("dust-mote", "end-pipe-mote"):
