@@ -699,6 +699,38 @@ def marker_art(name, w, h):
             "blow-vacuum.png": fan, "magnet.png": magnet, "trigger-area.png": area}.get(name)
 
 
+def magnet_paint(w, h):
+    """The magnet in play, the one picture of its effect: a red horseshoe, its open end down, with
+    silver poles, a dark rim that keeps it apart from every sky and sparks jumping between the
+    poles. Clear at the frame's edges."""
+    cx, cy, r = w / 2, h / 2, min(w, h) / 2
+
+    def horseshoe(u, v, grow):
+        if v > 0.08:
+            return 0.32 - grow < math.hypot(u, v - 0.08) < 0.76 + grow
+        return -0.76 - grow <= v and 0.32 - grow < abs(u) < 0.76 + grow
+
+    def spark(u, v):
+        # Two zigzags across the gap between the poles.
+        tooth = abs((u * 7) % 2 - 1) - 0.5
+        return abs(u) < 0.3 and any(abs(v - base - 0.12 * tooth) < 0.05 for base in (-0.42, -0.62))
+
+    def paint(x, y):
+        u, v = (x - cx) / r, (y - cy) / r
+        if horseshoe(u, v, 0.0):
+            if v < -0.4:
+                return rgba(mix((245, 245, 250), (150, 150, 165), (abs(u) - 0.32) / 0.44))
+            # Lit from the upper left.
+            light = 0.5 + 0.5 * (-u * 0.6 + v * 0.8)
+            return rgba(mix((150, 20, 25), (240, 70, 60), max(0.0, min(1.0, light))))
+        if horseshoe(u, v, 0.1):
+            return rgba((35, 20, 25))
+        if spark(u, v):
+            return rgba((255, 240, 120))
+        return None
+    return paint
+
+
 # ---------------------------------------------------------------------------------------------
 # The frames without art of their own: a block with cut corners and a band across its middle.
 
@@ -1449,6 +1481,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return MENU_FRAMES[frame](w, h)
     if sheet == "UI Assets/UI-Assets" and frame in MAP_FRAMES:
         return pixel_paint(MAP_FRAMES[frame], h)
+    if sheet == "particles/particle-sheet" and name == "magnet":
+        return magnet_paint(w, h)
     if name in ("dust-mote", "end-pipe-mote"):
         return glow_paint((255, 250, 230) if name == "dust-mote" else (255, 255, 255), w, h)
     if shape != "-":

@@ -131,6 +131,8 @@ void addFirstFlight(World& world) {
     auto* magnet = place(world, new q::Magnet(), 9.5f, 8.5f);
     magnet->strength = 30.0f;
     magnet->radius = 1.5f;
+    // The magnet's effect is its picture in play; the sample's property table leaves it off.
+    magnet->setShowEffect(true);
     // Scenery of the level's time of day (dawn, the first theme) on the two far layers that move
     // slower than play: clouds (graphic 5, layer 8) and far hills (graphic 6, layer 9).
     const struct {
@@ -188,6 +190,7 @@ q::Magnet* magnet(World& world, float x, float y, float strength, float radius) 
     auto* made = place(world, new q::Magnet(), x, y);
     made->strength = strength;
     made->radius = radius;
+    made->setShowEffect(true);
     return made;
 }
 

@@ -45,6 +45,13 @@ EMITTERS = {
     "air-stream": {"maxParticles": 80, "speed": 110.0, "speedVariance": 25.0, "angleVariance": 5.0,
                    "particleLifespan": 0.8, "sourcePositionVariancex": 24.0, "sourcePositionVariancey": 0.0,
                    "startColorRed": 0.85, "startColorGreen": 0.95, "startColorAlpha": 0.6},
+    # The magnet's picture: two still particles of the same size and colour, each living a second and
+    # born half a second apart, so that one always shows while the other is made again.
+    "magnet": {"maxParticles": 2, "particleLifespan": 1.0, "particleLifespanVariance": 0.0, "speed": 0.0,
+               "speedVariance": 0.0, "angleVariance": 0.0, "sourcePositionVariancex": 0.0,
+               "sourcePositionVariancey": 0.0, "startParticleSize": 48.0, "startParticleSizeVariance": 0.0,
+               "finishParticleSize": 48.0, "finishColorAlpha": 1.0, "blendFuncSource": 1,
+               "textureFileName": "magnet.png"},
     "snowfall": {"maxParticles": 60, "speed": 10.0, "angle": 270.0, "gravityy": -10.0, "particleLifespan": 6.0,
                  "sourcePositionVariancex": 480.0},
 }

@@ -154,6 +154,8 @@ bool EGLView::initGL() {
         m_window->destroyGLContext();
         return false;
     }
+    m_window->getSize(m_contextWidth, m_contextHeight);
+    m_presented = false;
     // Vertex shaders set the size of points.
     gl.enable(GL_VERTEX_PROGRAM_POINT_SIZE);
     setVSync(displaySettings()->vsync);
@@ -249,6 +251,31 @@ bool EGLView::isOpenGLReady() {
     return m_window && m_window->hasGLContext();
 }
 
+void EGLView::prepareFrame() {
+    presentIfDrawableStale();
+}
+
+void EGLView::presentIfDrawableStale() {
+    // A driver may go on drawing at the size the window had when the context was made until its first
+    // swap (Mesa's software one does), and the window is made at a stand-in size and sized
+    // afterwards: one black frame is presented first, so that the first frame drawn has the window's
+    // size. Before the window shows, that frame costs next to nothing and is never seen.
+    if (m_presented || !m_window || !m_window->hasGLContext())
+        return;
+    int32_t width = 0;
+    int32_t height = 0;
+    m_window->getSize(width, height);
+    if (width == m_contextWidth && height == m_contextHeight)
+        return;
+    GLfloat savedColor[4] = {};
+    gl.getFloatv(GL_COLOR_CLEAR_VALUE, savedColor);
+    gl.clearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    gl.clear(GL_COLOR_BUFFER_BIT);
+    gl.clearColor(savedColor[0], savedColor[1], savedColor[2], savedColor[3]);
+    m_window->swapBuffers();
+    m_presented = true;
+}
+
 void EGLView::swapBuffers() {
     if (!m_window)
         return;
@@ -283,6 +310,7 @@ void EGLView::swapBuffers() {
             gl.disable(GL_SCISSOR_TEST);
     }
     m_window->swapBuffers();
+    m_presented = true;
 }
 
 // Sizes and display modes
@@ -312,8 +340,11 @@ void EGLView::getDrawingAreaOffset(int32_t& x, int32_t& y) const {
 }
 
 void EGLView::showWindow() {
-    if (m_window)
-        m_window->show();
+    if (!m_window)
+        return;
+    presentIfDrawableStale();
+    m_window->show();
+    m_shown = true;
 }
 
 void EGLView::resize(int32_t width, int32_t height) {
@@ -414,7 +445,10 @@ bool EGLView::enterFullscreen() {
         return false;
     bool changed = m_window->setFullscreen(m_customMode ? &*m_customMode : nullptr);
     platform::DisplayMode desktop = desktopMode();
-    m_window->show();
+    // A window not shown yet stays hidden until the run loop shows it for its first frame: shown
+    // here, at the start, it would stay black while the game sets itself up.
+    if (m_shown)
+        m_window->show();
     resize(desktop.width, desktop.height);
     auto frameWidth = static_cast<uint32_t>(desktop.width);
     auto frameHeight = static_cast<uint32_t>(desktop.height);

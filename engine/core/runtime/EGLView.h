@@ -44,6 +44,9 @@ public:
     void end() override;
     bool isOpenGLReady() override;
     void swapBuffers() override;
+    // Before the first frame: when the window's size is no longer the one it had when its GL context
+    // was made, one black frame is presented, after which the driver draws at the window's size.
+    void prepareFrame() override;
     void setKeyboardState(bool) override {}
 
     virtual bool create();
@@ -70,7 +73,7 @@ public:
     bool enterFullscreen();
     bool setCustomResolution(int32_t width, int32_t height);
     void setVSync(bool on);
-    // Shows and activates the window.
+    // Shows and activates the window. Going fullscreen shows the window only once this has.
     void showWindow();
     // The drawing area in window pixels from the top left.
     platform::ScreenRect getDrawingArea() const;
@@ -110,6 +113,8 @@ private:
     void decideCursor(bool pointerOverWindow, int32_t x, int32_t y);
     void storeWindowSize(int32_t width, int32_t height);
     void requestWindowSize(int32_t width, int32_t height);
+    // The black frame of prepareFrame, also presented before the window is first shown.
+    void presentIfDrawableStale();
 
     bool m_mouseCaptured = false;
     std::unique_ptr<platform::Window> m_window;
@@ -126,6 +131,12 @@ private:
     int32_t m_requestedHeight = 0;
     int32_t m_lastWidth = 0;
     int32_t m_lastHeight = 0;
+    // The window's size when its GL context was made, and whether a frame has been presented since.
+    int32_t m_contextWidth = 0;
+    int32_t m_contextHeight = 0;
+    bool m_presented = false;
+    // Whether showWindow has shown the window.
+    bool m_shown = false;
 };
 
 } // namespace engine

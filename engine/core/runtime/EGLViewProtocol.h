@@ -27,6 +27,8 @@ public:
     virtual void end() = 0;
     virtual bool isOpenGLReady() = 0;
     virtual void swapBuffers() = 0;
+    // Called before each frame is drawn, before anything is drawn into it.
+    virtual void prepareFrame() {}
     virtual void setKeyboardState(bool open) = 0;
     virtual void setTouchDelegate(EGLTouchDelegate* delegate);
     virtual void setScissorInPoints(float x, float y, float width, float height);

@@ -325,6 +325,8 @@ void Director::drawScene(float deltaTime) {
     drawCallCount = 0;
     if (m_scheduler)
         m_scheduler->update(deltaTime);
+    if (m_view)
+        m_view->prepareFrame();
     gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (m_nextScene)
         setNextScene();

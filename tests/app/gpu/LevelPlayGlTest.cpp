@@ -305,6 +305,59 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
     EXPECT_TRUE(measured);
 }
 
+// The middle row of the first lit run down a column of the picture, or -1 when nothing there is lit.
+int firstLitRunMiddle(const golden::Image& image, int x) {
+    const auto lit = [&](int y) {
+        const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+        return p[0] + p[1] + p[2] > 60;
+    };
+    int top = 0;
+    while (top < image.height && !lit(top))
+        ++top;
+    int bottom = top;
+    while (bottom < image.height && lit(bottom))
+        ++bottom;
+    return top < image.height ? (top + bottom - 1) / 2 : -1;
+}
+
+// The column halfway between the leftmost and the rightmost lit pixel, or -1.
+int litMiddleColumn(const golden::Image& image) {
+    int left = image.width;
+    int right = -1;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            if (p[0] + p[1] + p[2] > 60) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return right < 0 ? -1 : (left + right) / 2;
+}
+
+// The window is made at a stand-in size before its GL context and only then takes the screen's size:
+// the first frame it presents is still laid out on the whole window. The loading layer stands in the
+// middle, and its shredder (turning about its own middle) where the frames after show it.
+TEST_F(LevelPlayGlTest, TheFirstFramePresentedHasTheWindowsSize) {
+    golden::Image first;
+    golden::Image later;
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"first frame drawn", [] { return engine::Director::instance()->getRunningScene() != nullptr; },
+              [&] { first = screenshot("first-frame-size"); }},
+             wait("a few frames", 0.1f),
+             {"a later frame", [] { return true; }, [&] { later = screenshot("later-frame-size"); }}}),
+        0);
+    ASSERT_GT(first.width, 0);
+    ASSERT_GT(later.width, 0);
+    EXPECT_NEAR(litMiddleColumn(first), first.width / 2, 3) << "the layer is centred across the window";
+    const int shredder = firstLitRunMiddle(later, later.width / 2);
+    ASSERT_GT(shredder, 0);
+    EXPECT_NEAR(firstLitRunMiddle(first, first.width / 2), shredder, 2)
+        << "the shredder stands where it stays";
+}
+
 // Eleven quick taps of the jump key at the tutorial level's start (the avatar at x 5, no level
 // completed) bring the controller hint into the next picture.
 TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {

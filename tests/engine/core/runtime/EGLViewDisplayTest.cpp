@@ -337,4 +337,54 @@ TEST_F(DisplayTest, WindowIsCentredInTheUsableAreaAndTitledByTheViewName) {
     EXPECT_EQ(std::string(view->getViewName()), std::string(49, 'x'));
 }
 
+// The window is made at a stand-in size before its GL context; a driver may draw at that size until
+// its first swap. A window sized after its context presents one black frame before it shows, or before
+// the first frame when it was sized after showing; nothing more once a frame has been presented.
+TEST_F(DisplayTest, AWindowSizedAfterItsContextPresentsOneFrameBeforeItsFirst) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool sizedAfterShowing;
+        unsigned swapsWhenShown;
+        unsigned swapsBeforeFirstFrame;
+    };
+    const Case cases[] = {
+        {"sized, then shown", 1280, 720, false, 1, 1},
+        {"shown, then sized", 1280, 720, true, 0, 1},
+        {"at the size it was made", 1000, 1000, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(makeView(c.sizedAfterShowing ? 0 : c.width, c.height), nullptr) << c.name;
+        platform::FakeWindow* window = system.window;
+        view->showWindow();
+        EXPECT_EQ(window->swaps, c.swapsWhenShown) << c.name;
+        if (c.sizedAfterShowing)
+            view->setFrameSizeAndCenter(c.width, c.height);
+        view->prepareFrame();
+        EXPECT_EQ(window->swaps, c.swapsBeforeFirstFrame) << c.name;
+        view->swapBuffers();
+        view->setFrameSizeAndCenter(c.width / 2, c.height / 2);
+        view->prepareFrame();
+        EXPECT_EQ(window->swaps, c.swapsBeforeFirstFrame + 1)
+            << c.name << ": later sizes need no extra frame";
+        view->end();
+        view = nullptr;
+    }
+}
+
+// Fullscreen at the start keeps the window hidden until the run loop shows it for its first frame, so
+// it never stands black while the game sets itself up; once shown, going fullscreen shows it again.
+TEST_F(DisplayTest, FullscreenBeforeTheWindowFirstShowsLeavesItHidden) {
+    ASSERT_NE(makeView(1920, 1080), nullptr);
+    EXPECT_TRUE(view->enterFullscreen());
+    EXPECT_TRUE(system.window->fullscreen);
+    EXPECT_FALSE(system.window->shown);
+    view->showWindow();
+    EXPECT_TRUE(system.window->shown);
+    view->toggleFullscreen(false);
+    system.window->shown = false;
+    view->toggleFullscreen(true);
+    EXPECT_TRUE(system.window->shown);
+}
+
 } // namespace
