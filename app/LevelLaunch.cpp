@@ -10,6 +10,11 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "menus/front/FrontScreens.h"
+#include "menus/front/FrontServices.h"
+#include "menus/front/MainMenuScene.h"
+#include "menus/options/OptionsScreens.h"
+#include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
@@ -198,9 +203,19 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
+    installOptionsScreens();
     installSocialScreens();
+    installPackScreens();
     installResultScreens();
     installPauseScreens();
+    installFrontScreens();
+    SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
+        if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
+            return menu;
+        }
+        return StandInScene::create("MainMenuScene", timeOfDay);
+    };
+    FrontServices::continueLastLevel = [](bool showBrief) { return continueLastLevel(showBrief); };
     // The intro that a first start plays in place of the main menu.
     SplashServices::makeIntro = []() -> engine::Scene* {
         if (MenuScene* intro = MenuScene::create()) {

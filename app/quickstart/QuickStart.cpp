@@ -105,7 +105,7 @@ QuickStartServices& quickStartServices() {
     return services;
 }
 
-bool continueLastLevel() {
+bool continueLastLevel(bool showBrief) {
     const QuickStartServices& services = quickStartServices();
     const int32_t levelId = services.lastLevel ? services.lastLevel() : -1;
     if (!isSinglePlayerLevel(levelId))
@@ -119,7 +119,7 @@ bool continueLastLevel() {
     info.packId = packId;
     info.timeOfDay = timeOfDayOfLevel(levelId);
     info.levelIndex = levelIndexInGroup(levelId);
-    info.briefFlag = false;
+    info.briefFlag = showBrief;
     info.startFlag = true;
     info.testPlay = false;
 

@@ -38,8 +38,8 @@ QuickStartServices& quickStartServices();
 // Continues the save's last level: a story pack's level through the loading scene, a level of an
 // online pack through the download of its file. False, with the scene unchanged, when the last
 // level is not a single-player level, its online entry is missing or incomplete, or no World or
-// loading scene is there to start it.
-bool continueLastLevel();
+// loading scene is there to start it. With showBrief the level shows its mission brief first.
+bool continueLastLevel(bool showBrief = false);
 
 // Opens the record's level file (a plain name in the user's "data/" folder) in the editor when
 // the level reads as valid; otherwise nothing changes.

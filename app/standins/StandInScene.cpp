@@ -49,7 +49,8 @@ bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay) {
         label->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
         addChild(label);
     }
-    if (name == "MainMenuScene") {
+    // Until the level packs are built, their stand-in also starts play.
+    if (name == "MainMenuScene" || name == "LevelPackScene") {
         if (engine::LabelBMFont* hint = engine::LabelBMFont::create("Enter: play", localizedFontFile())) {
             hint->setAnchorPoint(engine::Point(0.5f, 0.5f));
             hint->setScale(0.5f);

@@ -10,8 +10,8 @@
 // middle of the window on black. The splash hands over to one named "MainMenuScene" (with the menu's
 // time of day) or "MenuScene" (the intro) until the real screens take their place.
 //
-// The main menu's stand-in also shows "Enter: play": Enter, Space or button 4 (activate) call
-// playFirstLevel once, when the program installed it.
+// The main menu's and the level packs' stand-ins also show "Enter: play": Enter, Space or button 4
+// (activate) call playFirstLevel once, when the program installed it.
 class StandInScene : public engine::Scene {
 public:
     static StandInScene* create(const std::string& name, int32_t timeOfDay = -1);

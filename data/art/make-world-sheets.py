@@ -818,6 +818,130 @@ HANDLES = {
     "group-icon.png": ((230, 230, 230), (40, 40, 40)),
 }
 
+def rounded_paint(fill, edge, w, h, radius=None):
+    """A filled box with rounded corners and an edge two points wide."""
+    r = min(w, h) / 2 if radius is None else radius
+
+    def paint(x, y):
+        dx = max(r - x, x - (w - r), 0)
+        dy = max(r - y, y - (h - r), 0)
+        d = math.hypot(dx, dy)
+        if d > r:
+            return None
+        inner = min(x, w - x, y, h - y)
+        return rgba(edge if d > r - 2 or inner < 2 else fill)
+    return paint
+
+
+def thumb_paint(w, h):
+    """The volume slider's knob: a light disc with a dark ring."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > w / 2:
+            return None
+        return rgba((60, 60, 70) if d > w / 2 - 2 else (240, 235, 225))
+    return paint
+
+
+def bird_paint(w, h):
+    """A small blue bird badge, the social button beside a credited name."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > w / 2:
+            return None
+        body = math.hypot((x - w * 0.52) / 1.3, y - h * 0.45) < w * 0.22
+        return rgba((255, 255, 255) if body else (70, 160, 230))
+    return paint
+
+
+# The option screens' controls: the volume slider, the on/off switches, the scroll bar thumb and the
+# social button of the credits.
+OPTION_FRAMES = {
+    "sound-slider-bg.png": lambda w, h: rounded_paint((90, 90, 100), (40, 40, 48), w, h),
+    "sound-slider-button.png": thumb_paint,
+    "properties-off.png": lambda w, h: rounded_paint((110, 60, 60), (40, 30, 30), w, h),
+    "properties-on.png": lambda w, h: rounded_paint((80, 190, 90), (30, 60, 30), w, h),
+    "scrollbar.png": lambda w, h: rounded_paint((200, 200, 200), (200, 200, 200), w, h),
+    "twitter.png": bird_paint,
+}
+
+# The language rows: each language a colour of its own; "-1" is the wide name plate, "-2" the small
+# badge on its left.
+LANGUAGE_COLOURS = [
+    (200, 60, 60), (60, 90, 200), (60, 170, 80), (230, 190, 50), (220, 120, 40), (90, 160, 230),
+    (210, 40, 40), (240, 240, 240), (70, 70, 160), (150, 60, 160), (40, 160, 120), (180, 110, 70),
+]
+
+
+# Each language's own name on its plate, in a small block font of five by seven cells.
+LANGUAGE_NAMES = ["ENGLISH", "FRANCAIS", "ITALIANO", "DEUTSCH", "ESPANOL", "SUOMI", "ZHONGWEN", "NIHONGO",
+                  "HANGUGEO", "RUSSKIJ", "PORTUGUES", "CESTINA"]
+BLOCK_FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "C": ["01111", "10000", "10000", "10000", "10000", "10000", "01111"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "11011", "10001"],
+    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
+}
+
+
+def language_paint(index, w, h):
+    colour = LANGUAGE_COLOURS[(index // 2) % len(LANGUAGE_COLOURS)]
+    if index % 2 == 1:
+        return rounded_paint(colour, (255, 255, 255), w, h)
+    plate = rounded_paint(shade(colour, 0.55), colour, w, h, 6)
+    name = LANGUAGE_NAMES[(index // 2) % len(LANGUAGE_NAMES)]
+    cell = min((w - 16) / (len(name) * 6 - 1), (h - 12) / 7)
+    left = (w - cell * (len(name) * 6 - 1)) / 2
+    bottom = (h - cell * 7) / 2
+
+    def paint(x, y):
+        column = int((x - left) // cell)
+        row = 6 - int((y - bottom) // cell)
+        if 0 <= row < 7 and 0 <= column < len(name) * 6 and x >= left and y >= bottom:
+            letter, dot = divmod(column, 6)
+            glyph = BLOCK_FONT.get(name[letter])
+            if glyph and dot < 5 and glyph[row][dot] == "1":
+                return rgba((255, 255, 255))
+        return plate(x, y)
+    return paint
+
+
+def credits_paint(bottom, w, h):
+    """The credits' pictures: a row of three winged shapes against a soft glow (the top one rising,
+    the bottom one resting on a ground line)."""
+    def paint(x, y):
+        ground = bottom and y < h * 0.12
+        for k in range(3):
+            cx = w * (0.3 + 0.2 * k)
+            cy = h * (0.5 if not bottom else 0.3) + (k % 2) * h * 0.08
+            if math.hypot((x - cx) / 1.2, y - cy) < h * 0.12:
+                return rgba((250, 240, 220))
+            if abs(y - cy - h * 0.05) < h * 0.03 and abs(x - cx) < h * 0.25:
+                return rgba((200, 190, 170))
+        if ground:
+            return rgba((70, 90, 60))
+        glow = max(0.0, 1.0 - math.hypot(x - w / 2, y - h / 2) / (w / 2))
+        return rgba((255, 220, 150), int(120 * glow)) if glow > 0 else None
+    return paint
+
+
 SHEET_COLOURS = {
     "obstacles/obstacles": (120, 110, 100), "UI Assets/UI-Assets": (80, 80, 90), "UI Assets/menu-box": (60, 60, 70),
     "editor/usercontent": (100, 150, 100), "controller-keyboard-anim": (230, 230, 240),
@@ -980,6 +1104,314 @@ def map_frames():
 MAP_FRAMES = map_frames()
 
 
+# -- The level packs' and the level selection's frames: the pack pictures, the level thumbnails of
+# -- each time of day, the time-of-day thumbnails, the page dots, eggs, clone icons and card panels.
+
+PACK_SCENES = {0: "dawn", 1: "day", 2: "dusk", 3: "night", 4: "day", 1000: "dusk"}
+THUMB_TIMES = {0: "dawn", 1: "day", 2: "dusk", 3: "night"}
+
+
+def landscape_paint(time, w, h, seed, framed=True):
+    """A small landscape of the time of day: its sky, a sun or moon, two rows of hills, in a dark
+    frame; seed moves the hills and the light so that neighbouring pictures differ."""
+    _, top, horizon, fields, *_ = TIMES[time]
+    leaf = TIMES[time][0]
+    light = (250, 250, 230) if time == "night" else (255, 240, 180)
+    sx, sy = w * (0.25 + 0.5 * ((seed * 37) % 100) / 100.0), h * 0.72
+
+    def paint(x, y):
+        border = min(x, w - x, y, h - y)
+        if framed and border < 3:
+            return rgba((48, 30, 22))
+        far = h * (0.38 + 0.08 * math.sin(x / w * 6.0 + seed))
+        near = h * (0.22 + 0.07 * math.sin(x / w * 9.0 + seed * 2.0 + 1.0))
+        if y < near:
+            return rgba(shade(leaf, 0.8))
+        if y < far:
+            return rgba(fields)
+        if math.hypot(x - sx, y - sy) < h * 0.1:
+            return rgba(light)
+        return rgba(mix(horizon, top, min(1.0, (y - far) / max(1.0, h - far))))
+    return paint
+
+
+def coming_soon_paint(w, h):
+    def paint(x, y):
+        if min(x, w - x, y, h - y) < 3:
+            return rgba((48, 30, 22))
+        if abs((x - w / 2) - (y - h / 2)) < 5 or abs((x - w / 2) + (y - h / 2)) < 5:
+            return rgba((120, 110, 100))
+        return rgba((70, 64, 60))
+    return paint
+
+
+def disc_paint(colour, w, h, rim=None):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        r = min(w, h) / 2 - 0.5
+        if d > r:
+            return None
+        return rgba(rim if rim and d > r - 2 else colour)
+    return paint
+
+
+def egg_paint(filled, w, h):
+    def paint(x, y):
+        u = (x - w / 2) / (w / 2 - 0.5)
+        v = (y - h * 0.45) / (h * 0.55 - 0.5)
+        v = v * (0.85 if v > 0 else 1.1)
+        d = u * u + v * v
+        if d > 1.0:
+            return None
+        if not filled:
+            return rgba((150, 130, 110), 255 if d > 0.6 else 60)
+        return rgba((255, 245, 225) if d < 0.5 else (235, 215, 180))
+    return paint
+
+
+def clone_icon_paint(coop, w, h):
+    body = (120, 200, 255) if coop else (250, 210, 80)
+
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h * 0.45)
+        if d > min(w, h) * 0.42:
+            return None
+        for ex in (w * 0.38, w * 0.62):
+            if math.hypot(x - ex, y - h * 0.55) < w * 0.08:
+                return rgba((30, 30, 40))
+        return rgba(body)
+    return paint
+
+
+def arrow_paint(w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > min(w, h) / 2 - 1:
+            return None
+        u, v = (x - w / 2) / w, (y - h / 2) / h
+        if (u > -0.22 and abs(v) < 0.27 - 0.9 * (u + 0.22) and u < 0.05) or (-0.05 < u < 0.25 and abs(v) < 0.08):
+            return rgba((255, 245, 225))
+        return rgba((150, 90, 50))
+    return paint
+
+
+def podium_paint(w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        if d > min(w, h) / 2 - 1:
+            return None
+        u, v = x / w, y / h
+        bars = ((0.22, 0.40, 0.45), (0.40, 0.60, 0.70), (0.60, 0.78, 0.35))
+        if any(a < u < b and 0.2 < v < top for a, b, top in bars):
+            return rgba((255, 245, 225))
+        return rgba((150, 90, 50))
+    return paint
+
+
+def panel_paint(colour, w, h, edge=(48, 30, 22)):
+    def paint(x, y):
+        border = min(x, w - x, y, h - y)
+        if border < 1:
+            return None
+        return rgba(edge if border < 2.5 else colour, 235)
+    return paint
+
+
+PACK_UI_FRAMES = {
+    "apple-ball-on.png": lambda w, h: disc_paint((230, 60, 50), w, h, (120, 20, 20)),
+    "apple-ball-off.png": lambda w, h: disc_paint((120, 100, 90), w, h, (60, 50, 45)),
+    "separator.png": lambda w, h: (lambda x, y: rgba((255, 255, 255))),
+    "level-pack-new.png": new_badge_paint,
+    "clone-icon.png": lambda w, h: clone_icon_paint(False, w, h),
+    "clone-coop-icon.png": lambda w, h: clone_icon_paint(True, w, h),
+    "menu-egg.png": lambda w, h: egg_paint(True, w, h),
+    "menu-empty-egg.png": lambda w, h: egg_paint(False, w, h),
+    "dawn-thumb.png": lambda w, h: landscape_paint("dawn", w, h, 1),
+    "day-thumb.png": lambda w, h: landscape_paint("day", w, h, 2),
+    "dusk-thumb.png": lambda w, h: landscape_paint("dusk", w, h, 3),
+    "night-thumb.png": lambda w, h: landscape_paint("night", w, h, 4),
+    "coming-soon-thumb.png": coming_soon_paint,
+    "arrow-1.png": arrow_paint,
+    "leaderboard-button.png": podium_paint,
+    "card-panel.png": lambda w, h: panel_paint((236, 214, 180), w, h),
+    "level-card.png": lambda w, h: panel_paint((236, 214, 180), w, h),
+    "first-try.png": lambda w, h: disc_paint((90, 190, 90), w, h, (30, 90, 30)),
+}
+
+
+def pack_frame_paint(sheet, frame, w, h):
+    """A frame of the packs' sheets or one of their UI frames; None for any other."""
+    if sheet == "UI Assets/UI-Assets" and frame in PACK_UI_FRAMES:
+        return PACK_UI_FRAMES[frame](w, h)
+    if sheet == "obstacles/obstacles" and frame == "menu-box.png":
+        return panel_paint((70, 50, 40), w, h, (200, 170, 120))
+    if sheet == "menus/level-packs":
+        pack = int(frame[len("level-pack-"):-4])
+        return landscape_paint(PACK_SCENES.get(pack, "day"), w, h, pack + 1)
+    if sheet.startswith("menus/level-pack-"):
+        number = int(frame[len("level-thumb-"):-4])
+        group = int(sheet.rsplit("-", 1)[1])
+        return landscape_paint(THUMB_TIMES.get(group, "night"), w, h, number)
+    return None
+
+
+
+# -- The main menu's frames: the mode buttons, the panels and icons over the backdrop world.
+
+def rounded_box(w, h, radius, x, y):
+    """Whether (x, y) lies inside a w x h box with rounded corners, and how far inside its edge."""
+    cx = min(max(x, radius), w - radius)
+    cy = min(max(y, radius), h - radius)
+    d = math.hypot(x - cx, y - cy)
+    if d > radius:
+        return None
+    return min(radius - d, x, w - x, y, h - y) if (cx == x or cy == y) else radius - d
+
+
+def menu_button_paint(top, bottom, w, h, edge=(60, 35, 20)):
+    """A rounded button with a vertical gradient, a dark rim and a light upper lip."""
+    def paint(x, y):
+        inside = rounded_box(w, h, h * 0.4, x, y)
+        if inside is None:
+            return None
+        if inside < 2.0:
+            return rgba(edge)
+        colour = mix(bottom, top, y / h)
+        if y > h * 0.72 and inside > 3.0:
+            colour = mix(colour, (255, 255, 255), 0.18)
+        return rgba(colour)
+    return paint
+
+
+def menu_panel_paint(colour, alpha, w, h):
+    """A translucent rounded panel with a thin light rim."""
+    def paint(x, y):
+        inside = rounded_box(w, h, 18, x, y)
+        if inside is None:
+            return None
+        if inside < 1.5:
+            return rgba((255, 240, 210), 200)
+        return rgba(colour, alpha)
+    return paint
+
+
+def icon_disc_paint(ring, fill, glyph, w, h):
+    """A round icon: a rim, a fill and a glyph drawn by glyph(u, v) over the unit square."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2) / (w / 2)
+        if d > 1.0:
+            return None
+        if d > 0.86:
+            return rgba(ring)
+        if glyph((x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0):
+            return rgba((255, 250, 235))
+        return rgba(fill)
+    return paint
+
+
+def gear_glyph(u, v):
+    d = math.hypot(u, v)
+    teeth = 0.56 + 0.1 * (1 if math.cos(math.atan2(v, u) * 8) > 0 else 0)
+    return 0.22 < d < teeth
+
+
+def star_glyph(u, v):
+    d = math.hypot(u, v)
+    a = math.atan2(v, u) + math.pi / 2
+    return d < 0.62 * (0.55 + 0.45 * math.cos(a * 5))
+
+
+def creature_paint(colours, w, h):
+    """Small round winged creatures side by side (one, or two for co-op), each with an eye."""
+    def paint(x, y):
+        n = len(colours)
+        for i, colour in enumerate(colours):
+            cx = w * (i + 0.5) / n
+            r = min(w / n, h) * 0.38
+            dx, dy = x - cx, y - h * 0.45
+            if math.hypot(dx - r * 0.35, dy - r * 0.25) < r * 0.28:
+                return rgba((255, 255, 255)) if math.hypot(dx - r * 0.42, dy - r * 0.25) > r * 0.12 else rgba((20, 20, 20))
+            if math.hypot(dx, dy) < r:
+                return rgba(colour)
+            if -r * 1.3 < dx < -r * 0.3 and r * 0.2 < dy < r * 0.9 and dy > -dx * 0.6:
+                return rgba(shade(colour, 0.8))
+        return None
+    return paint
+
+
+def menu_egg_paint(w, h):
+    def paint(x, y):
+        u, v = (x / w - 0.5) * 2.0, (y / h - 0.45) * 2.0
+        squash = 0.72 if v < 0 else 0.58 + 0.14 * (1 - v)
+        if (u / squash) ** 2 + (v / 0.82) ** 2 > 1.0:
+            return None
+        return rgba((250, 236, 200) if u < 0.1 or v > 0.4 else (225, 205, 160))
+    return paint
+
+
+def trophy_paint(w, h):
+    def paint(x, y):
+        u, v = x / w, y / h
+        if 0.3 < u < 0.7 and 0.08 < v < 0.18:
+            return rgba((190, 130, 40))
+        if 0.45 < u < 0.55 and 0.18 <= v < 0.4:
+            return rgba((220, 160, 50))
+        if v >= 0.4 and v < 0.88 and abs(u - 0.5) < 0.32 * (0.4 + 0.6 * (v - 0.4) / 0.48):
+            return rgba((255, 200, 60))
+        if 0.55 < v < 0.82 and 0.08 < abs(u - 0.5) * 2 - 0.56 < 0.16:
+            return rgba((230, 170, 50))
+        return None
+    return paint
+
+
+def flag_paint(w, h):
+    def paint(x, y):
+        u, v = x / w, y / h
+        if 0.22 < u < 0.3 and 0.08 < v < 0.92:
+            return rgba((120, 90, 60))
+        if 0.3 <= u < 0.8 and 0.5 < v < 0.9 - (u - 0.3) * 0.3:
+            return rgba((90, 200, 120))
+        return None
+    return paint
+
+
+def apple_ball_paint(w, h):
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2) / (w / 2)
+        if d > 1.0:
+            return None
+        return rgba((255, 150, 140) if math.hypot(x - w * 0.38, y - h * 0.64) < w * 0.14 else (215, 35, 40))
+    return paint
+
+
+def pencil_glyph(u, v):
+    # A slanted pencil over a small block: the editor.
+    a = (u + v) * 0.7071
+    b = (v - u) * 0.7071
+    return (abs(b) < 0.16 and -0.6 < a < 0.5) or (v < -0.55 and abs(u) < 0.6 and v > -0.75)
+
+
+MENU_FRAMES = {
+    "menu-button.png": lambda w, h: menu_button_paint((255, 190, 95), (215, 110, 45), w, h),
+    "menu-button-on.png": lambda w, h: menu_button_paint((255, 225, 150), (245, 150, 70), w, h),
+    "menu-button-small.png": lambda w, h: menu_button_paint((150, 205, 235), (70, 130, 180), w, h, (25, 40, 60)),
+    "menu-button-small-on.png": lambda w, h: menu_button_paint((200, 235, 250), (110, 170, 215), w, h, (25, 40, 60)),
+    "editor-button.png": lambda w, h: menu_button_paint((140, 225, 170), (50, 150, 100), w, h, (20, 50, 35)),
+    "editor-button-on.png": lambda w, h: menu_button_paint((190, 245, 205), (90, 190, 135), w, h, (20, 50, 35)),
+    "menu-panel.png": lambda w, h: menu_panel_paint((35, 25, 30), 150, w, h),
+    "stats-panel.png": lambda w, h: menu_panel_paint((30, 25, 35), 170, w, h),
+    "options-icon.png": lambda w, h: icon_disc_paint((60, 35, 20), (220, 120, 50), gear_glyph, w, h),
+    "social-icon.png": lambda w, h: icon_disc_paint((60, 35, 20), (200, 70, 110), star_glyph, w, h),
+    "editor-icon.png": lambda w, h: icon_disc_paint((20, 50, 35), (60, 160, 110), pencil_glyph, w, h),
+    "red-apple-ball.png": apple_ball_paint,
+    "clone-icon.png": lambda w, h: creature_paint([(255, 205, 70)], w, h),
+    "clone-coop-icon.png": lambda w, h: creature_paint([(255, 205, 70), (120, 200, 255)], w, h),
+    "menu-egg.png": menu_egg_paint,
+    "trophy.png": trophy_paint,
+    "level-flag.png": flag_paint,
+}
+
+
 def pixel_paint(paint, h):
     """A paint function over pixels (y from the top) as one over points of a frame h points high."""
     return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
@@ -1034,6 +1466,9 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return medal_paint(ACHIEVEMENT_COLOURS[sheet.split("/")[1]], index, w, h)
     if sheet.startswith("notify/"):
         return notify_paint(sheet.endswith("dayii"), w, h)
+    pack_paint = pack_frame_paint(sheet, frame, w, h)
+    if pack_paint:
+        return pack_paint
     if sheet == "UI Assets/UI-Assets" and pause_menu_paint(frame, w, h):
         return pause_menu_paint(frame, w, h)
     if frame == "new.png" and sheet == "UI Assets/UI-Assets":
@@ -1042,6 +1477,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return marker_art(frame, w, h)
     if sheet == "UI Assets/UI-Assets" and frame in REPLAY_AND_JOIN:
         return pixel_paint(REPLAY_AND_JOIN[frame], h)
+    if sheet == "UI Assets/UI-Assets" and frame in MENU_FRAMES:
+        return MENU_FRAMES[frame](w, h)
     if sheet == "UI Assets/UI-Assets" and frame in MAP_FRAMES:
         return pixel_paint(MAP_FRAMES[frame], h)
     if sheet == "particles/particle-sheet" and name == "magnet":
@@ -1058,6 +1495,12 @@ def painter(sheet, frame, shape, w, h, index, shapes):
                 colour = (150, 110, 255) if name == "portal-bg" else (90, 200, 255)
                 return passage_paint(body, paint, colour, w / 2 - 16)
             return paint
+    if sheet == "UI Assets/UI-Assets" and frame in OPTION_FRAMES:
+        return OPTION_FRAMES[frame](w, h)
+    if sheet == "language":
+        return language_paint(index, w, h)
+    if sheet == "credits":
+        return credits_paint(frame == "credits-2.png", w, h)
     alpha = 200 if sheet == "particles/particle-sheet" else 255
     return block_paint(SHEET_COLOURS.get(sheet, (120, 110, 100)), index, w, h, alpha)
 

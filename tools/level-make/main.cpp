@@ -1,6 +1,7 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
-// through the game's own level writer, into FOLDER/levels/: the main menu's backdrop (level 167),
-// the intro (level 190), the story pack (levels 1 to 4 at dawn, 5 to 8 at day), a physics sample
+// through the game's own level writer, into FOLDER/levels/: the menus' backdrops (levels 167, and
+// 106, 108, 109, 110, 488 and 1808 behind the main menu), the intro (level 190), the story pack
+// (levels 1 to 4 at dawn, 5 to 8 at day), a physics sample
 // for qsim (level 900: obstacles of the folder's "obstacles.xml" with its collision shapes: a
 // ground of stone slabs, a chain of links pinned to a motor-turned arm, an ember keg that falls
 // onto the ground, a tar pad and a pebble cannon), the tutorial level 1549 and the level frame
@@ -91,8 +92,8 @@ void addFirstFlight(World& world) {
     constexpr int32_t kPineCrate = 2;
     constexpr int32_t kThornBush = 6;
     constexpr int32_t kSeaMine = 99;
-    const float ground[] = {9.5f, 12.5f, 15.5f, 18.5f, 21.5f, 30.5f, 33.5f, 36.5f, 60.5f, 63.5f, 66.5f,
-                            105.5f, 108.5f, 111.5f, 114.5f, 130.5f, 133.5f};
+    const float ground[] = {9.5f,  12.5f, 15.5f,  18.5f,  21.5f,  30.5f,  33.5f,  36.5f, 60.5f,
+                            63.5f, 66.5f, 105.5f, 108.5f, 111.5f, 114.5f, 130.5f, 133.5f};
     for (float x : ground) {
         obstacle(world, kStoneSlab, x, -0.25f);
     }
@@ -114,8 +115,8 @@ void addFirstFlight(World& world) {
         int32_t kind; // heavy 0, speed 2, slow 3, sticky 5, clone 10
         float x;
         float y;
-    } items[] = {{2, 8.0f, 6.0f}, {0, 18.0f, 7.5f}, {10, 26.0f, 6.0f}, {5, 40.0f, 7.0f}, {3, 75.0f, 4.0f},
-                 {2, 118.0f, 3.0f}};
+    } items[] = {{2, 8.0f, 6.0f},  {0, 18.0f, 7.5f}, {10, 26.0f, 6.0f},
+                 {5, 40.0f, 7.0f}, {3, 75.0f, 4.0f}, {2, 118.0f, 3.0f}};
     // The items hang where they are placed until an avatar comes near.
     for (const auto& item : items) {
         q::Item* made = q::placeItemOfKind(item.kind, q::Position{item.x, item.y, 0.0f});
@@ -138,8 +139,8 @@ void addFirstFlight(World& world) {
         int32_t graphic;
         float x;
         float y;
-    } scenery[] = {{5, 6.0f, 8.0f}, {5, 20.0f, 7.0f}, {5, 45.0f, 8.5f}, {6, 4.0f, 0.25f}, {6, 16.0f, 0.25f},
-                   {6, 40.0f, 0.25f}};
+    } scenery[] = {{5, 6.0f, 8.0f},  {5, 20.0f, 7.0f},  {5, 45.0f, 8.5f},
+                   {6, 4.0f, 0.25f}, {6, 16.0f, 0.25f}, {6, 40.0f, 0.25f}};
     for (const auto& piece : scenery) {
         if (XmlNode* definition = GameData::instance()->findBackground(0, piece.graphic)) {
             place(world, new q::Background(definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f), piece.x,
@@ -326,6 +327,22 @@ void addIntro(World& world) {
     addScenery(world, 3, 150.0f);
 }
 
+// The main menu's backdrops (levels 106, 108, 109 and 110 by time of day, 488 and 1808 for later
+// progress): an avatar carried right by a row of fans under hanging items, so that the world
+// behind the menu moves, with the clouds and hills of its time of day; the menu moves the avatar of
+// level 488 with the pointer.
+void addMenuBackdrop(World& world) {
+    addGround(world, 0.5f, 300.0f);
+    place(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
+    for (float x = 8.0f; x < 300.0f; x += 6.0f) {
+        fan(world, x, 0.25f, -0.35f, 9.0f, 2.5f, 5.0f);
+    }
+    for (float x = 20.0f; x < 300.0f; x += 24.0f) {
+        hangItem(world, 10, x, 7.0f);
+    }
+    addScenery(world, world.m_levelInfo->timeOfDay, 300.0f);
+}
+
 struct SampleLevel {
     int32_t number;
     const char* name;
@@ -337,6 +354,12 @@ struct SampleLevel {
 const SampleLevel sampleLevels[] = {
     {167, "MENU DAWN", 0, {5.0f, 120.0f}},
     {190, "INTRO", 3, {5.0f, 60.0f, 140.0f}, addIntro},
+    {106, "MENU DAWN", 0, {5.0f, 290.0f}, addMenuBackdrop},
+    {108, "MENU DAY", 1, {5.0f, 290.0f}, addMenuBackdrop},
+    {109, "MENU DUSK", 2, {5.0f, 290.0f}, addMenuBackdrop},
+    {110, "MENU NIGHT", 3, {5.0f, 290.0f}, addMenuBackdrop},
+    {488, "MENU LATE NIGHT", 3, {5.0f, 290.0f}, addMenuBackdrop},
+    {1808, "MENU LATE DAWN", 0, {5.0f, 290.0f}, addMenuBackdrop},
     {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}, addFirstFlight},
     {2, "DEWDROP DASH", 0, {5.0f, 60.0f, 110.0f}, addPowerUps},
     {3, "UPDRAFT MEADOW", 0, {5.0f, 60.0f, 110.0f}, addForces},
@@ -348,6 +371,20 @@ const SampleLevel sampleLevels[] = {
     {900, "PHYSICS SAMPLE", 0, {5.0f, 60.0f}, addPhysicsSample},
     // The tutorial level whose start teaches the controls: the avatar starts at x 5.
     {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
+    // The backdrops of the level packs (143, 169, 173, 177) and of the level selection (142, 170,
+    // 174, 178; 483, 485, 484, 486 behind packs 2 and 3), one per time of day.
+    {143, "PACKS DAWN", 0, {5.0f, 120.0f}},
+    {169, "PACKS DAY", 1, {5.0f, 120.0f}},
+    {173, "PACKS DUSK", 2, {5.0f, 120.0f}},
+    {177, "PACKS NIGHT", 3, {5.0f, 120.0f}},
+    {142, "LEVELS DAWN", 0, {5.0f, 120.0f}},
+    {170, "LEVELS DAY", 1, {5.0f, 120.0f}},
+    {174, "LEVELS DUSK", 2, {5.0f, 120.0f}},
+    {178, "LEVELS NIGHT", 3, {5.0f, 120.0f}},
+    {483, "EXTRA LEVELS DAWN", 0, {5.0f, 120.0f}},
+    {485, "EXTRA LEVELS DAY", 1, {5.0f, 120.0f}},
+    {484, "EXTRA LEVELS DUSK", 2, {5.0f, 120.0f}},
+    {486, "EXTRA LEVELS NIGHT", 3, {5.0f, 120.0f}},
 };
 
 // Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,
@@ -413,8 +450,9 @@ bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
     }
     for (size_t i = 0; i < checkpoints.size(); ++i) {
         auto* checkpoint = new q::Checkpoint();
-        checkpoint->role = i == 0 ? q::Checkpoint::Start
-                                  : (i + 1 == checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
+        checkpoint->role = i == 0
+                               ? q::Checkpoint::Start
+                               : (i + 1 == checkpoints.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
         checkpoint->setPlacementAll(q::Position{checkpoints[i], 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world.addObject(checkpoint, true, true);
         checkpoint->setPosition(q::Position{checkpoints[i], 3.0f, 0.0f});

@@ -18,6 +18,7 @@
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
+#include "menus/front/MainMenuScene.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
@@ -31,6 +32,7 @@
 #include "menus/pause/PauseOptionsLayer.h"
 #include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
+#include "save/progress/SaveManager.h"
 #include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
@@ -101,6 +103,15 @@ public:
     int frames = 0;
     FrameStepClock* clock = nullptr;
 };
+
+// The running screen's name: the main menu, or the stand-in of a screen not built yet ("" for
+// another scene).
+std::string runningScreen() {
+    engine::Scene* running = engine::Director::instance()->getRunningScene();
+    if (dynamic_cast<MainMenuScene*>(running))
+        return "MainMenuScene";
+    return standInName(running);
+}
 
 GameScene* runningGame() {
     return dynamic_cast<GameScene*>(engine::Director::instance()->getRunningScene());
@@ -432,31 +443,36 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     EXPECT_TRUE(resumed);
 }
 
-TEST_F(LevelPlayGlTest, TheMenuStandInsEnterStartsLevelOne) {
+TEST_F(LevelPlayGlTest, EnterOnTheMenuAndThePacksStandInStartsLevelOne) {
     int32_t level = 0;
     EXPECT_EQ(run({},
-                  {{"main menu", [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+                  {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
                     [] { key(40, true); }},
                    {"enter up", [] { return true; }, [] { key(40, false); }},
+                   {"level packs", [] { return runningScreen() == "LevelPackScene"; },
+                    [] { key(40, true); }},
+                   {"enter up again", [] { return true; }, [] { key(40, false); }},
                    {"level", [] { return runningWorld() != nullptr; },
                     [&] { level = runningWorld()->levelId(); }}}),
               0);
-    EXPECT_EQ(driver->done.size(), 3u);
+    EXPECT_EQ(driver->done.size(), 5u);
     EXPECT_EQ(level, 1);
 }
 
-// Enter on the menu's stand-in shows the loading scene with its layer and a tip, then level 1; a
-// level without a file ends on the menu; after level 1, the quick start "continue the last level"
-// plays it again through the loading scene.
+// Enter on the menu, then on the level packs' stand-in, shows the loading scene with its layer and
+// a tip, then level 1; after level 1, the quick start "continue the last level" plays it again
+// through the loading scene (the menu forgets the last level when it is built: it is set again).
 TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     std::string tip;
     golden::Image picture;
     int32_t again = 0;
     EXPECT_EQ(
         run({},
-            {{"main menu", [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+            {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
               [] { key(40, true); }},
              {"enter up", [] { return true; }, [] { key(40, false); }},
+             {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
+             {"enter up again", [] { return true; }, [] { key(40, false); }},
              {"the loading layer",
               [] {
                   auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
@@ -472,12 +488,15 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
              {"level 1", [] { return runningWorld() && runningWorld()->m_state == 2; },
               [] { runningWorld()->m_screens->goToMainMenu(); }},
              {"back on the menu",
-              [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
-              [] { EXPECT_TRUE(continueLastLevel()); }},
+              [] { return runningScreen() == "MainMenuScene"; },
+              [] {
+                  SaveManager::instance().setLastLevel(1);
+                  EXPECT_TRUE(continueLastLevel());
+              }},
              {"level 1 again", [] { return runningWorld() != nullptr; },
               [&] { again = runningWorld()->levelId(); }}}),
         0);
-    EXPECT_EQ(driver->done.size(), 6u);
+    EXPECT_EQ(driver->done.size(), 8u);
     EXPECT_FALSE(tip.empty()) << "a tip of the flow list";
     EXPECT_GT(picture.width, 0);
     EXPECT_EQ(again, 1);
@@ -486,7 +505,7 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
 TEST_F(LevelPlayGlTest, ALevelWithoutAFileEndsOnTheMenu) {
     EXPECT_EQ(run({"--level", "999"},
                   {{"main menu",
-                    [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+                    [] { return runningScreen() == "MainMenuScene"; },
                     [] {}}}),
               0);
     EXPECT_EQ(driver->done.size(), 1u);
@@ -510,8 +529,8 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
                    {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
                    // Through the loading scene: its layer, then the fade to the menu.
                    {"where it went",
-                    [] { return !standInName(engine::Director::instance()->getRunningScene()).empty(); },
-                    [&] { after = standInName(engine::Director::instance()->getRunningScene()); }}}),
+                    [] { return !runningScreen().empty(); },
+                    [&] { after = runningScreen(); }}}),
               0);
     EXPECT_EQ(phaseAtEnd, 1);
     EXPECT_EQ(stateAfter, 11);
@@ -753,7 +772,7 @@ TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
              world->setState(10);
          }},
         {"main menu",
-         [] { return standInName(engine::Director::instance()->getRunningScene()) == "MainMenuScene"; },
+         [] { return runningScreen() == "MainMenuScene"; },
          [&] { onMenu = true; }}};
     for (int repeat = 0; repeat < 20; ++repeat) {
         steps.push_back({"repeat", [] { return true; }, [] { key(jumpKey(), true); }});

@@ -1,6 +1,6 @@
 // The program's start under an X server with Mesa, on the sample data: the window opens on the
-// splash, the edition's card is up 2 s of game time after the first frame, and the main menu's
-// stand-in runs within 10 s of game time. Game time is what the director hands its scheduler, so a
+// splash, the edition's card is up 2 s of game time after the first frame, and the main menu
+// runs within 10 s of game time. Game time is what the director hands its scheduler, so a
 // loaded machine draws fewer frames but sees the same start. The engine's clock moves by a twentieth
 // of a second per frame, plus a microsecond per reading so that waits on it end: a frame that takes
 // long in wall time (a screenshot, a loaded machine) skips no game time, and a slow build under
@@ -19,6 +19,7 @@
 #include "engine/core/base/Object.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
+#include "menus/front/MainMenuScene.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "play/screens/MenuScene.h"
@@ -71,7 +72,7 @@ bool showsCard(const golden::Image& image) {
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
 // takes screenshots while the edition's card should be up (left in the build folder as
 // startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
-// ends the program once the main menu's stand-in runs (or after four minutes of wall time, so that a
+// ends the program once the main menu runs (or after four minutes of wall time, so that a
 // broken start cannot hang the test).
 class StartWatcher : public engine::Object {
 public:
@@ -99,8 +100,10 @@ public:
             if (runCommand("import -window root png24:'" + path + "'") == 0 && golden::readPng(path, screen))
                 cardSeen = showsCard(screen);
         }
-        // The intro is a scene of its own; the main menu is still a stand-in.
-        const std::string name = dynamic_cast<MenuScene*>(running) ? "MenuScene" : standInName(running);
+        // The intro and the main menu are scenes of their own.
+        const std::string name = dynamic_cast<MenuScene*>(running)       ? "MenuScene"
+                                 : dynamic_cast<MainMenuScene*>(running) ? "MainMenuScene"
+                                                                         : standInName(running);
         if (menuReached < 0.0 && (name == "MainMenuScene" || name == "MenuScene")) {
             menuReached = gameTime;
             reached = name;

@@ -101,7 +101,8 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
         EXPECT_TRUE(hasLocalizedText(key)) << key;
         EXPECT_NE(localizedText(key), "") << key;
     }
-    EXPECT_EQ(countLevels(false), 9);
+    // The sample game's pack of nine levels and the story packs 1 to 3 of the level packs' screens.
+    EXPECT_EQ(countLevels(false), 9 + 20 + 5 + 5);
     // The story runs from dawn to day; the tutorial level sits at night after an empty dusk.
     EXPECT_EQ(lastTimeOfDayOfPack(0, false), 1);
 }

@@ -1,0 +1,435 @@
+// What the main menu does when it is used: the handlers of its layout documents, the pad and keys,
+// the pending actions carried out after the slide-out, the roads into the other screens, the
+// connectivity check in front of the online roads, the exit and the developer access.
+#include "menus/front/MainMenuLayer.h"
+
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/input/Touch.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/objects/core/GameObject.h"
+#include "game/world/core/World.h"
+#include "menus/common/MenuLayers.h"
+#include "menus/front/FrontServices.h"
+#include "menus/front/MainMenuScene.h"
+#include "menus/front/MenuStandInLayer.h"
+#include "online/service/WebServiceClient.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/LoadingScene.h"
+#include "save/progress/SaveManager.h"
+#include "services/gamedata/GameData.h"
+#include "services/localisation/Localisation.h"
+#include "services/social/AchievementCache.h"
+#include "services/start/GameSetup.h"
+#include "ui/screens/PopupLayer.h"
+
+namespace {
+
+constexpr float kMenuFade = 0.2f;
+constexpr int32_t kConnectionCheck = 28;
+constexpr float kPointsPerMetre = 64.0f;
+
+void fadeTo(engine::Scene* next) {
+    if (next) {
+        engine::Director::instance()->replaceScene(
+            engine::TransitionFade::createWithColor(kMenuFade, next, engine::Color3B{0, 0, 0}));
+    }
+}
+
+void loadMenuAvatarSheets(World* world) {
+    if (world && world->m_menuAvatar != 0) {
+        loadAvatarSpritesheets(2);
+    }
+}
+
+// The options hub offers the developer menu while it is set.
+void setDeveloperMenu(bool on) {
+    if (GameData* data = GameData::instance()) {
+        data->developerMenu = on;
+    }
+}
+
+} // namespace
+
+engine::MenuSelector MainMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+    using Handler = void (MainMenuLayer::*)(engine::Object*);
+    static const struct {
+        const char* name;
+        Handler handler;
+    } table[] = {
+        {"achievementsPressed:", &MainMenuLayer::achievementsPressed},
+        {"missionsPressed:", &MainMenuLayer::noActionPressed},
+        {"clonesPressed:", &MainMenuLayer::noActionPressed},
+        {"levelsPressed:", &MainMenuLayer::noActionPressed},
+        {"optionsPressed:", &MainMenuLayer::optionsPressed},
+        {"leaderboardsPressed:", &MainMenuLayer::leaderboardsPressed},
+        {"spPressed:", &MainMenuLayer::spPressed},
+        {"coopPressed:", &MainMenuLayer::coopPressed},
+        {"mpPressed:", &MainMenuLayer::mpPressed},
+        {"exitPressed:", &MainMenuLayer::exitPressed},
+        {"levelWorldPressed:", &MainMenuLayer::levelWorldPressed},
+        {"createLevelsPressed:", &MainMenuLayer::createLevelsPressed},
+        {"spLOWPressed:", &MainMenuLayer::spLOWPressed},
+        {"mpLOWPressed:", &MainMenuLayer::mpLOWPressed},
+        // The news and the promotion come with the news feed; their names bind nothing yet.
+    };
+    for (const auto& entry : table) {
+        if (name == entry.name) {
+            return static_cast<engine::MenuSelector>(entry.handler);
+        }
+    }
+    return nullptr;
+}
+
+void MainMenuLayer::noActionPressed(engine::Object*) {}
+
+void MainMenuLayer::achievementsPressed(engine::Object*) {
+    leaveFor(kActionAchievements);
+}
+
+void MainMenuLayer::optionsPressed(engine::Object*) {
+    leaveFor(kActionOptions);
+}
+
+void MainMenuLayer::leaderboardsPressed(engine::Object*) {
+    leaveFor(kActionSocial);
+}
+
+void MainMenuLayer::leaveFor(int32_t action) {
+    startOutAnimation();
+    m_pendingAction = action;
+    locked = true;
+}
+
+void MainMenuLayer::spPressed(engine::Object*) {
+    startModeRoad(0);
+}
+
+void MainMenuLayer::coopPressed(engine::Object*) {
+    startModeRoad(2);
+}
+
+void MainMenuLayer::mpPressed(engine::Object*) {
+    startModeRoad(1);
+}
+
+void MainMenuLayer::startModeRoad(int32_t mode) {
+    if (sceneChangePending()) {
+        return;
+    }
+    World* backdrop = world();
+    loadMenuAvatarSheets(backdrop);
+    clearItems();
+    const SaveManager& save = SaveManager::instance();
+    LoadingScene* next = nullptr;
+    if (mode == 0) {
+        next = LoadingScene::createForLevelPacks(backdrop, save.packToShow(false, true), false);
+    } else {
+        GameSetup setup;
+        setup.coop = mode == 2;
+        setup.packId = save.packToShow(setup.coop, false);
+        next = LoadingScene::createForLevel(backdrop, 5, setup, false);
+    }
+    fadeTo(next);
+}
+
+void MainMenuLayer::exitPressed(engine::Object*) {
+    showExitPopup();
+}
+
+void MainMenuLayer::levelWorldPressed(engine::Object*) {
+    if (m_pendingAction != 0 || sceneChangePending()) {
+        return;
+    }
+    m_pendingAction = kActionLevelWorld;
+    locked = true;
+    if (FrontServices::checkConnection) {
+        FrontServices::checkConnection(this);
+    } else {
+        WebServiceClient::instance().checkConnection(this);
+    }
+}
+
+void MainMenuLayer::createLevelsPressed(engine::Object*) {
+    if (sceneChangePending()) {
+        return;
+    }
+    World* backdrop = world();
+    if (backdrop) {
+        backdrop->m_menuAvatar = 0;
+    }
+    clearItems();
+    fadeTo(LoadingScene::createForCommunity(backdrop, 3, false, false));
+}
+
+void MainMenuLayer::openLevelWorld() {
+    World* backdrop = world();
+    clearItems();
+    loadMenuAvatarSheets(backdrop);
+    fadeTo(LoadingScene::createForCommunity(backdrop, 1, false, false));
+}
+
+void MainMenuLayer::spLOWPressed(engine::Object*) {
+    if (m_pendingAction != 0) {
+        return;
+    }
+    m_pendingAction = kActionFeaturedSingle;
+    locked = true;
+    if (FrontServices::checkConnection) {
+        FrontServices::checkConnection(this);
+    } else {
+        WebServiceClient::instance().checkConnection(this);
+    }
+}
+
+void MainMenuLayer::mpLOWPressed(engine::Object*) {
+    if (m_pendingAction != 0) {
+        return;
+    }
+    m_pendingAction = kActionFeaturedMulti;
+    locked = true;
+    if (FrontServices::checkConnection) {
+        FrontServices::checkConnection(this);
+    } else {
+        WebServiceClient::instance().checkConnection(this);
+    }
+}
+
+void MainMenuLayer::startFeaturedLevel(int32_t) {
+    // The featured levels come with the online level lists; without a featured record there is no
+    // level to start, and the menu stays.
+}
+
+void MainMenuLayer::onConnectionAvailable() {
+    const int32_t action = m_pendingAction;
+    m_pendingAction = 0;
+    if (action == kActionLevelWorld) {
+        openLevelWorld();
+    } else if (action == kActionFeaturedSingle || action == kActionFeaturedMulti) {
+        startFeaturedLevel(action);
+    }
+}
+
+void MainMenuLayer::onRequestFailed(int32_t kind, const HttpError& error) {
+    if (kind == kConnectionCheck) {
+        showConnectionFailedPopup(error);
+    }
+}
+
+void MainMenuLayer::showConnectionFailedPopup(const HttpError& error) {
+    engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
+        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kConnectionCheck, error), this,
+        static_cast<engine::ui::LayoutControlSelector>(&MainMenuLayer::clearPendingAction), true);
+    if (!popup) {
+        m_pendingAction = 0;
+        return;
+    }
+    popup->addButton(localizedText("OK"), 1);
+    popup->setPosition(engine::Point(0.0f, 0.0f));
+    popup->backCallsBack = true;
+    popup->linkButtons(1);
+    addChildWithZAndTag(popup, 100, kPopupTag);
+}
+
+void MainMenuLayer::clearPendingAction(engine::Object*, uint32_t) {
+    m_pendingAction = 0;
+}
+
+void MainMenuLayer::carryOutPendingAction() {
+    engine::Node* scene = getParent();
+    const int32_t action = m_pendingAction;
+    if (!scene) {
+        return;
+    }
+    engine::Node* next = nullptr;
+    int32_t tag = -1;
+    switch (action) {
+    case kActionOptions:
+        next = MenuLayers::optionsMenu ? MenuLayers::optionsMenu(0) : nullptr;
+        if (!next) {
+            next = MenuStandInLayer::create("OptionsMenuLayer", 20);
+        }
+        tag = MainMenuScene::kOptionsTag;
+        break;
+    case kActionSocial:
+        next = MenuLayers::socialMenu ? MenuLayers::socialMenu(nullptr, false) : nullptr;
+        if (!next) {
+            next = MenuStandInLayer::create("SocialMenuLayer", 21);
+        }
+        tag = MainMenuScene::kSocialTag;
+        break;
+    case kActionAchievements:
+        next = MenuLayers::achievementsTable ? MenuLayers::achievementsTable(world(), false) : nullptr;
+        if (!next) {
+            next = MenuStandInLayer::create("AchievementTableViewLayer", -1);
+        }
+        tag = MainMenuScene::kAchievementsTag;
+        break;
+    default:
+        // The leaderboard view has no road in (no handler sets these codes): the menu stays.
+        m_pendingAction = 0;
+        prepareSlideIn();
+        return;
+    }
+    // This layer goes; the scene may hold its last reference.
+    retain();
+    if (next) {
+        scene->addChildWithZAndTag(next, 0, tag);
+    }
+    removeFromParentWithCleanup(true);
+    release();
+}
+
+void MainMenuLayer::onPadItemActivated(int tag, int) {
+    switch (tag) {
+    case kPadSinglePlayer:
+        spPressed(nullptr);
+        break;
+    case kPadMultiplayer:
+        mpPressed(nullptr);
+        break;
+    case kPadOptions:
+        leaveFor(kActionOptions);
+        break;
+    case kPadSocial:
+        leaveFor(kActionSocial);
+        break;
+    case kPadCoop:
+        coopPressed(nullptr);
+        break;
+    case kPadEditor:
+        levelWorldPressed(nullptr);
+        break;
+    case kPadFeaturedSingle:
+        spLOWPressed(nullptr);
+        break;
+    case kPadFeaturedMulti:
+        mpLOWPressed(nullptr);
+        break;
+    case kPadExit:
+        onSystemKey(1);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMenuLayer::onSystemKey(int code) {
+    if (code == 1 && !locked) {
+        showExitPopup();
+    }
+}
+
+void MainMenuLayer::onButtonDown(int player, int button) {
+    if (locked) {
+        return;
+    }
+    switch (button) {
+    case kKeyActivate:
+        m_lastPadPlayer = player;
+        handlePadKey(player, button);
+        break;
+    case kKeyBack:
+        onSystemKey(1);
+        break;
+    case 6:
+        leaveFor(kActionOptions);
+        break;
+    case 7:
+        leaveFor(kActionSocial);
+        break;
+    default:
+        handlePadKey(player, button);
+        break;
+    }
+}
+
+void MainMenuLayer::showExitPopup() {
+    engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
+        localizedText("POP_EXIT_GAME"), localizedText("POP_EXIT_GAME_NOTE"), this,
+        static_cast<engine::ui::LayoutControlSelector>(&MainMenuLayer::onExitPopupClosed), true);
+    if (!popup) {
+        return;
+    }
+    popup->setPosition(engine::Point(0.0f, 0.0f));
+    popup->addButton(localizedText("EXIT"), 2);
+    popup->addButton(localizedText("CANCEL"), 0);
+    popup->backCallsBack = true;
+    popup->linkButtons(0);
+    locked = true;
+    addChildWithZAndTag(popup, 100, kPopupTag);
+}
+
+void MainMenuLayer::onExitPopupClosed(engine::Object* sender, uint32_t) {
+    locked = false;
+    const auto* button = dynamic_cast<engine::Node*>(sender);
+    if (!button || button->getTag() == 0) {
+        return;
+    }
+    if (FrontServices::saveProgress) {
+        FrontServices::saveProgress();
+    } else {
+        SaveManager::instance().save();
+    }
+    if (FrontServices::saveAchievementCache) {
+        FrontServices::saveAchievementCache();
+    } else if (theAchievementCache) {
+        theAchievementCache->save();
+    }
+    if (FrontServices::endDirector) {
+        FrontServices::endDirector();
+    } else {
+        engine::Director::instance()->end();
+    }
+}
+
+bool MainMenuLayer::onTouchBegan(engine::Touch* touch, void*) {
+    moveBackdropAvatar(touch);
+    return true;
+}
+
+void MainMenuLayer::onTouchMoved(engine::Touch* touch, void*) {
+    moveBackdropAvatar(touch);
+}
+
+void MainMenuLayer::onTouchEnded(engine::Touch* touch, void*) {
+    developerTap(touch->getLocation());
+}
+
+void MainMenuLayer::moveBackdropAvatar(engine::Touch* touch) {
+    auto* scene = dynamic_cast<MainMenuScene*>(getParent());
+    if (!scene || scene->backdropLevelId() != 488 || !scene->world() || !scene->renderLayer()) {
+        return;
+    }
+    World* backdrop = scene->world();
+    if (backdrop->m_avatars.empty()) {
+        return;
+    }
+    engine::Point point = touch->getLocation();
+    if (const WorldLayerEntry* entry = scene->renderLayer()->layerEntry(0); entry && entry->layerNode) {
+        point = entry->layerNode->convertToNodeSpace(point);
+    }
+    backdrop->m_avatars.front()->setPosition(
+        q::Position{point.x / kPointsPerMetre, point.y / kPointsPerMetre, 0.0f});
+}
+
+void MainMenuLayer::developerTap(const engine::Point& point) {
+    constexpr int32_t complete = kTapsInFirstRegion + kTapsInSecondRegion;
+    if (m_developerTaps >= complete) {
+        return;
+    }
+    const engine::Size window = engine::engineWindowSize();
+    const bool topLeft = point.x < window.width * 0.25f && point.y > window.height * 0.75f;
+    const bool bottomRight = point.x > window.width * 0.75f && point.y < window.height * 0.25f;
+    const bool fits = m_developerTaps < kTapsInFirstRegion ? topLeft : bottomRight;
+    if (!fits) {
+        m_developerTaps = 0;
+        setDeveloperMenu(false);
+        return;
+    }
+    ++m_developerTaps;
+    if (m_developerTaps == complete) {
+        setDeveloperMenu(true);
+    }
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "engine/core/math/Point.h"
+#include "engine/scene/node/Layer.h"
+#include "online/service/ServerCallbackListener.h"
+#include "ui/reader/LayoutSelectorResolver.h"
+#include "ui/screens/MenuPadNavigator.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class World;
+
+namespace engine {
+class MenuItem;
+class Touch;
+} // namespace engine
+
+// The main menu over the backdrop world: the mode buttons on the left (single player, co-op,
+// multiplayer, and in some layouts options and exit), the editor panel on the right, the options
+// and social icons in the top corners and the statistics monitor at the bottom. It slides in when
+// built and out before a pending action replaces it.
+//
+// Children: main panel (tag 1504154), editor panel (1337), options icon (1), social icon (2),
+// statistics monitor (3); popups (tag 500, z 100).
+class MainMenuLayer : public engine::Layer,
+                      public engine::ui::LayoutSelectorResolver,
+                      public engine::ui::MenuPadNavigator,
+                      public ServerCallbackListener {
+public:
+    // Child tags.
+    static constexpr int32_t kMainPanelTag = 1504154;
+    static constexpr int32_t kEditorPanelTag = 1337;
+    static constexpr int32_t kOptionsIconTag = 1;
+    static constexpr int32_t kSocialIconTag = 2;
+    static constexpr int32_t kStatsTag = 3;
+    static constexpr int32_t kPromoIconTag = 41547;
+    static constexpr int32_t kPopupTag = 500;
+    // Pad items.
+    static constexpr int32_t kPadSinglePlayer = 0;
+    static constexpr int32_t kPadMultiplayer = 1;
+    static constexpr int32_t kPadOptions = 2;
+    static constexpr int32_t kPadSocial = 3;
+    static constexpr int32_t kPadCoop = 8;
+    static constexpr int32_t kPadEditor = 11;
+    static constexpr int32_t kPadFeaturedSingle = 13;
+    static constexpr int32_t kPadFeaturedMulti = 14;
+    static constexpr int32_t kPadExit = 15;
+    static constexpr int32_t kPadNews = 17;
+    static constexpr int32_t kPadPromo = 18;
+    // Pending actions.
+    static constexpr int32_t kActionOptions = 1;
+    static constexpr int32_t kActionSocial = 2;
+    static constexpr int32_t kActionAchievements = 3;
+    static constexpr int32_t kActionClonesBoard = 4;
+    static constexpr int32_t kActionMissionsBoard = 5;
+    static constexpr int32_t kActionLevelWorld = 6;
+    static constexpr int32_t kActionFeaturedSingle = 7;
+    static constexpr int32_t kActionFeaturedMulti = 8;
+    // Seconds of the slide-out after which actions 1 to 5 are carried out.
+    static constexpr float kActionDelay = 0.2f;
+
+    // Modes: -1 ordinary, 20 back from the options (focus on the options button, else the options
+    // icon), 21 back from the social menu.
+    static MainMenuLayer* create(int32_t mode);
+    ~MainMenuLayer() override;
+
+    bool initWithMode(int32_t mode);
+
+    void refreshStats(bool coop);
+    void refresh() { refreshStats(m_coopStats); }
+    void setupPadNavigation();
+    void startOutAnimation();
+    void showExitPopup();
+
+    void update(float dt) override;
+    void onEnter() override;
+    void onEnterTransitionFinished() override;
+    void onExit() override;
+
+    // Handlers of the layout documents.
+    void achievementsPressed(engine::Object* sender);
+    void noActionPressed(engine::Object* sender);
+    void optionsPressed(engine::Object* sender);
+    void leaderboardsPressed(engine::Object* sender);
+    void spPressed(engine::Object* sender);
+    void coopPressed(engine::Object* sender);
+    void mpPressed(engine::Object* sender);
+    void exitPressed(engine::Object* sender);
+    void levelWorldPressed(engine::Object* sender);
+    void createLevelsPressed(engine::Object* sender);
+    void spLOWPressed(engine::Object* sender);
+    void mpLOWPressed(engine::Object* sender);
+    void onExitPopupClosed(engine::Object* sender, uint32_t event);
+    void clearPendingAction(engine::Object* sender, uint32_t event);
+
+    // LayoutSelectorResolver
+    engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
+    engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
+        return nullptr;
+    }
+
+    // MenuPadNavigator
+    void onPadItemActivated(int tag, int key) override;
+
+    // Keys and touches.
+    void onSystemKey(int code) override;
+    void onButtonDown(int player, int button) override;
+    bool onTouchBegan(engine::Touch* touch, void* event) override;
+    void onTouchMoved(engine::Touch* touch, void* event) override;
+    void onTouchEnded(engine::Touch* touch, void* event) override;
+
+    // ServerCallbackListener
+    void onConnectionAvailable() override;
+    void onRequestFailed(int32_t kind, const HttpError& error) override;
+
+    // The developer access: taps in the window's top-left quarter, then in its bottom-right one.
+    void developerTap(const engine::Point& point);
+
+    int32_t pendingAction() const { return m_pendingAction; }
+    float slideClock() const { return m_slideClock; }
+    bool coopStats() const { return m_coopStats; }
+    int32_t developerTapCount() const { return m_developerTaps; }
+    int32_t lastPadPlayer() const { return m_lastPadPlayer; }
+    // The buttons of the main panel (single player, co-op, multiplayer, options, exit; null when
+    // the layout has none) and the editor button.
+    engine::Node* modeButton(int32_t index) const { return m_modeButtons[index]; }
+    engine::Node* editorButton() const { return m_editorButton; }
+    engine::Node* optionsIcon() const { return m_optionsIcon; }
+    engine::Node* socialIcon() const { return m_socialIcon; }
+    // The statistics texts: clones, eggs, achievements, levels.
+    std::string statsText(int32_t index) const;
+    // How often the statistics were built (for the rule that rebuilds them only on a change).
+    int32_t statsBuildCount() const { return m_statsBuilds; }
+
+    static constexpr int32_t kTapsInFirstRegion = 3;
+    static constexpr int32_t kTapsInSecondRegion = 2;
+
+private:
+    enum ModeButton {
+        kSingle = 0,
+        kCoop = 1,
+        kMulti = 2,
+        kOptionsButton = 3,
+        kExitButton = 4,
+        kModeButtons = 5
+    };
+
+    bool loadMainPanel();
+    void loadEditorPanel();
+    void addBadges();
+    void loadIcons();
+    void loadStatsMonitor();
+    void prepareSlideIn();
+    void applyFocusFromSource();
+    // Starts the slide-out and sets the action (the last one set wins).
+    void leaveFor(int32_t action);
+    void carryOutPendingAction();
+    void followHoveredMode();
+    // The scene change of the mode buttons, through the loading scene in a 0.2 s fade.
+    void startModeRoad(int32_t mode);
+    void openLevelWorld();
+    void startFeaturedLevel(int32_t action);
+    void showConnectionFailedPopup(const HttpError& error);
+    void moveBackdropAvatar(engine::Touch* touch);
+    World* world() const;
+    bool sceneChangePending() const;
+
+    std::map<engine::Node*, engine::Point> m_slideTargets;
+    std::map<engine::Node*, engine::Point> m_slideStarts;
+    float m_slideClock = 0.0f;
+    int32_t m_pendingAction = 0;
+    engine::Node* m_socialIcon = nullptr;
+    engine::Node* m_optionsIcon = nullptr;
+    std::array<engine::Node*, 3> m_badgeLabels{};
+    std::array<engine::Node*, 4> m_statsLabels{};
+    engine::Node* m_editorPanel = nullptr;
+    engine::Node* m_editorButton = nullptr;
+    engine::MenuItem* m_editorItem = nullptr;
+    engine::Node* m_mainPanel = nullptr;
+    std::array<engine::Node*, kModeButtons> m_modeButtons{};
+    std::array<engine::MenuItem*, kModeButtons> m_modeItems{};
+    std::map<engine::MenuItem*, engine::Node*> m_pressZoom;
+    int32_t m_developerTaps = 0;
+    int32_t m_lastPadPlayer = -1;
+    bool m_coopStats = false;
+    int32_t m_statsBuilds = 0;
+    int32_t m_mode = -1;
+    bool m_outSlide = false;
+};

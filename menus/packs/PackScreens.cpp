@@ -1,0 +1,24 @@
+#include "menus/packs/PackScreens.h"
+
+#include "menus/packs/LevelPackScene.h"
+#include "menus/packs/LevelSelectScene.h"
+#include "play/screens/SceneMakers.h"
+
+void installPackScreens() {
+    SceneMakers::levelPacks = [](World* world, int32_t index, const GameSetup& setup) -> engine::Scene* {
+        return LevelPackScene::create(world, index, setup);
+    };
+    SceneMakers::levelSelect = [](World* world, int32_t index, int32_t secondIndex,
+                                  const GameSetup& setup) -> engine::Scene* {
+        return LevelSelectScene::create(world, index, secondIndex, setup);
+    };
+    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+        if (dynamic_cast<const LevelPackScene*>(scene)) {
+            return 3;
+        }
+        if (dynamic_cast<const LevelSelectScene*>(scene)) {
+            return 4;
+        }
+        return previous ? previous(scene) : -1;
+    };
+}

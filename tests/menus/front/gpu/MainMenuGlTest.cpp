@@ -1,0 +1,597 @@
+// The main menu over its backdrop world: the pad graph of the layout variants and the focus a
+// return from another screen brings, the pending actions and the screens they open, the online
+// roads behind the connectivity check, the exit, the continue popup and the statistics monitor.
+#include "FrontSceneFixture.h"
+
+#include "engine/core/input/PadFocus.h"
+#include "engine/scene/node/Layer.h"
+#include "engine/scene/transitions/TransitionScene.h"
+#include "menus/front/ContinueOrMainMenuPopup.h"
+#include "menus/front/MenuStandInLayer.h"
+#include "online/http/HttpTypes.h"
+#include "play/screens/LoadingScene.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/screens/WorldKeeper.h"
+#include "services/controllers/PlayerSlots.h"
+#include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/levels/LevelDatabase.h"
+#include "services/social/AchievementCache.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using engine::ui::MenuPadNavigator;
+
+// The menu's pad items by a short name.
+std::map<const engine::Node*, std::string> padNames(const MainMenuLayer& layer) {
+    std::map<const engine::Node*, std::string> names;
+    const char* modes[] = {"single", "coop", "multi", "options", "exit"};
+    for (int32_t i = 0; i < 5; ++i)
+        if (layer.modeButton(i))
+            names[layer.modeButton(i)] = modes[i];
+    names[layer.optionsIcon()] = "optionsIcon";
+    names[layer.socialIcon()] = "social";
+    if (layer.editorButton())
+        names[layer.editorButton()] = "editor";
+    names[nullptr] = "-";
+    return names;
+}
+
+// "up down left right" of an item ("-" where no move link leads).
+std::string movesOf(const MainMenuLayer& layer, const engine::Node* node) {
+    const auto names = padNames(layer);
+    const MenuPadNavigator::Item* item = layer.item(const_cast<engine::Node*>(node));
+    if (!item)
+        return "not an item";
+    std::string text;
+    for (int key = MenuPadNavigator::kKeyUp; key <= MenuPadNavigator::kKeyRight; ++key) {
+        const engine::Node* target = nullptr;
+        for (const auto& link : item->links)
+            if (link.kind == MenuPadNavigator::kLinkMove && link.key == key)
+                target = link.target;
+        text += (text.empty() ? "" : " ") + names.at(target);
+    }
+    return text;
+}
+
+struct PadGraphCase {
+    const char* name;
+    bool compactPanel; // no options and exit buttons
+    bool editorPanel;
+    std::map<std::string, std::string> moves; // item → "up down left right"
+    const char* optionsReturnFocus;           // the focus of a return from the options
+};
+
+const PadGraphCase kPadGraphCases[] = {
+    {"full_with_editor",
+     false,
+     true,
+     {{"single", "optionsIcon coop - editor"},
+      {"coop", "single multi - editor"},
+      {"multi", "coop options - -"},
+      {"options", "multi exit - -"},
+      {"exit", "options - - -"},
+      {"optionsIcon", "- single - social"},
+      {"social", "- editor optionsIcon -"},
+      {"editor", "social - single -"}},
+     "options"},
+    {"full_without_editor",
+     false,
+     false,
+     {{"single", "optionsIcon coop - -"},
+      {"coop", "single multi - -"},
+      {"multi", "coop options - -"},
+      {"options", "multi exit - -"},
+      {"exit", "options - - -"},
+      {"optionsIcon", "- single - social"},
+      {"social", "- single optionsIcon -"}},
+     "options"},
+    {"compact_with_editor",
+     true,
+     true,
+     {{"single", "optionsIcon coop - editor"},
+      {"coop", "single multi - editor"},
+      {"multi", "coop - - -"},
+      {"optionsIcon", "- single - social"},
+      {"social", "- editor optionsIcon -"},
+      {"editor", "social - single -"}},
+     "optionsIcon"},
+    {"compact_without_editor",
+     true,
+     false,
+     {{"single", "optionsIcon coop - -"},
+      {"coop", "single multi - -"},
+      {"multi", "coop - - -"},
+      {"optionsIcon", "- single - social"},
+      {"social", "- single optionsIcon -"}},
+     "optionsIcon"},
+};
+
+class MainMenuPadGraphTest : public FrontSceneFixture, public ::testing::WithParamInterface<PadGraphCase> {};
+
+TEST_P(MainMenuPadGraphTest, LinksItemsThatExistAndFocusesByMode) {
+    const PadGraphCase& row = GetParam();
+    if (row.compactPanel)
+        replaceLayout("main-menu-main", "main-menu-main-compact");
+    if (!row.editorPanel)
+        replaceLayout("main-menu-editor", "");
+    runMenu();
+    MainMenuLayer* layer = menu();
+    ASSERT_NE(layer, nullptr);
+    const auto names = padNames(*layer);
+    std::map<std::string, std::string> moves;
+    for (const auto& [node, name] : names)
+        if (node)
+            moves[name] = movesOf(*layer, node);
+    EXPECT_EQ(moves, row.moves);
+    EXPECT_EQ(names.at(layer->focusedItem()), "single");
+    // Every item is activated by key 4 with its tag.
+    for (const auto& [node, name] : names) {
+        if (!node)
+            continue;
+        const MenuPadNavigator::Item* item = layer->item(const_cast<engine::Node*>(node));
+        ASSERT_NE(item, nullptr) << name;
+        bool activates = false;
+        for (const auto& link : item->links)
+            activates |=
+                link.kind == MenuPadNavigator::kLinkActivate && link.key == MenuPadNavigator::kKeyActivate;
+        EXPECT_TRUE(activates) << name;
+    }
+    MainMenuLayer* back = MainMenuLayer::create(20);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(padNames(*back).at(back->focusedItem()), row.optionsReturnFocus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MainMenuPadGraphTest, ::testing::ValuesIn(kPadGraphCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SourceCase {
+    const char* name;
+    int32_t sourceKind;
+    bool coop;
+    const char* focus;
+    bool coopStats;
+};
+
+class MainMenuSourceTest : public FrontSceneFixture, public ::testing::WithParamInterface<SourceCase> {};
+
+TEST_P(MainMenuSourceTest, ReturnFromAScreenFocusesItsMode) {
+    const SourceCase& row = GetParam();
+    runMenu();
+    const int32_t kind = row.sourceKind;
+    SceneMakers::kindOfScene = [kind](const engine::Scene*) { return kind; };
+    GameSetup setup;
+    setup.coop = row.coop;
+    LoadingScene* loading = LoadingScene::createForLevel(scene->world(), 1, setup, false);
+    ASSERT_NE(loading, nullptr);
+    ASSERT_EQ(loading->sourceKind(), row.sourceKind);
+    director()->replaceScene(loading);
+    advance();
+    ASSERT_EQ(director()->getRunningScene(), loading);
+    MainMenuLayer* layer = MainMenuLayer::create(-1);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(padNames(*layer).at(layer->focusedItem()), row.focus);
+    EXPECT_EQ(layer->coopStats(), row.coopStats);
+}
+
+const SourceCase kSourceCases[] = {
+    {"lobby_coop", 5, true, "coop", true},
+    {"lobby_versus", 5, false, "multi", true},
+    {"community", 10, false, "editor", false},
+    {"level_packs", 3, false, "single", false},
+    {"credits_changes_nothing", 7, true, "single", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, MainMenuSourceTest, ::testing::ValuesIn(kSourceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- pending actions ----
+
+struct ActionCase {
+    const char* name;
+    void (*trigger)(MainMenuLayer&);
+    int32_t code;
+    int32_t tag;           // the screen in the menu's place
+    const char* standIn;   // its stand-in's name
+    const char* focusBack; // the focus of the menu it puts back
+};
+
+void pressSelector(MainMenuLayer& layer, const char* name) {
+    const engine::MenuSelector handler = layer.resolveMenuItemSelector(&layer, name);
+    ASSERT_NE(handler, nullptr) << name;
+    (layer.*handler)(nullptr);
+}
+
+const ActionCase kActionCases[] = {
+    {"options_selector", [](MainMenuLayer& l) { pressSelector(l, "optionsPressed:"); }, 1, 20,
+     "OptionsMenuLayer", "options"},
+    {"options_pad_item", [](MainMenuLayer& l) { l.onPadItemActivated(2, 4); }, 1, 20, "OptionsMenuLayer",
+     "options"},
+    {"options_button_6", [](MainMenuLayer& l) { l.onButtonDown(0, 6); }, 1, 20, "OptionsMenuLayer",
+     "options"},
+    {"leaderboards_selector_opens_social", [](MainMenuLayer& l) { pressSelector(l, "leaderboardsPressed:"); },
+     2, 21, "SocialMenuLayer", "single"},
+    {"social_pad_item", [](MainMenuLayer& l) { l.onPadItemActivated(3, 4); }, 2, 21, "SocialMenuLayer",
+     "single"},
+    {"social_button_7", [](MainMenuLayer& l) { l.onButtonDown(0, 7); }, 2, 21, "SocialMenuLayer", "single"},
+    {"achievements_selector", [](MainMenuLayer& l) { pressSelector(l, "achievementsPressed:"); }, 3, 1000,
+     "AchievementTableViewLayer", "single"},
+};
+
+class MainMenuActionTest : public FrontSceneFixture, public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(MainMenuActionTest, SlidesOutThenPutsTheScreenInItsPlace) {
+    const ActionCase& row = GetParam();
+    runMenu();
+    advanceSeconds(0.3f);
+    MainMenuLayer* layer = menu();
+    ASSERT_NE(layer, nullptr);
+    row.trigger(*layer);
+    EXPECT_EQ(layer->pendingAction(), row.code);
+    EXPECT_TRUE(layer->locked);
+    // Still there a tenth of a second into the slide-out; gone at a fifth.
+    advanceSeconds(0.1f);
+    ASSERT_EQ(menu(), layer);
+    advanceSeconds(0.15f);
+    EXPECT_EQ(scene->findChildByTag(MainMenuScene::kMenuLayerTag), nullptr);
+    auto* standIn = dynamic_cast<MenuStandInLayer*>(scene->findChildByTag(row.tag));
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->name(), row.standIn);
+    standIn->onSystemKey(1);
+    EXPECT_EQ(scene->findChildByTag(row.tag), nullptr);
+    MainMenuLayer* back = menu();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(padNames(*back).at(back->focusedItem()), row.focusBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, MainMenuActionTest, ::testing::ValuesIn(kActionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrontSceneFixture, AnInstalledScreenTakesTheStandInsPlace) {
+    engine::Layer* options = nullptr;
+    int32_t asked = -1;
+    MenuLayers::optionsMenu = [&](int32_t returnTag) {
+        asked = returnTag;
+        options = engine::Layer::create();
+        return options;
+    };
+    runMenu();
+    menu()->optionsPressed(nullptr);
+    advanceSeconds(0.25f);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(scene->findChildByTag(MainMenuScene::kOptionsTag), options);
+}
+
+TEST_F(FrontSceneFixture, StatisticsHandlersDoNothingAndUnknownNamesBindNothing) {
+    runMenu();
+    MainMenuLayer* layer = menu();
+    for (const char* name : {"missionsPressed:", "clonesPressed:", "levelsPressed:"}) {
+        pressSelector(*layer, name);
+        EXPECT_EQ(layer->pendingAction(), 0) << name;
+    }
+    EXPECT_EQ(layer->resolveMenuItemSelector(layer, "backPressed:"), nullptr);
+}
+
+// The loading scene's returns: to the options hub in the menu's place, or to the menu with the
+// server-error popup of a failed download.
+TEST_F(FrontSceneFixture, ReturnsOverTheWorldOfTheScreenLeft) {
+    runMenu();
+    World* world = scene->world();
+    const auto returnWith = [&](int32_t optionsTag, int32_t errorKind) {
+        std::unique_ptr<World> owned = WorldKeeper::takeWorld(scene, world);
+        MainMenuScene* next = MainMenuScene::createWithWorld(world, optionsTag, errorKind);
+        EXPECT_NE(next, nullptr);
+        WorldKeeper::giveWorld(next, std::move(owned));
+        next->retain();
+        scene->release();
+        scene = next;
+        director()->replaceScene(next);
+        advance();
+    };
+    returnWith(20, -1);
+    EXPECT_EQ(menu(), nullptr);
+    auto* options = dynamic_cast<MenuStandInLayer*>(scene->findChildByTag(20));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->name(), "OptionsMenuLayer");
+    EXPECT_EQ(scene->findChildByTag(MainMenuScene::kRenderLayerTag),
+              static_cast<engine::Node*>(scene->renderLayer()));
+    returnWith(-1, 1);
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_NE(menu()->findChildByTag(MainMenuLayer::kPopupTag), nullptr);
+    EXPECT_TRUE(menu()->locked);
+    EXPECT_EQ(scene->world(), world);
+}
+
+// ---- the online roads ----
+
+class MainMenuOnlineTest : public FrontSceneFixture {
+protected:
+    void SetUp() override {
+        FrontSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        FrontServices::checkConnection = [this](ServerCallbackListener* owner) { probes.push_back(owner); };
+        runMenu();
+        advanceSeconds(0.3f);
+    }
+    engine::ui::PopupLayer* popup() const {
+        return dynamic_cast<engine::ui::PopupLayer*>(menu()->findChildByTag(MainMenuLayer::kPopupTag));
+    }
+    std::vector<ServerCallbackListener*> probes;
+};
+
+TEST_F(MainMenuOnlineTest, EditorButtonWithThePadWaitsForTheConnectionThenOpensTheLevelWorld) {
+    MainMenuLayer* layer = menu();
+    layer->onPadItemActivated(MainMenuLayer::kPadEditor, 4);
+    ASSERT_EQ(probes.size(), 1u);
+    EXPECT_EQ(probes[0], static_cast<ServerCallbackListener*>(layer));
+    EXPECT_EQ(layer->pendingAction(), MainMenuLayer::kActionLevelWorld);
+    // No slide ends this action: it waits for the answer.
+    advanceSeconds(1.0f);
+    EXPECT_EQ(menu(), layer);
+    EXPECT_EQ(director()->getNextScene(), nullptr);
+    layer->levelWorldPressed(nullptr);
+    EXPECT_EQ(probes.size(), 1u);
+    layer->onConnectionAvailable();
+    EXPECT_EQ(layer->pendingAction(), 0);
+    auto* next = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
+    ASSERT_NE(next, nullptr);
+    auto* loading = dynamic_cast<LoadingScene*>(next->getInScene());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->targetKind(), 10);
+    EXPECT_EQ(loading->communityPage(), 1);
+}
+
+TEST_F(MainMenuOnlineTest, AFailedProbeShowsThePopupWhoseCloseClearsTheAction) {
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "OK" : "back");
+        MainMenuLayer* layer = menu();
+        layer->levelWorldPressed(nullptr);
+        layer->onRequestFailed(28, HttpError{httpTransferFailed, 0, {}});
+        ASSERT_NE(popup(), nullptr);
+        advanceSeconds(0.5f);
+        EXPECT_TRUE(layer->locked);
+        popup()->onButtonDown(0, way == 0 ? 4 : 5);
+        EXPECT_EQ(layer->pendingAction(), 0);
+        advanceSeconds(0.5f);
+        EXPECT_EQ(popup(), nullptr);
+        EXPECT_FALSE(layer->locked);
+    }
+    EXPECT_EQ(probes.size(), 2u);
+}
+
+TEST_F(MainMenuOnlineTest, ASecondPressWhileASceneChangeIsPendingStartsNothing) {
+    MainMenuLayer* layer = menu();
+    layer->spPressed(nullptr);
+    engine::Scene* first = director()->getNextScene();
+    ASSERT_NE(first, nullptr);
+    auto* loading = dynamic_cast<LoadingScene*>(dynamic_cast<engine::TransitionScene*>(first)->getInScene());
+    ASSERT_NE(loading, nullptr);
+    EXPECT_EQ(loading->targetKind(), 3);
+    layer->coopPressed(nullptr);
+    layer->mpPressed(nullptr);
+    layer->createLevelsPressed(nullptr);
+    layer->levelWorldPressed(nullptr);
+    EXPECT_EQ(director()->getNextScene(), first);
+    EXPECT_TRUE(probes.empty());
+}
+
+TEST_F(MainMenuOnlineTest, ModeButtonsGoToTheLobbyWithTheirCoopFlag) {
+    for (bool coop : {false, true}) {
+        runMenu();
+        MainMenuLayer* layer = menu();
+        coop ? layer->coopPressed(nullptr) : layer->mpPressed(nullptr);
+        auto* next = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
+        ASSERT_NE(next, nullptr);
+        auto* loading = dynamic_cast<LoadingScene*>(next->getInScene());
+        ASSERT_NE(loading, nullptr);
+        EXPECT_EQ(loading->targetKind(), 5);
+        EXPECT_EQ(loading->setup().coop, coop);
+        advance();
+    }
+}
+
+// ---- the exit ----
+
+class MainMenuExitTest : public FrontSceneFixture {
+protected:
+    void SetUp() override {
+        FrontSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        FrontServices::saveProgress = [this] { steps.push_back("save"); };
+        FrontServices::saveAchievementCache = [this] { steps.push_back("achievement cache"); };
+        FrontServices::endDirector = [this] { steps.push_back("end"); };
+        runMenu();
+        advanceSeconds(0.3f);
+    }
+    engine::ui::PopupLayer* openPopup() {
+        menu()->onButtonDown(0, 5);
+        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(menu()->findChildByTag(MainMenuLayer::kPopupTag));
+        EXPECT_NE(popup, nullptr);
+        EXPECT_TRUE(menu()->locked);
+        advanceSeconds(0.5f);
+        return popup;
+    }
+    std::vector<std::string> steps;
+};
+
+TEST_F(MainMenuExitTest, ExitSavesThenWritesTheAchievementCacheThenEnds) {
+    engine::ui::PopupLayer* popup = openPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->onButtonDown(0, MenuPadNavigator::kKeyRight);
+    popup->onButtonDown(0, MenuPadNavigator::kKeyActivate);
+    EXPECT_EQ(steps, (std::vector<std::string>{"save", "achievement cache", "end"}));
+}
+
+TEST_F(MainMenuExitTest, CancelAndBackOnlyCloseAndUnlock) {
+    for (int key : {MenuPadNavigator::kKeyActivate, MenuPadNavigator::kKeyBack}) {
+        engine::ui::PopupLayer* popup = openPopup();
+        ASSERT_NE(popup, nullptr);
+        popup->onButtonDown(0, key);
+        advanceSeconds(0.5f);
+        EXPECT_EQ(menu()->findChildByTag(MainMenuLayer::kPopupTag), nullptr);
+        EXPECT_FALSE(menu()->locked);
+    }
+    EXPECT_TRUE(steps.empty());
+}
+
+// ---- the continue popup ----
+
+class ContinuePopupTest : public FrontSceneFixture {
+protected:
+    ContinueOrMainMenuPopup* popup() const {
+        return dynamic_cast<ContinueOrMainMenuPopup*>(
+            scene->findChildByTag(MainMenuScene::kContinuePopupTag));
+    }
+    std::vector<bool> continues;
+};
+
+TEST_F(ContinuePopupTest, StandsInTheMenusPlaceExactlyWhenTheLastLevelIsUnfinished) {
+    const struct {
+        FrontProgressRow progress;
+        bool popup;
+    } rows[] = {
+        {{}, false},
+        {{.unfinishedLast = 1003}, true},
+        {{.completed = 3, .unfinishedLast = 1003}, false}, // completed
+        {{.unfinishedLast = 2001}, false},                 // a co-op level
+    };
+    for (const auto& row : rows) {
+        FrontProgress::apply(row.progress);
+        runMenu();
+        EXPECT_EQ(popup() != nullptr, row.popup) << row.progress.unfinishedLast;
+        EXPECT_EQ(menu() != nullptr, !row.popup);
+    }
+}
+
+TEST_F(ContinuePopupTest, ContinueStartsTheLevelOrFallsBackToTheMenu) {
+    FrontProgress::apply({.unfinishedLast = 1003});
+    deviceFrameMap = {2, 0, 1, 3};
+    bool starts = true;
+    FrontServices::continueLastLevel = [&](bool showBrief) {
+        continues.push_back(showBrief);
+        return starts;
+    };
+    runMenu();
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(popup()->focusedItem(),
+              popup()->root()->findChildByTag(ContinueOrMainMenuPopup::kContinueButtonTag));
+    popup()->onButtonDown(0, MenuPadNavigator::kKeyActivate);
+    EXPECT_EQ(continues, std::vector<bool>{false});
+    EXPECT_FALSE(popup()->closing());
+    starts = false;
+    popup()->continuePressed(nullptr);
+    EXPECT_TRUE(popup()->closing());
+    advanceSeconds(0.2f);
+    EXPECT_NE(popup(), nullptr);
+    advanceSeconds(0.1f);
+    EXPECT_EQ(popup(), nullptr);
+    ASSERT_NE(menu(), nullptr);
+    // The menu's build cleared the stored last level (no popup next time) and the lobby's slots.
+    EXPECT_FALSE(SaveManager::instance().canResumeLastLevel());
+    EXPECT_EQ(deviceFrameMap, (std::array<int32_t, 4>{-1, -1, -1, -1}));
+}
+
+TEST_F(ContinuePopupTest, BackChoosesTheMainMenuOnce) {
+    for (int way = 0; way < 2; ++way) {
+        FrontProgress::apply({.unfinishedLast = 1003});
+        runMenu();
+        ASSERT_NE(popup(), nullptr);
+        way == 0 ? popup()->onSystemKey(1) : popup()->onButtonDown(0, MenuPadNavigator::kKeyBack);
+        EXPECT_TRUE(popup()->closing());
+        advanceSeconds(0.15f);
+        const float clock = popup()->clock();
+        popup()->onSystemKey(1);
+        popup()->mainMenuPressed(nullptr);
+        EXPECT_FLOAT_EQ(popup()->clock(), clock);
+        advanceSeconds(0.15f);
+        EXPECT_EQ(popup(), nullptr);
+        EXPECT_NE(menu(), nullptr);
+    }
+}
+
+// ---- the statistics monitor ----
+
+TEST_F(FrontSceneFixture, StatisticsShowTheSavesCountsForEachMode) {
+    FrontProgress::apply({.completed = 5, .coopCompleted = 2, .eggs = 2});
+    runMenu();
+    MainMenuLayer* layer = menu();
+    const SaveManager& save = SaveManager::instance();
+    const std::string achievements =
+        std::to_string(completedAchievementCount) + "/" + std::to_string(achievementDefinitionCount());
+    EXPECT_FALSE(layer->coopStats());
+    EXPECT_EQ(layer->statsText(0), std::to_string(save.totalClonesSaved(false)));
+    // The story list holds the 90 levels of pack 0 and one of pack 3: three eggs each.
+    EXPECT_EQ(layer->statsText(1), std::to_string(save.totalEggsCollected(false)) + "/273");
+    EXPECT_EQ(layer->statsText(2), achievements);
+    EXPECT_EQ(layer->statsText(3), "5/91");
+    layer->refreshStats(true);
+    EXPECT_EQ(layer->statsText(0), std::to_string(save.totalClonesSaved(true)));
+    EXPECT_EQ(layer->statsText(1), std::to_string(save.totalEggsCollected(true)) + "/6");
+    EXPECT_EQ(layer->statsText(2), achievements);
+    EXPECT_EQ(layer->statsText(3), "2/2");
+}
+
+TEST_F(FrontSceneFixture, StatisticsFollowTheHoveredModeAndAreBuiltOnlyOnAChange) {
+    runMenu();
+    advanceSeconds(0.3f);
+    MainMenuLayer* layer = menu();
+    const int32_t builds = layer->statsBuildCount();
+    layer->onButtonDown(0, MenuPadNavigator::kKeyDown); // to co-op, with the pad
+    advanceSeconds(0.5f);
+    EXPECT_TRUE(layer->coopStats());
+    layer->onButtonDown(0, MenuPadNavigator::kKeyDown); // to multiplayer: still co-op
+    advanceSeconds(0.5f);
+    EXPECT_EQ(layer->statsBuildCount(), builds + 1);
+    layer->onButtonDown(0, MenuPadNavigator::kKeyUp);
+    layer->onButtonDown(0, MenuPadNavigator::kKeyUp); // back to single player
+    advanceSeconds(0.5f);
+    EXPECT_FALSE(layer->coopStats());
+    EXPECT_EQ(layer->statsBuildCount(), builds + 2);
+}
+
+// ---- the developer access ----
+
+TEST_F(FrontSceneFixture, DeveloperAccessNeedsTheWholeSequenceAndAStrayTapStartsItOver) {
+    const engine::Point topLeft(40.0f, 600.0f);
+    const engine::Point bottomRight(1100.0f, 40.0f);
+    const engine::Point middle(569.0f, 320.0f);
+    const struct {
+        const char* name;
+        std::vector<engine::Point> taps;
+        bool developer;
+    } rows[] = {
+        {"whole", {topLeft, topLeft, topLeft, bottomRight, bottomRight}, true},
+        {"whole_then_more", {topLeft, topLeft, topLeft, bottomRight, bottomRight, middle, middle}, true},
+        {"second_region_first", {bottomRight, bottomRight, topLeft, topLeft, topLeft}, false},
+        {"too_few_first", {topLeft, topLeft, bottomRight, bottomRight}, false},
+        {"stray_tap", {topLeft, topLeft, topLeft, middle, bottomRight, bottomRight}, false},
+        {"stray_then_whole", {topLeft, middle, topLeft, topLeft, topLeft, bottomRight, bottomRight}, true},
+    };
+    runMenu();
+    for (const auto& row : rows) {
+        MainMenuLayer* layer = MainMenuLayer::create(-1);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_FALSE(GameData::instance()->developerMenu) << "a new menu starts without it";
+        for (const engine::Point& tap : row.taps)
+            layer->developerTap(tap);
+        EXPECT_EQ(GameData::instance()->developerMenu, row.developer) << row.name;
+    }
+    // A stray tap before the end turns the mode off again.
+    MainMenuLayer* layer = MainMenuLayer::create(-1);
+    for (const engine::Point& tap : {topLeft, topLeft, topLeft, bottomRight})
+        layer->developerTap(tap);
+    GameData::instance()->developerMenu = true;
+    layer->developerTap(middle);
+    EXPECT_FALSE(GameData::instance()->developerMenu);
+}
+
+} // namespace
