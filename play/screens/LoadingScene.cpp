@@ -397,6 +397,8 @@ void LoadingScene::onEnterTransitionDidFinish() {
     SaveManager::instance().save();
     if (submitLeaderboardScores) {
         submitLeaderboardScores();
+    } else {
+        SaveManager::instance().submitLeaderboardScores();
     }
     if (theAchievementCache) {
         theAchievementCache->save();

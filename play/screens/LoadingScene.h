@@ -55,7 +55,8 @@ public:
     // What the floors above provide: the editor's import of a downloaded community level.
     static inline std::function<void(const OnlineLevel& level, const unsigned char* bytes, uint32_t length)>
         importDownloadedLevel;
-    // The save's leaderboard scores go to the store after every save.
+    // The save's leaderboard scores go to the store after every save; a test may put an observer in
+    // place of the save's own submission.
     static inline std::function<void()> submitLeaderboardScores;
 
     ~LoadingScene() override;

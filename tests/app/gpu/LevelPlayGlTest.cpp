@@ -19,6 +19,8 @@
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuScene.h"
+#include "menus/packs/LevelPackScene.h"
+#include "menus/packs/LevelSelectScene.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
@@ -110,6 +112,10 @@ std::string runningScreen() {
     engine::Scene* running = engine::Director::instance()->getRunningScene();
     if (dynamic_cast<MainMenuScene*>(running))
         return "MainMenuScene";
+    if (dynamic_cast<LevelPackScene*>(running))
+        return "LevelPackScene";
+    if (dynamic_cast<LevelSelectScene*>(running))
+        return "LevelSelectScene";
     return standInName(running);
 }
 
@@ -443,23 +449,28 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     EXPECT_TRUE(resumed);
 }
 
-TEST_F(LevelPlayGlTest, EnterOnTheMenuAndThePacksStandInStartsLevelOne) {
+TEST_F(LevelPlayGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne) {
     int32_t level = 0;
     EXPECT_EQ(run({},
                   {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
                     [] { key(40, true); }},
                    {"enter up", [] { return true; }, [] { key(40, false); }},
+                   wait("the packs slid in", 0.6f),
                    {"level packs", [] { return runningScreen() == "LevelPackScene"; },
                     [] { key(40, true); }},
                    {"enter up again", [] { return true; }, [] { key(40, false); }},
+                   wait("the levels slid in", 0.6f),
+                   {"level selection", [] { return runningScreen() == "LevelSelectScene"; },
+                    [] { key(40, true); }},
+                   {"enter up once more", [] { return true; }, [] { key(40, false); }},
                    {"level", [] { return runningWorld() != nullptr; },
                     [&] { level = runningWorld()->levelId(); }}}),
               0);
-    EXPECT_EQ(driver->done.size(), 5u);
+    EXPECT_EQ(driver->done.size(), 9u);
     EXPECT_EQ(level, 1);
 }
 
-// Enter on the menu, then on the level packs' stand-in, shows the loading scene with its layer and
+// Enter on the menu, then on the level packs and the level selection, shows the loading scene with its layer and
 // a tip, then level 1; after level 1, the quick start "continue the last level" plays it again
 // through the loading scene (the menu forgets the last level when it is built: it is set again).
 TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
@@ -471,8 +482,12 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
             {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
               [] { key(40, true); }},
              {"enter up", [] { return true; }, [] { key(40, false); }},
+             wait("the packs slid in", 0.6f),
              {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
              {"enter up again", [] { return true; }, [] { key(40, false); }},
+             wait("the levels slid in", 0.6f),
+             {"level selection", [] { return runningScreen() == "LevelSelectScene"; }, [] { key(40, true); }},
+             {"enter up once more", [] { return true; }, [] { key(40, false); }},
              {"the loading layer",
               [] {
                   auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
@@ -496,7 +511,7 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
              {"level 1 again", [] { return runningWorld() != nullptr; },
               [&] { again = runningWorld()->levelId(); }}}),
         0);
-    EXPECT_EQ(driver->done.size(), 8u);
+    EXPECT_EQ(driver->done.size(), 12u);
     EXPECT_FALSE(tip.empty()) << "a tip of the flow list";
     EXPECT_GT(picture.width, 0);
     EXPECT_EQ(again, 1);

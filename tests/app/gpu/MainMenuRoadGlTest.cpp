@@ -13,6 +13,7 @@
 #include "engine/scene/director/Director.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"
+#include "menus/packs/LevelPackScene.h"
 #include "platform/Clock.h"
 #include "save/format/SaveFile.h"
 #include "save/format/SaveLevelRecord.h"
@@ -287,7 +288,7 @@ TEST_F(MainMenuRoadGlTest, EnterOnTheStoryButtonReachesTheLevelPacks) {
         press("enter", kEnter),
         lift(kEnter),
         {"level packs",
-         [] { return standInName(engine::Director::instance()->getRunningScene()) == "LevelPackScene"; },
+         [] { return dynamic_cast<LevelPackScene*>(engine::Director::instance()->getRunningScene()) != nullptr; },
          [] {}}};
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), 5u);

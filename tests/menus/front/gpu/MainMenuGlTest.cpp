@@ -394,7 +394,8 @@ TEST_F(MainMenuOnlineTest, ModeButtonsGoToTheLobbyWithTheirCoopFlag) {
         ASSERT_NE(loading, nullptr);
         EXPECT_EQ(loading->targetKind(), 5);
         EXPECT_EQ(loading->setup().coop, coop);
-        advance();
+        // The fade ends and the loading scene takes the backdrop's world over.
+        advanceSeconds(1.5f);
     }
 }
 

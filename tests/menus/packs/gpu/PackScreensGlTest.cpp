@@ -75,10 +75,11 @@ protected:
             scene->release();
             scene = nullptr;
         }
-        // The world and its render state go while their GL context is still there.
         made.reset();
-        destroyWorldRenderState();
+        // The shown scene takes its render layer and the render state along when the director
+        // ends; the state the sheet loaders made goes after, when no layer did.
         SceneGlTest::TearDown();
+        destroyWorldRenderState();
         SceneMakers::clear();
         SaveManager::instance().reset();
         bloomEnabled = savedBloom;
