@@ -572,6 +572,9 @@ void Director::purgeDirector() {
         m_nextScene = nullptr;
     }
     m_scenesStack->removeAllObjects();
+    // Actions started on nodes that never ran in a scene (a scene made for a change that did not
+    // happen yet) hold their targets, which hold the action manager in turn.
+    m_actionManager->removeAllActions();
     stopFrameLoop();
     releaseStatsLabels();
 

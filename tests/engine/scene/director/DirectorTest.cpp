@@ -5,7 +5,9 @@
 #include "engine/core/containers/Array.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/PadFocus.h"
+#include "engine/scene/nodeactions/ActionInterval.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -169,6 +171,20 @@ TEST_F(DirectorTest, EarlierPendingSceneIsReleased) {
     log.clear();
     shutDownDirector();
     EXPECT_EQ(log, (Log{"C exit started", "C exit", "C cleanup", "C destroyed", "A destroyed"}));
+}
+
+// A scene made for a change that never came runs an action already; the shut-down lets it go with
+// its action.
+TEST_F(DirectorTest, EndLetsGoOfAPendingSceneThatRunsAnAction) {
+    installView();
+    runScene(RecordingScene::create("A", &log));
+    auto* pending = RecordingScene::create("B", &log);
+    pending->runAction(DelayTime::create(1.0f));
+    director()->replaceScene(pending);
+
+    director()->end();
+    director()->mainLoop(nullptr);
+    EXPECT_NE(std::find(log.begin(), log.end(), "B destroyed"), log.end());
 }
 
 TEST_F(DirectorTest, DeltaTimeIsNeverNegative) {
