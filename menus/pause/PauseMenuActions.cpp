@@ -296,7 +296,7 @@ void PauseMenuLayer::onMpEndConfirm(engine::Object* sender, uint32_t) {
         if (PauseMenuTexts::isCommunityLevel(*m_world)) {
             leaveForCommunity();
         } else {
-            m_world->exitToMultiplayerLevelSelect();
+            m_world->exitMultiplayer();
         }
         return;
     }

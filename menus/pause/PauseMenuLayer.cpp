@@ -19,6 +19,7 @@
 #include "menus/common/MenuTexts.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
+#include "menus/result/MatchResultTexts.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
@@ -397,8 +398,7 @@ void PauseMenuLayer::showStandings(Node* panel, int32_t nameTag, int32_t nameSte
     if (!panel) {
         return;
     }
-    std::vector<Player*> players(m_world->m_activePlayers.begin(), m_world->m_activePlayers.end());
-    std::stable_sort(players.begin(), players.end(), comparePlayersByScore);
+    const std::vector<Player*> players = playersByScore(*m_world);
     GameData* data = GameData::instance();
     for (int32_t i = 0; i < 4; ++i) {
         const int32_t nameAt = nameTag + nameStep * i;
@@ -433,9 +433,7 @@ void PauseMenuLayer::buildMultiplayer() {
     PauseMenuTexts::fitPlainButton(root->findChildByTag(400), 200.0f);
     PauseMenuTexts::fitPlainButton(root->findChildByTag(401), 200.0f);
     PauseMenuTexts::fitItemButton(childPath(root, {44, 0}), 200.0f);
-    const std::string header = formatString("%s %d/%d", localizedText("MP_STANDINGS").c_str(), world.roundIndex() + 1,
-                                            world.roundCount());
-    PauseMenuTexts::setLabel(root, 3, header, 0.0f);
+    PauseMenuTexts::setLabel(root, 3, matchStandingsHeader(world), 0.0f);
     showStandings(root, 4, 1, 8, 1);
     Node* leave = padItem(root->findChildByTag(400), 0);
     Node* resumeButton = padItem(root->findChildByTag(401), 2);
@@ -507,10 +505,7 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
     if (multiplayer) {
         hide(root->findChildByTag(10000));
         showStandings(root->findChildByTag(20000), 100, 100, 101, 100);
-        PauseMenuTexts::setLabel(root->findChildByTag(20000), 0,
-                                 formatString("%s %d/%d", localizedText("MP_STANDINGS").c_str(), world.roundIndex() + 1,
-                                              world.roundCount()),
-                                 0.0f);
+        PauseMenuTexts::setLabel(root->findChildByTag(20000), 0, matchStandingsHeader(world), 0.0f);
         hide(childPath(root, {107, 100}));
         shrinkToWidth(childPath(root, {107, 100, 1}), false, 220.0f);
         shrinkToWidth(childPath(root, {107, 200, 1}), false, 140.0f);

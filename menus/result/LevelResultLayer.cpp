@@ -24,6 +24,7 @@
 #include "menus/common/MenuPopups.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/result/EditorLevels.h"
+#include "menus/result/MatchResultPages.h"
 #include "menus/result/ResultCheers.h"
 #include "menus/result/ResultRating.h"
 #include "online/content/OnlineContent.h"
@@ -244,7 +245,6 @@ void LevelResultLayer::clearHooks() {
     levelRecord = nullptr;
     runOutcome = nullptr;
     content = nullptr;
-    multiplayerPages = nullptr;
     makeShareLayer = nullptr;
 }
 
@@ -528,11 +528,8 @@ void LevelResultLayer::buildMultiplayer() {
     if (Node* group = findPath({845})) {
         group->setVisible(false);
     }
-    if (multiplayerPages) {
-        multiplayerPages(*this, 0.0f);
-    } else {
-        focusItem(replay);
-    }
+    m_pages = std::make_unique<MatchResultPages>(*this);
+    m_pages->start();
 }
 
 // Community levels ----------------------------------------------------------------------------
@@ -668,8 +665,6 @@ void LevelResultLayer::buildCommunity() {
             shrinkTo(caption, 70.0f);
         }
         shrinkTo(findPath({354}), 160.0f);
-    } else if (multiplayerPages) {
-        multiplayerPages(*this, 0.0f);
     }
     if (hasId && !m_world->m_replay) {
         online.communityProgress().markCommunityLevelCompleted(level.serviceLevelId);
@@ -746,9 +741,7 @@ void LevelResultLayer::update(float dt) {
             return;
         }
         if (m_kind == MultiplayerLayout) {
-            if (multiplayerPages) {
-                multiplayerPages(*this, dt);
-            }
+            m_pages->step(dt);
         } else if (m_openTime > 0.25f) {
             revealClones(dt);
             revealEggs();
@@ -920,6 +913,11 @@ void LevelResultLayer::onSystemKey(int code) {
 }
 
 void LevelResultLayer::onButtonDown(int player, int button) {
+    if (button == kKeyActivate && m_pages && m_pages->running() && m_root->isVisible()) {
+        // The activate key skips ahead while the pages run, whether the pad is free or not.
+        m_pages->skipResultPages();
+        return;
+    }
     if (locked) {
         return;
     }
@@ -1050,9 +1048,9 @@ void LevelResultLayer::onTouchEnded(engine::Touch* touch, void*) {
         setDifficultyRating(snapRating(m_difficultyRating), true, true, true, false);
         return;
     }
-    if (m_kind == MultiplayerLayout && multiplayerPages && m_root->isVisible()) {
-        // A tap on the pages skips ahead (the pages' own handling).
-        multiplayerPages(*this, -1.0f);
+    if (m_pages && m_pages->running() && m_root->isVisible()) {
+        // A tap while the pages run skips ahead.
+        m_pages->skipResultPages();
     }
 }
 
@@ -1266,6 +1264,8 @@ void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
     }
     ResultDestination to;
     to.setup = setupOfPlayers();
+    // The multiplayer level selection starts from the match's playlist and rounds per level.
+    to.setup.playerCount = m_world->m_roundsPerLevel;
     to.setup.values = m_world->m_matchLevels;
     clearItems();
     if (communityLevel()) {
@@ -1304,6 +1304,10 @@ void LevelResultLayer::resume(Object*) {
     to.kind = 10;
     to.index = 1;
     go(to);
+}
+
+void LevelResultLayer::playResultSound(int32_t event) {
+    playResultCue(event, 0.0f);
 }
 
 void LevelResultLayer::showRoot() {

@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
+class MatchResultPages;
 class OnlineContent;
 class World;
 struct OnlineLevel;
@@ -81,9 +83,6 @@ public:
     // Without it the world counts its living clones and evaluates its missions.
     static inline std::function<RunOutcome(World& world)> runOutcome;
     static inline OnlineContent* content = nullptr;
-    // The multiplayer result pages: called once after the build of a multiplayer layout (step 0)
-    // and then every frame with the frame time; without it the layout shows its buttons at once.
-    static inline std::function<void(LevelResultLayer& layer, float dt)> multiplayerPages;
     // The layer the share and report buttons open over the running scene (tag 500): recommend 0,
     // report 1. It calls showRoot when it closes. Null: nothing opens.
     static inline std::function<engine::Node*(LevelResultLayer& layer, int32_t mode)> makeShareLayer;
@@ -139,6 +138,14 @@ public:
 
     // Shows the layout root and unlocks the pad (the share layer calls it when it closes).
     void showRoot();
+
+    // The pages of a multiplayer round (MatchResultPages); null in every other layout.
+    MatchResultPages* matchPages() const { return m_pages.get(); }
+    // The pad unlocks 900 ms after this time (engine milliseconds).
+    double levelEndStamp() const { return m_levelEndStamp; }
+    void setLevelEndStamp(double milliseconds) { m_levelEndStamp = milliseconds; }
+    // Starts a sound event of the audio project (through playCue where installed).
+    void playResultSound(int32_t event);
 
     // The community rating panel.
     void showRatingPanel();
@@ -233,4 +240,5 @@ private:
     int32_t m_draggedRow = 0;
     engine::Touch* m_dragTouch = nullptr;
     bool m_touchRegistered = false;
+    std::unique_ptr<MatchResultPages> m_pages;
 };

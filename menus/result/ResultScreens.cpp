@@ -6,14 +6,9 @@
 #include "play/screens/GameScene.h"
 
 void installResultScreens() {
-    auto previous = GameSceneServices::resultLayer;
-    GameSceneServices::resultLayer = [previous](World* world, bool fromLevelEnd) -> engine::Node* {
+    GameSceneServices::resultLayer = [](World* world, bool fromLevelEnd) -> engine::Node* {
         if (!world) {
             return nullptr;
-        }
-        if (LevelResultLayer::layoutKindOf(*world) == LevelResultLayer::MultiplayerLayout &&
-            !LevelResultLayer::multiplayerPages && previous) {
-            return previous(world, fromLevelEnd);
         }
         return LevelResultLayer::create(world, fromLevelEnd);
     };

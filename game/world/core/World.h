@@ -344,6 +344,10 @@ public:
     bool playsLevel() const { return isGameplayActive(); }
     // The number of the multiplayer round being played, 0 for the first.
     int32_t roundIndex() const { return m_matchLevelIndex * m_roundsPerLevel + m_roundsPlayed; }
+    // The rounds of the match played so far, the one being played counted (1 in the first round),
+    // and the rounds of the whole match (its levels times the rounds per level).
+    int32_t multiplayerRoundNumber() const { return roundIndex() + 1; }
+    int32_t multiplayerRoundCount() const;
     // Whether a pause menu, result screen, mission brief or popup covers the scene.
     bool hasAnyOverlay() const;
     bool hasModalOverlay() const;
@@ -386,7 +390,6 @@ public:
     void setGreyOut(float level);
     void clearGreyOut();
     bool replayHasDataLeft() const;
-    int32_t roundCount() const;
     // The per-frame work of the current state; false when the update ends after it.
     bool runStateFrame(float dt);
     // The end of the wait after everyone died: the skip offer, or a respawn at the checkpoint.
@@ -444,9 +447,12 @@ public:
     // of a test play flush.
     void flushPlayCounters();
     int32_t evaluateMissions();
-    // Leaves for the level's pack in the level selection, or for the multiplayer level selection.
+    // Leaves for the level's pack in the level selection.
     void exitToLevelSelect();
-    void exitToMultiplayerLevelSelect();
+    // Leaves the match for the multiplayer level selection, which gets the match's levels and
+    // rounds per level (the setup's playerCount) and every player's avatar in its slot, so that the
+    // players can start another match with the same playlist.
+    void exitMultiplayer();
     // The three record sets of an attempt (mines exploded, buttons pressed, items collected). The
     // recording itself is defined in the world core (World.cpp): objects below the simulation, such
     // as the button trigger, add to the sets.

@@ -438,7 +438,7 @@ bool World::replayHasDataLeft() const {
     return next < m_inputRecorder->stream().size();
 }
 
-int32_t World::roundCount() const {
+int32_t World::multiplayerRoundCount() const {
     return static_cast<int32_t>(m_matchLevels.size()) * m_roundsPerLevel;
 }
 

@@ -267,15 +267,15 @@ void World::exitToLevelSelect() {
     }
 }
 
-void World::exitToMultiplayerLevelSelect() {
+void World::exitMultiplayer() {
     GameSetup setup;
     for (const Player* player : m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
             setup.avatarIds[player->index] = player->avatarId;
         }
     }
-    setup.playerCount = m_startSetup.playerCount;
-    setup.values = m_startSetup.values;
+    setup.playerCount = m_roundsPerLevel;
+    setup.values = m_matchLevels;
     if (m_screens) {
         m_screens->goToLoadingTarget(6, setup);
     }

@@ -859,9 +859,9 @@ TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
     const int32_t none[4] = {-1, -1, -1, -1};
     world->setupPlayers(avatarIds, none, none);
     world->exitToLevelSelect();
-    world->m_startSetup.playerCount = 2;
-    world->m_startSetup.values = {7, 8};
-    world->exitToMultiplayerLevelSelect();
+    world->m_roundsPerLevel = 2;
+    world->m_matchLevels = {7, 8};
+    world->exitMultiplayer();
     ASSERT_EQ(screens.sceneChanges.size(), 2u);
     const auto& toPack = screens.sceneChanges[0];
     EXPECT_EQ(toPack.target, 4);
