@@ -573,8 +573,11 @@ void Director::purgeDirector() {
     }
     m_scenesStack->removeAllObjects();
     // Actions started on nodes that never ran in a scene (a scene made for a change that did not
-    // happen yet) hold their targets, which hold the action manager in turn.
+    // happen yet), and updates scheduled while the scenes left (a transition ends its incoming
+    // scene's entry on its exit), hold their targets, which hold the action manager and the
+    // scheduler in turn.
     m_actionManager->removeAllActions();
+    m_scheduler->unscheduleAll();
     stopFrameLoop();
     releaseStatsLabels();
 

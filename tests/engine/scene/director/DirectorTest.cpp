@@ -6,6 +6,7 @@
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/PadFocus.h"
 #include "engine/scene/nodeactions/ActionInterval.h"
+#include "engine/scene/transitions/TransitionFade.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -181,6 +182,29 @@ TEST_F(DirectorTest, EndLetsGoOfAPendingSceneThatRunsAnAction) {
     auto* pending = RecordingScene::create("B", &log);
     pending->runAction(DelayTime::create(1.0f));
     director()->replaceScene(pending);
+
+    director()->end();
+    director()->mainLoop(nullptr);
+    EXPECT_NE(std::find(log.begin(), log.end(), "B destroyed"), log.end());
+}
+
+// A transition cut short by the shut-down ends its incoming scene's entry as it leaves, and the
+// scene schedules its update then: it goes with the director all the same.
+TEST_F(DirectorTest, EndLetsGoOfASceneThatSchedulesAsATransitionLeaves) {
+    struct LateScene : RecordingScene {
+        using RecordingScene::RecordingScene;
+        void onEnterTransitionFinished() override {
+            RecordingScene::onEnterTransitionFinished();
+            scheduleUpdate();
+        }
+    };
+    installView();
+    runScene(RecordingScene::create("A", &log));
+    auto* incoming = new LateScene("B", &log);
+    incoming->init();
+    incoming->autorelease();
+    director()->replaceScene(TransitionFade::create(1.0f, incoming));
+    frame();
 
     director()->end();
     director()->mainLoop(nullptr);

@@ -76,8 +76,11 @@ protected:
             scene = nullptr;
         }
         made.reset();
-        // The shown scene takes its render layer and the render state along when the director
-        // ends; the state the sheet loaders made goes after, when no layer did.
+        // The game's programs go while their context is there; the shown scene takes its render
+        // layer and the render state along when the director ends, and the state the loaders made
+        // goes after, when no layer did.
+        if (g_worldRenderState)
+            g_worldRenderState->releaseGameShaders();
         SceneGlTest::TearDown();
         destroyWorldRenderState();
         SceneMakers::clear();
