@@ -189,6 +189,8 @@ void MultiplayerCharacterSelectLayer::addControllerSelection() {
 
     m_controllerSelection = loadLayoutFile("mp-controller-selection.ccbi", this);
     if (m_controllerSelection) {
+        // The key picture stands by its lower right corner, inside the frame's border.
+        m_controllerSelection->setAnchorPoint(engine::Point(1.0f, 0.0f));
         const DesktopConfig* config = DesktopConfig::instance();
         const std::string name = config ? config->keyNameForAction(m_slot * 5 + 1) : std::string();
         engine::Node* wide = m_controllerSelection->findChildByTag(0);

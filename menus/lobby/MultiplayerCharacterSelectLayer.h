@@ -1,17 +1,17 @@
 #pragma once
 
 #include "engine/scene/node/Layer.h"
+#include "engine/scene/node/LayerColor.h"
+#include "services/layout/MenuBoxNode.h"
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-class MenuBoxNode;
 class World;
 
 namespace engine {
-class LayerColor;
 class Sprite;
 namespace ui {
 class ScissorClipNode;

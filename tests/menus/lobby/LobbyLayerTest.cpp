@@ -6,6 +6,7 @@
 #include "engine/scene/node/Layer.h"
 #include "menus/lobby/MultiplayerLobbyLayer.h"
 #include "online/service/OnlineLevel.h"
+#include "play/screens/LevelStartContent.h"
 #include "ui/screens/MenuAnimator.h"
 
 #include <array>
