@@ -68,6 +68,12 @@ protected:
             scene = nullptr;
         }
         made.reset();
+        // The scene, its world and their nodes go first, while the GL context is there; the render
+        // state after them, so that nothing made anew for the last layer is left behind.
+        if (context && context->isOpen()) {
+            director()->end();
+            director()->mainLoop(nullptr);
+        }
         destroyWorldRenderState();
         SceneGlTest::TearDown();
         SceneMakers::clear();
