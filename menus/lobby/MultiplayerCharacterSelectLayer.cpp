@@ -46,8 +46,7 @@ double frameNowMs() {
 }
 
 engine::Sprite* frameSprite(const char* name) {
-    engine::SpriteFrame* frame =
-        name ? engine::SpriteFrameCache::instance()->findFrame(name) : nullptr;
+    engine::SpriteFrame* frame = name ? engine::SpriteFrameCache::instance()->findFrame(name) : nullptr;
     engine::Sprite* sprite = frame ? engine::Sprite::createWithFrame(frame) : nullptr;
     return sprite ? sprite : engine::Sprite::create();
 }
@@ -75,7 +74,8 @@ void loadCharacterSheets(const XmlNode* first) {
         if (xmlIntAttribute(avatar, "forMp", 0) == 0) {
             continue;
         }
-        for (const char* sheet : {"spritesheet", "spritesheet2", "spritesheet3", "spritesheet4", "spritesheet5"}) {
+        for (const char* sheet :
+             {"spritesheet", "spritesheet2", "spritesheet3", "spritesheet4", "spritesheet5"}) {
             if (const char* path = xmlTextAttribute(avatar, sheet); path && *path) {
                 engine::SpriteFrameCache::instance()->addFramesFromFile(path);
             }
@@ -87,10 +87,9 @@ void loadCharacterSheets(const XmlNode* first) {
 
 MultiplayerCharacterSelectLayer* MultiplayerCharacterSelectLayer::create(int32_t slot, int32_t avatarId,
                                                                          World* world) {
-    return engine::initAndAutorelease(new MultiplayerCharacterSelectLayer(),
-                                      [&](MultiplayerCharacterSelectLayer* frame) {
-                                          return frame->initWith(slot, avatarId, world);
-                                      });
+    return engine::initAndAutorelease(
+        new MultiplayerCharacterSelectLayer(),
+        [&](MultiplayerCharacterSelectLayer* frame) { return frame->initWith(slot, avatarId, world); });
 }
 
 MultiplayerCharacterSelectLayer::~MultiplayerCharacterSelectLayer() {
@@ -114,8 +113,8 @@ bool MultiplayerCharacterSelectLayer::initWith(int32_t slot, int32_t avatarId, W
     const float h = size.height;
 
     const engine::Color3B colour = uiColour(m_slot);
-    if (engine::LayerColor* background =
-            engine::LayerColor::createWithSize(engine::Color4B{colour.r, colour.g, colour.b, 180}, w - 36, h - 36)) {
+    if (engine::LayerColor* background = engine::LayerColor::createWithSize(
+            engine::Color4B{colour.r, colour.g, colour.b, 180}, w - 36, h - 36)) {
         background->setIgnoreAnchorForPosition(false);
         background->setAnchorPoint(engine::Point(0.5f, 0.5f));
         background->setPosition(engine::Point(w * 0.5f, h * 0.5f));
@@ -179,7 +178,8 @@ void MultiplayerCharacterSelectLayer::addControllerSelection() {
     m_joinNode = engine::Node::create();
     m_joinNode->retain();
     m_joinNode->setPosition(engine::Point(size.width * 0.5f, size.height * 0.48f));
-    if (engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText("MP_JOIN"), localizedFontFile())) {
+    if (engine::LabelBMFont* label =
+            engine::LabelBMFont::create(localizedText("MP_JOIN"), localizedFontFile())) {
         const float width = label->getContentSize().width;
         if (width > size.width * 0.8f) {
             label->setScale(size.width * 0.8f / width);
@@ -196,7 +196,8 @@ void MultiplayerCharacterSelectLayer::addControllerSelection() {
         engine::Node* wide = m_controllerSelection->findChildByTag(0);
         engine::Node* narrow = m_controllerSelection->findChildByTag(1);
         if (name.size() == 1) {
-            if (auto* label = dynamic_cast<engine::LabelProtocol*>(narrow ? narrow->findChildByTag(0) : nullptr)) {
+            if (auto* label =
+                    dynamic_cast<engine::LabelProtocol*>(narrow ? narrow->findChildByTag(0) : nullptr)) {
                 label->setText(name);
             }
             if (wide) {
@@ -232,18 +233,20 @@ void MultiplayerCharacterSelectLayer::addBoxes(int32_t avatarId, World* world) {
     m_deviceBox->setPosition(engine::Point(size.width * 0.94f, size.height * 0.06f));
     addChildWithZ(m_deviceBox, 1);
     const size_t index = static_cast<size_t>(m_slot);
-    setDeviceImage(frameUsesKeyboard[index]                ? kKeyboardImage
-                   : frameUsesKindFourController[index]    ? kRemoteImage
-                                                           : kControllerImage);
-    const bool mapped = std::find(deviceFrameMap.begin(), deviceFrameMap.end(), m_slot) != deviceFrameMap.end();
+    setDeviceImage(frameUsesKeyboard[index]             ? kKeyboardImage
+                   : frameUsesKindFourController[index] ? kRemoteImage
+                                                        : kControllerImage);
+    const bool mapped =
+        std::find(deviceFrameMap.begin(), deviceFrameMap.end(), m_slot) != deviceFrameMap.end();
     m_deviceBox->setVisible(avatarId >= 0 && mapped);
 
-    m_readyBanner =
-        engine::LayerColor::createWithSize(engine::Color4B{0, 0, 0, 255}, size.width - 36, size.height * 0.23f);
+    m_readyBanner = engine::LayerColor::createWithSize(engine::Color4B{0, 0, 0, 255}, size.width - 36,
+                                                       size.height * 0.23f);
     m_readyBanner->setIgnoreAnchorForPosition(false);
     m_readyBanner->setAnchorPoint(engine::Point(0.5f, 0.5f));
     m_readyBanner->setPosition(engine::Point(size.width * 0.5f, size.height * 0.17f));
-    if (engine::LabelBMFont* ready = engine::LabelBMFont::create(localizedText("MP_READY"), localizedFontFile())) {
+    if (engine::LabelBMFont* ready =
+            engine::LabelBMFont::create(localizedText("MP_READY"), localizedFontFile())) {
         const engine::Size banner = m_readyBanner->getContentSize();
         ready->setPosition(engine::Point(banner.width * 0.5f, banner.height * 0.35f));
         ready->setScale(0.9f);
@@ -317,8 +320,9 @@ void MultiplayerCharacterSelectLayer::buildCharacters() {
             engine::Sprite* wing = frameSprite(xmlTextAttribute(wingNode, "filename"));
             wing->setAnchorPoint(engine::Point(0.5f, 0.0f));
             wing->setScale(kBodyScale);
-            wing->setPosition(engine::Point(entry.body->getPositionX() + xmlFloatAttribute(wingNode, "posX", 0.0f) * kBodyScale,
-                                            entry.body->getPositionY() + xmlFloatAttribute(wingNode, "posY", 0.0f) * kBodyScale));
+            wing->setPosition(engine::Point(
+                entry.body->getPositionX() + xmlFloatAttribute(wingNode, "posX", 0.0f) * kBodyScale,
+                entry.body->getPositionY() + xmlFloatAttribute(wingNode, "posY", 0.0f) * kBodyScale));
             wing->setRotation(xmlFloatAttribute(wingNode, "angle", 0.0f));
             m_strip->addChildWithZ(wing, xmlIntAttribute(wingNode, "z", 0));
             (std::strcmp(name, "wings_front") == 0 ? entry.frontWing : entry.rearWing) = wing;
@@ -462,7 +466,8 @@ void MultiplayerCharacterSelectLayer::onEnter() {
     Layer::onEnter();
     const engine::Size size = getContentSize();
     const engine::Point origin = convertToWorldSpace(engine::Point(0.0f, 0.0f));
-    m_clip->clipRect = engine::Rect(origin.x + 10.0f, origin.y + 10.0f, size.width - 20.0f, size.height - 20.0f);
+    m_clip->clipRect =
+        engine::Rect(origin.x + 10.0f, origin.y + 10.0f, size.width - 20.0f, size.height - 20.0f);
     m_clip->setContentSize(engine::Size(size.width - 20.0f, size.height - 20.0f));
     m_clip->setScale(1.0f);
     m_clip->setPosition(engine::Point(0.0f, 0.0f));

@@ -52,8 +52,9 @@ int32_t lobbyIntValue(engine::Dictionary* list, const char* key, int32_t fallbac
 } // namespace
 
 MultiplayerLobbyLayer* MultiplayerLobbyLayer::create(const GameSetup& setup, World* world) {
-    return engine::initAndAutorelease(new MultiplayerLobbyLayer(),
-                                      [&](MultiplayerLobbyLayer* layer) { return layer->initWith(setup, world); });
+    return engine::initAndAutorelease(new MultiplayerLobbyLayer(), [&](MultiplayerLobbyLayer* layer) {
+        return layer->initWith(setup, world);
+    });
 }
 
 MultiplayerLobbyLayer::~MultiplayerLobbyLayer() = default;
@@ -71,9 +72,9 @@ bool MultiplayerLobbyLayer::initWith(const GameSetup& setup, World* world) {
     const engine::Size window = engine::Director::instance()->getWindowSize();
     engine::Sprite* normal = engine::Sprite::createWithFrameName(kGoArrow);
     engine::Sprite* selected = engine::Sprite::createWithFrameName(kGoArrow);
-    auto* arrow = engine::MenuItemSprite::create(normal ? normal : engine::Sprite::create(),
-                                                 selected ? selected : engine::Sprite::create(), this,
-                                                 static_cast<engine::MenuSelector>(&MultiplayerLobbyLayer::goPressed));
+    auto* arrow = engine::MenuItemSprite::create(
+        normal ? normal : engine::Sprite::create(), selected ? selected : engine::Sprite::create(), this,
+        static_cast<engine::MenuSelector>(&MultiplayerLobbyLayer::goPressed));
     if (arrow) {
         arrow->setAnchorPoint(engine::Point(0.5f, 0.5f));
         arrow->setTag(0);
@@ -99,8 +100,9 @@ bool MultiplayerLobbyLayer::initWith(const GameSetup& setup, World* world) {
         frame->setAnchorPoint(engine::Point(0.5f, 0.5f));
         const bool left = i % 2 == 0;
         const bool top = i < 2;
-        frame->setPosition(engine::Point(left ? safeWidth * 0.25f + 32.0f : safeWidth * 0.75f - 32.0f,
-                                         top ? window.height * 0.5f + 160.0f : window.height * 0.5f - 160.0f));
+        frame->setPosition(
+            engine::Point(left ? safeWidth * 0.25f + 32.0f : safeWidth * 0.75f - 32.0f,
+                          top ? window.height * 0.5f + 160.0f : window.height * 0.5f - 160.0f));
         addChild(frame);
         m_frames[static_cast<size_t>(i)] = frame;
     }
@@ -155,7 +157,8 @@ World* MultiplayerLobbyLayer::world() const {
     return m_world ? m_world : World::instance();
 }
 
-engine::MenuSelector MultiplayerLobbyLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector MultiplayerLobbyLayer::resolveMenuItemSelector(engine::Object*,
+                                                                    const std::string& name) {
     if (name == "findLocalGamesPressed:") {
         return static_cast<engine::MenuSelector>(&MultiplayerLobbyLayer::findLocalGamesPressed);
     }
@@ -224,7 +227,8 @@ void MultiplayerLobbyLayer::onKeyDown(int, int keyCode) {
 }
 
 void MultiplayerLobbyLayer::keyboardBack() {
-    for (int32_t wanted : {MultiplayerCharacterSelectLayer::kReady, MultiplayerCharacterSelectLayer::kJoined}) {
+    for (int32_t wanted :
+         {MultiplayerCharacterSelectLayer::kReady, MultiplayerCharacterSelectLayer::kJoined}) {
         for (int32_t slot = 3; slot >= 0; --slot) {
             MultiplayerCharacterSelectLayer* each = frame(slot);
             if (each && each->state() == wanted && frameUsesKeyboard[static_cast<size_t>(slot)]) {
@@ -320,8 +324,8 @@ void MultiplayerLobbyLayer::startMatch() {
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
-        replaceScene(downloaded ? LoadingScene::createForCurrentLevel() : LoadingScene::createForMainMenu(10), 1.0f,
-                     true);
+        replaceScene(downloaded ? LoadingScene::createForCurrentLevel() : LoadingScene::createForMainMenu(10),
+                     1.0f, true);
         return;
     }
     replaceScene(LoadingScene::createForLevel(backdrop, m_setup.coop ? 3 : 6, m_setup, false), 0.2f, true);

@@ -15,8 +15,9 @@
 #include "services/gamedata/GameData.h"
 
 MultiplayerLobbyScene* MultiplayerLobbyScene::create(World* world, const GameSetup& setup) {
-    return engine::initAndAutorelease(new MultiplayerLobbyScene(),
-                                      [&](MultiplayerLobbyScene* scene) { return scene->initWith(world, setup); });
+    return engine::initAndAutorelease(new MultiplayerLobbyScene(), [&](MultiplayerLobbyScene* scene) {
+        return scene->initWith(world, setup);
+    });
 }
 
 int32_t MultiplayerLobbyScene::backdropLevel(int32_t timeOfDay) {

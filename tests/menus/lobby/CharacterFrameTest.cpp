@@ -202,7 +202,7 @@ TEST_F(CharacterFrameTest, TheStripEasesAndTheCharactersAnimate) {
     EXPECT_NEAR(frame->followingStrip()->getPositionX(), frame->strip()->getPositionX() * 1.5f, 1e-3);
 
     constexpr float pi = std::numbers::pi_v<float>;
-    EXPECT_NEAR(Frame::flapValue(0, 0.05f), std::sin(0.75f), 1e-5);           // stroke: p = 0.5
+    EXPECT_NEAR(Frame::flapValue(0, 0.05f), std::sin(0.75f), 1e-5); // stroke: p = 0.5
     EXPECT_NEAR(Frame::flapValue(3, 0.05f), std::sin((3.5f - pi) * 0.5f + 1.5f * pi), 1e-5); // return
     EXPECT_NE(Frame::flapValue(0, 1.0f), Frame::flapValue(1, 1.0f));
     const Frame::Character& pip = frame->characters()[0];

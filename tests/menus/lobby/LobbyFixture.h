@@ -63,7 +63,8 @@ protected:
         avatarsText = lobbytest::kFixtureAvatars;
         avatarsDocument.clear();
         avatarsDocument.parse<0>(avatarsText.data());
-        for (const char* sheet : {"UI Assets/UI-Assets.plist", "obstacles/obstacles.plist", "eyes/eyes.plist"})
+        for (const char* sheet :
+             {"UI Assets/UI-Assets.plist", "obstacles/obstacles.plist", "eyes/eyes.plist"})
             engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
         MultiplayerCharacterSelectLayer::playSound = [this](int32_t id) { sounds.push_back(id); };
         clearSlots();
