@@ -1412,6 +1412,74 @@ MENU_FRAMES = {
 }
 
 
+def lobby_frame_paint(w, h):
+    # The top-right quarter of a player's frame: a rounded band along the right and top edges; the
+    # frame mirrors it into the other corners and tints what lies inside.
+    band, radius = 16.0, 28.0
+
+    def paint(x, y):
+        cx, cy = w - radius, h - radius
+        if x > cx and y > cy:
+            d = math.hypot(x - cx, y - cy)
+            if d > radius:
+                return None
+            inner = radius - d
+        else:
+            inner = min(w - x, h - y)
+        if inner >= band:
+            return None
+        if inner < 2.0 or inner > band - 2.0:
+            return rgba((70, 55, 45))
+        return rgba((245, 232, 205))
+    return paint
+
+
+def device_paint(kind, w, h):
+    body, light = (60, 60, 72), (220, 220, 230)
+
+    def paint(x, y):
+        u, v = x / w, y / h
+        if kind == "keyboard":
+            if not (0.06 < u < 0.94 and 0.18 < v < 0.82):
+                return None
+            row, col = int((v - 0.18) / 0.64 * 3), int((u - 0.06) / 0.88 * 6)
+            ku, kv = (u - 0.06) / 0.88 * 6 - col, (v - 0.18) / 0.64 * 3 - row
+            return rgba(light if 0.15 < ku < 0.85 and 0.2 < kv < 0.8 else body)
+        if kind == "controller":
+            left, right = math.hypot(u - 0.28, v - 0.45), math.hypot(u - 0.72, v - 0.45)
+            if not (left < 0.24 or right < 0.24 or (0.28 < u < 0.72 and 0.3 < v < 0.7)):
+                return None
+            if (abs(u - 0.28) < 0.1 and abs(v - 0.5) < 0.04) or (abs(u - 0.28) < 0.04 and abs(v - 0.5) < 0.1):
+                return rgba(light)
+            if math.hypot(u - 0.72, v - 0.55) < 0.06 or math.hypot(u - 0.8, v - 0.42) < 0.06:
+                return rgba((240, 120, 90))
+            return rgba(body)
+        if not (0.36 < u < 0.64 and 0.06 < v < 0.94):
+            return None
+        return rgba(light if math.hypot(u - 0.5, v - 0.72) < 0.09 else body)
+    return paint
+
+
+def go_arrow_paint(w, h):
+    def paint(x, y):
+        u, v = x / w - 0.5, y / h - 0.5
+        if math.hypot(u, v) > 0.48:
+            return None
+        if (-0.24 < u < 0.04 and abs(v) < 0.09) or (0.0 <= u < 0.26 and abs(v) < 0.24 - u * 0.92):
+            return rgba((255, 255, 255))
+        return rgba((70, 175, 90) if math.hypot(u, v) < 0.44 else (30, 90, 45))
+    return paint
+
+
+LOBBY_FRAMES = {
+    "mp-character-frame.png": lobby_frame_paint,
+    "keyboard.png": lambda w, h: device_paint("keyboard", w, h),
+    "controller.png": lambda w, h: device_paint("controller", w, h),
+    "remote.png": lambda w, h: device_paint("remote", w, h),
+    "arrow-2.png": go_arrow_paint,
+}
+
+
 def pixel_paint(paint, h):
     """A paint function over pixels (y from the top) as one over points of a frame h points high."""
     return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
@@ -1479,6 +1547,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return pixel_paint(REPLAY_AND_JOIN[frame], h)
     if sheet == "UI Assets/UI-Assets" and frame in MENU_FRAMES:
         return MENU_FRAMES[frame](w, h)
+    if sheet == "UI Assets/UI-Assets" and frame in LOBBY_FRAMES:
+        return LOBBY_FRAMES[frame](w, h)
     if sheet == "UI Assets/UI-Assets" and frame in MAP_FRAMES:
         return pixel_paint(MAP_FRAMES[frame], h)
     if sheet == "particles/particle-sheet" and name == "magnet":

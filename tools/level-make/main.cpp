@@ -385,6 +385,10 @@ const SampleLevel sampleLevels[] = {
     {485, "EXTRA LEVELS DAY", 1, {5.0f, 120.0f}},
     {484, "EXTRA LEVELS DUSK", 2, {5.0f, 120.0f}},
     {486, "EXTRA LEVELS NIGHT", 3, {5.0f, 120.0f}},
+    // The backdrops of the multiplayer lobby at day, dusk and night (167 above at dawn).
+    {172, "LOBBY DAY", 1, {5.0f, 120.0f}},
+    {175, "LOBBY DUSK", 2, {5.0f, 120.0f}},
+    {180, "LOBBY NIGHT", 3, {5.0f, 120.0f}},
 };
 
 // Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,

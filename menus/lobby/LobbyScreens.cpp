@@ -1,0 +1,16 @@
+#include "menus/lobby/LobbyScreens.h"
+
+#include "menus/lobby/MultiplayerLobbyScene.h"
+#include "play/screens/SceneMakers.h"
+
+void installLobbyScreens() {
+    SceneMakers::multiplayerLobby = [](World* world, const GameSetup& setup) -> engine::Scene* {
+        return MultiplayerLobbyScene::create(world, setup);
+    };
+    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+        if (dynamic_cast<const MultiplayerLobbyScene*>(scene)) {
+            return 5;
+        }
+        return previous ? previous(scene) : -1;
+    };
+}

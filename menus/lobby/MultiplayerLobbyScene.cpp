@@ -1,0 +1,94 @@
+#include "menus/lobby/MultiplayerLobbyScene.h"
+
+#include "engine/core/base/Create.h"
+#include "engine/core/input/KeypadDispatcher.h"
+#include "engine/core/input/MouseInUse.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/director/Director.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "menus/lobby/MultiplayerLobbyLayer.h"
+#include "menus/packs/PackBackdrop.h"
+#include "play/render/WorldRenderLayer.h"
+#include "save/progress/SaveManager.h"
+#include "services/config/DesktopConfig.h"
+#include "services/gamedata/GameData.h"
+
+MultiplayerLobbyScene* MultiplayerLobbyScene::create(World* world, const GameSetup& setup) {
+    return engine::initAndAutorelease(new MultiplayerLobbyScene(), [&](MultiplayerLobbyScene* scene) {
+        return scene->initWith(world, setup);
+    });
+}
+
+int32_t MultiplayerLobbyScene::backdropLevel(int32_t timeOfDay) {
+    switch (timeOfDay) {
+    case 0:
+        return 167;
+    case 1:
+        return 172;
+    case 2:
+        return 175;
+    default:
+        return 180;
+    }
+}
+
+bool MultiplayerLobbyScene::initWith(World* world, const GameSetup& setup) {
+    if (!Scene::init() || !world) {
+        return false;
+    }
+    m_world = world;
+    SaveManager::instance().clearLastLevel();
+    m_renderLayer = adoptBackdropWorld(this, world);
+    if (!m_renderLayer) {
+        return false;
+    }
+    MultiplayerLobbyLayer* layer = MultiplayerLobbyLayer::create(setup, world);
+    if (!layer) {
+        return false;
+    }
+    addChildWithZAndTag(layer, 1, kLayerTag);
+    const int32_t timeOfDay = world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    // A backdrop that cannot be read leaves the world empty behind the lobby.
+    world->loadLevel(backdropLevel(timeOfDay));
+    m_renderLayer->setFadeAlpha(kBackdropFade);
+    scheduleUpdate();
+    return true;
+}
+
+MultiplayerLobbyLayer* MultiplayerLobbyScene::layer() const {
+    return dynamic_cast<MultiplayerLobbyLayer*>(findChildByTag(kLayerTag));
+}
+
+void MultiplayerLobbyScene::onEnter() {
+    if (const DesktopConfig* config = DesktopConfig::instance()) {
+        config->bindPlayerKeys();
+    }
+    Scene::onEnter();
+}
+
+void MultiplayerLobbyScene::onExit() {
+    if (const DesktopConfig* config = DesktopConfig::instance()) {
+        config->unbindAllActions();
+    }
+    DesktopConfig::bindMenuKeys();
+    Scene::onExit();
+}
+
+void MultiplayerLobbyScene::update(float dt) {
+    // The director's own window: asking for the view's instance would open one where none is.
+    if (auto* view = dynamic_cast<engine::EGLView*>(engine::Director::instance()->getView())) {
+        view->setCursorVisible(*engine::mouseInUseFlag());
+    }
+    if (engine::KeypadDispatcher* keys = engine::Director::instance()->getKeypadDispatcher()) {
+        keys->stickButtonsEnabled = true;
+    }
+    m_world->update(dt);
+    m_camera.x = m_world->m_cameraPointX;
+    m_camera.y = m_world->m_cameraPointY;
+    m_camera.rotation = 0.0f;
+    m_renderLayer->syncWithCamera(m_camera);
+    if (GameData* data = GameData::instance()) {
+        data->updateSound();
+    }
+}
