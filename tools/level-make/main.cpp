@@ -200,7 +200,8 @@ q::BlowVacuum* fan(World& world, float x, float y, float angle, float strength, 
 }
 
 // A fan of the story levels, blowing.
-q::BlowVacuum* blowingFan(World& world, float x, float y, float angle, float strength, float width, float height) {
+q::BlowVacuum* blowingFan(World& world, float x, float y, float angle, float strength, float width,
+                          float height) {
     q::BlowVacuum* made = fan(world, x, y, angle, strength, width, height);
     switchOn(*made);
     return made;

@@ -5,6 +5,7 @@
 #include "app/GameMain.h"
 #include "app/LevelLaunchScene.h"
 #include "app/quickstart/QuickStart.h"
+#include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
@@ -23,6 +24,8 @@
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuScene.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseOptionsLayer.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
@@ -31,18 +34,15 @@
 #include "play/screens/LoadingLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
-#include "app/standins/StandInLayers.h"
-#include "menus/pause/PauseMenuLayer.h"
-#include "menus/pause/PauseOptionsLayer.h"
-#include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
 #include "save/progress/SaveManager.h"
-#include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
+#include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
+#include "ui/controls/ControlSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +264,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
     LoadingLayer* launchLayer = nullptr;
     LoadingLayer* loadingLayer = nullptr;
     bool shredder = false;
+    bool timedWhenDrawn = false;
     golden::Image first;
     EXPECT_EQ(
         run({"--level", "1"},
@@ -276,7 +277,13 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
                   launchLayer = launch->loadingLayer();
                   shredder = launchLayer && launchLayer->shredder();
               }},
-             {"first frame drawn", [] { return true; }, [&] { first = screenshot("level-1-first-frame"); }},
+             {"first frame drawn", [] { return true; },
+              [&] {
+                  // The wait is timed as the frame is drawn: the picture taken now is not part of it.
+                  for (const StartupStep& step : startupSteps())
+                      timedWhenDrawn = timedWhenDrawn || step.name == "first level frame after entry";
+                  first = screenshot("level-1-first-frame");
+              }},
              {"the loading scene",
               [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
@@ -307,6 +314,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
         }
     }
     EXPECT_TRUE(measured);
+    EXPECT_TRUE(timedWhenDrawn) << "the first frame's time is taken once it is drawn";
 }
 
 // The middle row of the first lit run down a column of the picture, or -1 when nothing there is lit.
@@ -944,7 +952,8 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
 
 // Where a point of a particle system's frame (its position's space, points) lands in a picture of the
 // window.
-engine::Point pixelOfSystemPoint(engine::ParticleSystem* system, engine::Point at, const golden::Image& picture) {
+engine::Point pixelOfSystemPoint(engine::ParticleSystem* system, engine::Point at,
+                                 const golden::Image& picture) {
     const engine::Point gl = system->getParent()->convertToWorldSpace(at);
     const engine::Size window = engine::Director::instance()->getWindowSize();
     return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
@@ -956,32 +965,33 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
     golden::Image picture;
     engine::Point magnet{-1.0f, 0.0f};
     std::vector<engine::Point> stream;
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"the level is in its ready state",
-                    [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
-                   wait("settled", 0.5f),
-                   {"picture", [] { return true; },
-                    [&] {
-                        picture = screenshot("level-1-forces");
-                        World* world = runningWorld();
-                        for (q::GameObject* object : world->m_magnets.all) {
-                            q::ParticleEffect* effect = static_cast<q::Magnet*>(object)->effect();
-                            if (effect && effect->particleSystem() && effect->particleSystem()->getParent())
-                                magnet = pixelOfSystemPoint(effect->particleSystem(),
-                                                            effect->particleSystem()->getPosition(), picture);
-                        }
-                        for (q::GameObject* object : world->m_blowVacuums.all) {
-                            q::ParticleEffect* effect = static_cast<q::BlowVacuum*>(object)->effect();
-                            if (!effect || !effect->particleSystem() || !effect->particleSystem()->getParent())
-                                continue;
-                            // Along the stream's axis, one to two and a half metres below the fan.
-                            engine::ParticleSystem* system = effect->particleSystem();
-                            for (float down = 1.0f; down <= 2.5f; down += 0.25f)
-                                stream.push_back(pixelOfSystemPoint(
-                                    system, system->getPosition() - engine::Point(0.0f, down * 64.0f), picture));
-                        }
-                    }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"the level is in its ready state",
+              [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+             wait("settled", 0.5f),
+             {"picture", [] { return true; },
+              [&] {
+                  picture = screenshot("level-1-forces");
+                  World* world = runningWorld();
+                  for (q::GameObject* object : world->m_magnets.all) {
+                      q::ParticleEffect* effect = static_cast<q::Magnet*>(object)->effect();
+                      if (effect && effect->particleSystem() && effect->particleSystem()->getParent())
+                          magnet = pixelOfSystemPoint(effect->particleSystem(),
+                                                      effect->particleSystem()->getPosition(), picture);
+                  }
+                  for (q::GameObject* object : world->m_blowVacuums.all) {
+                      q::ParticleEffect* effect = static_cast<q::BlowVacuum*>(object)->effect();
+                      if (!effect || !effect->particleSystem() || !effect->particleSystem()->getParent())
+                          continue;
+                      // Along the stream's axis, one to two and a half metres below the fan.
+                      engine::ParticleSystem* system = effect->particleSystem();
+                      for (float down = 1.0f; down <= 2.5f; down += 0.25f)
+                          stream.push_back(pixelOfSystemPoint(
+                              system, system->getPosition() - engine::Point(0.0f, down * 64.0f), picture));
+                  }
+              }}}),
+        0);
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
     ASSERT_EQ(picture.width, 1280);
 
@@ -1085,4 +1095,3 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     EXPECT_EQ(stateAfterRestart, 2);
     EXPECT_LT(tickAfterRestart, tickAtPause);
 }
-

@@ -194,7 +194,8 @@ TEST_F(ParticleEffectTest, SystemsSharingABatchKeepTheirOwnFrames) {
     for (const auto& [effect, right] : {std::pair{spark, 8.0f / 64.0f}, std::pair{wide, 32.0f / 64.0f}}) {
         const engine::ParticleSystemQuad* system = effect->particleSystem();
         for (uint32_t i = 0; i < system->getTotalParticles(); ++i) {
-            ASSERT_FLOAT_EQ(quads[system->getAtlasIndex() + i].topRight.u, right) << effect->name() << " quad " << i;
+            ASSERT_FLOAT_EQ(quads[system->getAtlasIndex() + i].topRight.u, right)
+                << effect->name() << " quad " << i;
         }
     }
     world->removeObject(const_cast<q::ParticleEffect*>(wide), true);

@@ -57,7 +57,9 @@ public:
         if (auto* batch = system->getBatchNode())
             batch->addChildWithZAndTag(system, z, 0);
     }
-    void removeParticleSystem(engine::ParticleSystem* system) override { system->removeFromParentWithCleanup(true); }
+    void removeParticleSystem(engine::ParticleSystem* system) override {
+        system->removeFromParentWithCleanup(true);
+    }
 
     bool holds(const engine::Node* node) const {
         for (const auto& [key, batch] : m_batches)
@@ -77,9 +79,9 @@ protected:
         q::registerGameLibraries();
         engine::FileUtils::instance()->setSearchPaths({sampleFolder + "/"});
         ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
-        for (const auto& [list, prefix] : {std::pair{"collisionmodels.plist", ""}, std::pair{"common.plist", ""},
-                                           std::pair{"tools.plist", ""},
-                                           std::pair{"collisionmodels-dawn.plist", "dawn-"}})
+        for (const auto& [list, prefix] :
+             {std::pair{"collisionmodels.plist", ""}, std::pair{"common.plist", ""},
+              std::pair{"tools.plist", ""}, std::pair{"collisionmodels-dawn.plist", "dawn-"}})
             ASSERT_TRUE(ShapeCache::instance().loadBodies(list, prefix)) << list;
         engine::SpriteFrameCache::instance()->addFramesFromFile("particles/particle-sheet.plist");
     }
