@@ -52,14 +52,23 @@ bool LevelLaunchScene::initWithLevel(int32_t levelNumber) {
     return true;
 }
 
+// Timed as the first frame is drawn, before the work that the next frame's updates do (ours, and any
+// other callback that runs before ours) is counted as waiting for it.
+void LevelLaunchScene::visit() {
+    Scene::visit();
+    if (m_firstFrameTimed)
+        return;
+    m_firstFrameTimed = true;
+    if (startupEntryTime > 0.0)
+        startupSteps().push_back(
+            {"first level frame after entry", startupClockMilliseconds() - startupEntryTime});
+}
+
 void LevelLaunchScene::update(float) {
     // The first update comes before the first frame is drawn: the loads wait for the next one.
     if (m_handedOver || ++m_frames < 2)
         return;
     m_handedOver = true;
-    if (startupEntryTime > 0.0)
-        startupSteps().push_back(
-            {"first level frame after entry", startupClockMilliseconds() - startupEntryTime});
     preloadGameAssets();
     if (SplashServices::loadCommonGraphics)
         SplashServices::loadCommonGraphics();

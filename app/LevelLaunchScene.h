@@ -7,17 +7,18 @@
 class LoadingLayer;
 
 // The first scene of a level asked for on the command line. Its first frame shows the loading layer
-// (the shredder, "LOADING" and a tip), for which only the interface sheet is read beforehand; on the
-// next frame (the layer is on screen) it loads what the splash would have loaded on its way, records
-// how long the window waited for that first frame among the start-up steps ("first level frame after
-// entry") and hands over to the level's loading scene, which goes on showing the same layer: the tip
-// stays and the time it was shown counts towards its minimum.
+// (the shredder, "LOADING" and a tip), for which only the interface sheet is read beforehand; once
+// that frame is drawn it records how long the window waited for it among the start-up steps ("first
+// level frame after entry"). On the next frame (the layer is on screen) it loads what the splash
+// would have loaded on its way and hands over to the level's loading scene, which goes on showing the
+// same layer: the tip stays and the time it was shown counts towards its minimum.
 class LevelLaunchScene : public engine::Scene {
 public:
     static LevelLaunchScene* create(int32_t levelNumber);
     ~LevelLaunchScene() override;
 
     void update(float dt) override;
+    void visit() override;
 
     int32_t levelNumber() const { return m_levelNumber; }
     // Whether the loads ran and the level's scene took over.
@@ -31,5 +32,6 @@ private:
     int32_t m_levelNumber = 0;
     int32_t m_frames = 0;
     bool m_handedOver = false;
+    bool m_firstFrameTimed = false;
     LoadingLayer* m_layer = nullptr;
 };

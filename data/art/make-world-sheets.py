@@ -333,6 +333,16 @@ def glow_paint(colour, w, h, strength=255):
     return paint
 
 
+def wisp_paint(w, h):
+    """A puff of air: a white disc, full in its inner half and fading to clear at its rim."""
+    def paint(x, y):
+        d = math.hypot((x - w / 2) / (w / 2), (y - h / 2) / (h / 2))
+        if d >= 1:
+            return None
+        return rgba((255, 255, 255), int(255 * min(1.0, 2 * (1 - d))))
+    return paint
+
+
 def band_paint(colour, w, h, alpha=220):
     """A light strip across the frame, brightest in the middle row (the portal's and button's lights)."""
     def paint(x, y):
@@ -1553,6 +1563,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return pixel_paint(MAP_FRAMES[frame], h)
     if sheet == "particles/particle-sheet" and name == "magnet":
         return magnet_paint(w, h)
+    if name == "air-wisp":
+        return wisp_paint(w, h)
     if name in ("dust-mote", "end-pipe-mote"):
         return glow_paint((255, 250, 230) if name == "dust-mote" else (255, 255, 255), w, h)
     if shape != "-":

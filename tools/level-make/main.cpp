@@ -83,6 +83,19 @@ void addPhysicsSample(World& world) {
     }
 }
 
+// A new fan or magnet takes its switches from the property table, which level-make does not read:
+// without these it is written still, pulling or blowing nothing, and its effect (the air stream,
+// the magnet's picture) never emits. A fan's stream shows while it blows.
+void switchOn(q::BlowVacuum& fan) {
+    fan.setEffectVisible(true);
+    fan.setEnabled(true);
+}
+
+void switchOn(q::Magnet& magnet) {
+    magnet.setShowEffect(true);
+    magnet.setEnabled(true);
+}
+
 // Level 1. Up to the first middle checkpoint the band the avatar flies in (up to 4 m above the
 // ground) stays open: a ground of slabs, and above the band a shelf of slabs with crates and an ember
 // keg, hanging items to reach for, a fan blowing down from the top and a magnet. Past it stand crates
@@ -128,11 +141,11 @@ void addFirstFlight(World& world) {
     fan->blowStrength = 20.0f;
     fan->blowWidth = 2.0f;
     fan->blowHeight = 3.0f;
+    switchOn(*fan);
     auto* magnet = place(world, new q::Magnet(), 9.5f, 8.5f);
     magnet->strength = 30.0f;
     magnet->radius = 1.5f;
-    // The magnet's effect is its picture in play; the sample's property table leaves it off.
-    magnet->setShowEffect(true);
+    switchOn(*magnet);
     // Scenery of the level's time of day (dawn, the first theme) on the two far layers that move
     // slower than play: clouds (graphic 5, layer 8) and far hills (graphic 6, layer 9).
     const struct {
@@ -186,11 +199,19 @@ q::BlowVacuum* fan(World& world, float x, float y, float angle, float strength, 
     return made;
 }
 
+// A fan of the story levels, blowing.
+q::BlowVacuum* blowingFan(World& world, float x, float y, float angle, float strength, float width,
+                          float height) {
+    q::BlowVacuum* made = fan(world, x, y, angle, strength, width, height);
+    switchOn(*made);
+    return made;
+}
+
 q::Magnet* magnet(World& world, float x, float y, float strength, float radius) {
     auto* made = place(world, new q::Magnet(), x, y);
     made->strength = strength;
     made->radius = radius;
-    made->setShowEffect(true);
+    switchOn(*made);
     return made;
 }
 
@@ -222,7 +243,7 @@ void addPowerUps(World& world) {
 void addForces(World& world) {
     addGround(world, 9.5f, 120.0f, {{30.0f, 36.0f}, {70.0f, 76.0f}});
     for (float x : {20.0f, 55.0f, 90.0f}) {
-        fan(world, x, 0.25f, 0.0f, 8.0f, 2.0f, 2.0f);
+        blowingFan(world, x, 0.25f, 0.0f, 8.0f, 2.0f, 2.0f);
     }
     for (float x : {40.0f, 80.0f, 105.0f}) {
         magnet(world, x, 8.5f, 10.0f, 1.5f);
@@ -270,7 +291,9 @@ void addSignals(World& world) {
     auto* area = place(world, new q::SignalSystem::TriggerArea(), 45.0f, 3.0f);
     auto* enabler = place(world, new q::SignalSystem::EventEnabler(), 45.0f, 9.0f);
     enabler->mode = 0;
+    // Still until the enabler switches it on; its stream shows from then.
     auto* gust = fan(world, 64.0f, 0.25f, 0.0f, 6.0f, 2.0f, 2.0f);
+    gust->setEffectVisible(true);
     enabler->addTarget(gust);
     area->connect(0, enabler);
     addScenery(world, 1, 120.0f);
@@ -301,7 +324,7 @@ void addDayFinale(World& world) {
     addGround(world, 9.5f, 150.0f, {{40.0f, 46.0f}, {100.0f, 106.0f}});
     hangItem(world, 2, 20.0f, 3.0f);
     hangItem(world, 10, 70.0f, 3.5f);
-    fan(world, 43.0f, 0.25f, 0.0f, 8.0f, 2.0f, 2.0f);
+    blowingFan(world, 43.0f, 0.25f, 0.0f, 8.0f, 2.0f, 2.0f);
     magnet(world, 60.0f, 8.5f, 10.0f, 1.5f);
     magnet(world, 120.0f, 8.5f, 10.0f, 1.5f);
     for (float x : {30.0f, 85.0f, 130.0f}) {

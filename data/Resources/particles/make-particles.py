@@ -40,11 +40,13 @@ EMITTERS = {
                     "startColorBlue": 0.3},
     "lazer-hit": {"duration": 0.1, "maxParticles": 16, "speed": 90.0, "angleVariance": 180.0,
                   "startColorGreen": 0.3, "startColorBlue": 0.2},
-    # The fan's air stream along its axis; the fan tunes its count, life, sizes and speed by its
-    # strength.
+    # The fan's air stream along its axis: soft white puffs that lighten what is behind them (added,
+    # so that no puff darkens the sky at its edge); the fan tunes its count, life, sizes and speed by
+    # its strength.
     "air-stream": {"maxParticles": 80, "speed": 110.0, "speedVariance": 25.0, "angleVariance": 5.0,
                    "particleLifespan": 0.8, "sourcePositionVariancex": 24.0, "sourcePositionVariancey": 0.0,
-                   "startColorRed": 0.85, "startColorGreen": 0.95, "startColorAlpha": 0.6},
+                   "startColorRed": 0.85, "startColorGreen": 0.95, "startColorAlpha": 0.6,
+                   "blendFuncDestination": 1, "textureFileName": "air-wisp.png"},
     # The magnet's picture: two still particles of the same size and colour, each living a second and
     # born half a second apart, so that one always shows while the other is made again.
     "magnet": {"maxParticles": 2, "particleLifespan": 1.0, "particleLifespanVariance": 0.0, "speed": 0.0,

@@ -169,7 +169,6 @@ void ParticleEffect::createParticleSystem() {
             system = made;
             contentSize = 800.0f;
         }
-        system->initTexCoordsWithRect(frame->getRect());
     } else {
         if (isPoorPerformanceDevice() && placed && xmlIntAttribute(definition, "visibleEvenIfPoorDevice", 0) == 0) {
             return;
@@ -199,8 +198,10 @@ void ParticleEffect::createParticleSystem() {
             return;
         }
         system = made;
-        system->initTexCoordsWithRect(frame->getRect());
     }
+    // The system's frame goes into its own block of the batch's quads when the render layer adds it
+    // to the batch: until then it has no block, and a system written before that would write over
+    // the block of the batch's first system.
     system->retain();
     system->setContentSize(engine::Size(contentSize, contentSize));
     system->setPositionType(engine::ParticleSystem::Relative);

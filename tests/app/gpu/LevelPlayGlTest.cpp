@@ -5,6 +5,7 @@
 #include "app/GameMain.h"
 #include "app/LevelLaunchScene.h"
 #include "app/quickstart/QuickStart.h"
+#include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
@@ -13,14 +14,20 @@
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/menus/Menu.h"
+#include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/elements/effects/ParticleEffect.h"
+#include "game/elements/forces/BlowVacuum.h"
+#include "game/elements/forces/Magnet.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/packs/LevelPackScene.h"
 #include "menus/packs/LevelSelectScene.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "menus/pause/PauseOptionsLayer.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
@@ -29,18 +36,15 @@
 #include "play/screens/LoadingLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
-#include "app/standins/StandInLayers.h"
-#include "menus/pause/PauseMenuLayer.h"
-#include "menus/pause/PauseOptionsLayer.h"
-#include "ui/controls/ControlSlider.h"
 #include "save/format/SaveFile.h"
 #include "save/progress/SaveManager.h"
-#include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
+#include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
+#include "ui/controls/ControlSlider.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +270,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
     LoadingLayer* launchLayer = nullptr;
     LoadingLayer* loadingLayer = nullptr;
     bool shredder = false;
+    bool timedWhenDrawn = false;
     golden::Image first;
     EXPECT_EQ(
         run({"--level", "1"},
@@ -278,7 +283,13 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
                   launchLayer = launch->loadingLayer();
                   shredder = launchLayer && launchLayer->shredder();
               }},
-             {"first frame drawn", [] { return true; }, [&] { first = screenshot("level-1-first-frame"); }},
+             {"first frame drawn", [] { return true; },
+              [&] {
+                  // The wait is timed as the frame is drawn: the picture taken now is not part of it.
+                  for (const StartupStep& step : startupSteps())
+                      timedWhenDrawn = timedWhenDrawn || step.name == "first level frame after entry";
+                  first = screenshot("level-1-first-frame");
+              }},
              {"the loading scene",
               [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
@@ -309,6 +320,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
         }
     }
     EXPECT_TRUE(measured);
+    EXPECT_TRUE(timedWhenDrawn) << "the first frame's time is taken once it is drawn";
 }
 
 // The middle row of the first lit run down a column of the picture, or -1 when nothing there is lit.
@@ -951,6 +963,83 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
             EXPECT_GT(std::min({p[0], p[1], p[2]}), 170);
         }
     }
+}
+
+// Where a point of a particle system's frame (its position's space, points) lands in a picture of the
+// window.
+engine::Point pixelOfSystemPoint(engine::ParticleSystem* system, engine::Point at,
+                                 const golden::Image& picture) {
+    const engine::Point gl = system->getParent()->convertToWorldSpace(at);
+    const engine::Size window = engine::Director::instance()->getWindowSize();
+    return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
+}
+
+// The magnet and the fan near the level's start show their effects: the magnet's red horseshoe where
+// the magnet hangs, and the fan's air stream lighter than the sky below the fan, which blows down.
+TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
+    golden::Image picture;
+    engine::Point magnet{-1.0f, 0.0f};
+    std::vector<engine::Point> stream;
+    EXPECT_EQ(
+        run({"--level", "1"},
+            {{"the level is in its ready state",
+              [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+             wait("settled", 0.5f),
+             {"picture", [] { return true; },
+              [&] {
+                  picture = screenshot("level-1-forces");
+                  World* world = runningWorld();
+                  for (q::GameObject* object : world->m_magnets.all) {
+                      q::ParticleEffect* effect = static_cast<q::Magnet*>(object)->effect();
+                      if (effect && effect->particleSystem() && effect->particleSystem()->getParent())
+                          magnet = pixelOfSystemPoint(effect->particleSystem(),
+                                                      effect->particleSystem()->getPosition(), picture);
+                  }
+                  for (q::GameObject* object : world->m_blowVacuums.all) {
+                      q::ParticleEffect* effect = static_cast<q::BlowVacuum*>(object)->effect();
+                      if (!effect || !effect->particleSystem() || !effect->particleSystem()->getParent())
+                          continue;
+                      // Along the stream's axis, one to two and a half metres below the fan.
+                      engine::ParticleSystem* system = effect->particleSystem();
+                      for (float down = 1.0f; down <= 2.5f; down += 0.25f)
+                          stream.push_back(pixelOfSystemPoint(
+                              system, system->getPosition() - engine::Point(0.0f, down * 64.0f), picture));
+                  }
+              }}}),
+        0);
+    ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
+    ASSERT_EQ(picture.width, 1280);
+
+    // The horseshoe's red (its poles' silver and the gap between them aside) around the magnet.
+    ASSERT_GE(magnet.x, 0.0f) << "the magnet's effect is not in the scene";
+    int red = 0;
+    for (int y = static_cast<int>(magnet.y) - 24; y <= static_cast<int>(magnet.y) + 24; ++y) {
+        for (int x = static_cast<int>(magnet.x) - 24; x <= static_cast<int>(magnet.x) + 24; ++x) {
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height)
+                continue;
+            const uint8_t* p = pixelAt(picture, x, y);
+            red += (p[0] > 150 && p[1] < 90 && p[2] < 90) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(red, 40) << "red pixels around the magnet at " << magnet.x << ", " << magnet.y;
+
+    // Puffs of the stream: pixels across its axis clearly lighter than the sky 200 pixels to the left
+    // at the same height (the sky is the same across a row).
+    ASSERT_FALSE(stream.empty()) << "the fan's effect is not in the scene";
+    int lighter = 0;
+    for (const engine::Point& at : stream) {
+        const int y = static_cast<int>(at.y);
+        if (y < 0 || y >= picture.height)
+            continue;
+        for (int x = static_cast<int>(at.x) - 30; x <= static_cast<int>(at.x) + 30; ++x) {
+            if (x - 200 < 0 || x >= picture.width)
+                continue;
+            const uint8_t* p = pixelAt(picture, x, y);
+            const uint8_t* sky = pixelAt(picture, x - 200, y);
+            lighter += (p[0] + p[1] + p[2] > sky[0] + sky[1] + sky[2] + 30) ? 1 : 0;
+        }
+    }
+    EXPECT_GE(lighter, 20) << "pixels of the air stream below the fan";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +32,7 @@ const char* const kEffects = R"(<effects folder="particles">
   <background>
     <emitter id="0" filename="custom-end-pipe" particlegfx="spark.png" z="3"/>
     <emitter id="2" filename="custom-end-pipe" particlegfx="spark.png" tickInReset="1"/>
+    <emitter id="4" filename="custom-end-pipe" particlegfx="wide.png"/>
   </background>
 </effects>)";
 
@@ -75,6 +77,7 @@ protected:
         elementtest::parseInto(particleEffectsDocument, xml, kEffects);
         ParticleEffectRegistry::destroyInstance();
         elementtest::addFrame("particles/spark.png", 8.0f, 8.0f, texture);
+        elementtest::addFrame("particles/wide.png", 32.0f, 16.0f, texture);
         renderer = std::make_unique<BatchingRenderer>(texture);
         world = std::make_unique<World>(nullptr, renderer.get(), new LevelInfo(0));
         world->setStepClock(&clock);
@@ -162,6 +165,43 @@ TEST_F(ParticleEffectTest, AnAttachedEffectFollowsItsObjectsTurn) {
     EXPECT_NEAR(effect->position().x, 0.0f, 1e-5f);
     EXPECT_NEAR(effect->position().y, 1.0f, 1e-5f);
     EXPECT_NEAR(effect->angle(), 1.57079633f, 1e-5f);
+}
+
+// The render layer files every system of one texture and blend pair in the same batch, each in a block
+// of the batch's quads: each block keeps the texture rectangle of its own system's frame, whatever
+// system is made after it.
+TEST_F(ParticleEffectTest, SystemsSharingABatchKeepTheirOwnFrames) {
+    engine::ParticleBatchNode* shared = engine::ParticleBatchNode::create(texture, 500);
+    shared->retain();
+    class SharingRenderer : public BatchingRenderer {
+    public:
+        SharingRenderer(engine::Texture2D* texture, engine::ParticleBatchNode* batch)
+            : BatchingRenderer(texture), m_batch(batch) {}
+        engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D*, int32_t, int32_t, uint32_t,
+                                                        uint32_t) override {
+            return m_batch;
+        }
+
+    private:
+        engine::ParticleBatchNode* m_batch;
+    } sharing(texture, shared);
+    world->m_renderLayer = &sharing;
+    const q::ParticleEffect* spark = placed(0, q::Position{1.0f, 1.0f, 0.0f});
+    const q::ParticleEffect* wide = placed(4, q::Position{2.0f, 1.0f, 0.0f});
+    ASSERT_EQ(spark->particleSystem()->getBatchNode(), shared);
+    ASSERT_EQ(wide->particleSystem()->getBatchNode(), shared);
+    const engine::Quad* quads = shared->getTextureAtlas()->getQuads();
+    for (const auto& [effect, right] : {std::pair{spark, 8.0f / 64.0f}, std::pair{wide, 32.0f / 64.0f}}) {
+        const engine::ParticleSystemQuad* system = effect->particleSystem();
+        for (uint32_t i = 0; i < system->getTotalParticles(); ++i) {
+            ASSERT_FLOAT_EQ(quads[system->getAtlasIndex() + i].topRight.u, right)
+                << effect->name() << " quad " << i;
+        }
+    }
+    world->removeObject(const_cast<q::ParticleEffect*>(wide), true);
+    world->removeObject(const_cast<q::ParticleEffect*>(spark), true);
+    world->m_renderLayer = renderer.get();
+    shared->release();
 }
 
 TEST_F(ParticleEffectTest, AnEffectWithoutASystemLivesOn) {
