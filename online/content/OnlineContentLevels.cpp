@@ -232,7 +232,7 @@ bool OnlineContent::fillOnlineMpLevel(OnlineLevel& out, int32_t levelId) const {
     return false;
 }
 
-bool OnlineContent::latestOnlineLevel(OnlineLevel& out, int32_t mode) const {
+bool OnlineContent::featuredLevel(OnlineLevel& out, int32_t mode) const {
     const XmlNode* dawn = firstChildElement(findPack(mode == 0 ? 0 : 1, firstOnlinePack), "dawn");
     const XmlNode* last = nullptr;
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level))
