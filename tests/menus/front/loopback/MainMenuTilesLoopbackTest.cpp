@@ -251,4 +251,19 @@ TEST_F(MainMenuTilesTest, NamesFromTheListAreDrawnOnlyAsCheckedBoundedText) {
     }
 }
 
+TEST_F(MainMenuTilesTest, OnlyATileWithALevelAsksForTheConnection) {
+    serveList(onlineList({}, {{kMpLevel}}));
+    int checks = 0;
+    FrontServices::checkConnection = [&](ServerCallbackListener*) { ++checks; };
+    ASSERT_NE(makeMenu(), nullptr);
+    statesUntilIdle();
+    menu->spLOWPressed(nullptr);
+    EXPECT_EQ(checks, 0) << "no single-player level";
+    EXPECT_EQ(menu->pendingAction(), 0);
+    menu->onPadItemActivated(MainMenuLayer::kPadFeaturedMulti, MenuPadNavigator::kKeyActivate);
+    EXPECT_EQ(checks, 1) << "the level file is not on disk";
+    EXPECT_EQ(menu->pendingAction(), MainMenuLayer::kActionFeaturedMulti);
+    EXPECT_TRUE(menu->locked);
+}
+
 } // namespace
