@@ -9,6 +9,7 @@
 #include "online/http/CachedResponseStore.h"
 #include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
+#include "online/service/WebServiceClient.h"
 #include "online/store/SocialPlatformStart.h"
 #include "platform/CurlHttpTransport.h"
 #include "play/render/RenderServices.h"
@@ -203,6 +204,9 @@ bool AppDelegate::onLaunchFinished() {
         theHttpClient = new HttpClient();
         theHttpClient->setup(std::make_unique<CachedResponseStore>(),
                              std::make_unique<CurlHttpTransport>(services.transport));
+        // The level-service client asks those hosts; services.ini names one service for both sets.
+        const WebServiceClient::Hosts hosts{services.levelServiceHost, services.staticHost};
+        WebServiceClient::instance().setHosts(hosts, hosts, services.probeHost);
     }
 
     // The saved language, or the platform's, which is empty here: English.

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (content.isOnlineLevel(id, mode) && id <= OnlineContent::lastOfflineLevelId)
                 __builtin_trap();
             OnlineLevel latest;
-            if (content.latestOnlineLevel(latest, mode) && !OnlineContent::isUsableOnlineLevel(latest))
+            if (content.featuredLevel(latest, mode) && !OnlineContent::isUsableOnlineLevel(latest))
                 __builtin_trap();
         }
         OnlineLevel level;

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 
+class OnlineContent;
 class ServerCallbackListener;
+class WebServiceClient;
 
 // What the main menu needs from above its floor or from the outside, installed at start (the program
 // installs the continue; tests install recorders). A missing one takes the program's own service.
@@ -19,6 +21,12 @@ struct FrontServices {
     static inline std::function<void()> saveProgress;
     static inline std::function<void()> saveAchievementCache;
     static inline std::function<void()> endDirector;
+    // The online content whose news and online level list the menu shows. Default: the program's
+    // own, while an HTTP client exists (without one, the menu shows no online content).
+    static inline std::function<OnlineContent*()> onlineContent;
+    // The level-service client the featured levels' thumbnails are downloaded through. Default (null):
+    // the program's own.
+    static inline WebServiceClient* webServiceClient = nullptr;
 
     static void clear() {
         continueLastLevel = nullptr;
@@ -26,5 +34,7 @@ struct FrontServices {
         saveProgress = nullptr;
         saveAchievementCache = nullptr;
         endDirector = nullptr;
+        onlineContent = nullptr;
+        webServiceClient = nullptr;
     }
 };

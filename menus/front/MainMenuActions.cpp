@@ -13,6 +13,7 @@
 #include "menus/front/FrontServices.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/front/MenuStandInLayer.h"
+#include "online/content/OnlineContent.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
@@ -22,11 +23,14 @@
 #include "services/localisation/Localisation.h"
 #include "services/social/AchievementCache.h"
 #include "services/start/GameSetup.h"
+#include "services/user/UserFile.h"
+#include "services/user/UserFolder.h"
 #include "ui/screens/PopupLayer.h"
 
 namespace {
 
 constexpr float kMenuFade = 0.2f;
+constexpr float kLevelFade = 1.0f;
 constexpr int32_t kConnectionCheck = 28;
 constexpr float kPointsPerMetre = 64.0f;
 
@@ -41,6 +45,13 @@ void loadMenuAvatarSheets(World* world) {
     if (world && world->m_menuAvatar != 0) {
         loadAvatarSpritesheets(2);
     }
+}
+
+// The level's copy in the cache folder opens.
+bool hasLocalLevelFile(const OnlineLevel& level) {
+    UserFile file;
+    return !level.localLevelFile.empty() && isPlainUserFileName(level.localLevelFile) &&
+           file.open(level.localLevelFile, userFileRead, userFileInCache);
 }
 
 // The options hub offers the developer menu while it is set.
@@ -72,7 +83,8 @@ engine::MenuSelector MainMenuLayer::resolveMenuItemSelector(engine::Object*, con
         {"createLevelsPressed:", &MainMenuLayer::createLevelsPressed},
         {"spLOWPressed:", &MainMenuLayer::spLOWPressed},
         {"mpLOWPressed:", &MainMenuLayer::mpLOWPressed},
-        // The news and the promotion come with the news feed; their names bind nothing yet.
+        {"newsPressed:", &MainMenuLayer::newsPressed},
+        {"promoPressed:", &MainMenuLayer::promoPressed},
     };
     for (const auto& entry : table) {
         if (name == entry.name) {
@@ -171,34 +183,59 @@ void MainMenuLayer::openLevelWorld() {
 }
 
 void MainMenuLayer::spLOWPressed(engine::Object*) {
-    if (m_pendingAction != 0) {
-        return;
-    }
-    m_pendingAction = kActionFeaturedSingle;
-    locked = true;
-    if (FrontServices::checkConnection) {
-        FrontServices::checkConnection(this);
-    } else {
-        WebServiceClient::instance().checkConnection(this);
-    }
+    pressFeaturedTile(kFeaturedSp);
 }
 
 void MainMenuLayer::mpLOWPressed(engine::Object*) {
-    if (m_pendingAction != 0) {
+    pressFeaturedTile(kFeaturedMp);
+}
+
+void MainMenuLayer::pressFeaturedTile(int32_t tile) {
+    // A tile without a featured level has its menu disabled and is no pad item.
+    if (m_pendingAction != 0 || !m_featuredFound[tile]) {
         return;
     }
-    m_pendingAction = kActionFeaturedMulti;
+    const int32_t action = tile == kFeaturedSp ? kActionFeaturedSingle : kActionFeaturedMulti;
+    m_pendingAction = action;
     locked = true;
-    if (FrontServices::checkConnection) {
+    if (hasLocalLevelFile(m_featuredRecords[tile])) {
+        m_pendingAction = 0;
+        startFeaturedLevel(action);
+    } else if (FrontServices::checkConnection) {
         FrontServices::checkConnection(this);
     } else {
         WebServiceClient::instance().checkConnection(this);
     }
 }
 
-void MainMenuLayer::startFeaturedLevel(int32_t) {
-    // The featured levels come with the online level lists; without a featured record there is no
-    // level to start, and the menu stays.
+void MainMenuLayer::startFeaturedLevel(int32_t action) {
+    OnlineContent* online = onlineContent();
+    const int32_t tile = action == kActionFeaturedSingle ? kFeaturedSp : kFeaturedMp;
+    if (!online || !m_featuredFound[tile] || sceneChangePending()) {
+        return;
+    }
+    online->pendingShortIds.clear();
+    OnlineLevel& session = online->currentLevel();
+    session.clear();
+    session = m_featuredRecords[tile];
+    clearItems();
+    if (tile == kFeaturedSp) {
+        engine::Director::instance()->replaceScene(engine::TransitionFade::createWithColor(
+            kLevelFade, LoadingScene::createForMainMenu(1), engine::Color3B{0, 0, 0}));
+        return;
+    }
+    session.gameMode = 1;
+    GameSetup setup;
+    setup.packId = session.packId;
+    World* backdrop = world();
+    if (backdrop) {
+        backdrop->m_roundsPerLevel = 1;
+        backdrop->m_roundsPlayed = 0;
+        backdrop->m_matchLevelIndex = 0;
+        backdrop->m_matchLevels = {session.levelId};
+    }
+    loadMenuAvatarSheets(backdrop);
+    fadeTo(LoadingScene::createForLevel(backdrop, 5, setup, false));
 }
 
 void MainMenuLayer::onConnectionAvailable() {
@@ -306,6 +343,12 @@ void MainMenuLayer::onPadItemActivated(int tag, int) {
         break;
     case kPadFeaturedMulti:
         mpLOWPressed(nullptr);
+        break;
+    case kPadNews:
+        openNews();
+        break;
+    case kPadPromo:
+        promoPressed(nullptr);
         break;
     case kPadExit:
         onSystemKey(1);

@@ -13,7 +13,11 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "game/world/core/World.h"
+#include "menus/common/RemoteThumbnail.h"
+#include "menus/common/ThumbnailDownloads.h"
 #include "menus/front/MainMenuScene.h"
+#include "online/content/OnlineContent.h"
+#include "online/content/OnlineLoader.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
@@ -144,6 +148,12 @@ bool MainMenuLayer::initWithMode(int32_t mode) {
     m_pendingAction = 0;
     prepareSlideIn();
     scheduleUpdate();
+    // The news files are never downloaded: the main menu's copy in the data folder is read once.
+    if (OnlineContent* online = onlineContent()) {
+        online->load();
+        online->loader().readLocalNews(kNewsFeed);
+    }
+    restartFeaturedLevels();
     return true;
 }
 
@@ -209,12 +219,10 @@ void MainMenuLayer::loadEditorPanel() {
             m_editorButton->setPosition(m_editorButton->getPosition() + engine::Point(0.0f, -40.0f));
             featured->setPosition(featured->getPosition() + engine::Point(0.0f, 50.0f));
         }
-        // The featured downloadable levels come with the online level lists; until then their panel
-        // stays out of sight.
-        featured->setVisible(false);
     }
     m_editorPanel = panel;
     addChildWithZAndTag(panel, 0, kEditorPanelTag);
+    loadFeaturedPanel();
 }
 
 void MainMenuLayer::addBadges() {
@@ -360,6 +368,14 @@ void MainMenuLayer::setupPadNavigation() {
     link(m_socialIcon, kKeyLeft, m_optionsIcon);
     link(m_editorButton, kKeyUp, m_socialIcon);
     link(m_editorButton, kKeyLeft, single);
+    if (m_featuredFound[kFeaturedSp]) {
+        linkFeaturedSpTile();
+    }
+    if (m_featuredFound[kFeaturedMp]) {
+        linkFeaturedMpTile();
+    }
+    linkNewsIcon();
+    linkPromoIcon();
     if (single) {
         focusItem(single);
     }
@@ -494,6 +510,7 @@ void MainMenuLayer::update(float dt) {
     }
     if (m_pendingAction == 0) {
         followHoveredMode();
+        stepFeaturedLevels();
     }
     updateHighlights(dt);
     m_slideClock += dt;
@@ -531,6 +548,8 @@ void MainMenuLayer::onEnter() {
 }
 
 void MainMenuLayer::onEnterTransitionFinished() {
+    showNewsIcon();
+    showPromoIcon();
     Layer::onEnterTransitionFinished();
 }
 

@@ -2,19 +2,26 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "online/service/OnlineLevel.h"
 #include "online/service/ServerCallbackListener.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuPadNavigator.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+class OnlineContent;
+class RemoteThumbnail;
+class ThumbnailDownloads;
 class World;
 
 namespace engine {
 class MenuItem;
+class Texture2D;
 class Touch;
 } // namespace engine
 
@@ -24,7 +31,13 @@ class Touch;
 // built and out before a pending action replaces it.
 //
 // Children: main panel (tag 1504154), editor panel (1337), options icon (1), social icon (2),
-// statistics monitor (3); popups (tag 500, z 100).
+// statistics monitor (3); popups (tag 500, z 100); the news icon (z 10, tag -1), the promo icon (z 10,
+// tag 41547) and the news (z 100000, tag 500) when the main-menu news has them for this platform.
+//
+// The editor panel's featured panel (its child 30) shows the featured downloadable levels of single
+// player and multiplayer as two tiles (children 20 and 30 of the panel). Each tile holds its menu
+// (10, whose child 10 is the item), its content (20: decoration 10, thumbnail holder 20, name 30,
+// author 40, "new" badge 100) and, while it waits, a spinner (1337).
 class MainMenuLayer : public engine::Layer,
                       public engine::ui::LayoutSelectorResolver,
                       public engine::ui::MenuPadNavigator,
@@ -38,6 +51,12 @@ public:
     static constexpr int32_t kStatsTag = 3;
     static constexpr int32_t kPromoIconTag = 41547;
     static constexpr int32_t kPopupTag = 500;
+    static constexpr int32_t kContinuePopupTag = 24;
+    static constexpr int32_t kFeaturedPanelTag = 30;
+    static constexpr int32_t kSpinnerTag = 1337;
+    static constexpr int32_t kThumbnailTag = 1000;
+    // The news feed of the main menu.
+    static constexpr int kNewsFeed = 2;
     // Pad items.
     static constexpr int32_t kPadSinglePlayer = 0;
     static constexpr int32_t kPadMultiplayer = 1;
@@ -61,6 +80,22 @@ public:
     static constexpr int32_t kActionFeaturedMulti = 8;
     // Seconds of the slide-out after which actions 1 to 5 are carried out.
     static constexpr float kActionDelay = 0.2f;
+    // The featured tiles' way: restarted, waiting for the online level list, built, waiting for the
+    // single-player thumbnail, that one done, waiting for the multiplayer one, both done, idle.
+    enum FeaturedState {
+        kFeaturedRestarted = 0,
+        kFeaturedWaitingForList = 1,
+        kFeaturedBuilt = 2,
+        kFeaturedWaitingForSp = 3,
+        kFeaturedSpDone = 4,
+        kFeaturedWaitingForMp = 5,
+        kFeaturedBothDone = 6,
+        kFeaturedIdle = 7
+    };
+    // The two tiles: single player, multiplayer.
+    enum FeaturedTile { kFeaturedSp = 0, kFeaturedMp = 1 };
+    // The longest level name and author name a tile shows, in characters.
+    static constexpr size_t kMaxShownNameCharacters = 48;
 
     // Modes: -1 ordinary, 20 back from the options (focus on the options button, else the options
     // icon), 21 back from the social menu.
@@ -95,6 +130,22 @@ public:
     void mpLOWPressed(engine::Object* sender);
     void onExitPopupClosed(engine::Object* sender, uint32_t event);
     void clearPendingAction(engine::Object* sender, uint32_t event);
+    void newsPressed(engine::Object* sender);
+    void promoPressed(engine::Object* sender);
+
+    // The main-menu news and its promotion: the icons appear once the news and its image are at
+    // hand; the news opens by itself once per item.
+    void showNewsIcon();
+    void showPromoIcon();
+    void openNews();
+
+    // The featured levels' tiles.
+    void restartFeaturedLevels();
+    void requestFeaturedLevels();
+    void buildFeaturedTiles();
+    void loadFeaturedThumbnail(OnlineLevel& record);
+    // The thumbnail of the tile the state waits for (null: none came); moves the state on.
+    void applyFeaturedThumbnail(engine::Texture2D* texture);
 
     // LayoutSelectorResolver
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
@@ -134,6 +185,13 @@ public:
     std::string statsText(int32_t index) const;
     // How often the statistics were built (for the rule that rebuilds them only on a change).
     int32_t statsBuildCount() const { return m_statsBuilds; }
+    engine::Node* newsIcon() const { return m_newsIcon; }
+    engine::Node* promoIcon() const { return m_promoIcon; }
+    engine::Node* featuredPanel() const { return m_featuredPanel; }
+    engine::Node* featuredTile(int32_t tile) const { return m_featuredTiles[tile]; }
+    const OnlineLevel& featuredRecord(int32_t tile) const { return m_featuredRecords[tile]; }
+    bool hasFeaturedLevel(int32_t tile) const { return m_featuredFound[tile]; }
+    int32_t featuredState() const { return m_featuredState; }
 
     static constexpr int32_t kTapsInFirstRegion = 3;
     static constexpr int32_t kTapsInSecondRegion = 2;
@@ -162,11 +220,25 @@ private:
     // The scene change of the mode buttons, through the loading scene in a 0.2 s fade.
     void startModeRoad(int32_t mode);
     void openLevelWorld();
+    void pressFeaturedTile(int32_t tile);
     void startFeaturedLevel(int32_t action);
     void showConnectionFailedPopup(const HttpError& error);
     void moveBackdropAvatar(engine::Touch* touch);
     World* world() const;
     bool sceneChangePending() const;
+    // The online content the menu shows, or null when the program runs without the level service's
+    // client (no news, no featured levels).
+    OnlineContent* onlineContent() const;
+    void loadFeaturedPanel();
+    void showLoadingTile(int32_t tile);
+    void fillFeaturedTile(int32_t tile);
+    void stepFeaturedLevels();
+    void linkFeaturedSpTile();
+    void linkFeaturedMpTile();
+    void linkPromoIcon();
+    void linkNewsIcon();
+    // The state's tile and record for a thumbnail, or -1.
+    int32_t thumbnailTile() const;
 
     std::map<engine::Node*, engine::Point> m_slideTargets;
     std::map<engine::Node*, engine::Point> m_slideStarts;
@@ -189,4 +261,14 @@ private:
     int32_t m_statsBuilds = 0;
     int32_t m_mode = -1;
     bool m_outSlide = false;
+    engine::Node* m_newsIcon = nullptr;
+    engine::Node* m_promoIcon = nullptr;
+    engine::Node* m_featuredPanel = nullptr;
+    std::array<engine::Node*, 2> m_featuredTiles{};
+    std::array<engine::MenuItem*, 2> m_featuredItems{};
+    std::array<OnlineLevel, 2> m_featuredRecords{};
+    std::array<bool, 2> m_featuredFound{};
+    int32_t m_featuredState = kFeaturedRestarted;
+    std::shared_ptr<ThumbnailDownloads> m_thumbnailDownloads;
+    std::array<std::unique_ptr<RemoteThumbnail>, 2> m_thumbnails;
 };

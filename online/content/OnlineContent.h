@@ -109,9 +109,9 @@ public:
     // Fills the record of the multiplayer list's level with that id; false when none is found or the
     // record is not usable.
     bool fillOnlineMpLevel(OnlineLevel& out, int32_t levelId) const;
-    // The last level of pack 4's "dawn" in the single-player list (mode 0) or the multiplayer list
-    // (any other mode).
-    bool latestOnlineLevel(OnlineLevel& out, int32_t mode) const;
+    // The featured level of single player (mode 0) or multiplayer (any other mode): the last level of
+    // pack 4's "dawn" in that mode's list; false when there is none or it is not usable.
+    bool featuredLevel(OnlineLevel& out, int32_t mode) const;
     // The first level after the current one in the pack's "dawn" that is not completed, searching on
     // from the start up to the current one.
     bool nextUncompletedOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const;

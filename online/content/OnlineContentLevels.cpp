@@ -183,6 +183,7 @@ bool OnlineContent::fillFromElement(OnlineLevel& out, const XmlNode* level, int3
     out.levelName = levelTextAttribute(level, "name");
     out.authorName = levelTextAttribute(level, "author");
     const int32_t version = xmlIntAttribute(level, "version", -1);
+    out.version = version;
     out.localThumbnailFile = formatString("%i_%i.jpg", out.levelId, version);
     out.localLevelFile = formatString("%i_%i.dat", out.levelId, version);
     return isUsableOnlineLevel(out);
@@ -232,7 +233,7 @@ bool OnlineContent::fillOnlineMpLevel(OnlineLevel& out, int32_t levelId) const {
     return false;
 }
 
-bool OnlineContent::latestOnlineLevel(OnlineLevel& out, int32_t mode) const {
+bool OnlineContent::featuredLevel(OnlineLevel& out, int32_t mode) const {
     const XmlNode* dawn = firstChildElement(findPack(mode == 0 ? 0 : 1, firstOnlinePack), "dawn");
     const XmlNode* last = nullptr;
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level))

@@ -121,6 +121,13 @@ void OnlineLoader::onNewsReceived(int feed, const unsigned char* bytes, uint32_t
     m_content.loadNews(feed);
 }
 
+void OnlineLoader::readLocalNews(int feed) {
+    if (feed < 0 || feed >= OnlineContent::newsFeedCount || (m_flags & newsSettled(feed)) != 0)
+        return;
+    m_flags |= newsSettled(feed);
+    m_content.loadNews(feed);
+}
+
 void OnlineLoader::onRequestFailed(int32_t kind, const HttpError&) {
     switch (kind) {
     case WebServiceClient::kindOnlineLevels:

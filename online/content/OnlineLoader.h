@@ -46,6 +46,10 @@ public:
     // already. Only for a feed that settled, and only from an https address.
     void requestNewsImage(int feed, const std::string& fileName, const std::string& url);
 
+    // The news files are not downloaded: the feed's copy in the data folder (if any) is read as if
+    // its download had failed, once per run.
+    void readLocalNews(int feed);
+
     // The level-service client it asks; the program's own unless set.
     void setClient(WebServiceClient* client) { m_client = client; }
 

@@ -52,6 +52,9 @@ struct OnlineLevel {
     // Plain file names: the level file and its thumbnail in the user folder.
     std::string localLevelFile;
     std::string localThumbnailFile;
+    // The version the online level list gives the level (-1 when none): with the level id it names
+    // the level's copies in the cache folder.
+    int32_t version = -1;
     bool isUpdate = false; // a publish replaces the level of shortId
     std::string fbUserId;
     int32_t undoCount = 0;

@@ -190,4 +190,24 @@ TEST_F(NewsFeedTest, LoadingTheNewsRemovesOlderImagesAndFindsACachedOne) {
     EXPECT_TRUE(content.hasNewsForPlatform(2, platformNewsName()));
 }
 
+TEST_F(NewsFeedTest, TheLocalCopyIsReadOncePerRunInPlaceOfADownload) {
+    tree.write("xdg/Quillow/data/menu_news.xml",
+               R"(<news><item id="3" platforms="windows" img_url="https://static.test/m3.jpg"/></news>)");
+    tree.write("xdg/Quillow/cache/menu_news_item_3.jpg", "jpg");
+    OnlineLoader& loader = content.loader();
+    loader.readLocalNews(2);
+    EXPECT_EQ(loader.flags(),
+              OnlineLoader::newsSettled(2) | OnlineLoader::imageRequested(2) | OnlineLoader::imageReady(2));
+    EXPECT_TRUE(content.isNewsImageReady(2));
+    EXPECT_EQ(content.newsItemId(2, platformNewsName()), 3);
+
+    tree.write("xdg/Quillow/data/menu_news.xml", R"(<news><item id="4" platforms="windows"/></news>)");
+    loader.readLocalNews(2);
+    EXPECT_EQ(content.newsItemId(2, platformNewsName()), 3) << "read once";
+    loader.readLocalNews(4);
+    loader.readLocalNews(-1);
+    EXPECT_EQ(loader.flags(),
+              OnlineLoader::newsSettled(2) | OnlineLoader::imageRequested(2) | OnlineLoader::imageReady(2));
+}
+
 } // namespace

@@ -145,16 +145,16 @@ TEST_F(OnlineLevelListTest, CountsAndLatestLevel) {
     EXPECT_FALSE(content.hasOnlineLevels(2));
 
     OnlineLevel latest;
-    ASSERT_TRUE(content.latestOnlineLevel(latest, 0));
+    ASSERT_TRUE(content.featuredLevel(latest, 0));
     EXPECT_EQ(latest.levelId, 1000001) << "the last listed, not the largest id";
     EXPECT_EQ(latest.packId, 4);
     EXPECT_EQ(latest.gameMode, 0);
-    ASSERT_TRUE(content.latestOnlineLevel(latest, 1));
+    ASSERT_TRUE(content.featuredLevel(latest, 1));
     EXPECT_EQ(latest.levelId, 2000001);
 
     content.clearOnlineLevels();
     EXPECT_EQ(content.onlineLevelCount(), 0);
-    EXPECT_FALSE(content.latestOnlineLevel(latest, 0));
+    EXPECT_FALSE(content.featuredLevel(latest, 0));
     EXPECT_FALSE(content.isOnlineLevel(1000001, 0));
 }
 

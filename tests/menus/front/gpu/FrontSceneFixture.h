@@ -41,11 +41,19 @@ public:
     static constexpr int kMenuHeight = 640;
 
     FrontSceneFixture() : SceneGlTest(kMenuWidth, kMenuHeight) {}
+    // A window of another size, laid out at the game's design height of 640 points.
+    FrontSceneFixture(int width, int height) : SceneGlTest(width, height) {
+        designSize = engine::Size(640.0f * static_cast<float>(width) / static_cast<float>(height), 640.0f);
+    }
 
     void SetUp() override {
         SceneGlTest::SetUp();
         if (HasFatalFailure())
             return;
+        if (designSize.width > 0.0f) {
+            director()->getView()->setDesignSize(designSize);
+            director()->setProjection(engine::Director::kProjection2D);
+        }
         sound = std::make_unique<NullSound>(std::string(QUILLOW_SAMPLE_DATA) + "/");
         sound->data().initSound();
         platform::setClock(&clock);
@@ -157,6 +165,7 @@ public:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    engine::Size designSize;
     std::unique_ptr<NullSound> sound;
     platform::FakeClock clock;
     std::filesystem::path folder;
