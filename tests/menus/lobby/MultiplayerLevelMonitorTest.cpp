@@ -55,6 +55,9 @@ protected:
     }
     void TearDown() override {
         transport->releaseAll();
+        while (http.activeWorkers() > 0) {
+            std::this_thread::yield();
+        }
         MultiplayerLevelTest::TearDown();
         OnlineContent::instance().clearOnlineLevels();
         WebServiceClient::instance().setHttpClient(nullptr);

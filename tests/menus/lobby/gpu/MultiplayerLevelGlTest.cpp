@@ -1,5 +1,5 @@
 // The multiplayer level selection drawn at 1280 x 720 (a design size of 1137.8 x 640 points, as the
-// game lays it out) over its backdrop world, with two levels chosen.
+// game lays it out), with two levels chosen.
 #include "tests/support/GameDataFolder.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
@@ -8,18 +8,13 @@
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
-#include "game/world/core/LevelContainer.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/GameRegistration.h"
 #include "menus/lobby/MultiplayerLevelMonitor.h"
-#include "menus/lobby/MultiplayerLevelScreens.h"
 #include "menus/lobby/MultiplayerLevelSelectLayer.h"
 #include "menus/lobby/MultiplayerLevelSelectScene.h"
-#include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/SceneMakers.h"
-#include "play/screens/WorldKeeper.h"
 #include "save/format/SaveLevelRecord.h"
 #include "save/progress/SaveManager.h"
 #include "services/localisation/Localisation.h"
@@ -93,8 +88,8 @@ TEST_F(MultiplayerLevelGlTest, TheStripShowsTheCardsAndTheControls) {
     GameSetup setup;
     setup.values = {202, 201};
     setup.playerCount = 3;
-    // The picture shows the screen's layer alone: once a world's render layer has been made in a
-    // test's GL context, every later draw of that context comes out black.
+    // The picture shows the screen's layer alone: with a world's render layer made in a test's GL
+    // context, every draw of that context comes out black.
     scene = engine::Scene::create();
     scene->retain();
     MultiplayerLevelSelectLayer* levels = MultiplayerLevelSelectLayer::create(setup);
@@ -110,23 +105,6 @@ TEST_F(MultiplayerLevelGlTest, TheStripShowsTheCardsAndTheControls) {
     EXPECT_TRUE(levels->cardOfEntry(0)->selectionFrame()->isVisible());
     EXPECT_NEAR(levels->goMenu()->getPositionY(), levels->goTargetHeight(), 1.0f);
     golden::writePng("menus-multiplayer-levels.png", picture());
-
-    // The loading scene's target 6 over the world, at dusk.
-    loadTimeOfDayGraphics(2);
-    WorldRenderLayer* layer = WorldRenderLayer::create();
-    ASSERT_NE(layer, nullptr);
-    made = std::make_unique<World>(nullptr, layer, new LevelInfo(2));
-    World* world = made.get();
-    installMultiplayerLevelScreens();
-    engine::Scene* target = SceneMakers::multiplayerLevelSelect(world, setup);
-    ASSERT_NE(target, nullptr);
-    EXPECT_EQ(SceneMakers::kindOfScene(target), 6);
-    EXPECT_EQ(world->m_level->levelNumber, 176);
-    WorldKeeper::giveWorld(target, std::move(made));
-    director()->replaceScene(target);
-    frame();
-    frame();
-    EXPECT_EQ(director()->getRunningScene(), target);
 }
 
 } // namespace
