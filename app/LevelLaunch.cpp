@@ -14,6 +14,7 @@
 #include "menus/front/FrontServices.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/lobby/LobbyScreens.h"
+#include "menus/lobby/MultiplayerLevelScreens.h"
 #include "menus/options/OptionsScreens.h"
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
@@ -205,6 +206,7 @@ void installLevelRoads() {
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
     installLobbyScreens();
+    installMultiplayerLevelScreens();
     installOptionsScreens();
     installSocialScreens();
     installPackScreens();

@@ -1195,11 +1195,12 @@ def clone_icon_paint(coop, w, h):
 
 
 def arrow_paint(w, h):
+    """A round button with an arrow pointing left (the steppers' minus; their plus is it mirrored)."""
     def paint(x, y):
         d = math.hypot(x - w / 2, y - h / 2)
         if d > min(w, h) / 2 - 1:
             return None
-        u, v = (x - w / 2) / w, (y - h / 2) / h
+        u, v = (w / 2 - x) / w, (y - h / 2) / h
         if (u > -0.22 and abs(v) < 0.27 - 0.9 * (u + 0.22) and u < 0.05) or (-0.05 < u < 0.25 and abs(v) < 0.08):
             return rgba((255, 245, 225))
         return rgba((150, 90, 50))

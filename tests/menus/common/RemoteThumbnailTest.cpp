@@ -90,7 +90,11 @@ protected:
         answer = encodedPicture(tree, 40, 30, "answer.png");
     }
     void TearDown() override {
+        // No worker may still be answering from this fixture's members when they go.
         transport->releaseAll();
+        while (http.activeWorkers() > 0) {
+            std::this_thread::yield();
+        }
         cards.clear();
         downloads.reset();
         engine::PoolManager::purge();
@@ -144,9 +148,10 @@ protected:
 
     TempTree tree;
     ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    // The client's adapters outlive the HTTP client, which may still hold results for them.
+    WebServiceClient service;
     HttpClient http;
     FakeHttpTransport* transport = nullptr;
-    WebServiceClient service;
     std::shared_ptr<ThumbnailDownloads> downloads;
     std::vector<std::unique_ptr<RemoteThumbnail>> cards;
     std::vector<std::shared_ptr<std::vector<std::string>>> notes;
