@@ -183,6 +183,7 @@ bool OnlineContent::fillFromElement(OnlineLevel& out, const XmlNode* level, int3
     out.levelName = levelTextAttribute(level, "name");
     out.authorName = levelTextAttribute(level, "author");
     const int32_t version = xmlIntAttribute(level, "version", -1);
+    out.version = version;
     out.localThumbnailFile = formatString("%i_%i.jpg", out.levelId, version);
     out.localLevelFile = formatString("%i_%i.dat", out.levelId, version);
     return isUsableOnlineLevel(out);

@@ -52,6 +52,9 @@ struct OnlineLevel {
     // Plain file names: the level file and its thumbnail in the user folder.
     std::string localLevelFile;
     std::string localThumbnailFile;
+    // The version the online level list gives the level (-1 when none): with the level id it names
+    // the level's copies in the cache folder.
+    int32_t version = -1;
     bool isUpdate = false; // a publish replaces the level of shortId
     std::string fbUserId;
     int32_t undoCount = 0;
@@ -61,4 +64,8 @@ struct OnlineLevel {
     bool official = false; // one of the game's own levels, its file in "levels/"
     // An official level not completed yet (single player, co-op) or not unlocked yet (multiplayer).
     bool unfinished = false;
+    // A card that stands for a level still to come, drawn at an opacity of its own (the byte members
+    // stay empty).
+    bool comingSoon = false;
+    uint8_t displayOpacity = 255;
 };
