@@ -13,6 +13,7 @@
 #include "menus/front/FrontScreens.h"
 #include "menus/front/FrontServices.h"
 #include "menus/front/MainMenuScene.h"
+#include "menus/lobby/MultiplayerLevelScreens.h"
 #include "menus/options/OptionsScreens.h"
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
@@ -203,6 +204,7 @@ void installLevelRoads() {
     GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
+    installMultiplayerLevelScreens();
     installOptionsScreens();
     installSocialScreens();
     installPackScreens();

@@ -23,6 +23,7 @@ The start-up sheets:
   particles/particle-sheet.plist   the particle sheet of particle_effects.xml
   UI Assets/UI-Assets.plist, UI Assets/menu-box.plist, editor/usercontent.plist,
   controller-keyboard-anim.plist, controller-pc-anim.plist
+  menus/multiplayer-1.plist, menus/multiplayer-2.plist   the multiplayer levels' thumbnails
   notify/notify_mplevel.plist, notify/notify_pack-dayii.plist   the icons of the new-levels and
                                    new-pack banners
   achievements/<family>.plist      the achievement icons, one sheet per family, each a medal in
@@ -1184,11 +1185,12 @@ def clone_icon_paint(coop, w, h):
 
 
 def arrow_paint(w, h):
+    """A round button with an arrow pointing left (the steppers' minus; their plus is it mirrored)."""
     def paint(x, y):
         d = math.hypot(x - w / 2, y - h / 2)
         if d > min(w, h) / 2 - 1:
             return None
-        u, v = (x - w / 2) / w, (y - h / 2) / h
+        u, v = (w / 2 - x) / w, (y - h / 2) / h
         if (u > -0.22 and abs(v) < 0.27 - 0.9 * (u + 0.22) and u < 0.05) or (-0.05 < u < 0.25 and abs(v) < 0.08):
             return rgba((255, 245, 225))
         return rgba((150, 90, 50))
@@ -1239,6 +1241,28 @@ PACK_UI_FRAMES = {
 }
 
 
+def selection_corner_paint(w, h):
+    """The upper right quarter of the selection frame: a warm stroke along its right and top edges
+    (the code mirrors it into the other three quarters)."""
+    def paint(x, y):
+        return rgba((255, 200, 60)) if x > w - 9 or y > h - 9 else None
+    return paint
+
+
+def static_paint(w, h):
+    """A television's snow in greys, the same on every run."""
+    def paint(x, y):
+        n = (int(x) * 73856093 ^ int(y) * 19349663) & 0xff
+        return rgba((n // 2 + 64,) * 3)
+    return paint
+
+
+MP_UI_FRAMES = {
+    "go.png": lambda w, h: disc_paint((90, 190, 90), w, h, (30, 90, 30)),
+    "mp-selection-stroke.png": selection_corner_paint,
+}
+
+
 def pack_frame_paint(sheet, frame, w, h):
     """A frame of the packs' sheets or one of their UI frames; None for any other."""
     if sheet == "UI Assets/UI-Assets" and frame in PACK_UI_FRAMES:
@@ -1248,6 +1272,13 @@ def pack_frame_paint(sheet, frame, w, h):
     if sheet == "menus/level-packs":
         pack = int(frame[len("level-pack-"):-4])
         return landscape_paint(PACK_SCENES.get(pack, "day"), w, h, pack + 1)
+    if sheet == "UI Assets/UI-Assets" and frame in MP_UI_FRAMES:
+        return MP_UI_FRAMES[frame](w, h)
+    if sheet == "editor/usercontent" and frame == "level-static.png":
+        return static_paint(w, h)
+    if sheet.startswith("menus/multiplayer-"):
+        number = int(frame[len("mp-level-thumb-"):-4])
+        return landscape_paint(("dawn", "day", "dusk", "night")[(number - 201) % 4], w, h, number)
     if sheet.startswith("menus/level-pack-"):
         number = int(frame[len("level-thumb-"):-4])
         group = int(sheet.rsplit("-", 1)[1])

@@ -11,6 +11,7 @@
 
 #include <locale>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -113,6 +114,17 @@ void WebServiceClient::useDevelopmentEndpoints() {
 
 std::string WebServiceClient::withScheme(const std::string& endpoint, bool secure) {
     return (secure ? "https://" : "http://") + endpoint;
+}
+
+bool WebServiceClient::isOwnHostUrl(const std::string& url) const {
+    static constexpr std::string_view scheme = "https://";
+    if (url.size() > HttpClient::maximumUrlLength || url.compare(0, scheme.size(), scheme) != 0)
+        return false;
+    const size_t end = url.find_first_of("/?#", scheme.size());
+    const std::string host =
+        url.substr(scheme.size(), end == std::string::npos ? std::string::npos : end - scheme.size());
+    const Hosts& hosts = m_production ? m_productionHosts : m_developmentHosts;
+    return !host.empty() && (host == hosts.levelService || host == hosts.staticFiles);
 }
 
 uint32_t WebServiceClient::now() const {

@@ -122,6 +122,9 @@ public:
 
     OnlineIdentity& identity() { return *m_identity; }
     static std::string withScheme(const std::string& endpoint, bool secure);
+    // Whether the URL is an https address on the level service's or the static file host's host of
+    // the installed set: no user part, no port, nothing but the host between the scheme and the path.
+    bool isOwnHostUrl(const std::string& url) const;
 
     Listener* createListener(ServerCallbackListener* owner);
     // Destroys the adapter; one not in the set is left alone.

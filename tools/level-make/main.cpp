@@ -385,6 +385,11 @@ const SampleLevel sampleLevels[] = {
     {485, "EXTRA LEVELS DAY", 1, {5.0f, 120.0f}},
     {484, "EXTRA LEVELS DUSK", 2, {5.0f, 120.0f}},
     {486, "EXTRA LEVELS NIGHT", 3, {5.0f, 120.0f}},
+    // The backdrops of the multiplayer level selection, one per time of day.
+    {168, "VERSUS LEVELS DAWN", 0, {5.0f, 120.0f}},
+    {171, "VERSUS LEVELS DAY", 1, {5.0f, 120.0f}},
+    {176, "VERSUS LEVELS DUSK", 2, {5.0f, 120.0f}},
+    {179, "VERSUS LEVELS NIGHT", 3, {5.0f, 120.0f}},
 };
 
 // Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,

@@ -1,0 +1,19 @@
+#include "menus/lobby/MultiplayerLevelScreens.h"
+
+#include "menus/lobby/MultiplayerLevelSelectScene.h"
+#include "play/screens/SceneMakers.h"
+
+void installMultiplayerLevelScreens() {
+    SceneMakers::multiplayerLevelSelect = [](World* world, const GameSetup& setup) -> engine::Scene* {
+        if (MultiplayerLevelSelectScene* scene = MultiplayerLevelSelectScene::create(world, setup)) {
+            return scene;
+        }
+        return SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(world, setup) : nullptr;
+    };
+    SceneMakers::kindOfScene = [previous = SceneMakers::kindOfScene](const engine::Scene* scene) -> int32_t {
+        if (dynamic_cast<const MultiplayerLevelSelectScene*>(scene)) {
+            return 6;
+        }
+        return previous ? previous(scene) : -1;
+    };
+}
