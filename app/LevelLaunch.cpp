@@ -15,6 +15,7 @@
 #include "menus/front/MainMenuScene.h"
 #include "menus/lobby/MultiplayerLevelScreens.h"
 #include "menus/options/OptionsScreens.h"
+#include "menus/online/OnlineScreens.h"
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
@@ -205,6 +206,7 @@ void installLevelRoads() {
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
     installMultiplayerLevelScreens();
+    installOnlineScreens();
     installOptionsScreens();
     installSocialScreens();
     installPackScreens();
