@@ -16,6 +16,7 @@
 #include "menus/lobby/LobbyScreens.h"
 #include "menus/lobby/MultiplayerLevelScreens.h"
 #include "menus/options/OptionsScreens.h"
+#include "menus/online/OnlineScreens.h"
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
@@ -207,6 +208,7 @@ void installLevelRoads() {
     installStandInOverlays();
     installLobbyScreens();
     installMultiplayerLevelScreens();
+    installOnlineScreens();
     installOptionsScreens();
     installSocialScreens();
     installPackScreens();

@@ -64,4 +64,8 @@ struct OnlineLevel {
     bool official = false; // one of the game's own levels, its file in "levels/"
     // An official level not completed yet (single player, co-op) or not unlocked yet (multiplayer).
     bool unfinished = false;
+    // A card that stands for a level still to come, drawn at an opacity of its own (the byte members
+    // stay empty).
+    bool comingSoon = false;
+    uint8_t displayOpacity = 255;
 };

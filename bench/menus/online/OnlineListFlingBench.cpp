@@ -1,0 +1,182 @@
+// The online level list of 500 levels, every picture in the cache folder, flung by five window widths
+// a frame for 100 frames (back again at either end), each frame a whole director frame with every GL
+// entry a no-op, so that only the engine's and the screen's own work is timed. Reported besides the
+// time per run:
+//   p50Us, p99Us, maxUs   CPU time per frame (the scroll and the director frame), in microseconds
+//   pool                  the most cards the list held at once
+//   cardsMade             cards made over the run (the pool's own: cards are re-bound, not made)
+//   maxDecodesPerFrame    pictures decoded in one frame, at most
+//   decodes               pictures decoded over the 100 frames
+#include "bench/support/BenchGL.h"
+
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/core/gl/GL.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "menus/online/OnlineLevelListLayer.h"
+#include "menus/online/OnlineLevelMonitor.h"
+#include "online/content/OnlineContent.h"
+#include "online/service/WebServiceClient.h"
+#include "platform/Clock.h"
+#include "save/progress/SaveManager.h"
+#include "services/gamedata/GameData.h"
+#include "services/localisation/Localisation.h"
+#include "ui/scroll/ScrollView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kLevels = 500;
+constexpr int kFrames = 100;
+constexpr float kFrame = 1.0f / 60.0f;
+
+class StepClock : public platform::Clock {
+public:
+    uint64_t nowNanoseconds() const override { return now; }
+    uint64_t now = 1000000000u;
+};
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// 500 levels of pack 5, each with its picture (one of the sample's, in turn) in the cache folder.
+std::string prepareLevels(const fs::path& cache) {
+    const fs::path thumbs = fs::path(QUILLOW_SAMPLE_RESOURCES) / ".." / "online" / "thumbs";
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(thumbs))
+        pictures.push_back(readFile(entry.path()));
+    fs::create_directories(cache);
+    std::string list = "<online_levels><sp_levels><pack id=\"5\"><dawn>";
+    for (int i = 0; i < kLevels; ++i) {
+        const std::string id = std::to_string(2000000 + i);
+        list += "<level id=\"" + id + "\" version=\"1\" name=\"Level " + std::to_string(i) +
+                "\" author=\"Bench\" thumb_url=\"https://static.test/thumbs/" + id +
+                ".jpg\" data_url=\"https://static.test/levels/" + id + ".dat\"/>";
+        if (!pictures.empty())
+            std::ofstream(cache / (id + "_1.jpg"), std::ios::binary) << pictures[static_cast<size_t>(i) % pictures.size()];
+    }
+    return list + "</dawn></pack></sp_levels></online_levels>";
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
+}
+
+void flingFrames(benchmark::State& state) {
+    static StepClock clock;
+    platform::setClock(&clock);
+    const fs::path home = fs::temp_directory_path() / ("quillow-online-bench-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    const std::string list = prepareLevels(home / "Quillow" / "cache");
+
+    engine::installEngineHooks();
+    engine::resetGLFunctions();
+    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
+    if (!GameData::instance()->load()) {
+        state.SkipWithError("the sample data could not be loaded");
+        return;
+    }
+    const std::string texts = readFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json");
+    loadLocalizations(texts.data(), texts.size());
+    for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
+        engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+    bench::useOffscreenView();
+    engine::Director* director = engine::Director::instance();
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    float dt = 0.0f;
+    director->mainLoop(&dt);
+
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(0));
+    SaveManager::instance().reset();
+    WebServiceClient client;
+    OnlineContent content;
+    content.setSaveManager(&SaveManager::instance());
+    if (!content.parseOnlineLevels(list)) {
+        state.SkipWithError("the level list could not be read");
+        return;
+    }
+    OnlineLevelListLayer::serviceClient = &client;
+    OnlineLevelListLayer::onlineContent = &content;
+
+    std::vector<double> frames;
+    size_t pool = 0;
+    int64_t made = 0;
+    uint64_t maxDecodes = 0;
+    uint64_t decodes = 0;
+    for (auto _ : state) {
+        OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
+        scene->addChildWithZAndTag(layer, 1, 42);
+        // Slid in, every card of the first pool with its picture.
+        for (int i = 0; i < 90; ++i) {
+            clock.now += 1000000000u / 60u;
+            dt = kFrame;
+            director->mainLoop(&dt);
+        }
+        engine::ui::ScrollView* view = layer->scrollView();
+        const float width = director->getWindowSize().width;
+        const float least = view->minContainerOffset().x;
+        float x = 0.0f;
+        float step = -5.0f * width;
+        for (int i = 0; i < kFrames; ++i) {
+            const uint64_t before = OnlineLevelMonitor::decodedPictures;
+            clock.now += 1000000000u / 60u;
+            dt = kFrame;
+            const auto start = std::chrono::steady_clock::now();
+            if (x + step < least || x + step > 0.0f)
+                step = -step;
+            x += step;
+            view->scrollToOffset(engine::Point(x, view->getContainer()->getPositionY()), false);
+            director->mainLoop(&dt);
+            frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            const uint64_t decoded = OnlineLevelMonitor::decodedPictures - before;
+            maxDecodes = std::max(maxDecodes, decoded);
+            decodes += decoded;
+            pool = std::max(pool, layer->cards().size());
+        }
+        made += layer->cardsCreated();
+        scene->removeChild(layer);
+        engine::PoolManager::purge();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["p50Us"] = percentile(frames, 0.50);
+    state.counters["p99Us"] = percentile(frames, 0.99);
+    state.counters["maxUs"] = percentile(frames, 1.0);
+    state.counters["pool"] = static_cast<double>(pool);
+    state.counters["cardsMade"] = static_cast<double>(made) / runs;
+    state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);
+    state.counters["decodes"] = static_cast<double>(decodes) / runs;
+    OnlineLevelListLayer::serviceClient = nullptr;
+    OnlineLevelListLayer::onlineContent = nullptr;
+    fs::remove_all(home);
+}
+
+} // namespace
+
+BENCHMARK(flingFrames)->Unit(benchmark::kMillisecond);

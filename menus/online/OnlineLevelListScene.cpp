@@ -1,0 +1,59 @@
+#include "menus/online/OnlineLevelListScene.h"
+
+#include "engine/core/base/Create.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "menus/online/OnlineLevelListLayer.h"
+#include "menus/packs/PackBackdrop.h"
+#include "play/render/WorldRenderLayer.h"
+#include "save/progress/SaveManager.h"
+
+OnlineLevelListScene* OnlineLevelListScene::create(World* world, int32_t packId, const GameSetup& setup) {
+    return engine::initAndAutorelease(new OnlineLevelListScene(), [&](OnlineLevelListScene* scene) {
+        return scene->initWith(world, packId, setup);
+    });
+}
+
+int32_t OnlineLevelListScene::backdropLevel(int32_t timeOfDay) {
+    switch (timeOfDay) {
+    case 0:
+        return 143;
+    case 1:
+        return 169;
+    case 2:
+        return 173;
+    default:
+        return 177;
+    }
+}
+
+bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetup& setup) {
+    if (!Scene::init() || !world) {
+        return false;
+    }
+    m_packId = packId;
+    m_setup = setup;
+    m_world = world;
+    SaveManager::instance().clearPackNew(packId, setup.coop);
+    if (world->m_levelInfo) {
+        world->m_levelInfo->userLevel = false;
+    }
+    m_renderLayer = adoptBackdropWorld(this, world);
+    SaveManager::instance().clearLastLevel();
+    OnlineLevelListLayer* layer = OnlineLevelListLayer::create(packId, setup);
+    if (!m_renderLayer || !layer) {
+        return false;
+    }
+    addChildWithZAndTag(layer, 1, kLayerTag);
+    world->loadLevel(backdropLevel(world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0));
+    scheduleUpdate();
+    return true;
+}
+
+OnlineLevelListLayer* OnlineLevelListScene::layer() const {
+    return dynamic_cast<OnlineLevelListLayer*>(findChildByTag(kLayerTag));
+}
+
+void OnlineLevelListScene::update(float dt) {
+    stepBackdropWorld(m_world, m_renderLayer, m_camera, dt, true);
+}
