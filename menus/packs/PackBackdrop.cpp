@@ -27,7 +27,8 @@ WorldRenderLayer* adoptBackdropWorld(engine::Scene* scene, World* world) {
 }
 
 void stepBackdropWorld(World* world, WorldRenderLayer* layer, WorldCamera& camera, float dt, bool pumpHttp) {
-    if (engine::EGLView* view = engine::EGLView::instance()) {
+    // The window's cursor, when there is a window: a frame step never makes one.
+    if (engine::EGLView* view = engine::EGLView::existing()) {
         view->setCursorVisible(*engine::mouseInUseFlag());
     }
     if (engine::KeypadDispatcher* keys = engine::Director::instance()->getKeypadDispatcher()) {

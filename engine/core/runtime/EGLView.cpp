@@ -84,6 +84,10 @@ EGLView* EGLView::instance() {
     return g_instance;
 }
 
+EGLView* EGLView::existing() {
+    return g_instance;
+}
+
 void EGLView::setGLLoader(GLLoader loader) {
     g_glLoader = loader;
 }

@@ -35,6 +35,8 @@ public:
 
     // The view, made with its window and GL context on first use; null when that fails.
     static EGLView* instance();
+    // The view when it is made already, without making one.
+    static EGLView* existing();
     // Routes an event to the view, when there is one: mouse and touch to windowProc, everything else
     // to windowProcExtra.
     static void staticWindowProc(const platform::Event& event);
