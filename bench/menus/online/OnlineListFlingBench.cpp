@@ -107,6 +107,8 @@ void flingFrames(benchmark::State& state) {
         engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
     bench::useOffscreenView();
     engine::Director* director = engine::Director::instance();
+    // The window of a 16:9 screen in points, so that three window widths hold the cards they do in play.
+    director->getView()->setDesignSize(engine::Size(1136.0f, 640.0f));
     engine::Scene* scene = engine::Scene::create();
     director->runWithScene(scene);
     float dt = 0.0f;
