@@ -81,10 +81,14 @@ protected:
             scene->release();
             scene = nullptr;
         }
-        // The world and its render state go while their GL context is still there.
         made.reset();
-        destroyWorldRenderState();
+        // The game's programs go while their context is there; the shown scene takes its render
+        // layer and the render state along when the director ends, and the state the loaders made
+        // goes after, when no layer did.
+        if (g_worldRenderState)
+            g_worldRenderState->releaseGameShaders();
         SceneGlTest::TearDown();
+        destroyWorldRenderState();
         SceneMakers::clear();
         OnlineLevelListLayer::serviceClient = nullptr;
         OnlineLevelListLayer::onlineContent = nullptr;
