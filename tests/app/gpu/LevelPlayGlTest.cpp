@@ -28,6 +28,7 @@
 #include "menus/packs/LevelSelectScene.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "menus/pause/PauseOptionsLayer.h"
+#include "menus/result/LevelResultLayer.h"
 #include "platform/Clock.h"
 #include "platform/NullAudioBackend.h"
 #include "play/screens/GameHudLayer.h"
@@ -725,10 +726,12 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         wait("the attempt, until the camera leaves the players behind", 5.0f),
         // Should the players still be in play, the end the tick would make.
         {"attempt over", [] { return true; }, [] { runningWorld()->completeLevel(); }},
-        {"result", [] { return runningGame()->findChildByTag(5) != nullptr; }, [] { key(40, true); }},
+        // The round's result runs its pages, where the activate key skips; its replay button starts
+        // the replay.
+        {"result", [] { return dynamic_cast<LevelResultLayer*>(runningGame()->findChildByTag(5)) != nullptr; },
+         [] { static_cast<LevelResultLayer*>(runningGame()->findChildByTag(5))->replayPressed(nullptr); }},
         {"replay", [] { return runningWorld()->m_replay; },
          [&] {
-             key(40, false);
              controlsShown = runningHud()->speedSlider()->getParent() == runningHud();
          }},
         // In the ready state the focused thumb takes the right arrow: the speed grows at once.
