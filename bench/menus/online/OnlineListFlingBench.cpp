@@ -2,7 +2,8 @@
 // a frame for 100 frames (back again at either end), each frame a whole director frame with every GL
 // entry a no-op, so that only the engine's and the screen's own work is timed. Reported besides the
 // time per run:
-//   p50Us, p99Us, maxUs   CPU time per frame (the scroll and the director frame), in microseconds
+//   p50Us, p99Us, maxUs   CPU time of the main thread per frame (the scroll and the director frame), in
+//                         microseconds: time the thread spent waiting for a loaded machine is not counted
 //   pool                  the most cards the list held at once
 //   cardsMade             cards made over the run (the pool's own: cards are re-bound, not made)
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
@@ -32,12 +33,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +78,13 @@ std::string prepareLevels(const fs::path& cache) {
             std::ofstream(cache / (id + "_1.jpg"), std::ios::binary) << pictures[static_cast<size_t>(i) % pictures.size()];
     }
     return list + "</dawn></pack></sp_levels></online_levels>";
+}
+
+// The calling thread's CPU time in microseconds.
+double threadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 double percentile(std::vector<double> values, double share) {
@@ -150,13 +158,13 @@ void flingFrames(benchmark::State& state) {
             const uint64_t before = OnlineLevelMonitor::decodedPictures;
             clock.now += 1000000000u / 60u;
             dt = kFrame;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = threadCpuMicroseconds();
             if (x + step < least || x + step > 0.0f)
                 step = -step;
             x += step;
             view->scrollToOffset(engine::Point(x, view->getContainer()->getPositionY()), false);
             director->mainLoop(&dt);
-            frames.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            frames.push_back(threadCpuMicroseconds() - start);
             const uint64_t decoded = OnlineLevelMonitor::decodedPictures - before;
             maxDecodes = std::max(maxDecodes, decoded);
             decodes += decoded;
