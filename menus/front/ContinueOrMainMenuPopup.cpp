@@ -19,6 +19,7 @@
 #include "services/audio/SoundEvents.h"
 #include "services/localisation/Localisation.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 
 #include <algorithm>
 
@@ -159,13 +160,11 @@ void ContinueOrMainMenuPopup::onEnter() {
 
 engine::MenuSelector ContinueOrMainMenuPopup::resolveMenuItemSelector(engine::Object*,
                                                                       const std::string& name) {
-    if (name == "continuePressed:") {
-        return static_cast<engine::MenuSelector>(&ContinueOrMainMenuPopup::continuePressed);
-    }
-    if (name == "mainMenuPressed:") {
-        return static_cast<engine::MenuSelector>(&ContinueOrMainMenuPopup::mainMenuPressed);
-    }
-    return nullptr;
+    static const engine::ui::MenuHandlerName<ContinueOrMainMenuPopup> handlers[] = {
+        {"continuePressed:", &ContinueOrMainMenuPopup::continuePressed},
+        {"mainMenuPressed:", &ContinueOrMainMenuPopup::mainMenuPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void ContinueOrMainMenuPopup::mainMenuPressed(engine::Object*) {

@@ -25,6 +25,7 @@
 #include "services/start/GameSetup.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/PopupLayer.h"
 
 namespace {
@@ -64,11 +65,7 @@ void setDeveloperMenu(bool on) {
 } // namespace
 
 engine::MenuSelector MainMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    using Handler = void (MainMenuLayer::*)(engine::Object*);
-    static const struct {
-        const char* name;
-        Handler handler;
-    } table[] = {
+    static const engine::ui::MenuHandlerName<MainMenuLayer> handlers[] = {
         {"achievementsPressed:", &MainMenuLayer::achievementsPressed},
         {"missionsPressed:", &MainMenuLayer::noActionPressed},
         {"clonesPressed:", &MainMenuLayer::noActionPressed},
@@ -86,12 +83,7 @@ engine::MenuSelector MainMenuLayer::resolveMenuItemSelector(engine::Object*, con
         {"newsPressed:", &MainMenuLayer::newsPressed},
         {"promoPressed:", &MainMenuLayer::promoPressed},
     };
-    for (const auto& entry : table) {
-        if (name == entry.name) {
-            return static_cast<engine::MenuSelector>(entry.handler);
-        }
-    }
-    return nullptr;
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void MainMenuLayer::noActionPressed(engine::Object*) {}

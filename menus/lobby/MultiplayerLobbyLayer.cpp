@@ -24,6 +24,7 @@
 #include "services/controllers/PlayerSlots.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/util/GameTables.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 #include "ui/screens/MenuPadNavigator.h"
 
@@ -159,13 +160,11 @@ World* MultiplayerLobbyLayer::world() const {
 
 engine::MenuSelector MultiplayerLobbyLayer::resolveMenuItemSelector(engine::Object*,
                                                                     const std::string& name) {
-    if (name == "findLocalGamesPressed:") {
-        return static_cast<engine::MenuSelector>(&MultiplayerLobbyLayer::findLocalGamesPressed);
-    }
-    if (name == "backPressed:") {
-        return static_cast<engine::MenuSelector>(&MultiplayerLobbyLayer::backPressed);
-    }
-    return nullptr;
+    static const engine::ui::MenuHandlerName<MultiplayerLobbyLayer> handlers[] = {
+        {"findLocalGamesPressed:", &MultiplayerLobbyLayer::findLocalGamesPressed},
+        {"backPressed:", &MultiplayerLobbyLayer::backPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void MultiplayerLobbyLayer::findLocalGamesPressed(engine::Object*) {}

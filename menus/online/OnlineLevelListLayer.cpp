@@ -26,6 +26,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 #include "ui/scroll/ScrollView.h"
@@ -43,7 +44,8 @@ engine::Size listWindowSize() {
 // The angle of every waiting indicator's spinner, in degrees.
 float listSpinnerAngle = 0.0f;
 
-constexpr uint8_t kPlaceholderOpacities[OnlineLevelListLayer::kPlaceholderCount] = {255, 255, 150, 150, 70, 70};
+constexpr uint8_t kPlaceholderOpacities[OnlineLevelListLayer::kPlaceholderCount] = {255, 255, 150,
+                                                                                    150, 70,  70};
 
 // Scales a button's label down until it is neither taller nor wider than the button.
 void fitLabelIntoButton(engine::Node* button) {
@@ -230,7 +232,8 @@ void OnlineLevelListLayer::buildLoadingIndicator() {
         m_spinner = spinner;
     }
     engine::Sprite* background = engine::Sprite::createWithFrameName("UI Assets/button-bg.png");
-    engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText("EDITOR_LOADING_LEVELS"), localizedFontFile());
+    engine::LabelBMFont* label =
+        engine::LabelBMFont::create(localizedText("EDITOR_LOADING_LEVELS"), localizedFontFile());
     if (background) {
         background->setPosition(centre);
         m_loading->addChild(background);
@@ -306,8 +309,8 @@ void OnlineLevelListLayer::createCards() {
             each->setPositionX(each->getPositionX() + shift);
         }
         m_scrollView->setTouchEnabled(false);
-        m_container->setContentSize(engine::Size(std::max(m_windowWidth, end + shift + 25.0f),
-                                                 listWindowSize().height * 0.75f));
+        m_container->setContentSize(
+            engine::Size(std::max(m_windowWidth, end + shift + 25.0f), listWindowSize().height * 0.75f));
         m_scrollView->setContentSize(m_container->getContentSize());
     } else {
         m_scrollView->setTouchEnabled(true);
@@ -509,7 +512,8 @@ void OnlineLevelListLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
             m_cards.push_back(front);
             relinkCard(front, true);
             moved = true;
-        } else if (back->getPositionX() - kSlotWidth * 0.5f + offset > 2.0f * m_windowWidth && previous >= 0) {
+        } else if (back->getPositionX() - kSlotWidth * 0.5f + offset > 2.0f * m_windowWidth &&
+                   previous >= 0) {
             m_cards.pop_back();
             back->setTag(previous);
             back->setLevel(m_levels[static_cast<size_t>(previous)].get());
@@ -701,7 +705,8 @@ void OnlineLevelListLayer::onButtonDown(int player, int button) {
     }
     if (focusedItem() == before && m_lastFocusedCard >= 0 &&
         m_lastFocusedCard < static_cast<int32_t>(m_levels.size())) {
-        const bool fromHelp = oldTag == kHelpItemTag && (button == kKeyUp || button == kKeyLeft || button == kKeyRight);
+        const bool fromHelp =
+            oldTag == kHelpItemTag && (button == kKeyUp || button == kKeyLeft || button == kKeyRight);
         const bool fromMonitor =
             oldTag == kMonitorItemTag && (button == kKeyDown || button == kKeyLeft || button == kKeyRight);
         OnlineLevelMonitor* last = card(m_lastFocusedCard);
@@ -765,7 +770,8 @@ void OnlineLevelListLayer::startLevel(int32_t index) {
     }
     const OnlineLevel& record = *m_levels[static_cast<size_t>(index)];
     World* target = world();
-    if (record.comingSoon || !target || !target->m_levelInfo || engine::Director::instance()->getNextScene()) {
+    if (record.comingSoon || !target || !target->m_levelInfo ||
+        engine::Director::instance()->getNextScene()) {
         return;
     }
     OnlineContent& store = content();
@@ -882,20 +888,12 @@ void OnlineLevelListLayer::onRequestFailed(int32_t kind, const HttpError& error)
 }
 
 engine::MenuSelector OnlineLevelListLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    if (name == "backPressed:") {
-        return static_cast<engine::MenuSelector>(&OnlineLevelListLayer::backPressed);
-    }
-    if (name == "leaderboardsPressed:") {
-        return static_cast<engine::MenuSelector>(&OnlineLevelListLayer::leaderboardsPressed);
-    }
-    if (name == "createLevelsPressed:") {
-        return static_cast<engine::MenuSelector>(&OnlineLevelListLayer::createLevelsPressed);
-    }
-    if (name == "continuePressed:") {
-        return static_cast<engine::MenuSelector>(&OnlineLevelListLayer::continuePressed);
-    }
-    if (name == "helpPressed:") {
-        return static_cast<engine::MenuSelector>(&OnlineLevelListLayer::helpPressed);
-    }
-    return nullptr;
+    static const engine::ui::MenuHandlerName<OnlineLevelListLayer> handlers[] = {
+        {"backPressed:", &OnlineLevelListLayer::backPressed},
+        {"leaderboardsPressed:", &OnlineLevelListLayer::leaderboardsPressed},
+        {"createLevelsPressed:", &OnlineLevelListLayer::createLevelsPressed},
+        {"continuePressed:", &OnlineLevelListLayer::continuePressed},
+        {"helpPressed:", &OnlineLevelListLayer::helpPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }

@@ -26,6 +26,7 @@
 #include "services/social/SocialPlatformI.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -495,19 +496,13 @@ GameSetup LevelPackLayer::sceneSetup() const {
 }
 
 engine::MenuSelector LevelPackLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    if (name == "gameCenterPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelPackLayer::gameCenterPressed);
-    }
-    if (name == "screenshotPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelPackLayer::screenshotPressed);
-    }
-    if (name == "leaderboardsPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelPackLayer::leaderboardsPressed);
-    }
-    if (name == "backPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelPackLayer::backPressed);
-    }
-    return nullptr;
+    static const engine::ui::MenuHandlerName<LevelPackLayer> handlers[] = {
+        {"gameCenterPressed:", &LevelPackLayer::gameCenterPressed},
+        {"screenshotPressed:", &LevelPackLayer::screenshotPressed},
+        {"leaderboardsPressed:", &LevelPackLayer::leaderboardsPressed},
+        {"backPressed:", &LevelPackLayer::backPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 bool LevelPackLayer::onTouchBegan(engine::Touch* touch, void*) {

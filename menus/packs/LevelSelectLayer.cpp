@@ -28,6 +28,7 @@
 #include "services/social/SocialPlatformI.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -627,19 +628,13 @@ World* LevelSelectLayer::world() const {
 }
 
 engine::MenuSelector LevelSelectLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    if (name == "gameCenterPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelSelectLayer::gameCenterPressed);
-    }
-    if (name == "screenshotPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelSelectLayer::screenshotPressed);
-    }
-    if (name == "leaderboardsPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelSelectLayer::leaderboardsPressed);
-    }
-    if (name == "backPressed:") {
-        return static_cast<engine::MenuSelector>(&LevelSelectLayer::backPressed);
-    }
-    return nullptr;
+    static const engine::ui::MenuHandlerName<LevelSelectLayer> handlers[] = {
+        {"gameCenterPressed:", &LevelSelectLayer::gameCenterPressed},
+        {"screenshotPressed:", &LevelSelectLayer::screenshotPressed},
+        {"leaderboardsPressed:", &LevelSelectLayer::leaderboardsPressed},
+        {"backPressed:", &LevelSelectLayer::backPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 bool LevelSelectLayer::onTouchBegan(engine::Touch* touch, void*) {

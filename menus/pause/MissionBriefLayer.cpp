@@ -2,8 +2,8 @@
 
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
-#include "engine/core/runtime/TimeValue.h"
 #include "engine/core/input/TouchDispatcher.h"
+#include "engine/core/runtime/TimeValue.h"
 #include "engine/scene/director/Director.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
@@ -17,6 +17,7 @@
 #include "services/levels/LevelDatabase.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/TextFormat.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 
 #include <algorithm>
 
@@ -77,12 +78,12 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     }
     SaveManager& save = PauseMenuTexts::save(*world);
     const int32_t level = world->levelId();
-    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 7, formatString("%d", save.levelClones(level)), 0.0f),
-                              PauseMenuTexts::warm);
+    PauseMenuTexts::setColour(
+        PauseMenuTexts::setLabel(root, 7, formatString("%d", save.levelClones(level)), 0.0f),
+        PauseMenuTexts::warm);
     PauseMenuTexts::setColour(root->findChildByTag(8), PauseMenuTexts::muted);
     shrinkToWidth(root->findChildByTag(8), false, 137.0f);
-    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)),
-                             0.0f);
+    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)), 0.0f);
     PauseMenuTexts::showLevelTitle(root, 10, *world, 32.0f);
     bool completed[3] = {false, false, false};
     save.missionsCompleted(level, completed);
@@ -93,8 +94,8 @@ bool MissionBriefLayer::initWithWorld(World* world, bool inputDelay) {
     Node* levelSelection = root->findChildByTag(400);
     Node* resumeButton = root->findChildByTag(401);
     Node* options = root->findChildByTag(402);
-    const std::pair<Node*, int32_t> items[] = {{levelSelection, 0}, {resumeButton, 2}, {options, 1},
-                                               {socialShown ? social : nullptr, 3}};
+    const std::pair<Node*, int32_t> items[] = {
+        {levelSelection, 0}, {resumeButton, 2}, {options, 1}, {socialShown ? social : nullptr, 3}};
     for (const auto& [node, tag] : items) {
         if (node) {
             addItem(node, tag, 0.0f, node->getScale());
@@ -230,7 +231,8 @@ void MissionBriefLayer::update(float dt) {
     }
     if (findChildByTag(TagPopup)) {
         locked = true;
-    } else if (menuAnimationDirection() == kIdle && engine::getMilliseconds() > m_shownAt + kBriefInputDelayMs) {
+    } else if (menuAnimationDirection() == kIdle &&
+               engine::getMilliseconds() > m_shownAt + kBriefInputDelayMs) {
         locked = false;
     }
     updateHighlights(dt);
@@ -296,19 +298,13 @@ void MissionBriefLayer::onButtonDown(int player, int button) {
 }
 
 engine::MenuSelector MissionBriefLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    using Handler = void (MissionBriefLayer::*)(engine::Object*);
-    static const std::pair<const char*, Handler> handlers[] = {
+    static const engine::ui::MenuHandlerName<MissionBriefLayer> handlers[] = {
         {"resume:", &MissionBriefLayer::resume},
         {"levelSelectionPressed:", &MissionBriefLayer::levelSelectionPressed},
         {"optionsPressed:", &MissionBriefLayer::optionsPressed},
         {"leaderboardsPressed:", &MissionBriefLayer::leaderboardsPressed},
     };
-    for (const auto& [selector, handler] : handlers) {
-        if (name == selector) {
-            return static_cast<engine::MenuSelector>(handler);
-        }
-    }
-    return nullptr;
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void MissionBriefLayer::onPadItemActivated(int tag, int) {
@@ -345,7 +341,8 @@ void MissionBriefLayer::onMenuAnimationStarted(int direction) {
 void MissionBriefLayer::onMenuAnimationFinished(int direction) {
     if (direction == kIn) {
         if (!m_touchRegistered) {
-            engine::Director::instance()->getTouchDispatcher()->addTargetedDelegate(this, kBriefTouchPriority, true);
+            engine::Director::instance()->getTouchDispatcher()->addTargetedDelegate(this, kBriefTouchPriority,
+                                                                                    true);
             m_touchRegistered = true;
         }
         return;

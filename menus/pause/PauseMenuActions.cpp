@@ -1,10 +1,9 @@
 // The pause menu's handlers: its buttons, pad items, keys and the flows they start.
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
-#include "engine/scene/transitions/TransitionFade.h"
 #include "engine/scene/textures/Image.h"
+#include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
-#include "play/render/WorldRenderLayer.h"
 #include "game/world/sim/InputRecorder.h"
 #include "menus/common/MenuPopups.h"
 #include "menus/pause/CommunityReportLevelLayer.h"
@@ -13,11 +12,13 @@
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "online/content/OnlineContent.h"
+#include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "services/audio/SoundEvents.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/PopupLayer.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ bool inTestPlay(const World& world) {
 } // namespace
 
 engine::MenuSelector PauseMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    using Handler = void (PauseMenuLayer::*)(engine::Object*);
-    static const std::pair<const char*, Handler> handlers[] = {
+    static const engine::ui::MenuHandlerName<PauseMenuLayer> handlers[] = {
         {"restartCPPressed:", &PauseMenuLayer::restartCPPressed},
         {"restartLevelPressed:", &PauseMenuLayer::restartLevelPressed},
         {"mainMenu:", &PauseMenuLayer::mainMenu},
@@ -61,12 +61,7 @@ engine::MenuSelector PauseMenuLayer::resolveMenuItemSelector(engine::Object*, co
         {"recommendPressed:", &PauseMenuLayer::recommendPressed},
         {"newsPressed:", &PauseMenuLayer::newsPressed},
     };
-    for (const auto& [selector, handler] : handlers) {
-        if (name == selector) {
-            return static_cast<engine::MenuSelector>(handler);
-        }
-    }
-    return nullptr;
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void PauseMenuLayer::onPadItemActivated(int tag, int) {
@@ -168,7 +163,8 @@ void PauseMenuLayer::startClosing() {
 
 void PauseMenuLayer::resume(engine::Object*) {
     Node* parent = getParent();
-    if (auto* options = dynamic_cast<PauseOptionsLayer*>(parent ? parent->findChildByTag(TagPauseOptions) : nullptr)) {
+    if (auto* options =
+            dynamic_cast<PauseOptionsLayer*>(parent ? parent->findChildByTag(TagPauseOptions) : nullptr)) {
         options->backPressed(this);
         return;
     }
@@ -179,7 +175,8 @@ void PauseMenuLayer::resume(engine::Object*) {
     InputRecorder& recorder = world->inputRecorder();
     if (world->m_replay && recorder.mode() == InputRecorder::Playback) {
         const int64_t players = std::max<int64_t>(static_cast<int64_t>(world->m_activePlayers.size()), 1);
-        const int64_t read = InputRecorder::frameValues * ((static_cast<int64_t>(world->m_tick) + 1) * players - 1);
+        const int64_t read =
+            InputRecorder::frameValues * ((static_cast<int64_t>(world->m_tick) + 1) * players - 1);
         if (read >= static_cast<int64_t>(recorder.stream().size())) {
             // The recording has been played to its end: the player takes over from here.
             recorder.clearInputs();
@@ -254,8 +251,9 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
     const LevelInfo* info = world.m_levelInfo;
     if (info && info->mode == 1) {
         // The end-of-match confirmation, EXIT focused; back counts as cancel.
-        if (!showEndOfMatchConfirmation(this, TagPopup, this,
-                                        static_cast<engine::ui::LayoutControlSelector>(&PauseMenuLayer::onMpEndConfirm))) {
+        if (!showEndOfMatchConfirmation(
+                this, TagPopup, this,
+                static_cast<engine::ui::LayoutControlSelector>(&PauseMenuLayer::onMpEndConfirm))) {
             return;
         }
         locked = true;
@@ -394,7 +392,8 @@ void PauseMenuLayer::recommendPressed(engine::Object*) {
     }
     layout->setVisible(false);
     engine::Scene* running = engine::Director::instance()->getRunningScene();
-    CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(OnlineContent::instance().currentLevel(), 0);
+    CommunityShareLevelLayer* share =
+        CommunityShareLevelLayer::create(OnlineContent::instance().currentLevel(), 0);
     if (!share || !running) {
         layout->setVisible(true);
         return;

@@ -14,6 +14,7 @@
 #include "services/layout/ScreenLayout.h"
 #include "services/util/LayoutLoading.h"
 #include "ui/controls/ControlToggle.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 
 using engine::Node;
@@ -38,9 +39,8 @@ void tintItem(Node* item, const engine::Color3B& colour) {
 } // namespace
 
 SkipCheckpointPopup* SkipCheckpointPopup::create(World* world) {
-    return engine::initAndAutorelease(new SkipCheckpointPopup, [&](SkipCheckpointPopup* popup) {
-        return popup->initWithWorld(world);
-    });
+    return engine::initAndAutorelease(
+        new SkipCheckpointPopup, [&](SkipCheckpointPopup* popup) { return popup->initWithWorld(world); });
 }
 
 bool SkipCheckpointPopup::initWithWorld(World* world) {
@@ -73,7 +73,8 @@ bool SkipCheckpointPopup::initWithWorld(World* world) {
     engine::Sprite* off = engine::Sprite::createWithFrameName("UI Assets/properties-off.png");
     engine::Sprite* on = engine::Sprite::createWithFrameName("UI Assets/properties-on.png");
     SaveManager& save = PauseMenuTexts::save(*world);
-    m_dontAskToggle = off && on ? engine::ui::ControlToggle::create(off, on, !save.checkpointSkip()) : nullptr;
+    m_dontAskToggle =
+        off && on ? engine::ui::ControlToggle::create(off, on, !save.checkpointSkip()) : nullptr;
     if (m_dontAskToggle) {
         if (Node* place = root->findChildByTag(2)) {
             m_dontAskToggle->setPosition(place->getPosition());
@@ -114,7 +115,8 @@ bool SkipCheckpointPopup::initWithWorld(World* world) {
 
 void SkipCheckpointPopup::restartAtCheckpoint() {
     World* world = m_world;
-    world->reset(world->m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt | ResetRespawn} : uint32_t{ResetRespawn});
+    world->reset(world->m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt | ResetRespawn}
+                                               : uint32_t{ResetRespawn});
     // Entering the restart fade removes this popup.
     world->setState(6);
 }
@@ -182,13 +184,11 @@ void SkipCheckpointPopup::onButtonDown(int player, int button) {
 }
 
 engine::MenuSelector SkipCheckpointPopup::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    if (name == "skipPressedYes:") {
-        return static_cast<engine::MenuSelector>(&SkipCheckpointPopup::skipPressedYes);
-    }
-    if (name == "skipPressedNo:") {
-        return static_cast<engine::MenuSelector>(&SkipCheckpointPopup::skipPressedNo);
-    }
-    return nullptr;
+    static const engine::ui::MenuHandlerName<SkipCheckpointPopup> handlers[] = {
+        {"skipPressedYes:", &SkipCheckpointPopup::skipPressedYes},
+        {"skipPressedNo:", &SkipCheckpointPopup::skipPressedNo},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void SkipCheckpointPopup::onPadItemActivated(int tag, int) {

@@ -1,8 +1,8 @@
 #include "menus/result/LevelResultLayer.h"
 
 #include "engine/core/base/Create.h"
-#include "engine/core/containers/Array.h"
 #include "engine/core/base/EngineHooks.h"
+#include "engine/core/containers/Array.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/core/runtime/TimeValue.h"
@@ -10,12 +10,12 @@
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/node/LayerColor.h"
-#include "engine/scene/textures/Color4B.h"
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "engine/scene/text/LabelTTF.h"
+#include "engine/scene/textures/Color4B.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/LevelContainer.h"
@@ -37,6 +37,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/TextFormat.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -156,7 +157,8 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
     switch (to.kind) {
     case 4:
     case 13:
-        scene = LoadingScene::createForLevelList(world, to.kind, to.index, to.secondIndex, to.setup, true, false);
+        scene =
+            LoadingScene::createForLevelList(world, to.kind, to.index, to.secondIndex, to.setup, true, false);
         break;
     case 10:
         scene = LoadingScene::createForCommunity(world, to.index, true, false);
@@ -172,7 +174,8 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
         break;
     }
     if (scene) {
-        director->replaceScene(engine::TransitionFade::createWithColor(1.0f, scene, engine::Color3B{0, 0, 0}));
+        director->replaceScene(
+            engine::TransitionFade::createWithColor(1.0f, scene, engine::Color3B{0, 0, 0}));
     }
 }
 
@@ -249,8 +252,8 @@ void LevelResultLayer::clearHooks() {
 }
 
 LevelResultLayer* LevelResultLayer::create(World* world, bool levelEnded) {
-    return engine::initAndAutorelease(new LevelResultLayer,
-                                      [&](LevelResultLayer* layer) { return layer->init(world, levelEnded); });
+    return engine::initAndAutorelease(
+        new LevelResultLayer, [&](LevelResultLayer* layer) { return layer->init(world, levelEnded); });
 }
 
 LevelResultLayer::~LevelResultLayer() {
@@ -410,7 +413,8 @@ void LevelResultLayer::readRunResults() {
         m_clonesSaved = m_world->countLivingClones();
         if (!m_world->m_editor) {
             const RunOutcome outcome =
-                runOutcome ? runOutcome(*m_world) : RunOutcome{m_world->countLivingClones(), m_world->evaluateMissions()};
+                runOutcome ? runOutcome(*m_world)
+                           : RunOutcome{m_world->countLivingClones(), m_world->evaluateMissions()};
             m_clonesSaved = outcome.clonesSaved;
             m_missionBits = outcome.missionBits;
             m_world->m_resultClones = m_clonesSaved;
@@ -444,7 +448,8 @@ void LevelResultLayer::readRunResults() {
             egg = engine::Sprite::create();
         }
         // The root sits at the window's centre: the start is given in its space.
-        const engine::Point start(static_cast<float>(i - 1) * window.width / 4.0f, 3.0f * window.height / 4.0f);
+        const engine::Point start(static_cast<float>(i - 1) * window.width / 4.0f,
+                                  3.0f * window.height / 4.0f);
         m_eggStart[static_cast<size_t>(i)] = start;
         egg->setPosition(start);
         egg->setOpacity(0);
@@ -454,17 +459,19 @@ void LevelResultLayer::readRunResults() {
     }
     m_missionsDone = static_cast<int32_t>(std::count(after.begin(), after.end(), true));
     const int32_t category = cheerCategory(newMissions, m_missionsDone, m_clonesSaved, m_bestClones);
-    m_cheerKey = m_world->m_replay ? std::string()
-                                   : pickCheer(missionsDocument.first_node("missions")
-                                                   ? missionsDocument.first_node("missions")->first_node("cheers")
-                                                   : nullptr,
-                                               category, static_cast<uint32_t>(static_cast<uint64_t>(
-                                                             engine::getMilliseconds()) & 0xffffffffu));
+    m_cheerKey = m_world->m_replay
+                     ? std::string()
+                     : pickCheer(missionsDocument.first_node("missions")
+                                     ? missionsDocument.first_node("missions")->first_node("cheers")
+                                     : nullptr,
+                                 category,
+                                 static_cast<uint32_t>(static_cast<uint64_t>(engine::getMilliseconds()) &
+                                                       0xffffffffu));
     // Colours of the mission rows.
     for (int32_t i = 0; i < 3; ++i) {
-        setNodeColor(findPath({3 + i}), after[static_cast<size_t>(i)] && m_eggRevealTime[static_cast<size_t>(i)] < 0.0f
-                                            ? kBright
-                                            : kDim);
+        setNodeColor(findPath({3 + i}),
+                     after[static_cast<size_t>(i)] && m_eggRevealTime[static_cast<size_t>(i)] < 0.0f ? kBright
+                                                                                                     : kDim);
     }
 }
 
@@ -574,11 +581,13 @@ void LevelResultLayer::buildCommunity() {
     Node* replay = findPath({102, 10});
     Node* back = findPath({103, 10});
     Node* report = findPath({106, 10});
-    const std::array<std::pair<Node*, float>, 4> labels{std::pair{restartButton, 100.0f}, std::pair{replay, 190.0f},
-                                                        std::pair{back, 120.0f}, std::pair{report, 180.0f}};
+    const std::array<std::pair<Node*, float>, 4> labels{std::pair{restartButton, 100.0f},
+                                                        std::pair{replay, 190.0f}, std::pair{back, 120.0f},
+                                                        std::pair{report, 180.0f}};
     for (const auto& [button, width] : labels) {
         if (button) {
-            fitButtonLabel(button->findChildByTag(0) ? button->findChildByTag(0) : button->findChildByTag(1), width);
+            fitButtonLabel(button->findChildByTag(0) ? button->findChildByTag(0) : button->findChildByTag(1),
+                           width);
         }
     }
     addPadButton(restartButton, 2);
@@ -693,7 +702,8 @@ void LevelResultLayer::fillLevelInfo(const OnlineLevel& level) {
     const float firstX = m_world->m_checkpoints.empty() ? 0.0f : m_world->m_checkpoints.front()->position().x;
     set(401, m_world->m_checkpoints.empty() || !m_world->m_endPoint
                  ? std::string("0 m")
-                 : formatString("%.1f m", static_cast<double>((m_world->m_endPoint->position().x - firstX) / 12.0f)));
+                 : formatString("%.1f m",
+                                static_cast<double>((m_world->m_endPoint->position().x - firstX) / 12.0f)));
     set(601, ratingText(level.funFactor));
     set(701, ratingText(level.difficultyFactor));
 }
@@ -948,7 +958,8 @@ void LevelResultLayer::onButtonDown(int player, int button) {
     if (entry->tag == 12) {
         setFunRating(snapRating(std::clamp(m_funRating + step, 0.0f, 1.0f)), true, true, true, false);
     } else {
-        setDifficultyRating(snapRating(std::clamp(m_difficultyRating + step, 0.0f, 1.0f)), true, true, true, false);
+        setDifficultyRating(snapRating(std::clamp(m_difficultyRating + step, 0.0f, 1.0f)), true, true, true,
+                            false);
     }
 }
 
@@ -1061,9 +1072,9 @@ void LevelResultLayer::onTouchCancelled(engine::Touch* touch, void*) {
     }
 }
 
-engine::MenuSelector LevelResultLayer::resolveMenuItemSelector(Object*, const std::string& name) {
-    using Handler = void (LevelResultLayer::*)(Object*);
-    static const std::pair<const char*, Handler> table[] = {
+engine::MenuSelector LevelResultLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+    // "takeLevelThumbnailPressed:" and any other name bind nothing.
+    static const engine::ui::MenuHandlerName<LevelResultLayer> handlers[] = {
         {"replayPressed:", &LevelResultLayer::replayPressed},
         {"restartLevelPressed:", &LevelResultLayer::restart},
         {"mainMenu:", &LevelResultLayer::mainMenu},
@@ -1084,13 +1095,7 @@ engine::MenuSelector LevelResultLayer::resolveMenuItemSelector(Object*, const st
         {"recommendPressed:", &LevelResultLayer::recommendPressed},
         {"reportLevelPressed:", &LevelResultLayer::reportLevelPressed},
     };
-    // "takeLevelThumbnailPressed:" and any other name bind nothing.
-    for (const auto& [selector, handler] : table) {
-        if (name == selector) {
-            return static_cast<engine::MenuSelector>(handler);
-        }
-    }
-    return nullptr;
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 engine::ui::LayoutControlSelector LevelResultLayer::resolveControlSelector(Object*, const std::string&) {
@@ -1121,7 +1126,8 @@ GameSetup LevelResultLayer::setupOfPlayers() const {
 void LevelResultLayer::startEndFade(uint32_t flags) {
     if (!m_fadeLayer) {
         const engine::Size window = engine::engineWindowSize();
-        m_fadeLayer = engine::LayerColor::createWithSize(engine::Color4B{0, 0, 0, 0}, window.width, window.height);
+        m_fadeLayer =
+            engine::LayerColor::createWithSize(engine::Color4B{0, 0, 0, 0}, window.width, window.height);
         if (m_fadeLayer) {
             m_fadeLayer->retain();
             addChildWithZAndTag(m_fadeLayer, 100, -1);
@@ -1165,7 +1171,8 @@ void LevelResultLayer::replayPressed(Object*) {
 void LevelResultLayer::nextRound(Object*) {
     World& world = *m_world;
     const int32_t played = world.m_matchLevelIndex * world.m_roundsPerLevel + world.m_roundsPlayed + 1;
-    const int32_t total = static_cast<int32_t>(std::max<size_t>(world.m_matchLevels.size(), 1)) * world.m_roundsPerLevel;
+    const int32_t total =
+        static_cast<int32_t>(std::max<size_t>(world.m_matchLevels.size(), 1)) * world.m_roundsPerLevel;
     if (communityLevel() || played >= total) {
         restart(nullptr);
         return;
@@ -1227,9 +1234,9 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
         return;
     }
     if (m_kind == MultiplayerLayout) {
-        if (showEndOfMatchConfirmation(this, kMatchPopupTag, this,
-                                       static_cast<engine::ui::LayoutControlSelector>(
-                                           &LevelResultLayer::onEndMatchConfirmed))) {
+        if (showEndOfMatchConfirmation(
+                this, kMatchPopupTag, this,
+                static_cast<engine::ui::LayoutControlSelector>(&LevelResultLayer::onEndMatchConfirmed))) {
             locked = true;
             m_root->setVisible(false);
             if (Node* extra = findChildByTag(634)) {
@@ -1436,7 +1443,8 @@ void LevelResultLayer::setDifficultyRating(float value, bool input, bool redraw,
     setRatingRow(1, value, input, redraw, stars, quiet);
 }
 
-void LevelResultLayer::setRatingRow(int32_t row, float value, bool input, bool redraw, bool stars, bool quiet) {
+void LevelResultLayer::setRatingRow(int32_t row, float value, bool input, bool redraw, bool stars,
+                                    bool quiet) {
     float& stored = row == 0 ? m_funRating : m_difficultyRating;
     if (value == stored && !redraw) {
         return;

@@ -32,6 +32,7 @@
 #include "services/util/LayoutLoading.h"
 #include "services/util/TextFormat.h"
 #include "ui/format/NumberText.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/MenuAnimator.h"
 
@@ -806,23 +807,17 @@ void SocialMenuLayer::onPadItemActivated(int tag, int) {
 engine::MenuSelector SocialMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
     // The avatar upload of the original layouts ("addAsAvatar:") read a picture from the working
     // folder; it is not offered, and that name binds nothing.
-    if (name == "addAsFavorite:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::favouritePressed);
-    if (name == "fbPressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::pageBPressed);
-    if (name == "twitterPressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::pageAPressed);
-    if (name == "gameCenterPressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::platformBoardPressed);
-    if (name == "gameCenterClonesPressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::nothingPressed);
-    if (name == "gameCenterMissionsPressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::platformMissionsPressed);
-    if (name == "guidePressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::storePagePressed);
-    if (name == "backPressed:")
-        return static_cast<engine::MenuSelector>(&SocialMenuLayer::backPressed);
-    return nullptr;
+    static const engine::ui::MenuHandlerName<SocialMenuLayer> handlers[] = {
+        {"addAsFavorite:", &SocialMenuLayer::favouritePressed},
+        {"fbPressed:", &SocialMenuLayer::pageBPressed},
+        {"twitterPressed:", &SocialMenuLayer::pageAPressed},
+        {"gameCenterPressed:", &SocialMenuLayer::platformBoardPressed},
+        {"gameCenterClonesPressed:", &SocialMenuLayer::nothingPressed},
+        {"gameCenterMissionsPressed:", &SocialMenuLayer::platformMissionsPressed},
+        {"guidePressed:", &SocialMenuLayer::storePagePressed},
+        {"backPressed:", &SocialMenuLayer::backPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 void SocialMenuLayer::webSitePressed(engine::Object*) {

@@ -15,6 +15,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/util/LayoutLoading.h"
 #include "ui/controls/Scale9Sprite.h"
+#include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/scroll/ScrollBar.h"
 #include "ui/scroll/TableView.h"
@@ -157,11 +158,11 @@ engine::ui::TableView* StatisticsMenuLayer::table() const {
 }
 
 engine::MenuSelector StatisticsMenuLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    if (name == "backPressed:")
-        return static_cast<engine::MenuSelector>(&StatisticsMenuLayer::backPressed);
-    if (name == "screenshotPressed:")
-        return static_cast<engine::MenuSelector>(&StatisticsMenuLayer::screenshotPressed);
-    return nullptr;
+    static const engine::ui::MenuHandlerName<StatisticsMenuLayer> handlers[] = {
+        {"backPressed:", &StatisticsMenuLayer::backPressed},
+        {"screenshotPressed:", &StatisticsMenuLayer::screenshotPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
 }
 
 engine::Size StatisticsMenuLayer::cellSizeAtIndex(engine::ui::TableView*, uint32_t index) {
