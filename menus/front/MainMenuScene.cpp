@@ -1,23 +1,19 @@
 #include "menus/front/MainMenuScene.h"
 
 #include "engine/core/base/Create.h"
-#include "engine/core/input/KeypadDispatcher.h"
-#include "engine/core/input/MouseInUse.h"
-#include "engine/core/runtime/EGLView.h"
-#include "engine/scene/director/Director.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
 #include "menus/front/ContinueOrMainMenuPopup.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MenuStandInLayer.h"
+#include "menus/packs/PackBackdrop.h"
 #include "online/http/HttpClient.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
-#include "services/gamedata/GameData.h"
 #include "services/localisation/Localisation.h"
 #include "services/social/SocialPlatformI.h"
 #include "ui/screens/PopupLayer.h"
@@ -27,17 +23,6 @@
 namespace {
 
 constexpr int32_t kLateLevelCount = 80;
-
-// The scene-wide frame step of every menu over a world: the cursor while the mouse is in use and
-// the sticks as direction buttons.
-void applyMenuInput() {
-    if (engine::EGLView* view = engine::EGLView::instance()) {
-        view->setCursorVisible(*engine::mouseInUseFlag());
-    }
-    if (engine::KeypadDispatcher* keys = engine::Director::instance()->getKeypadDispatcher()) {
-        keys->stickButtonsEnabled = true;
-    }
-}
 
 } // namespace
 
@@ -182,7 +167,6 @@ void MainMenuScene::update(float dt) {
         theHttpClient->pump();
         theHttpClient->dispatchResponses();
     }
-    applyMenuInput();
     if (m_refresh) {
         m_refresh = false;
         // The achievements table refreshes itself through the options family's screen; the menu
@@ -191,16 +175,7 @@ void MainMenuScene::update(float dt) {
             layer->refresh();
         }
     }
-    if (m_world) {
-        m_world->update(dt);
-        m_camera.x = m_world->m_cameraPointX;
-        m_camera.y = m_world->m_cameraPointY;
-        m_camera.rotation = 0.0f;
-        m_renderLayer->syncWithCamera(m_camera);
-    }
-    if (GameData* data = GameData::instance()) {
-        data->updateSound();
-    }
+    stepBackdropWorld(m_world, m_renderLayer, m_camera, dt, false);
 }
 
 void MainMenuScene::onEnterTransitionFinished() {

@@ -1,10 +1,6 @@
 #include "menus/lobby/MultiplayerLobbyScene.h"
 
 #include "engine/core/base/Create.h"
-#include "engine/core/input/KeypadDispatcher.h"
-#include "engine/core/input/MouseInUse.h"
-#include "engine/core/runtime/EGLView.h"
-#include "engine/scene/director/Director.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/lobby/MultiplayerLobbyLayer.h"
@@ -12,7 +8,6 @@
 #include "play/render/WorldRenderLayer.h"
 #include "save/progress/SaveManager.h"
 #include "services/config/DesktopConfig.h"
-#include "services/gamedata/GameData.h"
 
 MultiplayerLobbyScene* MultiplayerLobbyScene::create(World* world, const GameSetup& setup) {
     return engine::initAndAutorelease(new MultiplayerLobbyScene(), [&](MultiplayerLobbyScene* scene) {
@@ -76,19 +71,5 @@ void MultiplayerLobbyScene::onExit() {
 }
 
 void MultiplayerLobbyScene::update(float dt) {
-    // The director's own window: asking for the view's instance would open one where none is.
-    if (auto* view = dynamic_cast<engine::EGLView*>(engine::Director::instance()->getView())) {
-        view->setCursorVisible(*engine::mouseInUseFlag());
-    }
-    if (engine::KeypadDispatcher* keys = engine::Director::instance()->getKeypadDispatcher()) {
-        keys->stickButtonsEnabled = true;
-    }
-    m_world->update(dt);
-    m_camera.x = m_world->m_cameraPointX;
-    m_camera.y = m_world->m_cameraPointY;
-    m_camera.rotation = 0.0f;
-    m_renderLayer->syncWithCamera(m_camera);
-    if (GameData* data = GameData::instance()) {
-        data->updateSound();
-    }
+    stepBackdropWorld(m_world, m_renderLayer, m_camera, dt, false);
 }

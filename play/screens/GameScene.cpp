@@ -25,7 +25,7 @@ constexpr int32_t kEscapeKey = 41;
 constexpr int32_t kRestartAction = 21;
 
 void setCursorVisible(bool visible) {
-    if (engine::EGLView* view = engine::EGLView::instance()) {
+    if (engine::EGLView* view = engine::EGLView::existing()) {
         view->setCursorVisible(visible);
     }
 }

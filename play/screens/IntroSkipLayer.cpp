@@ -22,7 +22,7 @@ bool IntroSkipLayer::init() {
 }
 
 void IntroSkipLayer::update(float) {
-    if (engine::EGLView* view = engine::EGLView::instance())
+    if (engine::EGLView* view = engine::EGLView::existing())
         view->setCursorVisible(false);
 }
 

@@ -23,7 +23,7 @@ constexpr int32_t kNight = 3;
 constexpr float kFadeSeconds = 3.0f;
 
 void hideCursor() {
-    if (engine::EGLView* view = engine::EGLView::instance())
+    if (engine::EGLView* view = engine::EGLView::existing())
         view->setCursorVisible(false);
 }
 
