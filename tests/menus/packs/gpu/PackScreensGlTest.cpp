@@ -1,21 +1,14 @@
 // The level packs and the level selection drawn at 1280 x 720 (a design size of 1137.8 x 640 points, as
 // the game lays it out) with their backdrop world loaded, and the grey look's uniforms as the death
 // program holds them.
-#include "tests/support/GameDataFolder.h"
-#include "tests/support/SceneGlTest.h"
-#include "tests/support/TempTree.h"
+#include "tests/support/MenuSceneGlTest.h"
 
-#include "engine/core/base/EngineHooks.h"
-#include "engine/core/containers/Array.h"
-#include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GLProgram.h"
 #include "engine/core/gl/ShaderCache.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/world/core/LevelContainer.h"
-#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
-#include "game/world/sim/GameRegistration.h"
 #include "menus/common/GreyShader.h"
 #include "menus/packs/LevelPackLayer.h"
 #include "menus/packs/LevelPackMonitor.h"
@@ -24,99 +17,19 @@
 #include "menus/packs/LevelSelectMonitor.h"
 #include "menus/packs/LevelSelectScene.h"
 #include "menus/packs/PackScreens.h"
-#include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/SceneMakers.h"
-#include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
-#include "services/localisation/Localisation.h"
 #include "services/start/StartState.h"
 
 #include <GL/glew.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 
 namespace {
 
-const std::string kSampleFolder = std::string(QUILLOW_SAMPLE_DATA) + "/";
-
-class PackScreensGlTest : public SceneGlTest {
-protected:
-    PackScreensGlTest() : SceneGlTest(1280, 720) {}
-
-    void SetUp() override {
-        SceneGlTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        director()->getView()->setDesignSize(engine::Size(1137.78f, 640.0f));
-        director()->setProjection(engine::Director::kProjection2D);
-        data = std::make_unique<GameDataFolder>(kSampleFolder);
-        ASSERT_TRUE(data->load());
-        engine::FileUtils::instance()->addSearchPath(kSampleFolder);
-        q::registerGameLibraries();
-        std::ifstream in(kSampleFolder + "lang.json", std::ios::binary);
-        const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
-        // The layouts' labels show their texts, as the program's hooks have them.
-        engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
-        engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
-        loadGlobalSpritesheets();
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
-        SaveManager::instance().reset();
-        savedBloom = bloomEnabled;
-        bloomEnabled = 0;
-    }
-    void TearDown() override {
-        if (scene) {
-            scene->release();
-            scene = nullptr;
-        }
-        made.reset();
-        // The game's programs go while their context is there; the shown scene takes its render
-        // layer and the render state along when the director ends, and the state the loaders made
-        // goes after, when no layer did.
-        if (g_worldRenderState)
-            g_worldRenderState->releaseGameShaders();
-        SceneGlTest::TearDown();
-        destroyWorldRenderState();
-        SceneMakers::clear();
-        SaveManager::instance().reset();
-        bloomEnabled = savedBloom;
-        resetLocalizations();
-        data.reset();
-    }
-
-    // A world of its own at the time of day, handed to the scene as the loading scene would.
-    World* makeWorld(int32_t timeOfDay) {
-        loadTimeOfDayGraphics(timeOfDay);
-        WorldRenderLayer* layer = WorldRenderLayer::create();
-        EXPECT_NE(layer, nullptr);
-        made = std::make_unique<World>(nullptr, layer, new LevelInfo(timeOfDay));
-        return made.get();
-    }
-    void show(engine::Scene* shown) {
-        ASSERT_NE(shown, nullptr);
-        scene = shown;
-        scene->retain();
-        WorldKeeper::giveWorld(scene, std::move(made));
-        director()->runWithScene(scene);
-        for (int i = 0; i < 40; ++i)
-            frame();
-    }
-    // Writes the picture beside the build for a person to look at.
-    void writePicture(const std::string& name) { golden::writePng(name + ".png", picture()); }
-
-    std::unique_ptr<GameDataFolder> data;
-    std::unique_ptr<World> made;
-    engine::Scene* scene = nullptr;
-    int32_t savedBloom = 0;
-    TempTree userTree;
-    ScopedEnv dataHome{"XDG_DATA_HOME", userTree.path("xdg").c_str()};
-};
+class PackScreensGlTest : public MenuSceneGlTest {};
 
 // The locked pack card and the grey look of the shared routine differ only in the colour's weight
 // of alpha and in the card's "u_oneMinusInterpolation".
