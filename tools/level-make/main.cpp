@@ -366,23 +366,30 @@ void addMenuBackdrop(World& world) {
     addScenery(world, world.m_levelInfo->timeOfDay, 300.0f);
 }
 
+// A world loaded behind a menu starts its camera 5.5 m left of the start's spawn point and scrolls
+// right from there: a backdrop's left border lies well beyond that, so that its black area never
+// shows at the screen's left edge. A level that is played keeps its border 5 m before the start.
+constexpr float kPlayedLeadIn = 5.0f;
+constexpr float kBackdropLeadIn = 10.0f;
+
 struct SampleLevel {
     int32_t number;
     const char* name;
     int32_t timeOfDay;
     std::vector<float> checkpoints; // x of each checkpoint, the first the start, the last the end
     void (*content)(World&) = nullptr;
+    float leadIn = kPlayedLeadIn; // metres from the left border to the first checkpoint
 };
 
 const SampleLevel sampleLevels[] = {
-    {167, "MENU DAWN", 0, {5.0f, 120.0f}},
+    {167, "MENU DAWN", 0, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
     {190, "INTRO", 3, {5.0f, 60.0f, 140.0f}, addIntro},
-    {106, "MENU DAWN", 0, {5.0f, 290.0f}, addMenuBackdrop},
-    {108, "MENU DAY", 1, {5.0f, 290.0f}, addMenuBackdrop},
-    {109, "MENU DUSK", 2, {5.0f, 290.0f}, addMenuBackdrop},
-    {110, "MENU NIGHT", 3, {5.0f, 290.0f}, addMenuBackdrop},
-    {488, "MENU LATE NIGHT", 3, {5.0f, 290.0f}, addMenuBackdrop},
-    {1808, "MENU LATE DAWN", 0, {5.0f, 290.0f}, addMenuBackdrop},
+    {106, "MENU DAWN", 0, {5.0f, 290.0f}, addMenuBackdrop, kBackdropLeadIn},
+    {108, "MENU DAY", 1, {5.0f, 290.0f}, addMenuBackdrop, kBackdropLeadIn},
+    {109, "MENU DUSK", 2, {5.0f, 290.0f}, addMenuBackdrop, kBackdropLeadIn},
+    {110, "MENU NIGHT", 3, {5.0f, 290.0f}, addMenuBackdrop, kBackdropLeadIn},
+    {488, "MENU LATE NIGHT", 3, {5.0f, 290.0f}, addMenuBackdrop, kBackdropLeadIn},
+    {1808, "MENU LATE DAWN", 0, {5.0f, 290.0f}, addMenuBackdrop, kBackdropLeadIn},
     {1, "FIRST FLIGHT", 0, {5.0f, 50.0f, 100.0f, 150.0f}, addFirstFlight},
     {2, "DEWDROP DASH", 0, {5.0f, 60.0f, 110.0f}, addPowerUps},
     {3, "UPDRAFT MEADOW", 0, {5.0f, 60.0f, 110.0f}, addForces},
@@ -396,27 +403,27 @@ const SampleLevel sampleLevels[] = {
     {1549, "FIRST STEPS", 3, {5.0f, 50.0f, 100.0f}},
     // The backdrops of the level packs (143, 169, 173, 177) and of the level selection (142, 170,
     // 174, 178; 483, 485, 484, 486 behind packs 2 and 3), one per time of day.
-    {143, "PACKS DAWN", 0, {5.0f, 120.0f}},
-    {169, "PACKS DAY", 1, {5.0f, 120.0f}},
-    {173, "PACKS DUSK", 2, {5.0f, 120.0f}},
-    {177, "PACKS NIGHT", 3, {5.0f, 120.0f}},
-    {142, "LEVELS DAWN", 0, {5.0f, 120.0f}},
-    {170, "LEVELS DAY", 1, {5.0f, 120.0f}},
-    {174, "LEVELS DUSK", 2, {5.0f, 120.0f}},
-    {178, "LEVELS NIGHT", 3, {5.0f, 120.0f}},
-    {483, "EXTRA LEVELS DAWN", 0, {5.0f, 120.0f}},
-    {485, "EXTRA LEVELS DAY", 1, {5.0f, 120.0f}},
-    {484, "EXTRA LEVELS DUSK", 2, {5.0f, 120.0f}},
-    {486, "EXTRA LEVELS NIGHT", 3, {5.0f, 120.0f}},
+    {143, "PACKS DAWN", 0, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {169, "PACKS DAY", 1, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {173, "PACKS DUSK", 2, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {177, "PACKS NIGHT", 3, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {142, "LEVELS DAWN", 0, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {170, "LEVELS DAY", 1, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {174, "LEVELS DUSK", 2, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {178, "LEVELS NIGHT", 3, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {483, "EXTRA LEVELS DAWN", 0, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {485, "EXTRA LEVELS DAY", 1, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {484, "EXTRA LEVELS DUSK", 2, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {486, "EXTRA LEVELS NIGHT", 3, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
     // The backdrops of the multiplayer lobby at day, dusk and night (167 above at dawn).
-    {172, "LOBBY DAY", 1, {5.0f, 120.0f}},
-    {175, "LOBBY DUSK", 2, {5.0f, 120.0f}},
-    {180, "LOBBY NIGHT", 3, {5.0f, 120.0f}},
+    {172, "LOBBY DAY", 1, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {175, "LOBBY DUSK", 2, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {180, "LOBBY NIGHT", 3, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
     // The backdrops of the multiplayer level selection, one per time of day.
-    {168, "VERSUS LEVELS DAWN", 0, {5.0f, 120.0f}},
-    {171, "VERSUS LEVELS DAY", 1, {5.0f, 120.0f}},
-    {176, "VERSUS LEVELS DUSK", 2, {5.0f, 120.0f}},
-    {179, "VERSUS LEVELS NIGHT", 3, {5.0f, 120.0f}},
+    {168, "VERSUS LEVELS DAWN", 0, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {171, "VERSUS LEVELS DAY", 1, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {176, "VERSUS LEVELS DUSK", 2, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
+    {179, "VERSUS LEVELS NIGHT", 3, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
 };
 
 // Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,
@@ -445,7 +452,8 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
     world.m_random.seed(1);
     world.m_level->setName(level.name);
     const float last = level.checkpoints.back();
-    place(world, new q::LevelBorderMarker(), level.checkpoints.front() - 5.0f, 5.0f);
+    const float left = level.checkpoints.front() - level.leadIn;
+    place(world, new q::LevelBorderMarker(), left, 5.0f);
     for (size_t i = 0; i < level.checkpoints.size(); ++i) {
         auto* checkpoint = place(world, new q::Checkpoint(), level.checkpoints[i], 2.0f);
         checkpoint->role =
@@ -459,7 +467,7 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
         level.content(world);
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
-    addSky(world, level.timeOfDay, level.checkpoints.front() - 5.0f, last + 10.0f);
+    addSky(world, level.timeOfDay, left, last + 10.0f);
     return saveLevelFile(world, folder, level.number, compress);
 }
 

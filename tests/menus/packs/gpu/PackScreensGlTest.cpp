@@ -29,6 +29,20 @@
 
 namespace {
 
+// Whether the backdrop world reaches the picture's left edge: near its top and its bottom, where
+// no card lies over it, the leftmost columns show ground or sky, not the black beyond the level.
+bool backdropReachesLeftEdge(const golden::Image& image) {
+    for (int y : {image.height / 8, image.height * 7 / 8}) {
+        for (int x = 0; x < 8; ++x) {
+            const size_t at = (static_cast<size_t>(y) * image.width + x) * 3;
+            if (image.rgb[at] + image.rgb[at + 1] + image.rgb[at + 2] < 24) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 class PackScreensGlTest : public MenuSceneGlTest {};
 
 // The locked pack card and the grey look of the shared routine differ only in the colour's weight
@@ -85,6 +99,7 @@ TEST_F(PackScreensGlTest, TheLevelSelectionShowsTheCardsAndTheTimeOfDayThumbnail
     // The sample pack's dawn, day and night (its dusk is empty).
     EXPECT_EQ(levels->groupCount(), 3);
     EXPECT_EQ(levels->card(3)->state(), LevelSelectMonitor::kOpen);
+    EXPECT_TRUE(backdropReachesLeftEdge(picture()));
     writePicture("menus-level-select");
 }
 
@@ -100,6 +115,7 @@ TEST_F(PackScreensGlTest, TheLevelPacksShowTheCarouselOverTheDarkenedBackdrop) {
     // The sample's four story packs and the card of the downloadable ones.
     EXPECT_EQ(packs->cards().size(), 5u);
     EXPECT_EQ(packs->cards()[static_cast<size_t>(packs->currentIndex())]->packId(), 0);
+    EXPECT_TRUE(backdropReachesLeftEdge(picture()));
     writePicture("menus-level-packs");
 }
 
