@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the sample online level list: "online_levels.xml" with the online packs 4 and 5 in the
-single-player, co-op and multiplayer lists (level ids above 999999), and one JPEG thumbnail per
-level under "thumbs/", each a sky gradient with hills and a sun whose colours follow the level id.
+single-player, co-op and multiplayer lists (level ids above 999999; the single-player levels with
+their missions), and one JPEG thumbnail per level under "thumbs/", each a sky gradient with hills
+and a sun whose colours follow the level id.
 
 The JPEG writer is a plain baseline encoder (YCbCr 4:4:4, the standard tables) so that the sample
 needs nothing but Python. Usage: make-online-sample.py OUTPUT_FOLDER [HOST]"""
@@ -207,9 +208,15 @@ def main():
         for k in range(count):
             level_id = first + k
             title = NAMES[k % len(NAMES)] + ("" if k < len(NAMES) else " " + str(k // len(NAMES) + 1))
+            missions = ""
+            if name == "sp_levels":
+                # A single-player level starts only with its three missions: finish it, finish it in
+                # time, finish it without losing a clone.
+                missions = (' missionId1="0" missionId2="1" missionId3="3" missionValue1="0" missionValue2="%d" '
+                            'missionValue3="0"' % (60 + 10 * (k % 4)))
             rows.append('      <level id="%d" version="1" name="%s" author="%s" thumb_url="https://%s/thumbs/%d.jpg" '
-                        'data_url="https://%s/levels/%d.dat"/>' % (level_id, title, AUTHORS[k % len(AUTHORS)],
-                                                                   host, level_id, host, level_id))
+                        'data_url="https://%s/levels/%d.dat"%s/>' % (level_id, title, AUTHORS[k % len(AUTHORS)],
+                                                                     host, level_id, host, level_id, missions))
             with open(os.path.join(out, "thumbs", "%d.jpg" % level_id), "wb") as f:
                 f.write(thumbnail(level_id))
         lists.setdefault(name, []).append('    <pack id="%d">\n     <dawn>\n%s\n     </dawn>\n    </pack>'
