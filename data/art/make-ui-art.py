@@ -6,7 +6,10 @@
 
 writes
   ui/demo.png, ui/demo.plist   a sheet (format 2) with panel.png, button.png, button-pressed.png,
-                               button-disabled.png, star.png, spinner.png and dot.png
+                               button-disabled.png, star.png, spinner.png and dot.png, for content
+                               scale 1
+  hd2x/ui/demo.png, .plist     the same frames drawn at twice the size, for content scale 2, so that
+                               a frame covers the same points at either scale
   particle.png                 a soft white dot for particle systems
 """
 import math
@@ -86,19 +89,21 @@ def soft_dot(size):
     return out
 
 
-def main():
-    root = pathlib.Path(sys.argv[1])
+def write_demo_sheet(folder, s):
+    """The demo sheet with every frame drawn at s pixels a point."""
     frames = [
-        ("panel.png", 160, 96, rounded_box(160, 96, 14, (60, 72, 110), (230, 230, 240), 3)),
-        ("button.png", 96, 32, rounded_box(96, 32, 10, (70, 150, 90), (20, 60, 30))),
-        ("button-pressed.png", 96, 32, rounded_box(96, 32, 10, (40, 110, 60), (240, 240, 200))),
-        ("button-disabled.png", 96, 32, rounded_box(96, 32, 10, (120, 120, 120), (70, 70, 70))),
-        ("star.png", 40, 40, star(40, (250, 210, 60))),
-        ("spinner.png", 40, 40, ring(40, (240, 240, 255), 40)),
-        ("dot.png", 10, 10, soft_dot(10)),
+        ("panel.png", 160 * s, 96 * s, rounded_box(160 * s, 96 * s, 14 * s, (60, 72, 110), (230, 230, 240), 3 * s)),
+        ("button.png", 96 * s, 32 * s, rounded_box(96 * s, 32 * s, 10 * s, (70, 150, 90), (20, 60, 30), 2 * s)),
+        ("button-pressed.png", 96 * s, 32 * s,
+         rounded_box(96 * s, 32 * s, 10 * s, (40, 110, 60), (240, 240, 200), 2 * s)),
+        ("button-disabled.png", 96 * s, 32 * s,
+         rounded_box(96 * s, 32 * s, 10 * s, (120, 120, 120), (70, 70, 70), 2 * s)),
+        ("star.png", 40 * s, 40 * s, star(40 * s, (250, 210, 60))),
+        ("spinner.png", 40 * s, 40 * s, ring(40 * s, (240, 240, 255), 40)),
+        ("dot.png", 10 * s, 10 * s, soft_dot(10 * s)),
     ]
-    # Shelf packing into a 256-wide page with a pixel of space around each frame.
-    page_w, x, y, shelf = 256, 1, 1, 0
+    # Shelf packing into a page 256 points wide with a pixel of space around each frame.
+    page_w, x, y, shelf = 256 * s, 1, 1, 0
     placed = []
     for name, w, h, pixels in frames:
         if x + w + 1 > page_w:
@@ -113,7 +118,13 @@ def main():
     for name, fx, fy, w, h, pixels in placed:
         for row in range(h):
             page[(fy + row) * page_w + fx:(fy + row) * page_w + fx + w] = pixels[row * w:(row + 1) * w]
-    write_sheet(root / "ui", "demo", page_w, page_h, flat(page), [frame[:5] for frame in placed])
+    write_sheet(folder, "demo", page_w, page_h, flat(page), [frame[:5] for frame in placed])
+
+
+def main():
+    root = pathlib.Path(sys.argv[1])
+    write_demo_sheet(root / "ui", 1)
+    write_demo_sheet(root / "hd2x" / "ui", 2)
     (root / "particle.png").write_bytes(png_bytes(32, 32, flat(soft_dot(32))))
 
 
