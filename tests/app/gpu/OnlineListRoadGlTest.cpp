@@ -260,6 +260,21 @@ TEST_F(OnlineListRoadGlTest, WithTheServiceStoppedTheErrorPopupLeadsBackToThePac
          [] {}},
         wait("popup in", 0.6f),
         {"screenshot", [] { return true; }, [&] { screenshot("online-error"); }},
+        // The popup's panel, drawn from the program's sheets, is wide enough for its message.
+        {"message on the panel",
+         [] { return true; },
+         [&] {
+             auto* popup = dynamic_cast<engine::ui::PopupLayer*>(
+                 onlineRoadList()->findChildByTag(OnlineLevelListLayer::kPopupTag));
+             engine::Node* root = popup ? popup->layoutRoot() : nullptr;
+             engine::Node* panel = root ? root->findChildByTag(10) : nullptr;
+             engine::Node* message = root ? root->findChildByTag(1) : nullptr;
+             ASSERT_TRUE(panel && message);
+             const engine::Rect outer = panel->getBoundingBox();
+             const engine::Rect text = message->getBoundingBox();
+             EXPECT_LE(outer.origin.x, text.origin.x);
+             EXPECT_GE(outer.origin.x + outer.size.width, text.origin.x + text.size.width);
+         }},
         press("enter on OK", kEnter),
         lift(kEnter),
         {"level packs again", [] { return onlineRoadPacks() != nullptr; }, [] {}}};
