@@ -8,8 +8,10 @@ frames.tsv beside this script lists every frame: its sheet, the body whose size 
 scale the game draws it at and its size in pixels for content scale 2. Every sheet is written
 twice: into "hd2x/" at that size, for content scale 2, and into the folder's top at half the size
 (each pixel the mean of four), which content scale 1 finds through its empty "hd/" folder. Frames
-are premultiplied (the sheets blend as (ONE, ONE_MINUS_SRC_ALPHA) unless the definitions say
-otherwise) and laid out in rows no wider than 2048 pixels, each with its edge repeated around it.
+are drawn and halved premultiplied, where a mean of pixels is the mean of what they show, and written
+with straight alpha as a PNG holds it: the game premultiplies them again when it loads them (the
+sheets blend as (ONE, ONE_MINUS_SRC_ALPHA) unless the definitions say otherwise). They are laid out
+in rows no wider than 2048 pixels, each with its edge repeated around it.
 
 The start-up sheets:
   obstacles/obstacles.plist        the obstacle and edge frames named in obstacles.xml, and the
@@ -1640,13 +1642,35 @@ def draw(paint, width, height):
 
 
 def halve(rows):
-    """Every 2 x 2 block of pixels as their mean."""
+    """Every 2 x 2 block of premultiplied pixels as their mean."""
     out = []
     for y in range(0, len(rows), 2):
         top, bottom = rows[y], rows[y + 1]
         out.append([tuple((top[x][c] + top[x + 1][c] + bottom[x][c] + bottom[x + 1][c] + 2) // 4 for c in range(4))
                     for x in range(0, len(top), 2)])
     return out
+
+
+def straight(pixel):
+    """A premultiplied pixel with its colour divided by its alpha again, rounded to the nearest
+    byte, as a PNG stores it; clear where its alpha is 0. An opaque pixel keeps its bytes."""
+    r, g, b, a = pixel
+    if a == 0:
+        return (0, 0, 0, 0)
+    return tuple(min(255, (c * 510 + a) // (2 * a)) for c in (r, g, b)) + (a,)
+
+
+def image_bytes(rows):
+    """Rows of premultiplied pixels as the straight-alpha bytes of a PNG."""
+    data = bytearray()
+    known = {}  # pixels repeat a lot (clear page, flat fills): each is turned once
+    for row in rows:
+        for pixel in row:
+            out = known.get(pixel)
+            if out is None:
+                out = known[pixel] = bytes(straight(pixel))
+            data += out
+    return data
 
 
 def pack(sizes):
@@ -1677,20 +1701,13 @@ def write_page(folder, name, frames, places, page_w, page_h, pad):
             row = rows[min(max(dy, 0), h - 1)]
             page[y0 + dy][x0 - pad:x0 + len(row) + pad] = [row[0]] * pad + row + [row[-1]] * pad
         placed.append((frame, x0, y0, len(rows[0]), len(rows)))
-    data = bytearray()
-    for row in page:
-        for pixel in row:
-            data.extend(pixel)
-    write_sheet(folder, name, page_w, page_h, data, placed)
+    write_sheet(folder, name, page_w, page_h, image_bytes(page), placed)
 
 
 def write_image(path, rows):
-    data = bytearray()
-    for row in rows:
-        for pixel in row:
-            data.extend(pixel)
+    """rows are premultiplied pixels; writes them as a PNG of their own."""
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_bytes(png_bytes(len(rows[0]), len(rows), data))
+    path.write_bytes(png_bytes(len(rows[0]), len(rows), image_bytes(rows)))
 
 
 def frame_images():

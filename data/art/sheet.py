@@ -5,7 +5,8 @@ import zlib
 
 
 def png_bytes(width, height, rgba):
-    """An RGBA PNG of the given size; rgba holds width * height * 4 bytes, row by row from the top."""
+    """An RGBA PNG of the given size; rgba holds width * height * 4 bytes, row by row from the top, with
+    straight (not premultiplied) alpha, as a PNG holds it."""
     def chunk(kind, payload):
         body = kind + payload
         return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
