@@ -43,6 +43,7 @@
 #include "services/data/DataFileCheck.h"
 #include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
+#include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 #include "ui/controls/ControlSlider.h"
@@ -50,7 +51,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,52 +64,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class FrameStepClock : public platform::Clock {
-public:
-    uint64_t nowNanoseconds() const override { return now.fetch_add(1000) + 1000; }
-    void nextFrame() { now.fetch_add(1000000000u / 60u + 1u); }
-
-private:
-    mutable std::atomic<uint64_t> now{1000000000u};
-};
-
-int runCommand(const std::string& command) {
-    return std::system(command.c_str());
-}
-
-// Runs a script of steps, one per frame at most: each step waits until its condition holds, then
-// acts. The program ends when the script is done or after a bound of frames.
-class Driver : public engine::Object {
-public:
-    struct Step {
-        std::string what;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    void update(float) override {
-        clock->nextFrame();
-        ++frames;
-        engine::Director* director = engine::Director::instance();
-        if (next >= steps.size() || frames > 6000) {
-            director->end();
-            return;
-        }
-        Step& step = steps[next];
-        if (step.ready()) {
-            step.act();
-            done.push_back(step.what);
-            ++next;
-        }
-    }
-
-    std::vector<Step> steps;
-    std::vector<std::string> done;
-    size_t next = 0;
-    int frames = 0;
-    FrameStepClock* clock = nullptr;
-};
 
 // The running screen's name: the main menu, or the stand-in of a screen not built yet ("" for
 // another scene).
@@ -138,96 +92,22 @@ GameHudLayer* runningHud() {
     return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
 }
 
-void key(int32_t scancode, bool down) {
-    engine::pushInputEvent(0, engine::InputEvent::kKeyboard, down ? engine::InputEvent::kPress
-                                                                   : engine::InputEvent::kRelease,
-                           scancode, 0.0f, 0.0f, false);
-}
-
 int32_t jumpKey(int32_t player = 0) {
     int32_t scancode = 0;
     DesktopConfig::instance()->keyCodeForAction(5 * player + 1, scancode);
     return scancode;
 }
 
-class LevelPlayGlTest : public ::testing::Test {
+class LevelPlayGlTest : public ProgramRunFixture {
 protected:
     // The program runs full screen on a screen of this size.
     explicit LevelPlayGlTest(int width = 1920, int height = 1080)
-        : server(PrivateXServer::start(width, height)) {}
+        : ProgramRunFixture(width, height, "play-") {}
 
-    void SetUp() override {
-        ASSERT_TRUE(server.isRunning()) << server.error();
-        buildFolder = fs::current_path();
-        folder = fs::temp_directory_path() / ("quillow-play-" + std::to_string(getpid()));
-        fs::remove_all(folder);
-        fs::create_directories(folder / "Quillow" / "data");
-        const fs::path source = QUILLOW_SAMPLE_RESOURCES;
-        std::error_code linked;
-        fs::copy(source, folder / "Resources", fs::copy_options::recursive | fs::copy_options::create_hard_links,
-                 linked);
-        if (linked) {
-            fs::remove_all(folder / "Resources");
-            fs::copy(source, folder / "Resources", fs::copy_options::recursive);
-        }
-        SaveData data;
-        data.global.introShown = 1;
-        const std::vector<unsigned char> bytes = writeSaveFile(data);
-        std::ofstream(folder / "Quillow" / "data" / "save_1.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        engine::setEngineLogSink([](const char* line) { std::fprintf(stderr, "%s\n", line); });
+    // The program with these arguments, driven by the steps, until they are done.
+    int run(std::vector<std::string> arguments, std::vector<Step> steps) {
+        return runProgram(std::move(steps), true, std::move(arguments));
     }
-    void TearDown() override {
-        engine::setEngineLogSink(nullptr);
-        platform::setClock(nullptr);
-        if (driver)
-            driver->release();
-        if (chdir(fs::temp_directory_path().c_str()) != 0)
-            ADD_FAILURE() << "cannot leave the data folder";
-        fs::remove_all(folder);
-    }
-
-    // The program with these arguments, driven by the steps.
-    int run(std::vector<std::string> arguments, std::vector<Driver::Step> steps) {
-        buildDataFileDigestTable();
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        EXPECT_EQ(chdir(folder.c_str()), 0);
-        driver = new Driver;
-        driver->steps = std::move(steps);
-        driver->clock = &clock;
-        platform::setClock(&clock);
-        engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(driver, -1000, false);
-        std::vector<char*> argv{const_cast<char*>("quillow")};
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        return runGame(static_cast<int>(argv.size()), argv.data());
-    }
-
-    // A picture of the screen, left in the build folder as play-<name>.png.
-    golden::Image screenshot(const std::string& name) {
-        golden::Image image;
-        const std::string path = (buildFolder / ("play-" + name + ".png")).string();
-        if (runCommand("import -window root png24:'" + path + "'") == 0)
-            golden::readPng(path, image);
-        return image;
-    }
-
-    // Frames to wait in game time.
-    Driver::Step wait(const std::string& what, float seconds) {
-        auto until = std::make_shared<int>(-1);
-        return {what, [this, until, seconds] {
-                    if (*until < 0)
-                        *until = driver->frames + static_cast<int>(seconds * 60.0f);
-                    return driver->frames >= *until;
-                },
-                [] {}};
-    }
-
-    PrivateXServer& server;
-    fs::path buildFolder;
-    fs::path folder;
-    FrameStepClock clock;
-    Driver* driver = nullptr;
 };
 
 // How much of a picture's lower right corner (where the hints go) is near white and unsaturated,
@@ -251,12 +131,12 @@ double litShareOfCorner(const golden::Image& image) {
 
 TEST_F(LevelPlayGlTest, LevelOneStartsAndIsDrawn) {
     golden::Image picture;
-    EXPECT_EQ(run({"--level", "1"},
-                  {{"the level is in its ready state", [] { return runningWorld() && runningWorld()->m_state == 2; },
-                    [] {}},
-                   wait("settled", 0.5f),
-                   {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1"}, {{"the level is in its ready state",
+                                [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                               wait("settled", 0.5f),
+                               {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
+        0);
     ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("level-1-ready", picture, 8, 0.01));
@@ -279,7 +159,8 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
               [] { return dynamic_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
                   launchFirst = true;
-                  auto* launch = static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
+                  auto* launch =
+                      static_cast<LevelLaunchScene*>(engine::Director::instance()->getRunningScene());
                   loadedBeforeFirstFrame = launch->handedOver();
                   launchLayer = launch->loadingLayer();
                   shredder = launchLayer && launchLayer->shredder();
@@ -294,8 +175,8 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
              {"the loading scene",
               [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
               [&] {
-                  loadingLayer =
-                      static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())->loadingLayer();
+                  loadingLayer = static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())
+                                     ->loadingLayer();
               }},
              {"the level", [] { return runningWorld() != nullptr; }, [] {}}}),
         0);
@@ -393,7 +274,8 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
         steps.push_back(wait("released", 0.05f));
     }
     steps.push_back(wait("drawn", 0.3f));
-    steps.push_back({"picture", [] { return true; }, [&] {
+    steps.push_back({"picture", [] { return true; },
+                     [&] {
                          shown = runningHud() && runningHud()->controllerHint();
                          lit = litShareOfCorner(screenshot("taps-1549"));
                          hasAvatar = !runningWorld()->m_activePlayers.front()->avatars.empty();
@@ -410,14 +292,16 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
 
 TEST_F(LevelPlayGlTest, QuickTapsInLevelOneBringNoHint) {
     bool shown = true;
-    std::vector<Driver::Step> steps{{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}}};
+    std::vector<Driver::Step> steps{
+        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.05f));
         steps.push_back({"release", [] { return true; }, [] { key(jumpKey(), false); }});
         steps.push_back(wait("released", 0.05f));
     }
-    steps.push_back({"look", [] { return true; }, [&] { shown = runningHud() && runningHud()->controllerHint(); }});
+    steps.push_back(
+        {"look", [] { return true; }, [&] { shown = runningHud() && runningHud()->controllerHint(); }});
     EXPECT_EQ(run({"--level", "1"}, steps), 0);
     EXPECT_EQ(driver->done.size(), 46u);
     EXPECT_FALSE(shown);
@@ -441,7 +325,10 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
                     }},
                    wait("200 ms", 0.25f),
                    {"pause menu", [] { return true; },
-                    [&] { menuLater = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr; }},
+                    [&] {
+                        menuLater =
+                            dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr;
+                    }},
                    {"slid in",
                     [] {
                         auto* menu = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4));
@@ -464,36 +351,33 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
 
 TEST_F(LevelPlayGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne) {
     int32_t level = 0;
-    EXPECT_EQ(run({},
-                  {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
-                    [] { key(40, true); }},
-                   {"enter up", [] { return true; }, [] { key(40, false); }},
-                   wait("the packs slid in", 0.6f),
-                   {"level packs", [] { return runningScreen() == "LevelPackScene"; },
-                    [] { key(40, true); }},
-                   {"enter up again", [] { return true; }, [] { key(40, false); }},
-                   wait("the levels slid in", 0.6f),
-                   {"level selection", [] { return runningScreen() == "LevelSelectScene"; },
-                    [] { key(40, true); }},
-                   {"enter up once more", [] { return true; }, [] { key(40, false); }},
-                   {"level", [] { return runningWorld() != nullptr; },
-                    [&] { level = runningWorld()->levelId(); }}}),
-              0);
+    EXPECT_EQ(
+        run({},
+            {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] { key(40, true); }},
+             {"enter up", [] { return true; }, [] { key(40, false); }},
+             wait("the packs slid in", 0.6f),
+             {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
+             {"enter up again", [] { return true; }, [] { key(40, false); }},
+             wait("the levels slid in", 0.6f),
+             {"level selection", [] { return runningScreen() == "LevelSelectScene"; }, [] { key(40, true); }},
+             {"enter up once more", [] { return true; }, [] { key(40, false); }},
+             {"level", [] { return runningWorld() != nullptr; },
+              [&] { level = runningWorld()->levelId(); }}}),
+        0);
     EXPECT_EQ(driver->done.size(), 9u);
     EXPECT_EQ(level, 1);
 }
 
-// Enter on the menu, then on the level packs and the level selection, shows the loading scene with its layer and
-// a tip, then level 1; after level 1, the quick start "continue the last level" plays it again
-// through the loading scene (the menu forgets the last level when it is built: it is set again).
+// Enter on the menu, then on the level packs and the level selection, shows the loading scene with its layer
+// and a tip, then level 1; after level 1, the quick start "continue the last level" plays it again through
+// the loading scene (the menu forgets the last level when it is built: it is set again).
 TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     std::string tip;
     golden::Image picture;
     int32_t again = 0;
     EXPECT_EQ(
         run({},
-            {{"main menu", [] { return runningScreen() == "MainMenuScene"; },
-              [] { key(40, true); }},
+            {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] { key(40, true); }},
              {"enter up", [] { return true; }, [] { key(40, false); }},
              wait("the packs slid in", 0.6f),
              {"level packs", [] { return runningScreen() == "LevelPackScene"; }, [] { key(40, true); }},
@@ -503,7 +387,8 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
              {"enter up once more", [] { return true; }, [] { key(40, false); }},
              {"the loading layer",
               [] {
-                  auto* loading = dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                  auto* loading =
+                      dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
                   return loading && loading->loadingLayer() && loading->loadingLayer()->shownTime() > 1.0f;
               },
               [&] {
@@ -515,8 +400,7 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
               }},
              {"level 1", [] { return runningWorld() && runningWorld()->m_state == 2; },
               [] { runningWorld()->m_screens->goToMainMenu(); }},
-             {"back on the menu",
-              [] { return runningScreen() == "MainMenuScene"; },
+             {"back on the menu", [] { return runningScreen() == "MainMenuScene"; },
               [] {
                   SaveManager::instance().setLastLevel(1);
                   EXPECT_TRUE(continueLastLevel());
@@ -531,11 +415,9 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
 }
 
 TEST_F(LevelPlayGlTest, ALevelWithoutAFileEndsOnTheMenu) {
-    EXPECT_EQ(run({"--level", "999"},
-                  {{"main menu",
-                    [] { return runningScreen() == "MainMenuScene"; },
-                    [] {}}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "999"}, {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] {}}}),
+        0);
     EXPECT_EQ(driver->done.size(), 1u);
 }
 
@@ -545,21 +427,20 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     int32_t phaseAtEnd = -1;
     int32_t stateAfter = -1;
     std::string after;
-    EXPECT_EQ(run({"--level", "1549"},
-                  {{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
-                    // The level's end as the tick enters it when the camera passes the right border.
-                    [&] {
-                        world = runningWorld();
-                        world->setState(10);
-                    }},
-                   {"overlay fading in", [] { return runningHud()->overlayPhase() == 1; },
-                    [&] { phaseAtEnd = runningHud()->overlayPhase(); }},
-                   {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
-                   // Through the loading scene: its layer, then the fade to the menu.
-                   {"where it went",
-                    [] { return !runningScreen().empty(); },
-                    [&] { after = runningScreen(); }}}),
-              0);
+    EXPECT_EQ(
+        run({"--level", "1549"},
+            {{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
+              // The level's end as the tick enters it when the camera passes the right border.
+              [&] {
+                  world = runningWorld();
+                  world->setState(10);
+              }},
+             {"overlay fading in", [] { return runningHud()->overlayPhase() == 1; },
+              [&] { phaseAtEnd = runningHud()->overlayPhase(); }},
+             {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
+             // Through the loading scene: its layer, then the fade to the menu.
+             {"where it went", [] { return !runningScreen().empty(); }, [&] { after = runningScreen(); }}}),
+        0);
     EXPECT_EQ(phaseAtEnd, 1);
     EXPECT_EQ(stateAfter, 11);
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
@@ -591,18 +472,17 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     bool runningAfterTwoAndAHalf = false;
     World* world = nullptr;
     int32_t levelAfterMap = 0;
-    std::vector<Driver::Step> steps{
-        {"intro",
-         [&] {
-             auto* scene = dynamic_cast<MenuScene*>(running());
-             return scene && scene->world()->m_tick >= 150;
-         },
-         [&] {
-             intro = static_cast<MenuScene*>(running());
-             intro->retain();
-             introLevel = intro->world()->levelId();
-             night = screenshot("intro-190");
-         }}};
+    std::vector<Driver::Step> steps{{"intro",
+                                     [&] {
+                                         auto* scene = dynamic_cast<MenuScene*>(running());
+                                         return scene && scene->world()->m_tick >= 150;
+                                     },
+                                     [&] {
+                                         intro = static_cast<MenuScene*>(running());
+                                         intro->retain();
+                                         introLevel = intro->world()->levelId();
+                                         night = screenshot("intro-190");
+                                     }}};
     for (int press = 0; press < 3; ++press) {
         steps.push_back({"fly", [] { return true; }, [] { key(44, true); }});
         steps.push_back(wait("held", 0.05f));
@@ -639,8 +519,9 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
                      }});
     steps.push_back({"map",
                      [] {
-                         auto* overlay =
-                             runningHud() ? dynamic_cast<LevelEndOverlay*>(runningHud()->levelEndOverlay()) : nullptr;
+                         auto* overlay = runningHud()
+                                             ? dynamic_cast<LevelEndOverlay*>(runningHud()->levelEndOverlay())
+                                             : nullptr;
                          return overlay && overlay->elapsed() >= 3.0f;
                      },
                      [&] { map = screenshot("map-level-1"); }});
@@ -651,7 +532,8 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     EXPECT_EQ(introLevel, 190);
     ASSERT_GT(night.width, 0);
     // Night: the middle of the screen is dark and blue rather than the dawn's warm sky.
-    const uint8_t* middle = &night.rgb[(static_cast<size_t>(night.height / 2) * night.width + night.width / 2) * 3];
+    const uint8_t* middle =
+        &night.rgb[(static_cast<size_t>(night.height / 2) * night.width + night.width / 2) * 3];
     EXPECT_LT(middle[0], 100);
     EXPECT_LE(middle[0], middle[2]);
     EXPECT_TRUE(endedByThePresses);
@@ -728,12 +610,11 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         {"attempt over", [] { return true; }, [] { runningWorld()->completeLevel(); }},
         // The round's result runs its pages, where the activate key skips; its replay button starts
         // the replay.
-        {"result", [] { return dynamic_cast<LevelResultLayer*>(runningGame()->findChildByTag(5)) != nullptr; },
+        {"result",
+         [] { return dynamic_cast<LevelResultLayer*>(runningGame()->findChildByTag(5)) != nullptr; },
          [] { static_cast<LevelResultLayer*>(runningGame()->findChildByTag(5))->replayPressed(nullptr); }},
         {"replay", [] { return runningWorld()->m_replay; },
-         [&] {
-             controlsShown = runningHud()->speedSlider()->getParent() == runningHud();
-         }},
+         [&] { controlsShown = runningHud()->speedSlider()->getParent() == runningHud(); }},
         // In the ready state the focused thumb takes the right arrow: the speed grows at once.
         wait("released", 0.1f),
         {"right on the thumb", [] { return true; }, [] { key(79, true); }},
@@ -801,9 +682,7 @@ TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
              world = runningWorld();
              world->setState(10);
          }},
-        {"main menu",
-         [] { return runningScreen() == "MainMenuScene"; },
-         [&] { onMenu = true; }}};
+        {"main menu", [] { return runningScreen() == "MainMenuScene"; }, [&] { onMenu = true; }}};
     for (int repeat = 0; repeat < 20; ++repeat) {
         steps.push_back({"repeat", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("between repeats", 0.05f));
@@ -953,8 +832,8 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
         if (probe.layer == 9) {
             // The dawn hills' green-grey, far from any colour of the dawn sky.
             const uint8_t hill[3] = {105, 102, 92};
-            EXPECT_LT(difference(p, hill), 30)
-                << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " at " << probe.at.x << ", " << probe.at.y;
+            EXPECT_LT(difference(p, hill), 30) << int(p[0]) << " " << int(p[1]) << " " << int(p[2]) << " at "
+                                               << probe.at.x << ", " << probe.at.y;
         } else {
             // The cloud's near white, much lighter than the sky beside it at the same height (a
             // cloud is 180 pixels across).
@@ -1071,7 +950,9 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
         {"playing", [] { return runningWorld()->m_state == 3; }, [] { key(jumpKey(), false); }},
         wait("a moment of play", 0.5f),
     };
-    const auto add = [&steps](std::vector<Driver::Step> more) { steps.insert(steps.end(), more.begin(), more.end()); };
+    const auto add = [&steps](std::vector<Driver::Step> more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+    };
     add(tap("escape", 41));
     add({{"the menu is in", [&] { return menu() && !menu()->locked; },
           [&] {
@@ -1081,12 +962,14 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     // From resume, up reaches the next-tip arrow.
     add(tap("up", 82));
     add(tap("enter", 40));
-    add({wait("stepped", 0.1f), {"tip", [] { return true; }, [&] { tipAfterStep = menu()->tips()->currentIndex(); }}});
+    add({wait("stepped", 0.1f),
+         {"tip", [] { return true; }, [&] { tipAfterStep = menu()->tips()->currentIndex(); }}});
     // Left to the previous-tip arrow, up to the options.
     add(tap("left", 80));
     add(tap("up", 82));
     add(tap("enter", 40));
-    add({{"options", [&] { return runningGame()->findChildByTag(17) && !menu(); }, [&] { optionsOpened = true; }},
+    add({{"options", [&] { return runningGame()->findChildByTag(17) && !menu(); },
+          [&] { optionsOpened = true; }},
          wait("options in", 0.3f)});
     add(tap("escape", 41));
     add({{"menu again", [&] { return menu() && !runningGame()->findChildByTag(17) && !menu()->locked; },
@@ -1099,10 +982,12 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     // Left from resume: restart from the checkpoint is not shown before one is reached.
     add(tap("left", 80));
     add(tap("enter on restart", 40));
-    add({wait("restarted", 0.2f), {"after the restart", [] { return true; }, [&] {
-                                        tickAfterRestart = runningWorld()->m_tick;
-                                        stateAfterRestart = runningWorld()->m_state;
-                                    }}});
+    add({wait("restarted", 0.2f),
+         {"after the restart", [] { return true; },
+          [&] {
+              tickAfterRestart = runningWorld()->m_tick;
+              stateAfterRestart = runningWorld()->m_state;
+          }}});
     EXPECT_EQ(run({"--level", "1"}, steps), 0);
     EXPECT_EQ(driver->done.size(), steps.size());
     EXPECT_TRUE(golden::matchesGolden("pause-menu-level-1", picture, 8, 0.01));

@@ -1,0 +1,177 @@
+#pragma once
+
+// The whole program under an X server with Mesa, full screen, on the sample data, from a data folder
+// of the test's own whose save has the intro seen, driven by a script of steps run once per frame.
+// Game time moves a sixtieth of a second per frame, whatever the machine's speed.
+#include "app/GameMain.h"
+#include "engine/core/base/EngineLog.h"
+#include "engine/core/base/Object.h"
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/InputEventQueue.h"
+#include "engine/core/runtime/Scheduler.h"
+#include "engine/scene/director/Director.h"
+#include "platform/Clock.h"
+#include "save/format/SaveFile.h"
+#include "services/data/DataFileCheck.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/PrivateXServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+class ProgramRunFixture : public ::testing::Test {
+public:
+    // The program's clock: each frame moves it a sixtieth of a second on.
+    class FrameClock : public platform::Clock {
+    public:
+        uint64_t nowNanoseconds() const override { return now.fetch_add(1000) + 1000; }
+        void nextFrame() { now.fetch_add(1000000000u / 60u + 1u); }
+
+    private:
+        mutable std::atomic<uint64_t> now{1000000000u};
+    };
+
+    // Runs a script of steps, one per frame at most: each waits until its condition holds, then acts.
+    // The program ends after the frame bound whatever the script has reached, and when the script is
+    // done if endWhenDone is set.
+    class Driver : public engine::Object {
+    public:
+        static constexpr int kFrameBound = 6000;
+
+        struct Step {
+            std::string what;
+            std::function<bool()> ready;
+            std::function<void()> act;
+        };
+
+        void update(float) override {
+            clock->nextFrame();
+            ++frames;
+            if (next >= steps.size() || frames > kFrameBound) {
+                if (endWhenDone || frames > kFrameBound)
+                    engine::Director::instance()->end();
+                return;
+            }
+            if (steps[next].ready()) {
+                steps[next].act();
+                done.push_back(steps[next].what);
+                ++next;
+            }
+        }
+        // The last step taken, for failure messages.
+        std::string reached() const { return done.empty() ? "(none)" : done.back(); }
+
+        std::vector<Step> steps;
+        std::vector<std::string> done;
+        size_t next = 0;
+        int frames = 0;
+        bool endWhenDone = false;
+        FrameClock* clock = nullptr;
+    };
+    using Step = Driver::Step;
+
+    static void key(int32_t scancode, bool down) {
+        engine::pushInputEvent(0, engine::InputEvent::kKeyboard,
+                               down ? engine::InputEvent::kPress : engine::InputEvent::kRelease, scancode,
+                               0.0f, 0.0f, false);
+    }
+
+protected:
+    // A screen of width × height; the data folder and the screenshots are named with the prefix.
+    ProgramRunFixture(int width, int height, std::string prefix)
+        : server(PrivateXServer::start(width, height)), m_prefix(std::move(prefix)) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(server.isRunning()) << server.error();
+        buildFolder = std::filesystem::current_path();
+        folder = std::filesystem::temp_directory_path() / ("quillow-" + m_prefix + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "Quillow" / "data");
+        const std::filesystem::path source = QUILLOW_SAMPLE_RESOURCES;
+        std::error_code linked;
+        std::filesystem::copy(source, folder / "Resources",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::create_hard_links,
+                              linked);
+        if (linked) {
+            std::filesystem::remove_all(folder / "Resources");
+            std::filesystem::copy(source, folder / "Resources", std::filesystem::copy_options::recursive);
+        }
+        SaveData data;
+        data.global.introShown = 1;
+        writeSave(data);
+        engine::setEngineLogSink([](const char* line) { std::fprintf(stderr, "%s\n", line); });
+    }
+    void TearDown() override {
+        engine::setEngineLogSink(nullptr);
+        platform::setClock(nullptr);
+        if (driver)
+            driver->release();
+        if (chdir(std::filesystem::temp_directory_path().c_str()) != 0)
+            ADD_FAILURE() << "cannot leave the data folder";
+        std::filesystem::remove_all(folder);
+    }
+
+    void writeSave(SaveData data) {
+        const std::vector<unsigned char> bytes = writeSaveFile(data);
+        std::ofstream(folder / "Quillow" / "data" / "save_1.bin", std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // The program with these arguments, driven by the steps.
+    int runProgram(std::vector<Step> steps, bool endWhenDone, std::vector<std::string> arguments = {}) {
+        buildDataFileDigestTable();
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        EXPECT_EQ(chdir(folder.c_str()), 0);
+        driver = new Driver;
+        driver->steps = std::move(steps);
+        driver->clock = &clock;
+        driver->endWhenDone = endWhenDone;
+        platform::setClock(&clock);
+        engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(driver, -1000, false);
+        std::vector<char*> argv{const_cast<char*>("quillow")};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        return runGame(static_cast<int>(argv.size()), argv.data());
+    }
+
+    // The screen as it is, written into the build folder as <prefix><name>.png.
+    golden::Image screenshot(const std::string& name) {
+        golden::Image image;
+        const std::string path = (buildFolder / (m_prefix + name + ".png")).string();
+        if (std::system(("import -window root png24:'" + path + "'").c_str()) == 0)
+            golden::readPng(path, image);
+        return image;
+    }
+    // Frames to wait in game time.
+    Step wait(const std::string& what, float seconds) {
+        auto until = std::make_shared<int>(-1);
+        return {what,
+                [this, until, seconds] {
+                    if (*until < 0)
+                        *until = driver->frames + static_cast<int>(seconds * 60.0f);
+                    return driver->frames >= *until;
+                },
+                [] {}};
+    }
+
+    PrivateXServer& server;
+    std::filesystem::path buildFolder;
+    std::filesystem::path folder;
+    FrameClock clock;
+    Driver* driver = nullptr;
+
+private:
+    std::string m_prefix;
+};
