@@ -11,6 +11,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuLock.h"
 #include "menus/common/ThumbnailDownloads.h"
 #include "menus/online/CommunityFeedContentLayer.h"
 #include "menus/online/OnlineLevelListScene.h"
@@ -596,19 +597,7 @@ void OnlineLevelListLayer::update(float rawDt) {
             engine::setNodeTreeOpacity(m_loading, static_cast<uint8_t>(m_loadingOpacity));
         }
     }
-    if (findChildByTag(kPopupTag)) {
-        locked = true;
-    } else {
-        if (m_socialOpen) {
-            m_socialOpen = false;
-            if (menuAnimationDirection() != kIn) {
-                startMenuAnimation(0.0f, kIn);
-            }
-        }
-        if (menuAnimationDirection() == kIdle) {
-            locked = false;
-        }
-    }
+    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, m_socialOpen, locked);
     updateHighlights(dt);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuLock.h"
 #include "menus/common/MenuPopups.h"
 #include "menus/packs/LevelPackMonitor.h"
 #include "menus/packs/LevelPackScene.h"
@@ -376,20 +377,7 @@ void LevelPackLayer::update(float dt) {
         }
     }
     stepMenuAnimation(dt);
-    if (findChildByTag(kPopupTag)) {
-        locked = true;
-    } else {
-        if (m_socialOpen) {
-            // The social menu has gone: slide back in unless it already started that itself.
-            m_socialOpen = false;
-            if (menuAnimationDirection() != kIn) {
-                startMenuAnimation(0.0f, kIn);
-            }
-        }
-        if (menuAnimationDirection() == kIdle) {
-            locked = false;
-        }
-    }
+    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, m_socialOpen, locked);
     updateHighlights(dt);
     m_wheel = false;
 }

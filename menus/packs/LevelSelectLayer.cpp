@@ -13,6 +13,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
+#include "menus/common/MenuLock.h"
 #include "menus/common/MenuPopups.h"
 #include "menus/packs/LevelPackThumbnail.h"
 #include "menus/packs/LevelSelectMonitor.h"
@@ -479,19 +480,7 @@ void LevelSelectLayer::update(float dt) {
         }
     }
     stepMenuAnimation(dt);
-    if (findChildByTag(kPopupTag)) {
-        locked = true;
-    } else {
-        if (m_socialOpen) {
-            m_socialOpen = false;
-            if (menuAnimationDirection() != kIn) {
-                startMenuAnimation(0.0f, kIn);
-            }
-        }
-        if (menuAnimationDirection() == kIdle) {
-            locked = false;
-        }
-    }
+    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, m_socialOpen, locked);
     updateHighlights(dt);
     m_wheel = false;
 }
