@@ -4,6 +4,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/online/OnlineLevelListLayer.h"
+#include "menus/packs/LevelPackScene.h"
 #include "menus/packs/PackBackdrop.h"
 #include "play/render/WorldRenderLayer.h"
 #include "save/progress/SaveManager.h"
@@ -15,16 +16,8 @@ OnlineLevelListScene* OnlineLevelListScene::create(World* world, int32_t packId,
 }
 
 int32_t OnlineLevelListScene::backdropLevel(int32_t timeOfDay) {
-    switch (timeOfDay) {
-    case 0:
-        return 143;
-    case 1:
-        return 169;
-    case 2:
-        return 173;
-    default:
-        return 177;
-    }
+    // The level packs' backdrop, at the same time of day.
+    return LevelPackScene::backdropLevel(timeOfDay);
 }
 
 bool OnlineLevelListScene::initWith(World* world, int32_t packId, const GameSetup& setup) {
