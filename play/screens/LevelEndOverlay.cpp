@@ -331,7 +331,7 @@ void LevelEndOverlay::startNextLevel() {
     world.m_ambienceVariant = 0;
     world.m_level->levelNumber = level.levelId;
     ByteBuffer bytes = online.sessionLevelData();
-    if (world.m_level->load(bytes, false) != 0) {
+    if (world.parseLevelToPlay(bytes, false) != 0) {
         world.prepareForLevelLoad();
         goToLevelList();
         return;

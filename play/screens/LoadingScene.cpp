@@ -596,8 +596,7 @@ void LoadingScene::playStoryLevel() {
     std::optional<engine::Data> file = engine::FileUtils::instance()->getFileData(name, "rb");
     ByteBuffer bytes = file ? ByteBuffer(file->data(), file->size()) : ByteBuffer();
     file.reset();
-    ByteBuffer again = bytes;
-    if (world.m_level->load(bytes, true) != 0 || world.m_level->load(again, false) != 0) {
+    if (world.parseLevelToPlay(bytes, true) != 0) {
         engine::engineLog("LoadingScene: the level file %s cannot be played", name.c_str());
         world.prepareForLevelLoad();
         dropGameScene(scene);
@@ -661,7 +660,7 @@ void LoadingScene::playUserLevel() {
     world.m_ambienceVariant = 0;
     loadTimeOfDayGraphics(info->timeOfDay);
     ByteBuffer bytes = online.sessionLevelData();
-    if (world.m_level->load(bytes, false) != 0) {
+    if (world.parseLevelToPlay(bytes, false) != 0) {
         world.prepareForLevelLoad();
         dropGameScene(scene);
         leaveToMenu();
@@ -705,7 +704,7 @@ void LoadingScene::playOnlinePackLevel() {
     world.m_ambienceVariant = 0;
     world.m_level->levelNumber = level.levelId;
     ByteBuffer bytes = online.sessionLevelData();
-    if (world.m_level->load(bytes, false) != 0) {
+    if (world.parseLevelToPlay(bytes, false) != 0) {
         world.prepareForLevelLoad();
         dropGameScene(scene);
         leaveToMenu();

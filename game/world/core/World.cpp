@@ -12,6 +12,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/util/XmlAttributes.h"
@@ -144,6 +145,17 @@ void World::prepareForLevelLoad() {
     for (int32_t& total : m_missionTotals) {
         total = 0;
     }
+}
+
+int32_t World::parseLevelToPlay(ByteBuffer& bytes, bool checkFirst) {
+    m_menuLevel = false;
+    if (checkFirst) {
+        ByteBuffer copy = bytes;
+        if (const int32_t checked = m_level->load(copy, true); checked != 0) {
+            return checked;
+        }
+    }
+    return m_level->load(bytes, false);
 }
 
 void World::createPhysicsWorld() {

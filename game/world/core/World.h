@@ -185,6 +185,11 @@ public:
     void clearObjects(bool all);
     // What a level load starts from: no objects, a new physics world and no mission totals.
     void prepareForLevelLoad();
+    // Parses a level to play into the level container, first only checking a copy of the bytes
+    // when checkFirst is set. A world that showed a menu backdrop plays a game level from here on,
+    // whatever the parse gives: its deaths restart, its end ends it and its play time counts.
+    // Returns LevelContainer::load's result (0 when the level is in).
+    int32_t parseLevelToPlay(ByteBuffer& bytes, bool checkFirst);
 
     // Files the object by its type, appends it to the all-objects list, the level list (with its
     // index) when inLevelList, and its layer record; runs the add hook when asked and no level load

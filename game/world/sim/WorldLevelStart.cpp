@@ -57,8 +57,7 @@ bool World::startLevel(int32_t levelNumber, int32_t levelIndex, const std::strin
 }
 
 bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex, const std::string& name) {
-    m_menuLevel = false;
-    if (m_level->load(bytes, false) != 0) {
+    if (parseLevelToPlay(bytes, false) != 0) {
         // Nothing of a half-read level runs while the scene fades to the main menu.
         prepareForLevelLoad();
         if (m_screens) {
