@@ -84,6 +84,8 @@ void World::setState(int32_t state) {
         break;
     case 8:
         m_roundFadeStart = nowMs();
+        // The next round fades in from black, as a restart does.
+        setFadeLevel(0);
         break;
     case 10:
         if (m_hud) {

@@ -466,6 +466,9 @@ void World::reset(uint32_t flags) {
     }
     static_cast<ContactListener*>(m_contactListener)->reserve(4 * bodies, 8 * bodies);
     resetAttemptRecords(flags);
+    // The level shows at full brightness, whatever a menu backdrop or an end fade left: the fades
+    // that follow a reset (a restart's, a new round's) start from black themselves.
+    clearFade();
     // The HUD starts the attempt afresh (countdown, replay controls' fade, join screen).
     if (m_hud) {
         m_hud->onWorldReset(m_checkpointIndex > 0);

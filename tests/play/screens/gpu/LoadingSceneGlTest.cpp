@@ -128,6 +128,17 @@ protected:
         else
             director()->runWithScene(holder);
         frame();
+        // As the menus hand it over: a backdrop world, dimmed behind the menu.
+        world->m_menuLevel = true;
+        layer->setFadeAlpha(150);
+    }
+
+    // The started level is played, not shown as a backdrop: its deaths restart, its end ends it,
+    // and it is drawn at full brightness.
+    void expectPlayedLevel(const char* what) {
+        EXPECT_FALSE(world->m_menuLevel) << what;
+        ASSERT_NE(g_worldRenderState, nullptr) << what;
+        EXPECT_EQ(g_worldRenderState->fadeLevel, 255) << what;
     }
 
     // Runs the loading scene in place of the running one; it has entered and stepped once.
@@ -407,6 +418,7 @@ TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
         EXPECT_EQ(menuBackdropMode, 0) << row.what;
         EXPECT_EQ(world->m_level->levelNumber, row.level) << row.what;
         EXPECT_EQ(world->m_checkpointIndex, row.checkpoint) << row.what;
+        expectPlayedLevel(row.what);
         const SaveManager& save = SaveManager::instance();
         EXPECT_TRUE(save.isLevelPlayed(row.level)) << row.what;
         EXPECT_EQ(save.lastLevel(), row.level) << row.what;
@@ -461,6 +473,7 @@ TEST_F(LoadingSceneGlTest, AnOnlinePackLevelPlaysItsLocalCopyWithoutARequest) {
     EXPECT_NE(dynamic_cast<GameScene*>(fade->getInScene()), nullptr);
     EXPECT_EQ(WebServiceClient::instance().listenerCount(), listeners) << "no request";
     EXPECT_EQ(world->m_level->levelNumber, 1000004);
+    expectPlayedLevel("an online pack's level");
     TearDownLoading();
 
     // A local copy that is no level leads to the main menu.
@@ -1057,6 +1070,7 @@ TEST_F(CommunityLevelStartGlTest, PendingShortIdsDownloadTheFirstLevelAndPlayIt)
         EXPECT_TRUE(info.rerun) << row.what;
         EXPECT_FALSE(info.rerunOff) << row.what;
         EXPECT_EQ(world->m_level->levelNumber, -1) << row.what;
+        expectPlayedLevel(row.what);
         EXPECT_EQ(content.sessionLevel().shortId, first.shortId) << row.what;
         EXPECT_EQ(content.calls, (std::vector<std::string>{"played " + first.shortId + " mode 0", "saved"}))
             << row.what;
