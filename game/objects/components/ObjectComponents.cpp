@@ -271,6 +271,9 @@ void ComponentExplosive::updateWarningLight(GameObject* owner, float fraction) {
     if (const engine::Sprite* body = owner ? owner->sprite() : nullptr) {
         light->setPosition(body->getPosition());
         light->setRotation(body->getRotation());
+        if (ObjectHost* host = ObjectHost::current()) {
+            host->spriteMoved(light);
+        }
     }
 }
 

@@ -217,13 +217,11 @@ void GameObject::setPlacement(const Position& position, float angle) {
     m_editorPosition = m_placementPosition = position;
     m_editorAngle = m_placementAngle = angle;
     syncNodeTransform(position, angle);
-    notifyNodeMoved();
 }
 
 void GameObject::setTransform(const Position& position, float angle) {
     moveBody(b2Vec2(position.x, position.y), angle);
     syncNodeTransform(position, angle);
-    notifyNodeMoved();
 }
 
 void GameObject::setScale(float scale) {
@@ -347,7 +345,6 @@ void GameObject::reset() {
         m_previousPosition = Position{p.x, p.y, 0.0f};
     }
     syncNodeTransform(m_placementPosition, m_placementAngle);
-    notifyNodeMoved();
 }
 
 void GameObject::storePlacementFromBody() {
@@ -502,7 +499,6 @@ void GameObject::restoreFromPlacement() {
     m_currentScale = m_placementScale;
     createBody(m_placementPosition, m_placementAngle);
     syncNodeTransform(m_placementPosition, m_placementAngle);
-    notifyNodeMoved();
 }
 
 void GameObject::syncNodeTransform(const Position& position, float angle) {
@@ -510,6 +506,9 @@ void GameObject::syncNodeTransform(const Position& position, float angle) {
         m_sprite->setPositionXY(position.x * pointsPerMetre, position.y * pointsPerMetre);
         m_sprite->setRotation(angle * radiansToDegrees * -1.0f);
     }
+    // The render layer culls a node by the bounds it last refreshed: a move it is not told of
+    // leaves the node drawn, or culled, where it was.
+    notifyNodeMoved();
 }
 
 void GameObject::notifyNodeMoved() {

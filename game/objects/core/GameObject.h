@@ -213,7 +213,9 @@ public:
     bool unparkBody();
     bool bodyParked() const { return m_bodyParked; }
     void restoreFromPlacement();
+    // Places the sprite at the position and angle and tells the render layer it moved.
     void syncNodeTransform(const Position& position, float angle);
+    // Tells the render layer that the sprite moved, turned or changed size: it refreshes its bounds.
     void notifyNodeMoved();
     void setZOrderImpl(int32_t z);
     Position displayPosition() const;
