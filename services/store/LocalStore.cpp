@@ -4,13 +4,13 @@
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 
+#include "platform/JsonText.h"
+
 #include <json/json.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <memory>
-#include <sstream>
 
 namespace {
 
@@ -18,6 +18,8 @@ StorePlatform* currentStore = nullptr;
 
 // A store file above this size is not read: it is none that this store wrote.
 constexpr int32_t storeFileSizeLimit = 16 << 20;
+// The store file nests three levels (board, user, score); one nested deeper than this is damaged.
+constexpr int storeFileNestingLimit = 20;
 
 bool readWholeFile(UserFile& file, std::vector<unsigned char>& bytes) {
     bytes.resize(static_cast<size_t>(file.size));
@@ -328,14 +330,11 @@ void LocalStore::readStoreFile() {
     std::vector<unsigned char> bytes;
     if (!readWholeFile(file, bytes))
         return;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 20;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    if (!reader->parse(text, text + bytes.size(), &root, &errors) || !root.isObject()) {
+    const char* text = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
+    if (!platform::parseJsonText(text, text + bytes.size(), root, nullptr,
+                                 {.nestingLimit = storeFileNestingLimit}) ||
+        !root.isObject()) {
         std::fprintf(stderr, "Quillow: %s is damaged; the store starts empty.\n", storeFileName().c_str());
         return;
     }

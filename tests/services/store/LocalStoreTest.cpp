@@ -1,6 +1,7 @@
 #include "services/store/LocalStore.h"
 #include "services/store/FakeStore.h"
 
+#include "tests/support/NestedText.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -90,9 +91,21 @@ TEST_F(LocalStoreTest, StatisticsAchievementsScoresAndCloudFilesOutliveTheProces
 }
 
 TEST_F(LocalStoreTest, ADamagedStoreFileStartsAnEmptyStore) {
-    for (const char* text :
-         {"{\"stats\": [1, 2", "[]", "{\"stats\": {\"stat_a\": \"x\"}, \"boards\": {\"b\": 3}}"}) {
-        SCOPED_TRACE(text);
+    // Each file but the first holds a statistic that a whole file would give, so an empty store shows
+    // that the file as a whole was taken as damaged. Nesting past the reader's limit is damage too,
+    // not the end of the program at every start.
+    const std::string withStat = R"({"stats": {"stat_a": 4}, "boards": )";
+    const std::string texts[] = {
+        "{\"stats\": [1, 2",
+        "[]",
+        "{\"stats\": {\"stat_a\": \"x\"}, \"boards\": {\"b\": 3}}",
+        nestedText("[", "]", 21),
+        nestedText("[", "]", 1001),
+        withStat + nestedText("[", "]", 21) + "}",
+        withStat + nestedText("[", "]", 1001) + "}",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
         tree.write("xdg/Quillow/data/store_3.json", text);
         LocalStore store(3, "C");
         ASSERT_TRUE(store.init());
