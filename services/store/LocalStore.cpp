@@ -152,7 +152,9 @@ LocalStore::BoardHandle LocalStore::handleOf(const std::string& name) {
     for (size_t i = 0; i < m_boards.size(); ++i)
         if (m_boards[i].name == name)
             return i + 1;
-    m_boards.push_back(Board{name, {}});
+    Board board;
+    board.name = name;
+    m_boards.push_back(std::move(board));
     return m_boards.size();
 }
 
@@ -164,10 +166,12 @@ const LocalStore::Board* LocalStore::boardOf(BoardHandle handle) const {
     return handle >= 1 && handle <= m_boards.size() ? &m_boards[handle - 1] : nullptr;
 }
 
-LocalStore::CallHandle LocalStore::findLeaderboard(const std::string& name, FindHandler handler) {
+LocalStore::CallHandle LocalStore::findLeaderboard(const std::string& name, BoardSort sort,
+                                                   FindHandler handler) {
     if (!m_started || name.empty())
         return 0;
     const BoardHandle board = handleOf(name);
+    boardOf(board)->sort = sort;
     return queue(ResultKind::Find, [handler = std::move(handler), board](bool ioFailure) {
         if (handler)
             handler(!ioFailure, ioFailure ? 0 : board, ioFailure);
@@ -179,10 +183,14 @@ std::string LocalStore::leaderboardName(BoardHandle board) const {
     return found ? found->name : std::string();
 }
 
+bool LocalStore::isBetter(const Board& board, int32_t score, int32_t than) {
+    return board.sort == BoardSort::SmallestFirst ? score < than : score > than;
+}
+
 void LocalStore::putScore(const std::string& board, uint64_t userId, int32_t score, bool keepBest) {
     Board& entry = *boardOf(handleOf(board));
     auto [slot, added] = entry.scores.emplace(userId, score);
-    if (!added && (!keepBest || score > slot->second))
+    if (!added && (!keepBest || isBetter(entry, score, slot->second)))
         slot->second = score;
 }
 
@@ -200,7 +208,9 @@ std::vector<StorePlatform::LeaderboardEntry> LocalStore::ranked(const Board& boa
     for (const auto& [user, score] : board.scores)
         entries.push_back({user, 0, score});
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+                     [&board](const LeaderboardEntry& a, const LeaderboardEntry& b) {
+                         return isBetter(board, a.score, b.score);
+                     });
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i].globalRank = static_cast<int32_t>(i + 1);
     return entries;
