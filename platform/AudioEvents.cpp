@@ -247,7 +247,7 @@ EventCategory* EventSystem::makeCategory(const std::string& path) {
 bool EventSystem::parseProject(const char* bytes, size_t length, std::string* error) {
     Json::Value root;
     std::string parseErrors;
-    if (!parseJsonText(bytes, bytes + length, root, &parseErrors, true)) {
+    if (!parseJsonText(bytes, bytes + length, root, &parseErrors, {.rejectDuplicateKeys = true})) {
         *error = "the project is not JSON: " + parseErrors;
         return false;
     }

@@ -6,7 +6,7 @@
 namespace platform {
 
 bool parseJsonText(const char* begin, const char* end, Json::Value& root, std::string* errors,
-                   bool rejectDuplicateKeys) {
+                   const JsonTextRules& rules) {
     root = Json::Value();
     if (!begin || !end || end < begin) {
         if (errors)
@@ -15,8 +15,9 @@ bool parseJsonText(const char* begin, const char* end, Json::Value& root, std::s
     }
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
-    builder["stackLimit"] = kJsonNestingLimit;
-    builder["rejectDupKeys"] = rejectDuplicateKeys;
+    builder["stackLimit"] = rules.nestingLimit;
+    builder["rejectDupKeys"] = rules.rejectDuplicateKeys;
+    builder["failIfExtra"] = rules.rejectTrailingText;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string parseErrors;
     bool parsed = false;

@@ -12,12 +12,22 @@ namespace platform {
 // value's destructor.
 constexpr int kJsonNestingLimit = 64;
 
-// Parses a whole JSON text into `root` without keeping comments, refusing nesting deeper than
-// kJsonNestingLimit. False, with the reason in `errors` when given and `root` null, for text that
-// is not JSON, nests too deep or that the library rejects in any other way: no exception of the
-// library leaves this function. `rejectDuplicateKeys` also refuses an object with a key twice.
+// What a reader asks of a JSON text beyond its being JSON.
+struct JsonTextRules {
+    // Arrays and objects nested deeper than this refuse the text.
+    int nestingLimit = kJsonNestingLimit;
+    // An object with a key twice refuses the text.
+    bool rejectDuplicateKeys = false;
+    // Anything but white space after the value refuses the text.
+    bool rejectTrailingText = false;
+};
+
+// Parses a whole JSON text into `root` without keeping comments. False, with the reason in `errors`
+// when given and `root` null, for text that is not JSON, breaks one of the rules or that the library
+// rejects in any other way: no exception of the library leaves this function. Every JSON text the
+// game and its tools read goes through here.
 bool parseJsonText(const char* begin, const char* end, Json::Value& root, std::string* errors = nullptr,
-                   bool rejectDuplicateKeys = false);
+                   const JsonTextRules& rules = {});
 
 // Runs `read` (an interpretation of a parsed value) and turns an exception of the JSON library,
 // which a value of an unexpected type raises, into false with the library's text in `errors`.

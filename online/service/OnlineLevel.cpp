@@ -13,10 +13,15 @@ OnlineLevel::OnlineLevel(int32_t levelId, int32_t packId, int32_t timeOfDay, int
       testPlayCount(testPlayCount) {}
 
 void OnlineLevel::clear() {
-    std::map<std::string, std::string> kept;
-    kept.swap(meta);
-    *this = OnlineLevel();
-    meta.swap(kept);
+    OnlineLevel cleared;
+    // What an editor slot counted and stamped stays with the record, as does its meta map.
+    cleared.timeStamp = timeStamp;
+    cleared.backgroundLayerChangeCount = backgroundLayerChangeCount;
+    cleared.undoCount = undoCount;
+    cleared.meta.swap(meta);
+    cleared.count = 0;
+    cleared.testPlayCount = -1;
+    *this = std::move(cleared);
 }
 
 void OnlineLevel::readJson(const Json::Value& root) {

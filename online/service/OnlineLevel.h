@@ -18,7 +18,8 @@ struct OnlineLevel {
                 std::string levelName, int64_t timeStamp, int32_t backgroundLayerChangeCount,
                 int32_t mappedDeviceLevelId, int32_t testPlayCount);
 
-    // Every number, text, flag and byte pointer back to its default; the meta map stays.
+    // Every number, text, flag and byte pointer back to its default, except that count becomes 0 and
+    // testPlayCount -1; timeStamp, backgroundLayerChangeCount, undoCount and the meta map stay.
     void clear();
     // Overwrites the members the level service sends with the reply's values, or each one's default
     // when the reply lacks it or holds another type: the identifier texts and FbUserID empty, the

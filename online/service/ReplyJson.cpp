@@ -1,9 +1,8 @@
 #include "online/service/ReplyJson.h"
 
-#include <json/reader.h>
+#include "platform/JsonText.h"
 
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -16,16 +15,8 @@ const Json::Value* member(const Json::Value& root, const char* name) {
 } // namespace
 
 bool parseReply(const unsigned char* bytes, size_t length, Json::Value& root) {
-    root = Json::Value();
-    const std::string text(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) {
-        root = Json::Value();
-        return false;
-    }
-    return true;
+    const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
+    return platform::parseJsonText(text, text + (bytes ? length : 0), root);
 }
 
 std::string memberText(const Json::Value& root, const char* name, const std::string& absent) {

@@ -9,7 +9,8 @@
 // every member of a null root, or of any root that is not an object, reads as its default. A member
 // of another type than the one read counts as absent, so no reply can end the program.
 
-// Parses exactly length bytes; false (and a null root) when they hold no JSON value.
+// Parses exactly length bytes through the game's one JSON reader; false (and a null root) when they
+// hold no JSON value or nest deeper than that reader allows.
 bool parseReply(const unsigned char* bytes, size_t length, Json::Value& root);
 
 std::string memberText(const Json::Value& root, const char* name, const std::string& absent);

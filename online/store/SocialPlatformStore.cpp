@@ -138,11 +138,11 @@ int32_t SocialPlatformStore::achievementProgress(const std::string& id) {
 
 // Leaderboards.
 
-void SocialPlatformStore::findBoard(const std::string& name, bool forUpload) {
+void SocialPlatformStore::findBoard(const std::string& name, StorePlatform::BoardSort sort, bool forUpload) {
     if (m_findCall)
         m_store.cancel(m_findCall);
     m_findCall = m_store.findLeaderboard(
-        name, [this, forUpload](bool found, StorePlatform::BoardHandle board, bool ioFailure) {
+        name, sort, [this, forUpload](bool found, StorePlatform::BoardHandle board, bool ioFailure) {
             m_findCall = 0;
             if (forUpload)
                 onUploadBoardFound(found, board, ioFailure);
@@ -154,8 +154,8 @@ void SocialPlatformStore::findBoard(const std::string& name, bool forUpload) {
 int32_t SocialPlatformStore::uploadScore(const LeaderboardSlot& board, int32_t score) {
     if (saveCorrupted || !storeReady())
         return 0;
-    m_uploads.push_back(Upload{board.name, score});
-    findBoard(board.name, true);
+    m_uploads.push_back(Upload{board.name, board.sort, score});
+    findBoard(board.name, board.sort, true);
     return 2;
 }
 
@@ -174,7 +174,7 @@ void SocialPlatformStore::onUploadBoardFound(bool found, StorePlatform::BoardHan
     }
     if (!m_uploads.empty()) {
         m_board = 0;
-        findBoard(m_uploads.front().board, true);
+        findBoard(m_uploads.front().board, m_uploads.front().sort, true);
     }
 }
 
@@ -182,10 +182,10 @@ bool SocialPlatformStore::downloadScores(const LeaderboardSlot& board, int32_t s
                                          LeaderboardResult& result) {
     if (board.name.empty())
         return false;
-    DownloadRequest request{board.number, board.name, scope, range, &result};
+    DownloadRequest request{board.number, board.name, board.sort, scope, range, &result};
     m_downloads.push_back(request);
     m_current = request;
-    findBoard(board.name, false);
+    findBoard(board.name, board.sort, false);
     return true;
 }
 
@@ -193,7 +193,7 @@ void SocialPlatformStore::startNextDownload() {
     if (m_downloads.empty())
         return;
     m_current = m_downloads.front();
-    findBoard(m_current.board, false);
+    findBoard(m_current.board, m_current.sort, false);
 }
 
 void SocialPlatformStore::onDownloadBoardFound(bool found, StorePlatform::BoardHandle board, bool ioFailure) {

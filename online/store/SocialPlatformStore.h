@@ -74,11 +74,13 @@ private:
     };
     struct Upload {
         std::string board;
+        StorePlatform::BoardSort sort = StorePlatform::BoardSort::LargestFirst;
         int32_t score = 0;
     };
     struct DownloadRequest {
         int32_t boardIndex = 0;
         std::string board;
+        StorePlatform::BoardSort sort = StorePlatform::BoardSort::LargestFirst;
         int32_t scope = 0;
         int32_t range = 0;
         LeaderboardResult* result = nullptr;
@@ -87,8 +89,8 @@ private:
     bool storeReady() const { return m_store.statsAvailable() && m_store.loggedOn(); }
     StatEntry* findStat(const std::string& id);
     void reconcile(StatEntry& entry);
-    // Starts a board find; the one in flight (upload or download) is cancelled.
-    void findBoard(const std::string& name, bool forUpload);
+    // Starts a board find with the board's sort; the one in flight (upload or download) is cancelled.
+    void findBoard(const std::string& name, StorePlatform::BoardSort sort, bool forUpload);
     void onUploadBoardFound(bool found, StorePlatform::BoardHandle board, bool ioFailure);
     void onDownloadBoardFound(bool found, StorePlatform::BoardHandle board, bool ioFailure);
     void onScoresDownloaded(StorePlatform::EntriesHandle entries, int32_t count, bool ioFailure);

@@ -329,7 +329,8 @@ private:
     // is no file any more).
     bool keepDamagedFile();
     void reportWriteFailure(const std::string& path, int error);
-    // Adds to a counter of the statistics record and marks dirty; the new value.
+    // Adds to a counter of the statistics record, stopping at the most it holds, and marks dirty; the
+    // new value.
     uint32_t count(SaveStatsRecord::Counter counter, uint32_t amount = 1);
     // A clone lost: its cause's counter, and the co-op losses for a loss in co-op.
     void countCloneLoss(SaveStatsRecord::Counter counter, bool coop);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 
 namespace {
@@ -64,6 +65,13 @@ constexpr uint32_t tenHours = 36000;
 constexpr std::array<int32_t, 2> oblivionLevels = {366, 1701};
 constexpr std::array<int32_t, 2> finalFrontierLevels = {222, 1699};
 
+// Counters only grow, and one that reaches the most it holds stays there rather than starting again
+// from 0.
+uint32_t addToCounter(uint32_t counter, uint32_t amount) {
+    return amount > std::numeric_limits<uint32_t>::max() - counter ? std::numeric_limits<uint32_t>::max()
+                                                                   : counter + amount;
+}
+
 bool isOneOf(int32_t levelId, const std::array<int32_t, 2>& levels) {
     return std::find(levels.begin(), levels.end(), levelId) != levels.end();
 }
@@ -73,7 +81,7 @@ bool isOneOf(int32_t levelId, const std::array<int32_t, 2>& levels) {
 uint32_t SaveManager::count(SaveStatsRecord::Counter counter, uint32_t amount) {
     SaveStatsRecord record;
     stats(record);
-    record.counters[counter] += amount;
+    record.counters[counter] = addToCounter(record.counters[counter], amount);
     setStats(record);
     m_dirty = true;
     return record.counters[counter];
@@ -144,8 +152,11 @@ void SaveManager::countClonePowerupMissed() {
 void SaveManager::addStatistics(float distance, int32_t inputs) {
     SaveStatsRecord record;
     stats(record);
-    record.setDistance(record.distance() + distance);
-    record.counters[SaveStatsRecord::touches] += static_cast<uint32_t>(inputs);
+    // A distance or an input count below 0 (or a distance that is no number) adds nothing.
+    if (distance > 0.0f)
+        record.setDistance(std::min(record.distance() + distance, std::numeric_limits<float>::max()));
+    record.counters[SaveStatsRecord::touches] =
+        addToCounter(record.counters[SaveStatsRecord::touches], static_cast<uint32_t>(std::max(inputs, 0)));
     setStats(record);
     m_dirty = true;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-// Where the online services live. Read from the optional "services.ini" in the user data folder
-// (beside "config.ini"):
+// Where the online services live. Read from the optional "services.ini" at the top of the user data
+// folder, one folder above "config.ini" (which lives in its "data/"):
 //
 //   [services]
 //   level_service = levels.example.org     ; host names, without scheme

@@ -61,5 +61,8 @@ void buildLeaderboardTable() {
         entry.name = names[slot];
         entry.platformIdentifier.clear();
         entry.number = slot < 27 ? slot : slot == 27 ? 0 : slot - 1;
+        const bool bestTime = (slot >= 22 && slot <= 26) || (slot >= 28 && slot <= 32);
+        entry.sort =
+            bestTime ? StorePlatform::BoardSort::SmallestFirst : StorePlatform::BoardSort::LargestFirst;
     }
 }

@@ -44,9 +44,10 @@ bool FakeStore::storeStats() {
     return LocalStore::storeStats();
 }
 
-FakeStore::CallHandle FakeStore::findLeaderboard(const std::string& name, FindHandler handler) {
+FakeStore::CallHandle FakeStore::findLeaderboard(const std::string& name, BoardSort sort,
+                                                 FindHandler handler) {
     calls.push_back("find " + name);
-    return LocalStore::findLeaderboard(name, std::move(handler));
+    return LocalStore::findLeaderboard(name, sort, std::move(handler));
 }
 
 void FakeStore::cancel(CallHandle call) {

@@ -40,7 +40,7 @@ public:
     bool setStat(const std::string& name, int32_t value) override;
     bool setAchievement(const std::string& name) override;
     bool storeStats() override;
-    CallHandle findLeaderboard(const std::string& name, FindHandler handler) override;
+    CallHandle findLeaderboard(const std::string& name, BoardSort sort, FindHandler handler) override;
     void cancel(CallHandle call) override;
     CallHandle uploadScore(BoardHandle board, bool keepBest, int32_t score) override;
     CallHandle downloadEntries(BoardHandle board, DownloadType type, int32_t start, int32_t end,

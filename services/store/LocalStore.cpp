@@ -4,13 +4,13 @@
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 
+#include "platform/JsonText.h"
+
 #include <json/json.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <memory>
-#include <sstream>
 
 namespace {
 
@@ -18,6 +18,8 @@ StorePlatform* currentStore = nullptr;
 
 // A store file above this size is not read: it is none that this store wrote.
 constexpr int32_t storeFileSizeLimit = 16 << 20;
+// The store file nests three levels (board, user, score); one nested deeper than this is damaged.
+constexpr int storeFileNestingLimit = 20;
 
 bool readWholeFile(UserFile& file, std::vector<unsigned char>& bytes) {
     bytes.resize(static_cast<size_t>(file.size));
@@ -150,7 +152,9 @@ LocalStore::BoardHandle LocalStore::handleOf(const std::string& name) {
     for (size_t i = 0; i < m_boards.size(); ++i)
         if (m_boards[i].name == name)
             return i + 1;
-    m_boards.push_back(Board{name, {}});
+    Board board;
+    board.name = name;
+    m_boards.push_back(std::move(board));
     return m_boards.size();
 }
 
@@ -162,10 +166,12 @@ const LocalStore::Board* LocalStore::boardOf(BoardHandle handle) const {
     return handle >= 1 && handle <= m_boards.size() ? &m_boards[handle - 1] : nullptr;
 }
 
-LocalStore::CallHandle LocalStore::findLeaderboard(const std::string& name, FindHandler handler) {
+LocalStore::CallHandle LocalStore::findLeaderboard(const std::string& name, BoardSort sort,
+                                                   FindHandler handler) {
     if (!m_started || name.empty())
         return 0;
     const BoardHandle board = handleOf(name);
+    boardOf(board)->sort = sort;
     return queue(ResultKind::Find, [handler = std::move(handler), board](bool ioFailure) {
         if (handler)
             handler(!ioFailure, ioFailure ? 0 : board, ioFailure);
@@ -177,10 +183,14 @@ std::string LocalStore::leaderboardName(BoardHandle board) const {
     return found ? found->name : std::string();
 }
 
+bool LocalStore::isBetter(const Board& board, int32_t score, int32_t than) {
+    return board.sort == BoardSort::SmallestFirst ? score < than : score > than;
+}
+
 void LocalStore::putScore(const std::string& board, uint64_t userId, int32_t score, bool keepBest) {
     Board& entry = *boardOf(handleOf(board));
     auto [slot, added] = entry.scores.emplace(userId, score);
-    if (!added && (!keepBest || score > slot->second))
+    if (!added && (!keepBest || isBetter(entry, score, slot->second)))
         slot->second = score;
 }
 
@@ -198,7 +208,9 @@ std::vector<StorePlatform::LeaderboardEntry> LocalStore::ranked(const Board& boa
     for (const auto& [user, score] : board.scores)
         entries.push_back({user, 0, score});
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const LeaderboardEntry& a, const LeaderboardEntry& b) { return a.score > b.score; });
+                     [&board](const LeaderboardEntry& a, const LeaderboardEntry& b) {
+                         return isBetter(board, a.score, b.score);
+                     });
     for (size_t i = 0; i < entries.size(); ++i)
         entries[i].globalRank = static_cast<int32_t>(i + 1);
     return entries;
@@ -328,14 +340,11 @@ void LocalStore::readStoreFile() {
     std::vector<unsigned char> bytes;
     if (!readWholeFile(file, bytes))
         return;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 20;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    if (!reader->parse(text, text + bytes.size(), &root, &errors) || !root.isObject()) {
+    const char* text = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
+    if (!platform::parseJsonText(text, text + bytes.size(), root, nullptr,
+                                 {.nestingLimit = storeFileNestingLimit}) ||
+        !root.isObject()) {
         std::fprintf(stderr, "Quillow: %s is damaged; the store starts empty.\n", storeFileName().c_str());
         return;
     }

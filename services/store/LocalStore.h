@@ -46,7 +46,7 @@ public:
     bool setAchievement(const std::string& name) override;
     bool storeStats() override;
 
-    CallHandle findLeaderboard(const std::string& name, FindHandler handler) override;
+    CallHandle findLeaderboard(const std::string& name, BoardSort sort, FindHandler handler) override;
     void cancel(CallHandle call) override;
     std::string leaderboardName(BoardHandle board) const override;
     CallHandle uploadScore(BoardHandle board, bool keepBest, int32_t score) override;
@@ -85,16 +85,21 @@ protected:
     virtual bool deliversNewestFirst() const { return false; }
     virtual bool fails(ResultKind) const { return false; }
 
-    // Stores a score of any user (for stores that show other players).
+    // Stores a score of any user (for stores that show other players); a board it makes sorts largest
+    // first until a find says otherwise.
     void putScore(const std::string& board, uint64_t userId, int32_t score, bool keepBest);
     void putFriendName(uint64_t userId, std::string name) { m_names[userId] = std::move(name); }
 
 private:
     struct Board {
         std::string name;
+        // The store file keeps no sort: a board takes the sort of the finds that ask for it.
+        BoardSort sort = BoardSort::LargestFirst;
         std::map<uint64_t, int32_t> scores;
     };
-    // The entries of a board in rank order: largest score first, equal scores by user id.
+    // Whether a score is better than another on the board.
+    static bool isBetter(const Board& board, int32_t score, int32_t than);
+    // The entries of a board in rank order: best score first, equal scores by user id.
     std::vector<LeaderboardEntry> ranked(const Board& board) const;
     Board* boardOf(BoardHandle handle);
     const Board* boardOf(BoardHandle handle) const;

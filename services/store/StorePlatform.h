@@ -22,6 +22,8 @@ public:
     using EntriesHandle = uint64_t;
 
     enum class DownloadType : int32_t { Global = 0, AroundUser = 1, Friends = 2 };
+    // Which score of a leaderboard is best: the largest (clones, missions) or the smallest (times).
+    enum class BoardSort : int32_t { LargestFirst = 0, SmallestFirst = 1 };
 
     struct LeaderboardEntry {
         uint64_t userId = 0;
@@ -62,11 +64,12 @@ public:
     // Keeps what was set.
     virtual bool storeStats() = 0;
 
-    // Leaderboards. Every board asked for exists (it is made on the first find). An upload with
-    // keepBest replaces the user's score only by a better (larger) one. Ranks count from 1, the
-    // largest score first. A download asks for ranks start..end: global as they are, around the user
+    // Leaderboards. Every board asked for exists (it is made on the first find) and sorts by the
+    // sort of the finds that ask for it. An upload with keepBest replaces the user's score only by a
+    // better one: larger, or smaller on a board sorted smallest first. Ranks count from 1, the best
+    // score first. A download asks for ranks start..end: global as they are, around the user
     // relative to the user's rank, friends: the user's own entry only.
-    virtual CallHandle findLeaderboard(const std::string& name, FindHandler handler) = 0;
+    virtual CallHandle findLeaderboard(const std::string& name, BoardSort sort, FindHandler handler) = 0;
     virtual void cancel(CallHandle call) = 0;
     virtual std::string leaderboardName(BoardHandle board) const = 0;
     virtual CallHandle uploadScore(BoardHandle board, bool keepBest, int32_t score) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CurlHttpTransport.h"
+#include "platform/JsonText.h"
 #include "tests/support/TempTree.h"
 
 #include <json/json.h>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -76,12 +76,9 @@ public:
     std::vector<Json::Value> log() const {
         std::vector<Json::Value> lines;
         std::ifstream file(tree.path("log.jsonl"));
-        Json::CharReaderBuilder builder;
         for (std::string line; std::getline(file, line);) {
             Json::Value value;
-            std::string errors;
-            std::istringstream in(line);
-            if (Json::parseFromStream(builder, in, &value, &errors))
+            if (platform::parseJsonText(line.data(), line.data() + line.size(), value))
                 lines.push_back(value);
         }
         return lines;

@@ -1,5 +1,7 @@
 #include "tools/ccbi/LayoutJson.h"
 
+#include "platform/JsonText.h"
+
 #include <json/json.h>
 
 #include <bit>
@@ -10,7 +12,6 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <span>
 
 namespace tools {
@@ -410,21 +411,15 @@ std::string oneLine(const std::string& messages) {
 } // namespace
 
 std::optional<LayoutDocument> layoutFromJson(const std::string& source, std::string& error) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["rejectDupKeys"] = true;
-    // One document per file: text after it is an error, not a second document left unread.
-    builder["failIfExtra"] = true;
     Json::Value root;
     std::string parseError;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    bool parsed = false;
-    try {
-        parsed = reader->parse(source.data(), source.data() + source.size(), &root, &parseError);
-    } catch (const std::exception& e) {
-        // The JSON reader throws where the nesting passes its depth limit.
-        parseError = e.what();
-    }
+    // One document per file: text after it is an error, not a second document left unread. A node
+    // tree may nest kLayoutMaxDepth deep, at two JSON levels a node and a few more for its properties.
+    const bool parsed =
+        platform::parseJsonText(source.data(), source.data() + source.size(), root, &parseError,
+                                {.nestingLimit = 4 * engine::ui::kLayoutMaxDepth,
+                                 .rejectDuplicateKeys = true,
+                                 .rejectTrailingText = true});
     if (!parsed) {
         error = "not JSON: " + oneLine(parseError);
         return std::nullopt;

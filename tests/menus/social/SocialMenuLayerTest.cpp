@@ -410,7 +410,7 @@ TEST_F(SocialMenuLayerTest, TheLocalStoresBoardShowsBothPlayersWithTheOwnRowMark
         writer.init();
         writer.seed("clones_saved_total_new", 2, "Wren", 120);
         bool found = false;
-        writer.findLeaderboard("clones_saved_total_new",
+        writer.findLeaderboard("clones_saved_total_new", StorePlatform::BoardSort::LargestFirst,
                                [&](bool ok, StorePlatform::BoardHandle board, bool) {
                                    found = ok;
                                    writer.uploadScore(board, true, 90);

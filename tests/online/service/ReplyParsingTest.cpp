@@ -5,6 +5,7 @@
 #include "online/service/WebServiceClient.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
+#include "tests/support/NestedText.h"
 
 #include <json/value.h>
 
@@ -41,6 +42,9 @@ TEST_F(ReplyParsingTest, ListRepliesGiveTheirListsOrFailWithTheirKind) {
         std::string expected;
     };
     const std::string level = R"({"LevelID":"a"})";
+    // Nested past the JSON reader's stack: a reply that does not parse, never the end of the program.
+    const std::string deep = nestedText("[", "]", 1001);
+    const std::string deepInObject = R"({"UserName":"abc","UserID":)" + deep + "}";
     const Row rows[] = {
         {11, "[]", "feeds 0"},
         {11, "null", "feeds 0"},
@@ -76,9 +80,16 @@ TEST_F(ReplyParsingTest, ListRepliesGiveTheirListsOrFailWithTheirKind) {
         {16, "{}", "failed 16 0 0 server returned an invalid username"},
         {16, R"({"UserName":7})", "failed 16 0 0 server returned an invalid username"},
         {16, "", "failed 16 0 0 server returned an invalid username"},
+        {11, deep, "failed 11 0 0"},
+        {12, deep, "failed 12 0 0"},
+        {20, deep, "failed 12 0 0"},
+        {14, deep, "taken"},
+        {15, deep, "failed 15 0 0"},
+        {15, deepInObject, "failed 15 0 0"},
+        {16, deepInObject, "failed 16 0 0 server returned an invalid username"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::to_string(row.kind) + " " + row.reply);
+        SCOPED_TRACE(std::to_string(row.kind) + " " + row.reply.substr(0, 80));
         owner.calls.clear();
         deliver(row.kind, row.reply);
         EXPECT_EQ(owner.calls, std::vector<std::string>{row.expected});

@@ -125,6 +125,38 @@ TEST_F(SocialPlatformStoreTest, UploadsShareOneFindPerBoard) {
                                         "upload " + a + " 500 keepBest", "upload " + a + " 300 keepBest"}));
 }
 
+TEST_F(SocialPlatformStoreTest, EachBoardKeepsAndRanksTheBestScoreOfItsSlot) {
+    // Another player has 5000 and 9000; the user uploads 7000, 8000 and 6000. A best-time board keeps
+    // the smallest time and ranks it first, the other boards the largest count.
+    struct Case {
+        int slot;
+        std::vector<int32_t> top;
+    } cases[] = {
+        {0, {9000, 8000}},
+        {22, {5000, 6000}}, // best_time_total
+        {32, {5000, 6000}}, // best_time_level_pack_3_coop
+        {33, {9000, 8000}}, // clones_saved_total_editor
+    };
+    RecordingBoardListener listener;
+    theLeaderBoardListener = &listener;
+    SocialPlatformStore social(store, {});
+    theSocialPlatform = &social;
+    for (const Case& c : cases) {
+        const LeaderboardSlot& board = leaderboardTable(c.slot);
+        SCOPED_TRACE(board.name);
+        store.addScore(board.name, 2, "Two", 5000);
+        store.addScore(board.name, 3, "Three", 9000);
+        for (int32_t score : {7000, 8000, 6000})
+            social.uploadScore(board, score);
+        social.update();
+        LeaderboardResult& global = requestLeaderboardEntries(board, 0, 0);
+        social.update();
+        social.update();
+        ASSERT_EQ(global.count, 2u);
+        EXPECT_EQ((std::vector<int32_t>{global.rows[0].score, global.rows[1].score}), c.top);
+    }
+}
+
 TEST_F(SocialPlatformStoreTest, DownloadScopesAskForTheirRanges) {
     const LeaderboardSlot& board = leaderboardTable(2);
     struct Case {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +147,27 @@ TEST_F(AchievementCountersTest, CounterTable) {
          [](SaveManager& m) { m.countClonePowerupMissed(); },
          {{SaveStatsRecord::powerUpsMissedInCoop, 3}},
          {{"miss_20_clone_powerups_while_someone_dead", 15, true}}},
+        // A counter at the most it holds stays there.
+        {"a mine at the counter's top",
+         {{SaveStatsRecord::minesExploded, 0xFFFFFFFFu}},
+         [](SaveManager& m) { m.countMineExploded(); },
+         {{SaveStatsRecord::minesExploded, 0xFFFFFFFFu}},
+         {{"100_mines_exploded", 100, true}}},
+        {"a co-op loss at the counter's top",
+         {{SaveStatsRecord::clonesLostInCoop, 0xFFFFFFFFu}},
+         [](SaveManager& m) { m.countClonePoisoned(true); },
+         {{SaveStatsRecord::clonesPoisoned, 1}, {SaveStatsRecord::clonesLostInCoop, 0xFFFFFFFFu}},
+         {{"500_clones_killed_coop", 100, true}, {"1000_clones_killed_coop", 100, true}}},
+        {"play time past the counter's top",
+         {{SaveStatsRecord::playSeconds, 0xFFFFFFFFu - 10}},
+         [](SaveManager& m) { m.addPlayTime(0x7FFFFFFF); },
+         {{SaveStatsRecord::playSeconds, 0xFFFFFFFFu}},
+         {{"10_hours_played", 100, true}}},
+        {"play time below 0",
+         {{SaveStatsRecord::playSeconds, 36000}},
+         [](SaveManager& m) { m.addPlayTime(-5); },
+         {{SaveStatsRecord::playSeconds, 36000}},
+         {{"10_hours_played", 100, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,6 +198,39 @@ TEST_F(AchievementCountersTest, StatisticsAddTheDistanceAndTheInputs) {
     EXPECT_EQ(record.distance(), 3.75f);
     EXPECT_EQ(record.counters[SaveStatsRecord::touches], 7u);
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(AchievementCountersTest, StatisticsOnlyGrowAndStopAtTheTop) {
+    struct Case {
+        const char* name;
+        float distanceBefore;
+        uint32_t touchesBefore;
+        float distance;
+        int32_t inputs;
+        float distanceAfter;
+        uint32_t touchesAfter;
+    };
+    const float most = std::numeric_limits<float>::max();
+    const Case cases[] = {
+        {"inputs past the top", 1.0f, 0xFFFFFFF0u, 0.0f, 100, 1.0f, 0xFFFFFFFFu},
+        {"inputs below 0", 1.0f, 7, 0.0f, -3, 1.0f, 7},
+        {"the fewest inputs", 1.0f, 7, 0.0f, std::numeric_limits<int32_t>::min(), 1.0f, 7},
+        {"a distance below 0", 2.0f, 7, -1.5f, 0, 2.0f, 7},
+        {"a distance that is no number", 2.0f, 7, std::numeric_limits<float>::quiet_NaN(), 0, 2.0f, 7},
+        {"a distance past the top", most, 7, most, 0, most, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveManager manager;
+        SaveStatsRecord record;
+        record.setDistance(c.distanceBefore);
+        record.counters[SaveStatsRecord::touches] = c.touchesBefore;
+        manager.setStats(record);
+        manager.addStatistics(c.distance, c.inputs);
+        manager.stats(record);
+        EXPECT_EQ(record.distance(), c.distanceAfter);
+        EXPECT_EQ(record.counters[SaveStatsRecord::touches], c.touchesAfter);
+    }
 }
 
 TEST_F(AchievementCountersTest, LevelClones) {

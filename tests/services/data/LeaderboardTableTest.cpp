@@ -28,4 +28,15 @@ TEST(LeaderboardTableTest, SlotsAroundTheEmptyOne) {
     }
 }
 
+TEST(LeaderboardTableTest, TheBestTimeBoardsRankTheSmallestFirst) {
+    buildLeaderboardTable();
+    for (int slot = 0; slot < leaderboardSlotCount; ++slot) {
+        const LeaderboardSlot& board = leaderboardTable(slot);
+        const bool bestTime = board.name.starts_with("best_time_");
+        EXPECT_EQ(board.sort,
+                  bestTime ? StorePlatform::BoardSort::SmallestFirst : StorePlatform::BoardSort::LargestFirst)
+            << slot << " " << board.name;
+    }
+}
+
 } // namespace

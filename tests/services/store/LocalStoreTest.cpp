@@ -1,6 +1,7 @@
 #include "services/store/LocalStore.h"
 #include "services/store/FakeStore.h"
 
+#include "tests/support/NestedText.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +12,15 @@
 namespace {
 
 using Type = StorePlatform::DownloadType;
+using Sort = StorePlatform::BoardSort;
 
 class LocalStoreTest : public ::testing::Test {
 protected:
     // Finds the board and answers its handle, running the callbacks as the game's update does.
-    static StorePlatform::BoardHandle find(StorePlatform& store, const std::string& name) {
+    static StorePlatform::BoardHandle find(StorePlatform& store, const std::string& name,
+                                           Sort sort = Sort::LargestFirst) {
         StorePlatform::BoardHandle board = 0;
-        store.findLeaderboard(name, [&board](bool found, StorePlatform::BoardHandle handle, bool) {
+        store.findLeaderboard(name, sort, [&board](bool found, StorePlatform::BoardHandle handle, bool) {
             if (found)
                 board = handle;
         });
@@ -90,9 +93,21 @@ TEST_F(LocalStoreTest, StatisticsAchievementsScoresAndCloudFilesOutliveTheProces
 }
 
 TEST_F(LocalStoreTest, ADamagedStoreFileStartsAnEmptyStore) {
-    for (const char* text :
-         {"{\"stats\": [1, 2", "[]", "{\"stats\": {\"stat_a\": \"x\"}, \"boards\": {\"b\": 3}}"}) {
-        SCOPED_TRACE(text);
+    // Each file but the first holds a statistic that a whole file would give, so an empty store shows
+    // that the file as a whole was taken as damaged. Nesting past the reader's limit is damage too,
+    // not the end of the program at every start.
+    const std::string withStat = R"({"stats": {"stat_a": 4}, "boards": )";
+    const std::string texts[] = {
+        "{\"stats\": [1, 2",
+        "[]",
+        "{\"stats\": {\"stat_a\": \"x\"}, \"boards\": {\"b\": 3}}",
+        nestedText("[", "]", 21),
+        nestedText("[", "]", 1001),
+        withStat + nestedText("[", "]", 21) + "}",
+        withStat + nestedText("[", "]", 1001) + "}",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
         tree.write("xdg/Quillow/data/store_3.json", text);
         LocalStore store(3, "C");
         ASSERT_TRUE(store.init());
@@ -113,7 +128,7 @@ TEST_F(LocalStoreTest, ResultsArriveOnlyInsideRunCallbacks) {
     int32_t stat = 0;
     EXPECT_FALSE(store.getStat("stat_a", stat)) << "no statistics before they were received";
     store.requestCurrentStats();
-    store.findLeaderboard("b", [&heard](bool found, StorePlatform::BoardHandle, bool) {
+    store.findLeaderboard("b", Sort::LargestFirst, [&heard](bool found, StorePlatform::BoardHandle, bool) {
         heard.push_back(found ? "found" : "missing");
     });
     EXPECT_TRUE(heard.empty());
@@ -123,20 +138,20 @@ TEST_F(LocalStoreTest, ResultsArriveOnlyInsideRunCallbacks) {
     EXPECT_EQ(heard.size(), 2u) << "each result arrives once";
 
     const StorePlatform::CallHandle cancelled = store.findLeaderboard(
-        "c", [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("c"); });
+        "c", Sort::LargestFirst, [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("c"); });
     store.cancel(cancelled);
     store.runCallbacks();
     EXPECT_EQ(heard.size(), 2u) << "a cancelled result never arrives";
 
     // A handler cancels a result of the batch being delivered, and starts a request of its own.
     StorePlatform::CallHandle later = 0;
-    store.findLeaderboard("d", [&](bool, StorePlatform::BoardHandle, bool) {
+    store.findLeaderboard("d", Sort::LargestFirst, [&](bool, StorePlatform::BoardHandle, bool) {
         heard.push_back("d");
         store.cancel(later);
-        store.findLeaderboard("f",
+        store.findLeaderboard("f", Sort::LargestFirst,
                               [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("f"); });
     });
-    later = store.findLeaderboard("e",
+    later = store.findLeaderboard("e", Sort::LargestFirst,
                                   [&heard](bool, StorePlatform::BoardHandle, bool) { heard.push_back("e"); });
     store.runCallbacks();
     EXPECT_EQ(heard, (std::vector<std::string>{"stats 1 ok", "found", "d"}));
@@ -182,6 +197,37 @@ TEST_F(LocalStoreTest, DownloadsChooseRowsByRank) {
     EXPECT_EQ(store.rankOf(board, 5), 4) << "without keep best the score is replaced";
 }
 
+TEST_F(LocalStoreTest, ABoardKeepsAndRanksTheBestScoreOfItsSort) {
+    // Others' scores are there before the find that gives the board its sort; the user uploads
+    // 700, 650 and 800 with keep best, and last replaces his score with 550.
+    struct Case {
+        Sort sort;
+        int32_t kept;
+        int32_t rank;
+        std::vector<std::string> top;
+        int32_t rankAfterReplace;
+    } cases[] = {
+        {Sort::LargestFirst, 800, 2, {"1:900", "2:800", "3:600"}, 3},
+        {Sort::SmallestFirst, 650, 3, {"1:500", "2:600", "3:650"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.sort));
+        FakeStore store(5, "Me");
+        ASSERT_TRUE(store.init());
+        store.addScore("b", 2, "Two", 900);
+        store.addScore("b", 4, "Four", 600);
+        store.addScore("b", 6, "Six", 500);
+        const StorePlatform::BoardHandle board = find(store, "b", c.sort);
+        for (int32_t score : {700, 650, 800})
+            store.uploadScore(board, true, score);
+        EXPECT_EQ(download(store, board, Type::Friends, 0, 0),
+                  (std::vector<std::string>{std::to_string(c.rank) + ":" + std::to_string(c.kept)}));
+        EXPECT_EQ(download(store, board, Type::Global, 1, 3), c.top);
+        store.uploadScore(board, false, 550);
+        EXPECT_EQ(store.rankOf(board, 5), c.rankAfterReplace) << "without keep best the score is replaced";
+    }
+}
+
 TEST_F(LocalStoreTest, TheFakeHoldsReordersAndFailsResults) {
     FakeStore store;
     ASSERT_TRUE(store.init());
@@ -192,8 +238,8 @@ TEST_F(LocalStoreTest, TheFakeHoldsReordersAndFailsResults) {
         };
     };
     store.held = true;
-    store.findLeaderboard("a", finder("a"));
-    store.findLeaderboard("b", finder("b"));
+    store.findLeaderboard("a", Sort::LargestFirst, finder("a"));
+    store.findLeaderboard("b", Sort::LargestFirst, finder("b"));
     store.runCallbacks();
     EXPECT_TRUE(heard.empty());
     EXPECT_EQ(store.waiting(), 2u);
@@ -205,7 +251,7 @@ TEST_F(LocalStoreTest, TheFakeHoldsReordersAndFailsResults) {
     heard.clear();
     store.reversed = false;
     store.failFinds = true;
-    store.findLeaderboard("c", finder("c"));
+    store.findLeaderboard("c", Sort::LargestFirst, finder("c"));
     store.runCallbacks();
     EXPECT_EQ(heard, std::vector<std::string>{"c failed"});
 

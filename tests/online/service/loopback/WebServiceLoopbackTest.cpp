@@ -6,6 +6,7 @@
 #include "online/http/ResponseStore.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/CurlHttpTransport.h"
+#include "platform/JsonText.h"
 #include "services/util/UrlQuery.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,10 +40,7 @@ std::string sha256(const std::string& bytes) {
 
 Json::Value parseJson(const std::string& text) {
     Json::Value value;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    std::istringstream in(text);
-    if (!Json::parseFromStream(builder, in, &value, &errors))
+    if (!platform::parseJsonText(text.data(), text.data() + text.size(), value))
         ADD_FAILURE() << "not JSON: " << text;
     return value;
 }
