@@ -62,6 +62,7 @@ import hashlib
 import hmac
 import http.server
 import json
+import math
 import os
 import secrets
 import socket
@@ -123,7 +124,7 @@ class Log:
             self.active += change
             self.sequence += 1
             line = dict(record, event=event, seq=self.sequence, active=self.active)
-            self.file.write(json.dumps(line, sort_keys=True) + "\n")
+            self.file.write(json.dumps(line, sort_keys=True, allow_nan=False) + "\n")
             self.file.flush()
 
 
@@ -170,6 +171,54 @@ create table if not exists reports (level_id text not null, reason text not null
 
 def text_of(value):
     return value if isinstance(value, str) else None
+
+
+def integer_of(value, low, high):
+    """A whole number (or its text) from low to high, else None."""
+    try:
+        number = int(value)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return number if low <= number <= high else None
+
+
+INT32 = (-(1 << 31), (1 << 31) - 1)  # a game mode as the game's records hold it
+
+
+def rating_of(value):
+    """A rating (a number or its text) from 0 to 1, the range of the game's rating sliders, else None."""
+    try:
+        number = float(value)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return number if 0.0 <= number <= 1.0 else None  # NaN compares false
+
+
+def finite(text):
+    number = float(text)
+    if not math.isfinite(number):
+        raise ValueError(f"{text} is not a finite number")
+    return number
+
+
+def refuse_constant(name):
+    raise ValueError(f"{name} is not a number of JSON")
+
+
+def request_json(body):
+    """The request's JSON; ValueError for bytes the game could not have sent: not UTF-8, not JSON,
+    NaN or an infinity (which would reach every list holding the level), nesting past the parser's
+    depth, or text that is no Unicode (a lone surrogate escape, which SQLite refuses)."""
+    try:
+        request = json.loads(body.decode("utf-8"), parse_constant=refuse_constant, parse_float=finite)
+        json.dumps(request, ensure_ascii=False).encode("utf-8")  # a lone surrogate fails here
+    except RecursionError as error:
+        raise ValueError("nested too deeply") from error
+    return request
+
+
+def json_bytes(value):
+    return json.dumps(value, allow_nan=False).encode("utf-8")
 
 
 class LevelService:
@@ -223,8 +272,8 @@ class LevelService:
     def api(self, method, path, query, body, authorization=None):
         with self.lock:
             try:
-                request = json.loads(body.decode("utf-8")) if body else None
-            except (UnicodeDecodeError, ValueError):
+                request = request_json(body) if body else None
+            except ValueError:
                 return 400, b'{"Status":1}'
             if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
                 return 400, b'{"Status":1}'
@@ -234,7 +283,7 @@ class LevelService:
             return 404, b'{"Status":1}'
         if isinstance(answer, tuple):
             return answer
-        return 200, json.dumps(answer).encode("utf-8")
+        return 200, json_bytes(answer)
 
     def route(self, method, path, query, request, authorization):
         def one(name):
@@ -258,9 +307,8 @@ class LevelService:
                     return self.finalize(request, authorization)
                 return self.publish(request, authorization)
         if path == "/api/feeds" and method == "GET":
-            try:
-                mode = int(one("gameMode"))
-            except ValueError:
+            mode = integer_of(one("gameMode"), *INT32)
+            if mode is None:
                 return 400, b'{"Status":1}'
             count = self.db.execute("select count(*) from levels where finalized = 1 and game_mode = ?",
                                     (mode,)).fetchone()[0]
@@ -302,10 +350,9 @@ class LevelService:
                 return {"UserName": name}
         if path == "/api/rating" and method in ("POST", "PUT"):
             level_id = text_of(request.get("LevelID"))
-            try:
-                fun = float(request.get("FunFactor"))
-                difficulty = float(request.get("DifficultyFactor"))
-            except (TypeError, ValueError):
+            fun = rating_of(request.get("FunFactor"))
+            difficulty = rating_of(request.get("DifficultyFactor"))
+            if fun is None or difficulty is None:
                 return 400, b'{"Status":1}'
             if not self.find_level("level_id = ?", (level_id,)):
                 return None
@@ -326,10 +373,7 @@ class LevelService:
         name = text_of(request.get("LevelName"))
         author = text_of(request.get("AuthorName"))
         meta = request.get("Meta")
-        try:
-            mode = int(request.get("GameMode"))
-        except (TypeError, ValueError):
-            mode = None
+        mode = integer_of(request.get("GameMode"), *INT32)
         if None in (user_id, name, author, mode) or not isinstance(meta, dict):
             return 400, b'{"Status":1}'
         level_id = secrets.token_hex(8)
@@ -342,7 +386,7 @@ class LevelService:
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.clock()))
         self.db.execute("insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp)"
                         " values (?, ?, ?, ?, ?, ?, ?, ?)",
-                        (level_id, short_id, user_id, name, mode, author, json.dumps(meta), stamp))
+                        (level_id, short_id, user_id, name, mode, author, json.dumps(meta, allow_nan=False), stamp))
         return self.level_object(self.find_level("level_id = ?", (level_id,)), upload=True)
 
     def finalize(self, request, authorization):
@@ -360,12 +404,11 @@ class LevelService:
         return self.level_object(row, upload=False)
 
     def feed_content(self, request):
-        try:
-            amount = int(request.get("Amount"))
-        except (TypeError, ValueError):
+        amount = integer_of(request.get("Amount"), -math.inf, math.inf)
+        chosen = request.get("Filter")
+        if amount is None or not isinstance(chosen, (str, type(None))):
             return 400, b'{"Status":1}'
-        order = {"newest": "rowid desc", "played": "played desc, rowid desc"}.get(
-            request.get("Filter"), "rowid desc")
+        order = {"newest": "rowid desc", "played": "played desc, rowid desc"}.get(chosen, "rowid desc")
         rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1 "
                                f"order by {order}").fetchall()
         wanted = request.get("LevelIDs")
@@ -475,7 +518,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.reply(200, b"ok")
             if hook == "stored":
                 stored = service.stored(query.get("levelID", [""])[0])
-                return self.reply(200, json.dumps(stored).encode("utf-8"))
+                return self.reply(200, json_bytes(stored))
             if hook == "bytes":
                 return self.reply(number("status", 200), pattern(number("size", 0)))
             if hook == "hold":
