@@ -11,7 +11,8 @@
                            [--test-hooks --hold-dir FOLDER] [--db FILE]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
         default), and writes the port into the ready file once it listens. Requests whose Host is
-        the static host get files of the static folder. Every request is logged to the log file as
+        the static host get files of the static folder. A body longer than 1 MiB, the longest reply
+        the game takes in, is refused (413) unread. Every request is logged to the log file as
         JSON lines: a "begin" line once its body has been read and an "end" line once it has been
         answered, with the method, path, query, headers (without secrets), body length and SHA-256,
         and the number of requests being served at that moment. Stop it with SIGTERM.
@@ -57,7 +58,6 @@ With --test-hooks, also:
     /hook/stored?levelID=X            what is stored of the level, its ratings and its reports
 """
 import argparse
-import base64
 import hashlib
 import hmac
 import http.server
@@ -76,6 +76,11 @@ import time
 import urllib.parse
 
 SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"}
+
+# The longest request body taken, the longest reply the game takes in (httpReplyLimit in
+# platform/HttpTransport.h, under the game's HTTP client): a longer level file or thumbnail could
+# never be downloaded again. A longer body is refused from its Content-Length, before it is read.
+BODY_LIMIT = 1048576
 
 
 def make_test_ca(folder):
@@ -464,11 +469,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (ConnectionError, ssl.SSLError, socket.timeout):
             self.close_connection = True
 
+    def declared_length(self):
+        """The body's length from Content-Length (0 without one), or the status that refuses it: 400
+        for no length, 413 for one past BODY_LIMIT."""
+        declared = (self.headers.get("Content-Length") or "0").strip()
+        if not declared.isascii() or not declared.isdigit():
+            return None, 400
+        digits = declared.lstrip("0")
+        if len(digits) > len(str(BODY_LIMIT)) or int(digits or "0") > BODY_LIMIT:
+            return None, 413
+        return int(digits or "0"), None
+
     def serve(self):
         options = self.server.options
         url = urllib.parse.urlsplit(self.path)
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length > 0 else b""
+        length, refusal = self.declared_length()
+        body = self.rfile.read(length) if length else b""
         record = {
             "method": self.command,
             "path": url.path,
@@ -476,12 +492,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "headers": {k.lower(): v for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
             "body_length": len(body),
             "body_sha256": hashlib.sha256(body).hexdigest(),
-            "body_base64": base64.b64encode(body).decode("ascii"),
         }
         log = self.server.log
         log.write("begin", record, +1)
         try:
-            self.answer(options, url, body)
+            if refusal:
+                # The connection closes after the answer, with whatever body was sent unread.
+                self.reply(refusal, b'{"Status":1}', [("Content-Type", "application/json")])
+            else:
+                self.answer(options, url, body)
         finally:
             log.write("end", record, -1)
 

@@ -184,6 +184,7 @@ def strict_json(data):
 class ServedTest(unittest.TestCase):
     """The service on a loopback port, spoken to byte by byte as a hostile client would."""
 
+    LIMIT = 1048576  # the game's reply limit, which is also the service's body limit
     WAIT = 60  # how long a client here waits for anything: only reached when the service hangs
 
     @classmethod
@@ -264,6 +265,9 @@ class ServedTest(unittest.TestCase):
         def rating(fun, difficulty="0.5"):
             return f'{{"LevelID": "{level_id}", "FunFactor": {fun}, "DifficultyFactor": {difficulty}}}'.encode()
 
+        def declared(length):
+            return f"POST /api/report HTTP/1.1\nContent-Length: {length}\r\n\r\n"
+
         cases = [
             # Ratings the game could not show: not finite, or out of the slider's 0..1.
             ("rating inf", "POST", "/api/rating", rating('"inf"'), 400),
@@ -300,7 +304,36 @@ class ServedTest(unittest.TestCase):
                 body = json.dumps(publish).encode()[:-1] + b", " + change + b"}"
                 self.assertEqual(self.request("POST", "/api/levels", body, auth=self.auth)[0], 400)
                 self.assert_still_served()
+        # Lengths that are no length, or longer than any reply the game takes in: answered from the
+        # head alone, before any of the body is sent.
+        for name, head, status, host in [
+                ("a length of letters", declared("abc"), 400, "levels.test"),
+                ("a negative length", declared("-1"), 400, "levels.test"),
+                ("the limit + 1", declared(self.LIMIT + 1), 413, "levels.test"),
+                ("4 GB", declared(4 << 30), 413, "levels.test"),
+                ("a signed upload of the limit + 1",
+                 "PUT /signed/x.dat?expires=0&sig=0 HTTP/1.1\nContent-Length: " + str(self.LIMIT + 1) + "\r\n\r\n",
+                 413, "static.test")]:
+            with self.subTest(name):
+                self.assertEqual(self.exchange(head, host=host)[0], status)
+                self.assert_still_served()
+        with self.subTest("the log keeps each body's length and hash, not the body"):
+            with open(self.server.options.log, encoding="utf-8") as log:
+                lines = [strict_json(line.encode("utf-8")) for line in log]
+            self.assertTrue(lines)
+            for line in lines:
+                self.assertEqual(set(line) & {"body", "body_base64"}, set())
+                self.assertIn("body_length", line)
+                self.assertIn("body_sha256", line)
         self.assertEqual(strict_json(self.request("GET", "/api/levels?levelID=" + level_id)[1])["FunFactor"], 0)
+
+    def test_a_body_of_the_limit_is_taken(self):
+        upload = urllib.parse.urlsplit(self.level["SignedUrl"])
+        status, _ = self.request("PUT", upload.path + "?" + upload.query, bytes(self.LIMIT), host="static.test")
+        self.assertEqual(status, 200)
+        with open(self.server.options.log, encoding="utf-8") as log:
+            lengths = [json.loads(line)["body_length"] for line in log]
+        self.assertIn(self.LIMIT, lengths)
 
 
 if __name__ == "__main__":
