@@ -8,11 +8,12 @@
 
     level_service.py serve --cert PEM --key KEY --log FILE --ready-file FILE
                            [--port N] [--static-host NAME --static-dir FOLDER]
-                           [--test-hooks --hold-dir FOLDER] [--db FILE]
+                           [--test-hooks --hold-dir FOLDER] [--db FILE] [--timeout SECONDS]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
         default), and writes the port into the ready file once it listens. Requests whose Host is
         the static host get files of the static folder. A body longer than 1 MiB, the longest reply
-        the game takes in, is refused (413) unread. Every request is logged to the log file as
+        the game takes in, is refused (413) unread; a connection that stays idle for the timeout
+        (30 seconds by default) is closed. Every request is logged to the log file as
         JSON lines: a "begin" line once its body has been read and an "end" line once it has been
         answered, with the method, path, query, headers (without secrets), body length and SHA-256,
         and the number of requests being served at that moment. Stop it with SIGTERM.
@@ -456,6 +457,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "QuillowLevelService/0"
 
     def setup(self):
+        # Every wait for the client, from the handshake on, ends after the timeout, which closes the
+        # connection: an idle client does not hold its thread.
+        self.request.settimeout(self.server.options.timeout)
         # The handshake runs in this request's thread, so a client that stalls in it blocks no one.
         self.request.do_handshake()
         super().setup()
@@ -638,6 +642,8 @@ def main():
     run.add_argument("--test-hooks", action="store_true")
     run.add_argument("--hold-dir", default=".")
     run.add_argument("--db", default=":memory:")
+    # As long as the game's client waits on a transfer that makes no progress.
+    run.add_argument("--timeout", type=float, default=30.0, help="seconds a connection may stay idle")
     options = parser.parse_args()
     if options.command == "make-test-ca":
         make_test_ca(options.folder)

@@ -335,6 +335,37 @@ class ServedTest(unittest.TestCase):
             lengths = [json.loads(line)["body_length"] for line in log]
         self.assertIn(self.LIMIT, lengths)
 
+    def test_an_idle_connection_is_closed_at_the_timeout(self):
+        def idle_before_the_handshake(raw):
+            return raw.recv(1)
+
+        def idle_after_the_handshake(raw):
+            with self.client_context.wrap_socket(raw, server_hostname="levels.test") as connection:
+                return connection.recv(1)
+
+        def idle_in_the_body(raw):
+            with self.client_context.wrap_socket(raw, server_hostname="levels.test") as connection:
+                connection.sendall(b"POST /api/report HTTP/1.1\r\nHost: levels.test\r\nContent-Length: 10\r\n\r\n{")
+                return connection.recv(1)
+
+        options = self.server.options
+        for name, idle in [("before the handshake", idle_before_the_handshake),
+                           ("after the handshake", idle_after_the_handshake),
+                           ("in the body", idle_in_the_body)]:
+            with self.subTest(name):
+                # Only connections made while it is short get the short timeout. The handshake may
+                # already time out when this client is slow: the service closes it either way.
+                options.timeout = 0.05
+                try:
+                    with socket.create_connection(self.server.server_address, timeout=self.WAIT) as raw:
+                        try:
+                            self.assertEqual(idle(raw), b"")
+                        except (ConnectionError, ssl.SSLError):
+                            pass  # closed by the service
+                finally:
+                    options.timeout = self.WAIT
+                self.assert_still_served()
+
 
 if __name__ == "__main__":
     unittest.main()
