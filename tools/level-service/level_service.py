@@ -8,10 +8,12 @@
 
     level_service.py serve --cert PEM --key KEY --log FILE --ready-file FILE
                            [--port N] [--static-host NAME --static-dir FOLDER]
-                           [--test-hooks --hold-dir FOLDER] [--db FILE]
+                           [--test-hooks --hold-dir FOLDER] [--db FILE] [--timeout SECONDS]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
         default), and writes the port into the ready file once it listens. Requests whose Host is
-        the static host get files of the static folder. Every request is logged to the log file as
+        the static host get files of the static folder. A body longer than 1 MiB, the longest reply
+        the game takes in, is refused (413) unread; a connection that stays idle for the timeout
+        (30 seconds by default) is closed. Every request is logged to the log file as
         JSON lines: a "begin" line once its body has been read and an "end" line once it has been
         answered, with the method, path, query, headers (without secrets), body length and SHA-256,
         and the number of requests being served at that moment. Stop it with SIGTERM.
@@ -57,11 +59,11 @@ With --test-hooks, also:
     /hook/stored?levelID=X            what is stored of the level, its ratings and its reports
 """
 import argparse
-import base64
 import hashlib
 import hmac
 import http.server
 import json
+import math
 import os
 import secrets
 import socket
@@ -75,6 +77,11 @@ import time
 import urllib.parse
 
 SECRET_HEADERS = {"authorization", "proxy-authorization", "cookie", "set-cookie"}
+
+# The longest request body taken, the longest reply the game takes in (httpReplyLimit in
+# platform/HttpTransport.h, under the game's HTTP client): a longer level file or thumbnail could
+# never be downloaded again. A longer body is refused from its Content-Length, before it is read.
+BODY_LIMIT = 1048576
 
 
 def make_test_ca(folder):
@@ -123,7 +130,7 @@ class Log:
             self.active += change
             self.sequence += 1
             line = dict(record, event=event, seq=self.sequence, active=self.active)
-            self.file.write(json.dumps(line, sort_keys=True) + "\n")
+            self.file.write(json.dumps(line, sort_keys=True, allow_nan=False) + "\n")
             self.file.flush()
 
 
@@ -170,6 +177,54 @@ create table if not exists reports (level_id text not null, reason text not null
 
 def text_of(value):
     return value if isinstance(value, str) else None
+
+
+def integer_of(value, low, high):
+    """A whole number (or its text) from low to high, else None."""
+    try:
+        number = int(value)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return number if low <= number <= high else None
+
+
+INT32 = (-(1 << 31), (1 << 31) - 1)  # a game mode as the game's records hold it
+
+
+def rating_of(value):
+    """A rating (a number or its text) from 0 to 1, the range of the game's rating sliders, else None."""
+    try:
+        number = float(value)
+    except (TypeError, ValueError, OverflowError):
+        return None
+    return number if 0.0 <= number <= 1.0 else None  # NaN compares false
+
+
+def finite(text):
+    number = float(text)
+    if not math.isfinite(number):
+        raise ValueError(f"{text} is not a finite number")
+    return number
+
+
+def refuse_constant(name):
+    raise ValueError(f"{name} is not a number of JSON")
+
+
+def request_json(body):
+    """The request's JSON; ValueError for bytes the game could not have sent: not UTF-8, not JSON,
+    NaN or an infinity (which would reach every list holding the level), nesting past the parser's
+    depth, or text that is no Unicode (a lone surrogate escape, which SQLite refuses)."""
+    try:
+        request = json.loads(body.decode("utf-8"), parse_constant=refuse_constant, parse_float=finite)
+        json.dumps(request, ensure_ascii=False).encode("utf-8")  # a lone surrogate fails here
+    except RecursionError as error:
+        raise ValueError("nested too deeply") from error
+    return request
+
+
+def json_bytes(value):
+    return json.dumps(value, allow_nan=False).encode("utf-8")
 
 
 class LevelService:
@@ -223,8 +278,8 @@ class LevelService:
     def api(self, method, path, query, body, authorization=None):
         with self.lock:
             try:
-                request = json.loads(body.decode("utf-8")) if body else None
-            except (UnicodeDecodeError, ValueError):
+                request = request_json(body) if body else None
+            except ValueError:
                 return 400, b'{"Status":1}'
             if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
                 return 400, b'{"Status":1}'
@@ -234,7 +289,7 @@ class LevelService:
             return 404, b'{"Status":1}'
         if isinstance(answer, tuple):
             return answer
-        return 200, json.dumps(answer).encode("utf-8")
+        return 200, json_bytes(answer)
 
     def route(self, method, path, query, request, authorization):
         def one(name):
@@ -258,9 +313,8 @@ class LevelService:
                     return self.finalize(request, authorization)
                 return self.publish(request, authorization)
         if path == "/api/feeds" and method == "GET":
-            try:
-                mode = int(one("gameMode"))
-            except ValueError:
+            mode = integer_of(one("gameMode"), *INT32)
+            if mode is None:
                 return 400, b'{"Status":1}'
             count = self.db.execute("select count(*) from levels where finalized = 1 and game_mode = ?",
                                     (mode,)).fetchone()[0]
@@ -302,10 +356,9 @@ class LevelService:
                 return {"UserName": name}
         if path == "/api/rating" and method in ("POST", "PUT"):
             level_id = text_of(request.get("LevelID"))
-            try:
-                fun = float(request.get("FunFactor"))
-                difficulty = float(request.get("DifficultyFactor"))
-            except (TypeError, ValueError):
+            fun = rating_of(request.get("FunFactor"))
+            difficulty = rating_of(request.get("DifficultyFactor"))
+            if fun is None or difficulty is None:
                 return 400, b'{"Status":1}'
             if not self.find_level("level_id = ?", (level_id,)):
                 return None
@@ -326,10 +379,7 @@ class LevelService:
         name = text_of(request.get("LevelName"))
         author = text_of(request.get("AuthorName"))
         meta = request.get("Meta")
-        try:
-            mode = int(request.get("GameMode"))
-        except (TypeError, ValueError):
-            mode = None
+        mode = integer_of(request.get("GameMode"), *INT32)
         if None in (user_id, name, author, mode) or not isinstance(meta, dict):
             return 400, b'{"Status":1}'
         level_id = secrets.token_hex(8)
@@ -342,7 +392,7 @@ class LevelService:
         stamp = time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(self.clock()))
         self.db.execute("insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp)"
                         " values (?, ?, ?, ?, ?, ?, ?, ?)",
-                        (level_id, short_id, user_id, name, mode, author, json.dumps(meta), stamp))
+                        (level_id, short_id, user_id, name, mode, author, json.dumps(meta, allow_nan=False), stamp))
         return self.level_object(self.find_level("level_id = ?", (level_id,)), upload=True)
 
     def finalize(self, request, authorization):
@@ -360,12 +410,11 @@ class LevelService:
         return self.level_object(row, upload=False)
 
     def feed_content(self, request):
-        try:
-            amount = int(request.get("Amount"))
-        except (TypeError, ValueError):
+        amount = integer_of(request.get("Amount"), -math.inf, math.inf)
+        chosen = request.get("Filter")
+        if amount is None or not isinstance(chosen, (str, type(None))):
             return 400, b'{"Status":1}'
-        order = {"newest": "rowid desc", "played": "played desc, rowid desc"}.get(
-            request.get("Filter"), "rowid desc")
+        order = {"newest": "rowid desc", "played": "played desc, rowid desc"}.get(chosen, "rowid desc")
         rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1 "
                                f"order by {order}").fetchall()
         wanted = request.get("LevelIDs")
@@ -408,6 +457,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     server_version = "QuillowLevelService/0"
 
     def setup(self):
+        # Every wait for the client, from the handshake on, ends after the timeout, which closes the
+        # connection: an idle client does not hold its thread.
+        self.request.settimeout(self.server.options.timeout)
         # The handshake runs in this request's thread, so a client that stalls in it blocks no one.
         self.request.do_handshake()
         super().setup()
@@ -421,11 +473,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (ConnectionError, ssl.SSLError, socket.timeout):
             self.close_connection = True
 
+    def declared_length(self):
+        """The body's length from Content-Length (0 without one), or the status that refuses it: 400
+        for no length, 413 for one past BODY_LIMIT."""
+        declared = (self.headers.get("Content-Length") or "0").strip()
+        if not declared.isascii() or not declared.isdigit():
+            return None, 400
+        digits = declared.lstrip("0")
+        if len(digits) > len(str(BODY_LIMIT)) or int(digits or "0") > BODY_LIMIT:
+            return None, 413
+        return int(digits or "0"), None
+
     def serve(self):
         options = self.server.options
         url = urllib.parse.urlsplit(self.path)
-        length = int(self.headers.get("Content-Length") or 0)
-        body = self.rfile.read(length) if length > 0 else b""
+        length, refusal = self.declared_length()
+        body = self.rfile.read(length) if length else b""
         record = {
             "method": self.command,
             "path": url.path,
@@ -433,12 +496,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "headers": {k.lower(): v for k, v in self.headers.items() if k.lower() not in SECRET_HEADERS},
             "body_length": len(body),
             "body_sha256": hashlib.sha256(body).hexdigest(),
-            "body_base64": base64.b64encode(body).decode("ascii"),
         }
         log = self.server.log
         log.write("begin", record, +1)
         try:
-            self.answer(options, url, body)
+            if refusal:
+                # The connection closes after the answer, with whatever body was sent unread.
+                self.reply(refusal, b'{"Status":1}', [("Content-Type", "application/json")])
+            else:
+                self.answer(options, url, body)
         finally:
             log.write("end", record, -1)
 
@@ -475,7 +541,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.reply(200, b"ok")
             if hook == "stored":
                 stored = service.stored(query.get("levelID", [""])[0])
-                return self.reply(200, json.dumps(stored).encode("utf-8"))
+                return self.reply(200, json_bytes(stored))
             if hook == "bytes":
                 return self.reply(number("status", 200), pattern(number("size", 0)))
             if hook == "hold":
@@ -576,6 +642,8 @@ def main():
     run.add_argument("--test-hooks", action="store_true")
     run.add_argument("--hold-dir", default=".")
     run.add_argument("--db", default=":memory:")
+    # As long as the game's client waits on a transfer that makes no progress.
+    run.add_argument("--timeout", type=float, default=30.0, help="seconds a connection may stay idle")
     options = parser.parse_args()
     if options.command == "make-test-ca":
         make_test_ca(options.folder)

@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
-"""The local level service's own checks: signed file URLs and the answers of its API, without the
-network (the game's loopback tests drive it over TLS)."""
+"""The local level service's own checks: signed file URLs and the answers of its API without the
+network, and the service over TLS on loopback against hostile requests (the game's loopback tests
+drive it with the game's own client)."""
+import argparse
 import json
+import math
 import os
+import socket
+import ssl
 import sys
+import tempfile
+import threading
 import unittest
 import urllib.parse
 
@@ -159,6 +166,205 @@ class LevelServiceTest(unittest.TestCase):
         self.assertEqual([level["LevelName"] for level in rest], ["alpha"])
         self.assertEqual([level["LevelName"] for level in self.call("GET", "/api/feedcontent", "keyword=MM")[1]],
                          ["gamma"])
+
+
+def strict_json(data):
+    """The reply's JSON as the game's reader takes it: no NaN or Infinity anywhere."""
+    def refuse(constant):
+        raise ValueError(f"{constant} in a reply")
+
+    def finite(text):
+        number = float(text)
+        if not math.isfinite(number):
+            raise ValueError(f"{text} in a reply")
+        return number
+    return json.loads(data.decode("utf-8"), parse_constant=refuse, parse_float=finite)
+
+
+class ServedTest(unittest.TestCase):
+    """The service on a loopback port, spoken to byte by byte as a hostile client would."""
+
+    LIMIT = 1048576  # the game's reply limit, which is also the service's body limit
+    WAIT = 60  # how long a client here waits for anything: only reached when the service hangs
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        folder = cls.folder.name
+        level_service.make_test_ca(os.path.join(folder, "ca"))
+        os.makedirs(os.path.join(folder, "static"))
+        options = argparse.Namespace(
+            port=0, log=os.path.join(folder, "log.jsonl"), db=":memory:", static_host="static.test",
+            static_dir=os.path.join(folder, "static"), test_hooks=False, hold_dir=folder, timeout=cls.WAIT)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.path.join(folder, "ca", "server.pem"), os.path.join(folder, "ca", "server.key"))
+        cls.server = level_service.Server(options, context)
+        cls.thread = threading.Thread(target=cls.server.serve_forever, daemon=True)
+        cls.thread.start()
+        cls.client_context = ssl.create_default_context(cafile=os.path.join(folder, "ca", "ca.pem"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.server.server_close()
+        cls.thread.join()
+        cls.server.log.file.close()
+        cls.folder.cleanup()
+
+    def connect(self):
+        raw = socket.create_connection(self.server.server_address, timeout=self.WAIT)
+        return self.client_context.wrap_socket(raw, server_hostname="levels.test")
+
+    def exchange(self, head, body=b"", host="levels.test"):
+        """Sends a request's head (its request line and headers but Host) and the body as they are,
+        and answers the reply's status and body."""
+        with self.connect() as connection:
+            connection.sendall(head.replace("\n", f"\r\nHost: {host}\r\n", 1).encode("latin-1") + body)
+            reply = b""
+            while chunk := connection.recv(65536):
+                reply += chunk
+        self.assertTrue(reply, "closed without an answer")
+        status_line, _, rest = reply.partition(b"\r\n")
+        return int(status_line.split()[1]), rest.partition(b"\r\n\r\n")[2]
+
+    def request(self, method, path, body=None, auth=None, host="levels.test"):
+        data = body if isinstance(body, bytes) else json.dumps(body).encode("utf-8") if body is not None else b""
+        head = f"{method} {path} HTTP/1.1\nContent-Length: {len(data)}\r\nConnection: close\r\n"
+        if auth:
+            head += f"Authorization: {auth}\r\n"
+        return self.exchange(head + "\r\n", data, host)
+
+    def setUp(self):
+        status, reply = self.request("POST", "/api/user", {"DevID": ""})
+        self.assertEqual(status, 200)
+        user = strict_json(reply)
+        self.user, self.auth = user["UserID"], "Bearer " + user["UserSecret"]
+        status, level = self.request("POST", "/api/levels", {
+            "UserID": self.user, "LevelName": "rated", "GameMode": "0", "AuthorName": "a", "Meta": {}},
+            auth=self.auth)
+        self.assertEqual(status, 200)
+        self.level = strict_json(level)
+        status, _ = self.request("POST", "/api/levels", {"LevelID": self.level["LevelID"]}, auth=self.auth)
+        self.assertEqual(status, 200)
+
+    def assert_still_served(self):
+        """Every list holding the level parses as the game reads it, and the service still answers."""
+        self.assertEqual(self.request("GET", "/"), (200, b"ok"))
+        for method, path, body in [
+                ("POST", "/api/feedcontent", {"Filter": "newest", "Amount": "100", "StartID": "", "UserID": ""}),
+                ("GET", "/api/feedcontent?keyword=rated", None),
+                ("GET", "/api/levels?levelID=" + self.level["LevelID"], None),
+                ("GET", "/api/feeds?gameMode=0", None)]:
+            status, reply = self.request(method, path, body)
+            self.assertEqual(status, 200, path)
+            strict_json(reply)
+
+    def test_hostile_requests_are_refused_and_the_service_goes_on(self):
+        level_id = self.level["LevelID"]
+
+        def rating(fun, difficulty="0.5"):
+            return f'{{"LevelID": "{level_id}", "FunFactor": {fun}, "DifficultyFactor": {difficulty}}}'.encode()
+
+        def declared(length):
+            return f"POST /api/report HTTP/1.1\nContent-Length: {length}\r\n\r\n"
+
+        cases = [
+            # Ratings the game could not show: not finite, or out of the slider's 0..1.
+            ("rating inf", "POST", "/api/rating", rating('"inf"'), 400),
+            ("rating -inf", "PUT", "/api/rating", rating('"-inf"'), 400),
+            ("rating nan", "POST", "/api/rating", rating('"nan"'), 400),
+            ("rating 1e999", "POST", "/api/rating", rating("1e999"), 400),
+            ("rating Infinity", "POST", "/api/rating", rating("Infinity"), 400),
+            ("rating NaN difficulty", "POST", "/api/rating", rating('"0.5"', "NaN"), 400),
+            ("rating past 1", "POST", "/api/rating", rating('"1.5"'), 400),
+            ("rating below 0", "POST", "/api/rating", rating('"-0.25"'), 400),
+            ("rating of 400 digits", "POST", "/api/rating", rating("1" + "0" * 400), 400),
+            ("rating a list", "POST", "/api/rating", rating("[1]"), 400),
+            # Well-formed JSON of the wrong shape.
+            ("filter a list", "POST", "/api/feedcontent", b'{"Filter": ["x"], "Amount": "1", "StartID": ""}', 400),
+            ("filter an object", "POST", "/api/feedcontent", b'{"Filter": {}, "Amount": "1", "StartID": ""}', 400),
+            ("amount 1e400", "POST", "/api/feedcontent", b'{"Filter": "newest", "Amount": 1e400}', 400),
+            ("amount NaN", "POST", "/api/feedcontent", b'{"Filter": "newest", "Amount": NaN}', 400),
+            ("amount a list", "POST", "/api/feedcontent", b'{"Filter": "newest", "Amount": [1]}', 400),
+            ("game mode past a database integer", "GET", "/api/feeds?gameMode=" + "9" * 30, None, 400),
+            ("nesting past the parser's depth", "POST", "/api/report", b"[" * 100000, 400),
+            ("a lone surrogate", "POST", "/api/report",
+             f'{{"LevelID": "{level_id}", "Reason": "\\ud800", "Details": ""}}'.encode(), 400),
+        ]
+        for name, method, path, body, status in cases:
+            with self.subTest(name):
+                self.assertEqual(self.request(method, path, body)[0], status)
+                self.assert_still_served()
+        publish = {"UserID": self.user, "LevelName": "n", "GameMode": "0", "AuthorName": "a", "Meta": {}}
+        for name, change in [("game mode 1e400", b'"GameMode": 1e400'),
+                             ("game mode past a database integer", b'"GameMode": ' + b"9" * 30),
+                             ("meta with Infinity", b'"Meta": {"x": Infinity}'),
+                             ("a lone surrogate in the name", b'"LevelName": "\\udfff"')]:
+            with self.subTest(name):
+                body = json.dumps(publish).encode()[:-1] + b", " + change + b"}"
+                self.assertEqual(self.request("POST", "/api/levels", body, auth=self.auth)[0], 400)
+                self.assert_still_served()
+        # Lengths that are no length, or longer than any reply the game takes in: answered from the
+        # head alone, before any of the body is sent.
+        for name, head, status, host in [
+                ("a length of letters", declared("abc"), 400, "levels.test"),
+                ("a negative length", declared("-1"), 400, "levels.test"),
+                ("the limit + 1", declared(self.LIMIT + 1), 413, "levels.test"),
+                ("4 GB", declared(4 << 30), 413, "levels.test"),
+                ("a signed upload of the limit + 1",
+                 "PUT /signed/x.dat?expires=0&sig=0 HTTP/1.1\nContent-Length: " + str(self.LIMIT + 1) + "\r\n\r\n",
+                 413, "static.test")]:
+            with self.subTest(name):
+                self.assertEqual(self.exchange(head, host=host)[0], status)
+                self.assert_still_served()
+        with self.subTest("the log keeps each body's length and hash, not the body"):
+            with open(self.server.options.log, encoding="utf-8") as log:
+                lines = [strict_json(line.encode("utf-8")) for line in log]
+            self.assertTrue(lines)
+            for line in lines:
+                self.assertEqual(set(line) & {"body", "body_base64"}, set())
+                self.assertIn("body_length", line)
+                self.assertIn("body_sha256", line)
+        self.assertEqual(strict_json(self.request("GET", "/api/levels?levelID=" + level_id)[1])["FunFactor"], 0)
+
+    def test_a_body_of_the_limit_is_taken(self):
+        upload = urllib.parse.urlsplit(self.level["SignedUrl"])
+        status, _ = self.request("PUT", upload.path + "?" + upload.query, bytes(self.LIMIT), host="static.test")
+        self.assertEqual(status, 200)
+        with open(self.server.options.log, encoding="utf-8") as log:
+            lengths = [json.loads(line)["body_length"] for line in log]
+        self.assertIn(self.LIMIT, lengths)
+
+    def test_an_idle_connection_is_closed_at_the_timeout(self):
+        def idle_before_the_handshake(raw):
+            return raw.recv(1)
+
+        def idle_after_the_handshake(raw):
+            with self.client_context.wrap_socket(raw, server_hostname="levels.test") as connection:
+                return connection.recv(1)
+
+        def idle_in_the_body(raw):
+            with self.client_context.wrap_socket(raw, server_hostname="levels.test") as connection:
+                connection.sendall(b"POST /api/report HTTP/1.1\r\nHost: levels.test\r\nContent-Length: 10\r\n\r\n{")
+                return connection.recv(1)
+
+        options = self.server.options
+        for name, idle in [("before the handshake", idle_before_the_handshake),
+                           ("after the handshake", idle_after_the_handshake),
+                           ("in the body", idle_in_the_body)]:
+            with self.subTest(name):
+                # Only connections made while it is short get the short timeout. The handshake may
+                # already time out when this client is slow: the service closes it either way.
+                options.timeout = 0.05
+                try:
+                    with socket.create_connection(self.server.server_address, timeout=self.WAIT) as raw:
+                        try:
+                            self.assertEqual(idle(raw), b"")
+                        except (ConnectionError, ssl.SSLError):
+                            pass  # closed by the service
+                finally:
+                    options.timeout = self.WAIT
+                self.assert_still_served()
 
 
 if __name__ == "__main__":

@@ -853,8 +853,9 @@ public:
     std::vector<std::string>& pendingShortIds() override { return pending; }
     bool ratingChosen() const override { return chosen; }
     void clearRatingChosen() override { chosen = false; }
-    float chosenFun() const override { return 4.0f; }
-    float chosenDifficulty() const override { return 2.0f; }
+    // Within the result screen's rating sliders' 0..1, the only ratings the level service takes.
+    float chosenFun() const override { return 0.75f; }
+    float chosenDifficulty() const override { return 0.25f; }
     float communityLevelRating(const std::string& levelId, bool difficulty) const override {
         const auto found = ratings.find(levelId);
         return found == ratings.end() ? -1.0f : (difficulty ? found->second.second : found->second.first);
@@ -1184,8 +1185,8 @@ TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeThe
         if (row.request) {
             EXPECT_EQ(lines.back(), std::string(row.request) + " levels.test /api/rating") << row.what;
             EXPECT_FALSE(content.chosen) << row.what;
-            EXPECT_EQ(content.level.funFactor, 4.0f) << row.what;
-            EXPECT_EQ(content.level.difficultyFactor, 2.0f) << row.what;
+            EXPECT_EQ(content.level.funFactor, 0.75f) << row.what;
+            EXPECT_EQ(content.level.difficultyFactor, 0.25f) << row.what;
         }
         // The next screen is made only once the reply has been taken in.
         const std::vector<std::string> expected =
@@ -1193,7 +1194,7 @@ TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeThe
                        : std::vector<std::string>{"menu made"};
         EXPECT_EQ(content.calls, expected) << row.what;
         if (row.stored)
-            EXPECT_EQ(content.ratings[row.levelId], (std::pair<float, float>{4.0f, 2.0f})) << row.what;
+            EXPECT_EQ(content.ratings[row.levelId], (std::pair<float, float>{0.75f, 0.25f})) << row.what;
         TearDownLoading();
     }
 }
