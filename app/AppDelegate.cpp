@@ -43,12 +43,51 @@
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/textures/Texture2D.h"
 
+#include <memory>
+#include <string>
+
 namespace {
 
 const char* const searchPaths[] = {
     "../../Resources/graphics",          "../../Resources",          "Resources/graphics", "Resources",
     "../../../Vexil/Resources/graphics", "../../../Vexil/Resources", "graphics",
 };
+
+// The files besides the definitions that the program cannot run without, read once at launch: the
+// texts (without them every text shows its key), and the layout documents without which the main
+// menu is not built (it would show its backdrop and answer no key). The continue popup stands in for
+// the menu when the save's last level is an unfinished story level. Documents the menus do without
+// (the editor's panel, the news and promotion icons) are not listed.
+struct RequiredFile {
+    const char* name;
+    // What the launch makes of the bytes, false when they cannot be used; null when reading them is
+    // all that is asked.
+    bool (*use)(const char* bytes, size_t size);
+    const char* unusable; // the message's end when `use` refuses the bytes
+};
+
+const RequiredFile requiredFiles[] = {
+    {"lang.json", loadLocalizations, "is not well-formed JSON."},
+    {"main-menu-main.ccbi", nullptr, nullptr},
+    {"options-icon.ccbi", nullptr, nullptr},
+    {"social-icon.ccbi", nullptr, nullptr},
+    {"menu-main-stats.ccbi", nullptr, nullptr},
+    {"continue-or-main-menu-popup.ccbi", nullptr, nullptr},
+};
+
+// Reads the required files in order; the message for the first one that is missing or cannot be
+// used, in the words of the definition files' load, or empty when all are there.
+std::string readRequiredFiles() {
+    for (const RequiredFile& file : requiredFiles) {
+        size_t size = 0;
+        std::unique_ptr<char[]> bytes(readWholeFile(file.name, &size));
+        if (!bytes)
+            return std::string("The data file \"") + file.name + "\" could not be read.";
+        if (file.use && !file.use(bytes.get(), size))
+            return std::string("The data file \"") + file.name + "\" " + file.unusable;
+    }
+    return {};
+}
 
 void resumeSound() {
     if (!soundSuspended)
@@ -164,25 +203,24 @@ bool AppDelegate::onLaunchFinished() {
     view->getFrameSize(frameWidth, frameHeight);
     int32_t kind = chooseResolutionKind(platformResolutionClass, true);
 
-    {
-        StartupStepTimer timer("launch: localisation");
-        size_t size = 0;
-        if (char* text = readWholeFile("lang.json", &size)) {
-            if (!loadLocalizations(text, size))
-                engine::engineLog("lang.json cannot be read (not JSON, or nested too deep): every text shows "
-                                  "its key.");
-            delete[] text;
-        } else {
-            engine::engineLog("lang.json is missing: every text shows its key.");
-        }
-    }
-
     if (!config->hd)
         kind = 3;
     const ResolutionKind resolution = resolutionKindInfo(kind);
     director->setContentScaleFactor(resolution.scale);
     files->setSearchResolutionsOrder({resolution.folder});
     resolutionKind = kind;
+
+    {
+        // Looked up as the menus will look them up, in the resolution's folder first.
+        StartupStepTimer timer("launch: texts and menu layouts");
+        const std::string error = readRequiredFiles();
+        if (!error.empty()) {
+            engine::engineLog("%s", error.c_str());
+            engine::showMessageBox("Quillow", error.c_str(), engine::MessageBoxIcon::Error);
+            m_launchFailed = true;
+            return false;
+        }
+    }
 
     const DesignResolution design = designResolutionFor(frameWidth, frameHeight);
     screenAspect = design.aspect;

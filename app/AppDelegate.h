@@ -9,9 +9,9 @@ class World;
 
 // The game's application object. Its launch, run once before the first frame, sets the engine up
 // for the game (search paths, resolution folder, design size, frame interval), loads the definition
-// files and the localisation, creates the HTTP client over the services of services.ini, chooses the
-// language and runs the splash. Minimising or leaving the
-// window, and coming back to it, ask a running level to pause.
+// files and the localisation, checks the layout documents the main menu is built from, creates the
+// HTTP client over the services of services.ini, chooses the language and runs the splash.
+// Minimising or leaving the window, and coming back to it, ask a running level to pause.
 class AppDelegate : public engine::Application, public AchievementsListener {
 public:
     // Releases what the launch set up: the HTTP client (after its running transfers have stopped)
@@ -20,10 +20,10 @@ public:
 
     // The run loop, and then the rest of the director's shut-down: however the loop ended, the
     // director has been purged and has ended the view, once, when this returns. 1 when the launch
-    // failed (a required definition file is missing or damaged).
+    // failed (a required data file is missing or damaged).
     int run() override;
-    // False, after one error box naming the file, when a required definition file cannot be loaded:
-    // the game does not run on half its definitions.
+    // False, after one error box naming the file, when a required definition file, the texts or a
+    // layout document of the main menu cannot be loaded: the game does not run on half its data.
     bool onLaunchFinished() override;
     void onEnterBackground() override;
     void onEnterForeground() override;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,19 +90,23 @@ protected:
         }
     };
 
-    // A fresh copy of the sample data with the file written over, and a user folder that holds
-    // only what the row gives; then the program's run in it, in a process of its own (the launch
-    // keeps process-wide state, and a crash must fail the row, not the test program).
-    Outcome launch(const std::string& file, const std::string& bytes, const std::function<void()>& before = {}) {
+    // A fresh copy of the sample data with the file written over (taken away when there are no
+    // bytes), and a user folder that holds only what the row gives; then the program's run in it, in
+    // a process of its own (the launch keeps process-wide state, and a crash must fail the row, not
+    // the test program).
+    Outcome launch(const std::string& file, const std::optional<std::string>& bytes,
+                   const std::function<void()>& before = {}) {
         fs::current_path(home);
         fs::remove_all(dataTree.path("run"));
         fs::remove_all(dataTree.path("xdg"));
         fs::create_directories(dataTree.path("run"));
         fs::copy(QUILLOW_SAMPLE_RESOURCES, dataTree.path("run/Resources"), fs::copy_options::recursive);
         if (file == "config.ini")
-            dataTree.write("xdg/Quillow/data/config.ini", bytes);
+            dataTree.write("xdg/Quillow/data/config.ini", bytes.value_or(""));
+        else if (!file.empty() && bytes)
+            dataTree.write("run/Resources/" + file, *bytes);
         else if (!file.empty())
-            dataTree.write("run/Resources/" + file, bytes);
+            fs::remove(dataTree.path("run/Resources/" + file));
         const std::string report = dataTree.path("report");
         fs::remove(report);
         std::fflush(nullptr);
@@ -170,13 +175,14 @@ TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProces
     struct Row {
         const char* name;
         const char* file; // in Resources/, or "config.ini" in the user's data folder
-        std::string bytes;
+        std::optional<std::string> bytes; // none: the file is taken away
         int exitCode;
         std::vector<std::string> boxes; // icon letter, title and message
         const char* logLine;            // a part of one log line; null for none
     };
     const std::string itemsCut = R"({ "Items": [)";
     const Row rows[] = {
+        {"the sample data as built", "", "", 0, {}, nullptr},
         // The sound: the game runs on, silent.
         {"sound project with a word for a boolean", "audio/QuillowSoundEvents.json",
          soundProjectWith(R"("loop": "yes")"), 0, {}, "audio/QuillowSoundEvents.json cannot be read"},
@@ -185,9 +191,29 @@ TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProces
         {"sound project nested 1,100 deep", "audio/QuillowSoundEvents.json",
          R"({"project": "QuillowSoundEvents", "groups": )" + nestedText("[", "]", 1100) + "}", 0, {},
          "audio/QuillowSoundEvents.json cannot be read"},
-        // The texts: every text shows its key.
-        {"texts nested 1,100 deep", "lang.json", R"({"KEY": )" + nestedText("[", "]", 1100) + "}", 0, {},
-         "lang.json cannot be read"},
+        // The texts: without them every text would show its key.
+        {"texts missing", "lang.json", std::nullopt, 1,
+         {R"(E Quillow: The data file "lang.json" could not be read.)"}, "lang.json"},
+        {"texts that are not JSON", "lang.json", R"({"POPUP_NO": ["No"],)", 1,
+         {R"(E Quillow: The data file "lang.json" is not well-formed JSON.)"}, "lang.json"},
+        {"texts nested 1,100 deep", "lang.json", R"({"KEY": )" + nestedText("[", "]", 1100) + "}", 1,
+         {R"(E Quillow: The data file "lang.json" is not well-formed JSON.)"}, "lang.json"},
+        // A layout document the main menu is built from: without it the menu would show its backdrop
+        // and answer no key.
+        {"main menu's buttons missing", "main-menu-main.ccbi", std::nullopt, 1,
+         {R"(E Quillow: The data file "main-menu-main.ccbi" could not be read.)"}, "main-menu-main.ccbi"},
+        {"options icon missing", "options-icon.ccbi", std::nullopt, 1,
+         {R"(E Quillow: The data file "options-icon.ccbi" could not be read.)"}, "options-icon.ccbi"},
+        {"social icon missing", "social-icon.ccbi", std::nullopt, 1,
+         {R"(E Quillow: The data file "social-icon.ccbi" could not be read.)"}, "social-icon.ccbi"},
+        {"main menu's statistics missing", "menu-main-stats.ccbi", std::nullopt, 1,
+         {R"(E Quillow: The data file "menu-main-stats.ccbi" could not be read.)"}, "menu-main-stats.ccbi"},
+        {"continue popup missing", "continue-or-main-menu-popup.ccbi", std::nullopt, 1,
+         {R"(E Quillow: The data file "continue-or-main-menu-popup.ccbi" could not be read.)"},
+         "continue-or-main-menu-popup.ccbi"},
+        // Documents the menu does without: it is built all the same.
+        {"editor panel missing", "main-menu-editor.ccbi", std::nullopt, 0, {}, nullptr},
+        {"news icon missing", "news-icon.ccbi", std::nullopt, 0, {}, nullptr},
         // A required definition file: one box naming it, and the launch stops.
         {"item definitions cut short", "Items.json", itemsCut, 1,
          {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},

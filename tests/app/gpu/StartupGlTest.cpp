@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -172,6 +173,15 @@ protected:
         }
     }
 
+    // Takes the named file of the data folder's Resources away, or puts the bytes in its place (never
+    // through the hard link, which would change the source).
+    void replaceResource(const std::string& name, const char* bytes) {
+        const fs::path target = folder / "Resources" / name;
+        fs::remove(target);
+        if (bytes)
+            std::ofstream(target, std::ios::binary) << bytes;
+    }
+
     // The player's save, with or without the intro seen.
     void writeSave(bool introShown) {
         SaveData data;
@@ -281,6 +291,44 @@ TEST_F(StartupGlTest, InvalidGraphicsSectionShowsItsWarningAndDefaultsAreUsed) {
         "Graphic settings parse error: Error when parsing graphic settings. Default settings are used.");
     EXPECT_GT(watcher->menuReached, 0.0);
 }
+
+// A file the program cannot run without, missing or spoilt: one box names it, and the program ends
+// before the splash.
+struct RequiredFileCase {
+    const char* name;
+    const char* file;  // in Resources/
+    const char* bytes; // put in its place; null: the file is taken away
+    const char* box;
+};
+
+// Names the row's file in the test listing, in place of its bytes.
+void PrintTo(const RequiredFileCase& row, std::ostream* out) {
+    *out << row.file;
+}
+
+class RequiredFileStartupGlTest : public StartupGlTest, public ::testing::WithParamInterface<RequiredFileCase> {};
+
+TEST_P(RequiredFileStartupGlTest, ShowsOneBoxNamingTheFileAndTheProgramEnds) {
+    const RequiredFileCase& row = GetParam();
+    makeResources();
+    replaceResource(row.file, row.bytes);
+    writeSave(true);
+    EXPECT_EQ(runProgram(), 1);
+    EXPECT_EQ(boxes, std::vector<std::string>{row.box});
+    EXPECT_LT(watcher->firstSplashFrame, 0.0) << "the splash ran";
+    EXPECT_EQ(watcher->reached, "");
+}
+
+const RequiredFileCase requiredFileCases[] = {
+    {"TextsMissing", "lang.json", nullptr, R"(Quillow: The data file "lang.json" could not be read.)"},
+    {"TextsNotJson", "lang.json", R"({"POPUP_NO": ["No"],)",
+     R"(Quillow: The data file "lang.json" is not well-formed JSON.)"},
+    {"MainMenuStatisticsMissing", "menu-main-stats.ccbi", nullptr,
+     R"(Quillow: The data file "menu-main-stats.ccbi" could not be read.)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DataFolders, RequiredFileStartupGlTest, ::testing::ValuesIn(requiredFileCases),
+                         [](const ::testing::TestParamInfo<RequiredFileCase>& info) { return info.param.name; });
 
 } // namespace
 
