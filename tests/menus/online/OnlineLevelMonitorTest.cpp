@@ -157,8 +157,9 @@ TEST_F(OnlineLevelMonitorTest, AnAddressOffTheServicesHostsIsNeverRequested) {
         EXPECT_EQ(card->thumbnail().state(), RemoteThumbnail::State::failed);
         EXPECT_EQ(client.listenerCount(), 0u);
         EXPECT_EQ(child(card, OnlineLevelMonitor::kSpinnerTag), nullptr);
-        if (engine::SpriteFrameCache::instance()->findFrame(RemoteThumbnail::placeholderFrame))
+        if (engine::SpriteFrameCache::instance()->findFrame(RemoteThumbnail::placeholderFrame)) {
             EXPECT_NE(child(card, OnlineLevelMonitor::kPictureTag), nullptr) << "the static picture";
+        }
         card->removeFromParentWithCleanup(true);
     }
 }

@@ -724,8 +724,9 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
             EXPECT_EQ(menuFlags, std::vector<int32_t>{1}) << row.what << ": the fall back to the menu";
         }
         EXPECT_EQ(std::filesystem::exists(copyPath), row.copyAfter) << row.what;
-        if (row.copyAfter)
+        if (row.copyAfter) {
             EXPECT_EQ(TempTree::read(copyPath), level77) << row.what;
+        }
         TearDownLoading();
     }
 }
@@ -1193,8 +1194,9 @@ TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeThe
             row.stored ? std::vector<std::string>{"rating stored", "saved", "menu made"}
                        : std::vector<std::string>{"menu made"};
         EXPECT_EQ(content.calls, expected) << row.what;
-        if (row.stored)
+        if (row.stored) {
             EXPECT_EQ(content.ratings[row.levelId], (std::pair<float, float>{0.75f, 0.25f})) << row.what;
+        }
         TearDownLoading();
     }
 }
