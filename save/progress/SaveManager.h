@@ -4,6 +4,7 @@
 #include "save/format/SaveFile.h"
 #include "services/social/CloudSyncListener.h"
 #include "services/start/StartState.h"
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/util/XmlAttributes.h"
 
 #include <array>
@@ -65,7 +66,7 @@ public:
     static std::string cloudFileName();
 
     // How many kept copies of damaged save files stay beside the save; older ones are removed.
-    static constexpr int keptDamagedCopies = 4;
+    static constexpr int keptDamagedCopies = keptDamagedUserFileCopies;
 
     // Writes the file when dirty, unless saveCorrupted is set (then the change is dropped and dirty
     // clears). After a successful write: dirty clears, the copy goes to the cloud and the progress
@@ -325,8 +326,8 @@ private:
     SaveLevelRecord recordOf(int32_t levelId) const;
     // The file on disk must not be written over: keep it aside now, or before the next write.
     void setAsideDamagedFile(const std::string& reason);
-    // Keeps the save file as it is beside it under a new number; true when it is kept (or when there
-    // is no file any more).
+    // Keeps the save file as it is beside it under a new number (keepDamagedUserFile); true when it
+    // is kept (or when there is no file any more).
     bool keepDamagedFile();
     void reportWriteFailure(const std::string& path, int error);
     // Adds to a counter of the statistics record and marks dirty; the new value.
@@ -352,6 +353,7 @@ private:
     bool m_dirty = false;
     // A damaged file is still to be kept aside before the next write.
     bool m_keepPending = false;
+    std::string m_keepReason;
     std::string m_keptCopy;
     bool m_cloudSynced = false;
     SaveData m_data;
