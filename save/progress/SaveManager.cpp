@@ -3,6 +3,7 @@
 #include "engine/core/base/MessageBox.h"
 #include "services/data/DataFileCheck.h"
 #include "services/levels/LevelDatabase.h"
+#include "services/store/StorePlatform.h"
 #include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
@@ -28,8 +29,13 @@ SaveManager::SaveManager(bool loadNow) {
     }
 }
 
-std::string SaveManager::localFileName() {
-    return std::string("save_") + defaultUserId + ".bin";
+uint64_t SaveManager::storeUserId() {
+    const StorePlatform* store = theStorePlatform();
+    return store ? store->userId() : 1;
+}
+
+std::string SaveManager::fileName(FileKind kind, uint64_t userId) {
+    return (kind == FileKind::local ? "save_" : "steamsave_") + std::to_string(userId) + ".bin";
 }
 
 bool SaveManager::load() {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The player's progress in memory and its save file "save_<user id>.bin" in the user's "data/"
+// The player's progress in memory and its save file "save_<store user id>.bin" in the user's "data/"
 // folder: the global, statistics and level records, a dirty flag, loading, saving and the
 // questions and small changes of progress that the menus, the start and the world ask for.
 //
@@ -44,9 +44,6 @@
 // Main thread only.
 class SaveManager : public StartSave, public WorldSave, public CloudSyncListener {
 public:
-    // The store platform's user id on this machine until a store platform reports another.
-    static constexpr const char* defaultUserId = "1";
-
     // A local file above this size (3.7 million level records) is not read: default progress.
     static constexpr size_t saveFileSizeLimit = 64u << 20;
 
@@ -60,10 +57,16 @@ public:
     SaveManager(const SaveManager&) = delete;
     SaveManager& operator=(const SaveManager&) = delete;
 
-    // "save_" + user id + ".bin".
-    static std::string localFileName();
-    // The name of the copy in the store platform's cloud storage: "steamsave_" + user id + ".bin".
-    static std::string cloudFileName();
+    // The store user whose save this is: the running store's (theStorePlatform), 1 without one.
+    static uint64_t storeUserId();
+    // The names of a store user's save files: the local file "save_<id>.bin" and its copy in the store
+    // platform's cloud storage "steamsave_<id>.bin". Every name of the save's files goes through here,
+    // the platform's name of the cloud copy too, so that each user's files are his own.
+    enum class FileKind { local, cloudCopy };
+    static std::string fileName(FileKind kind, uint64_t userId);
+    // The files of the store user of this run.
+    static std::string localFileName() { return fileName(FileKind::local, storeUserId()); }
+    static std::string cloudFileName() { return fileName(FileKind::cloudCopy, storeUserId()); }
 
     // How many kept copies of damaged save files stay beside the save; older ones are removed.
     static constexpr int keptDamagedCopies = keptDamagedUserFileCopies;

@@ -60,10 +60,6 @@ template <typename Visit> void forEachListedLevel(const XmlNode* modeList, int l
 
 } // namespace
 
-std::string SaveManager::cloudFileName() {
-    return std::string("steamsave_") + defaultUserId + ".bin";
-}
-
 bool SaveManager::restoreFromCloud() {
     SocialPlatformI* platform = theSocialPlatform;
     if (!platform)
