@@ -39,48 +39,65 @@ std::string SaveManager::fileName(FileKind kind, uint64_t userId) {
 }
 
 bool SaveManager::load() {
+    const LocalFile found = readLocalFile();
+    if (found == LocalFile::read)
+        return true;
+    // Without a usable local file (none, or one that is kept aside now) the cloud copy becomes it,
+    // byte for byte, and is read; while no platform holds a copy, its first sync tries again. A file
+    // that could not be kept aside is never written over. Without either file the progress stays
+    // default and clean, so that nothing is written until it changes.
+    m_cloudRestorePending = !m_keepPending;
+    if (!m_cloudRestorePending || !restoreFromCloud())
+        return false;
+    m_cloudRestorePending = false;
+    // A damaged copy is kept aside as any other file would be; the cloud is not asked twice.
+    return readLocalFile() == LocalFile::read;
+}
+
+SaveManager::LocalFile SaveManager::readLocalFile() {
     const std::string path = userFilePath(localFileName(), userFileInData);
     struct stat info {};
     if (path.empty())
-        return false;
+        return LocalFile::missing;
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        // Without a local file the cloud copy becomes it; without either the progress stays default
-        // and clean, so that nothing is written until it changes.
-        if (error == ENOENT) {
-            if (!restoreFromCloud() || ::stat(path.c_str(), &info) != 0)
-                return false;
-        } else {
-            setAsideDamagedFile(std::strerror(error));
-            return false;
-        }
+        if (error == ENOENT)
+            return LocalFile::missing;
+        setAsideDamagedFile(std::strerror(error));
+        return LocalFile::unusable;
     }
     if (!S_ISREG(info.st_mode)) {
         setAsideDamagedFile("not a file");
-        return false;
+        return LocalFile::unusable;
     }
     if (static_cast<uint64_t>(info.st_size) > saveFileSizeLimit) {
         // Far beyond any progress the game writes: a damaged file, not read into memory.
         setAsideDamagedFile("too large to be a save file");
-        return false;
+        return LocalFile::unusable;
     }
     UserFile file;
     errno = 0;
     if (!file.open(localFileName(), userFileRead, userFileInData)) {
         setAsideDamagedFile(errno != 0 ? std::strerror(errno) : "it cannot be opened");
-        return false;
+        return LocalFile::unusable;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
     const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
     const bool readError = std::ferror(file.file) != 0;
     file.close();
     bytes.resize(got);
+    if (bytes.empty() && !readError) {
+        // The writer never leaves an empty file: no progress can be read from it.
+        setAsideDamagedFile("it is empty");
+        return LocalFile::unusable;
+    }
     SaveReadResult result = readFile(bytes);
     if (readError)
         setAsideDamagedFile("it cannot be read whole");
     else if (result.damaged() && !result.checksumFailed)
         setAsideDamagedFile("it is damaged");
-    return true;
+    // Behind a wrong magic nothing is progress; any other damage leaves the progress read before it.
+    return result.wrongMagic ? LocalFile::unusable : LocalFile::read;
 }
 
 SaveReadResult SaveManager::readFile(std::span<const unsigned char> bytes) {
@@ -124,6 +141,8 @@ bool SaveManager::save() {
         return false; // still dirty: the next save tries again
     }
     m_dirty = false;
+    // The local file holds the progress now: the cloud copy is merged into it, never restored over it.
+    m_cloudRestorePending = false;
     uploadToCloud();
     reportProgress();
     return true;

@@ -51,6 +51,8 @@ protected:
     // The store platform's start, as the launch runs it.
     static void startPlatform() { initSocialPlatform(nullptr, {}); }
 
+    void startUpToTheFirstSave(SaveManager& manager);
+
     std::string dataPath(const std::string& name) const { return tree.path("xdg/Quillow/data/" + name); }
     bool exists(const std::string& name) const { return std::filesystem::exists(dataPath(name)); }
 
@@ -102,6 +104,87 @@ TEST_F(SaveCloudStartTest, TheSaveOfUserOneKeepsItsName) {
     SaveManager manager(true);
     EXPECT_TRUE(manager.introShown());
     EXPECT_EQ(manager.levelClones(40), 11);
+}
+
+// The start up to the first save: the entry's load, the platform's start, then the splash's road
+// (the intro, which records itself as seen, or the main menu, which syncs) and the loading scene's
+// save on entering the next screen.
+void SaveCloudStartTest::startUpToTheFirstSave(SaveManager& manager) {
+    setStartSave(&manager);
+    startPlatform();
+    if (!startSave().introSeen())
+        manager.setIntroShown();
+    else
+        startSave().startCloudSync(false);
+    EXPECT_TRUE(manager.save());
+}
+
+TEST_F(SaveCloudStartTest, ALocalSaveThatCannotBeUsedIsKeptAndTheCloudCopyRestored) {
+    const std::string cloudCopy = threeLevelSave(false);
+    struct Case {
+        const char* name;
+        const char* local; // null: none
+        size_t size;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"a wrong magic", "\x66\xF7\x18\x00", 4},
+        {"none", nullptr, 0},
+    };
+    const std::vector<int32_t> threeLevels{12, 40, 71};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(tree.path("xdg"));
+        tree.write("xdg/Quillow/data/cloud_1_steamsave_1.bin", cloudCopy);
+        std::string local;
+        if (c.local) {
+            local.assign(c.local, c.size);
+            local += c.size > 0 ? std::string(178, '\0') : std::string();
+            tree.write("xdg/Quillow/data/save_1.bin", local);
+        }
+        startStore(1);
+        {
+            SaveManager manager(true);
+            startUpToTheFirstSave(manager);
+            EXPECT_EQ(manager.levelClones(40), 11) << "the player's progress is restored";
+            EXPECT_TRUE(manager.introShown());
+        }
+        EXPECT_EQ(levelIds(TempTree::read(dataPath("cloud_1_steamsave_1.bin"))), threeLevels);
+        EXPECT_EQ(levelIds(TempTree::read(dataPath("save_1.bin"))), threeLevels);
+        if (c.local) {
+            ASSERT_TRUE(exists("save_1.bin.damaged-1"));
+            EXPECT_EQ(TempTree::read(dataPath("save_1.bin.damaged-1")), local) << "the unusable file is kept";
+        }
+        shutdownSocialPlatform();
+        resetStartState();
+        setTheStorePlatform(nullptr);
+    }
+}
+
+TEST_F(SaveCloudStartTest, TheCloudCopyIsMergedBeforeTheFirstUpload) {
+    // This machine's save is behind the copy another machine left in the cloud. The intro is still
+    // to come: on that road the splash syncs nothing, so the platform's start must have merged.
+    SaveManager local;
+    SaveStatsRecord stats;
+    stats.counters[SaveStatsRecord::playSeconds] = 100;
+    local.setStats(stats);
+    std::vector<unsigned char> bytes = local.writeFile();
+    tree.write("xdg/Quillow/data/save_1.bin", std::string(bytes.begin(), bytes.end()));
+    SaveManager cloud;
+    stats.counters[SaveStatsRecord::playSeconds] = 900;
+    cloud.setStats(stats);
+    bytes = cloud.writeFile();
+    tree.write("xdg/Quillow/data/cloud_1_steamsave_1.bin", std::string(bytes.begin(), bytes.end()));
+
+    startStore(1);
+    SaveManager manager(true);
+    manager.setLastLevel(3); // something to save
+    startUpToTheFirstSave(manager);
+    SaveData uploaded;
+    const std::string copy = TempTree::read(dataPath("cloud_1_steamsave_1.bin"));
+    readSaveFile(std::span(reinterpret_cast<const unsigned char*>(copy.data()), copy.size()), uploaded);
+    EXPECT_EQ(uploaded.stats.counters[SaveStatsRecord::playSeconds], 900u);
+    EXPECT_EQ(uploaded.global.lastLevel, 3);
 }
 
 } // namespace
