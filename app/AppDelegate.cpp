@@ -29,8 +29,6 @@
 #include "services/start/StartRules.h"
 #include "services/start/StartState.h"
 #include "services/user/DeviceProfile.h"
-#include "services/user/UserFile.h"
-#include "services/user/UserFolder.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
 
@@ -188,13 +186,9 @@ bool AppDelegate::onLaunchFinished() {
             if (running && running->getRunningScene())
                 running->getRunningScene()->refresh();
         };
-        // A first start on this machine: with the platform there, the cloud copy becomes the local
-        // save that the entry found missing.
-        UserFile local;
-        if (!local.open(SaveManager::localFileName(), userFileRead, userFileInData))
-            SaveManager::instance().load();
-        // The manager read the save before the achievement cache existed: its scores and
-        // achievements reach the cache now.
+        // The platform's start has synchronised the save with its cloud copy: a local save that the
+        // entry found missing or unusable is the cloud copy now. The manager read the save before the
+        // achievement cache existed: its scores and achievements reach the cache now.
         SaveManager::instance().reportProgress();
     }
 

@@ -5,11 +5,13 @@
 #include "online/http/UnixTime.h"
 #include "save/progress/SaveManager.h"
 #include "services/bytes/MurmurHash2.h"
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -308,15 +310,33 @@ void CommunityProgress::setLastSeenNewsId(int feed, int32_t itemId) {
 
 bool CommunityProgress::loadCommunityProgress() {
     UserFile file;
-    if (!file.open(fileName, userFileRead, userFileInData))
+    errno = 0;
+    if (!file.open(fileName, userFileRead, userFileInData)) {
+        if (errno != ENOENT)
+            setAsideProgressFile(errno != 0 ? std::strerror(errno) : "it cannot be opened");
         return false;
-    if (file.size < 0 || static_cast<size_t>(file.size) > progressFileSizeLimit)
+    }
+    if (file.size < 0 || static_cast<size_t>(file.size) > progressFileSizeLimit) {
+        setAsideProgressFile("too large to be community progress");
         return false;
+    }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
     const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
+    const bool readError = got != bytes.size();
     bytes.resize(got);
-    readCommunityProgress(bytes, false);
+    const CommunityReadResult result = readCommunityProgress(bytes, false);
+    if (readError)
+        setAsideProgressFile("it cannot be read whole");
+    else if (result.damaged())
+        setAsideProgressFile("it is damaged");
     return true;
+}
+
+void CommunityProgress::setAsideProgressFile(const std::string& reason) {
+    m_keepPending = true;
+    m_keepReason = reason;
+    if (keepDamagedUserFile(fileName, userFileInData, progressFileSizeLimit, m_keepReason))
+        m_keepPending = false;
 }
 
 CommunityReadResult CommunityProgress::readCommunityProgress(std::span<const unsigned char> bytes,
@@ -412,6 +432,12 @@ std::vector<unsigned char> CommunityProgress::writeCommunityProgress() const {
 bool CommunityProgress::saveCommunityProgress(bool force) {
     if (!m_dirty && !force)
         return true;
+    if (m_keepPending) {
+        // The damaged file as it was is not written over: the progress stays dirty until it is kept.
+        if (!keepDamagedUserFile(fileName, userFileInData, progressFileSizeLimit, m_keepReason))
+            return false;
+        m_keepPending = false;
+    }
     if (!replaceUserFile(fileName, userFileInData, writeCommunityProgress()))
         return false;
     m_dirty = false;

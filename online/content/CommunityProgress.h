@@ -93,7 +93,9 @@ public:
 
     // Files.
     // Reads "commsave.bin" from the data folder, replacing records of the same key; false when there
-    // is none to read or it is larger than any progress (4 MiB), which is then left unread.
+    // is none to read or it is larger than any progress (4 MiB), which is then left unread. A file
+    // that cannot be read whole (CommunityReadResult::damaged, or larger than that) is kept beside it
+    // as it was (keepDamagedUserFile); the records that could be read are used.
     bool loadCommunityProgress();
     // Reads a file's bytes in any version the reader takes. Without merge a record replaces the one
     // held; with merge a level held already keeps its texts, ratings and game mode and takes the
@@ -105,7 +107,8 @@ public:
     std::vector<unsigned char> writeCommunityProgress() const;
     // Unless force is set, only when dirty: replaces "commsave.bin" as a whole (replaceUserFile),
     // clears dirty once the new file is in place, then hands the save to the cloud (uploadSave). A
-    // write that fails keeps dirty and returns false.
+    // write that fails keeps dirty and returns false, as does a damaged file read earlier that still
+    // cannot be kept aside.
     bool saveCommunityProgress(bool force);
 
     bool isDirty() const { return m_dirty; }
@@ -130,6 +133,8 @@ private:
     // Moves the record's entry to its place in the list of its mode (none for a mode outside 0 to 2).
     void addToRecentList(const CommunityLevelRecord& record);
     void recountTotals();
+    // The file on disk must not be written over: keep it aside now, or before the next write.
+    void setAsideProgressFile(const std::string& reason);
 
     std::map<uint32_t, CommunityLevelRecord> m_records;
     std::array<std::vector<RecentLevelEntry>, 3> m_recent; // single player, co-op, multiplayer
@@ -139,6 +144,9 @@ private:
     bool m_playedCountValid = false;
     int32_t m_playedCount = -1;
     bool m_dirty = false;
+    // A damaged file is still to be kept aside before the next write.
+    bool m_keepPending = false;
+    std::string m_keepReason;
 };
 
 // The stars a fun rating shows as: -1 below 0, 5 at 1 or more, otherwise rating × 4 + 1.

@@ -23,4 +23,15 @@ struct CommunityReadResult {
     int newsIdsRead = 0;    // last-seen news ids read after the records
     bool cut = false;       // the file ends inside a record or before its last news id
     size_t unreadBytes = 0; // bytes after everything the version holds
+
+    // The bytes are not a file as a writer makes it (no tag, an unknown version or record layout,
+    // cut, bytes left over): writing the records read over them would lose what could not be read.
+    bool damaged() const {
+        if (!tagMatched || !versionKnown || cut || unreadBytes != 0)
+            return true;
+        for (const Record& record : records)
+            if (!record.known)
+                return true;
+        return false;
+    }
 };

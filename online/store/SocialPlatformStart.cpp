@@ -4,6 +4,7 @@
 #include "services/social/AchievementBridge.h"
 #include "services/social/AchievementCache.h"
 #include "services/social/AchievementsListener.h"
+#include "services/start/StartState.h"
 #include "services/store/StorePlatform.h"
 
 #include <memory>
@@ -34,8 +35,12 @@ void initSocialPlatform(AchievementsListener* listener, const std::vector<std::s
     ownedPlatform = std::make_unique<SocialPlatformStore>(*store, achievementIds);
     theSocialPlatform = ownedPlatform.get();
     platformKind = 10;
-    if (theSocialPlatform->isSignedIn())
-        theAchievementCache->resetScoreStates();
+    if (!theSocialPlatform->isSignedIn())
+        return;
+    theAchievementCache->resetScoreStates();
+    // The cloud copy is merged (or, without a usable local save, restored) before anything can save
+    // and upload over it.
+    startSave().startCloudSync(false);
 }
 
 void shutdownSocialPlatform() {

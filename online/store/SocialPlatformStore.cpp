@@ -42,7 +42,7 @@ SocialPlatformStore::SocialPlatformStore(StorePlatform& store, const std::vector
         m_stats.push_back(StatEntry{id, "stat_" + id, 0, false});
     if (storeReady())
         m_store.requestCurrentStats();
-    m_cloudFileName = "steamsave_" + userIdString() + ".bin";
+    m_cloudFileName = SaveManager::fileName(SaveManager::FileKind::cloudCopy, m_store.userId());
 }
 
 SocialPlatformStore::~SocialPlatformStore() {

@@ -53,7 +53,7 @@ public:
     bool isCloudAvailable() override;
     void writeCloudFile(const std::string& name, const unsigned char* bytes, int32_t size) override;
 
-    // "steamsave_" + user id + ".bin".
+    // The save's cloud copy of the store's user: "steamsave_" + user id + ".bin" (SaveManager::fileName).
     const std::string& cloudFileName() const { return m_cloudFileName; }
     bool statsReceived() const { return m_statsReceived; }
     const std::map<std::string, float>& cloudValues() const { return m_cloudValues; }

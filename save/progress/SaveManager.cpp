@@ -3,20 +3,16 @@
 #include "engine/core/base/MessageBox.h"
 #include "services/data/DataFileCheck.h"
 #include "services/levels/LevelDatabase.h"
+#include "services/store/StorePlatform.h"
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <filesystem>
-#include <optional>
 #include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 
 bool saveDamageNoticeShown = false;
 bool saveWriteFailureShown = false;
@@ -33,53 +29,75 @@ SaveManager::SaveManager(bool loadNow) {
     }
 }
 
-std::string SaveManager::localFileName() {
-    return std::string("save_") + defaultUserId + ".bin";
+uint64_t SaveManager::storeUserId() {
+    const StorePlatform* store = theStorePlatform();
+    return store ? store->userId() : 1;
+}
+
+std::string SaveManager::fileName(FileKind kind, uint64_t userId) {
+    return (kind == FileKind::local ? "save_" : "steamsave_") + std::to_string(userId) + ".bin";
 }
 
 bool SaveManager::load() {
+    const LocalFile found = readLocalFile();
+    if (found == LocalFile::read)
+        return true;
+    // Without a usable local file (none, or one that is kept aside now) the cloud copy becomes it,
+    // byte for byte, and is read; while no platform holds a copy, its first sync tries again. A file
+    // that could not be kept aside is never written over. Without either file the progress stays
+    // default and clean, so that nothing is written until it changes.
+    m_cloudRestorePending = !m_keepPending;
+    if (!m_cloudRestorePending || !restoreFromCloud())
+        return false;
+    m_cloudRestorePending = false;
+    // A damaged copy is kept aside as any other file would be; the cloud is not asked twice.
+    return readLocalFile() == LocalFile::read;
+}
+
+SaveManager::LocalFile SaveManager::readLocalFile() {
     const std::string path = userFilePath(localFileName(), userFileInData);
     struct stat info {};
     if (path.empty())
-        return false;
+        return LocalFile::missing;
     if (::stat(path.c_str(), &info) != 0) {
         const int error = errno;
-        // Without a local file the cloud copy becomes it; without either the progress stays default
-        // and clean, so that nothing is written until it changes.
-        if (error == ENOENT) {
-            if (!restoreFromCloud() || ::stat(path.c_str(), &info) != 0)
-                return false;
-        } else {
-            setAsideDamagedFile(std::strerror(error));
-            return false;
-        }
+        if (error == ENOENT)
+            return LocalFile::missing;
+        setAsideDamagedFile(std::strerror(error));
+        return LocalFile::unusable;
     }
     if (!S_ISREG(info.st_mode)) {
         setAsideDamagedFile("not a file");
-        return false;
+        return LocalFile::unusable;
     }
     if (static_cast<uint64_t>(info.st_size) > saveFileSizeLimit) {
         // Far beyond any progress the game writes: a damaged file, not read into memory.
         setAsideDamagedFile("too large to be a save file");
-        return false;
+        return LocalFile::unusable;
     }
     UserFile file;
     errno = 0;
     if (!file.open(localFileName(), userFileRead, userFileInData)) {
         setAsideDamagedFile(errno != 0 ? std::strerror(errno) : "it cannot be opened");
-        return false;
+        return LocalFile::unusable;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
     const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file.file);
     const bool readError = std::ferror(file.file) != 0;
     file.close();
     bytes.resize(got);
+    if (bytes.empty() && !readError) {
+        // The writer never leaves an empty file: no progress can be read from it.
+        setAsideDamagedFile("it is empty");
+        return LocalFile::unusable;
+    }
     SaveReadResult result = readFile(bytes);
     if (readError)
         setAsideDamagedFile("it cannot be read whole");
     else if (result.damaged() && !result.checksumFailed)
         setAsideDamagedFile("it is damaged");
-    return true;
+    // Behind a wrong magic nothing is progress; any other damage leaves the progress read before it.
+    return result.wrongMagic ? LocalFile::unusable : LocalFile::read;
 }
 
 SaveReadResult SaveManager::readFile(std::span<const unsigned char> bytes) {
@@ -123,6 +141,8 @@ bool SaveManager::save() {
         return false; // still dirty: the next save tries again
     }
     m_dirty = false;
+    // The local file holds the progress now: the cloud copy is merged into it, never restored over it.
+    m_cloudRestorePending = false;
     uploadToCloud();
     reportProgress();
     return true;
@@ -141,123 +161,19 @@ void SaveManager::reportWriteFailure(const std::string& path, int error) {
 }
 
 void SaveManager::setAsideDamagedFile(const std::string& reason) {
-    std::fprintf(stderr, "Quillow: the save file %s cannot be used as it is: %s.\n", localFileName().c_str(),
-                 reason.c_str());
     m_keepPending = true;
-    if (keepDamagedFile())
-        return;
-    const int error = errno;
-    std::fprintf(stderr, "Quillow: the damaged save file could not be kept aside yet: %s\n",
-                 std::strerror(error));
+    m_keepReason = reason;
+    keepDamagedFile();
 }
-
-namespace {
-
-// The number n of "<name>.damaged-<n>", or 0 when the file name is no such copy.
-uint64_t copyNumber(const std::string& fileName, const std::string& prefix) {
-    if (fileName.size() <= prefix.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
-        fileName.size() - prefix.size() > 9)
-        return 0;
-    uint64_t number = 0;
-    for (size_t i = prefix.size(); i < fileName.size(); ++i) {
-        if (fileName[i] < '0' || fileName[i] > '9')
-            return 0;
-        number = number * 10 + static_cast<uint64_t>(fileName[i] - '0');
-    }
-    return number;
-}
-
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readWhole(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    const bool whole = std::ferror(file) == 0;
-    std::fclose(file);
-    if (!whole)
-        return std::nullopt;
-    return bytes;
-}
-
-// Writes a new file that must not exist yet; nothing is left behind on failure.
-bool writeNewFile(const std::string& path, const std::string& bytes) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        done += static_cast<size_t>(written);
-    }
-    const bool complete = done == bytes.size() && ::fsync(descriptor) == 0;
-    const bool closed = ::close(descriptor) == 0;
-    if (complete && closed)
-        return true;
-    const int reason = errno;
-    std::remove(path.c_str());
-    errno = reason;
-    return false;
-}
-
-} // namespace
 
 bool SaveManager::keepDamagedFile() {
-    const std::string name = localFileName();
-    const std::string path = userFilePath(name, userFileInData);
-    if (path.empty())
+    std::string copy;
+    if (!keepDamagedUserFile(localFileName(), userFileInData, saveFileSizeLimit, m_keepReason, &copy))
         return false;
-    struct stat current {};
-    if (::lstat(path.c_str(), &current) != 0) {
-        if (errno != ENOENT)
-            return false;
-        m_keepPending = false; // nothing left to write over
-        return true;
-    }
-    const std::string folder = path.substr(0, path.size() - name.size());
-    const std::string prefix = name + ".damaged-";
-    std::vector<uint64_t> numbers;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (const uint64_t number = copyNumber(entry.path().filename().string(), prefix))
-            numbers.push_back(number);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    const uint64_t newest = numbers.empty() ? 0 : numbers.back();
-    const uint64_t number = newest + 1;
-    const std::string copy = folder + prefix + std::to_string(number);
-
-    // A file of a save's size is copied, so that it stays where it is until the next write replaces
-    // it; anything else (too large, no file, unreadable) moves aside whole. A new number each time:
-    // no kept copy is ever written over.
-    std::optional<std::string> bytes;
-    if (S_ISREG(current.st_mode) && static_cast<uint64_t>(current.st_size) <= saveFileSizeLimit)
-        bytes = readWhole(path);
-    if (bytes) {
-        if (newest != 0 && readWhole(folder + prefix + std::to_string(newest)) == bytes) {
-            // Kept by an earlier run, and not written over since.
-            m_keepPending = false;
-            return true;
-        }
-        if (!writeNewFile(copy, *bytes))
-            return false;
-    } else if (::rename(path.c_str(), copy.c_str()) != 0) {
-        return false;
-    }
-    for (const uint64_t old : numbers)
-        if (old + keptDamagedCopies <= number)
-            std::remove((folder + prefix + std::to_string(old)).c_str());
     m_keepPending = false;
-    m_keptCopy = prefix + std::to_string(number);
-    std::fprintf(stderr, "Quillow: the damaged save file is kept as %s.\n", copy.c_str());
+    if (copy.empty())
+        return true; // no file any more, or kept by an earlier run
+    m_keptCopy = copy;
     if (!saveDamageNoticeShown) {
         saveDamageNoticeShown = true;
         const std::string message =

@@ -4,6 +4,7 @@
 #include "save/format/SaveFile.h"
 #include "services/social/CloudSyncListener.h"
 #include "services/start/StartState.h"
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/util/XmlAttributes.h"
 
 #include <array>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// The player's progress in memory and its save file "save_<user id>.bin" in the user's "data/"
+// The player's progress in memory and its save file "save_<store user id>.bin" in the user's "data/"
 // folder: the global, statistics and level records, a dirty flag, loading, saving and the
 // questions and small changes of progress that the menus, the start and the world ask for.
 //
@@ -28,12 +29,14 @@
 // place: a save that could not write is tried again by the next one. The first failed write of a
 // run is logged with its reason and shown in a box; later ones are only logged.
 //
-// A save file that is not wholly good (cut short, a wrong magic, a layout this program does not
-// know, a level id or best time the writer never writes, a level met twice, a file too large or
+// A save file that is not wholly good (empty, cut short, a wrong magic, a layout this program does
+// not know, a level id or best time the writer never writes, a level met twice, a file too large or
 // one that cannot be opened) is never written over: the progress read from it is used, the file as
 // it was is kept beside the save as "<name>.damaged-<n>" (a new number each time, the newest few
-// kept) before anything is written, and the player is told once per run in a box of its own. A
-// file whose checksums fail is not kept aside: nothing is written in that run at all.
+// kept) before anything is written, and the player is told once per run in a box of its own. One
+// that holds no progress at all (empty, a wrong magic, not read) is then treated as a missing file:
+// the cloud copy is restored. A file whose checksums fail is not kept aside: nothing is written in
+// that run at all.
 //
 // The level lists are walked afresh on every question: the level database's mode list and, for
 // single player only, the downloaded list's "sp_levels" (LevelDatabase.h). A pack's stages are its
@@ -43,9 +46,6 @@
 // Main thread only.
 class SaveManager : public StartSave, public WorldSave, public CloudSyncListener {
 public:
-    // The store platform's user id on this machine until a store platform reports another.
-    static constexpr const char* defaultUserId = "1";
-
     // A local file above this size (3.7 million level records) is not read: default progress.
     static constexpr size_t saveFileSizeLimit = 64u << 20;
 
@@ -59,13 +59,19 @@ public:
     SaveManager(const SaveManager&) = delete;
     SaveManager& operator=(const SaveManager&) = delete;
 
-    // "save_" + user id + ".bin".
-    static std::string localFileName();
-    // The name of the copy in the store platform's cloud storage: "steamsave_" + user id + ".bin".
-    static std::string cloudFileName();
+    // The store user whose save this is: the running store's (theStorePlatform), 1 without one.
+    static uint64_t storeUserId();
+    // The names of a store user's save files: the local file "save_<id>.bin" and its copy in the store
+    // platform's cloud storage "steamsave_<id>.bin". Every name of the save's files goes through here,
+    // the platform's name of the cloud copy too, so that each user's files are his own.
+    enum class FileKind { local, cloudCopy };
+    static std::string fileName(FileKind kind, uint64_t userId);
+    // The files of the store user of this run.
+    static std::string localFileName() { return fileName(FileKind::local, storeUserId()); }
+    static std::string cloudFileName() { return fileName(FileKind::cloudCopy, storeUserId()); }
 
     // How many kept copies of damaged save files stay beside the save; older ones are removed.
-    static constexpr int keptDamagedCopies = 4;
+    static constexpr int keptDamagedCopies = keptDamagedUserFileCopies;
 
     // Writes the file when dirty, unless saveCorrupted is set (then the change is dropped and dirty
     // clears). After a successful write: dirty clears, the copy goes to the cloud and the progress
@@ -73,10 +79,13 @@ public:
     // nothing needed writing. A damaged file read earlier is kept aside first; while that fails,
     // nothing is written.
     bool save() override;
-    // Reads the local file. Without one, a cloud copy that the store platform holds becomes the
-    // local file first (byte for byte); without either, or when the copy cannot be read whole, the
-    // manager keeps default progress, stays clean and writes no file. False when no file was read.
-    // A damaged file is kept aside at once (or at the first save when that fails now).
+    // Reads the local file. Without a usable one (none; or one that is empty, has a wrong magic or
+    // cannot be read at all, once it is kept aside), a cloud copy that the store platform holds
+    // becomes the local file (byte for byte) and is read; without a platform yet, the restore waits
+    // for the first syncFromCloud. Without either file, or when the copy cannot be read whole, the
+    // manager keeps default progress and writes no file until something changes. False when no
+    // progress was read. A damaged file is kept aside at once (or at the first save when that fails
+    // now); one damaged further in is used as far as it could be read.
     bool load();
     // Default progress, all level records removed, marked dirty.
     void reset();
@@ -98,7 +107,9 @@ public:
     // Copies the local file into the cloud storage, when a platform with cloud storage exists.
     void uploadToCloud();
     // Unless force is false and the values were merged in this run: asks a signed-in platform for
-    // the cloud values, which it hands to onCloudDataReady before it answers. True when it did.
+    // the cloud values, which it hands to onCloudDataReady before it answers. True when it did. A
+    // load that found no usable local file restores the cloud copy first. The store platform's start
+    // calls it, before anything can upload, so that the cloud copy is merged before it is replaced.
     bool syncFromCloud(bool force);
     void onCloudDataReady() override { mergeCloudValues(); }
     // Flags and extra flags are ORed, counters and bytes keep the larger value, best times the
@@ -317,6 +328,9 @@ public:
     const std::string& keptDamagedCopy() const { return m_keptCopy; }
 
 private:
+    // What readLocalFile found: no file, one whose progress cannot be used at all, or progress read.
+    enum class LocalFile { missing, unusable, read };
+    LocalFile readLocalFile();
     // Writes the platform's cloud copy as the local file; false when there is none to read whole.
     bool restoreFromCloud();
     // Merges the level's record from the cloud values over a default record.
@@ -325,8 +339,8 @@ private:
     SaveLevelRecord recordOf(int32_t levelId) const;
     // The file on disk must not be written over: keep it aside now, or before the next write.
     void setAsideDamagedFile(const std::string& reason);
-    // Keeps the save file as it is beside it under a new number; true when it is kept (or when there
-    // is no file any more).
+    // Keeps the save file as it is beside it under a new number (keepDamagedUserFile); true when it
+    // is kept (or when there is no file any more).
     bool keepDamagedFile();
     void reportWriteFailure(const std::string& path, int error);
     // Adds to a counter of the statistics record, stopping at the most it holds, and marks dirty; the
@@ -353,8 +367,11 @@ private:
     bool m_dirty = false;
     // A damaged file is still to be kept aside before the next write.
     bool m_keepPending = false;
+    std::string m_keepReason;
     std::string m_keptCopy;
     bool m_cloudSynced = false;
+    // The load found no usable local file and no cloud copy yet: the first sync restores it.
+    bool m_cloudRestorePending = false;
     SaveData m_data;
 };
 

@@ -1,5 +1,5 @@
-// The save's cloud copy: restoring a missing local file from it, uploading after every save, and
-// merging the cloud values that the store platform reads from it.
+// The save's cloud copy: restoring a missing or unusable local file from it, uploading after every
+// save, and merging the cloud values that the store platform reads from it.
 #include "save/format/SaveCloudValues.h"
 #include "save/progress/SaveManager.h"
 #include "services/data/DataFileCheck.h"
@@ -60,10 +60,6 @@ template <typename Visit> void forEachListedLevel(const XmlNode* modeList, int l
 
 } // namespace
 
-std::string SaveManager::cloudFileName() {
-    return std::string("steamsave_") + defaultUserId + ".bin";
-}
-
 bool SaveManager::restoreFromCloud() {
     SocialPlatformI* platform = theSocialPlatform;
     if (!platform)
@@ -98,6 +94,8 @@ bool SaveManager::syncFromCloud(bool force) {
     SocialPlatformI* platform = theSocialPlatform;
     if (!platform || !platform->isSignedIn())
         return false;
+    if (m_cloudRestorePending)
+        load();
     if (!platform->syncCloud(*this))
         return false;
     m_cloudSynced = true;

@@ -1,5 +1,6 @@
 #include "services/store/LocalStore.h"
 
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
@@ -9,7 +10,9 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -335,51 +338,83 @@ void LocalStore::readStoreFile() {
     if (!m_persistent)
         return;
     UserFile file;
-    if (!file.open(storeFileName(), userFileRead, userFileInData) || file.size > storeFileSizeLimit)
+    errno = 0;
+    if (!file.open(storeFileName(), userFileRead, userFileInData)) {
+        if (errno != ENOENT)
+            setAsideStoreFile(errno != 0 ? std::strerror(errno) : "it cannot be opened");
         return;
+    }
+    if (file.size > storeFileSizeLimit) {
+        setAsideStoreFile("too large to be a store file");
+        return;
+    }
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(file, bytes))
+    if (!readWholeFile(file, bytes)) {
+        setAsideStoreFile("it cannot be read whole");
         return;
+    }
     Json::Value root;
     const char* text = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
     if (!platform::parseJsonText(text, text + bytes.size(), root, nullptr,
                                  {.nestingLimit = storeFileNestingLimit}) ||
         !root.isObject()) {
-        std::fprintf(stderr, "Quillow: %s is damaged; the store starts empty.\n", storeFileName().c_str());
+        setAsideStoreFile("it is not a store's JSON object; the store starts empty");
         return;
     }
-    // Each value is taken only when it has the expected type; others are left out.
+    // Each value is taken only when it has the expected type; others are left out, and the file
+    // that held them is kept.
+    bool leftOut = false;
+    auto take = [&leftOut](bool expected) {
+        leftOut |= !expected;
+        return expected;
+    };
     const Json::Value& stats = root["stats"];
-    if (stats.isObject())
+    if (take(stats.isNull() || stats.isObject()))
         for (const std::string& name : stats.getMemberNames())
-            if (stats[name].isInt())
+            if (take(stats[name].isInt()))
                 m_stats[name] = stats[name].asInt();
     const Json::Value& achievements = root["achievements"];
-    if (achievements.isObject())
+    if (take(achievements.isNull() || achievements.isObject()))
         for (const std::string& name : achievements.getMemberNames())
-            if (achievements[name].isBool())
+            if (take(achievements[name].isBool()))
                 m_achievements[name] = achievements[name].asBool();
     const Json::Value& names = root["names"];
-    if (names.isObject())
+    if (take(names.isNull() || names.isObject()))
         for (const std::string& user : names.getMemberNames())
-            if (names[user].isString())
+            if (take(names[user].isString()))
                 m_names[std::strtoull(user.c_str(), nullptr, 10)] = names[user].asString();
     const Json::Value& boards = root["boards"];
-    if (boards.isObject()) {
+    if (take(boards.isNull() || boards.isObject())) {
         for (const std::string& board : boards.getMemberNames()) {
             const Json::Value& scores = boards[board];
-            if (board.empty() || !scores.isObject())
+            if (!take(!board.empty() && scores.isObject()))
                 continue;
             for (const std::string& user : scores.getMemberNames())
-                if (scores[user].isInt())
+                if (take(scores[user].isInt()))
                     putScore(board, std::strtoull(user.c_str(), nullptr, 10), scores[user].asInt(), false);
         }
     }
+    if (leftOut)
+        setAsideStoreFile("values of an unexpected type are left out");
 }
 
-void LocalStore::writeStoreFile() const {
+void LocalStore::setAsideStoreFile(const std::string& reason) {
+    m_keepPending = true;
+    m_keepReason = reason;
+    if (keepDamagedUserFile(storeFileName(), userFileInData, storeFileSizeLimit, m_keepReason))
+        m_keepPending = false;
+}
+
+void LocalStore::writeStoreFile() {
     if (!m_persistent)
         return;
+    if (m_keepPending) {
+        // The damaged file as it was is not written over: the store's changes stay in memory until
+        // it is kept.
+        if (!keepDamagedUserFile(storeFileName(), userFileInData, storeFileSizeLimit, m_keepReason))
+            return;
+        m_keepPending = false;
+    }
     Json::Value root(Json::objectValue);
     Json::Value& stats = root["stats"] = Json::Value(Json::objectValue);
     for (const auto& [name, value] : m_stats)

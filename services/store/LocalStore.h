@@ -10,7 +10,9 @@
 // The store platform of this machine. Statistics, achievements and leaderboard scores live in
 // "store_<user id>.json" of the user data folder's "data/", each cloud file in
 // "cloud_<user id>_<name>" beside it; every change is written at once through replaceUserFile, so
-// the store survives the end of the process. A damaged store file reads as an empty store.
+// the store survives the end of the process. A store file that cannot be read whole (not JSON, cut,
+// a value of an unexpected type) is kept beside it as it was (keepDamagedUserFile) before the next
+// write, which starts from what could be read; while it cannot be kept, nothing is written.
 //
 // The user id and the persona name come from the caller (the services configuration gives them
 // to the program). An in-memory store (persistent false) touches no file.
@@ -105,13 +107,18 @@ private:
     const Board* boardOf(BoardHandle handle) const;
     BoardHandle handleOf(const std::string& name);
     void readStoreFile();
-    void writeStoreFile() const;
+    // The store file on disk must not be written over: keep it aside now, or before the next write.
+    void setAsideStoreFile(const std::string& reason);
+    void writeStoreFile();
 
     uint64_t m_userId;
     std::string m_personaName;
     bool m_persistent;
     bool m_started = false;
     bool m_read = false;
+    // A damaged store file is still to be kept aside before the next write.
+    bool m_keepPending = false;
+    std::string m_keepReason;
 
     StatsReceivedHandler m_statsHandler;
     // The statistics as set, and as the user's last request received them.

@@ -38,7 +38,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -338,4 +341,62 @@ TEST_F(StartupGlTest, ASaveWithoutTheIntroSeenGoesToTheIntro) {
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(watcher->reached, "MenuScene");
+}
+
+namespace {
+
+std::vector<int32_t> levelIdsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    SaveData data;
+    readSaveFile(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), data);
+    std::vector<int32_t> ids;
+    for (const auto& [id, record] : data.levels)
+        ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+// A local save that holds no progress (or none), beside a cloud copy of the store (intro seen, three
+// level records): the program keeps the local file, restores the copy and goes to the main menu, and
+// the copy keeps its records.
+class UnusableLocalSaveGlTest : public StartupGlTest {
+protected:
+    void runWithLocalSave(const std::optional<std::string>& local) {
+        makeResources();
+        const fs::path data = folder / "Quillow" / "data";
+        SaveData cloud;
+        cloud.global.introShown = 1;
+        for (int32_t id : {2, 3, 4})
+            cloud.levels[id].flags = levelCompleted;
+        const std::vector<unsigned char> bytes = writeSaveFile(cloud);
+        std::ofstream(data / "cloud_1_steamsave_1.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (local)
+            std::ofstream(data / "save_1.bin", std::ios::binary) << *local;
+
+        EXPECT_EQ(runProgram(), 0);
+        EXPECT_EQ(watcher->reached, "MainMenuScene") << "the restored progress has seen the intro";
+        const std::vector<int32_t> threeLevels{2, 3, 4};
+        EXPECT_EQ(levelIdsOf(data / "cloud_1_steamsave_1.bin"), threeLevels);
+        EXPECT_EQ(levelIdsOf(data / "save_1.bin"), threeLevels);
+        std::ifstream kept(data / "save_1.bin.damaged-1", std::ios::binary);
+        ASSERT_EQ(kept.good(), local.has_value());
+        if (local) {
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), *local);
+        }
+    }
+};
+
+TEST_F(UnusableLocalSaveGlTest, AMissingOneIsRestoredFromTheCloudCopy) {
+    runWithLocalSave(std::nullopt);
+}
+
+TEST_F(UnusableLocalSaveGlTest, AnEmptyOneIsKeptAndTheCloudCopyRestored) {
+    runWithLocalSave("");
+}
+
+TEST_F(UnusableLocalSaveGlTest, OneWithAWrongMagicIsKeptAndTheCloudCopyRestored) {
+    runWithLocalSave(std::string("\x66\xF7\x18\x00", 4) + std::string(178, '\0'));
 }

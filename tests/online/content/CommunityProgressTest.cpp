@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -314,6 +315,55 @@ TEST_F(CommunityProgressTest, OnlyAFileOfAProgressSizeIsLoaded) {
     tree.write("xdg/Quillow/data/commsave.bin", huge.substr(0, 4u << 20));
     EXPECT_TRUE(progress.loadCommunityProgress());
     EXPECT_EQ(progress.records().size(), ((4u << 20) - 9) / 5);
+}
+
+TEST_F(CommunityProgressTest, ADamagedFileIsKeptAndTheNextWriteStartsFromWhatCouldBeRead) {
+    // Fifty played levels, as the writer leaves them.
+    Bytes whole;
+    whole.head(5).u32(50);
+    for (uint32_t key = 1; key <= 50; ++key)
+        whole.record7(key, 0, CommunityLevelRecord::playedFlag, "LEVEL", stampA, -1.0f, -1.0f, 0, 1000 + key);
+    whole.i32(1).i32(2).i32(3).i32(4);
+    const std::string bytes(whole.data.begin(), whole.data.end());
+    std::string flippedTag = bytes;
+    flippedTag[4] ^= 0x20; // "DHSc"
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t playedAfterTheWrite; // what could be read, and the level played since
+    };
+    const Case cases[] = {
+        {"a flipped tag", flippedTag, 1},
+        {"cut inside the last record", bytes.substr(0, bytes.size() - 30), 51},
+        {"the last record in an unknown layout", std::string(bytes).replace(9 + 49 * 49 + 4, 1, "\x09"), 50},
+        {"empty", "", 1},
+    };
+    const std::string folder = tree.path("xdg/Quillow/data/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        tree.write("xdg/Quillow/data/commsave.bin", c.bytes);
+        CommunityProgress loaded;
+        loaded.clock = [this] { return now; };
+        loaded.uploadSave = nullptr;
+        loaded.loadCommunityProgress();
+        loaded.recordCommunityLevelPlayed("new level", "NEWID", stampB, 0);
+        ASSERT_TRUE(loaded.saveCommunityProgress(false));
+        ASSERT_TRUE(std::filesystem::exists(folder + "commsave.bin.damaged-1"));
+        EXPECT_EQ(TempTree::read(folder + "commsave.bin.damaged-1"), c.bytes) << "the old bytes are kept";
+        CommunityProgress again;
+        again.loadCommunityProgress();
+        EXPECT_EQ(again.playedCommunityLevelCount(), c.playedAfterTheWrite);
+    }
+    // A whole file is not kept.
+    std::filesystem::remove_all(folder);
+    tree.write("xdg/Quillow/data/commsave.bin", bytes);
+    CommunityProgress loaded;
+    loaded.uploadSave = nullptr;
+    loaded.loadCommunityProgress();
+    loaded.markDirty();
+    ASSERT_TRUE(loaded.saveCommunityProgress(false));
+    EXPECT_FALSE(std::filesystem::exists(folder + "commsave.bin.damaged-1"));
 }
 
 TEST_F(CommunityProgressTest, AFileWithAnotherTagLeavesTheProgressAsItWas) {

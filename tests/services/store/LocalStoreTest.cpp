@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -115,6 +117,48 @@ TEST_F(LocalStoreTest, ADamagedStoreFileStartsAnEmptyStore) {
         int32_t stat = 5;
         EXPECT_TRUE(store.getStat("stat_a", stat));
         EXPECT_EQ(stat, 0);
+    }
+}
+
+TEST_F(LocalStoreTest, ADamagedStoreFileIsKeptAndTheNextWriteStartsFromWhatCouldBeRead) {
+    std::string whole;
+    {
+        LocalStore writer(3, "C");
+        ASSERT_TRUE(writer.init());
+        receiveStats(writer);
+        writer.setStat("stat_a", 40);
+        writer.setAchievement("b");
+        writer.storeStats();
+        writer.uploadScore(find(writer, "clones"), true, 300);
+        whole = TempTree::read(tree.path("xdg/Quillow/data/store_3.json"));
+    }
+    ASSERT_NE(whole.find("\"stat_a\" : 40"), std::string::npos) << whole;
+    std::string wrongType = whole;
+    wrongType.replace(wrongType.find("40"), 2, "\"40\"");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool achievementRead; // what could be read is written again
+    };
+    const Case cases[] = {
+        {"cut", whole.substr(0, whole.size() / 2), false},
+        {"a brace flipped", std::string(whole).replace(0, 1, "["), false},
+        {"a statistic of another type", wrongType, true},
+    };
+    const std::string folder = tree.path("xdg/Quillow/data/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder);
+        tree.write("xdg/Quillow/data/store_3.json", c.bytes);
+        LocalStore store(3, "C");
+        ASSERT_TRUE(store.init());
+        receiveStats(store);
+        ASSERT_TRUE(store.setStat("stat_c", 7));
+        ASSERT_TRUE(store.storeStats());
+        EXPECT_EQ(TempTree::read(folder + "store_3.json.damaged-1"), c.bytes) << "the old bytes are kept";
+        const std::string written = TempTree::read(folder + "store_3.json");
+        EXPECT_NE(written.find("stat_c"), std::string::npos) << written;
+        EXPECT_EQ(written.find("\"b\" : true") != std::string::npos, c.achievementRead) << written;
     }
 }
 
