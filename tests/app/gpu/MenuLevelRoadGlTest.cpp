@@ -104,7 +104,7 @@ engine::Point roadCreatureOnScreen(World& world, const golden::Image& picture) {
 // How many pixels of a square of 31 around the point stand out of the background: each differs
 // from both pixels of its row 60 to the left and 60 to the right, where the creature is not. The
 // sky runs along the rows, so a square of sky or of plain ground has none; the creature's body has
-// hundreds.
+// about 250 on a screen of 640 × 360.
 int roadStandingOut(const golden::Image& image, engine::Point at) {
     const int cx = static_cast<int>(at.x);
     const int cy = static_cast<int>(at.y);
@@ -322,8 +322,17 @@ protected:
                  return overlay && overlay->showsMap() && overlay->elapsed() >= 3.0f;
              },
              [this, &seen] {
+                 // The map's rings of dots on black, where the level was.
                  const golden::Image map = screenshot("map");
-                 seen.mapShown = map.width > 0;
+                 int dark = 0;
+                 int lit = 0;
+                 for (size_t at = 0; at + 2 < map.rgb.size(); at += 3) {
+                     const int sum = map.rgb[at] + map.rgb[at + 1] + map.rgb[at + 2];
+                     dark += sum < 30 ? 1 : 0;
+                     lit += sum > 300 ? 1 : 0;
+                 }
+                 const int all = map.width * map.height;
+                 seen.mapShown = all > 0 && dark > all * 9 / 10 && lit >= 20;
              }},
             {"level 2", [] { return roadWorld() && roadWorld()->levelId() != 1; },
              [this, &seen] {
