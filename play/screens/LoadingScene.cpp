@@ -548,6 +548,12 @@ void LoadingScene::startLevel() {
         leaveToMenu();
         return;
     }
+    // The world the menus or the intro made has no save yet: the level played in it records its
+    // completion, best time, tries and checkpoint in the program's save, as a level launched
+    // straight from the command line does.
+    if (!m_world->m_save) {
+        m_world->m_save = &SaveManager::instance();
+    }
     if (info->userLevel) {
         playUserLevel();
     } else if (m_index >= 4) {

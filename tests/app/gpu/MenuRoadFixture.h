@@ -19,7 +19,7 @@ public:
 
 protected:
     // The program runs full screen on a screen of 1280 × 720.
-    MenuRoadFixture() : ProgramRunFixture(1280, 720, "menu-") {}
+    MenuRoadFixture(int width = 1280, int height = 720) : ProgramRunFixture(width, height, "menu-") {}
 
     void SetUp() override {
         ProgramRunFixture::SetUp();

@@ -1,0 +1,418 @@
+// Level 1 of the story reached as a player reaches it, through the menus or, on a fresh install,
+// through the intro, and played on screen in the whole program: the fly and right keys fly the
+// creature for twenty seconds of game time while a picture a second shows it where the world puts
+// it; it falls, and the attempt starts again at its checkpoint; the input that finished the level in
+// qsim (its committed recording) is given again, tick by tick, as the live input, and the level ends
+// by itself; the level-end map shows, level 2 starts, and the save records level 1 as completed.
+#include "engine/scene/director/Director.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "game/objects/core/GameObject.h"
+#include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/InputRecording.h"
+#include "menus/front/MainMenuScene.h"
+#include "menus/packs/LevelPackScene.h"
+#include "menus/packs/LevelSelectScene.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/GameScene.h"
+#include "play/screens/LevelEndOverlay.h"
+#include "play/screens/LoadingScene.h"
+#include "play/screens/MenuScene.h"
+#include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/MenuRoadFixture.h"
+
+#include <box2d/box2d.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+GameScene* roadGame() {
+    return dynamic_cast<GameScene*>(engine::Director::instance()->getRunningScene());
+}
+
+World* roadWorld() {
+    GameScene* scene = roadGame();
+    return scene ? scene->getWorld() : nullptr;
+}
+
+GameHudLayer* roadHud() {
+    GameScene* scene = roadGame();
+    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
+}
+
+PauseMenuLayer* roadPauseMenu() {
+    GameScene* scene = roadGame();
+    return scene ? dynamic_cast<PauseMenuLayer*>(scene->findChildByTag(4)) : nullptr;
+}
+
+// The pause menu's focused item's tag, -1 for none.
+int roadFocus() {
+    PauseMenuLayer* menu = roadPauseMenu();
+    const auto* item = menu ? menu->item(menu->focusedItem()) : nullptr;
+    return item ? item->tag : -1;
+}
+
+template <typename SceneType>
+bool roadRuns() {
+    return dynamic_cast<SceneType*>(engine::Director::instance()->getRunningScene()) != nullptr;
+}
+
+// Player 1's key of a key action (1 fly, 3 right).
+int32_t roadKeyOf(int32_t action) {
+    int32_t scancode = 0;
+    DesktopConfig::instance()->keyCodeForAction(action, scancode);
+    return scancode;
+}
+
+// Player 1's first creature, null while he has none.
+q::GameObject* roadCreature(World& world) {
+    if (world.m_activePlayers.empty() || world.m_activePlayers.front()->avatars.empty())
+        return nullptr;
+    return world.m_activePlayers.front()->avatars.front();
+}
+
+const uint8_t* roadPixel(const golden::Image& image, int x, int y) {
+    return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+}
+
+int roadDifference(const uint8_t* a, const uint8_t* b) {
+    return std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
+}
+
+// Where the middle of the creature's body is drawn in a picture of the screen, from its sprite's
+// place in the scene; x < 0 without a creature or a sprite.
+engine::Point roadCreatureOnScreen(World& world, const golden::Image& picture) {
+    q::GameObject* avatar = roadCreature(world);
+    engine::Sprite* body = avatar ? avatar->sprite() : nullptr;
+    if (!body || picture.width == 0)
+        return {-1.0f, -1.0f};
+    const engine::Size size = body->getContentSize();
+    const engine::Point gl = body->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+    const engine::Size window = engine::Director::instance()->getWindowSize();
+    return {gl.x * picture.width / window.width, picture.height - gl.y * picture.height / window.height};
+}
+
+// How many pixels of a square of 31 around the point stand out of the background: each differs
+// from both pixels of its row 60 to the left and 60 to the right, where the creature is not. The
+// sky runs along the rows, so a square of sky or of plain ground has none; the creature's body has
+// about 250 on a screen of 640 × 360.
+int roadStandingOut(const golden::Image& image, engine::Point at) {
+    const int cx = static_cast<int>(at.x);
+    const int cy = static_cast<int>(at.y);
+    int count = 0;
+    for (int y = cy - 15; y <= cy + 15; ++y) {
+        for (int x = cx - 15; x <= cx + 15; ++x) {
+            if (y < 0 || y >= image.height || x - 60 < 0 || x + 60 >= image.width)
+                continue;
+            const uint8_t* p = roadPixel(image, x, y);
+            count += roadDifference(p, roadPixel(image, x - 60, y)) > 40 && roadDifference(p, roadPixel(image, x + 60, y)) > 40
+                         ? 1
+                         : 0;
+        }
+    }
+    return count;
+}
+
+constexpr int kCreatureShows = 150;
+
+// The committed input that finished level 1 in qsim.
+InputRecording roadRecording() {
+    InputRecording recording;
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/recordings/level1-finish.qrec", std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!readInputRecording(bytes, recording))
+        recording = {};
+    return recording;
+}
+
+// What the road through level 1 showed.
+struct RoadSeen {
+    // Per picture of the flight: where the creature was and how many pixels stood out there; and
+    // where it was let go.
+    std::vector<std::string> notes;
+    int pictures = 0;
+    int missing = 0; // pictures of the flight without the creature
+    int32_t stateAfterFlight = -1;
+    int32_t checkpointAfterFlight = -1;
+    std::vector<int32_t> deathStates; // the world's states from the death on, each change once
+    int32_t restartCheckpoint = -1;
+    int backAfterRestart = -1; // the creature's standing-out pixels after the restart
+    int32_t newAttemptTick = -1;
+    int32_t newAttemptCheckpoint = -1;
+    bool recordingRead = false;
+    int32_t endTick = -1;             // the tick the creature arrived at (state 9)
+    std::vector<int32_t> endStates;   // the world's states from the arrival on
+    bool mapShown = false;
+    int32_t nextLevel = 0;
+    bool completedInSave = false;
+};
+
+class MenuLevelRoadGlTest : public MenuRoadFixture {
+protected:
+    MenuLevelRoadGlTest() : MenuRoadFixture(640, 360) {}
+    static constexpr int32_t kSpace = 44;
+
+    void SetUp() override {
+        MenuRoadFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A fresh user folder whose save has only the intro seen.
+        SaveData data;
+        data.global.introShown = 1;
+        writeSave(data);
+        // Full screen without bloom: its passes take the software renderer three times as long per
+        // frame as the rest of the picture, and this road runs for a minute of game time.
+        writeUserFile("data/config.ini", "[graphics]\nmode = 0\nwidth = 0\nheight = 0\nbloom = false\n");
+    }
+
+    // A step run every frame until `until` frames have passed: `each` gets the frame's number.
+    Step everyFrame(const std::string& what, int until, std::function<void(int)> each) {
+        auto frame = std::make_shared<int>(0);
+        return {what,
+                [frame, until, each] {
+                    each(*frame);
+                    return ++*frame >= until;
+                },
+                [] {}};
+    }
+
+    // Level 1 from its start screen: the steps of a player's road through it to level 2.
+    std::vector<Step> levelOneRoad(RoadSeen& seen) {
+        const int32_t fly = roadKeyOf(1);
+        const int32_t right = roadKeyOf(3);
+        // The keys as the flight holds them.
+        auto held = std::make_shared<std::pair<bool, bool>>(false, false);
+        auto hold = [held, fly, right](bool flying, bool rightwards) {
+            if (flying != held->first)
+                key(fly, flying);
+            if (rightwards != held->second)
+                key(right, rightwards);
+            *held = {flying, rightwards};
+        };
+        auto recording = std::make_shared<InputRecording>(roadRecording());
+        seen.recordingRead = recording->players == 1 && !recording->stream.empty();
+        // A world's state changes as they come, into a list.
+        auto noteState = [](std::vector<int32_t>& states) {
+            const int32_t state = roadWorld() ? roadWorld()->m_state : -1;
+            if (states.empty() || states.back() != state)
+                states.push_back(state);
+        };
+        std::vector<Step> steps{
+            {"level 1 waits for the first press",
+             [] {
+                 World* world = roadWorld();
+                 return world && world->levelId() == 1 && world->m_state == 2 && !world->m_paused;
+             },
+             [hold] { hold(true, false); }},
+            {"the first press starts play", [] { return roadWorld()->m_state == 3; }, [] {}},
+            // Twenty seconds of flight at about three and a half metres, not far ahead of the
+            // kill line; a picture each second.
+            everyFrame("flight", 20 * 60,
+                       [this, &seen, hold](int frame) {
+                           World& world = *roadWorld();
+                           q::GameObject* avatar = roadCreature(world);
+                           if (avatar && avatar->body()) {
+                               const b2Vec2 at = avatar->body()->GetPosition();
+                               const float sinking = avatar->body()->GetLinearVelocity().y;
+                               const float wall = world.m_screenWall->position().x;
+                               hold(at.y < 3.5f || (at.y < 4.5f && sinking < -1.0f), at.x < wall + 6.0f);
+                           }
+                           if (frame % 60 != 59)
+                               return;
+                           const golden::Image picture =
+                               screenshot("flight-" + std::to_string(frame / 60 + 1));
+                           const engine::Point at = roadCreatureOnScreen(world, picture);
+                           const int out = at.x < 0.0f ? 0 : roadStandingOut(picture, at);
+                           std::ostringstream note;
+                           note << "second " << frame / 60 + 1 << ": at " << at.x << ", " << at.y << ", "
+                                << out << " pixels stand out";
+                           seen.notes.push_back(note.str());
+                           ++seen.pictures;
+                           seen.missing += out < kCreatureShows ? 1 : 0;
+                       }),
+            {"let go", [] { return true; },
+             [&seen, hold] {
+                 World& world = *roadWorld();
+                 seen.stateAfterFlight = world.m_state;
+                 seen.checkpointAfterFlight = world.m_checkpointIndex;
+                 std::ostringstream note;
+                 note << "let go at " << (roadCreature(world) ? roadCreature(world)->position().x : -1.0f)
+                      << ", the kill line at " << world.m_screenWall->position().x;
+                 seen.notes.push_back(note.str());
+                 hold(false, false);
+             }},
+            // Without flying the creature falls out of the band the level is played in.
+            {"the death, the fade and the restart",
+             [&seen, noteState] {
+                 noteState(seen.deathStates);
+                 const auto& states = seen.deathStates;
+                 return states.size() >= 3 && states.back() == 2;
+             },
+             [&seen] { seen.restartCheckpoint = roadWorld()->m_checkpointIndex; }},
+            wait("settled", 0.5f),
+            {"the creature is back", [] { return true; },
+             [this, &seen] {
+                 const golden::Image picture = screenshot("restarted");
+                 const engine::Point at = roadCreatureOnScreen(*roadWorld(), picture);
+                 seen.backAfterRestart = at.x < 0.0f ? 0 : roadStandingOut(picture, at);
+             }},
+            // The recording starts at the level's start: the pause menu's restart of the level,
+            // left of the restart from the checkpoint in the menu's row, begins a new attempt.
+            press("escape", kEscape),
+            lift(kEscape),
+            {"the pause menu is in", [] { return roadPauseMenu() && !roadPauseMenu()->locked; },
+             [] { key(kLeft, true); }},
+            lift(kLeft),
+            {"on the restart of the level",
+             [] {
+                 if (roadFocus() == 4) {
+                     key(kLeft, true);
+                     key(kLeft, false);
+                 }
+                 return roadFocus() == 3;
+             },
+             [] { key(kEnter, true); }},
+            lift(kEnter),
+            {"a new attempt", [] { return !roadPauseMenu() && roadWorld()->m_state == 2; },
+             [&seen, hold] {
+                 seen.newAttemptTick = roadWorld()->m_tick;
+                 seen.newAttemptCheckpoint = roadWorld()->m_checkpointIndex;
+                 hold(true, false);
+             }},
+            {"playing again", [] { return roadWorld()->m_state == 3; }, [hold] { hold(false, false); }},
+            // The recorded input of each tick, written into the input table as the keys would.
+            {"the recorded flight to the end",
+             [recording] {
+                 World& world = *roadWorld();
+                 if (world.m_state != 3)
+                     return true;
+                 InputRecorder& recorder = world.inputRecorder();
+                 // A frame of the stream: action, right, left, up, down.
+                 constexpr InputRecorder::Group order[InputRecorder::frameValues] = {
+                     InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up,
+                     InputRecorder::Down};
+                 const size_t ticks = recording->stream.size() / InputRecorder::frameValues;
+                 const auto tick = static_cast<size_t>(world.m_tick);
+                 for (int32_t k = 0; k < InputRecorder::frameValues; ++k)
+                     recorder.input(3 * order[k], 0) =
+                         tick < ticks ? recording->stream[tick * InputRecorder::frameValues + static_cast<size_t>(k)]
+                                      : 0.0f;
+                 return false;
+             },
+             [&seen] { seen.endTick = roadWorld()->m_tick; }},
+            {"the level ends by itself",
+             [&seen, noteState] {
+                 noteState(seen.endStates);
+                 return !seen.endStates.empty() && seen.endStates.back() == 10;
+             },
+             [] {}},
+            {"the map",
+             [] {
+                 auto* overlay = roadHud() ? dynamic_cast<LevelEndOverlay*>(roadHud()->levelEndOverlay())
+                                              : nullptr;
+                 return overlay && overlay->showsMap() && overlay->elapsed() >= 3.0f;
+             },
+             [this, &seen] {
+                 // The map's rings of dots on black, where the level was.
+                 const golden::Image map = screenshot("map");
+                 int dark = 0;
+                 int lit = 0;
+                 for (size_t at = 0; at + 2 < map.rgb.size(); at += 3) {
+                     const int sum = map.rgb[at] + map.rgb[at + 1] + map.rgb[at + 2];
+                     dark += sum < 30 ? 1 : 0;
+                     lit += sum > 300 ? 1 : 0;
+                 }
+                 const int all = map.width * map.height;
+                 seen.mapShown = all > 0 && dark > all * 9 / 10 && lit >= 20;
+             }},
+            {"level 2", [] { return roadWorld() && roadWorld()->levelId() != 1; },
+             [this, &seen] {
+                 seen.nextLevel = roadWorld()->levelId();
+                 SaveData data;
+                 seen.completedInSave = readSave(data) && data.levels.count(1) != 0 &&
+                                        (data.levels.at(1).flags & levelCompleted) != 0;
+             }},
+        };
+        return steps;
+    }
+
+    static void expectTheRoad(const RoadSeen& seen) {
+        for (const std::string& line : seen.notes)
+            std::printf("%s\n", line.c_str());
+        ASSERT_TRUE(seen.recordingRead);
+        EXPECT_EQ(seen.pictures, 20);
+        EXPECT_EQ(seen.missing, 0);
+        EXPECT_EQ(seen.stateAfterFlight, 3) << "the creature flew for the whole twenty seconds";
+        EXPECT_EQ(seen.checkpointAfterFlight, 1) << "the flight passes the first middle checkpoint";
+        EXPECT_EQ(seen.deathStates, (std::vector<int32_t>{3, 4, 6, 2}));
+        EXPECT_EQ(seen.restartCheckpoint, 1) << "the restart is at the checkpoint the flight passed";
+        EXPECT_GE(seen.backAfterRestart, kCreatureShows);
+        EXPECT_EQ(seen.newAttemptTick, 0);
+        EXPECT_EQ(seen.newAttemptCheckpoint, 0);
+        EXPECT_GT(seen.endTick, 0);
+        EXPECT_EQ(seen.endStates, (std::vector<int32_t>{9, 10}));
+        EXPECT_TRUE(seen.mapShown);
+        EXPECT_EQ(seen.nextLevel, 2);
+        EXPECT_TRUE(seen.completedInSave);
+    }
+};
+
+TEST_F(MenuLevelRoadGlTest, TheStoryButtonThePackAndTheLevelSelectionPlayLevelOneToItsEnd) {
+    RoadSeen seen;
+    std::vector<Step> steps{
+        {"main menu", [] { return roadRuns<MainMenuScene>(); }, [] { key(kEnter, true); }},
+        lift(kEnter),
+        wait("the packs slid in", 0.6f),
+        {"level packs", [] { return roadRuns<LevelPackScene>(); }, [] { key(kEnter, true); }},
+        lift(kEnter),
+        wait("the levels slid in", 0.6f),
+        {"level selection", [] { return roadRuns<LevelSelectScene>(); }, [] { key(kEnter, true); }},
+        lift(kEnter),
+    };
+    const std::vector<Step> road = levelOneRoad(seen);
+    steps.insert(steps.end(), road.begin(), road.end());
+    EXPECT_EQ(run(steps, true), 0);
+    EXPECT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
+    expectTheRoad(seen);
+}
+
+TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) {
+    std::filesystem::remove(folder / "Quillow" / "data" / "save_1.bin");
+    RoadSeen seen;
+    std::vector<Step> steps{{"intro",
+                             [] {
+                                 auto* scene =
+                                     dynamic_cast<MenuScene*>(engine::Director::instance()->getRunningScene());
+                                 return scene && scene->world()->levelId() == 190 && scene->world()->m_tick >= 60;
+                             },
+                             [] {}}};
+    // Three presses of the fly button (Space on the menu keys) cut the intro short.
+    for (int count = 0; count < 3; ++count) {
+        steps.push_back(press("fly", kSpace));
+        steps.push_back(wait("held", 0.05f));
+        steps.push_back(lift(kSpace));
+    }
+    steps.push_back({"the slow reveal",
+                     [] {
+                         auto* loading =
+                             dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene());
+                         return loading && loading->slowReveal();
+                     },
+                     [] {}});
+    const std::vector<Step> road = levelOneRoad(seen);
+    steps.insert(steps.end(), road.begin(), road.end());
+    EXPECT_EQ(run(steps, true), 0);
+    EXPECT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
+    expectTheRoad(seen);
+}
+
+} // namespace
