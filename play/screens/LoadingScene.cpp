@@ -532,13 +532,14 @@ void LoadingScene::buildTarget() {
     }
 }
 
-void LoadingScene::leaveToMenu() {
+void LoadingScene::leaveToMenu(int32_t error) {
     menuBackdropMode = 1;
     m_downloadPending = false;
     if (m_returnTarget == 10) {
-        setTarget(SceneMakers::community ? SceneMakers::community(0, 1) : nullptr);
+        const int32_t flag = error == SceneMakers::menuErrorNone ? 0 : error;
+        setTarget(SceneMakers::community ? SceneMakers::community(0, flag) : nullptr);
     } else {
-        setTarget(makeMainMenu(1));
+        setTarget(makeMainMenu(error));
     }
 }
 
@@ -788,7 +789,7 @@ bool LoadingScene::sendOwedRating() {
 // the menu, when they are no level.
 bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
     if (!OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
-        leaveToMenu();
+        leaveToMenu(SceneMakers::menuErrorNotALevel);
         return false;
     }
     content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));

@@ -2,6 +2,7 @@
 
 #include "engine/scene/node/Scene.h"
 #include "online/service/ServerCallbackListener.h"
+#include "play/screens/SceneMakers.h"
 #include "services/start/GameSetup.h"
 
 #include <cstdint>
@@ -90,8 +91,8 @@ public:
     void onEnterTransitionDidFinish();
 
     // The fallback of the level paths: the community screen when the return target is 10, else the
-    // main menu.
-    void leaveToMenu();
+    // main menu, told of the error (SceneMakers::menuErrorNone for none).
+    void leaveToMenu(int32_t error = SceneMakers::menuErrorDownload);
     // Takes over when the session level is a complete online-pack level: its local copy at once,
     // else its download.
     bool fetchOnlineLevelFile();

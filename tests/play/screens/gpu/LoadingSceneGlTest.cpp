@@ -689,12 +689,14 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
         const char* served;    // null: the host has no such file
         bool played;
         size_t requests;
-        bool copyAfter; // the cache folder holds the level's bytes afterwards
+        bool copyAfter;    // the cache folder holds the level's bytes afterwards
+        int32_t menuError; // the error the menu shows when the level is not played
     } rows[] = {
-        {"a local copy is played without a request", "level", nullptr, true, 0, true},
-        {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true},
-        {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false},
-        {"a failed download", nullptr, nullptr, false, 1, false},
+        {"a local copy is played without a request", "level", nullptr, true, 0, true, 0},
+        {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true, 0},
+        {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false,
+         SceneMakers::menuErrorNotALevel},
+        {"a failed download", nullptr, nullptr, false, 1, false, SceneMakers::menuErrorDownload},
     };
     int32_t id = 1000010;
     for (const auto& row : rows) {
@@ -721,7 +723,8 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
             EXPECT_TRUE(menuFlags.empty()) << row.what;
         } else {
             EXPECT_EQ(names[fade->getInScene()], "MainMenuScene") << row.what;
-            EXPECT_EQ(menuFlags, std::vector<int32_t>{1}) << row.what << ": the fall back to the menu";
+            EXPECT_EQ(menuFlags, std::vector<int32_t>{row.menuError})
+                << row.what << ": the fall back to the menu";
         }
         EXPECT_EQ(std::filesystem::exists(copyPath), row.copyAfter) << row.what;
         if (row.copyAfter)
