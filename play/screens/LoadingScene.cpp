@@ -853,12 +853,23 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
 void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
     const bool downloaded = m_downloadPending;
     m_downloadPending = false;
-    if (!m_world || !m_world->m_levelInfo || !takeLevelBytes(level)) {
+    if (!m_world || !m_world->m_levelInfo) {
         if (!m_targetBuilt) {
             leaveToMenu();
         }
         return;
     }
+    if (!OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
+        if (downloaded) {
+            leaveToMenu(SceneMakers::menuErrorNotALevel);
+        } else {
+            // A local copy cut short or damaged on the disk would fail the same way on every later
+            // start: it goes, and the file comes once more from the host.
+            OnlineLevelFetch::downloadAgain(this, level, m_localBytes, m_downloadPending);
+        }
+        return;
+    }
+    content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     if (downloaded) {
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
     }

@@ -475,15 +475,6 @@ TEST_F(LoadingSceneGlTest, AnOnlinePackLevelPlaysItsLocalCopyWithoutARequest) {
     EXPECT_EQ(world->m_level->levelNumber, 1000004);
     expectPlayedLevel("an online pack's level");
     TearDownLoading();
-
-    // A local copy that is no level leads to the main menu.
-    worldFor(0, 1, 0);
-    std::ofstream(userFilePath("1000004_2.dat", userFileInCache), std::ios::binary) << "QLVL damaged";
-    enter(LoadingScene::createForMainMenu(1));
-    fade = untilFade(400);
-    ASSERT_NE(fade, nullptr);
-    EXPECT_EQ(names[fade->getInScene()], "MainMenuScene");
-    TearDownLoading();
     level.clear();
 }
 
@@ -685,7 +676,7 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
     const std::string level77 = TempTree::read((folder / "levels" / "level77.dat").string());
     const struct {
         const char* what;
-        const char* localCopy; // null: none; "level": the bytes of level 77
+        const char* localCopy; // null: none; "level": the bytes of level 77; "cut": their first half
         const char* served;    // null: the host has no such file
         bool played;
         size_t requests;
@@ -694,6 +685,9 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
     } rows[] = {
         {"a local copy is played without a request", "level", nullptr, true, 0, true, 0},
         {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true, 0},
+        {"a cut copy is downloaded once more, kept and played", "cut", "level", true, 1, true, 0},
+        {"a damaged copy that the host does not serve either", "QLVL damaged", nullptr, false, 1, false,
+         SceneMakers::menuErrorDownload},
         {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false,
          SceneMakers::menuErrorNotALevel},
         {"a failed download", nullptr, nullptr, false, 1, false, SceneMakers::menuErrorDownload},
@@ -705,8 +699,13 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
         worldFor(0, 1, 0);
         OnlineLevel& level = sessionPackLevel(id);
         const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
-        if (row.localCopy)
-            std::ofstream(copyPath, std::ios::binary) << level77;
+        if (row.localCopy) {
+            const std::string copy = row.localCopy;
+            std::ofstream(copyPath, std::ios::binary)
+                << (copy == "level" ? level77
+                    : copy == "cut" ? level77.substr(0, level77.size() / 2)
+                                    : copy);
+        }
         if (row.served)
             service.addStaticFile("online/" + std::to_string(id) + ".dat",
                                   std::string(row.served) == "level" ? level77 : row.served);
