@@ -543,6 +543,16 @@ void LoadingScene::leaveToMenu(int32_t error) {
     }
 }
 
+bool LoadingScene::giveUpDownload() {
+    if (!m_downloadPending || m_replaced) {
+        return false;
+    }
+    // The reply may still come: it finds its adapter inactive and goes to no one.
+    WebServiceClient::instance().detachOwner(this);
+    leaveToMenu(SceneMakers::menuErrorNone);
+    return true;
+}
+
 void LoadingScene::startLevel() {
     LevelInfo* info = m_world ? m_world->m_levelInfo : nullptr;
     if (!info) {

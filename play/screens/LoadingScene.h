@@ -93,6 +93,10 @@ public:
     // The fallback of the level paths: the community screen when the return target is 10, else the
     // main menu, told of the error (SceneMakers::menuErrorNone for none).
     void leaveToMenu(int32_t error = SceneMakers::menuErrorDownload);
+    // Back (Escape, pad B) on the loading layer: a running download is given up, so that its reply
+    // calls nothing, and the scene leaves for the menu as soon as the layer lets it. False when no
+    // download runs.
+    bool giveUpDownload();
     // Takes over when the session level is a complete online-pack level: its local copy at once,
     // else its download.
     bool fetchOnlineLevelFile();

@@ -10,6 +10,8 @@
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/KeypadDispatcher.h"
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionScene.h"
@@ -763,6 +765,70 @@ TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
     EXPECT_TRUE(menuFlags.empty());
     EXPECT_FALSE(std::filesystem::exists(copyPath));
     EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+}
+
+TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuInOneFrame) {
+    const struct {
+        const char* what;
+        int32_t kind; // of the input event
+        int32_t code;
+    } backs[] = {
+        {"pad B and Escape", engine::InputEvent::kController, LoadingLayer::kBackButton},
+        {"the system's back key", engine::InputEvent::kSystem, engine::InputEvent::kBack},
+    };
+    int32_t id = 1000030;
+    for (const auto& back : backs) {
+        SCOPED_TRACE(back.what);
+        ++id;
+        menuFlags.clear();
+        made.clear();
+        worldFor(0, 1, 0);
+        OnlineLevel& level = sessionPackLevel(id);
+        // The service holds the answer until the test lets it go.
+        const std::string name = "back" + std::to_string(id);
+        level.dataUrl = "https://levels.test/hook/hold?name=" + name + "&size=64";
+        const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
+        const size_t listeners = WebServiceClient::instance().listenerCount();
+        LoadingScene::content().setSessionLevelData(ByteBuffer());
+        enter(LoadingScene::createForMainMenu(1));
+        ASSERT_TRUE(LevelServiceProcess::waitFor([&] {
+            step();
+            return !service.begun("name=" + name).empty();
+        }));
+        ASSERT_TRUE(loading->downloadPending());
+        // Enter and a press of another button only cut the layer's wait: the download goes on.
+        press(4);
+        step();
+        EXPECT_TRUE(loading->downloadPending());
+        EXPECT_EQ(director()->getNextScene(), nullptr);
+        EXPECT_EQ(director()->getRunningScene(), loading);
+
+        director()->getKeypadDispatcher()->dispatchInputEvent(
+            back.kind == engine::InputEvent::kSystem ? -1 : 0, back.kind, engine::InputEvent::kPress,
+            back.code, 0.0f, 0.0f);
+        step();
+        // The fade has begun within the frame, or is about to.
+        auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
+        if (!fade)
+            fade = dynamic_cast<engine::TransitionScene*>(director()->getRunningScene());
+        ASSERT_NE(fade, nullptr) << "the menu comes in the next frame";
+        EXPECT_EQ(names[fade->getInScene()], "MainMenuScene");
+        EXPECT_EQ(menuFlags, std::vector<int32_t>{SceneMakers::menuErrorNone}) << "no error to tell";
+        EXPECT_FALSE(loading->downloadPending());
+        finishFade();
+        TearDownLoading();
+
+        // The late reply goes to no one: no other screen, no file, no session bytes.
+        service.release(name);
+        EXPECT_TRUE(LevelServiceProcess::waitFor([&] {
+            http.pump();
+            http.dispatchResponses();
+            return WebServiceClient::instance().listenerCount() == listeners;
+        }));
+        EXPECT_EQ(made, std::vector<std::string>{"MainMenuScene"});
+        EXPECT_FALSE(std::filesystem::exists(copyPath));
+        EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+    }
 }
 
 } // namespace
