@@ -728,8 +728,9 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
                 << row.what << ": the fall back to the menu";
         }
         EXPECT_EQ(std::filesystem::exists(copyPath), row.copyAfter) << row.what;
-        if (row.copyAfter)
+        if (row.copyAfter) {
             EXPECT_EQ(TempTree::read(copyPath), level77) << row.what;
+        }
         TearDownLoading();
     }
 }
@@ -1260,8 +1261,9 @@ TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeThe
             row.stored ? std::vector<std::string>{"rating stored", "saved", "menu made"}
                        : std::vector<std::string>{"menu made"};
         EXPECT_EQ(content.calls, expected) << row.what;
-        if (row.stored)
+        if (row.stored) {
             EXPECT_EQ(content.ratings[row.levelId], (std::pair<float, float>{4.0f, 2.0f})) << row.what;
+        }
         TearDownLoading();
     }
 }
