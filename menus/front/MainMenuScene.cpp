@@ -11,6 +11,7 @@
 #include "online/http/HttpClient.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
+#include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/Ambience.h"
@@ -140,8 +141,13 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
 }
 
 void MainMenuScene::showServerErrorPopup(int32_t kind) {
-    const std::string message =
-        localizedText(kind == 1 ? "SERVER_ERROR_MESSAGE_LEVEL_DOWNLOAD" : "SERVER_ERROR_MESSAGE_GENERIC");
+    const char* key = "SERVER_ERROR_MESSAGE_GENERIC";
+    if (kind == SceneMakers::menuErrorDownload) {
+        key = "SERVER_ERROR_MESSAGE_LEVEL_DOWNLOAD";
+    } else if (kind == SceneMakers::menuErrorNotALevel) {
+        key = "SERVER_ERROR_MESSAGE_LEVEL_NOT_READABLE";
+    }
+    const std::string message = localizedText(key);
     engine::ui::PopupLayer* popup =
         engine::ui::PopupLayer::create(WebServiceClient::errorHeader(), message, nullptr, nullptr, true);
     if (!popup) {

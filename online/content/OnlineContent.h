@@ -102,7 +102,8 @@ public:
     int32_t onlineLevelCount() const;
     // Mode 0 single player, 2 co-op, any other multiplayer: the list exists and holds a pack.
     bool hasOnlineLevels(int32_t mode) const;
-    // Appends the usable levels of the pack's "dawn" (records owned by the caller).
+    // Appends the usable levels of the pack's "dawn" (records owned by the caller, each with the game
+    // mode of the list).
     void onlineLevelsOfPack(std::vector<std::unique_ptr<OnlineLevel>>& out, int32_t packId,
                             int32_t mode) const;
     bool isOnlineLevel(int32_t levelId, int32_t mode) const;
@@ -182,7 +183,8 @@ private:
     static bool parseFileNumber(std::string_view text, int32_t& out);
 
     const XmlNode* findPack(int32_t mode, int32_t packId) const;
-    bool fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId) const;
+    // The record of a listed level, carrying the game mode of the list it was found in.
+    bool fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId, int32_t gameMode) const;
     bool isCompletedInSave(int32_t levelId) const;
     void officialLevels(const char* list, int32_t gameMode,
                         std::vector<std::unique_ptr<OnlineLevel>>& out) const;

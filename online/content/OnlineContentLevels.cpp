@@ -24,6 +24,11 @@
 
 namespace {
 
+// The game mode of the records of a mode's list: 0 single player, 2 co-op, 1 multiplayer.
+int32_t listMode(int32_t mode) {
+    return mode == 0 || mode == 2 ? mode : 1;
+}
+
 const char* listName(int32_t mode) {
     switch (mode) {
     case 0:
@@ -175,8 +180,10 @@ bool OnlineContent::isUsableOnlineLevel(const OnlineLevel& level) {
     return level.levelId > lastOfflineLevelId && isHttpsUrl(level.dataUrl) && isHttpsUrl(level.thumbnailUrl);
 }
 
-bool OnlineContent::fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId) const {
+bool OnlineContent::fillFromElement(OnlineLevel& out, const XmlNode* level, int32_t packId,
+                                    int32_t gameMode) const {
     out.packId = packId;
+    out.gameMode = gameMode;
     out.thumbnailUrl = levelTextAttribute(level, "thumb_url");
     out.dataUrl = levelTextAttribute(level, "data_url");
     out.levelId = xmlIntAttribute(level, "id", -1);
@@ -194,7 +201,7 @@ void OnlineContent::onlineLevelsOfPack(std::vector<std::unique_ptr<OnlineLevel>>
     const XmlNode* dawn = firstChildElement(findPack(mode, packId), "dawn");
     for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
         auto record = std::make_unique<OnlineLevel>();
-        if (fillFromElement(*record, level, packId))
+        if (fillFromElement(*record, level, packId, listMode(mode)))
             out.push_back(std::move(record));
     }
 }
@@ -225,9 +232,7 @@ bool OnlineContent::fillOnlineMpLevel(OnlineLevel& out, int32_t levelId) const {
         for (const XmlNode* level = firstChildElement(dawn); level; level = nextSiblingElement(level)) {
             if (xmlIntAttribute(level, "id", -1) != levelId)
                 continue;
-            const bool usable = fillFromElement(out, level, xmlIntAttribute(pack, "id", 0));
-            out.gameMode = 1;
-            return usable;
+            return fillFromElement(out, level, xmlIntAttribute(pack, "id", 0), 1);
         }
     }
     return false;
@@ -240,7 +245,7 @@ bool OnlineContent::featuredLevel(OnlineLevel& out, int32_t mode) const {
         last = level;
     if (!last)
         return false;
-    const bool usable = fillFromElement(out, last, firstOnlinePack);
+    const bool usable = fillFromElement(out, last, firstOnlinePack, mode == 0 ? 0 : 1);
     out.gameMode = mode;
     return usable;
 }
@@ -274,7 +279,7 @@ bool OnlineContent::nextUncompletedOnlineLevel(int32_t levelId, OnlineLevel& out
         if (candidate(level))
             taken = level;
     }
-    return taken && fillFromElement(out, taken, packId);
+    return taken && fillFromElement(out, taken, packId, coop ? 2 : 0);
 }
 
 bool OnlineContent::nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t packId, bool coop) const {
@@ -287,7 +292,7 @@ bool OnlineContent::nextOnlineLevel(int32_t levelId, OnlineLevel& out, int32_t p
     for (const XmlNode* level = nextSiblingElement(current); level; level = nextSiblingElement(level)) {
         const int32_t id = xmlIntAttribute(level, "id", -1);
         if (id >= 0 && id > levelId)
-            return fillFromElement(out, level, packId);
+            return fillFromElement(out, level, packId, coop ? 2 : 0);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -212,6 +213,7 @@ void WebServiceClient::requestFeedContent(ServerCallbackListener* owner, OnlineF
         sendRequest(listener, kindSearch, false, withScheme(m_feedContent, true) + query);
         return;
     }
+    listener->listLimit = static_cast<uint32_t>(std::max(amount, 0));
     BodyWriter body;
     body.text("Filter", feed.filterName).raw("Amount", numberText(amount)).text("StartID", startId);
     body.text("UserID", userId);
@@ -379,7 +381,8 @@ void WebServiceClient::reportLevel(ServerCallbackListener* owner, OnlineLevel& l
 
 void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, Listener& listener) {
     Json::Value root;
-    if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray())) {
+    if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
+        root.size() > listener.listLimit) {
         listener.owner->onRequestFailed(kindFeeds, HttpError{});
         return;
     }
@@ -393,8 +396,9 @@ void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, L
 
 void WebServiceClient::parseLevelList(const unsigned char* bytes, uint32_t length, Listener& listener) {
     Json::Value root;
-    if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray())) {
-        // Searches fail as feed content too.
+    if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
+        root.size() > listener.listLimit) {
+        // Searches fail as feed content too; so does a list longer than the request asked for.
         listener.owner->onRequestFailed(kindFeedContent, HttpError{});
         return;
     }

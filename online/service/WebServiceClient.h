@@ -61,6 +61,9 @@ public:
     static constexpr int32_t lastKind = kindProbe;
     // Seconds of the window that all feed-content queries share in the response cache.
     static constexpr uint32_t feedContentWindow = 300;
+    // The most records a list reply may hold when its request asked no amount (feeds, searches); a
+    // longer list is an unusable reply.
+    static constexpr uint32_t defaultListLimit = 100;
 
     // The adapter of one request or of one chain of requests.
     class Listener : public k::NetworkDataListener {
@@ -83,6 +86,8 @@ public:
         OnlineFeed* feed = nullptr;
         OnlineProgress* progress = nullptr;
         OnlineFile* file = nullptr;
+        // The most records its list reply may hold: the amount asked, else the default.
+        uint32_t listLimit = defaultListLimit;
         ServerCallbackListener* owner;
         // Between the result's onRequestFinished and its delivery; a result dropped undelivered
         // leaves it set.

@@ -2,6 +2,7 @@
 
 #include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
+#include "engine/core/input/InputEvent.h"
 #include "engine/core/runtime/TimeValue.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/RGBAProtocol.h"
@@ -9,6 +10,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "play/screens/LoadingScene.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
@@ -217,8 +219,24 @@ bool LoadingLayer::onTouchBegan(engine::Touch*, void*) {
     return true;
 }
 
-void LoadingLayer::onButtonDown(int, int) {
+void LoadingLayer::onButtonDown(int, int button) {
     m_minDisplayTime = -1.0f;
+    if (button == kBackButton) {
+        back();
+    }
+}
+
+void LoadingLayer::onSystemKey(int code) {
+    if (code == engine::InputEvent::kBack) {
+        m_minDisplayTime = -1.0f;
+        back();
+    }
+}
+
+void LoadingLayer::back() {
+    if (auto* scene = dynamic_cast<LoadingScene*>(getParent())) {
+        scene->giveUpDownload();
+    }
 }
 
 void LoadingLayer::setOpacity(uint8_t opacity) {

@@ -16,11 +16,15 @@ class Sprite;
 // "LOADING" (or "DOWNLOADING"), the "SURVIVING_TIP" title and one tip of "tips.xml" that suits the
 // level about to start, with its picture when it has one. With that content it stays at least
 // 2.5 s, unless a touch or any button cuts the wait; without content it is empty and waits for
-// nothing. It swallows every touch, so nothing under the loading screen receives one.
+// nothing. It swallows every touch, so nothing under the loading screen receives one. Back (Escape,
+// pad B, the system's back key) gives up the loading scene's running download and leaves for the
+// menu.
 class LoadingLayer : public engine::Layer {
 public:
     // Child tags.
     enum : int32_t { TagShredder = 1, TagCaption, TagTitle, TagTipPicture, TagTipText };
+    // The controller code of Back (pad B, and Escape through the key bindings).
+    static constexpr int32_t kBackButton = 5;
 
     static LoadingLayer* create(bool content, bool downloading, World* world, int32_t targetKind);
     ~LoadingLayer() override;
@@ -32,6 +36,7 @@ public:
     void update(float dt) override;
     bool onTouchBegan(engine::Touch* touch, void* event) override;
     void onButtonDown(int player, int button) override;
+    void onSystemKey(int code) override;
     // Every child that has an opacity takes it.
     virtual void setOpacity(uint8_t opacity);
     // The shredder's, 0 without one.
@@ -48,6 +53,7 @@ public:
 private:
     bool initWithContent(bool content, bool downloading, World* world, int32_t targetKind);
     void addTip(const XmlNode* tip);
+    void back();
 
     float m_shownTime = 0.0f;
     float m_minDisplayTime = 0.0f;

@@ -532,14 +532,25 @@ void LoadingScene::buildTarget() {
     }
 }
 
-void LoadingScene::leaveToMenu() {
+void LoadingScene::leaveToMenu(int32_t error) {
     menuBackdropMode = 1;
     m_downloadPending = false;
     if (m_returnTarget == 10) {
-        setTarget(SceneMakers::community ? SceneMakers::community(0, 1) : nullptr);
+        const int32_t flag = error == SceneMakers::menuErrorNone ? 0 : error;
+        setTarget(SceneMakers::community ? SceneMakers::community(0, flag) : nullptr);
     } else {
-        setTarget(makeMainMenu(1));
+        setTarget(makeMainMenu(error));
     }
+}
+
+bool LoadingScene::giveUpDownload() {
+    if (!m_downloadPending || m_replaced) {
+        return false;
+    }
+    // The reply may still come: it finds its adapter inactive and goes to no one.
+    WebServiceClient::instance().detachOwner(this);
+    leaveToMenu(SceneMakers::menuErrorNone);
+    return true;
 }
 
 void LoadingScene::startLevel() {
@@ -794,7 +805,7 @@ bool LoadingScene::sendOwedRating() {
 // the menu, when they are no level.
 bool LoadingScene::takeLevelBytes(const OnlineLevel& level) {
     if (!OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
-        leaveToMenu();
+        leaveToMenu(SceneMakers::menuErrorNotALevel);
         return false;
     }
     content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
@@ -858,12 +869,23 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
 void LoadingScene::onLevelFileReceived(OnlineLevel& level) {
     const bool downloaded = m_downloadPending;
     m_downloadPending = false;
-    if (!m_world || !m_world->m_levelInfo || !takeLevelBytes(level)) {
+    if (!m_world || !m_world->m_levelInfo) {
         if (!m_targetBuilt) {
             leaveToMenu();
         }
         return;
     }
+    if (!OnlineLevelFetch::isValidLevel(level.levelData, level.levelDataLength)) {
+        if (downloaded) {
+            leaveToMenu(SceneMakers::menuErrorNotALevel);
+        } else {
+            // A local copy cut short or damaged on the disk would fail the same way on every later
+            // start: it goes, and the file comes once more from the host.
+            OnlineLevelFetch::downloadAgain(this, level, m_localBytes, m_downloadPending);
+        }
+        return;
+    }
+    content().setSessionLevelData(ByteBuffer(level.levelData, level.levelDataLength));
     if (downloaded) {
         OnlineLevelFetch::storeLocalCopy(level, level.levelData, level.levelDataLength);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/scene/node/Scene.h"
 #include "online/service/ServerCallbackListener.h"
+#include "play/screens/SceneMakers.h"
 #include "services/start/GameSetup.h"
 
 #include <cstdint>
@@ -90,8 +91,12 @@ public:
     void onEnterTransitionDidFinish();
 
     // The fallback of the level paths: the community screen when the return target is 10, else the
-    // main menu.
-    void leaveToMenu();
+    // main menu, told of the error (SceneMakers::menuErrorNone for none).
+    void leaveToMenu(int32_t error = SceneMakers::menuErrorDownload);
+    // Back (Escape, pad B) on the loading layer: a running download is given up, so that its reply
+    // calls nothing, and the scene leaves for the menu as soon as the layer lets it. False when no
+    // download runs.
+    bool giveUpDownload();
     // Takes over when the session level is a complete online-pack level: its local copy at once,
     // else its download.
     bool fetchOnlineLevelFile();

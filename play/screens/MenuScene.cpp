@@ -15,12 +15,14 @@
 #include "services/framerate/FrameRateCounter.h"
 #include "services/gamedata/GameData.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
 
 constexpr int32_t kNight = 3;
 constexpr float kFadeSeconds = 3.0f;
+constexpr float kLongestFrame = 5.0f / 60.0f;
 
 void hideCursor() {
     if (engine::EGLView* view = engine::EGLView::existing())
@@ -47,11 +49,12 @@ bool MenuScene::init() {
     if (!keeper)
         return false;
     addChildWithZAndTag(keeper, -1000, WorldKeeper::kTag);
-    // A level that cannot be read leaves the world empty: the intro still runs its time.
+    // A level that cannot be read leaves the world empty and still: the intro's frame time ends it.
     m_world->loadLevel(kIntroLevel);
     m_finishing = false;
     m_cuePlayed = false;
     m_skipCount = 0;
+    m_frameTime = 0.0;
     scheduleUpdate();
     IntroSkipLayer* skip = IntroSkipLayer::create();
     if (!skip)
@@ -71,6 +74,9 @@ void MenuScene::onEnterTransitionFinished() {
 
 void MenuScene::update(float dt) {
     hideCursor();
+    // A long frame (a stall, a clock that jumped) counts as five frames at most, as the world's own
+    // steps do, so it never cuts the intro short.
+    m_frameTime += std::min(dt, kLongestFrame);
     m_world->update(dt);
     m_camera.x = m_world->m_cameraPointX;
     m_camera.y = m_world->m_cameraPointY;
@@ -84,8 +90,13 @@ void MenuScene::update(float dt) {
         m_cuePlayed = true;
         playSoundEvent(kCue);
     }
-    if (m_world->m_tick >= kEndTick && !m_finishing)
+    if (timeIsUp() && !m_finishing)
         finish();
+}
+
+bool MenuScene::timeIsUp() const {
+    // A ten-thousandth of a second of slack: 720 float frames of a sixtieth must reach the end.
+    return m_world->m_tick >= kEndTick || m_frameTime + 1e-4 >= kEndSeconds;
 }
 
 void MenuScene::addSkip() {
@@ -95,7 +106,7 @@ void MenuScene::addSkip() {
 }
 
 void MenuScene::finish() {
-    if (m_finishing || (m_world->m_tick < kEndTick && m_skipCount < kSkipsToEnd))
+    if (m_finishing || (!timeIsUp() && m_skipCount < kSkipsToEnd))
         return;
     m_finishing = true;
     prepareWorldForPlay();

@@ -65,6 +65,16 @@ OnlineLevelFetch::Result OnlineLevelFetch::start(ServerCallbackListener* owner, 
     return requested;
 }
 
+void OnlineLevelFetch::downloadAgain(ServerCallbackListener* owner, OnlineLevel& level, std::string& bytes,
+                                     bool& pending) {
+    level.levelData = nullptr;
+    level.levelDataLength = 0;
+    bytes.clear();
+    removeUserFile(level.localLevelFile, userFileInCache);
+    pending = true;
+    WebServiceClient::instance().downloadLevelData(owner, level);
+}
+
 bool OnlineLevelFetch::isValidLevel(const unsigned char* bytes, uint32_t length) {
     if (!bytes || length == 0) {
         return false;

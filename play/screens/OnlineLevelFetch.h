@@ -31,6 +31,12 @@ public:
     // the level is no online-pack level.
     static bool fetch(ServerCallbackListener* owner, OnlineLevel& level, std::string& bytes, bool& pending);
 
+    // What an owner does with a local copy that is no level (cut short or damaged on the disk): the
+    // copy is removed, the bytes read from it are dropped, and the file is downloaded once more; its
+    // reply comes as start()'s does, and `pending` is set.
+    static void downloadAgain(ServerCallbackListener* owner, OnlineLevel& level, std::string& bytes,
+                              bool& pending);
+
     // Whether the bytes read as a whole level: they are read into a scratch world, every record
     // included; nothing of the running world changes.
     static bool isValidLevel(const unsigned char* bytes, uint32_t length);

@@ -17,6 +17,12 @@ class Scene;
 // kindOfScene names the loading scene's target kind of a running scene that one of these made (and
 // 8 for the intro, 12 for the splash); -1 for any other scene.
 struct SceneMakers {
+    // The main menu's flag when a loading scene falls back to it: the server error its popup tells
+    // of. The community screen takes 0 for none.
+    static constexpr int32_t menuErrorNone = -1;
+    static constexpr int32_t menuErrorDownload = 1;  // the level could not be downloaded
+    static constexpr int32_t menuErrorNotALevel = 2; // what was downloaded is no level
+
     static inline std::function<engine::Scene*(World*, int32_t page, int32_t flag)> mainMenu;
     static inline std::function<engine::Scene*(World*)> editor;
     static inline std::function<engine::Scene*(World*, int32_t index, const GameSetup&)> levelPacks;

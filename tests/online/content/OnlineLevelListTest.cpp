@@ -190,6 +190,43 @@ TEST_F(OnlineLevelListTest, TheNextLevelSkipsCompletedOnesAndWrapsRound) {
     }
 }
 
+TEST_F(OnlineLevelListTest, EveryRecordCarriesTheGameModeOfItsList) {
+    // The same pack id in the single-player and the co-op list: the list searched decides the mode.
+    ASSERT_TRUE(content.parseOnlineLevels(
+        "<online><sp_levels><pack id=\"6\"><dawn>" + listedLevel(1000061, 1, "Alone") +
+        listedLevel(1000062, 1, "Alone too") +
+        "</dawn></pack></sp_levels><coop_levels><pack id=\"6\"><dawn>" + listedLevel(1000071, 1, "Together") +
+        listedLevel(1000072, 1, "Together too") + "</dawn></pack></coop_levels></online>"));
+    struct Case {
+        const char* name;
+        bool coop;
+        int32_t first;
+        int32_t second;
+        int32_t gameMode;
+    } cases[] = {
+        {"single player", false, 1000061, 1000062, 0},
+        {"co-op", true, 1000071, 1000072, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<OnlineLevel>> levels;
+        content.onlineLevelsOfPack(levels, 6, c.coop ? 2 : 0);
+        ASSERT_EQ(levels.size(), 2u);
+        EXPECT_EQ(levels[0]->gameMode, c.gameMode);
+        EXPECT_EQ(levels[1]->gameMode, c.gameMode);
+        OnlineLevel next;
+        next.gameMode = -1;
+        ASSERT_TRUE(content.nextUncompletedOnlineLevel(c.first, next, 6, c.coop));
+        EXPECT_EQ(next.levelId, c.second);
+        EXPECT_EQ(next.gameMode, c.gameMode);
+        OnlineLevel byId;
+        byId.gameMode = -1;
+        ASSERT_TRUE(content.nextOnlineLevel(c.first, byId, 6, c.coop));
+        EXPECT_EQ(byId.levelId, c.second);
+        EXPECT_EQ(byId.gameMode, c.gameMode);
+    }
+}
+
 TEST_F(OnlineLevelListTest, TheWorldsHookMakesTheNextLevelCurrent) {
     content.installServices();
     complete(1000003);

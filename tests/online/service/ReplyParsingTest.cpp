@@ -1,8 +1,10 @@
 // The level service's replies read into the records, and the adapters' protocol, without network:
 // the replies are handed to the adapters as the HTTP client would.
 #include "online/http/HttpClient.h"
+#include "online/http/HttpRequest.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/WebServiceClient.h"
+#include "platform/FakeHttpTransport.h"
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/NestedText.h"
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,74 @@ TEST_F(ReplyParsingTest, ListRepliesGiveTheirListsOrFailWithTheirKind) {
         SCOPED_TRACE(std::to_string(row.kind) + " " + row.reply.substr(0, 80));
         owner.calls.clear();
         deliver(row.kind, row.reply);
+        EXPECT_EQ(owner.calls, std::vector<std::string>{row.expected});
+        EXPECT_EQ(client.listenerCount(), 0u);
+    }
+}
+
+// Runs each request on the test's thread as it is started.
+class InlineStarter : public ThreadStarter {
+public:
+    explicit InlineStarter(HttpClient& client) : m_client(client) {}
+    void start(HttpRequest* request) override { m_client.runRequest(request); }
+    int32_t activeCount() override { return 0; }
+
+private:
+    HttpClient& m_client;
+};
+
+TEST_F(ReplyParsingTest, AListLongerThanTheRequestAskedForIsAnUnusableReply) {
+    std::string reply;
+    HttpClient http;
+    http.setup(nullptr, std::make_unique<FakeHttpTransport>([&](const HttpTransferRequest&) {
+                   HttpTransferResult result;
+                   result.completed = true;
+                   result.status = 200;
+                   result.bytes.assign(reply.begin(), reply.end());
+                   return result;
+               }));
+    http.setThreadStarter(std::make_unique<InlineStarter>(http));
+    client.setHttpClient(&http);
+    OnlineFeed feed;
+    feed.filterName = "newest";
+    OnlineFeed search;
+    search.flags = OnlineFeed::searchFlag;
+    search.text = "fans";
+    const auto feeds = [&] { client.requestFeeds(&owner, 0); };
+    const auto fiveLevels = [&] {
+        client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", "");
+    };
+    const auto searched = [&] {
+        client.requestFeedContent(&owner, search, 5, nullptr, nullptr, nullptr, "", "");
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> request;
+        size_t elements;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"feeds: up to the default", feeds, 100, "feeds 100"},
+        {"feeds: one more", feeds, 101, "failed 11 0 0"},
+        {"feeds: ten thousand", feeds, 10000, "failed 11 0 0"},
+        {"feed content: the amount asked", fiveLevels, 5, "levels 5"},
+        {"feed content: one more", fiveLevels, 6, "failed 12 0 0"},
+        {"feed content: ten thousand", fiveLevels, 10000, "failed 12 0 0"},
+        {"a search asks no amount: the default", searched, 100, "levels 100"},
+        {"a search: ten thousand", searched, 10000, "failed 12 0 0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        reply = "[";
+        for (size_t i = 0; i < row.elements; ++i)
+            reply += i == 0 ? "{}" : ",{}";
+        reply += "]";
+        owner.calls.clear();
+        owner.levels.clear();
+        owner.feeds.clear();
+        row.request();
+        http.pump();
+        http.dispatchResponses();
         EXPECT_EQ(owner.calls, std::vector<std::string>{row.expected});
         EXPECT_EQ(client.listenerCount(), 0u);
     }

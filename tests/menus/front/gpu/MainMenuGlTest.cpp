@@ -3,24 +3,29 @@
 // roads behind the connectivity check, the exit, the continue popup and the statistics monitor.
 #include "FrontSceneFixture.h"
 
+#include "engine/core/containers/Array.h"
 #include "engine/core/input/PadFocus.h"
 #include "engine/scene/node/Layer.h"
+#include "engine/scene/text/LabelProtocol.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "menus/front/ContinueOrMainMenuPopup.h"
 #include "menus/front/MenuStandInLayer.h"
 #include "online/http/HttpTypes.h"
-#include "play/screens/LoadingScene.h"
 #include "play/render/WorldRenderLayer.h"
+#include "play/screens/LoadingScene.h"
+#include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/LevelDatabase.h"
+#include "services/localisation/Localisation.h"
 #include "services/social/AchievementCache.h"
 #include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -307,6 +312,48 @@ TEST_F(FrontSceneFixture, ReturnsOverTheWorldOfTheScreenLeft) {
     EXPECT_NE(menu()->findChildByTag(MainMenuLayer::kPopupTag), nullptr);
     EXPECT_TRUE(menu()->locked);
     EXPECT_EQ(scene->world(), world);
+}
+
+// Every text that the node and its descendants show.
+void collectTexts(const engine::Node* node, std::vector<std::string>& texts) {
+    if (const auto* label = dynamic_cast<const engine::LabelProtocol*>(node))
+        texts.push_back(label->getText());
+    if (const engine::Array* children = node->getChildren())
+        for (uint32_t i = 0; i < children->count(); ++i)
+            collectTexts(static_cast<const engine::Node*>(children->objectAtIndex(i)), texts);
+}
+
+// The popup tells a download that failed from one that brought no level.
+TEST_F(FrontSceneFixture, TheServerErrorPopupSaysWhatWentWrong) {
+    runMenu();
+    World* world = scene->world();
+    const struct {
+        int32_t kind;
+        const char* key;
+    } rows[] = {
+        {SceneMakers::menuErrorDownload, "SERVER_ERROR_MESSAGE_LEVEL_DOWNLOAD"},
+        {SceneMakers::menuErrorNotALevel, "SERVER_ERROR_MESSAGE_LEVEL_NOT_READABLE"},
+        {0, "SERVER_ERROR_MESSAGE_GENERIC"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        std::unique_ptr<World> owned = WorldKeeper::takeWorld(scene, world);
+        MainMenuScene* next = MainMenuScene::createWithWorld(world, -1, row.kind);
+        ASSERT_NE(next, nullptr);
+        WorldKeeper::giveWorld(next, std::move(owned));
+        next->retain();
+        scene->release();
+        scene = next;
+        director()->replaceScene(next);
+        advance();
+        ASSERT_NE(menu(), nullptr);
+        const engine::Node* popup = menu()->findChildByTag(MainMenuLayer::kPopupTag);
+        ASSERT_NE(popup, nullptr);
+        std::vector<std::string> texts;
+        collectTexts(popup, texts);
+        const std::string expected = localizedText(row.key);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    }
 }
 
 // ---- the online roads ----

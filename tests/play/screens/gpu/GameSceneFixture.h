@@ -118,9 +118,11 @@ public:
         frame(static_cast<float>(ms) / 1000.0f);
     }
 
-    void writeLevel(int32_t number) {
+    // The level file records the game mode it is played in.
+    void writeLevel(int32_t number, int32_t mode = 0) {
         NullWorldRenderer renderer;
         World writer(nullptr, &renderer, new LevelInfo(0));
+        writer.m_levelInfo->mode = mode;
         auto add = [&](q::GameObject* object, float x, float y) {
             object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
             writer.addObject(object, true, true);

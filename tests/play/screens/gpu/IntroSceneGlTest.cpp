@@ -1,4 +1,4 @@
-// The intro: level 190 played at night until tick 720 or the third skip press,
+// The intro: level 190 played at night until tick 720 (or its frame time) or the third skip press,
 // the rising volume and the cue at tick 210, what it leaves the world and the
 // save at its end, the loading scene it hands over to, and the frame-rate
 // counter it starts anew.
@@ -15,6 +15,7 @@
 #include "services/framerate/FrameRateCounter.h"
 #include "services/gamedata/GameData.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,39 @@ TEST_F(IntroSceneGlTest, WithoutInputItEndsAtTick720WithTheCueOnceAtTick210AndTh
     EXPECT_FLOAT_EQ(volumeAt360, 480.0f / 2040.0f);
     EXPECT_FLOAT_EQ(data->playVolume, 840.0f / 2040.0f);
     EXPECT_EQ(soundsOf(MenuScene::kCue), 1);
+}
+
+TEST_F(IntroSceneGlTest, WithoutItsLevelFileItEndsByItselfAfterTwelveSecondsOfFrameTime) {
+    // Neither our folder nor the sample data set has level 190 while the intro is made.
+    std::filesystem::remove(folder / "levels" / "level190.dat");
+    engine::FileUtils* files = engine::FileUtils::instance();
+    const std::vector<std::string> paths = files->getSearchPaths();
+    files->setSearchPaths({folder.string() + "/"});
+    files->purgeCachedEntries();
+    startIntro();
+    files->setSearchPaths(paths);
+    files->purgeCachedEntries();
+    World* world = intro->world();
+    ASSERT_NE(world->m_state, 3) << "no level runs";
+    int frames = 0;
+    for (; frames < 2000 && !intro->finishing(); ++frames)
+        frame();
+    EXPECT_TRUE(intro->finishing());
+    EXPECT_EQ(world->m_tick, 0) << "the world never ticked";
+    EXPECT_LE(intro->frameTime(), 12.0 + 1.0 / 60.0);
+    EXPECT_LE(frames, 721);
+    // The fade to the first story level has begun within the frame.
+    auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getRunningScene());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_NE(dynamic_cast<LoadingScene*>(fade->getInScene()), nullptr) << "on to the first story level";
+}
+
+TEST_F(IntroSceneGlTest, AFrameLongerThanTheIntroDoesNotEndIt) {
+    // A stall, or a clock that jumped, counts as a few frames.
+    startIntro();
+    frame(13.0f);
+    EXPECT_FALSE(intro->finishing());
+    EXPECT_LT(intro->frameTime(), 1.0);
 }
 
 TEST_F(IntroSceneGlTest, ThreeSkipPressesInAnyMixEndItTwoOrOtherButtonsDoNot) {

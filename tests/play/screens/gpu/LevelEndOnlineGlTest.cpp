@@ -3,6 +3,7 @@
 #include "GameSceneFixture.h"
 
 #include "engine/scene/transitions/TransitionScene.h"
+#include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
 #include "online/http/HttpTypes.h"
 #include "online/http/ResponseStore.h"
@@ -11,6 +12,8 @@
 #include "play/screens/LevelEndOverlay.h"
 #include "play/screens/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
+#include "save/progress/SaveManager.h"
+#include "services/levels/LevelDatabase.h"
 #include "services/user/UserFolder.h"
 #include "tests/support/LevelServiceProcess.h"
 
@@ -160,6 +163,56 @@ TEST_F(LevelEndOnlineGlTest, ALevelOfAnotherGameModeLeadsToThePacksOnlineList) {
     next.gameMode = 2;
     endOnlineLevel();
     expectOnlineList(false);
+}
+
+TEST_F(LevelEndOnlineGlTest, TheNextLevelOfACoopPackStartsInCoopWithBothPlayers) {
+    // The online content chooses the next level itself, from its co-op list: pack 6 holds the level
+    // just played and the next one, whose copy is stored.
+    OnlineContent online;
+    SaveManager progress;
+    online.setSaveManager(&progress);
+    const auto listed = [](int32_t id) {
+        const std::string number = std::to_string(id);
+        return "<level id=\"" + number +
+               "\" version=\"1\" name=\"L\" author=\"A\" thumb_url=\"https://static.test/" + number +
+               ".jpg\" data_url=\"https://static.test/" + number + ".dat\"/>";
+    };
+    ASSERT_TRUE(online.parseOnlineLevels("<online><coop_levels><pack id=\"6\"><dawn>" +
+                                         listed(kNextLevel - 1) + listed(kNextLevel) +
+                                         "</dawn></pack></coop_levels></online>"));
+    struct Hooks {
+        ~Hooks() {
+            WorldServices::prepareNextOnlineLevel = nullptr;
+            setOnlineLevelsProvider(nullptr);
+            SaveManager::saveCommunityProgress = nullptr;
+            SaveManager::communityClonesTotal = nullptr;
+        }
+    } hooks;
+    online.installServices();
+    // The program's level start reads the online content's session level.
+    const auto choose = WorldServices::prepareNextOnlineLevel;
+    WorldServices::prepareNextOnlineLevel = [&](int32_t levelId, int32_t packId, bool coop) {
+        if (!choose(levelId, packId, coop))
+            return false;
+        LoadingScene::content().sessionLevel() = online.currentLevel();
+        return true;
+    };
+    // A co-op level's file says so.
+    writeLevel(72, 2);
+    start();
+    std::ofstream(userFilePath(std::to_string(kNextLevel) + "_1.dat", userFileInCache), std::ios::binary)
+        << levelBytes(72);
+    world->setupPlayersInOrder(2);
+    world->m_level->levelNumber = kNextLevel - 1;
+    LevelEndOverlay* overlay = endOnlineLevel(2);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->downloadPending());
+    EXPECT_EQ(LoadingScene::content().sessionLevel().gameMode, 2);
+    EXPECT_EQ(world->m_state, 12) << "the next level's start screen";
+    EXPECT_EQ(world->levelId(), kNextLevel);
+    EXPECT_EQ(world->m_levelInfo->mode, 2);
+    EXPECT_EQ(world->m_activePlayers.size(), 2u);
+    EXPECT_EQ(nextLoadingScene(), nullptr) << "the game scene stays";
 }
 
 TEST_F(LevelEndOnlineGlTest, AFailedDownloadLeadsToThePacksOnlineList) {

@@ -10,6 +10,8 @@
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/KeypadDispatcher.h"
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionScene.h"
@@ -475,15 +477,6 @@ TEST_F(LoadingSceneGlTest, AnOnlinePackLevelPlaysItsLocalCopyWithoutARequest) {
     EXPECT_EQ(world->m_level->levelNumber, 1000004);
     expectPlayedLevel("an online pack's level");
     TearDownLoading();
-
-    // A local copy that is no level leads to the main menu.
-    worldFor(0, 1, 0);
-    std::ofstream(userFilePath("1000004_2.dat", userFileInCache), std::ios::binary) << "QLVL damaged";
-    enter(LoadingScene::createForMainMenu(1));
-    fade = untilFade(400);
-    ASSERT_NE(fade, nullptr);
-    EXPECT_EQ(names[fade->getInScene()], "MainMenuScene");
-    TearDownLoading();
     level.clear();
 }
 
@@ -685,16 +678,21 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
     const std::string level77 = TempTree::read((folder / "levels" / "level77.dat").string());
     const struct {
         const char* what;
-        const char* localCopy; // null: none; "level": the bytes of level 77
+        const char* localCopy; // null: none; "level": the bytes of level 77; "cut": their first half
         const char* served;    // null: the host has no such file
         bool played;
         size_t requests;
-        bool copyAfter; // the cache folder holds the level's bytes afterwards
+        bool copyAfter;    // the cache folder holds the level's bytes afterwards
+        int32_t menuError; // the error the menu shows when the level is not played
     } rows[] = {
-        {"a local copy is played without a request", "level", nullptr, true, 0, true},
-        {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true},
-        {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false},
-        {"a failed download", nullptr, nullptr, false, 1, false},
+        {"a local copy is played without a request", "level", nullptr, true, 0, true, 0},
+        {"without a copy the level is downloaded, kept and played", nullptr, "level", true, 1, true, 0},
+        {"a cut copy is downloaded once more, kept and played", "cut", "level", true, 1, true, 0},
+        {"a damaged copy that the host does not serve either", "QLVL damaged", nullptr, false, 1, false,
+         SceneMakers::menuErrorDownload},
+        {"downloaded bytes that are no level", nullptr, "QLVL not a level", false, 1, false,
+         SceneMakers::menuErrorNotALevel},
+        {"a failed download", nullptr, nullptr, false, 1, false, SceneMakers::menuErrorDownload},
     };
     int32_t id = 1000010;
     for (const auto& row : rows) {
@@ -703,8 +701,13 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
         worldFor(0, 1, 0);
         OnlineLevel& level = sessionPackLevel(id);
         const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
-        if (row.localCopy)
-            std::ofstream(copyPath, std::ios::binary) << level77;
+        if (row.localCopy) {
+            const std::string copy = row.localCopy;
+            std::ofstream(copyPath, std::ios::binary)
+                << (copy == "level" ? level77
+                    : copy == "cut" ? level77.substr(0, level77.size() / 2)
+                                    : copy);
+        }
         if (row.served)
             service.addStaticFile("online/" + std::to_string(id) + ".dat",
                                   std::string(row.served) == "level" ? level77 : row.served);
@@ -721,7 +724,8 @@ TEST_F(LoadingSceneOnlineGlTest, OnlinePackLevelsComeFromTheirCopyOrTheStaticHos
             EXPECT_TRUE(menuFlags.empty()) << row.what;
         } else {
             EXPECT_EQ(names[fade->getInScene()], "MainMenuScene") << row.what;
-            EXPECT_EQ(menuFlags, std::vector<int32_t>{1}) << row.what << ": the fall back to the menu";
+            EXPECT_EQ(menuFlags, std::vector<int32_t>{row.menuError})
+                << row.what << ": the fall back to the menu";
         }
         EXPECT_EQ(std::filesystem::exists(copyPath), row.copyAfter) << row.what;
         if (row.copyAfter) {
@@ -762,6 +766,70 @@ TEST_F(LoadingSceneOnlineGlTest, ADownloadThatOutlivesItsSceneCallsNothing) {
     EXPECT_TRUE(menuFlags.empty());
     EXPECT_FALSE(std::filesystem::exists(copyPath));
     EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+}
+
+TEST_F(LoadingSceneOnlineGlTest, BackGivesUpARunningDownloadAndLeavesForTheMenuInOneFrame) {
+    const struct {
+        const char* what;
+        int32_t kind; // of the input event
+        int32_t code;
+    } backs[] = {
+        {"pad B and Escape", engine::InputEvent::kController, LoadingLayer::kBackButton},
+        {"the system's back key", engine::InputEvent::kSystem, engine::InputEvent::kBack},
+    };
+    int32_t id = 1000030;
+    for (const auto& back : backs) {
+        SCOPED_TRACE(back.what);
+        ++id;
+        menuFlags.clear();
+        made.clear();
+        worldFor(0, 1, 0);
+        OnlineLevel& level = sessionPackLevel(id);
+        // The service holds the answer until the test lets it go.
+        const std::string name = "back" + std::to_string(id);
+        level.dataUrl = "https://levels.test/hook/hold?name=" + name + "&size=64";
+        const std::string copyPath = userFilePath(level.localLevelFile, userFileInCache);
+        const size_t listeners = WebServiceClient::instance().listenerCount();
+        LoadingScene::content().setSessionLevelData(ByteBuffer());
+        enter(LoadingScene::createForMainMenu(1));
+        ASSERT_TRUE(LevelServiceProcess::waitFor([&] {
+            step();
+            return !service.begun("name=" + name).empty();
+        }));
+        ASSERT_TRUE(loading->downloadPending());
+        // Enter and a press of another button only cut the layer's wait: the download goes on.
+        press(4);
+        step();
+        EXPECT_TRUE(loading->downloadPending());
+        EXPECT_EQ(director()->getNextScene(), nullptr);
+        EXPECT_EQ(director()->getRunningScene(), loading);
+
+        director()->getKeypadDispatcher()->dispatchInputEvent(
+            back.kind == engine::InputEvent::kSystem ? -1 : 0, back.kind, engine::InputEvent::kPress,
+            back.code, 0.0f, 0.0f);
+        step();
+        // The fade has begun within the frame, or is about to.
+        auto* fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
+        if (!fade)
+            fade = dynamic_cast<engine::TransitionScene*>(director()->getRunningScene());
+        ASSERT_NE(fade, nullptr) << "the menu comes in the next frame";
+        EXPECT_EQ(names[fade->getInScene()], "MainMenuScene");
+        EXPECT_EQ(menuFlags, std::vector<int32_t>{SceneMakers::menuErrorNone}) << "no error to tell";
+        EXPECT_FALSE(loading->downloadPending());
+        finishFade();
+        TearDownLoading();
+
+        // The late reply goes to no one: no other screen, no file, no session bytes.
+        service.release(name);
+        EXPECT_TRUE(LevelServiceProcess::waitFor([&] {
+            http.pump();
+            http.dispatchResponses();
+            return WebServiceClient::instance().listenerCount() == listeners;
+        }));
+        EXPECT_EQ(made, std::vector<std::string>{"MainMenuScene"});
+        EXPECT_FALSE(std::filesystem::exists(copyPath));
+        EXPECT_EQ(LoadingScene::content().sessionLevelData().size(), 0u);
+    }
 }
 
 } // namespace
