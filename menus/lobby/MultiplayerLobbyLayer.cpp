@@ -19,6 +19,7 @@
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
 #include "menus/lobby/MultiplayerLobbyScene.h"
 #include "online/service/OnlineLevel.h"
+#include "play/screens/GameInputLayer.h"
 #include "play/screens/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "services/controllers/PlayerSlots.h"
@@ -313,6 +314,9 @@ void MultiplayerLobbyLayer::startMatch() {
     if (lobbyHasNextScene()) {
         return;
     }
+    // The game joins and steers each slot's player by the input player that took the slot here:
+    // without this no player of a match from the lobby could join it or fly.
+    inputPlayerMap = deviceFrameMap;
     World* backdrop = world();
     const LevelInfo* info = backdrop ? backdrop->m_levelInfo : nullptr;
     if ((info && info->userLevel) || m_setup.packId >= 4) {

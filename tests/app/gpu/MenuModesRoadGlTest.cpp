@@ -1,0 +1,398 @@
+// The roads of the main menu's co-op and versus buttons in the whole program: through the lobby,
+// where two players join on their jump keys and get ready, and on through the level packs and the
+// level selection (co-op) or the multiplayer level selection (versus), into a level played as a
+// level, not as a menu backdrop: its players join on its join screen and it ends by itself (the
+// versus round on the result screen with its pages, as with "--level 201"; the co-op level when its
+// players arrive, going on to the pack's next level). And the sky of a level started from the level
+// selection, as bright as that of the same level started with "--level".
+#include "engine/scene/director/Director.h"
+#include "game/world/core/World.h"
+#include "menus/front/MainMenuLayer.h"
+#include "menus/front/MainMenuScene.h"
+#include "menus/lobby/MultiplayerCharacterSelectLayer.h"
+#include "menus/lobby/MultiplayerLevelSelectLayer.h"
+#include "menus/lobby/MultiplayerLevelSelectScene.h"
+#include "menus/lobby/MultiplayerLobbyLayer.h"
+#include "menus/lobby/MultiplayerLobbyScene.h"
+#include "menus/packs/LevelPackLayer.h"
+#include "menus/packs/LevelPackScene.h"
+#include "menus/packs/LevelSelectScene.h"
+#include "menus/result/LevelResultLayer.h"
+#include "menus/result/MatchResultPages.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/GameScene.h"
+#include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/MenuRoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+engine::Scene* modesRoadScene() {
+    return engine::Director::instance()->getRunningScene();
+}
+
+MainMenuLayer* modesRoadMenu() {
+    auto* scene = dynamic_cast<MainMenuScene*>(modesRoadScene());
+    return scene ? dynamic_cast<MainMenuLayer*>(scene->findChildByTag(MainMenuScene::kMenuLayerTag))
+                 : nullptr;
+}
+
+int32_t modesRoadFocus() {
+    MainMenuLayer* layer = modesRoadMenu();
+    const auto* item = layer ? layer->item(layer->focusedItem()) : nullptr;
+    return item ? item->tag : -1;
+}
+
+MultiplayerLobbyLayer* modesRoadLobby() {
+    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(modesRoadScene());
+    return scene ? scene->layer() : nullptr;
+}
+
+// The state of the lobby's frame of a player (-1 without a lobby).
+int32_t lobbyFrameState(int32_t slot) {
+    MultiplayerLobbyLayer* lobby = modesRoadLobby();
+    MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(slot) : nullptr;
+    return frame ? frame->state() : -1;
+}
+
+MultiplayerLevelSelectLayer* modesRoadMatchLevels() {
+    auto* scene = dynamic_cast<MultiplayerLevelSelectScene*>(modesRoadScene());
+    return scene ? scene->layer() : nullptr;
+}
+
+int32_t modesRoadMatchFocus() {
+    MultiplayerLevelSelectLayer* layer = modesRoadMatchLevels();
+    const auto* item = layer ? layer->item(layer->focusedItem()) : nullptr;
+    return item ? item->tag : -9999;
+}
+
+GameScene* modesRoadGame() {
+    return dynamic_cast<GameScene*>(modesRoadScene());
+}
+
+World* modesRoadWorld() {
+    GameScene* scene = modesRoadGame();
+    return scene ? scene->getWorld() : nullptr;
+}
+
+GameHudLayer* modesRoadHud() {
+    GameScene* scene = modesRoadGame();
+    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
+}
+
+LevelResultLayer* modesRoadResult() {
+    GameScene* scene = modesRoadGame();
+    return scene ? dynamic_cast<LevelResultLayer*>(scene->findChildByTag(5)) : nullptr;
+}
+
+// The key of a player's action: 1 jump, 3 right (the key configuration's actions 5p+1 to 5p+5).
+int32_t playerKey(int32_t player, int32_t action) {
+    int32_t scancode = 0;
+    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
+    return scancode;
+}
+
+// What the end of a level showed.
+struct LevelEnd {
+    int32_t level = 0;
+    int32_t mode = -1;
+    bool menuLevel = true;
+    int32_t state = -1;
+    int32_t layout = -1;
+    bool pagesRan = false;
+};
+
+class MenuModesRoadGlTest : public MenuRoadFixture {
+protected:
+    // A press and a release of the key, a frame apart.
+    static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back(press(what, scancode));
+        steps.push_back(lift(scancode));
+    }
+    // From the main menu, the focus moved down this many times and Enter, into the lobby, where
+    // players 1 and 2 join with their jump keys, press them again to be ready, and Enter starts.
+    void throughTheLobby(std::vector<Step>& steps, int32_t downs, int32_t focus) {
+        steps.push_back({"main menu", [] { return modesRoadMenu() != nullptr; }, [] {}});
+        steps.push_back(wait("slid in", 0.6f));
+        for (int32_t i = 0; i < downs; ++i)
+            tap(steps, "down", kDown);
+        steps.push_back({"the button is focused", [focus] { return modesRoadFocus() == focus; }, [] {}});
+        tap(steps, "enter", kEnter);
+        steps.push_back({"lobby", [] { return modesRoadLobby() != nullptr; }, [] {}});
+        steps.push_back(wait("slid in", 0.6f));
+        for (int32_t round = 0; round < 2; ++round) {
+            for (int32_t player = 0; player < 2; ++player) {
+                tap(steps, "jump of player " + std::to_string(player + 1), playerKey(player, 1));
+                steps.push_back({"the frame moved on",
+                                 [player, round] { return lobbyFrameState(player) == round + 1; }, [] {}});
+            }
+        }
+        tap(steps, "enter starts", kEnter);
+    }
+    // The level's join screen, as with "--level": each player joins with his jump key.
+    void joinOnTheJoinScreen(std::vector<Step>& steps) {
+        steps.push_back({"join screen",
+                         [] {
+                             GameHudLayer* hud = modesRoadHud();
+                             return modesRoadWorld() && modesRoadWorld()->m_state == 2 && hud &&
+                                    hud->joinPanels().size() == 2;
+                         },
+                         [] {}});
+        steps.push_back(wait("settled", 0.5f));
+        for (int32_t player = 0; player < 2; ++player) {
+            steps.push_back(
+                {"player jumps", [] { return true; }, [player] { key(playerKey(player, 1), true); }});
+            steps.push_back(wait("held", 0.1f));
+            steps.push_back({"let go", [] { return true; }, [player] { key(playerKey(player, 1), false); }});
+            steps.push_back(wait("released", 0.1f));
+        }
+    }
+    // Until the level ends by itself (its players flown by the steps before), then the result
+    // screen's pages are looked at as they run.
+    void untilTheEnd(std::vector<Step>& steps, LevelEnd& end) {
+        steps.push_back({"the level ends", [] { return modesRoadWorld() && modesRoadWorld()->m_state == 9; },
+                         [&end] {
+                             World* world = modesRoadWorld();
+                             end.level = world->levelId();
+                             end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
+                             end.menuLevel = world->m_menuLevel;
+                             end.state = world->m_state;
+                         }});
+        steps.push_back({"the result screen", [] { return modesRoadResult() != nullptr; },
+                         [&end] { end.layout = modesRoadResult()->layoutKind(); }});
+        steps.push_back({"its pages run",
+                         [] {
+                             LevelResultLayer* result = modesRoadResult();
+                             MatchResultPages* pages = result ? result->matchPages() : nullptr;
+                             return !pages || pages->page() > MatchResultPages::RoundResults;
+                         },
+                         [&end] {
+                             MatchResultPages* pages = modesRoadResult()->matchPages();
+                             end.pagesRan = pages && pages->page() > MatchResultPages::RoundResults;
+                         }});
+    }
+};
+
+TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysARoundThatTheScreenEdgeEnds) {
+    std::vector<Step> steps;
+    throughTheLobby(steps, 2, MainMenuLayer::kPadMultiplayer);
+    steps.push_back({"the multiplayer levels", [] { return modesRoadMatchLevels() != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    tap(steps, "enter on the first card", kEnter);
+    // Down from the card to the controls, then right to the go button.
+    for (int32_t i = 0; i < 6; ++i) {
+        steps.push_back({"towards go", [] { return true; },
+                         [] {
+                             if (modesRoadMatchFocus() != MultiplayerLevelSelectLayer::kGoTag)
+                                 key(modesRoadMatchFocus() >= 0 ? kDown : kRight, true);
+                         }});
+        steps.push_back({"release", [] { return true; },
+                         [] {
+                             key(kDown, false);
+                             key(kRight, false);
+                         }});
+        steps.push_back(wait("moved", 0.2f));
+    }
+    steps.push_back({"go is focused",
+                     [] { return modesRoadMatchFocus() == MultiplayerLevelSelectLayer::kGoTag; }, [] {}});
+    tap(steps, "enter on go", kEnter);
+    joinOnTheJoinScreen(steps);
+    steps.push_back(
+        {"the round", [] { return modesRoadWorld()->m_state == 3; }, [this] { screenshot("versus-round"); }});
+    LevelEnd end;
+    untilTheEnd(steps, end);
+    steps.push_back({"picture", [] { return true; }, [this] { screenshot("versus-result"); }});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(end.level, 201);
+    EXPECT_EQ(end.mode, 1);
+    EXPECT_FALSE(end.menuLevel);
+    EXPECT_EQ(end.layout, LevelResultLayer::MultiplayerLayout);
+    EXPECT_TRUE(end.pagesRan);
+}
+
+TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
+    // The sample's first co-op pack (levels 121 and 122, which it has no files of) is finished, so
+    // that its second, with level 101, is open.
+    SaveData data;
+    data.global.introShown = 1;
+    data.global.lastLevel = 1;
+    SaveLevelRecord finished;
+    finished.flags = levelCompleted | levelPlayed;
+    for (int32_t level : {1, 121, 122})
+        data.levels[level] = finished;
+    writeSave(data);
+    std::vector<Step> steps;
+    throughTheLobby(steps, 1, MainMenuLayer::kPadCoop);
+    steps.push_back(
+        {"level packs", [] { return dynamic_cast<LevelPackScene*>(modesRoadScene()) != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    tap(steps, "right to the second pack", kRight);
+    steps.push_back({"the second pack",
+                     [] {
+                         auto* packs = dynamic_cast<LevelPackScene*>(modesRoadScene());
+                         return packs && packs->layer() && packs->layer()->currentIndex() == 1;
+                     },
+                     [] {}});
+    steps.push_back(wait("slid", 0.6f));
+    tap(steps, "enter on the co-op pack", kEnter);
+    steps.push_back({"level selection",
+                     [] { return dynamic_cast<LevelSelectScene*>(modesRoadScene()) != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    tap(steps, "enter on the first level", kEnter);
+    joinOnTheJoinScreen(steps);
+    // Both players hold right and beat their wings twice a second until the level ends (the first
+    // beat puts the level into play).
+    steps.push_back({"fly", [] { return true; },
+                     [] {
+                         key(playerKey(0, 3), true);
+                         key(playerKey(1, 3), true);
+                     }});
+    auto beats = std::make_shared<int>(0);
+    LevelEnd end;
+    steps.push_back({"flying to the end",
+                     [beats, &end] {
+                         World* world = modesRoadWorld();
+                         if (world && world->m_state == 9) {
+                             end.level = world->levelId();
+                             end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
+                             end.menuLevel = world->m_menuLevel;
+                             end.state = world->m_state;
+                             return true;
+                         }
+                         const int frame = (*beats)++;
+                         if (frame % 30 == 0 || frame % 30 == 12) {
+                             for (int32_t player = 0; player < 2; ++player)
+                                 key(playerKey(player, 1), frame % 30 == 0);
+                         }
+                         return false;
+                     },
+                     [] {
+                         for (int32_t player = 0; player < 2; ++player) {
+                             key(playerKey(player, 1), false);
+                             key(playerKey(player, 3), false);
+                         }
+                     }});
+    // The level's end goes on to the pack's next level, 102, which the sample data has no file of:
+    // the main menu follows.
+    steps.push_back({"on to the main menu", [] { return modesRoadMenu() != nullptr; },
+                     [this] { screenshot("coop-after"); }});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(end.level, 101);
+    EXPECT_EQ(end.mode, 2);
+    EXPECT_FALSE(end.menuLevel);
+}
+
+// The mean colour of a patch of sky near the top middle of a picture of 1280 × 720 of level 1 at its
+// ready state (under the level's upper band, between its cloud, its magnet and its first item),
+// channel by channel.
+struct SkyColour {
+    double rgb[3] = {-1.0, -1.0, -1.0};
+};
+
+SkyColour skyPatch(const golden::Image& image) {
+    SkyColour mean;
+    if (image.width != 1280 || image.height != 720)
+        return mean;
+    double sums[3] = {0.0, 0.0, 0.0};
+    int count = 0;
+    for (int y = 190; y < 250; ++y) {
+        for (int x = 545; x < 700; ++x) {
+            const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            for (int c = 0; c < 3; ++c)
+                sums[c] += p[c];
+            ++count;
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        mean.rgb[c] = sums[c] / count;
+    return mean;
+}
+
+// Level 1 at its ready state, after the intro pan, half a second on: the picture's sky.
+std::vector<ProgramRunFixture::Step> skyOfLevelOne(std::function<golden::Image()> take, SkyColour& sky) {
+    return {{"level 1 ready",
+             [] {
+                 return modesRoadWorld() && modesRoadWorld()->levelId() == 1 &&
+                        modesRoadWorld()->m_state == 2;
+             },
+             [] {}},
+            {"settled", [n = std::make_shared<int>(0)] { return ++*n > 30; }, [] {}},
+            {"picture", [] { return true; }, [take, &sky] { sky = skyPatch(take()); }}};
+}
+
+// The same level started from the level selection and with "--level 1": the sky of the one is as
+// bright as that of the other. The command line's run goes first, in a child process of its own
+// (the program runs once per process), from a copy of the same user folder.
+TEST_F(MenuModesRoadGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheCommandLine) {
+    namespace fs = std::filesystem;
+    // No level played yet: the level selection offers level 1.
+    SaveData fresh;
+    fresh.global.introShown = 1;
+    writeSave(fresh);
+    const fs::path user = folder / "Quillow";
+    const fs::path kept = folder / "Quillow-kept";
+    fs::copy(user, kept, fs::copy_options::recursive);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        SkyColour sky;
+        std::vector<Step> steps = skyOfLevelOne([this] { return screenshot("sky-command-line"); }, sky);
+        runProgram(std::move(steps), true, {"--level", "1"});
+        const bool written = write(pipeEnds[1], &sky, sizeof sky) == static_cast<ssize_t>(sizeof sky);
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    SkyColour fromCommandLine;
+    const ssize_t got = read(pipeEnds[0], &fromCommandLine, sizeof fromCommandLine);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command line's run failed";
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof fromCommandLine));
+    ASSERT_GE(fromCommandLine.rgb[0], 0.0) << "no picture of the command line's run";
+    fs::remove_all(user);
+    fs::rename(kept, user);
+
+    SkyColour fromSelection;
+    std::vector<Step> steps{{"main menu", [] { return modesRoadMenu() != nullptr; }, [] {}},
+                            wait("slid in", 0.6f)};
+    tap(steps, "enter on story", kEnter);
+    steps.push_back(
+        {"level packs", [] { return dynamic_cast<LevelPackScene*>(modesRoadScene()) != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    tap(steps, "enter on the pack", kEnter);
+    steps.push_back({"level selection",
+                     [] { return dynamic_cast<LevelSelectScene*>(modesRoadScene()) != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    tap(steps, "enter on level 1", kEnter);
+    for (Step& step : skyOfLevelOne([this] { return screenshot("sky-level-selection"); }, fromSelection))
+        steps.push_back(std::move(step));
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_GT(fromCommandLine.rgb[c], 20.0) << "a sky, not the black of a fade";
+        EXPECT_NEAR(fromSelection.rgb[c], fromCommandLine.rgb[c], 4.0);
+    }
+}
+
+} // namespace
