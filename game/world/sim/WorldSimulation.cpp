@@ -1057,10 +1057,19 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
             place(object);
         }
     }
-    for (ObjectList* list : {&m_activeEyes, &m_avatars, &m_activeBackgrounds, &m_activeParticleEffects}) {
+    for (ObjectList* list : {&m_activeEyes, &m_activeBackgrounds, &m_activeParticleEffects}) {
         for (GameObject* object : *list) {
             place(object);
         }
+    }
+    // A creature places its own display: its body's sprite with its stretch and shake, and its
+    // wings, eyes and skin with it.
+    auto placeAvatar = [&](GameObject* avatar) {
+        place(avatar);
+        avatar->blendDisplay(alpha, oneMinusAlpha);
+    };
+    for (GameObject* avatar : m_avatars) {
+        placeAvatar(avatar);
     }
     // The items place their own displays (along the pickup flight while it runs).
     for (GameObject* object : m_activeItems) {
@@ -1071,7 +1080,7 @@ void World::interpolateForRender(float alpha, float oneMinusAlpha) {
     syncParticleEffects(alpha, oneMinusAlpha);
     for (Player* player : m_activePlayers) {
         for (GameObject* avatar : player->avatars) {
-            place(avatar);
+            placeAvatar(avatar);
         }
     }
     if (m_logic) {

@@ -13,6 +13,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/player/Avatar.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -29,6 +30,7 @@
 #include "tests/support/GoldenImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -196,7 +198,13 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
         std::string undrawn;
         int framesInView = 0;
     };
-    Watch watches[] = {{"the avatar", avatar, "", "", 0}, {"the crate", crate, "", "", 0}};
+    // The creature's front wing, a sprite of its own that the creature places beside its body.
+    auto* creature = dynamic_cast<q::Avatar*>(avatar);
+    ASSERT_NE(creature, nullptr);
+    ASSERT_TRUE(creature->wings && creature->wings->front && creature->wings->front->sprite());
+    q::GameObject* wing = creature->wings->front;
+    Watch watches[] = {{"the avatar", avatar, "", "", 0}, {"the crate", crate, "", "", 0}, {"the wing", wing, "", "", 0}};
+    float farthestWing = 0.0f;
     int frames = 0;
     float crateTravel = 0.0f;
     const float crateStart = crate->position().x;
@@ -219,6 +227,9 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
                     watch.undrawn = where;
             }
         }
+        const Point body = avatar->sprite()->getPosition();
+        const Point side = wing->sprite()->getPosition();
+        farthestWing = std::max(farthestWing, std::hypot(side.x - body.x, side.y - body.y));
         crateTravel = std::max(crateTravel, crate->position().x - crateStart);
         if (frames == 20) {
             // For a person to look at: the avatar and the crate in flight, a third of a second in.
@@ -233,6 +244,7 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
     }
     EXPECT_GE(avatar->position().x, startX + 40.0f)
         << "the avatar flew " << avatar->position().x - startX << " m in " << frames << " frames";
+    EXPECT_LT(farthestWing, kPointsPerMetre) << "the wing flies with the creature's body";
     EXPECT_GT(crateTravel, 3.0f) << "the crate was thrown";
     EXPECT_GT(watches[1].framesInView, 60) << "the crate is in view for a second at least while it moves";
 }
