@@ -169,9 +169,8 @@ protected:
         SaveData data;
         data.global.introShown = 1;
         writeSave(data);
-        // Full screen without bloom: its passes take the software renderer three times as long per
-        // frame as the rest of the picture, and this road runs for a minute of game time.
-        writeUserFile("data/config.ini", "[graphics]\nmode = 0\nwidth = 0\nheight = 0\nbloom = false\n");
+        // This road runs for a minute of game time.
+        drawWithoutBloom();
     }
 
     // A step run every frame until `until` frames have passed: `each` gets the frame's number.

@@ -113,12 +113,14 @@ struct LevelEnd {
     bool pagesRan = false;
 };
 
+// The roads play for a minute or more of game time: on a small screen without bloom.
 class MenuModesRoadGlTest : public MenuRoadFixture {
 protected:
-    // A press and a release of the key, a frame apart.
-    static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
-        steps.push_back(press(what, scancode));
-        steps.push_back(lift(scancode));
+    MenuModesRoadGlTest() : MenuRoadFixture(640, 360) {}
+    void SetUp() override {
+        MenuRoadFixture::SetUp();
+        if (!HasFatalFailure())
+            drawWithoutBloom();
     }
     // From the main menu, the focus moved down this many times and Enter, into the lobby, where
     // players 1 and 2 join with their jump keys, press them again to be ready, and Enter starts.
@@ -338,7 +340,10 @@ std::vector<ProgramRunFixture::Step> skyOfLevelOne(std::function<golden::Image()
 // The same level started from the level selection and with "--level 1": the sky of the one is as
 // bright as that of the other. The command line's run goes first, in a child process of its own
 // (the program runs once per process), from a copy of the same user folder.
-TEST_F(MenuModesRoadGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheCommandLine) {
+// Pictures of 1280 × 720 with the game's bloom, as a player sees them.
+class LevelBrightnessGlTest : public MenuRoadFixture {};
+
+TEST_F(LevelBrightnessGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheCommandLine) {
     namespace fs = std::filesystem;
     // No level played yet: the level selection offers level 1.
     SaveData fresh;
