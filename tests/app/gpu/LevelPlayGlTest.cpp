@@ -43,6 +43,7 @@
 #include "services/data/DataFileCheck.h"
 #include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
+#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
@@ -76,20 +77,6 @@ std::string runningScreen() {
     if (dynamic_cast<LevelSelectScene*>(running))
         return "LevelSelectScene";
     return standInName(running);
-}
-
-GameScene* runningGame() {
-    return dynamic_cast<GameScene*>(engine::Director::instance()->getRunningScene());
-}
-
-World* runningWorld() {
-    GameScene* scene = runningGame();
-    return scene ? scene->getWorld() : nullptr;
-}
-
-GameHudLayer* runningHud() {
-    GameScene* scene = runningGame();
-    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
 }
 
 int32_t jumpKey(int32_t player = 0) {
@@ -133,7 +120,7 @@ TEST_F(LevelPlayGlTest, LevelOneStartsAndIsDrawn) {
     golden::Image picture;
     EXPECT_EQ(
         run({"--level", "1"}, {{"the level is in its ready state",
-                                [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                                [] { return running::world() && running::world()->m_state == 2; }, [] {}},
                                wait("settled", 0.5f),
                                {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
         0);
@@ -178,7 +165,7 @@ TEST_F(LevelPlayGlTest, LevelOneShowsTheLoadingLayerOnTheFirstFrame) {
                   loadingLayer = static_cast<LoadingScene*>(engine::Director::instance()->getRunningScene())
                                      ->loadingLayer();
               }},
-             {"the level", [] { return runningWorld() != nullptr; }, [] {}}}),
+             {"the level", [] { return running::world() != nullptr; }, [] {}}}),
         0);
     EXPECT_EQ(driver->done.size(), 4u);
     EXPECT_TRUE(launchFirst);
@@ -265,7 +252,7 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
     bool hasAvatar = false;
     double lit = 0.0;
     double litBefore = 1.0;
-    std::vector<Driver::Step> steps{{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
+    std::vector<Driver::Step> steps{{"ready", [] { return running::world() && running::world()->m_state == 2; },
                                      [&] { litBefore = litShareOfCorner(screenshot("taps-1549-before")); }}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
@@ -276,9 +263,9 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
     steps.push_back(wait("drawn", 0.3f));
     steps.push_back({"picture", [] { return true; },
                      [&] {
-                         shown = runningHud() && runningHud()->controllerHint();
+                         shown = running::hud() && running::hud()->controllerHint();
                          lit = litShareOfCorner(screenshot("taps-1549"));
-                         hasAvatar = !runningWorld()->m_activePlayers.front()->avatars.empty();
+                         hasAvatar = !running::world()->m_activePlayers.front()->avatars.empty();
                      }});
     EXPECT_EQ(run({"--level", "1549"}, steps), 0);
     EXPECT_EQ(driver->done.size(), 47u);
@@ -293,7 +280,7 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
 TEST_F(LevelPlayGlTest, QuickTapsInLevelOneBringNoHint) {
     bool shown = true;
     std::vector<Driver::Step> steps{
-        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}}};
+        {"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.05f));
@@ -301,7 +288,7 @@ TEST_F(LevelPlayGlTest, QuickTapsInLevelOneBringNoHint) {
         steps.push_back(wait("released", 0.05f));
     }
     steps.push_back(
-        {"look", [] { return true; }, [&] { shown = runningHud() && runningHud()->controllerHint(); }});
+        {"look", [] { return true; }, [&] { shown = running::hud() && running::hud()->controllerHint(); }});
     EXPECT_EQ(run({"--level", "1"}, steps), 0);
     EXPECT_EQ(driver->done.size(), 46u);
     EXPECT_FALSE(shown);
@@ -312,26 +299,26 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     bool menuLater = false;
     bool resumed = false;
     EXPECT_EQ(run({"--level", "1"},
-                  {{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                  {{"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}},
                    {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-                   {"playing", [] { return runningWorld()->m_state == 3; }, [] { key(jumpKey(), false); }},
+                   {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(), false); }},
                    wait("a moment of play", 0.2f),
                    {"escape", [] { return true; }, [] { key(41, true); }},
                    wait("delivered", 0.05f),
                    {"not yet", [] { return true; },
                     [&] {
                         key(41, false);
-                        menuAtOnce = runningGame()->findChildByTag(4) != nullptr;
+                        menuAtOnce = running::game()->findChildByTag(4) != nullptr;
                     }},
                    wait("200 ms", 0.25f),
                    {"pause menu", [] { return true; },
                     [&] {
                         menuLater =
-                            dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) != nullptr;
+                            dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) != nullptr;
                     }},
                    {"slid in",
                     [] {
-                        auto* menu = dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4));
+                        auto* menu = dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4));
                         return menu && !menu->locked;
                     },
                     [] {}},
@@ -340,7 +327,7 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
                    {"resumed", [] { return true; },
                     [&] {
                         key(41, false);
-                        resumed = !runningGame()->findChildByTag(4) && !runningWorld()->m_paused;
+                        resumed = !running::game()->findChildByTag(4) && !running::world()->m_paused;
                     }}}),
               0);
     EXPECT_EQ(driver->done.size(), 13u);
@@ -361,8 +348,8 @@ TEST_F(LevelPlayGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne
              wait("the levels slid in", 0.6f),
              {"level selection", [] { return runningScreen() == "LevelSelectScene"; }, [] { key(40, true); }},
              {"enter up once more", [] { return true; }, [] { key(40, false); }},
-             {"level", [] { return runningWorld() != nullptr; },
-              [&] { level = runningWorld()->levelId(); }}}),
+             {"level", [] { return running::world() != nullptr; },
+              [&] { level = running::world()->levelId(); }}}),
         0);
     EXPECT_EQ(driver->done.size(), 9u);
     EXPECT_EQ(level, 1);
@@ -398,15 +385,15 @@ TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
                       tip = text->getText();
                   picture = screenshot("loading-tip");
               }},
-             {"level 1", [] { return runningWorld() && runningWorld()->m_state == 2; },
-              [] { runningWorld()->m_screens->goToMainMenu(); }},
+             {"level 1", [] { return running::world() && running::world()->m_state == 2; },
+              [] { running::world()->m_screens->goToMainMenu(); }},
              {"back on the menu", [] { return runningScreen() == "MainMenuScene"; },
               [] {
                   SaveManager::instance().setLastLevel(1);
                   EXPECT_TRUE(continueLastLevel());
               }},
-             {"level 1 again", [] { return runningWorld() != nullptr; },
-              [&] { again = runningWorld()->levelId(); }}}),
+             {"level 1 again", [] { return running::world() != nullptr; },
+              [&] { again = running::world()->levelId(); }}}),
         0);
     EXPECT_EQ(driver->done.size(), 12u);
     EXPECT_FALSE(tip.empty()) << "a tip of the flow list";
@@ -429,14 +416,14 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     std::string after;
     EXPECT_EQ(
         run({"--level", "1549"},
-            {{"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
+            {{"ready", [] { return running::world() && running::world()->m_state == 2; },
               // The level's end as the tick enters it when the camera passes the right border.
               [&] {
-                  world = runningWorld();
+                  world = running::world();
                   world->setState(10);
               }},
-             {"overlay fading in", [] { return runningHud()->overlayPhase() == 1; },
-              [&] { phaseAtEnd = runningHud()->overlayPhase(); }},
+             {"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
+              [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
              {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
              // Through the loading scene: its layer, then the fade to the menu.
              {"where it went", [] { return !runningScreen().empty(); }, [&] { after = runningScreen(); }}}),
@@ -512,21 +499,21 @@ TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
                          runningAfterTwoAndAHalf = !world->m_paused;
                          loading->release();
                      }});
-    steps.push_back({"level 1 on screen", [] { return runningWorld() != nullptr; },
+    steps.push_back({"level 1 on screen", [] { return running::world() != nullptr; },
                      [&] {
                          // The level's end as the tick enters it when the camera passes the right border.
                          world->setState(10);
                      }});
     steps.push_back({"map",
                      [] {
-                         auto* overlay = runningHud()
-                                             ? dynamic_cast<LevelEndOverlay*>(runningHud()->levelEndOverlay())
+                         auto* overlay = running::hud()
+                                             ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
                                              : nullptr;
                          return overlay && overlay->elapsed() >= 3.0f;
                      },
                      [&] { map = screenshot("map-level-1"); }});
-    steps.push_back({"next level", [] { return runningWorld() && runningWorld()->levelId() != 1; },
-                     [&] { levelAfterMap = runningWorld()->levelId(); }});
+    steps.push_back({"next level", [] { return running::world() && running::world()->levelId() != 1; },
+                     [&] { levelAfterMap = running::world()->levelId(); }});
     EXPECT_EQ(run({}, steps), 0);
     EXPECT_EQ(driver->done.size(), steps.size());
     EXPECT_EQ(introLevel, 190);
@@ -576,22 +563,22 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     float speedAfterX = 0.0f;
     // The label of the countdown as it changes, until play starts.
     auto watchCountdown = [&countdown] {
-        engine::LabelBMFont* label = runningHud()->countdownLabel();
+        engine::LabelBMFont* label = running::hud()->countdownLabel();
         if (label->getParent() && (countdown.empty() || countdown.back() != label->getText()))
             countdown.push_back(label->getText());
-        return runningWorld()->m_state == 3;
+        return running::world()->m_state == 3;
     };
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return runningWorld() && runningWorld()->m_state == 2 && runningHud()->joinPanels().size() == 2;
+             return running::world() && running::world()->m_state == 2 && running::hud()->joinPanels().size() == 2;
          },
          [] {}},
         wait("settled", 0.5f),
         {"picture", [] { return true; },
          [&] {
              picture = screenshot("join-201");
-             panels = runningHud()->joinPanels().size();
+             panels = running::hud()->joinPanels().size();
          }},
         {"player 1 jumps", [] { return true; }, [] { key(jumpKey(0), true); }},
         wait("held", 0.1f),
@@ -607,21 +594,21 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         {"countdown", watchCountdown, [&] { countdownSounds = sounds(120, 121); }},
         wait("the attempt, until the camera leaves the players behind", 5.0f),
         // Should the players still be in play, the end the tick would make.
-        {"attempt over", [] { return true; }, [] { runningWorld()->completeLevel(); }},
+        {"attempt over", [] { return true; }, [] { running::world()->completeLevel(); }},
         // The round's result runs its pages, where the activate key skips; its replay button starts
         // the replay.
         {"result",
-         [] { return dynamic_cast<LevelResultLayer*>(runningGame()->findChildByTag(5)) != nullptr; },
-         [] { static_cast<LevelResultLayer*>(runningGame()->findChildByTag(5))->replayPressed(nullptr); }},
-        {"replay", [] { return runningWorld()->m_replay; },
-         [&] { controlsShown = runningHud()->speedSlider()->getParent() == runningHud(); }},
+         [] { return dynamic_cast<LevelResultLayer*>(running::game()->findChildByTag(5)) != nullptr; },
+         [] { static_cast<LevelResultLayer*>(running::game()->findChildByTag(5))->replayPressed(nullptr); }},
+        {"replay", [] { return running::world()->m_replay; },
+         [&] { controlsShown = running::hud()->speedSlider()->getParent() == running::hud(); }},
         // In the ready state the focused thumb takes the right arrow: the speed grows at once.
         wait("released", 0.1f),
         {"right on the thumb", [] { return true; }, [] { key(79, true); }},
         wait("held", 0.05f),
         {"faster", [] { return true; },
          [&] {
-             speed = runningWorld()->m_replaySpeed;
+             speed = running::world()->m_replaySpeed;
              key(79, false);
          }},
         // A controller's X button puts the speed back to 1 for the rest.
@@ -632,21 +619,21 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
          }},
         {"let go", [] { return true; },
          [&] {
-             speedAfterX = runningWorld()->m_replaySpeed;
+             speedAfterX = running::world()->m_replaySpeed;
              engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kRelease, 6, 0.0f,
                                     0.0f, false);
          }},
         wait("released", 0.1f),
         {"play the replay", [] { return true; }, [] { key(40, true); }},
-        {"playing", [] { return runningWorld()->m_state == 3; }, [] { key(40, false); }},
+        {"playing", [] { return running::world()->m_state == 3; }, [] { key(40, false); }},
         // The replayed attempt is short: it ends as the real one did, about a second after the start,
         // and the controls stop fading where the replay ends. What the clock shows of the fade is
         // left to the replay controls' own tests; here the controls must have begun it.
         wait("two seconds without input", 2.0f),
         {"fading", [] { return true; },
          [&] {
-             opacityFading = runningHud()->keyMomentsMenu()->getOpacity();
-             replayState = runningWorld()->m_state;
+             opacityFading = running::hud()->keyMomentsMenu()->getOpacity();
+             replayState = running::world()->m_state;
          }},
     };
     const size_t stepCount = steps.size();
@@ -675,11 +662,11 @@ TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
     bool onMenu = false;
     bool levelStarted = false;
     std::vector<Driver::Step> steps{
-        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; },
+        {"ready", [] { return running::world() && running::world()->m_state == 2; },
          [] { key(jumpKey(), true); }},
-        {"playing", [] { return runningWorld()->m_state == 3; },
+        {"playing", [] { return running::world()->m_state == 3; },
          [&] {
-             world = runningWorld();
+             world = running::world();
              world->setState(10);
          }},
         {"main menu", [] { return runningScreen() == "MainMenuScene"; }, [&] { onMenu = true; }}};
@@ -689,7 +676,7 @@ TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
     }
     steps.push_back({"released", [] { return true; }, [] { key(jumpKey(), false); }});
     steps.push_back(wait("a transition's time", 1.5f));
-    steps.push_back({"look", [] { return true; }, [&] { levelStarted = runningWorld() != nullptr; }});
+    steps.push_back({"look", [] { return true; }, [&] { levelStarted = running::world() != nullptr; }});
     EXPECT_EQ(run({"--level", "1549"}, steps), 0);
     EXPECT_TRUE(onMenu);
     EXPECT_EQ(driver->done.size(), steps.size());
@@ -740,12 +727,12 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheAvatarTheGroundAndTheSky) {
     engine::Point centre;
     EXPECT_EQ(run({"--level", "1"},
                   {{"the level is in its ready state",
-                    [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                    [] { return running::world() && running::world()->m_state == 2; }, [] {}},
                    wait("settled", 0.5f),
                    {"picture", [] { return true; },
                     [&] {
                         picture = screenshot("level-1-720");
-                        const auto& avatars = runningWorld()->m_activePlayers.front()->avatars;
+                        const auto& avatars = running::world()->m_activePlayers.front()->avatars;
                         engine::Sprite* body = avatars.empty() ? nullptr : avatars.front()->sprite();
                         if (!body)
                             return;
@@ -800,12 +787,12 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsItsFarSceneryInFrontOfTheSky) {
     std::vector<Probe> probes{{9, {-1.0f, 0.0f}}, {8, {-1.0f, 0.0f}}};
     EXPECT_EQ(run({"--level", "1"},
                   {{"the level is in its ready state",
-                    [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+                    [] { return running::world() && running::world()->m_state == 2; }, [] {}},
                    wait("settled", 0.5f),
                    {"picture", [] { return true; },
                     [&] {
                         picture = screenshot("level-1-scenery");
-                        for (q::GameObject* object : runningWorld()->m_levelObjects) {
+                        for (q::GameObject* object : running::world()->m_levelObjects) {
                             engine::Sprite* sprite = object->sprite();
                             if (object->typeId() != q::ObjectType::Background || !sprite)
                                 continue;
@@ -865,12 +852,12 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
     EXPECT_EQ(
         run({"--level", "1"},
             {{"the level is in its ready state",
-              [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+              [] { return running::world() && running::world()->m_state == 2; }, [] {}},
              wait("settled", 0.5f),
              {"picture", [] { return true; },
               [&] {
                   picture = screenshot("level-1-forces");
-                  World* world = runningWorld();
+                  World* world = running::world();
                   for (q::GameObject* object : world->m_magnets.all) {
                       q::ParticleEffect* effect = static_cast<q::Magnet*>(object)->effect();
                       if (effect && effect->particleSystem() && effect->particleSystem()->getParent())
@@ -938,16 +925,16 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     int32_t tickAfterRestart = -1;
     int32_t stateAfterRestart = -1;
     const auto menu = [] {
-        return runningGame() ? dynamic_cast<PauseMenuLayer*>(runningGame()->findChildByTag(4)) : nullptr;
+        return running::game() ? dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) : nullptr;
     };
     const auto tap = [this](const std::string& what, int32_t code) {
         return std::vector<Driver::Step>{{what, [] { return true; }, [code] { key(code, true); }},
                                          {what + " up", [] { return true; }, [code] { key(code, false); }}};
     };
     std::vector<Driver::Step> steps = {
-        {"ready", [] { return runningWorld() && runningWorld()->m_state == 2; }, [] {}},
+        {"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}},
         {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
-        {"playing", [] { return runningWorld()->m_state == 3; }, [] { key(jumpKey(), false); }},
+        {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(), false); }},
         wait("a moment of play", 0.5f),
     };
     const auto add = [&steps](std::vector<Driver::Step> more) {
@@ -956,7 +943,7 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     add(tap("escape", 41));
     add({{"the menu is in", [&] { return menu() && !menu()->locked; },
           [&] {
-              tickAtPause = runningWorld()->m_tick;
+              tickAtPause = running::world()->m_tick;
               picture = screenshot("pause-menu");
           }}});
     // From resume, up reaches the next-tip arrow.
@@ -968,15 +955,15 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     add(tap("left", 80));
     add(tap("up", 82));
     add(tap("enter", 40));
-    add({{"options", [&] { return runningGame()->findChildByTag(17) && !menu(); },
+    add({{"options", [&] { return running::game()->findChildByTag(17) && !menu(); },
           [&] { optionsOpened = true; }},
          wait("options in", 0.3f)});
     add(tap("escape", 41));
-    add({{"menu again", [&] { return menu() && !runningGame()->findChildByTag(17) && !menu()->locked; },
-          [&] { menuBack = runningWorld()->m_paused; }}});
+    add({{"menu again", [&] { return menu() && !running::game()->findChildByTag(17) && !menu()->locked; },
+          [&] { menuBack = running::world()->m_paused; }}});
     add(tap("enter", 40));
     add({wait("play goes on", 0.6f),
-         {"ticks", [] { return true; }, [&] { tickAfterResume = runningWorld()->m_tick; }}});
+         {"ticks", [] { return true; }, [&] { tickAfterResume = running::world()->m_tick; }}});
     add(tap("escape again", 41));
     add({{"the menu is in again", [&] { return menu() && !menu()->locked; }, [] {}}});
     // Left from resume: restart from the checkpoint is not shown before one is reached.
@@ -985,8 +972,8 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     add({wait("restarted", 0.2f),
          {"after the restart", [] { return true; },
           [&] {
-              tickAfterRestart = runningWorld()->m_tick;
-              stateAfterRestart = runningWorld()->m_state;
+              tickAfterRestart = running::world()->m_tick;
+              stateAfterRestart = running::world()->m_state;
           }}});
     EXPECT_EQ(run({"--level", "1"}, steps), 0);
     EXPECT_EQ(driver->done.size(), steps.size());

@@ -8,6 +8,7 @@
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/packs/LevelPackScene.h"
+#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -18,23 +19,6 @@
 #include <vector>
 
 namespace {
-
-MainMenuScene* runningMenu() {
-    return dynamic_cast<MainMenuScene*>(engine::Director::instance()->getRunningScene());
-}
-
-MainMenuLayer* runningMenuLayer() {
-    MainMenuScene* scene = runningMenu();
-    return scene ? dynamic_cast<MainMenuLayer*>(scene->findChildByTag(MainMenuScene::kMenuLayerTag))
-                 : nullptr;
-}
-
-// The focused item's pad tag (-1 for none).
-int32_t focusedTag() {
-    MainMenuLayer* layer = runningMenuLayer();
-    const auto* item = layer ? layer->item(layer->focusedItem()) : nullptr;
-    return item ? item->tag : -1;
-}
 
 // The share of pixels that differ between two pictures inside a box of them.
 double changedShare(const golden::Image& a, const golden::Image& b, int x0, int y0, int x1, int y1) {
@@ -60,9 +44,9 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
     golden::Image second;
     std::vector<int32_t> focus;
     bool popupShown = false;
-    const auto noteFocus = [&focus] { focus.push_back(focusedTag()); };
+    const auto noteFocus = [&focus] { focus.push_back(running::menuFocus()); };
     std::vector<Step> steps{
-        {"main menu", [] { return runningMenuLayer() != nullptr; }, [] {}},
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
         wait("slid in", 1.0f),
         {"backdrop picture", [] { return true; }, [&] { first = screenshot("backdrop-a"); }},
         wait("a second later", 1.0f),
@@ -85,7 +69,7 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
         {"single player", [] { return true; }, noteFocus},
         press("escape", kEscape),
         lift(kEscape),
-        {"exit popup", [] { return runningMenuLayer()->findChildByTag(MainMenuLayer::kPopupTag) != nullptr; },
+        {"exit popup", [] { return running::menuLayer()->findChildByTag(MainMenuLayer::kPopupTag) != nullptr; },
          [&] { popupShown = true; }},
         wait("popup in", 0.6f),
         press("right", kRight),
@@ -112,7 +96,7 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
 
 TEST_F(MainMenuRoadGlTest, EnterOnTheStoryButtonReachesTheLevelPacks) {
     std::vector<Step> steps{
-        {"main menu", [] { return runningMenuLayer() != nullptr; }, [] {}},
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
         wait("slid in", 0.5f),
         press("enter", kEnter),
         lift(kEnter),

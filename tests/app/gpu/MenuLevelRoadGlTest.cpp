@@ -20,6 +20,7 @@
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 
 #include <box2d/box2d.h>
@@ -35,23 +36,8 @@
 
 namespace {
 
-GameScene* roadGame() {
-    return dynamic_cast<GameScene*>(engine::Director::instance()->getRunningScene());
-}
-
-World* roadWorld() {
-    GameScene* scene = roadGame();
-    return scene ? scene->getWorld() : nullptr;
-}
-
-GameHudLayer* roadHud() {
-    GameScene* scene = roadGame();
-    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
-}
-
 PauseMenuLayer* roadPauseMenu() {
-    GameScene* scene = roadGame();
-    return scene ? dynamic_cast<PauseMenuLayer*>(scene->findChildByTag(4)) : nullptr;
+    return running::overlay<PauseMenuLayer>(4);
 }
 
 // The pause menu's focused item's tag, -1 for none.
@@ -201,23 +187,23 @@ protected:
         seen.recordingRead = recording->players == 1 && !recording->stream.empty();
         // A world's state changes as they come, into a list.
         auto noteState = [](std::vector<int32_t>& states) {
-            const int32_t state = roadWorld() ? roadWorld()->m_state : -1;
+            const int32_t state = running::world() ? running::world()->m_state : -1;
             if (states.empty() || states.back() != state)
                 states.push_back(state);
         };
         std::vector<Step> steps{
             {"level 1 waits for the first press",
              [] {
-                 World* world = roadWorld();
+                 World* world = running::world();
                  return world && world->levelId() == 1 && world->m_state == 2 && !world->m_paused;
              },
              [hold] { hold(true, false); }},
-            {"the first press starts play", [] { return roadWorld()->m_state == 3; }, [] {}},
+            {"the first press starts play", [] { return running::world()->m_state == 3; }, [] {}},
             // Twenty seconds of flight at about three and a half metres, not far ahead of the
             // kill line; a picture each second.
             everyFrame("flight", 20 * 60,
                        [this, &seen, hold](int frame) {
-                           World& world = *roadWorld();
+                           World& world = *running::world();
                            q::GameObject* avatar = roadCreature(world);
                            if (avatar && avatar->body()) {
                                const b2Vec2 at = avatar->body()->GetPosition();
@@ -240,7 +226,7 @@ protected:
                        }),
             {"let go", [] { return true; },
              [&seen, hold] {
-                 World& world = *roadWorld();
+                 World& world = *running::world();
                  seen.stateAfterFlight = world.m_state;
                  seen.checkpointAfterFlight = world.m_checkpointIndex;
                  std::ostringstream note;
@@ -256,12 +242,12 @@ protected:
                  const auto& states = seen.deathStates;
                  return states.size() >= 3 && states.back() == 2;
              },
-             [&seen] { seen.restartCheckpoint = roadWorld()->m_checkpointIndex; }},
+             [&seen] { seen.restartCheckpoint = running::world()->m_checkpointIndex; }},
             wait("settled", 0.5f),
             {"the creature is back", [] { return true; },
              [this, &seen] {
                  const golden::Image picture = screenshot("restarted");
-                 const engine::Point at = roadCreatureOnScreen(*roadWorld(), picture);
+                 const engine::Point at = roadCreatureOnScreen(*running::world(), picture);
                  seen.backAfterRestart = at.x < 0.0f ? 0 : roadStandingOut(picture, at);
              }},
             // The recording starts at the level's start: the pause menu's restart of the level,
@@ -281,17 +267,17 @@ protected:
              },
              [] { key(kEnter, true); }},
             lift(kEnter),
-            {"a new attempt", [] { return !roadPauseMenu() && roadWorld()->m_state == 2; },
+            {"a new attempt", [] { return !roadPauseMenu() && running::world()->m_state == 2; },
              [&seen, hold] {
-                 seen.newAttemptTick = roadWorld()->m_tick;
-                 seen.newAttemptCheckpoint = roadWorld()->m_checkpointIndex;
+                 seen.newAttemptTick = running::world()->m_tick;
+                 seen.newAttemptCheckpoint = running::world()->m_checkpointIndex;
                  hold(true, false);
              }},
-            {"playing again", [] { return roadWorld()->m_state == 3; }, [hold] { hold(false, false); }},
+            {"playing again", [] { return running::world()->m_state == 3; }, [hold] { hold(false, false); }},
             // The recorded input of each tick, written into the input table as the keys would.
             {"the recorded flight to the end",
              [recording] {
-                 World& world = *roadWorld();
+                 World& world = *running::world();
                  if (world.m_state != 3)
                      return true;
                  InputRecorder& recorder = world.inputRecorder();
@@ -307,7 +293,7 @@ protected:
                                       : 0.0f;
                  return false;
              },
-             [&seen] { seen.endTick = roadWorld()->m_tick; }},
+             [&seen] { seen.endTick = running::world()->m_tick; }},
             {"the level ends by itself",
              [&seen, noteState] {
                  noteState(seen.endStates);
@@ -316,7 +302,7 @@ protected:
              [] {}},
             {"the map",
              [] {
-                 auto* overlay = roadHud() ? dynamic_cast<LevelEndOverlay*>(roadHud()->levelEndOverlay())
+                 auto* overlay = running::hud() ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
                                               : nullptr;
                  return overlay && overlay->showsMap() && overlay->elapsed() >= 3.0f;
              },
@@ -333,9 +319,9 @@ protected:
                  const int all = map.width * map.height;
                  seen.mapShown = all > 0 && dark > all * 9 / 10 && lit >= 20;
              }},
-            {"level 2", [] { return roadWorld() && roadWorld()->levelId() != 1; },
+            {"level 2", [] { return running::world() && running::world()->levelId() != 1; },
              [this, &seen] {
-                 seen.nextLevel = roadWorld()->levelId();
+                 seen.nextLevel = running::world()->levelId();
                  SaveData data;
                  seen.completedInSave = readSave(data) && data.levels.count(1) != 0 &&
                                         (data.levels.at(1).flags & levelCompleted) != 0;

@@ -22,6 +22,7 @@
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 
 #include <gtest/gtest.h>
@@ -38,24 +39,8 @@
 
 namespace {
 
-engine::Scene* modesRoadScene() {
-    return engine::Director::instance()->getRunningScene();
-}
-
-MainMenuLayer* modesRoadMenu() {
-    auto* scene = dynamic_cast<MainMenuScene*>(modesRoadScene());
-    return scene ? dynamic_cast<MainMenuLayer*>(scene->findChildByTag(MainMenuScene::kMenuLayerTag))
-                 : nullptr;
-}
-
-int32_t modesRoadFocus() {
-    MainMenuLayer* layer = modesRoadMenu();
-    const auto* item = layer ? layer->item(layer->focusedItem()) : nullptr;
-    return item ? item->tag : -1;
-}
-
 MultiplayerLobbyLayer* modesRoadLobby() {
-    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(modesRoadScene());
+    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
@@ -67,7 +52,7 @@ int32_t lobbyFrameState(int32_t slot) {
 }
 
 MultiplayerLevelSelectLayer* modesRoadMatchLevels() {
-    auto* scene = dynamic_cast<MultiplayerLevelSelectScene*>(modesRoadScene());
+    auto* scene = dynamic_cast<MultiplayerLevelSelectScene*>(running::scene());
     return scene ? scene->layer() : nullptr;
 }
 
@@ -77,23 +62,8 @@ int32_t modesRoadMatchFocus() {
     return item ? item->tag : -9999;
 }
 
-GameScene* modesRoadGame() {
-    return dynamic_cast<GameScene*>(modesRoadScene());
-}
-
-World* modesRoadWorld() {
-    GameScene* scene = modesRoadGame();
-    return scene ? scene->getWorld() : nullptr;
-}
-
-GameHudLayer* modesRoadHud() {
-    GameScene* scene = modesRoadGame();
-    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
-}
-
 LevelResultLayer* modesRoadResult() {
-    GameScene* scene = modesRoadGame();
-    return scene ? dynamic_cast<LevelResultLayer*>(scene->findChildByTag(5)) : nullptr;
+    return running::overlay<LevelResultLayer>(5);
 }
 
 // The key of a player's action: 1 jump, 3 right (the key configuration's actions 5p+1 to 5p+5).
@@ -125,11 +95,11 @@ protected:
     // From the main menu, the focus moved down this many times and Enter, into the lobby, where
     // players 1 and 2 join with their jump keys, press them again to be ready, and Enter starts.
     void throughTheLobby(std::vector<Step>& steps, int32_t downs, int32_t focus) {
-        steps.push_back({"main menu", [] { return modesRoadMenu() != nullptr; }, [] {}});
+        steps.push_back({"main menu", [] { return running::menuLayer() != nullptr; }, [] {}});
         steps.push_back(wait("slid in", 0.6f));
         for (int32_t i = 0; i < downs; ++i)
             tap(steps, "down", kDown);
-        steps.push_back({"the button is focused", [focus] { return modesRoadFocus() == focus; }, [] {}});
+        steps.push_back({"the button is focused", [focus] { return running::menuFocus() == focus; }, [] {}});
         tap(steps, "enter", kEnter);
         steps.push_back({"lobby", [] { return modesRoadLobby() != nullptr; }, [] {}});
         steps.push_back(wait("slid in", 0.6f));
@@ -146,8 +116,8 @@ protected:
     void joinOnTheJoinScreen(std::vector<Step>& steps) {
         steps.push_back({"join screen",
                          [] {
-                             GameHudLayer* hud = modesRoadHud();
-                             return modesRoadWorld() && modesRoadWorld()->m_state == 2 && hud &&
+                             GameHudLayer* hud = running::hud();
+                             return running::world() && running::world()->m_state == 2 && hud &&
                                     hud->joinPanels().size() == 2;
                          },
                          [] {}});
@@ -163,9 +133,9 @@ protected:
     // Until the level ends by itself (its players flown by the steps before), then the result
     // screen's pages are looked at as they run.
     void untilTheEnd(std::vector<Step>& steps, LevelEnd& end) {
-        steps.push_back({"the level ends", [] { return modesRoadWorld() && modesRoadWorld()->m_state == 9; },
+        steps.push_back({"the level ends", [] { return running::world() && running::world()->m_state == 9; },
                          [&end] {
-                             World* world = modesRoadWorld();
+                             World* world = running::world();
                              end.level = world->levelId();
                              end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
                              end.menuLevel = world->m_menuLevel;
@@ -211,7 +181,7 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysARoundThatTheScreenEdgeEnds) {
     tap(steps, "enter on go", kEnter);
     joinOnTheJoinScreen(steps);
     steps.push_back(
-        {"the round", [] { return modesRoadWorld()->m_state == 3; }, [this] { screenshot("versus-round"); }});
+        {"the round", [] { return running::world()->m_state == 3; }, [this] { screenshot("versus-round"); }});
     LevelEnd end;
     untilTheEnd(steps, end);
     steps.push_back({"picture", [] { return true; }, [this] { screenshot("versus-result"); }});
@@ -239,19 +209,19 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     std::vector<Step> steps;
     throughTheLobby(steps, 1, MainMenuLayer::kPadCoop);
     steps.push_back(
-        {"level packs", [] { return dynamic_cast<LevelPackScene*>(modesRoadScene()) != nullptr; }, [] {}});
+        {"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "right to the second pack", kRight);
     steps.push_back({"the second pack",
                      [] {
-                         auto* packs = dynamic_cast<LevelPackScene*>(modesRoadScene());
+                         auto* packs = dynamic_cast<LevelPackScene*>(running::scene());
                          return packs && packs->layer() && packs->layer()->currentIndex() == 1;
                      },
                      [] {}});
     steps.push_back(wait("slid", 0.6f));
     tap(steps, "enter on the co-op pack", kEnter);
     steps.push_back({"level selection",
-                     [] { return dynamic_cast<LevelSelectScene*>(modesRoadScene()) != nullptr; }, [] {}});
+                     [] { return dynamic_cast<LevelSelectScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on the first level", kEnter);
     joinOnTheJoinScreen(steps);
@@ -266,7 +236,7 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
     LevelEnd end;
     steps.push_back({"flying to the end",
                      [beats, &end] {
-                         World* world = modesRoadWorld();
+                         World* world = running::world();
                          if (world && world->m_state == 9) {
                              end.level = world->levelId();
                              end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
@@ -289,7 +259,7 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
                      }});
     // The level's end goes on to the pack's next level, 102, which the sample data has no file of:
     // the main menu follows.
-    steps.push_back({"on to the main menu", [] { return modesRoadMenu() != nullptr; },
+    steps.push_back({"on to the main menu", [] { return running::menuLayer() != nullptr; },
                      [this] { screenshot("coop-after"); }});
     const size_t count = steps.size();
     EXPECT_EQ(run(std::move(steps), true), 0);
@@ -329,8 +299,8 @@ SkyColour skyPatch(const golden::Image& image) {
 std::vector<ProgramRunFixture::Step> skyOfLevelOne(std::function<golden::Image()> take, SkyColour& sky) {
     return {{"level 1 ready",
              [] {
-                 return modesRoadWorld() && modesRoadWorld()->levelId() == 1 &&
-                        modesRoadWorld()->m_state == 2;
+                 return running::world() && running::world()->levelId() == 1 &&
+                        running::world()->m_state == 2;
              },
              [] {}},
             {"settled", [n = std::make_shared<int>(0)] { return ++*n > 30; }, [] {}},
@@ -377,15 +347,15 @@ TEST_F(LevelBrightnessGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheComm
     fs::rename(kept, user);
 
     SkyColour fromSelection;
-    std::vector<Step> steps{{"main menu", [] { return modesRoadMenu() != nullptr; }, [] {}},
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.6f)};
     tap(steps, "enter on story", kEnter);
     steps.push_back(
-        {"level packs", [] { return dynamic_cast<LevelPackScene*>(modesRoadScene()) != nullptr; }, [] {}});
+        {"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on the pack", kEnter);
     steps.push_back({"level selection",
-                     [] { return dynamic_cast<LevelSelectScene*>(modesRoadScene()) != nullptr; }, [] {}});
+                     [] { return dynamic_cast<LevelSelectScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
     tap(steps, "enter on level 1", kEnter);
     for (Step& step : skyOfLevelOne([this] { return screenshot("sky-level-selection"); }, fromSelection))
