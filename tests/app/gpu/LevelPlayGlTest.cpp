@@ -97,6 +97,17 @@ protected:
     }
 };
 
+// The roads between screens, which look at no picture's detail: a small screen without bloom.
+class LevelRoadGlTest : public LevelPlayGlTest {
+protected:
+    LevelRoadGlTest() : LevelPlayGlTest(640, 360) {}
+    void SetUp() override {
+        LevelPlayGlTest::SetUp();
+        if (!HasFatalFailure())
+            drawWithoutBloom();
+    }
+};
+
 // How much of a picture's lower right corner (where the hints go) is near white and unsaturated,
 // as the hint's key caps are and the sky, ground and scenery behind them are not.
 double litShareOfCorner(const golden::Image& image) {
@@ -358,7 +369,7 @@ TEST_F(LevelPlayGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne
 // Enter on the menu, then on the level packs and the level selection, shows the loading scene with its layer
 // and a tip, then level 1; after level 1, the quick start "continue the last level" plays it again through
 // the loading scene (the menu forgets the last level when it is built: it is set again).
-TEST_F(LevelPlayGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
+TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     std::string tip;
     golden::Image picture;
     int32_t again = 0;
@@ -408,7 +419,7 @@ TEST_F(LevelPlayGlTest, ALevelWithoutAFileEndsOnTheMenu) {
     EXPECT_EQ(driver->done.size(), 1u);
 }
 
-TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
+TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     // The world lives while its scene fades out; it is looked at only until then.
     World* world = nullptr;
     int32_t phaseAtEnd = -1;
@@ -438,7 +449,7 @@ TEST_F(LevelPlayGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
 // A fresh save: the splash goes on to the intro, level 190 at night; three presses of the fly button
 // (Space on the menu keys) skip it, level 1 comes in through the slow reveal, paused until two
 // seconds after the switch, and finishing it shows the progress map before the next level.
-TEST_F(LevelPlayGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
+TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     {
         SaveData fresh;
         const std::vector<unsigned char> bytes = writeSaveFile(fresh);
@@ -657,7 +668,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
 
 // The jump key held from play through the level's end onto the main menu's stand-in: its repeats
 // (the window sends a press again and again while a key is held) start nothing there.
-TEST_F(LevelPlayGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
+TEST_F(LevelRoadGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
     World* world = nullptr;
     bool onMenu = false;
     bool levelStarted = false;

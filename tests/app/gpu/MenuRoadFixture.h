@@ -62,9 +62,4 @@ protected:
         steps.push_back(press(what, scancode));
         steps.push_back(lift(scancode));
     }
-    // Full screen without bloom, for the roads that play for a long while: bloom's passes take the
-    // software renderer three times as long per frame as the rest of the picture.
-    void drawWithoutBloom() {
-        writeUserFile("data/config.ini", "[graphics]\nmode = 0\nwidth = 0\nheight = 0\nbloom = false\n");
-    }
 };

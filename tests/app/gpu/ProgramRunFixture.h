@@ -129,6 +129,13 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
+    // Full screen without bloom, for the runs that play for a long while and look at no picture's
+    // detail: bloom's passes take the software renderer three times as long per frame as the rest.
+    void drawWithoutBloom() {
+        std::ofstream(folder / "Quillow" / "data" / "config.ini", std::ios::trunc)
+            << "[graphics]\nmode = 0\nwidth = 0\nheight = 0\nbloom = false\n";
+    }
+
     // The program with these arguments, driven by the steps.
     int runProgram(std::vector<Step> steps, bool endWhenDone, std::vector<std::string> arguments = {}) {
         buildDataFileDigestTable();
