@@ -245,9 +245,7 @@ bool OnlineContent::featuredLevel(OnlineLevel& out, int32_t mode) const {
         last = level;
     if (!last)
         return false;
-    const bool usable = fillFromElement(out, last, firstOnlinePack, mode == 0 ? 0 : 1);
-    out.gameMode = mode;
-    return usable;
+    return fillFromElement(out, last, firstOnlinePack, mode);
 }
 
 bool OnlineContent::isCompletedInSave(int32_t levelId) const {
