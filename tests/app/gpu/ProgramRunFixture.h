@@ -156,7 +156,11 @@ protected:
     // The screen as it is, written into the build folder as <prefix><name>.png.
     golden::Image screenshot(const std::string& name) {
         golden::Image image;
-        const std::string path = (buildFolder / (m_prefix + name + ".png")).string();
+        // Named with the test too: the tests of one suite run side by side and take the same names.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string path =
+            (buildFolder / (m_prefix + (test ? std::string(test->name()) + "-" : std::string()) + name + ".png"))
+                .string();
         if (std::system(("import -window root png24:'" + path + "'").c_str()) == 0)
             golden::readPng(path, image);
         return image;
