@@ -31,15 +31,17 @@ set(QUILLOW_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program may
 set(QUILLOW_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own sources (empty: the build type's)")
 
 # One test program per source folder, from every .cpp in the matching tests/ folder.
-# quillow_tests(<name> [ONE_PROCESS_PER_TEST] [LABELS <labels>...] [DEPS <libs>...] [SOURCES <files>...])
+# quillow_tests(<name> [ONE_PROCESS_PER_TEST] [SHARDS <n>] [LABELS <labels>...] [DEPS <libs>...]
+#               [SOURCES <files>...])
 # Tests that need a GL context go in a program of their own labelled "gl".
 # A program is one CTest entry, named after it, that runs all of its tests in one process: starting a
 # process (the sanitizers' runtime, Mesa, an X connection) costs more than most tests. Its output
 # names each test and every failure; `ctest -R <program> --output-on-failure` shows it, and
 # GTEST_FILTER picks single tests. ONE_PROCESS_PER_TEST makes one entry per test, each in a fresh
-# process, for programs whose tests need one.
+# process, for programs whose tests need one. SHARDS n splits a long program into n entries, each
+# running every n-th of its tests (GoogleTest's sharding), so that CTest spreads it over the cores.
 function(quillow_tests name)
-  cmake_parse_arguments(ARG "ONE_PROCESS_PER_TEST" "" "LABELS;DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "ONE_PROCESS_PER_TEST" "SHARDS" "LABELS;DEPS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
@@ -71,24 +73,38 @@ function(quillow_tests name)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   # GL programs run longest: CTest starts the costliest entries first, so that none is left alone at
   # the end of a parallel run.
   set(cost 1)
   if("gl" IN_LIST ARG_LABELS)
     set(cost 10)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${QUILLOW_TEST_PROGRAM_TIMEOUT} COST ${cost})
+  set(entries ${name})
+  if(ARG_SHARDS GREATER 1)
+    set(entries)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      math(EXPR number "${shard} + 1")
+      set(entry ${name}.${number}-of-${ARG_SHARDS})
+      add_test(NAME ${entry} COMMAND ${name})
+      set_tests_properties(${entry} PROPERTIES
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      list(APPEND entries ${entry})
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
+  set_tests_properties(${entries} PROPERTIES TIMEOUT ${QUILLOW_TEST_PROGRAM_TIMEOUT} COST ${cost})
   if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    set_tests_properties(${entries} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
 
 # The tests of one source folder: the unit tests in tests/<folder>/ make one program, and the tests
 # that need a GL context, in tests/<folder>/gpu/, another one labelled "gl".
-# quillow_folder_tests(<name> <folder> DEPS <libs>...)
+# quillow_folder_tests(<name> <folder> [GPU_SHARDS <n>] DEPS <libs>...)
 function(quillow_folder_tests name folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GPU_SHARDS" "DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   file(GLOB unit CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(unit)
@@ -102,6 +118,10 @@ function(quillow_folder_tests name folder)
     if(ARG_DEPS MATCHES "engine_scene")
       set(support quillow_scene_test_support)
     endif()
-    quillow_tests(${name}_gpu_tests LABELS gl DEPS ${ARG_DEPS} ${support} SOURCES ${gpu})
+    set(shards 1)
+    if(ARG_GPU_SHARDS)
+      set(shards ${ARG_GPU_SHARDS})
+    endif()
+    quillow_tests(${name}_gpu_tests SHARDS ${shards} LABELS gl DEPS ${ARG_DEPS} ${support} SOURCES ${gpu})
   endif()
 endfunction()
