@@ -590,6 +590,9 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
          [&] {
              picture = screenshot("join-201");
              panels = running::hud()->joinPanels().size();
+             // No later picture is looked at: the rest draws without bloom's passes, a third of
+             // the time per frame.
+             bloomEnabled = 0;
          }},
         {"player 1 jumps", [] { return true; }, [] { key(jumpKey(0), true); }},
         wait("held", 0.1f),
