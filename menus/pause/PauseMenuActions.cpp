@@ -276,7 +276,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
     GameSetup setup;
     setup.packId = pack;
     setup.coop = info && info->mode == 2;
-    setup.levelIndex = levelIndexInPack(level, setup.coop);
+    setup.levelIndex = levelCardSlot(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
             setup.avatarIds[static_cast<size_t>(player->index)] = player->avatarId;

@@ -1248,7 +1248,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     const int32_t level = m_world->levelId();
     to.setup = setupOfPlayers();
     to.setup.packId = packIdOfLevel(level);
-    to.setup.levelIndex = levelIndexInPack(level, to.setup.coop);
+    to.setup.levelIndex = levelCardSlot(level, to.setup.coop);
     to.index = to.setup.packId;
     if (to.setup.packId >= 4) {
         to.kind = 13;
