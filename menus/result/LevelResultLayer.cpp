@@ -899,9 +899,8 @@ void LevelResultLayer::onMenuAnimationFinished(int direction) {
         }
         if (MenuLayers::socialMenu) {
             const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
-            // The hook names an opener type of its own; the menu is given none until they agree,
-            // and this screen slides itself back in when it closes.
-            if (engine::Layer* social = MenuLayers::socialMenu(nullptr, coop)) {
+            // The social menu over this screen, which slides it back in when it closes.
+            if (engine::Layer* social = MenuLayers::socialMenu(this, coop)) {
                 addChildWithZAndTag(social, 0, kPopupTag);
             }
         }
