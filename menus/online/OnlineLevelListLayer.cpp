@@ -597,7 +597,7 @@ void OnlineLevelListLayer::update(float rawDt) {
             engine::setNodeTreeOpacity(m_loading, static_cast<uint8_t>(m_loadingOpacity));
         }
     }
-    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, m_socialOpen, locked);
+    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, locked);
     updateHighlights(dt);
 }
 
@@ -840,12 +840,10 @@ void OnlineLevelListLayer::onMenuAnimationFinished(int direction) {
     if (touches) {
         touches->removeDelegate(this);
     }
-    // The hook's opener type is not this toolkit's animator: the layer slides itself back in when the
-    // social menu has gone (see update).
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(nullptr, m_setup.coop) : nullptr;
+    // The social menu over this screen, which slides it back in when it closes.
+    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, m_setup.coop) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 0, kPopupTag);
-        m_socialOpen = true;
     } else {
         startMenuAnimation(0.0f, kIn);
     }

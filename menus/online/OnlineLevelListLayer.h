@@ -2,6 +2,7 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "menus/social/SocialMenuOpener.h"
 #include "online/service/ServerCallbackListener.h"
 #include "services/start/GameSetup.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -38,13 +39,15 @@ class ScrollView;
 // content's loader fetch the list and probes the level service itself: a failed probe shows the
 // error popup, which leads back to the level packs. The cards are a small pool (those within three
 // window widths) bound to other levels as the list scrolls; a tap or activate on a card starts its
-// level, back returns to the level packs.
+// level, back returns to the level packs. The social menu opens over the screen slid out, and slides
+// it back in when it closes.
 class OnlineLevelListLayer : public engine::Layer,
                              public engine::ui::MenuAnimator,
                              public engine::ui::MenuPadNavigator,
                              public engine::ui::ScrollViewDelegate,
                              public engine::ui::LayoutSelectorResolver,
-                             public ServerCallbackListener {
+                             public ServerCallbackListener,
+                             public SocialMenuOpener {
 public:
     static constexpr int32_t kFirstPack = 4;
     static constexpr float kSlotWidth = 180.0f;
@@ -116,6 +119,7 @@ public:
     void onRequestFailed(int32_t kind, const HttpError& error) override;
 
     int32_t packId() const { return m_packId; }
+    int32_t socialMenuOpenerKind() const override { return kOnlineLevelList; }
     const GameSetup& setup() const { return m_setup; }
     const std::vector<std::unique_ptr<OnlineLevel>>& levels() const { return m_levels; }
     const std::deque<OnlineLevelMonitor*>& cards() const { return m_cards; }
@@ -179,6 +183,5 @@ private:
     bool m_introBuilt = false;
     bool m_scrollAnimation = false;
     int32_t m_lastFocusedCard = -1;
-    bool m_socialOpen = false;
     int32_t m_cardsCreated = 0;
 };

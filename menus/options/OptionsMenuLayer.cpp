@@ -324,9 +324,11 @@ void OptionsMenuLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void OptionsMenuLayer::onButtonUp(int, int) {
+void OptionsMenuLayer::onButtonUp(int, int button) {
+    // Left or right stops the slider wherever the focus is now: the key held on the slider may be let
+    // go after another key moved the focus on.
     const Item* focused = focusedItem() ? item(focusedItem()) : nullptr;
-    if (focused && focused->tag == kSliderPadTag) {
+    if (button == kKeyLeft || button == kKeyRight || (focused && focused->tag == kSliderPadTag)) {
         m_sliderSpeed = 0.0f;
     }
 }

@@ -377,7 +377,7 @@ void LevelPackLayer::update(float dt) {
         }
     }
     stepMenuAnimation(dt);
-    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, m_socialOpen, locked);
+    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, locked);
     updateHighlights(dt);
     m_wheel = false;
 }
@@ -628,6 +628,13 @@ void LevelPackLayer::onPadItemActivated(int tag, int) {
     }
 }
 
+int32_t LevelPackLayer::socialMenuPackId() const {
+    if (m_currentIndex < 0 || m_currentIndex >= static_cast<int32_t>(m_cards.size())) {
+        return -1;
+    }
+    return m_cards[static_cast<size_t>(m_currentIndex)]->packId();
+}
+
 void LevelPackLayer::onMenuAnimationStarted(int direction) {
     if (direction != kIn) {
         return;
@@ -651,12 +658,10 @@ void LevelPackLayer::onMenuAnimationFinished(int direction) {
     if (engine::TouchDispatcher* touches = engine::Director::instance()->getTouchDispatcher()) {
         touches->removeDelegate(this);
     }
-    // The hook's opener type is not this toolkit's animator: the layer slides itself back in when the
-    // social menu has gone (see update).
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(nullptr, m_setup.coop) : nullptr;
+    // The social menu over this screen, which slides it back in when it closes.
+    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, m_setup.coop) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 0, kPopupTag);
-        m_socialOpen = true;
     } else {
         // No social menu to show: back in at once.
         startMenuAnimation(0.0f, kIn);

@@ -2,6 +2,7 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "menus/social/SocialMenuOpener.h"
 #include "services/start/GameSetup.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
@@ -31,12 +32,14 @@ class Touch;
 // A drag, the wheel, the pad and the keys move the carousel; a tap or activate enters the pack
 // through the loading scene (level selection, or the online level list from pack 4 on), a locked
 // pack shows its popup (tag 500), back leaves for the main menu (or the lobby in co-op), and the
-// leaderboard button slides the screen out for the social menu. Input is locked while a tag-500
-// child is present and from the start of a slide until it ends.
+// leaderboard button slides the screen out for the social menu of the pack in the middle, which
+// slides it back in when it closes. Input is locked while a tag-500 child is present and from the
+// start of a slide until it ends.
 class LevelPackLayer : public engine::Layer,
                        public engine::ui::MenuAnimator,
                        public engine::ui::MenuPadNavigator,
-                       public engine::ui::LayoutSelectorResolver {
+                       public engine::ui::LayoutSelectorResolver,
+                       public SocialMenuOpener {
 public:
     static constexpr int32_t kMonitorTag = 762;
     static constexpr int32_t kSeparatorTag = 666;
@@ -83,6 +86,10 @@ public:
     void onMenuAnimationStarted(int direction) override;
     void onMenuAnimationFinished(int direction) override;
 
+    int32_t socialMenuOpenerKind() const override { return kLevelPacks; }
+    // The pack of the card in the middle.
+    int32_t socialMenuPackId() const override;
+
     const std::vector<LevelPackMonitor*>& cards() const { return m_cards; }
     int32_t currentIndex() const { return m_currentIndex; }
     int32_t pressedIndex() const { return m_pressedIndex; }
@@ -119,5 +126,4 @@ private:
     bool m_wheel = false;
     GameSetup m_setup;
     // The social menu was opened over this layer and has not handed control back yet.
-    bool m_socialOpen = false;
 };

@@ -213,10 +213,19 @@ int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
         return 0;
     }
     const SaveManager& save = SaveManager::instance();
-    // Times of day, as the save and the callers count them.
-    int32_t timeOfDay = save.completedLevelsInPack(m_packId, coop) == levelCountInPack(m_packId, coop)
-                            ? save.lastLevelIndex()
-                            : save.unlockedStages(m_packId, coop);
+    // Times of day, as the save and the callers count them. A pack not completed opens on its last
+    // group whose first card is open: the first group, or one whose group before it is completed.
+    int32_t timeOfDay = 0;
+    if (save.completedLevelsInPack(m_packId, coop) == levelCountInPack(m_packId, coop)) {
+        timeOfDay = save.lastLevelIndex();
+    } else {
+        for (int32_t k = groupCount() - 1; k > 0; --k) {
+            if (save.isStageCompleted(m_packId, m_groupTimes[static_cast<size_t>(k - 1)], coop)) {
+                timeOfDay = m_groupTimes[static_cast<size_t>(k)];
+                break;
+            }
+        }
+    }
     if (requestedGroup >= 0) {
         timeOfDay = requestedGroup;
     } else if (levelCountInGroup(m_packId, timeOfDay, coop) < 1) {
@@ -275,20 +284,29 @@ void LevelSelectLayer::buildGroups() {
     }
 }
 
+bool LevelSelectLayer::isTimeOfDayOpen(int32_t timeOfDay) const {
+    const int32_t group = groupOfTimeOfDay(timeOfDay);
+    if (group < 0) {
+        return false;
+    }
+    // The cards' rule: the first group is open, a later one once the group before it (the last time
+    // of day before it that holds levels) is completed; and a group one of whose levels is completed.
+    const SaveManager& save = SaveManager::instance();
+    return group == 0 ||
+           save.isStageCompleted(m_packId, m_groupTimes[static_cast<size_t>(group - 1)], m_setup.coop) ||
+           save.isStageStarted(m_packId, timeOfDay, m_setup.coop);
+}
+
 void LevelSelectLayer::buildThumbnails() {
     if (isStoryExtraPack(m_packId)) {
         return;
     }
-    const bool coop = m_setup.coop;
-    const SaveManager& save = SaveManager::instance();
     const engine::Size window = selectWindowSize();
     float spacing = 0.0f;
     float x0 = 0.0f;
     for (int32_t g = 0; g < 4; ++g) {
-        const bool locked = g != 0 && !(save.isStageCompleted(m_packId, g - 1, coop) ||
-                                        save.isStageStarted(m_packId, g, coop));
-        const bool hasLevels = g == 0 || levelCountInGroup(m_packId, g, coop) > 0;
-        LevelPackThumbnail* thumbnail = LevelPackThumbnail::create(g, locked, hasLevels);
+        const bool hasLevels = g == 0 || groupOfTimeOfDay(g) >= 0;
+        LevelPackThumbnail* thumbnail = LevelPackThumbnail::create(g, !isTimeOfDayOpen(g), hasLevels);
         if (!thumbnail) {
             continue;
         }
@@ -480,7 +498,7 @@ void LevelSelectLayer::update(float dt) {
         }
     }
     stepMenuAnimation(dt);
-    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, m_socialOpen, locked);
+    locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, locked);
     updateHighlights(dt);
     m_wheel = false;
 }
@@ -794,12 +812,10 @@ void LevelSelectLayer::onMenuAnimationFinished(int direction) {
     if (touches) {
         touches->removeDelegate(this);
     }
-    // The hook's opener type is not this toolkit's animator: the layer slides itself back in when the
-    // social menu has gone (see update).
-    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(nullptr, m_setup.coop) : nullptr;
+    // The social menu over this screen, which slides it back in when it closes.
+    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, m_setup.coop) : nullptr;
     if (social) {
         addChildWithZAndTag(social, 0, kPopupTag);
-        m_socialOpen = true;
     } else {
         startMenuAnimation(0.0f, kIn);
     }

@@ -2,6 +2,8 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "menus/social/SocialMenuOpener.h"
+#include "services/levels/LevelDatabase.h"
 #include "services/start/GameSetup.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
@@ -27,23 +29,27 @@ class Touch;
 //
 // Groups are the pack's times of day that hold levels, numbered from 0 in order; a card's slot is its
 // group × 10 + its place in the group, whatever the group's size, so slot / 10 is always its group and
-// slot mod 10 its level's index in that time of day. Levels open one after the other along the chain
-// of completed levels: a card is completed, open (the next level to play, pulsing) or locked.
+// slot mod 10 its level's index in that time of day (levelCardSlot gives a level's slot). Levels open
+// one after the other along the chain of completed levels: a card is completed, open (the next level
+// to play, pulsing) or locked. A time of day's thumbnail opens by the same rule: once the last time of
+// day before it that holds levels is completed, or once one of its own levels is.
 //
 // A tap, activate or Enter on a card starts its level through the loading scene (a locked card
 // shows its popup), a drag, the wheel, buttons 13 and 14 and the thumbnails change the group, and
 // back returns to the level packs on this pack. Only the shown group and its neighbours stay in the
-// carousel.
+// carousel. The leaderboard button slides the screen out and opens the social menu over it, which
+// slides it back in when it closes.
 class LevelSelectLayer : public engine::Layer,
                          public engine::ui::MenuAnimator,
                          public engine::ui::MenuPadNavigator,
-                         public engine::ui::LayoutSelectorResolver {
+                         public engine::ui::LayoutSelectorResolver,
+                         public SocialMenuOpener {
 public:
     static constexpr int32_t kMonitorTag = 132;
     static constexpr int32_t kPopupTag = 500;
     static constexpr int32_t kLeaderboardItemTag = 1000;
     static constexpr int32_t kTouchPriority = -128;
-    static constexpr int32_t kSlotsPerGroup = 10;
+    static constexpr int32_t kSlotsPerGroup = kLevelCardsPerGroup;
     static constexpr float kGroupSpacing = 1152.0f;
     static constexpr float kGroupWidth = 960.0f;
 
@@ -83,6 +89,9 @@ public:
     void onMenuAnimationStarted(int direction) override;
     void onMenuAnimationFinished(int direction) override;
 
+    int32_t socialMenuOpenerKind() const override { return kLevelSelection; }
+    int32_t socialMenuPackId() const override { return m_packId; }
+
     int32_t packId() const { return m_packId; }
     int32_t currentGroup() const { return m_currentGroup; }
     int32_t groupCount() const { return static_cast<int32_t>(m_groups.size()); }
@@ -90,6 +99,8 @@ public:
     int32_t timeOfDayOfGroup(int32_t group) const;
     // The group of a time of day; -1 when that time of day holds no levels.
     int32_t groupOfTimeOfDay(int32_t timeOfDay) const;
+    // Whether the time of day's thumbnail is open (false for one without levels).
+    bool isTimeOfDayOpen(int32_t timeOfDay) const;
     // Every slot, null where a group has fewer than ten levels.
     const std::vector<LevelSelectMonitor*>& cards() const { return m_cards; }
     LevelSelectMonitor* card(int32_t slot) const;
@@ -131,7 +142,6 @@ private:
     std::vector<engine::Node*> m_groups;
     std::vector<int32_t> m_groupTimes;
     engine::Point m_pressStart;
-    bool m_socialOpen = false;
     // The sheets loaded for this pack, removed again when the layer goes.
     std::vector<std::string> m_sheets;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menus/pause/CommunityStandInLayer.h"
+#include "menus/common/CommunityStandInLayer.h"
 
 #include <cstdint>
 

@@ -170,7 +170,7 @@ void MissionBriefLayer::levelSelectionPressed(engine::Object*) {
     GameSetup setup;
     setup.packId = world.m_levelInfo ? world.m_levelInfo->packId : packIdOfLevel(level);
     setup.coop = world.m_levelInfo && world.m_levelInfo->mode == 2;
-    setup.levelIndex = levelIndexInPack(level, setup.coop);
+    setup.levelIndex = levelCardSlot(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
             setup.avatarIds[static_cast<size_t>(player->index)] = player->avatarId;

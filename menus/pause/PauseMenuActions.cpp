@@ -5,9 +5,9 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/InputRecorder.h"
+#include "menus/common/CommunityReportLevelLayer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "menus/common/MenuPopups.h"
-#include "menus/pause/CommunityReportLevelLayer.h"
-#include "menus/pause/CommunityShareLevelLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
@@ -276,7 +276,7 @@ void PauseMenuLayer::levelSelectionPressed(engine::Object*) {
     GameSetup setup;
     setup.packId = pack;
     setup.coop = info && info->mode == 2;
-    setup.levelIndex = levelIndexInPack(level, setup.coop);
+    setup.levelIndex = levelCardSlot(level, setup.coop);
     for (const Player* player : world.m_activePlayers) {
         if (player->index >= 0 && player->index < 4) {
             setup.avatarIds[static_cast<size_t>(player->index)] = player->avatarId;

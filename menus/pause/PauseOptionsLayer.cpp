@@ -301,8 +301,11 @@ void PauseOptionsLayer::onButtonDown(int player, int button) {
     handlePadKey(player, button);
 }
 
-void PauseOptionsLayer::onButtonUp(int, int) {
-    if (m_volumeSlider && focusedItem() == m_volumeSlider->getThumbSprite()) {
+void PauseOptionsLayer::onButtonUp(int, int button) {
+    // Left or right stops the thumb wherever the focus is now: the key held on the thumb may be let go
+    // after another key moved the focus on.
+    if (button == kKeyLeft || button == kKeyRight ||
+        (m_volumeSlider && focusedItem() == m_volumeSlider->getThumbSprite())) {
         m_sliderSpeed = 0.0f;
     }
 }

@@ -899,9 +899,8 @@ void LevelResultLayer::onMenuAnimationFinished(int direction) {
         }
         if (MenuLayers::socialMenu) {
             const bool coop = m_world->m_levelInfo && m_world->m_levelInfo->mode == 2;
-            // The hook names an opener type of its own; the menu is given none until they agree,
-            // and this screen slides itself back in when it closes.
-            if (engine::Layer* social = MenuLayers::socialMenu(nullptr, coop)) {
+            // The social menu over this screen, which slides it back in when it closes.
+            if (engine::Layer* social = MenuLayers::socialMenu(this, coop)) {
                 addChildWithZAndTag(social, 0, kPopupTag);
             }
         }
@@ -1248,7 +1247,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     const int32_t level = m_world->levelId();
     to.setup = setupOfPlayers();
     to.setup.packId = packIdOfLevel(level);
-    to.setup.levelIndex = levelIndexInPack(level, to.setup.coop);
+    to.setup.levelIndex = levelCardSlot(level, to.setup.coop);
     to.index = to.setup.packId;
     if (to.setup.packId >= 4) {
         to.kind = 13;

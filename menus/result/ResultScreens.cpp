@@ -1,8 +1,10 @@
 #include "menus/result/ResultScreens.h"
 
 #include "game/world/core/World.h"
-#include "menus/result/CommunityShareLevelLayer.h"
+#include "menus/common/CommunityReportLevelLayer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "menus/result/LevelResultLayer.h"
+#include "online/content/OnlineContent.h"
 #include "play/screens/GameScene.h"
 
 void installResultScreens() {
@@ -13,6 +15,18 @@ void installResultScreens() {
         return LevelResultLayer::create(world, fromLevelEnd);
     };
     LevelResultLayer::makeShareLayer = [](LevelResultLayer& result, int32_t mode) -> engine::Node* {
-        return CommunityShareLevelLayer::create(&result, mode);
+        CommunityStandInLayer* layer = nullptr;
+        if (mode == 1) {
+            layer = CommunityReportLevelLayer::create(false);
+        } else {
+            OnlineContent* content =
+                LevelResultLayer::content ? LevelResultLayer::content : &OnlineContent::instance();
+            layer = CommunityShareLevelLayer::create(content->currentLevel(), 0);
+        }
+        if (layer) {
+            // The result screen stays below the layer (it is locked meanwhile) until it closes.
+            layer->onClose = [&result] { result.showRoot(); };
+        }
+        return layer;
     };
 }

@@ -176,6 +176,21 @@ int32_t levelIndexInPack(int32_t levelId, bool coop) {
     return 0;
 }
 
+int32_t levelCardSlot(int32_t levelId, bool coop) {
+    const XmlNode* pack = findPack(packIdOfLevel(levelId), coop);
+    int32_t group = 0;
+    for (XmlNode* timeOfDay = firstTimeOfDay(pack); timeOfDay; timeOfDay = nextSiblingElement(timeOfDay)) {
+        int32_t place = 0;
+        for (XmlNode* level = firstChildElement(timeOfDay, "level"); level;
+             level = nextSiblingElement(level, "level"), ++place)
+            if (idOf(level) == levelId)
+                return place < kLevelCardsPerGroup ? group * kLevelCardsPerGroup + place : -1;
+        if (place > 0)
+            ++group;
+    }
+    return -1;
+}
+
 int32_t lastTimeOfDayOfPack(int32_t packId, bool coop) {
     const XmlNode* pack = packWithId(mainModeList(modeListName(coop)), packId);
     int32_t count = 0;

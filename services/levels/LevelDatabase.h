@@ -39,6 +39,12 @@ bool isSinglePlayerLevel(int32_t levelId);
 int32_t levelCountInPack(int32_t packId, bool coop);
 // The level's position counted across the pack packIdOfLevel names; 0 when it is not there.
 int32_t levelIndexInPack(int32_t levelId, bool coop);
+// The level selection's cards: a page of up to ten per time of day that holds levels.
+constexpr int32_t kLevelCardsPerGroup = 10;
+// The slot of the level's card in the level selection of the pack packIdOfLevel names: group × 10 +
+// place, the group counting only the pack's times of day that hold levels; -1 when the level is not
+// in the pack or has no card (past a group's tenth).
+int32_t levelCardSlot(int32_t levelId, bool coop);
 // The index of the last time of day in the pack's leading run of times of day that hold levels; 0
 // when there is none (main list only).
 int32_t lastTimeOfDayOfPack(int32_t packId, bool coop);

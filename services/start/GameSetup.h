@@ -14,7 +14,7 @@ struct GameSetup {
     int32_t playerCount = 1;
     int32_t packId = -1;
     int32_t extraValue = -1;
-    int32_t levelIndex = -1; // position of the level inside its pack
+    int32_t levelIndex = -1; // the level selection's card to focus (levelCardSlot), -1 for none
     std::vector<int32_t> values;
 
     void copyFrom(const GameSetup& source) { *this = source; }

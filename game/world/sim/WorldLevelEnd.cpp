@@ -261,7 +261,7 @@ void World::exitToLevelSelect() {
         }
     }
     setup.packId = packIdOfLevel(level);
-    setup.levelIndex = levelIndexInPack(level, setup.coop);
+    setup.levelIndex = levelCardSlot(level, setup.coop);
     if (m_screens) {
         m_screens->goToLevelList(4, setup.packId, timeOfDayOfLevel(level), setup);
     }

@@ -10,6 +10,7 @@
 #include "menus/packs/LevelSelectMonitor.h"
 #include "ui/screens/PopupLayer.h"
 
+#include <array>
 #include <memory>
 #include <set>
 #include <string>
@@ -368,6 +369,51 @@ TEST_F(LevelSelectLayerTest, DragsAndButtonsChangeTheGroup) {
     ASSERT_TRUE(layer->onTouchBegan(touch, nullptr));
     layer->onTouchEnded(touch, nullptr);
     EXPECT_EQ(layer->currentGroup(), 0);
+}
+
+// Pack 1 of the fixture is shaped as the sample's first pack: dawn, day, an empty dusk, a short
+// night. A thumbnail opens as the first card of its group does (the last group before it completed),
+// or once one of its own levels is completed; the empty dusk's stays locked. The screen opens on the
+// last group whose first card is open, and a tap on an open thumbnail reaches its group.
+TEST_F(LevelSelectLayerTest, ThumbnailsOpenByTheCardsRuleAcrossAnEmptyTimeOfDay) {
+    struct Case {
+        const char* name;
+        std::vector<int32_t> completed; // times of day of pack 1 completed
+        std::vector<int32_t> nightDone; // places completed in the night
+        std::array<bool, 4> locked;     // dawn, day, dusk, night
+        int32_t group;                  // the group the screen opens on
+    };
+    const Case cases[] = {
+        {"fresh", {}, {}, {false, true, true, true}, 0},
+        {"dawn done", {0}, {}, {false, false, true, true}, 1},
+        {"dawn and day done: the night is next", {0, 1}, {}, {false, false, true, false}, 2},
+        {"a night level done before the day", {0}, {1}, {false, false, true, false}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveManager::instance().reset();
+        for (int32_t g : c.completed)
+            for (int32_t j = 0; j < 10; ++j)
+                complete(levelId(1, g, j));
+        for (int32_t j : c.nightDone)
+            complete(levelId(1, 3, j));
+        LevelSelectLayer* layer = open(1);
+        ASSERT_NE(layer, nullptr);
+        std::array<bool, 4> locked{};
+        for (size_t t = 0; t < 4; ++t)
+            locked[t] = layer->thumbnails()[t]->locked();
+        EXPECT_EQ(locked, c.locked);
+        EXPECT_EQ(layer->currentGroup(), c.group);
+        // A tap on the night's thumbnail from the dawn group shows the night when it is open.
+        layer->updateGroupPage(0);
+        frames(60);
+        const Point night = centreOf(layer->thumbnails()[3]);
+        engine::Touch* touch = touchAt(night);
+        ASSERT_TRUE(layer->onTouchBegan(touch, nullptr));
+        layer->onTouchEnded(touch, nullptr);
+        EXPECT_EQ(layer->currentGroup(), c.locked[3] ? 0 : 2);
+        layer->removeFromParentWithCleanup(true);
+    }
 }
 
 } // namespace

@@ -12,8 +12,8 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "menus/common/CommunityStandInLayer.h"
 #include "menus/common/MenuTexts.h"
-#include "menus/result/CommunityShareLevelLayer.h"
 #include "menus/result/LevelResultLayer.h"
 #include "menus/result/ResultScreens.h"
 #include "play/screens/GameScene.h"
@@ -580,8 +580,8 @@ TEST_F(ResultLayerTest, RestartAndReplayWriteTheSaveAndLeaveThroughTheWorld) {
     }
 }
 
-// The share and report buttons open the share layer's stand-in over the running scene; closing it
-// gives the result screen its root back. Without a share layer the root stays.
+// The share and report buttons open the community's share and report stand-ins over the running
+// scene; closing one gives the result screen its root back. Without a share layer the root stays.
 TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
     makeWorld(0, true);
     content.currentLevel().levelName = "Theirs";
@@ -590,15 +590,23 @@ TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
     EXPECT_TRUE(layer->root()->isVisible()) << "no share layer installed";
 
     installResultScreens();
-    layer->reportLevelPressed(nullptr);
-    auto* share = dynamic_cast<CommunityShareLevelLayer*>(scene->findChildByTag(500));
-    ASSERT_NE(share, nullptr);
-    EXPECT_FALSE(layer->root()->isVisible());
-    EXPECT_TRUE(layer->locked);
-    share->onSystemKey(1);
-    EXPECT_EQ(scene->findChildByTag(500), nullptr);
-    EXPECT_TRUE(layer->root()->isVisible());
-    EXPECT_FALSE(layer->locked);
+    using Button = void (LevelResultLayer::*)(engine::Object*);
+    const std::pair<Button, const char*> buttons[] = {
+        {&LevelResultLayer::recommendPressed, "CommunityShareLevelLayer"},
+        {&LevelResultLayer::reportLevelPressed, "CommunityReportLevelLayer"},
+    };
+    for (const auto& [button, name] : buttons) {
+        (layer->*button)(nullptr);
+        auto* share = dynamic_cast<CommunityStandInLayer*>(scene->findChildByTag(500));
+        ASSERT_NE(share, nullptr) << name;
+        EXPECT_EQ(share->name(), name);
+        EXPECT_FALSE(layer->root()->isVisible());
+        EXPECT_TRUE(layer->locked);
+        share->onSystemKey(1);
+        EXPECT_EQ(scene->findChildByTag(500), nullptr);
+        EXPECT_TRUE(layer->root()->isVisible());
+        EXPECT_FALSE(layer->locked);
+    }
     GameSceneServices::clear();
 }
 

@@ -142,6 +142,52 @@ TEST_F(LevelDatabaseTest, Queries) {
         EXPECT_EQ(c.ask(), c.answer) << c.query;
 }
 
+// The card slot a screen hands to the level selection for the level it leaves: the group counts only
+// the times of day that hold levels (the level selection has no page for an empty one), and places
+// past a group's tenth have no card. Packs shaped as the sample's: short groups and an empty dusk.
+TEST_F(LevelDatabaseTest, TheCardSlotCountsTheGroupsThatHoldLevels) {
+    std::string list = R"(<levels>
+  <sp_levels>
+    <pack id="0">
+      <dawn><level id="1"/><level id="2"/><level id="3"/><level id="4"/></dawn>
+      <day><level id="5"/><level id="6"/><level id="7"/><level id="8"/></day>
+      <dusk></dusk>
+      <night><level id="1549"/></night>
+    </pack>
+    <pack id="1">
+      <intro><level id="300"/></intro>
+      <dawn><level id="301"/><level id="302"/><level id="303"/><level id="304"/><level id="305"/>
+        <level id="306"/><level id="307"/><level id="308"/><level id="309"/><level id="310"/>
+        <level id="311"/></dawn>
+      <day><level id="321"/></day>
+    </pack>
+  </sp_levels>
+  <coop_levels>
+    <pack id="2"><dawn></dawn><day><level id="21"/><level id="22"/></day></pack>
+  </coop_levels>
+</levels>)";
+    levelsDocument.clear();
+    levelsDocument.parse<0>(list.data());
+    struct Case {
+        int32_t level;
+        bool coop;
+        int32_t slot;
+    };
+    const Case cases[] = {
+        {1, false, 0},     {4, false, 3},   // dawn
+        {5, false, 10},    {8, false, 13},  // day, after a dawn of four
+        {1549, false, 20},                  // night, after an empty dusk: the third page
+        {301, false, 0},   {310, false, 9}, // a full dawn
+        {311, false, -1},                   // an eleventh level has no card
+        {321, false, 10},                   // the day after it
+        {300, false, -1},                   // before dawn: no time of day
+        {21, true, 0},     {22, true, 1},   // co-op, after an empty dawn
+        {999, false, -1},                   // in no pack
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(levelCardSlot(c.level, c.coop), c.slot) << "level " << c.level;
+}
+
 TEST_F(LevelDatabaseTest, WithoutOnlineList) {
     withOnline = false;
     EXPECT_EQ(countLevels(false), 7);

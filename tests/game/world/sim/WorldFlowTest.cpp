@@ -876,6 +876,25 @@ TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
     EXPECT_EQ(toMultiplayer.setup.values, (std::vector<int32_t>{7, 8}));
 }
 
+// Back to the level selection from a night level of a pack shaped as the sample's (four levels at
+// dawn and at day, an empty dusk): the selection focuses the card of the level's page and place,
+// the first of the third page, not the ninth card of the pack.
+TEST_F(WorldFlowTest, LeavingForTheLevelSelectionNamesTheLevelsCard) {
+    std::string list = R"(<levels><sp_levels><pack id="0">
+      <dawn><level id="1"/><level id="2"/><level id="3"/><level id="4"/></dawn>
+      <day><level id="5"/><level id="6"/><level id="7"/><level id="8"/></day><dusk></dusk>
+      <night><level id="40"/></night>
+    </pack></sp_levels></levels>)";
+    resetGameData();
+    levelsDocument.parse<0>(list.data());
+    world->exitToLevelSelect();
+    ASSERT_EQ(screens.sceneChanges.size(), 1u);
+    EXPECT_EQ(screens.sceneChanges[0].target, 4);
+    EXPECT_EQ(screens.sceneChanges[0].timeOfDay, 3);
+    EXPECT_EQ(screens.sceneChanges[0].setup.levelIndex, 20);
+    resetGameData();
+}
+
 TEST_F(WorldFlowTest, CameraFliesBackToTheStartAfterARestart) {
     struct Case {
         float distance; // points from the start

@@ -185,6 +185,16 @@ TEST_F(OptionsMenuGlTest, ThePadMovesTheVolumeWhileItsKeyIsHeldOnTheSlider) {
     hub->focusItem(hub->entry(1));
     hub->onButtonDown(0, 3);
     EXPECT_EQ(hub->sliderSpeed(), 0.0f);
+    // Right held on the slider, Down to the entry below, Right let go: the volume stops.
+    hub->slider()->setValue(0.25f);
+    hub->focusItem(hub->slider()->getThumbSprite());
+    hub->onButtonDown(0, 3);
+    hub->onButtonDown(0, 1);
+    ASSERT_NE(hub->focusedItem(), hub->slider()->getThumbSprite());
+    hub->onButtonUp(0, 1);
+    hub->onButtonUp(0, 3);
+    run(0.5f);
+    EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, 0.25f) << "the volume ran on";
 }
 
 TEST_F(OptionsMenuGlTest, TheChildrenComeDownFromAboveTheWindowInAQuarterSecond) {

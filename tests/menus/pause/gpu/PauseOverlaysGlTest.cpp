@@ -87,6 +87,36 @@ TEST_F(PauseOverlaysGlTest, HoldingRightOnTheVolumeRaisesItOneAPerSecondUpToTheT
     EXPECT_FLOAT_EQ(save.masterVolume(), SaveManager().masterVolume()) << "the in-game volume is not kept";
 }
 
+// Right held on the thumb, Down moves the focus to the switch below it, then Right is let go: the
+// volume stops where it was, and so does it for Left.
+TEST_F(PauseOverlaysGlTest, LettingGoOfLeftOrRightStopsTheVolumeAfterTheFocusMoved) {
+    start();
+    struct Case {
+        int held;
+        float from;
+    };
+    for (const Case c : {Case{3, 0.25f}, Case{2, 0.75f}}) {
+        SCOPED_TRACE(c.held);
+        GameData::instance()->masterVolume = c.from;
+        auto* options = PauseOptionsLayer::create(world, true);
+        ASSERT_NE(options, nullptr);
+        ASSERT_NE(options->skipCheckpointToggle(), nullptr);
+        scene->addChildWithZAndTag(options, 10, 17);
+        run(0.3f);
+        options->onButtonDown(0, c.held);
+        run(0.25f);
+        options->onButtonDown(0, 1);
+        ASSERT_EQ(options->focusedItem(), options->skipCheckpointToggle()) << "Down moved the focus on";
+        options->onButtonUp(0, 1);
+        options->onButtonUp(0, c.held);
+        const float left = GameData::instance()->masterVolume;
+        EXPECT_NEAR(left, 0.5f, 0.05f);
+        run(1.0f);
+        EXPECT_FLOAT_EQ(GameData::instance()->masterVolume, left) << "the volume ran on";
+        options->removeFromParentWithCleanup(true);
+    }
+}
+
 TEST_F(PauseOverlaysGlTest, TheBriefShownByTheWorldTakesNoInputForItsFirst700Ms) {
     start();
     struct Case {

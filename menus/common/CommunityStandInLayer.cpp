@@ -1,10 +1,10 @@
-#include "menus/pause/CommunityStandInLayer.h"
+#include "menus/common/CommunityStandInLayer.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
+#include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "engine/core/input/TouchDispatcher.h"
 #include "services/localisation/Localisation.h"
 
 bool CommunityStandInLayer::initWithName(const std::string& name) {

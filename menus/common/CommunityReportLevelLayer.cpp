@@ -1,4 +1,4 @@
-#include "menus/pause/CommunityReportLevelLayer.h"
+#include "menus/common/CommunityReportLevelLayer.h"
 
 #include "engine/core/base/Create.h"
 

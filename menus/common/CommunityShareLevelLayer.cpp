@@ -1,4 +1,4 @@
-#include "menus/pause/CommunityShareLevelLayer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 
 #include "engine/core/base/Create.h"
 
