@@ -336,6 +336,24 @@ def glow_paint(colour, w, h, strength=255):
     return paint
 
 
+def twinkle_paint(w, h):
+    """A menu highlight's particle: a soft white glow at the centre with four thin rays along the
+    axes that fade towards the frame's edge, warm at their tips."""
+    def paint(x, y):
+        u = (x - w / 2) / (w / 2)
+        v = (y - h / 2) / (h / 2)
+        d = math.hypot(u, v)
+        if d >= 1:
+            return None
+        glow = (1 - d) ** 3
+        ray = max(max(0.0, 1 - abs(v) * 9) * (1 - abs(u)), max(0.0, 1 - abs(u) * 9) * (1 - abs(v))) ** 1.5
+        alpha = min(1.0, glow + ray)
+        if alpha <= 0:
+            return None
+        return rgba(mix((255, 220, 150), (255, 255, 255), 1 - d * 1.5), int(255 * alpha))
+    return paint
+
+
 def wisp_paint(w, h):
     """A puff of air: a white disc, full in its inner half and fading to clear at its rim."""
     def paint(x, y):
@@ -1598,6 +1616,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return magnet_paint(w, h)
     if name == "air-wisp":
         return wisp_paint(w, h)
+    if sheet == "particles/particle-sheet" and name == "hilight":
+        return twinkle_paint(w, h)
     if name in ("dust-mote", "end-pipe-mote"):
         return glow_paint((255, 250, 230) if name == "dust-mote" else (255, 255, 255), w, h)
     if shape != "-":

@@ -8,6 +8,7 @@
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MenuStandInLayer.h"
 #include "menus/packs/PackBackdrop.h"
+#include "menus/social/AchievementTableViewLayer.h"
 #include "online/http/HttpClient.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
@@ -175,8 +176,11 @@ void MainMenuScene::update(float dt) {
     }
     if (m_refresh) {
         m_refresh = false;
-        // The achievements table refreshes itself through the options family's screen; the menu
+        // The achievements table in the menu's place shows the marks as they are now; the menu
         // shows its statistics anew.
+        if (auto* table = dynamic_cast<AchievementTableViewLayer*>(findChildByTag(kAchievementsTag))) {
+            table->reloadCards();
+        }
         if (auto* layer = dynamic_cast<MainMenuLayer*>(findChildByTag(kMenuLayerTag))) {
             layer->refresh();
         }

@@ -3,6 +3,8 @@
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
+#include "engine/core/containers/Dictionary.h"
+#include "engine/core/containers/String.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/core/runtime/TimeValue.h"
@@ -12,7 +14,12 @@
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/node/Scene.h"
+#include "engine/scene/nodeactions/ActionInterval.h"
+#include "engine/scene/particles/ParticleBatchNode.h"
+#include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrame.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "engine/scene/textures/Color4B.h"
@@ -29,12 +36,16 @@
 #include "menus/result/ResultRating.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
+#include "services/layout/ScreenLayout.h"
+#include "services/layout/WorldRenderControl.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
+#include "services/util/GameTables.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/TextFormat.h"
 #include "ui/reader/LayoutSelectorResolver.h"
@@ -63,6 +74,28 @@ constexpr int32_t kRowCap = 3;
 constexpr int32_t kRowFirstStar = 11;
 constexpr int32_t kRowFace = 30;
 constexpr int32_t kRowFaceCopy = 31;
+// The highlights' batch in the root and their particles in it; a definition asking for more
+// particles than this gets this many.
+constexpr int32_t kHighlightBatchZ = 200;
+constexpr int32_t kHighlightZ = 300;
+constexpr uint32_t kHighlightBatchCapacity = 100;
+constexpr int32_t kMostHighlightParticles = 500;
+
+int32_t listInt(engine::Dictionary* list, const char* key, int32_t fallback) {
+    engine::String* text = list->textForKey(key);
+    return text ? text->toInt() : fallback;
+}
+
+// The render layer's light tint, through which the screen dims the world; null for a world drawn
+// by anything else.
+WorldRenderControl* tintOf(World* world) {
+    return world ? dynamic_cast<WorldRenderControl*>(world->renderLayer()) : nullptr;
+}
+
+// A node that shows, with its parent.
+bool shown(Node* node) {
+    return node && node->isVisible() && (!node->getParent() || node->getParent()->isVisible());
+}
 
 engine::Color3B toEngine(Color3B c) {
     return engine::Color3B{c.r, c.g, c.b};
@@ -257,6 +290,7 @@ LevelResultLayer* LevelResultLayer::create(World* world, bool levelEnded) {
 }
 
 LevelResultLayer::~LevelResultLayer() {
+    m_highlights.clear();
     if (m_fadeLayer) {
         m_fadeLayer->release();
     }
@@ -343,6 +377,62 @@ bool LevelResultLayer::communityLevel() const {
     return m_kind == CommunityLayout || m_kind == CommunityMultiplayerLayout;
 }
 
+Node* LevelResultLayer::leaderboardsButton() const {
+    Node* holder = findPath({452});
+    Node* button = holder ? holder->findChildByTag(0) : nullptr;
+    return holder && button && holder->isVisible() && button->isVisible() ? button : nullptr;
+}
+
+// The count of achievements completed since the player last looked, and the pad's button for it.
+void LevelResultLayer::refreshLeaderboardsButton() {
+    if (Node* button = leaderboardsButton()) {
+        refreshAchievementBadge(button);
+        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(button->findChildByTag(1)), 4);
+    }
+}
+
+void LevelResultLayer::addHighlight(Highlight kind, Node* anchor) {
+    if (!anchor) {
+        return;
+    }
+    engine::Dictionary* list = engine::Dictionary::createWithContentsOfFile(
+        kind == MissionHighlight ? kMissionHighlightList : kTextHighlightList);
+    engine::String* texture = list ? list->textForKey("textureFileName") : nullptr;
+    if (!texture) {
+        return;
+    }
+    engine::SpriteFrame* frame =
+        engine::SpriteFrameCache::instance()->findFrame(std::string("particles/") + texture->text());
+    if (!frame) {
+        return;
+    }
+    if (!m_highlightBatch) {
+        m_highlightBatch = engine::ParticleBatchNode::create(frame->getTexture(), kHighlightBatchCapacity);
+        if (!m_highlightBatch) {
+            return;
+        }
+        m_highlightBatch->setBlendFunc(
+            engine::BlendFunc{glBlendFactorFromValue(listInt(list, "blendFuncSource", 1)),
+                              glBlendFactorFromValue(listInt(list, "blendFuncDestination", 771))});
+        m_root->addChildWithZ(m_highlightBatch, kHighlightBatchZ);
+    } else if (m_highlightBatch->getTexture() != frame->getTexture()) {
+        // One batch draws one texture: a highlight of another sheet is left out.
+        return;
+    }
+    const int32_t count = std::min(listInt(list, "maxParticles", 0), kMostHighlightParticles);
+    auto* particles = engine::ParticleSystemQuad::create();
+    if (!particles || count <= 0 ||
+        !particles->initWithDictionaryInBatch(list, m_highlightBatch, frame->getRect(), 1.0f,
+                                              static_cast<uint32_t>(count))) {
+        return;
+    }
+    particles->setPosition(anchor->getPosition());
+    particles->setAnchorPoint(engine::Point(0.5f, 0.5f));
+    m_highlightBatch->addChildWithZ(particles, kHighlightZ);
+    particles->initTexCoordsWithRect(frame->getRect());
+    m_highlights.add(particles, anchor);
+}
+
 // Single player -------------------------------------------------------------------------------
 
 void LevelResultLayer::buildStory() {
@@ -367,8 +457,9 @@ void LevelResultLayer::buildStory() {
     if (Node* group = findPath({845})) {
         group->setVisible(false);
     }
-    Node* leaderboards = findPath({452, 0});
-    if (leaderboards && leaderboards->getParent()->isVisible()) {
+    Node* leaderboards = leaderboardsButton();
+    if (leaderboards) {
+        refreshLeaderboardsButton();
         addPadButton(leaderboards, 6);
         for (Node* button : row) {
             if (button) {
@@ -456,6 +547,17 @@ void LevelResultLayer::readRunResults() {
         egg->setScale(6.0f);
         m_root->addChildWithZAndTag(egg, 250, -1);
         m_eggSprite[static_cast<size_t>(i)] = egg;
+    }
+    // A new mission's icon sparkles twice: once for the news, once as every completed one does.
+    for (int32_t i = 0; i < 3; ++i) {
+        if (m_eggRevealTime[static_cast<size_t>(i)] >= 0.0f) {
+            addHighlight(MissionHighlight, findPath({i}));
+        }
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        if (after[static_cast<size_t>(i)]) {
+            addHighlight(MissionHighlight, findPath({i}));
+        }
     }
     m_missionsDone = static_cast<int32_t>(std::count(after.begin(), after.end(), true));
     const int32_t category = cheerCategory(newMissions, m_missionsDone, m_clonesSaved, m_bestClones);
@@ -622,14 +724,14 @@ void LevelResultLayer::buildCommunity() {
         addLink(fun, kLinkMove, kKeyDown, difficulty);
         addLink(difficulty, kLinkMove, kKeyUp, fun);
     }
-    if (replay && fun) {
-        addLink(replay, kLinkMove, kKeyDown, fun);
-        addLink(fun, kLinkMove, kKeyUp, replay);
-    }
     if (Node* leaderboards = findPath({452})) {
         if (!multiplayer && leaderboards->findChildByTag(0)) {
             leaderboards->findChildByTag(0)->setVisible(false);
         }
+    }
+    if (Node* leaderboards = leaderboardsButton()) {
+        refreshLeaderboardsButton();
+        addPadButton(leaderboards, 6);
     }
     focusItem(back);
 
@@ -648,6 +750,14 @@ void LevelResultLayer::buildCommunity() {
         }
     } else {
         showRatingPanel();
+    }
+    // The rate or statistics button beside replay leads on; the rows are reached from the buttons.
+    if (replay && fun) {
+        addLink(replay, kLinkMove, kKeyDown, fun);
+        addLink(fun, kLinkMove, kKeyUp, replay);
+    }
+    if (hasId) {
+        linkPanelButton(shown(findPath({20000})));
     }
     fillLevelInfo(level);
 
@@ -759,6 +869,7 @@ void LevelResultLayer::update(float dt) {
         }
         break;
     }
+    m_highlights.followAnchors();
     updateHighlights(dt);
     stepMenuAnimation(dt);
     m_openTime += dt;
@@ -772,6 +883,10 @@ void LevelResultLayer::stepDimming() {
     } else {
         const float t = std::clamp(4.0f * (m_openTime - m_closeStarted), 0.0f, 1.0f);
         m_dim = 1.0f - t * t;
+    }
+    // The strength re-applies the tint preset of the level's time of day chosen at the build.
+    if (WorldRenderControl* tint = tintOf(m_world)) {
+        tint->setLightTintStrength(m_dim);
     }
 }
 
@@ -795,13 +910,19 @@ void LevelResultLayer::revealClones(float dt) {
             m_clonesShown = static_cast<float>(m_clonesSaved);
             m_counterDone = true;
         }
-        const int32_t shown = static_cast<int32_t>(m_clonesShown);
+        const int32_t count = static_cast<int32_t>(m_clonesShown);
         // Only a new number makes a new label.
-        if (shown != m_shownCount) {
-            m_shownCount = shown;
+        if (count != m_shownCount) {
+            m_shownCount = count;
             if (Node* counter = findPath({7})) {
-                engine::ui::replaceLabelWithBMFont(counter, std::to_string(shown), 0.0f);
+                engine::ui::replaceLabelWithBMFont(counter, std::to_string(count), 0.0f);
             }
+        }
+        // The counter's last frame: a new record sparkles on the count.
+        Node* counter = findPath({7});
+        if (m_counterDone && m_clonesShown > static_cast<float>(m_bestClones) && counter &&
+            !m_highlights.containsAnchor(counter)) {
+            addHighlight(TextHighlight, counter);
         }
     }
     if (m_clonesSaved > m_bestClones && m_clonesShown == static_cast<float>(m_clonesSaved)) {
@@ -874,11 +995,26 @@ void LevelResultLayer::onExit() {
         m_touchRegistered = false;
     }
     Layer::onExit();
+    // The world shows undimmed again, and its sound comes back to full.
+    m_dim = 0.0f;
+    if (WorldRenderControl* tint = tintOf(m_world)) {
+        tint->setLightTintStrength(0.0f);
+        if (dynamic_cast<WorldRenderLayer*>(tint) && g_worldRenderState &&
+            g_worldRenderState->effectMode == 1) {
+            // The tint is off: the world is drawn straight again, and the next screen's preset applies.
+            g_worldRenderState->effectMode = 0;
+        }
+    }
+    if (m_world) {
+        m_world->m_soundFactorTarget = 1.0f;
+    }
 }
 
 void LevelResultLayer::onMenuAnimationStarted(int direction) {
     if (direction == kIn) {
         locked = true;
+        // Back from the leaderboards, achievements may have been looked at.
+        refreshLeaderboardsButton();
     }
 }
 
@@ -1349,12 +1485,7 @@ void LevelResultLayer::reportLevelPressed(Object*) {
 
 void LevelResultLayer::rateLevelPressed(Object*) {
     showRatingPanel();
-    Node* stats = findPath({300, 300});
-    if (stats && stats->isVisible()) {
-        if (Node* replay = findPath({102, 10})) {
-            setLink(replay, 0, kKeyRight, stats);
-            setLink(stats, 0, kKeyLeft, replay);
-        }
+    if (Node* stats = linkPanelButton(true)) {
         restoreItemScale(focusedItem());
         focusItem(stats);
     }
@@ -1362,15 +1493,57 @@ void LevelResultLayer::rateLevelPressed(Object*) {
 
 void LevelResultLayer::showStatsPressed(Object*) {
     showLevelInfoPanel();
-    Node* rate = findPath({300, 400});
-    if (rate && rate->isVisible()) {
-        if (Node* replay = findPath({102, 10})) {
-            setLink(replay, 0, kKeyRight, rate);
-            setLink(rate, 0, kKeyLeft, replay);
-        }
+    if (Node* rate = linkPanelButton(false)) {
         restoreItemScale(focusedItem());
         focusItem(rate);
     }
+}
+
+Node* LevelResultLayer::linkPanelButton(bool ratingShown) {
+    Node* button = findPath({300, ratingShown ? 300 : 400});
+    if (!shown(button) || !isItem(button)) {
+        return nullptr;
+    }
+    Node* restartButton = findPath({101, 10});
+    Node* replay = findPath({102, 10});
+    if (replay) {
+        setLink(replay, 0, kKeyRight, button);
+        setLink(button, 0, kKeyLeft, replay);
+    }
+    if (Node* leaderboards = leaderboardsButton(); leaderboards && isItem(leaderboards)) {
+        setLink(button, 0, kKeyUp, leaderboards);
+        setLink(leaderboards, 0, kKeyDown, button);
+    }
+    if (ratingShown) {
+        // Up from the buttons below the rows reaches the lower row, and down from it the restart;
+        // down from replay the upper row, and up from it replay.
+        Node* fun = findPath({20000, 10});
+        if (replay && fun) {
+            setLink(replay, 0, kKeyDown, fun);
+            setLink(fun, 0, kKeyUp, replay);
+        }
+        Node* difficulty = findPath({20000, 20});
+        if (difficulty) {
+            if (restartButton) {
+                setLink(restartButton, 0, kKeyUp, difficulty);
+                setLink(difficulty, 0, kKeyDown, restartButton);
+            }
+            if (replay) {
+                setLink(replay, 0, kKeyUp, difficulty);
+            }
+        }
+        return button;
+    }
+    // The rows are hidden: up (and down) from the buttons below them go nowhere.
+    for (Node* node : {restartButton, replay}) {
+        if (node) {
+            setLink(node, 0, kKeyUp, node);
+        }
+    }
+    if (replay) {
+        setLink(replay, 0, kKeyDown, replay);
+    }
+    return button;
 }
 
 void LevelResultLayer::showRatingPanel() {
@@ -1494,29 +1667,46 @@ void LevelResultLayer::setRatingRow(int32_t row, float value, bool input, bool r
     }
     Node* face = rowNode->findChildByTag(kRowFace);
     Node* copy = rowNode->findChildByTag(kRowFaceCopy);
-    if (!face || !copy) {
-        return;
+    if (face && copy) {
+        animateFunFace(rowNode, face, copy, shown, quiet);
     }
-    if (shown < 4 && face->getZOrder() > 10) {
+}
+
+// The fun row's face: dim and small below five stars; at five it pops up to full size while its
+// copy swells and fades out behind it. A quiet drawing (the panel shown anew) skips the motion.
+void LevelResultLayer::animateFunFace(Node* row, Node* face, Node* copy, int32_t starIndex, bool quiet) {
+    Node* cap = row->findChildByTag(kRowCap);
+    if (starIndex < 4 && face->getZOrder() > 10) {
         setNodeOpacity(face, 150);
-        rowNode->reorderChild(face, 10);
+        row->reorderChild(face, 10);
         if (cap) {
-            rowNode->reorderChild(cap, 15);
+            row->reorderChild(cap, 15);
         }
         if (!quiet) {
-            face->setScale(0.8f);
+            face->stopAllActions();
+            copy->stopAllActions();
+            face->runAction(engine::ScaleTo::create(0.15f, 0.8f));
             setNodeOpacity(copy, 0);
             copy->setScale(0.0f);
         }
-    } else if (shown == 4 && face->getZOrder() < 15) {
+    } else if (starIndex == 4 && face->getZOrder() < 15) {
         setNodeOpacity(face, 255);
-        rowNode->reorderChild(face, 15);
+        row->reorderChild(face, 15);
         if (cap) {
-            rowNode->reorderChild(cap, 10);
+            row->reorderChild(cap, 10);
         }
-        setNodeOpacity(copy, 0);
-        copy->setScale(0.0f);
-        face->setScale(1.0f);
+        face->stopAllActions();
+        copy->stopAllActions();
+        if (quiet) {
+            setNodeOpacity(copy, 0);
+            copy->setScale(0.0f);
+            return;
+        }
+        face->setScale(0.0f);
+        face->runAction(engine::ScaleTo::create(0.15f, 1.0f));
+        setNodeOpacity(copy, 255);
+        copy->runAction(engine::ScaleTo::create(0.2f, 3.0f));
+        copy->runAction(engine::FadeTo::create(0.25f, 0));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 #include "ui/screens/MenuPadNavigator.h"
+#include "ui/screens/MenuParticleList.h"
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,7 @@ struct OnlineLevel;
 
 namespace engine {
 class LayerColor;
+class ParticleBatchNode;
 class Sprite;
 class Touch;
 } // namespace engine
@@ -46,7 +48,9 @@ struct RunOutcome {
 // tag 5 at z 3). It loads the layout of the kind of game, fills in what the play produced, reveals
 // the clones saved and the eggs of newly completed missions, writes the save once the reveal is
 // over, and offers the next steps as buttons, keys and pad navigation. The layout root (tag 0)
-// slides in from 800 points above.
+// slides in from 800 points above while the world behind it dims (its light tint grows to full in
+// the first quarter second and goes again as the screen closes or leaves). Completed missions and
+// a new clones record sparkle with highlight particles that follow their nodes.
 //
 // It leaves through the world (restart, replay, next round, next level) or through a loading scene
 // (level selection, main menu, community, editor); the popups it opens (tag 500 over it, or the
@@ -57,12 +61,22 @@ class LevelResultLayer : public engine::Layer,
                          public engine::ui::MenuAnimator,
                          public ResultReveal {
 public:
-    enum LayoutKind : int32_t { EditorLayout, CommunityMultiplayerLayout, CommunityLayout, MultiplayerLayout, StoryLayout };
+    enum LayoutKind : int32_t {
+        EditorLayout,
+        CommunityMultiplayerLayout,
+        CommunityLayout,
+        MultiplayerLayout,
+        StoryLayout
+    };
 
     // Colours of the captions and open missions, and of records and completed missions.
     static constexpr engine::Color3B kDim = kMenuMutedColour;
     static constexpr engine::Color3B kBright = kMenuWarmColour;
     static constexpr int32_t kEggLandingCue = 130;
+    // The highlights: a mission's icon, a text.
+    enum Highlight : int32_t { MissionHighlight, TextHighlight };
+    static constexpr const char* kMissionHighlightList = "particles/hilight-mission.plist";
+    static constexpr const char* kTextHighlightList = "particles/hilight-text-2.plist";
 
     // The layout of a game: the editor's test play, a community level in multiplayer or alone, a
     // multiplayer round, any other level; first match wins.
@@ -100,7 +114,8 @@ public:
 
     // LayoutSelectorResolver
     engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
-    engine::ui::LayoutControlSelector resolveControlSelector(engine::Object* target, const std::string& name) override;
+    engine::ui::LayoutControlSelector resolveControlSelector(engine::Object* target,
+                                                             const std::string& name) override;
     // MenuPadNavigator
     void onPadItemActivated(int tag, int key) override;
     // MenuAnimator
@@ -166,8 +181,12 @@ public:
     engine::Sprite* eggSprite(int32_t mission) const { return m_eggSprite[static_cast<size_t>(mission)]; }
     // The heading's key: the cheer's, or empty for the level's title.
     const std::string& cheerKey() const { return m_cheerKey; }
-    // The world's dim value the screen sets each frame (0 to 1).
+    // The world's dim value the screen sets each frame (0 to 1) as the light tint's strength.
     float dimValue() const { return m_dim; }
+    // The highlight particles with the nodes they follow.
+    const engine::ui::MenuParticleList& highlights() const { return m_highlights; }
+    // The leaderboards button (452/0) while it and its holder show; null otherwise.
+    engine::Node* leaderboardsButton() const;
     bool closing() const { return m_closing; }
     int32_t savesWritten() const { return m_savesWritten; }
     engine::LayerColor* fadeLayer() const { return m_fadeLayer; }
@@ -192,6 +211,13 @@ private:
     void readRunResults();
 
     void stepDimming();
+    void addHighlight(Highlight kind, engine::Node* anchor);
+    void refreshLeaderboardsButton();
+    // The pad links of the community buttons around the rating panel (shown) or the information
+    // panel; returns the rate or statistics button that the links lead to (null when hidden).
+    engine::Node* linkPanelButton(bool ratingShown);
+    void animateFunFace(engine::Node* row, engine::Node* face, engine::Node* copy, int32_t starIndex,
+                        bool quiet);
     void stepPadLock();
     void revealClones(float dt);
     void revealEggs();
@@ -241,4 +267,6 @@ private:
     engine::Touch* m_dragTouch = nullptr;
     bool m_touchRegistered = false;
     std::unique_ptr<MatchResultPages> m_pages;
+    engine::ui::MenuParticleList m_highlights;
+    engine::ParticleBatchNode* m_highlightBatch = nullptr;
 };

@@ -136,6 +136,19 @@ void AchievementTableViewLayer::clearNewMarks() {
         theAchievementCache->setNotified(id, false);
 }
 
+void AchievementTableViewLayer::reloadCards() {
+    for (engine::Node*& card : m_cards) {
+        if (card) {
+            card->removeFromParentWithCleanup(true);
+            card->release();
+            card = nullptr;
+        }
+    }
+    if (engine::ui::TableView* view = table())
+        view->reloadCells();
+    BackdropTint::setPreset(m_world);
+}
+
 engine::ui::TableView* AchievementTableViewLayer::table() const {
     return dynamic_cast<engine::ui::TableView*>(findChildByTag(kTableTag));
 }

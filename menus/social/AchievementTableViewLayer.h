@@ -54,6 +54,9 @@ public:
     void setWorld(World* world, bool openedFromOptions);
     // Clears the new marks of the achievements whose cards were built.
     void clearNewMarks();
+    // Builds the cards again from the cache and the platform as they are now (after a merge of the
+    // cloud copy, say) and applies the backdrop's tint preset again.
+    void reloadCards();
     void backPressed(engine::Object* sender);
 
     bool isSmall() const { return m_small; }

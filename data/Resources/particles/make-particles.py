@@ -30,8 +30,21 @@ EMITTERS = {
     "feather-puff": {"duration": 0.1, "maxParticles": 12, "gravityy": -60.0, "angleVariance": 180.0},
     "fireflies": {"maxParticles": 20, "speed": 8.0, "angleVariance": 180.0, "particleLifespan": 3.0,
                   "startColorBlue": 0.3},
-    "hilight-mission": {"maxParticles": 30, "speed": 20.0, "angleVariance": 180.0},
-    "hilight-text-2": {"maxParticles": 30, "speed": 30.0, "angleVariance": 180.0, "startColorBlue": 0.6},
+    # The menus' highlights: twinkles added to what is behind them, born over the node they follow
+    # (a mission's icon, a text) and drifting a little as they fade; the text's are warmer.
+    "hilight-mission": {"maxParticles": 14, "speed": 10.0, "speedVariance": 6.0, "angleVariance": 180.0,
+                        "particleLifespan": 1.2, "particleLifespanVariance": 0.4,
+                        "sourcePositionVariancex": 18.0, "sourcePositionVariancey": 22.0,
+                        "startParticleSize": 18.0, "startParticleSizeVariance": 8.0, "finishParticleSize": 4.0,
+                        "rotationEnd": 90.0, "rotationEndVariance": 45.0, "startColorBlue": 0.8,
+                        "blendFuncSource": 1, "blendFuncDestination": 1, "textureFileName": "hilight.png"},
+    "hilight-text-2": {"maxParticles": 16, "speed": 14.0, "speedVariance": 6.0, "angleVariance": 180.0,
+                       "particleLifespan": 1.0, "particleLifespanVariance": 0.3,
+                       "sourcePositionVariancex": 26.0, "sourcePositionVariancey": 14.0,
+                       "startParticleSize": 16.0, "startParticleSizeVariance": 6.0, "finishParticleSize": 4.0,
+                       "rotationEnd": 90.0, "rotationEndVariance": 45.0, "startColorGreen": 0.9,
+                       "startColorBlue": 0.55, "blendFuncSource": 1, "blendFuncDestination": 1,
+                       "textureFileName": "hilight.png"},
     "pollen": {"maxParticles": 30, "speed": 6.0, "gravityy": -4.0, "particleLifespan": 5.0},
     # The items: the trail they emit by hand (no emission of its own), the pickup and the laser's hit.
     "item-trail": {"maxParticles": 60, "speed": 4.0, "angleVariance": 180.0, "particleLifespan": 0.8,

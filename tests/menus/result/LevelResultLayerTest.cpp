@@ -2,10 +2,14 @@
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/actions/ActionManager.h"
 #include "engine/scene/node/RGBAProtocol.h"
+#include "engine/scene/particles/ParticleBatchNode.h"
+#include "engine/scene/particles/ParticleSystemQuad.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrame.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelProtocol.h"
 #include "engine/scene/textures/TextureCache.h"
@@ -16,12 +20,16 @@
 #include "menus/common/MenuTexts.h"
 #include "menus/result/LevelResultLayer.h"
 #include "menus/result/ResultScreens.h"
-#include "play/screens/GameScene.h"
 #include "online/content/OnlineContent.h"
+#include "play/screens/GameScene.h"
+#include "services/controllers/ControllerManager.h"
 #include "services/gamedata/GameData.h"
+#include "services/layout/ScreenLayout.h"
+#include "services/layout/WorldRenderControl.h"
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/screens/PopupLayer.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +41,17 @@ namespace {
 
 constexpr float kResultFrame = 1.0f / 60.0f;
 constexpr int32_t kStoryLevel = 3;
+
+// A world renderer whose light tint notes the strengths it is given.
+class TintRecorder : public NullWorldRenderer, public WorldRenderControl {
+public:
+    bool lightTintActive() const override { return true; }
+    void setLightTintStrength(float strength) override { strengths.push_back(strength); }
+    float renderScaleFactor(int32_t) const override { return 1.0f; }
+    void setRenderScaleFactor(int32_t, float) override {}
+    void childBounds(engine::Node*, float&, float&, float&, float&) override {}
+    std::vector<float> strengths;
+};
 
 std::string textOf(engine::Node* node) {
     auto* label = dynamic_cast<engine::LabelProtocol*>(node);
@@ -70,7 +89,9 @@ protected:
             ++outcomesTaken;
             return outcome;
         };
-        LevelResultLayer::playCue = [this](int32_t event, float parameter) { cues.emplace_back(event, parameter); };
+        LevelResultLayer::playCue = [this](int32_t event, float parameter) {
+            cues.emplace_back(event, parameter);
+        };
         LevelResultLayer::leave = [this](const ResultDestination& to) { roads.push_back(to); };
         LevelResultLayer::content = &content;
         makeWorld(0);
@@ -94,6 +115,9 @@ protected:
     }
 
     void makeWorld(int32_t mode, bool community = false) {
+        // The screens of the world before leave with it: they hand its sound and tint back.
+        while (scene && scene->findChildByTag(5))
+            scene->removeChildByTagWithCleanup(5, true);
         auto* info = new LevelInfo(0);
         info->mode = mode;
         info->userLevel = community;
@@ -137,7 +161,7 @@ protected:
     std::string savedUserFolder;
     bool hadUserFolder = false;
     engine::Scene* scene = nullptr;
-    NullWorldRenderer renderer;
+    TintRecorder renderer;
     std::unique_ptr<World> world;
     FakeSave save;
     FakeHud hud;
@@ -352,8 +376,8 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         {"story level selection", 0, false, 9, &LevelResultLayer::levelSelectionPressed, 4, 0, 9, 0, false},
         {"story main menu", 0, false, 9, &LevelResultLayer::mainMenu, 1, 0, 9, 0, false},
         {"story next level", 0, false, 9, &LevelResultLayer::nextLevel, -1, 0, 7, 0, false},
-        {"story next level, not completed", 0, false, 3, &LevelResultLayer::nextLevel, -1, 0, 7, ResetNewAttempt,
-         true},
+        {"story next level, not completed", 0, false, 3, &LevelResultLayer::nextLevel, -1, 0, 7,
+         ResetNewAttempt, true},
         {"community back", 0, true, 9, &LevelResultLayer::levelSelectionPressed, 10, 1, 9, 0, false},
         {"community main menu", 0, true, 9, &LevelResultLayer::mainMenu, 10, 1, 9, 0, false},
         {"community resume", 0, true, 9, &LevelResultLayer::resume, 10, 1, 9, 0, false},
@@ -413,11 +437,11 @@ TEST_F(ResultLayerTest, NextLevelOfACompletedLevelClosesTheScreenAfterItsSlide) 
 TEST_F(ResultLayerTest, SelectorsBindTheirHandlersAndTheThumbnailNameBindsNothing) {
     outcome = {1, 0};
     LevelResultLayer* layer = open();
-    for (const char* name : {"replayPressed:", "restartLevelPressed:", "mainMenu:", "levelSelectionPressed:",
-                             "restart:", "nextRound:", "nextLevel:", "screenshotPressed:", "leaderboardsPressed:",
-                             "editLevelPressed:", "hudPressed:", "debugPressed:", "resume:", "rateLevelPressed:",
-                             "showStatsPressed:", "continuePressed:", "openInEditorPressed:", "recommendPressed:",
-                             "reportLevelPressed:"})
+    for (const char* name :
+         {"replayPressed:", "restartLevelPressed:", "mainMenu:", "levelSelectionPressed:", "restart:",
+          "nextRound:", "nextLevel:", "screenshotPressed:", "leaderboardsPressed:", "editLevelPressed:",
+          "hudPressed:", "debugPressed:", "resume:", "rateLevelPressed:", "showStatsPressed:",
+          "continuePressed:", "openInEditorPressed:", "recommendPressed:", "reportLevelPressed:"})
         EXPECT_NE(layer->resolveMenuItemSelector(layer, name), nullptr) << name;
     EXPECT_EQ(layer->resolveMenuItemSelector(layer, "takeLevelThumbnailPressed:"), nullptr);
     EXPECT_EQ(layer->resolveMenuItemSelector(layer, "nothing:"), nullptr);
@@ -564,7 +588,8 @@ TEST_F(ResultLayerTest, RestartAndReplayWriteTheSaveAndLeaveThroughTheWorld) {
         void (LevelResultLayer::*action)(engine::Object*);
         bool replay;
     };
-    for (const Case& c : {Case{&LevelResultLayer::restart, false}, Case{&LevelResultLayer::replayPressed, true}}) {
+    for (const Case& c :
+         {Case{&LevelResultLayer::restart, false}, Case{&LevelResultLayer::replayPressed, true}}) {
         makeWorld(0);
         save.saves = 0;
         hud.calls.clear();
@@ -651,7 +676,263 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
         EXPECT_EQ(reopened.testPlayCount, 4);
         EXPECT_TRUE(reopened.published);
         EXPECT_EQ(reopened.localLevelFile, "slot1.dat");
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.levelData().data()), content.levelData().size()),
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.levelData().data()),
+                              content.levelData().size()),
                   level);
     }
+}
+
+// The world dims behind the screen: its light tint grows as (2 − t)·t over the first quarter second
+// and stays full; it goes as 1 − t² while the screen closes, and is off, with the world's sound
+// back to full, once the screen has left, however it leaves.
+TEST_F(ResultLayerTest, TheWorldDimsBehindTheScreenAndComesBackWhenItLeaves) {
+    struct Case {
+        const char* name;
+        bool closeThroughTheWorld; // next level of a completed level: the screen slides out
+    };
+    for (const Case& c : {Case{"next level", true}, Case{"restart", false}}) {
+        SCOPED_TRACE(c.name);
+        makeWorld(0);
+        world->m_state = 9;
+        // As the world does when it shows the screen.
+        world->m_soundFactorTarget = 0.25f;
+        renderer.strengths.clear();
+        outcome = {1, 0};
+        LevelResultLayer* layer = open();
+        runUntil(layer, 0.1f);
+        ASSERT_FALSE(renderer.strengths.empty());
+        EXPECT_FLOAT_EQ(renderer.strengths.front(), 0.0f);
+        const float t = 4.0f * (layer->openTime() - kResultFrame);
+        EXPECT_NEAR(renderer.strengths.back(), (2.0f - t) * t, 1e-4f);
+        runUntil(layer, 0.5f);
+        EXPECT_FLOAT_EQ(renderer.strengths.back(), 1.0f);
+        EXPECT_FLOAT_EQ(world->m_soundFactorTarget, 0.25f) << "while the screen shows";
+        if (c.closeThroughTheWorld) {
+            layer->nextLevel(nullptr);
+            frames(8);
+            ASSERT_NE(scene->findChildByTag(5), nullptr);
+            const float closing = 4.0f * (layer->openTime() - kResultFrame - 0.5f);
+            EXPECT_GT(renderer.strengths.back(), 0.0f);
+            EXPECT_LT(renderer.strengths.back(), 1.0f);
+            EXPECT_NEAR(renderer.strengths.back(), 1.0f - closing * closing, 0.1f);
+            frames(20);
+        } else {
+            layer->restart(nullptr);
+        }
+        EXPECT_EQ(scene->findChildByTag(5), nullptr);
+        EXPECT_FLOAT_EQ(renderer.strengths.back(), 0.0f);
+        EXPECT_FLOAT_EQ(world->m_soundFactorTarget, 1.0f);
+    }
+}
+
+namespace {
+
+// The highlight particles of a result screen, each as the position it sparkles at.
+std::vector<engine::Point> sparkles(LevelResultLayer* layer) {
+    std::vector<engine::Point> found;
+    engine::Array* children = layer->root()->getChildren();
+    for (uint32_t i = 0; children && i < children->count(); ++i) {
+        auto* batch = dynamic_cast<engine::ParticleBatchNode*>(children->objectAtIndex(i));
+        engine::Array* systems = batch ? batch->getChildren() : nullptr;
+        for (uint32_t j = 0; systems && j < systems->count(); ++j) {
+            if (auto* particles = dynamic_cast<engine::ParticleSystemQuad*>(systems->objectAtIndex(j)))
+                found.push_back(particles->getPosition());
+        }
+    }
+    return found;
+}
+
+int32_t sparklesAt(const std::vector<engine::Point>& found, engine::Node* node) {
+    int32_t count = 0;
+    for (const engine::Point& point : found)
+        count += node && point.x == node->getPosition().x && point.y == node->getPosition().y ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// Completed missions sparkle on their icons, a mission completed in this run twice; a new clones
+// record sparkles on the count from the counter's last frame on. A replay shows the real end's
+// missions, with nothing new and no record.
+TEST_F(ResultLayerTest, CompletedMissionsAndANewRecordSparkle) {
+    engine::SpriteFrameCache::instance()->addFramesFromFile("particles/particle-sheet.plist");
+    ASSERT_NE(engine::SpriteFrameCache::instance()->findFrame("particles/spark.png"), nullptr);
+    struct Case {
+        const char* name;
+        std::array<bool, 3> before;
+        int32_t bits;
+        int32_t clones;
+        int32_t best;
+        bool replay;
+        std::array<int32_t, 3> onIcons;
+        bool record;
+    };
+    const Case cases[] = {
+        {"one done before, one new, a record", {true, false, false}, 0b010, 5, 3, false, {1, 2, 0}, true},
+        {"nothing done, as many clones as the best", {false, false, false}, 0, 4, 4, false, {0, 0, 0}, false},
+        {"a replay", {true, false, false}, 0b101, 9, 2, true, {1, 0, 1}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeWorld(0);
+        world->m_replay = c.replay;
+        world->m_resultClones = c.clones;
+        world->m_resultMissionBits = c.bits;
+        record.missions = c.before;
+        record.bestClones = c.best;
+        outcome = {c.clones, c.bits};
+        LevelResultLayer* layer = open(!c.replay);
+        runUntil(layer, 0.2f);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(sparklesAt(sparkles(layer), at(layer, {i})), c.onIcons[static_cast<size_t>(i)])
+                << "mission " << i;
+        EXPECT_EQ(sparklesAt(sparkles(layer), at(layer, {7})), 0) << "the counter has not run";
+        runUntil(layer, 1.5f);
+        EXPECT_EQ(sparklesAt(sparkles(layer), at(layer, {7})), c.record ? 1 : 0);
+        EXPECT_EQ(layer->highlights().containsAnchor(at(layer, {7})), c.record);
+    }
+}
+
+// The leaderboards button shows how many achievements were completed since the player last looked,
+// again when the screen slides back in from the leaderboards, and the pad's button while a pad is
+// connected.
+TEST_F(ResultLayerTest, TheLeaderboardsButtonShowsTheAchievementCountAndThePadsButton) {
+    engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+    int32_t count = 3;
+    setShownAchievementCount([&count] { return count; });
+    connectedControllerCount = 0;
+    outcome = {1, 0};
+    LevelResultLayer* layer = open();
+    engine::Node* badge = at(layer, {452, 0, 2});
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(textOf(badge->findChildByTag(555)), "3");
+    engine::Node* icon = at(layer, {452, 0, 1});
+    ASSERT_NE(icon, nullptr);
+    EXPECT_FALSE(icon->isVisible()) << "no pad connected";
+    ASSERT_NE(layer->item(at(layer, {452, 0})), nullptr);
+    EXPECT_EQ(layer->item(at(layer, {452, 0}))->tag, 6);
+
+    // Back from the leaderboards with a pad now connected.
+    count = 5;
+    connectedControllerCount = 1;
+    layer->startMenuAnimation(0.0f, LevelResultLayer::kIn);
+    EXPECT_EQ(textOf(badge->findChildByTag(555)), "5");
+    auto* sprite = dynamic_cast<engine::Sprite*>(icon);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(
+        sprite->displayFrame()->getTexture(),
+        engine::SpriteFrameCache::instance()->findFrame("UI Assets/controller-xbox-4.png")->getTexture());
+    count = 0;
+    layer->startMenuAnimation(0.0f, LevelResultLayer::kIn);
+    EXPECT_FALSE(badge->isVisible());
+    setShownAchievementCount(nullptr);
+    connectedControllerCount = 0;
+}
+
+// The pad's way between the community buttons: beside replay the rate or the statistics button
+// (whichever shows) with the leaderboards button above it; with the rating rows shown, up from
+// restart and replay reaches the lower row; with the information shown, up goes nowhere.
+TEST_F(ResultLayerTest, ThePadLinksFollowThePanelShown) {
+    makeWorld(1, true);
+    content.currentLevel().levelName = "Theirs";
+    content.currentLevel().serviceLevelId = "9005";
+    LevelResultLayer* layer = open();
+    // A short round: the information first.
+    ASSERT_TRUE(at(layer, {10000})->isVisible());
+    runUntil(layer, 0.3f);
+    frames(70);
+    ASSERT_FALSE(layer->locked);
+    engine::Node* restartButton = at(layer, {101, 10});
+    engine::Node* replay = at(layer, {102, 10});
+    engine::Node* rate = at(layer, {300, 400});
+    engine::Node* stats = at(layer, {300, 300});
+    engine::Node* leaderboards = at(layer, {452, 0});
+    engine::Node* difficulty = at(layer, {20000, 20});
+    struct Move {
+        engine::Node* from;
+        int key;
+        engine::Node* to;
+    };
+    auto check = [&](const char* when, std::initializer_list<Move> moves) {
+        for (const Move& move : moves) {
+            layer->focusItem(move.from);
+            layer->handlePadKey(-1, move.key);
+            EXPECT_EQ(layer->focusedItem(), move.to) << when << ", key " << move.key;
+        }
+    };
+    using L = LevelResultLayer;
+    const std::initializer_list<Move> information = {{replay, L::kKeyRight, rate},
+                                                     {rate, L::kKeyLeft, replay},
+                                                     {rate, L::kKeyUp, leaderboards},
+                                                     {leaderboards, L::kKeyDown, rate},
+                                                     {restartButton, L::kKeyUp, restartButton},
+                                                     {replay, L::kKeyUp, replay},
+                                                     {replay, L::kKeyDown, replay}};
+    check("built", information);
+
+    layer->rateLevelPressed(nullptr);
+    EXPECT_EQ(layer->focusedItem(), stats);
+    check("rating", {{replay, L::kKeyRight, stats},
+                     {stats, L::kKeyLeft, replay},
+                     {stats, L::kKeyUp, leaderboards},
+                     {leaderboards, L::kKeyDown, stats},
+                     {restartButton, L::kKeyUp, difficulty},
+                     {difficulty, L::kKeyDown, restartButton},
+                     {replay, L::kKeyUp, difficulty}});
+
+    layer->showStatsPressed(nullptr);
+    EXPECT_EQ(layer->focusedItem(), rate);
+    check("information again", information);
+}
+
+// The fun row's face: at five stars it pops up from nothing while its copy swells and fades; below
+// five it dims and shrinks to 0.8; a quiet drawing moves nothing.
+TEST_F(ResultLayerTest, TheFunFaceAnimatesAtFiveStarsAndBelow) {
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    content.currentLevel().serviceLevelId = "9006";
+    LevelResultLayer* layer = open();
+    ASSERT_TRUE(at(layer, {20000})->isVisible());
+    engine::Node* row = at(layer, {20000, 10});
+    engine::Node* face = at(layer, {20000, 10, 30});
+    engine::Node* copy = at(layer, {20000, 10, 31});
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(copy, nullptr);
+    auto opacity = [](engine::Node* node) { return dynamic_cast<engine::RGBAProtocol*>(node)->getOpacity(); };
+
+    layer->setFunRating(1.0f, true, true, true, false);
+    EXPECT_EQ(face->getZOrder(), 15);
+    EXPECT_EQ(row->findChildByTag(3)->getZOrder(), 10) << "the end cap goes behind the face";
+    EXPECT_EQ(opacity(face), 255);
+    EXPECT_FLOAT_EQ(face->getScale(), 0.0f);
+    EXPECT_EQ(opacity(copy), 255);
+    frames(6);
+    EXPECT_GT(face->getScale(), 0.0f);
+    EXPECT_LT(face->getScale(), 1.0f);
+    EXPECT_GT(copy->getScale(), 0.0f);
+    EXPECT_LT(opacity(copy), 255);
+    frames(20);
+    EXPECT_FLOAT_EQ(face->getScale(), 1.0f);
+    EXPECT_FLOAT_EQ(copy->getScale(), 3.0f);
+    EXPECT_EQ(opacity(copy), 0);
+
+    layer->setFunRating(0.5f, true, true, true, false);
+    EXPECT_EQ(face->getZOrder(), 10);
+    EXPECT_EQ(row->findChildByTag(3)->getZOrder(), 15);
+    EXPECT_EQ(opacity(face), 150);
+    EXPECT_FLOAT_EQ(copy->getScale(), 0.0f);
+    frames(3);
+    EXPECT_LT(face->getScale(), 1.0f);
+    EXPECT_GT(face->getScale(), 0.8f);
+    frames(20);
+    EXPECT_FLOAT_EQ(face->getScale(), 0.8f);
+
+    // Shown anew at five stars, quietly: in place at once.
+    layer->setFunRating(1.0f, false, true, true, true);
+    EXPECT_EQ(face->getZOrder(), 15);
+    EXPECT_FLOAT_EQ(face->getScale(), 0.8f);
+    EXPECT_EQ(face->numberOfRunningActions(), 0u);
+    EXPECT_EQ(copy->numberOfRunningActions(), 0u);
+    EXPECT_EQ(opacity(copy), 0);
 }

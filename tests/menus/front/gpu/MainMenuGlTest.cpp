@@ -10,23 +10,30 @@
 #include "engine/scene/transitions/TransitionScene.h"
 #include "menus/front/ContinueOrMainMenuPopup.h"
 #include "menus/front/MenuStandInLayer.h"
+#include "menus/social/AchievementTableViewLayer.h"
 #include "online/http/HttpTypes.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
+#include "save/banners/NotificationLayer.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
+#include "services/social/AchievementBridge.h"
 #include "services/social/AchievementCache.h"
+#include "tests/services/social/SocialTestPlatform.h"
 #include "ui/screens/PopupLayer.h"
+#include "ui/scroll/TableView.h"
+#include "ui/scroll/TableViewCell.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -643,3 +650,47 @@ TEST_F(FrontSceneFixture, DeveloperAccessNeedsTheWholeSequenceAndAStrayTapStarts
 }
 
 } // namespace
+
+// A merge of the cloud copy asks the running scene to refresh: the achievements table in the menu's
+// place builds its cards again, with the marks the merge brought.
+TEST_F(FrontSceneFixture, ARefreshShowsTheAchievementsTableWithTheMarksAsTheyAreNow) {
+    std::string definitions = R"(<achievements>
+  <achievement id="day_1_dawn_cleared" name="ACH_DAY_1_DAWN_CLEARED" gfx="achievement_00.png" spritesheet="day_1_dawn_cleared.plist"/>
+  <achievement id="eggs_10" name="ACH_EGGS_10" gfx="achievement_04.png" spritesheet="eggs.plist"/>
+</achievements>)";
+    achievementDefinitionsDocument.clear();
+    achievementDefinitionsDocument.parse<0>(definitions.data());
+    resetSocialState();
+    AchievementCache cache;
+    cache.setDefinitions(achievementDefinitionIds());
+    RecordingSocialPlatform platform;
+    theAchievementCache = &cache;
+    theSocialPlatform = &platform;
+    achievementTotal = 2;
+    runMenu();
+    AchievementTableViewLayer* table = AchievementTableViewLayer::create(false);
+    ASSERT_NE(table, nullptr);
+    table->setWorld(scene->world(), false);
+    scene->addChildWithZAndTag(table, 1, MainMenuScene::kAchievementsTag);
+    advance();
+    const auto card = [table](uint32_t row) {
+        engine::ui::TableViewCell* cell = table->table()->cellAtIndexIfVisible(row);
+        return cell ? dynamic_cast<NotificationLayer*>(cell->findChildByTag(1000 + static_cast<int32_t>(row)))
+                    : nullptr;
+    };
+    ASSERT_NE(card(1), nullptr);
+    EXPECT_FALSE(card(1)->hasNewBadge());
+
+    // What the merge brought.
+    cache.setProgress("eggs_10", 100);
+    cache.setNotified("eggs_10", true);
+    scene->refresh();
+    advance();
+    ASSERT_NE(card(1), nullptr);
+    EXPECT_TRUE(card(1)->hasNewBadge());
+    EXPECT_EQ(table->shownNewAchievements(), std::set<std::string>{"eggs_10"});
+
+    scene->removeChildByTagWithCleanup(MainMenuScene::kAchievementsTag, true);
+    resetSocialState();
+    achievementDefinitionsDocument.clear();
+}

@@ -6,6 +6,8 @@
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/actions/ActionManager.h"
 #include "engine/scene/node/LayerColor.h"
+#include "engine/scene/particles/ParticleRandom.h"
+#include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/TextureCache.h"
 #include "game/world/core/LevelContainer.h"
@@ -13,10 +15,14 @@
 #include "game/world/core/WorldRenderer.h"
 #include "menus/result/LevelResultLayer.h"
 #include "online/content/OnlineContent.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
 #include "services/gamedata/GameData.h"
 #include "services/localisation/Localisation.h"
+#include "services/start/StartState.h"
 #include "ui/reader/LayoutFileCache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -78,6 +84,12 @@ protected:
     }
 
     golden::Image show(bool editor, bool community, int32_t mode) {
+        // The screen before leaves with its scene before its world goes.
+        if (director()->getRunningScene()) {
+            director()->replaceScene(engine::Scene::create());
+            frame(1.0f / 60.0f);
+            frame(1.0f / 60.0f);
+        }
         auto* info = new LevelInfo(0);
         info->mode = mode;
         info->userLevel = community;
@@ -126,4 +138,78 @@ TEST_F(ResultLayoutsGlTest, EveryLayoutShowsItsResults) {
         golden::Image image = show(c.editor, c.community, c.mode);
         EXPECT_TRUE(golden::matchesGolden(c.name, image)) << c.name;
     }
+}
+
+namespace {
+
+// The largest difference of one channel over a window-sized box of two pictures.
+int largestDifferenceIn(const golden::Image& a, const golden::Image& b, int x0, int y0, int x1, int y1) {
+    int largest = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const size_t i = (static_cast<size_t>(y) * a.width + x) * 3 + c;
+                largest =
+                    std::max(largest, std::abs(static_cast<int>(a.rgb[i]) - static_cast<int>(b.rgb[i])));
+            }
+    return largest;
+}
+
+} // namespace
+
+// The story result over a world drawn by the render layer (a sky, hills and the ground of our own at
+// day): the world takes its light tint while the screen shows, the mission done before sparkles on
+// its icon, the one done now twice, and the new clones record on its count; once the screen has
+// left, the world is drawn as before it came.
+TEST_F(ResultLayoutsGlTest, TheStoryResultTintsTheWorldAndSparkles) {
+    extraDesignHeight = 0.0f;
+    resolutionKind = 3;
+    const int32_t savedBloom = bloomEnabled;
+    bloomEnabled = 0;
+    engine::SpriteFrameCache::instance()->addFramesFromFile("particles/particle-sheet.plist");
+    WorldRenderLayer* render = WorldRenderLayer::create();
+    ASSERT_NE(render, nullptr);
+    render->addLayer(0, 10, engine::Point(1.0f, 1.0f));
+    render->addLayer(2, 0, engine::Point(1.0f, 1.0f));
+    using engine::ui::RectanglePrimitive;
+    render->addGroupedNode(RectanglePrimitive::create(engine::Color4B{120, 170, 220, 255}, 4000.0f, 1000.0f),
+                           2, 0, 0, GL_ONE, GL_ZERO);
+    for (int i = 0; i < 6; ++i) {
+        auto* hill =
+            RectanglePrimitive::create(engine::Color4B{70, 130, 80, 255}, 160.0f, 140.0f + 50.0f * (i % 3));
+        hill->setPosition(engine::Point(40.0f + 220.0f * i, 100.0f));
+        render->addGroupedNode(hill, 0, 1, 0, GL_ONE, GL_ZERO);
+    }
+    render->addGroupedNode(RectanglePrimitive::create(engine::Color4B{90, 70, 50, 255}, 1400.0f, 110.0f), 0,
+                           2, 0, GL_ONE, GL_ZERO);
+    world = std::make_unique<World>(nullptr, render, new LevelInfo(1));
+    world->m_save = &save;
+    world->m_level->levelNumber = 3;
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChildWithZAndTag(render, 0, 8);
+    director()->runWithScene(scene);
+    WorldCamera camera;
+    render->syncWithCamera(camera);
+    frame(1.0f / 60.0f);
+    const golden::Image before = picture();
+
+    engine::ParticleRandom::seed(11);
+    LevelResultLayer* layer = LevelResultLayer::create(world.get(), true);
+    ASSERT_NE(layer, nullptr);
+    scene->addChildWithZAndTag(layer, 3, 5);
+    for (int i = 0; i < 90; ++i)
+        frame(1.0f / 60.0f);
+    const golden::Image shown = picture();
+    EXPECT_TRUE(golden::matchesGolden("result-story-over-world", shown, 4, 0.01));
+    // The top left corner shows the world beside the screen's panel.
+    EXPECT_GT(largestDifferenceIn(before, shown, 0, 0, 60, 40), 12) << "the world is tinted";
+    EXPECT_FLOAT_EQ(layer->dimValue(), 1.0f);
+
+    // As the world's reset takes the screen away.
+    scene->removeChildByTagWithCleanup(5, true);
+    frame(1.0f / 60.0f);
+    const golden::Image after = picture();
+    EXPECT_LE(largestDifferenceIn(before, after, 0, 0, 1280, 720), 2) << "the world as it was";
+    EXPECT_FALSE(render->lightTintActive());
+    bloomEnabled = savedBloom;
 }
