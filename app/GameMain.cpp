@@ -15,6 +15,7 @@
 #include "services/controllers/ControllerManager.h"
 #include "services/data/DataFileCheck.h"
 #include "services/digest/Sha512Hasher.h"
+#include "services/gamedata/GameData.h"
 #include "services/social/AchievementCache.h"
 #include "services/start/StartRules.h"
 #include "services/start/StartState.h"
@@ -80,6 +81,8 @@ int runGame(int argc, char** argv) {
         StartupStepTimer timer("entry: save");
         SaveManager& progress = SaveManager::instance();
         setStartSave(&progress);
+        // Every set-up of the sound plays at the master volume the player chose, as the save holds it.
+        GameData::setSoundVolumeSource([] { return SaveManager::instance().masterVolume(); });
         quickStartServices().lastLevel = [] { return SaveManager::instance().lastLevel(); };
     }
 

@@ -24,6 +24,8 @@ void FakeWindow::setSize(int32_t width, int32_t height) {
 }
 
 bool FakeWindow::setFullscreen(const DisplayMode* mode) {
+    if (fullscreenRefused)
+        return false;
     FakeDisplay& display = m_system.fakeDisplay;
     if (mode) {
         if (!display.hasMode(mode->width, mode->height))
@@ -32,6 +34,8 @@ bool FakeWindow::setFullscreen(const DisplayMode* mode) {
         modeChanged = true;
     }
     fullscreen = true;
+    if (fullscreenKeepsShownSize && shown)
+        return true;
     width = display.current.width;
     height = display.current.height;
     return true;

@@ -71,6 +71,10 @@ public:
     bool swapControl = true;  // false: setSwapInterval fails
     int32_t swapInterval = -1;
     bool displayRestoreFails = false;
+    // As an X server without a window manager does: a shown window that goes fullscreen is marked
+    // so but keeps its size and place.
+    bool fullscreenKeepsShownSize = false;
+    bool fullscreenRefused = false;  // setFullscreen fails and changes nothing
     std::set<std::string> procNames; // the GL entry points getProcAddress finds
     unsigned swaps = 0;
     unsigned restores = 0;

@@ -5,6 +5,8 @@
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
+#include "game/objects/core/GameObject.h"
+#include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "online/http/HttpClient.h"
 #include "play/render/WorldRenderLayer.h"
@@ -26,6 +28,23 @@ WorldRenderLayer* adoptBackdropWorld(engine::Scene* scene, World* world) {
     return layer;
 }
 
+void keepBackdropInsideLevel(World* world) {
+    if (!world || !world->m_menuLevel || !world->m_borderRight || !world->m_level) {
+        return;
+    }
+    const float viewWidth = engine::Director::instance()->getWindowSize().width;
+    const float border = world->m_borderRight->position().x * q::pointsPerMetre;
+    if (world->m_cameraPointX + viewWidth < border) {
+        return;
+    }
+    // A level too short for the view to scroll through would start again on every frame: it stays.
+    if (world->m_checkpoints.empty() ||
+        world->cameraStartX(world->m_checkpoints.front()) * q::pointsPerMetre + viewWidth >= border) {
+        return;
+    }
+    world->loadLevel(world->m_level->levelNumber);
+}
+
 void stepBackdropWorld(World* world, WorldRenderLayer* layer, WorldCamera& camera, float dt, bool pumpHttp) {
     // The window's cursor, when there is a window: a frame step never makes one.
     if (engine::EGLView* view = engine::EGLView::existing()) {
@@ -35,6 +54,7 @@ void stepBackdropWorld(World* world, WorldRenderLayer* layer, WorldCamera& camer
         keys->stickButtonsEnabled = true;
     }
     if (world) {
+        keepBackdropInsideLevel(world);
         world->update(dt);
         if (layer) {
             camera.x = world->m_cameraPointX;

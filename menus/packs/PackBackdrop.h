@@ -18,7 +18,12 @@ class Scene;
 // no render layer.
 WorldRenderLayer* adoptBackdropWorld(engine::Scene* scene, World* world);
 
+// A backdrop level scrolls towards its right border: once the view's right edge has reached it, the
+// level starts again from its start, so that the screen never scrolls past the level into the black
+// beyond it.
+void keepBackdropInsideLevel(World* world);
+
 // One frame of a menu scene over the world: the cursor shown while the mouse is in use, the sticks
 // as direction buttons, the world's step, the render layer following its camera, the sound, and
-// with pumpHttp the HTTP client's replies.
+// with pumpHttp the HTTP client's replies. The world is kept inside its level first.
 void stepBackdropWorld(World* world, WorldRenderLayer* layer, WorldCamera& camera, float dt, bool pumpHttp);

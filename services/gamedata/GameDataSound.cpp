@@ -7,6 +7,9 @@
 #include "platform/OpenAlAudioBackend.h"
 #include "services/user/DeviceProfile.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr const char* kProjectFile = "audio/QuillowSoundEvents.json";
@@ -51,7 +54,9 @@ void GameData::initSound() {
         return;
     }
     s_soundInitialised = true;
-    masterVolume = s_soundVolumeSource ? s_soundVolumeSource() : 1.0f;
+    const float chosen = s_soundVolumeSource ? s_soundVolumeSource() : 1.0f;
+    // A damaged save's volume is brought back within 0..1 (full volume for one that is no number).
+    masterVolume = std::isfinite(chosen) ? std::clamp(chosen, 0.0f, 1.0f) : 1.0f;
 
     eventSystem = new platform::EventSystem(s_backendFactory ? s_backendFactory : defaultBackend);
     eventSystem->setLogger([](const std::string& text) { engine::engineLog("audio: %s", text.c_str()); });

@@ -112,8 +112,13 @@ bool loadLocalizations(const char* bytes, size_t length) {
 
 const std::string& localizedText(const std::string& key) {
     auto found = localizedTexts.find(localizationKeyHash(key.c_str()));
-    if (found != localizedTexts.end())
-        return found->second[currentLanguage >= 0 && currentLanguage < kLanguageCount ? currentLanguage : 0];
+    if (found != localizedTexts.end()) {
+        const LocalizedEntry& texts = found->second;
+        const int32_t language =
+            currentLanguage >= 0 && currentLanguage < kLanguageCount ? currentLanguage : 0;
+        // A text the language does not have yet reads in English, never as an empty label.
+        return texts[static_cast<size_t>(language)].empty() ? texts[0] : texts[static_cast<size_t>(language)];
+    }
     if (&key != &missingTextKey)
         missingTextKey = key;
     return missingTextKey;

@@ -34,9 +34,9 @@ uint32_t localizationKeyHash(const char* key);
 // nothing stored, when the text is not a JSON object.
 bool loadLocalizations(const char* bytes, size_t length);
 
-// The key's text in the current language (an empty text stays empty; there is no fall-back to
-// another language). For a key without an entry: the key itself, kept in missingTextKey, which
-// the next failed lookup replaces.
+// The key's text in the current language, or its English text where the current language's is
+// empty. For a key without an entry: the key itself, kept in missingTextKey, which the next failed
+// lookup replaces.
 const std::string& localizedText(const std::string& key);
 bool hasLocalizedText(const std::string& key);
 

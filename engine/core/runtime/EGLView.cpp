@@ -447,19 +447,41 @@ void EGLView::keepAspectAfterDrag(SizingEdge edge, float ratio, float& width, fl
 bool EGLView::enterFullscreen() {
     if (!m_window)
         return false;
+    int32_t formerWidth = 0;
+    int32_t formerHeight = 0;
+    m_window->getSize(formerWidth, formerHeight);
+    // A shown window takes the display's size itself before it asks to cover the display: without a
+    // window manager nothing else would resize it, and it would stay as small as it was while the
+    // frame took the display's size. (A window not shown yet has been given that size already.)
+    const bool sizedFirst = m_shown && !m_window->isFullscreen();
+    if (sizedFirst) {
+        const platform::DisplayMode cover = m_customMode ? *m_customMode : desktopMode();
+        m_window->setPosition(0, 0);
+        requestWindowSize(cover.width, cover.height);
+    }
     bool changed = m_window->setFullscreen(m_customMode ? &*m_customMode : nullptr);
+    if (!changed && sizedFirst) {
+        // Refused: the window goes back to what it was, and so does nothing else.
+        requestWindowSize(formerWidth, formerHeight);
+        centerWindow();
+        return false;
+    }
     platform::DisplayMode desktop = desktopMode();
     // A window not shown yet stays hidden until the run loop shows it for its first frame: shown
     // here, at the start, it would stay black while the game sets itself up.
     if (m_shown)
         m_window->show();
     resize(desktop.width, desktop.height);
-    auto frameWidth = static_cast<uint32_t>(desktop.width);
-    auto frameHeight = static_cast<uint32_t>(desktop.height);
-    if (desktop.height > 0 &&
-        static_cast<float>(desktop.width) / static_cast<float>(desktop.height) > kWidestAspectRatio) {
-        // A pillar box: the 16:9 drawing area in the middle, black bars beside it.
-        Rect fitted = fitToAspect(static_cast<float>(desktop.width), static_cast<float>(desktop.height));
+    // The frame is the size the window has now, at most 16:9 of it: a pillar box puts the drawing
+    // area in the middle with black bars beside it.
+    int32_t width = desktop.width;
+    int32_t height = desktop.height;
+    if (changed)
+        m_window->getSize(width, height);
+    auto frameWidth = static_cast<uint32_t>(width);
+    auto frameHeight = static_cast<uint32_t>(height);
+    if (height > 0 && static_cast<float>(width) / static_cast<float>(height) > kWidestAspectRatio) {
+        Rect fitted = fitToAspect(static_cast<float>(width), static_cast<float>(height));
         frameWidth = static_cast<uint32_t>(fitted.size.width);
         frameHeight = static_cast<uint32_t>(fitted.size.height);
     }
@@ -474,9 +496,13 @@ void EGLView::toggleFullscreen(bool toFullscreen) {
     m_switchingFullscreen = true;
     if (toFullscreen) {
         if (enterFullscreen()) {
+            // The size the window has now, covering the display.
+            int32_t width = 0;
+            int32_t height = 0;
+            m_window->getSize(width, height);
             config->mode = DisplaySettings::Fullscreen;
-            config->width = getDesktopWidth();
-            config->height = getDesktopHeight();
+            config->width = width;
+            config->height = height;
             config->save();
         }
     } else {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using platform::AudioResult;
 using platform::EventHandle;
@@ -59,6 +60,31 @@ TEST_F(GameDataSoundTest, SetUpRunsOnceUntilTheSoundIsReleased) {
     data.initSound();
     EXPECT_EQ(sound.mixersMade, 2);
     EXPECT_FLOAT_EQ(data.masterVolume, 0.2f);
+}
+
+// The master volume of a damaged save never reaches the mixer outside 0..1.
+TEST_F(GameDataSoundTest, TheSavedVolumeIsKeptWithinItsRange) {
+    struct Case {
+        float saved;
+        float used;
+    };
+    const Case cases[] = {
+        {0.43f, 0.43f},
+        {0.0f, 0.0f},
+        {1.0f, 1.0f},
+        {-0.5f, 0.0f},
+        {7.0f, 1.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f},
+        {std::numeric_limits<float>::infinity(), 1.0f},
+        {-std::numeric_limits<float>::infinity(), 1.0f},
+    };
+    GameData& data = sound.data();
+    for (const Case& c : cases) {
+        GameData::setSoundVolumeSource([&c] { return c.saved; });
+        data.initSound();
+        EXPECT_EQ(data.masterVolume, c.used) << c.saved;
+        data.shutdownSound();
+    }
 }
 
 TEST_F(GameDataSoundTest, TheForestReverbIsLeftOutOnPoorDevices) {

@@ -55,7 +55,7 @@ TEST_F(LocalisationTest, Columns) {
 
     currentLanguage = 1; // French: the column of code "xx" did not replace English or fill French
     EXPECT_EQ(localizedText("GREETING"), "Bonjour");
-    EXPECT_EQ(localizedText("SHORT"), ""); // no fall-back to English
+    EXPECT_EQ(localizedText("SHORT"), "Only English"); // the French text is empty
     currentLanguage = 3;
     EXPECT_EQ(localizedText("GREETING"), "Hallo");
     EXPECT_EQ(localizedText("NULLS"), "false");
@@ -78,7 +78,36 @@ TEST_F(LocalisationTest, WithoutTheLocaleListTheFirstColumnIsTheEnglishText) {
     EXPECT_EQ(localizedText("TITLE"), "Title");
     EXPECT_EQ(localizedText("ONE"), "One");
     currentLanguage = 1;
-    EXPECT_EQ(localizedText("TITLE"), "");
+    EXPECT_EQ(localizedText("TITLE"), "Title");
+    currentLanguage = 0;
+}
+
+// Every language shows a text for every key that has one in English: where its own is empty (a
+// short row, an empty string, null) the English text stands in; where the English text is empty
+// too, the label stays empty.
+TEST_F(LocalisationTest, AnEmptyTextReadsInEnglish) {
+    ASSERT_TRUE(load(R"({
+        "_quillow_locales": ["en", "ru", "fr"],
+        "BACK": ["Back", "Назад", ""],
+        "PLAY": ["Play", null],
+        "SHORT": ["Short"],
+        "BLANK": ["", "Пусто", ""]
+    })"));
+    struct Case {
+        int32_t language;
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "BACK", "Back"},  {9, "BACK", "Назад"}, {1, "BACK", "Back"},    {3, "BACK", "Back"},
+        {9, "PLAY", "Play"},  {7, "PLAY", "Play"},  {12, "SHORT", "Short"}, {11, "SHORT", "Short"},
+        {0, "BLANK", ""},     {1, "BLANK", ""},     {9, "BLANK", "Пусто"},  {-3, "BACK", "Back"},
+        {40, "BACK", "Back"},
+    };
+    for (const Case& c : cases) {
+        currentLanguage = c.language;
+        EXPECT_EQ(localizedText(c.key), c.text) << c.key << " in language " << c.language;
+    }
     currentLanguage = 0;
 }
 

@@ -141,6 +141,83 @@ TEST_F(DisplayTest, AltEnterSwitchesByTheConfiguredMode) {
     EXPECT_TRUE(inputEventQueue().empty()); // a system key queues nothing
 }
 
+// From a small shown window, on a window system that leaves a shown window's size alone when it goes
+// fullscreen (X without a window manager): the window itself takes the display's size, and the
+// frame, the stored mode and size are what the window has. Alt+Enter and the switch alike.
+TEST_F(DisplayTest, FullscreenFromASmallWindowCoversTheDisplayWithoutAWindowManager) {
+    struct Case {
+        int32_t desktopWidth, desktopHeight;
+        bool altEnter;
+        uint32_t frameWidth, frameHeight;
+    };
+    const Case cases[] = {
+        {1280, 720, true, 1280, 720},
+        {1280, 720, false, 1280, 720},
+        {2560, 1080, true, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.desktopWidth) + " x " + std::to_string(c.desktopHeight) +
+                     (c.altEnter ? ", Alt+Enter" : ", switch"));
+        system.fakeDisplay.setDesktop(c.desktopWidth, c.desktopHeight);
+        DesktopConfig* config = DesktopConfig::instance();
+        config->mode = DesktopConfig::Windowed;
+        ASSERT_NE(makeView(640, 360), nullptr);
+        view->showWindow();
+        system.window->fullscreenKeepsShownSize = true;
+        if (c.altEnter) {
+            platform::Event altEnter;
+            altEnter.type = EventType::KeyDown;
+            altEnter.code = 40;
+            altEnter.modifiers = platform::ModLeftAlt;
+            send(altEnter);
+        } else {
+            view->toggleFullscreen(true);
+        }
+        EXPECT_TRUE(system.window->fullscreen);
+        EXPECT_EQ(system.window->width, c.desktopWidth);
+        EXPECT_EQ(system.window->height, c.desktopHeight);
+        EXPECT_EQ(system.window->x, 0);
+        EXPECT_EQ(system.window->y, 0);
+        uint32_t width = 0;
+        uint32_t height = 0;
+        view->getFrameSize(width, height);
+        EXPECT_EQ(width, c.frameWidth);
+        EXPECT_EQ(height, c.frameHeight);
+        EXPECT_EQ(view->getDrawingArea().x, (c.desktopWidth - static_cast<int32_t>(c.frameWidth)) / 2);
+        EXPECT_EQ(config->mode, DesktopConfig::Fullscreen);
+        EXPECT_EQ(config->width, c.desktopWidth);
+        EXPECT_EQ(config->height, c.desktopHeight);
+        view->end();
+        view = nullptr;
+    }
+}
+
+// A display that refuses the fullscreen request leaves the window, the frame and the stored settings
+// as they were.
+TEST_F(DisplayTest, ARefusedFullscreenLeavesTheWindowAsItWas) {
+    system.fakeDisplay.setDesktop(1280, 720);
+    DesktopConfig* config = DesktopConfig::instance();
+    config->mode = DesktopConfig::Windowed;
+    config->width = 640;
+    config->height = 360;
+    ASSERT_NE(makeView(640, 360), nullptr);
+    view->showWindow();
+    system.window->fullscreenRefused = true;
+    const uint32_t saves = config->saveCount();
+    view->toggleFullscreen(true);
+    EXPECT_FALSE(system.window->fullscreen);
+    EXPECT_EQ(system.window->width, 640);
+    EXPECT_EQ(system.window->height, 360);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    view->getFrameSize(width, height);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 360u);
+    EXPECT_EQ(config->mode, DesktopConfig::Windowed);
+    EXPECT_EQ(config->width, 640);
+    EXPECT_EQ(config->saveCount(), saves);
+}
+
 TEST_F(DisplayTest, SizeChangesAreStoredAndSavedButMinimisingStoresNothing) {
     ASSERT_NE(makeView(1280, 720), nullptr);
     DesktopConfig* config = DesktopConfig::instance();

@@ -20,6 +20,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -246,6 +247,93 @@ TEST_F(WindowTest, FullscreenAndBackSettleOnTheFittedSizes) {
     EXPECT_EQ(config->width, 960);
     EXPECT_EQ(config->height, 540);
     EXPECT_EQ(view->getDrawingArea().x, 0);
+}
+
+// The size of the window titled so, as the X server has it ("1280x720"), or empty.
+std::string serverWindowSize(const std::string& title) {
+    const std::string command =
+        "xwininfo -name '" + title +
+        "' 2>/dev/null | awk '/Width:/{w=$2} /Height:/{h=$2} END{if (w) print w \"x\" h}'";
+    std::string size;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, out))
+            size = line;
+        pclose(out);
+    }
+    while (!size.empty() && (size.back() == '\n' || size.back() == ' '))
+        size.pop_back();
+    return size;
+}
+
+// The colour of one pixel of the whole screen, as "r,g,b" in 0..255.
+std::string screenPixel(int x, int y) {
+    const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
+                                std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -n 1";
+    std::string text;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, out))
+            text = line;
+        pclose(out);
+    }
+    // "0,0: (255,0,0)  #FF0000  red"
+    const size_t open = text.find('(');
+    const size_t close = text.find(')', open);
+    return open == std::string::npos || close == std::string::npos ? text
+                                                                   : text.substr(open + 1, close - open - 1);
+}
+
+// On an X server without a window manager, full screen from a small shown window: the window the
+// server shows covers the display, the frame and the stored settings are its size, and the picture
+// reaches the screen's far corner (before, the window stayed small and showed a quarter of it).
+TEST_F(WindowTest, FullscreenFromASmallWindowCoversTheScreenWithoutAWindowManager) {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        GTEST_SKIP() << "SDL already runs on another display: this test needs a process of its own";
+    PrivateXServer& server = PrivateXServer::start(1280, 720);
+    ASSERT_TRUE(server.isRunning()) << server.error();
+    DesktopConfig* config = DesktopConfig::instance();
+    config->mode = DesktopConfig::Windowed;
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    const std::string title = "Full screen test";
+    view->setWindowTitle(title.c_str());
+    view->setAspectRatio(16.0f / 9.0f);
+    view->setFrameSizeAndCenter(640, 360);
+    view->showWindow();
+    // Hands the window system's events to the view and draws red frames until the check holds, or
+    // 20 s have passed (the X server answers a slow machine late).
+    const auto runUntil = [&](const std::function<bool()>& settled) {
+        const uint64_t start = platform::nowNanoseconds();
+        platform::Event event;
+        while (platform::nowNanoseconds() - start < 20000000000u) {
+            while (platform::windowSystem().events().poll(event))
+                EGLView::staticWindowProc(event);
+            view->setViewport();
+            gl.clearColor(1.0f, 0.0f, 0.0f, 1.0f);
+            gl.clear(GL_COLOR_BUFFER_BIT);
+            view->swapBuffers();
+            if (settled())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntil([&] { return serverWindowSize(title) == "640x360"; })) << serverWindowSize(title);
+
+    view->toggleFullscreen(true);
+    EXPECT_TRUE(runUntil([&] {
+        return serverWindowSize(title) == "1280x720" && screenPixel(1275, 715) == "255,0,0";
+    })) << "the window is "
+        << serverWindowSize(title) << ", the far corner shows " << screenPixel(1275, 715);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    view->getFrameSize(width, height);
+    EXPECT_EQ(width, 1280u);
+    EXPECT_EQ(height, 720u);
+    EXPECT_EQ(config->mode, DesktopConfig::Fullscreen);
+    EXPECT_EQ(config->width, 1280);
+    EXPECT_EQ(config->height, 720);
 }
 
 } // namespace
