@@ -846,6 +846,10 @@ int32_t Item::readItemRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     storePlacementFromBody();
     createTrail();
     placeSpriteAtBody();
+    // The level's item total, which the mission "collect every power-up" measures against.
+    if (World* world = currentWorld()) {
+        ++world->m_missionTotals[World::ItemsCollected];
+    }
     return 0;
 }
 

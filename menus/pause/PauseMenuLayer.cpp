@@ -479,11 +479,8 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
             length = formatString("%.1f m", metres);
         }
         PauseMenuTexts::setLabel(info, 401, length, half);
-        const auto stars = [](float rating) {
-            return rating < 0.0f ? std::string("N/A") : formatString("%.2f", rating * 5.0f);
-        };
-        PauseMenuTexts::setLabel(info, 601, stars(level.funFactor), half);
-        PauseMenuTexts::setLabel(info, 701, stars(level.difficultyFactor), half);
+        PauseMenuTexts::setLabel(info, 601, ratingText(level.funFactor), half);
+        PauseMenuTexts::setLabel(info, 701, ratingText(level.difficultyFactor), half);
     }
     const std::pair<int32_t, float> widths[] = {{101, 100.0f}, {102, 200.0f}, {103, 120.0f}, {104, 120.0f}, {106, 180.0f}};
     for (const auto& [tag, width] : widths) {

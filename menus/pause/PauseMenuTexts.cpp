@@ -31,32 +31,6 @@
 const engine::Color3B PauseMenuTexts::warm = kMenuWarmColour;
 const engine::Color3B PauseMenuTexts::muted = kMenuMutedColour;
 
-std::string PauseMenuTexts::missionDescription(const LevelInfo& info, int32_t slot) {
-    if (slot < 0 || slot > 2) {
-        return {};
-    }
-    const int32_t type = info.settings[static_cast<size_t>(slot)];
-    const int32_t value = info.settings[static_cast<size_t>(slot + 3)];
-    for (const XmlNode* mission = firstChildElement(rootElement(&missionsDocument), "mission"); mission;
-         mission = nextSiblingElement(mission, "mission")) {
-        if (xmlIntAttribute(mission, "id", -1) != type) {
-            continue;
-        }
-        const char* name = xmlTextAttribute(mission, "name");
-        if (!name) {
-            return {};
-        }
-        // The text is data: only its first "%d" takes the value, anything else is shown as written.
-        std::string text = localizedText(name);
-        const size_t at = text.find("%d");
-        if (at != std::string::npos) {
-            text.replace(at, 2, std::to_string(value));
-        }
-        return text;
-    }
-    return {};
-}
-
 void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, const bool completed[3]) {
     if (!root) {
         return;
@@ -70,7 +44,7 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
     }
     std::array<engine::Node*, 3> texts{};
     for (int32_t i = 0; i < 3; ++i) {
-        texts[static_cast<size_t>(i)] = setLabel(root, 3 + i, missionDescription(info, i), 0.0f);
+        texts[static_cast<size_t>(i)] = setLabel(root, 3 + i, missionText(info, i), 0.0f);
         if (engine::Node* text = texts[static_cast<size_t>(i)]) {
             text->setAnchorPoint(engine::Point(0.5f, 0.5f));
             setColour(text, completed[i] ? warm : muted);

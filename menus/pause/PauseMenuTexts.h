@@ -24,11 +24,9 @@ public:
     static const engine::Color3B warm;
     static const engine::Color3B muted;
 
-    // The mission of the slot (0 to 2) as the player reads it: the mission's text from
-    // "missions.xml" with the level's value of the slot.
-    static std::string missionDescription(const LevelInfo& info, int32_t slot);
-    // Children 0 to 2 show the egg of each completed mission, children 3 to 5 the missions' texts,
-    // warm when completed, else muted, all three fitted to 150 points with one common scale.
+    // Children 0 to 2 show the egg of each completed mission, children 3 to 5 the missions' texts
+    // (missionText), warm when completed, else muted, all three fitted to 150 points with one common
+    // scale.
     static void showMissions(engine::Node* root, const LevelInfo& info, const bool completed[3]);
     // The level's title in the label of the tag: "LEVEL_<id>" in the bitmap font for the game's own
     // levels, else the level's name in the TrueType face of the given size; at most 300 wide.

@@ -212,39 +212,6 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
     }
 }
 
-// The text of one of the level's three missions: the "name" key of its type's element in
-// "missions.xml", formatted with the mission's value.
-std::string missionText(const World& world, int32_t mission) {
-    const LevelInfo* info = world.m_levelInfo;
-    const XmlNode* root = missionsDocument.first_node("missions");
-    if (!info || !root) {
-        return {};
-    }
-    const int32_t type = info->settings[static_cast<size_t>(mission)];
-    const int32_t value = info->settings[static_cast<size_t>(mission + 3)];
-    for (const XmlNode* node = root->first_node("mission"); node; node = node->next_sibling("mission")) {
-        if (xmlIntAttribute(node, "id", -1) != type) {
-            continue;
-        }
-        std::string text = localizedText(xmlTextAttributeOr(node, "name", ""));
-        // The value goes where the text asks for it; never used as a format of its own.
-        const size_t at = text.find("%d");
-        if (at != std::string::npos) {
-            text.replace(at, 2, std::to_string(value));
-        }
-        return text;
-    }
-    return {};
-}
-
-// A rating on the one-to-five scale of the information panel: "N/A" when never rated.
-std::string ratingText(float value) {
-    if (value < 0.0f) {
-        return "N/A";
-    }
-    return formatString("%.2f", value >= 1.0f ? 5.0 : 4.0 * static_cast<double>(value) + 1.0);
-}
-
 } // namespace
 
 LevelResultLayer::LayoutKind LevelResultLayer::layoutKindOf(const World& world) {
@@ -581,7 +548,8 @@ void LevelResultLayer::fillMissionTexts() {
     std::array<Node*, 3> texts{};
     for (int32_t i = 0; i < 3; ++i) {
         texts[static_cast<size_t>(i)] = findPath({3 + i});
-        const std::string description = missionText(*m_world, i);
+        const std::string description =
+            m_world->m_levelInfo ? missionText(*m_world->m_levelInfo, i) : std::string();
         if (texts[static_cast<size_t>(i)] && !description.empty()) {
             setNodeText(texts[static_cast<size_t>(i)], description);
         }

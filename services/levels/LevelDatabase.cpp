@@ -141,6 +141,15 @@ const XmlNode* onlineLevelModeList(const char* name) {
     return onlineModeList(name);
 }
 
+std::vector<int32_t> listedLevelIds(const char* modeListName) {
+    std::vector<int32_t> ids;
+    for (XmlNode* pack = firstChildElement(mainModeList(modeListName)); pack; pack = nextSiblingElement(pack))
+        for (XmlNode* timeOfDay = firstTimeOfDay(pack); timeOfDay; timeOfDay = nextSiblingElement(timeOfDay))
+            for (XmlNode* level = firstChildElement(timeOfDay); level; level = nextSiblingElement(level))
+                ids.push_back(idOf(level));
+    return ids;
+}
+
 int32_t countLevels(bool coop) {
     int32_t count = countLevelsOf(mainModeList(modeListName(coop)));
     return coop ? count : count + countLevelsOf(onlineModeList("sp_levels"));

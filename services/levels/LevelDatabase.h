@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Stateless questions about levels and level packs, answered by walking the level list
 // "levels_consoles.xml" (levelsDocument) and, after it, the downloaded list of online levels.
@@ -28,6 +29,9 @@ const XmlNode* levelModeList(const char* name);
 // A mode list of the online list; null unless it exists and holds at least one pack.
 const XmlNode* onlineLevelModeList(const char* name);
 
+// The "id" of every level of every pack of a mode list of the level list (also "menu_levels"), in
+// list order; empty when the list is absent.
+std::vector<int32_t> listedLevelIds(const char* modeListName);
 // Levels of every pack of the mode list; without coop, plus those of the online "sp_levels".
 int32_t countLevels(bool coop);
 // Packs of the mode list; without coop, plus those of the online "sp_levels".

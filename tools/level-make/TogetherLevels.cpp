@@ -8,6 +8,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
+#include "tools/level-make/LevelMissions.h"
 #include "tools/level-make/Sky.h"
 
 #include <cstdio>
@@ -43,6 +44,7 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
     auto* info = new LevelInfo(level.timeOfDay);
     // The checkpoints made while the mode is set get their starts; the level's settings keep it.
     info->mode = level.mode;
+    info->settings = missionsOfLevel(level.number);
     World world(nullptr, &renderer, info);
     world.m_random.seed(1);
     world.m_level->setName(level.name);

@@ -1,12 +1,17 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
-// through the game's own level writer, into FOLDER/levels/: the menus' backdrops (levels 167, and
+// through the game's own level writer, into FOLDER/levels/.
+// level-make --check-lists FOLDER: checks that every level the level lists of
+// FOLDER/levels_consoles.xml name has its file in FOLDER/levels/ (exit status 1 when one has none).
+//
+// The levels: the menus' backdrops (levels 167, and
 // 106, 108, 109, 110, 488 and 1808 behind the main menu), the intro (level 190), the story pack
 // (levels 1 to 4 at dawn, 5 to 8 at day), a physics sample
 // for qsim (level 900: obstacles of the folder's "obstacles.xml" with its collision shapes: a
 // ground of stone slabs, a chain of links pinned to a motor-turned arm, an ember keg that falls
 // onto the ground, a tar pad and a pebble cannon), the tutorial level 1549 and the level frame
-// sample (level 901). Every level has the sky of its time of day behind it (Sky.cpp). The same build
-// and data always give the same bytes. The levels of more than one player come from TogetherLevels.cpp.
+// sample (level 901). Every level has the sky of its time of day behind it (Sky.cpp), and every level
+// that is played has three missions of its own (LevelMissions.h). The same build and data always
+// give the same bytes. The levels of more than one player come from TogetherLevels.cpp.
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/lasers/Laser.h"
@@ -26,9 +31,13 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/levels/LevelDatabase.h"
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
 #include "tools/common/SceneryData.h"
+#include "tools/common/XmlFile.h"
+#include "tools/level-make/LevelMissions.h"
 #include "tools/level-make/Sky.h"
 #include "tools/level-make/TogetherLevels.h"
 
@@ -451,6 +460,7 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
     // (obstacles) must draw the same numbers in every build.
     world.m_random.seed(1);
     world.m_level->setName(level.name);
+    world.m_levelInfo->settings = missionsOfLevel(level.number);
     const float last = level.checkpoints.back();
     const float left = level.checkpoints.front() - level.leadIn;
     place(world, new q::LevelBorderMarker(), left, 5.0f);
@@ -507,22 +517,56 @@ bool writeFrameLevel(const std::filesystem::path& folder, bool compress) {
     return saveLevelFile(world, folder, kFrameLevel, compress);
 }
 
+// Every level that a mode list of the folder's level lists names must have its file in the
+// folder's "levels/": false, with a line for each level that has none, otherwise (and when the lists
+// cannot be read).
+bool checkListedLevels(const std::filesystem::path& folder) {
+    std::vector<char> text;
+    std::string error;
+    if (!tools::readXmlDocument(folder / "levels_consoles.xml", text, levelsDocument, error)) {
+        std::fprintf(stderr, "level-make: %s\n", error.c_str());
+        return false;
+    }
+    bool whole = true;
+    for (const char* list : {"sp_levels", "coop_levels", "mp_levels", "menu_levels"}) {
+        for (int32_t id : listedLevelIds(list)) {
+            const std::filesystem::path file = folder / "levels" / ("level" + std::to_string(id) + ".dat");
+            std::error_code ignored;
+            if (!std::filesystem::is_regular_file(file, ignored)) {
+                std::fprintf(stderr, "level-make: the list %s names level %d, which has no file %s\n", list,
+                             id, file.c_str());
+                whole = false;
+            }
+        }
+    }
+    // The document points into the text, which goes now.
+    levelsDocument.clear();
+    return whole;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bool compress = true;
+    bool checkOnly = false;
     std::string folder;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--uncompressed") {
             compress = false;
+        } else if (argument == "--check-lists") {
+            checkOnly = true;
         } else {
             folder = argument;
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: level-make [--uncompressed] FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: level-make [--uncompressed] FOLDER\n       level-make --check-lists FOLDER\n");
         return 2;
+    }
+    if (checkOnly) {
+        return checkListedLevels(folder) ? 0 : 1;
     }
     q::registerGameLibraries();
     std::string error;

@@ -16,15 +16,16 @@
 // With --input-seed the players give input drawn from that seed, written into the input recorder's
 // table as the input layer would; without it they give none. With --kill-at, the first player's
 // avatars are killed at tick T (as a hazard of the level would) and, when the wait after the death
-// ends, play resumes at the current checkpoint (a "respawn" line tells where); the fades that only
-// show on screen are skipped. --record writes the attempt that the recorder kept to FILE. --replay
-// plays a recording back on the level, with as many players as it was made with and for as many
-// ticks as it holds, and prints the lines of the recorded run; a recording made with --kill-at is
-// replayed with the same --kill-at, since the recording holds only the input (and a respawn at the
-// first checkpoint begins a new attempt, so that the recording holds what came after it only).
-// When the camera passes the level's right border the level is over: an "end" line tells at which
-// tick, and nothing more runs. A level whose avatars got home runs on to that end past N ticks (a
-// recording holds the input up to the avatars' arrival).
+// ends, play resumes at the current checkpoint (a "respawn" line tells where); the fades and the
+// start screen's countdown that only show on screen are skipped. --record writes the attempt that
+// the recorder kept to FILE. --replay plays a recording back on the level, with as many players as
+// it was made with and for as many ticks as it holds, and prints the lines of the recorded run; a
+// recording made with --kill-at is replayed with the same --kill-at, since the recording holds only
+// the input (and a respawn at the first checkpoint begins a new attempt, so that the recording holds
+// what came after it only). When the avatars get home a "home" line tells at which tick. When the
+// camera passes the level's right border the level is over: an "end" line tells at which tick, and
+// nothing more runs (the camera of a multiplayer round never ends it). A level whose avatars got
+// home runs on to that end past N ticks (a recording holds the input up to the avatars' arrival).
 //
 // --pilot H flies the first player's first avatar through the level as a player would: the action
 // is held while the avatar is below H metres (or sinking below H + 1), and the right key while it
@@ -250,6 +251,9 @@ int main(int argc, char** argv) {
         if (world.m_state == 2 || world.m_state == 6) {
             world.setState(3);
         }
+        // A multiplayer start (and a co-op replay) waits for the start screen's countdown, which
+        // only shows on screen: play starts at once.
+        world.m_countdown = 0.0f;
         if (ran + 1 == killAt) {
             world.killPlayer(0);
         }
@@ -275,6 +279,12 @@ int main(int argc, char** argv) {
         ++ran;
         if (stateBefore == 4 && world.m_state == 6) {
             std::printf("respawn %6ld checkpoint %d\n", ran, world.m_checkpointIndex);
+        }
+        // The level is over because the avatars got home (a multiplayer round also ends when all
+        // but one player are out: there an avatar must have arrived).
+        const bool multiplayer = world.m_levelInfo && world.m_levelInfo->mode == 1;
+        if (stateBefore != 9 && world.m_state == 9 && (!multiplayer || !world.m_avatarFinishTicks.empty())) {
+            std::printf("home %6ld\n", ran);
         }
         if (ran % 60 == 0) {
             int32_t bodies = 0;

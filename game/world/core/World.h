@@ -665,7 +665,6 @@ public:
     q::GameObject* m_firstAvatarOfPlayer0 = nullptr;
     bool m_noAvatarLost = true;
     bool m_cloneMade = false;
-    bool m_secondEndFlag = false;
     // Whole-attempt and since-the-last-checkpoint record sets, by AttemptSet.
     std::vector<const q::GameObject*> m_attemptSets[3];
     std::vector<const q::GameObject*> m_sinceCheckpointSets[3];

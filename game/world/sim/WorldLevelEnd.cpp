@@ -232,7 +232,7 @@ int32_t World::evaluateMissions() {
             fulfilled = count(MinesExploded) >= value;
             break;
         case 8:
-            fulfilled = m_secondEndFlag;
+            fulfilled = m_noTouch;
             break;
         case 9:
             fulfilled = count(MinesExploded) == 0;

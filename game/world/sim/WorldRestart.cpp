@@ -79,7 +79,7 @@ void World::resetAttemptRecords(uint32_t flags) {
         m_finishingTick = -1;
         m_finishingTickCopy = -1;
         m_cloneMade = false;
-        m_secondEndFlag = true;
+        m_noTouch = true;
         m_noAvatarLost = true;
         if (flags & ResetNewAttempt) {
             m_keyMomentTicks.clear();

@@ -2,9 +2,9 @@
 // where two players join on their jump keys and get ready, and on through the level packs and the
 // level selection (co-op) or the multiplayer level selection (versus), into a level played as a
 // level, not as a menu backdrop: its players join on its join screen and it ends by itself (the
-// versus round on the result screen with its pages, as with "--level 201"; the co-op level when its
-// players arrive, going on to the pack's next level). And the sky of a level started from the level
-// selection, as bright as that of the same level started with "--level".
+// versus round on the result screen with its pages, as with "--level 201"; the co-op level, the last
+// of its pack, when its players arrive, and the main menu follows). And the sky of a level started
+// from the level selection, as bright as that of the same level started with "--level".
 #include "engine/scene/director/Director.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuLayer.h"
@@ -196,29 +196,19 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysARoundThatTheScreenEdgeEnds) {
 }
 
 TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
-    // The sample's first co-op pack (levels 121 and 122, which it has no files of) is finished, so
-    // that its second, with level 101, is open.
+    // The sample's one co-op pack holds level 101, open from the start.
     SaveData data;
     data.global.introShown = 1;
     data.global.lastLevel = 1;
     SaveLevelRecord finished;
     finished.flags = levelCompleted | levelPlayed;
-    for (int32_t level : {1, 121, 122})
-        data.levels[level] = finished;
+    data.levels[1] = finished;
     writeSave(data);
     std::vector<Step> steps;
     throughTheLobby(steps, 1, MainMenuLayer::kPadCoop);
     steps.push_back(
         {"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 0.6f));
-    tap(steps, "right to the second pack", kRight);
-    steps.push_back({"the second pack",
-                     [] {
-                         auto* packs = dynamic_cast<LevelPackScene*>(running::scene());
-                         return packs && packs->layer() && packs->layer()->currentIndex() == 1;
-                     },
-                     [] {}});
-    steps.push_back(wait("slid", 0.6f));
     tap(steps, "enter on the co-op pack", kEnter);
     steps.push_back({"level selection",
                      [] { return dynamic_cast<LevelSelectScene*>(running::scene()) != nullptr; }, [] {}});
@@ -257,8 +247,7 @@ TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
                              key(playerKey(player, 3), false);
                          }
                      }});
-    // The level's end goes on to the pack's next level, 102, which the sample data has no file of:
-    // the main menu follows.
+    // The pack's last level: the main menu follows.
     steps.push_back({"on to the main menu", [] { return running::menuLayer() != nullptr; },
                      [this] { screenshot("coop-after"); }});
     const size_t count = steps.size();

@@ -144,17 +144,21 @@ protected:
             lift(kEnter),
             {"level packs", [] { return onlineRoadPacks() != nullptr; }, [] {}},
             wait("packs in", 1.0f),
-            // Left until the online pack's card is the middle one: a press and its release, then a
-            // look a few frames later.
+            // Towards the online pack's card until it is the middle one: a press and its release,
+            // then a look a few frames later.
             {"online pack in the middle",
              [lefts] {
                  LevelPackLayer* packs = onlineRoadPacks();
                  const int32_t index = packs->currentIndex();
                  const int32_t step = (*lefts)++ % 10;
-                 if (step == 0 && packs->cards()[static_cast<size_t>(index)]->packId() == kOnlinePack)
+                 int32_t target = index;
+                 for (size_t i = 0; i < packs->cards().size(); ++i)
+                     if (packs->cards()[i]->packId() == kOnlinePack)
+                         target = static_cast<int32_t>(i);
+                 if (step == 0 && target == index)
                      return true;
                  if (step < 2)
-                     key(kLeft, step == 0);
+                     key(target < index ? kLeft : kRight, step == 0);
                  return false;
              },
              [] {}},

@@ -155,6 +155,19 @@ TEST_F(AvatarWorldTest, WhichContactsCountForSquashing) {
     }
 }
 
+TEST_F(AvatarWorldTest, TouchingAnythingButAnAvatarFailsTheMissionOfTouchingNothing) {
+    world->m_levelInfo->settings = {8, 11, 11, 0, 0, 0};
+    q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
+    q::Avatar* other = makeAvatar(5.0f, 6.0f);
+    Touch onAvatar(avatar->body(), other->body(), {{b2Vec2(0.0f, 1.0f), 10.0f}});
+    avatar->handleContact(other, &onAvatar.record);
+    EXPECT_EQ(world->evaluateMissions(), 0b001) << "avatars may touch each other";
+    q::GameObject* block = addBlock(*world, q::ObjectType::Obstacle, b2_staticBody, 2.0f, 5.0f, 2.0f);
+    Touch onGround(avatar->body(), block->body(), {{b2Vec2(0.0f, -1.0f), 10.0f}});
+    avatar->handleContact(block, &onGround.record);
+    EXPECT_EQ(world->evaluateMissions(), 0);
+}
+
 TEST_F(AvatarWorldTest, SevenTicksOfSolidContactSquashWithForceZero) {
     q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
     int32_t mood = 0;

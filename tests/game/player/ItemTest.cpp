@@ -547,6 +547,8 @@ TEST_F(ItemTest, RecordsOfBothVersions) {
         {"version 4", 4, join({0, 0xFF, 0xFF}, params), 1, false, nullptr, 3.0f},
         {"version 7", 7, join({0, 0xFF, 0xFF}, params), 1, false, nullptr, 3.0f},
     };
+    // Every item read counts towards the level's item total (what "collect every power-up" asks).
+    int32_t read = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<q::Item> item(q::createItemOfKind(0));
@@ -554,8 +556,10 @@ TEST_F(ItemTest, RecordsOfBothVersions) {
         ByteBuffer buffer(c.bytes.data(), c.bytes.size());
         ASSERT_EQ(item->readRecord(c.version, buffer, objects, {}), c.result);
         if (c.result != 0) {
+            EXPECT_EQ(world->m_missionTotals[World::ItemsCollected], read);
             continue;
         }
+        EXPECT_EQ(world->m_missionTotals[World::ItemsCollected], ++read);
         EXPECT_EQ(item->mirrored(), c.mirrored);
         EXPECT_EQ(item->restingObject, c.resting);
         EXPECT_FLOAT_EQ(item->bodyParam(0), 2.0f);

@@ -5,11 +5,17 @@
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/node/Node.h"
+#include "game/world/core/LevelInfo.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/localisation/Localisation.h"
+#include "services/util/XmlText.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -124,19 +130,115 @@ TEST(MomentumScrollTest, TheLargerInputOfTheFrameCounts) {
             << row.keys << " " << row.wheel;
 }
 
+TEST(MenuTextsTest, TimesKeepTheirHoursInTheMinutes) {
+    struct Row {
+        uint32_t hundredths;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {0, "0:00.00"},          {101, "0:01.01"}, {359999, "59:59.99"}, {360000, "60:00.00"}, // one hour
+        {8639998, "1439:59.98"},                                                               // 23:59:59.98
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(minutesTimeText(row.hundredths), row.text) << row.hundredths;
+}
+
 TEST(MenuTextsTest, BestTimeInHundredthsOrNotAvailable) {
     struct Row {
         uint32_t ticks;
         std::string text;
     };
     const std::vector<Row> rows = {
-        {0, "0:00.00"},        {61, "0:01.01"},      // 101 hundredths
-        {3600, "1:00.00"},     {215999, "59:59.98"}, // 359,998 hundredths
-        {216000, "0:00.00"},                         // a whole hour: the minutes wrap
-        {5183999, "59:59.98"}, {5184000, "N/A"},     {0xFFFFFFFFu, "N/A"},
+        {0, "0:00.00"},          {61, "0:01.01"},      // 101 hundredths
+        {3600, "1:00.00"},       {215999, "59:59.98"}, // 359,998 hundredths
+        {216000, "60:00.00"},                          // one hour
+        {5183999, "1439:59.98"}, {5184000, "N/A"},     {0xFFFFFFFFu, "N/A"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(bestTimeText(row.ticks), row.text) << row.ticks;
+}
+
+TEST(MenuTextsTest, RatingsOnTheFiveStarScale) {
+    struct Row {
+        float rating;
+        std::string text;
+    };
+    const std::vector<Row> rows = {
+        {-1.0f, "N/A"}, {-0.01f, "N/A"}, {0.0f, "1.00"}, {0.25f, "2.00"},
+        {0.5f, "3.00"}, {0.8f, "4.20"},  {1.0f, "5.00"}, {1.5f, "5.00"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ratingText(row.rating), row.text) << row.rating;
+}
+
+// The mission texts of the sample data ("missions.xml" and the mission keys of "lang.json") say what
+// the world checks for each mission type at a level's end (World::evaluateMissions).
+std::string readSampleFile(const std::string& name) {
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class MissionTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string lang = readSampleFile("lang.json");
+        ASSERT_TRUE(loadLocalizations(lang.data(), lang.size()));
+        const std::string missions = readSampleFile("missions.xml");
+        m_missions.assign(missions.begin(), missions.end());
+        m_missions.push_back('\0');
+        ASSERT_TRUE(parseXmlText(missionsDocument, m_missions.data()));
+    }
+    void TearDown() override {
+        missionsDocument.clear();
+        currentLanguage = 0;
+        resetLocalizations();
+    }
+
+    // The text of a level whose second mission is of the type and value.
+    static std::string textOf(int32_t type, int32_t value) {
+        LevelInfo info;
+        info.settings = {0, type, 0, 0, value, 0};
+        return missionText(info, 1);
+    }
+
+private:
+    std::vector<char> m_missions;
+};
+
+TEST_F(MissionTextsTest, EachTypeSaysWhatTheWorldChecks) {
+    struct Row {
+        int32_t type;
+        int32_t value;
+        const char* english;
+        const char* russian;
+    };
+    const Row rows[] = {
+        {0, 0, "No checkpoint restart", "Без перезапусков"},
+        {1, 3, "Fewer than 3 restarts", "Перезапусков меньше 3"},
+        {2, 0, "Make no clone", "Без новых клонов"},
+        {3, 4, "Save at least 4 clones", "Клонов на финише: от 4"},
+        {4, 0, "Collect every power-up", "Собрать все бонусы"},
+        {5, 2, "Collect 2 power-ups", "Бонусов собрано: от 2"},
+        {6, 0, "Set off every mine", "Взорвать все мины"},
+        {7, 5, "Set off 5 mines", "Мин взорвано: от 5"},
+        {8, 0, "Touch nothing", "Ничего не касаться"},
+        {9, 0, "Set off no mine", "Без взрывов мин"},
+        {10, 0, "Lose no clone", "Без потерь клонов"},
+    };
+    for (const Row& row : rows) {
+        currentLanguage = 0;
+        EXPECT_EQ(textOf(row.type, row.value), row.english) << "type " << row.type;
+        currentLanguage = 9;
+        EXPECT_EQ(textOf(row.type, row.value), row.russian) << "type " << row.type;
+    }
+}
+
+TEST_F(MissionTextsTest, AnUnlistedTypeOrSlotHasNoText) {
+    EXPECT_EQ(textOf(11, 1), "");
+    EXPECT_EQ(textOf(-1, 1), "");
+    LevelInfo info;
+    EXPECT_EQ(missionText(info, 3), "");
+    EXPECT_EQ(missionText(info, -1), "");
 }
 
 TEST(MenuTextsTest, MissionTextsShareTheSmallestScale) {

@@ -101,8 +101,9 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
         EXPECT_TRUE(hasLocalizedText(key)) << key;
         EXPECT_NE(localizedText(key), "") << key;
     }
-    // The sample game's pack of nine levels and the story packs 1 to 3 of the level packs' screens.
-    EXPECT_EQ(countLevels(false), 9 + 20 + 5 + 5);
+    // The sample game's one story pack of nine levels: the lists name only the levels it ships.
+    EXPECT_EQ(countLevels(false), 9);
+    EXPECT_EQ(countLevels(true), 1);
     // The story runs from dawn to day; the tutorial level sits at night after an empty dusk.
     EXPECT_EQ(lastTimeOfDayOfPack(0, false), 1);
 }

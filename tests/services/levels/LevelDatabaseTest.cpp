@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,22 @@ TEST_F(LevelDatabaseTest, TheCardSlotCountsTheGroupsThatHoldLevels) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(levelCardSlot(c.level, c.coop), c.slot) << "level " << c.level;
+}
+
+TEST_F(LevelDatabaseTest, ListedLevelsOfAModeList) {
+    struct Case {
+        const char* list;
+        std::vector<int32_t> ids;
+    };
+    // From "dawn" on, across packs; a pack without "dawn" has none; the online list is not consulted.
+    const Case cases[] = {
+        {"sp_levels", {1, 7, 3, 4, 5, 10, 3}},
+        {"coop_levels", {20, 21, 22}},
+        {"mp_levels", {30}},
+        {"menu_levels", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(listedLevelIds(c.list), c.ids) << c.list;
 }
 
 TEST_F(LevelDatabaseTest, WithoutOnlineList) {

@@ -654,7 +654,8 @@ TEST_F(WorldFlowTest, Missions) {
         {7, 1, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, true},
         {7, 2, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, false},
         {8, 0, [](World&, TestItem*) {}, true},
-        {8, 0, [](World& w, TestItem*) { w.m_secondEndFlag = false; }, false},
+        // An avatar touching anything but avatars clears the flag (AvatarContacts).
+        {8, 0, [](World& w, TestItem*) { w.m_noTouch = false; }, false},
         {9, 0, [](World&, TestItem*) {}, true},
         {9, 0, [](World& w, TestItem* i) { w.recordAttemptObject(World::MinesExploded, i); }, false},
         {10, 0, [](World&, TestItem*) {}, true},
@@ -676,6 +677,12 @@ TEST_F(WorldFlowTest, Missions) {
     }
     world->m_levelInfo->settings = {0, 2, 10, 0, 0, 0};
     EXPECT_EQ(world->evaluateMissions(), 0b111);
+    // A touch in one attempt does not spoil the next.
+    world->m_levelInfo->settings = {8, 8, 8, 0, 0, 0};
+    world->m_noTouch = false;
+    world->reset(ResetNewAttempt);
+    EXPECT_EQ(world->evaluateMissions(), 0b111);
+    world->m_levelInfo->settings = {0, 2, 10, 0, 0, 0};
     world->m_checkpointSkipUsed = true;
     EXPECT_EQ(world->evaluateMissions(), 0) << "a skip fulfils no mission";
     world->m_checkpointSkipUsed = false;

@@ -9,14 +9,30 @@
 #include "menus/lobby/MultiplayerLevelSelectScene.h"
 #include "save/format/SaveLevelRecord.h"
 #include "save/progress/SaveManager.h"
+#include "services/gamedata/GameDocuments.h"
 #include "services/start/StartState.h"
+#include "services/util/XmlText.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
 class MultiplayerLevelGlTest : public MenuSceneGlTest {};
 
 TEST_F(MultiplayerLevelGlTest, TheStripShowsTheCardsAndTheControls) {
-    // Day unlocked: the sample's dusk and night levels stay locked.
+    // The sample's story pack and a multiplayer pack of four times of day, one level each (the
+    // sample itself ships only the dawn one).
+    static std::string list = "<levels><sp_levels><pack id=\"0\"><dawn><level id=\"1\"/><level id=\"2\"/>"
+                              "<level id=\"3\"/><level id=\"4\"/></dawn><day><level id=\"5\"/></day></pack>"
+                              "</sp_levels><mp_levels><pack id=\"2\"><dawn><level id=\"201\"/></dawn>"
+                              "<day><level id=\"202\"/></day><dusk><level id=\"203\"/></dusk>"
+                              "<night><level id=\"204\"/></night></pack></mp_levels></levels>";
+    static std::vector<char> text;
+    text.assign(list.begin(), list.end());
+    text.push_back('\0');
+    ASSERT_TRUE(parseXmlText(levelsDocument, text.data()));
+    // Day unlocked: dusk and night stay locked.
     for (int32_t level : {1, 2, 3, 4}) {
         SaveLevelRecord record;
         record.flags = levelCompleted;

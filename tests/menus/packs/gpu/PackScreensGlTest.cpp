@@ -112,8 +112,8 @@ TEST_F(PackScreensGlTest, TheLevelPacksShowTheCarouselOverTheDarkenedBackdrop) {
     EXPECT_EQ(SceneMakers::kindOfScene(scene), 3);
     auto* packs = static_cast<LevelPackScene*>(scene)->layer();
     ASSERT_NE(packs, nullptr);
-    // The sample's four story packs and the card of the downloadable ones.
-    EXPECT_EQ(packs->cards().size(), 5u);
+    // The sample's one story pack and the card of the downloadable ones.
+    EXPECT_EQ(packs->cards().size(), 2u);
     EXPECT_EQ(packs->cards()[static_cast<size_t>(packs->currentIndex())]->packId(), 0);
     EXPECT_TRUE(backdropReachesLeftEdge(picture()));
     writePicture("menus-level-packs");

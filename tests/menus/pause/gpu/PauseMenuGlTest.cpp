@@ -107,6 +107,22 @@ TEST_F(PauseMenuGlTest, ACommunityLevelWithoutItsRecordResumesAndTheMenuLeaves) 
     EXPECT_EQ(menu(), nullptr);
 }
 
+TEST_F(PauseMenuGlTest, ACommunityLevelsRatingsShowOnTheFiveStarScaleOfTheResultScreen) {
+    start();
+    OnlineLevel& level = OnlineContent::instance().currentLevel();
+    level.serviceLevelId = "community-1";
+    level.funFactor = 0.5f;
+    level.difficultyFactor = 0.25f;
+    world->m_levelInfo->userLevel = true;
+    PauseMenuLayer* shown = pause();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->layoutRoot(), nullptr);
+    engine::Node* info = shown->layoutRoot()->findChildByTag(10000);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(labelsShowing(info, "3.00"), 1) << "fun: 4 × 0.5 + 1";
+    EXPECT_EQ(labelsShowing(info, "2.00"), 1) << "difficulty: 4 × 0.25 + 1";
+}
+
 TEST_F(PauseMenuGlTest, TheFirstTipCarriesTwoHoldLabelsForTheKeyboardAndOneForAPad) {
     start();
     struct Case {

@@ -1,0 +1,110 @@
+// Every egg of the sample game can be earned: each level that the sample's lists offer with
+// missions (the story pack and the co-op level) has three missions of its own, and the committed
+// run that finishes it (tests/fixtures/recordings), played live, fulfils all three.
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
+#include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/InputRecording.h"
+#include "platform/Clock.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/levels/LevelDatabase.h"
+#include "tests/support/TempTree.h"
+#include "tools/common/ItemData.h"
+#include "tools/common/ObstacleData.h"
+#include "tools/common/XmlFile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> fileBytes(const std::string& path) {
+    const std::string text = TempTree::read(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+class SampleLevelMissionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(
+            tools::readXmlDocument(resources + "/gameplay.xml", m_gameplayText, gameplayDocument, error))
+            << error;
+        ASSERT_TRUE(
+            tools::readXmlDocument(resources + "/levels_consoles.xml", m_levelsText, levelsDocument, error))
+            << error;
+        q::registerGameLibraries();
+        ASSERT_TRUE(tools::loadObstacleData(resources, error)) << error;
+        ASSERT_TRUE(tools::loadItemData(resources, error)) << error;
+        LevelContainer::setEdgePieceMaker(nullptr);
+    }
+    void TearDown() override {
+        levelsDocument.clear();
+        gameplayDocument.clear();
+    }
+
+    const std::string resources = QUILLOW_SAMPLE_DATA;
+
+private:
+    std::vector<char> m_gameplayText;
+    std::vector<char> m_levelsText;
+};
+
+TEST_F(SampleLevelMissionsTest, TheRunThatFinishesALevelEarnsAllItsEggs) {
+    std::vector<int32_t> levels = listedLevelIds("sp_levels");
+    const std::vector<int32_t> coop = listedLevelIds("coop_levels");
+    levels.insert(levels.end(), coop.begin(), coop.end());
+    ASSERT_FALSE(levels.empty());
+    const std::array<int32_t, 6> defaults = LevelInfo().settings;
+    platform::FakeClock still;
+    for (int32_t number : levels) {
+        SCOPED_TRACE("level " + std::to_string(number));
+        InputRecording recording;
+        ASSERT_TRUE(readInputRecording(fileBytes(std::string(QUILLOW_FIXTURES) + "/recordings/level" +
+                                                 std::to_string(number) + "-finish.qrec"),
+                                       recording));
+        ASSERT_EQ(recording.players, 1);
+        NullWorldRenderer renderer;
+        auto world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->setStepClock(&still);
+        const std::vector<unsigned char> level =
+            fileBytes(resources + "/levels/level" + std::to_string(number) + ".dat");
+        ByteBuffer buffer(level.data(), level.size());
+        ASSERT_EQ(world->m_level->load(buffer, false), 0);
+        world->m_level->levelNumber = number;
+        EXPECT_NE(world->m_levelInfo->settings, defaults) << "the level has missions of its own";
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+
+        // The recorded input, given again as the player's: the world runs it live.
+        InputRecorder& recorder = world->inputRecorder();
+        constexpr InputRecorder::Group order[InputRecorder::frameValues] = {
+            InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up,
+            InputRecorder::Down};
+        const size_t ticks = recording.stream.size() / InputRecorder::frameValues;
+        for (int frame = 0; world->m_state != 9 && frame < 4 * static_cast<int>(ticks); ++frame) {
+            if (world->m_state == 2 || world->m_state == 6)
+                world->setState(3);
+            world->m_countdown = 0.0f;
+            const size_t tick = static_cast<size_t>(world->m_tick);
+            for (int32_t k = 0; k < InputRecorder::frameValues; ++k)
+                recorder.input(3 * order[k], 0) =
+                    tick < ticks
+                        ? recording.stream[tick * InputRecorder::frameValues + static_cast<size_t>(k)]
+                        : 0.0f;
+            world->update(1.0f / 60.0f);
+        }
+        ASSERT_EQ(world->m_state, 9) << "the avatar got home";
+        EXPECT_EQ(world->evaluateMissions(), 0b111);
+        world.reset();
+    }
+}
+
+} // namespace
