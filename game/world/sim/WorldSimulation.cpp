@@ -227,6 +227,14 @@ void World::reset(uint32_t flags) {
     delete m_screenWall;
     m_screenWall = nullptr;
     clearObjects(false);
+    // A result screen still shown (a multiplayer round's, after the end fade) goes with its
+    // attempt: it would hold the new attempt's input and its join screen.
+    if (m_screens && m_screens->hasChild(TagResultLayer)) {
+        if (!m_replay && m_hud) {
+            m_hud->setHudShown(true);
+        }
+        m_screens->removeChild(TagResultLayer);
+    }
     // The consumables live from the first reset on; a checkpoint skip keeps the first three slots.
     if (!m_consumables) {
         m_consumables = {new q::ConsumableState(), [](q::ConsumableState* state) { delete state; }};

@@ -387,6 +387,7 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     EXPECT_TRUE(screens.roundLevels.empty()) << "the same level until its rounds are played";
     EXPECT_EQ(winner.totalScore, 11) << "the scores carry over";
     EXPECT_FALSE(loser.avatars.empty()) << "everyone plays the next round";
+    EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "the round's result screen goes with its round";
 }
 
 TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
