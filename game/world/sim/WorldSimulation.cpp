@@ -262,6 +262,7 @@ void World::reset(uint32_t flags) {
         }
     });
     m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
+    m_fastForwardUsed = false;
 
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     auto clampIndex = [&](int32_t index) { return std::clamp(index, 0, std::max(n - 2, 0)); };
