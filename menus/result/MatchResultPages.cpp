@@ -152,7 +152,8 @@ void MatchResultPages::start() {
     }
     if (m_world.m_state == 9) {
         m_layer.playResultSound(kRoundEndCue);
-        showResultPage(RoundResults);
+        // A replay watched fast has shown the round once already: its result starts at the totals.
+        showResultPage(m_world.m_replay && m_world.m_fastForwardUsed ? RoundTotals : RoundResults);
     } else {
         showResultPage(StandingsOnly);
     }

@@ -46,7 +46,8 @@ public:
     explicit MatchResultPages(LevelResultLayer& layer);
 
     // Fills the winner line and the round buttons and shows the first page: the round's results
-    // when the world has completed the round, otherwise the standings alone.
+    // when the world has completed the round (its totals after a replay watched fast), otherwise
+    // the standings alone.
     void start();
     // Does nothing when the page is already shown.
     void showResultPage(int32_t page);

@@ -546,6 +546,9 @@ public:
     bool m_pauseRequested = false;
     bool m_replay = false;
     bool m_fastForward = false;
+    // The fast-forward was switched on during this attempt (set with m_fastForward, cleared by every
+    // reset): a multiplayer round's result after such a replay opens on the round's totals.
+    bool m_fastForwardUsed = false;
     // The replay's speed factor, set by the HUD's speed slider (0 stands still, 1 as recorded, 8 the
     // fastest), and whether the replay slows down around its key moments.
     float m_replaySpeed = 1.0f;

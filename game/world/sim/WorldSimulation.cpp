@@ -227,6 +227,14 @@ void World::reset(uint32_t flags) {
     delete m_screenWall;
     m_screenWall = nullptr;
     clearObjects(false);
+    // A result screen still shown (a multiplayer round's, after the end fade) goes with its
+    // attempt: it would hold the new attempt's input and its join screen.
+    if (m_screens && m_screens->hasChild(TagResultLayer)) {
+        if (!m_replay && m_hud) {
+            m_hud->setHudShown(true);
+        }
+        m_screens->removeChild(TagResultLayer);
+    }
     // The consumables live from the first reset on; a checkpoint skip keeps the first three slots.
     if (!m_consumables) {
         m_consumables = {new q::ConsumableState(), [](q::ConsumableState* state) { delete state; }};
@@ -254,6 +262,7 @@ void World::reset(uint32_t flags) {
         }
     });
     m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
+    m_fastForwardUsed = false;
 
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     auto clampIndex = [&](int32_t index) { return std::clamp(index, 0, std::max(n - 2, 0)); };

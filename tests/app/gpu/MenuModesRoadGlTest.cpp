@@ -1,11 +1,13 @@
 // The roads of the main menu's co-op and versus buttons in the whole program: through the lobby,
 // where two players join on their jump keys and get ready, and on through the level packs and the
 // level selection (co-op) or the multiplayer level selection (versus), into a level played as a
-// level, not as a menu backdrop: its players join on its join screen and it ends by itself (the
-// versus round on the result screen with its pages, as with "--level 201"; the co-op level, the last
-// of its pack, when its players arrive, and the main menu follows). And the sky of a level started
-// from the level selection, as bright as that of the same level started with "--level".
+// level, not as a menu backdrop: its players join on its join screen and it ends by itself (each
+// versus round on the result screen with its pages, as with "--level 201", then the next round or
+// a new match from the level selection; the co-op level, the last of its pack, when its players
+// arrive, and the main menu follows). And the sky of a level started from the level selection, as
+// bright as that of the same level started with "--level".
 #include "engine/scene/director/Director.h"
+#include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"
@@ -19,18 +21,21 @@
 #include "menus/packs/LevelSelectScene.h"
 #include "menus/result/LevelResultLayer.h"
 #include "menus/result/MatchResultPages.h"
+#include "play/render/WorldRenderState.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "services/config/DesktopConfig.h"
-#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -71,6 +76,36 @@ int32_t playerKey(int32_t player, int32_t action) {
     int32_t scancode = 0;
     DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
     return scancode;
+}
+
+// The height of the avatar of the player in the slot, in metres; NaN without one.
+float avatarHeight(int32_t slot) {
+    World* world = running::world();
+    Player* player = world ? world->playerByIndex(slot) : nullptr;
+    if (!player || player->avatars.empty())
+        return std::numeric_limits<float>::quiet_NaN();
+    return player->avatars.front()->position().y;
+}
+
+// The match points of the players in slots 0 and 1.
+std::array<int32_t, 2> matchTotals() {
+    World* world = running::world();
+    std::array<int32_t, 2> totals{-1, -1};
+    for (int32_t slot = 0; slot < 2; ++slot) {
+        Player* player = world ? world->playerByIndex(slot) : nullptr;
+        totals[static_cast<size_t>(slot)] = player ? player->totalScore : -1;
+    }
+    return totals;
+}
+
+// The mean of every channel of every pixel.
+double meanBrightness(const golden::Image& image) {
+    if (image.rgb.empty())
+        return -1.0;
+    double sum = 0.0;
+    for (uint8_t value : image.rgb)
+        sum += value;
+    return sum / static_cast<double>(image.rgb.size());
 }
 
 // What the end of a level showed.
@@ -154,45 +189,198 @@ protected:
                              end.pagesRan = pages && pages->page() > MatchResultPages::RoundResults;
                          }});
     }
+    // On the multiplayer levels: Enter on the first card (level 201) unless the playlist kept it
+    // from the match before, down to the controls, the rounds stepper raised to the rounds asked
+    // for, right to the go button and Enter.
+    void chooseLevelAndGo(std::vector<Step>& steps, int32_t rounds, bool pickCard = true) {
+        steps.push_back({"the multiplayer levels", [] { return modesRoadMatchLevels() != nullptr; }, [] {}});
+        steps.push_back(wait("slid in", 0.6f));
+        if (pickCard)
+            tap(steps, "enter on the first card", kEnter);
+        auto frame = std::make_shared<int>(0);
+        auto chosen = std::make_shared<int32_t>(1);
+        steps.push_back({"towards go, the rounds on the way",
+                         [frame, chosen, rounds] {
+                             const int32_t focus = modesRoadMatchFocus();
+                             const int n = (*frame)++;
+                             if (n % 12 == 6) {
+                                 for (int32_t code : {kDown, kRight, kEnter})
+                                     key(code, false);
+                             }
+                             if (n % 12 != 0)
+                                 return false;
+                             if (focus == MultiplayerLevelSelectLayer::kRoundsPlusTag && *chosen < rounds) {
+                                 ++*chosen;
+                                 key(kEnter, true);
+                                 return false;
+                             }
+                             if (focus == MultiplayerLevelSelectLayer::kGoTag)
+                                 return true;
+                             key(focus >= 0 ? kDown : kRight, true);
+                             return false;
+                         },
+                         [] {}});
+        steps.push_back(wait("settled", 0.2f));
+        tap(steps, "enter on go", kEnter);
+    }
+    // Once the round runs, each player in turn holds his jump key for a third of a second: how far
+    // each avatar rose meanwhile, rise[presser][avatar].
+    void steerInTurn(std::vector<Step>& steps, std::array<std::array<float, 2>, 2>& rise) {
+        steps.push_back(
+            {"the round runs", [] { return running::world() && running::world()->m_state == 3; }, [] {}});
+        steps.push_back(wait("landed", 0.2f));
+        auto before = std::make_shared<std::array<float, 2>>();
+        for (int32_t player = 0; player < 2; ++player) {
+            steps.push_back({"player " + std::to_string(player + 1) + " flies", [] { return true; },
+                             [player, before] {
+                                 *before = {avatarHeight(0), avatarHeight(1)};
+                                 key(playerKey(player, 1), true);
+                             }});
+            steps.push_back(wait("held", 0.33f));
+            steps.push_back({"and lets go", [] { return true; },
+                             [player, before, &rise] {
+                                 for (int32_t avatar = 0; avatar < 2; ++avatar)
+                                     rise[static_cast<size_t>(player)][static_cast<size_t>(avatar)] =
+                                         avatarHeight(avatar) - (*before)[static_cast<size_t>(avatar)];
+                                 key(playerKey(player, 1), false);
+                             }});
+            steps.push_back(wait("fallen back", 0.5f));
+        }
+    }
+    // Each player's key lifted his own avatar, and only his.
+    static void expectOwnAvatarsRose(const std::array<std::array<float, 2>, 2>& rise, const char* round) {
+        for (size_t player = 0; player < 2; ++player) {
+            SCOPED_TRACE(std::string(round) + ", player " + std::to_string(player + 1));
+            EXPECT_GT(rise[player][player], 0.2f) << "his own avatar rose";
+            EXPECT_LT(rise[player][1 - player], 0.05f) << "the other's did not";
+        }
+    }
+    // The result's pages have come to rest with the round buttons, and the pad is free again.
+    void untilTheRoundButtons(std::vector<Step>& steps) {
+        steps.push_back({"the round buttons",
+                         [] {
+                             LevelResultLayer* result = modesRoadResult();
+                             MatchResultPages* pages = result ? result->matchPages() : nullptr;
+                             return pages && pages->page() == MatchResultPages::Resort && !result->locked &&
+                                    result->focusedItem();
+                         },
+                         [] {}});
+    }
 };
 
-TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysARoundThatTheScreenEdgeEnds) {
+// A match of two rounds on level 201: in each round every player's jump key lifts his own avatar
+// and not the other's, the round ends by itself, its result's pages run, and the next round starts
+// on its join screen without the result screen.
+TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
     std::vector<Step> steps;
     throughTheLobby(steps, 2, MainMenuLayer::kPadMultiplayer);
-    steps.push_back({"the multiplayer levels", [] { return modesRoadMatchLevels() != nullptr; }, [] {}});
-    steps.push_back(wait("slid in", 0.6f));
-    tap(steps, "enter on the first card", kEnter);
-    // Down from the card to the controls, then right to the go button.
-    for (int32_t i = 0; i < 6; ++i) {
-        steps.push_back({"towards go", [] { return true; },
-                         [] {
-                             if (modesRoadMatchFocus() != MultiplayerLevelSelectLayer::kGoTag)
-                                 key(modesRoadMatchFocus() >= 0 ? kDown : kRight, true);
-                         }});
-        steps.push_back({"release", [] { return true; },
-                         [] {
-                             key(kDown, false);
-                             key(kRight, false);
-                         }});
-        steps.push_back(wait("moved", 0.2f));
-    }
-    steps.push_back({"go is focused",
-                     [] { return modesRoadMatchFocus() == MultiplayerLevelSelectLayer::kGoTag; }, [] {}});
-    tap(steps, "enter on go", kEnter);
+    chooseLevelAndGo(steps, 2);
     joinOnTheJoinScreen(steps);
-    steps.push_back(
-        {"the round", [] { return running::world()->m_state == 3; }, [this] { screenshot("versus-round"); }});
-    LevelEnd end;
-    untilTheEnd(steps, end);
-    steps.push_back({"picture", [] { return true; }, [this] { screenshot("versus-result"); }});
+    std::array<std::array<float, 2>, 2> firstRise{};
+    steerInTurn(steps, firstRise);
+    steps.push_back({"picture", [] { return true; }, [this] { screenshot("versus-round"); }});
+    LevelEnd first;
+    untilTheEnd(steps, first);
+    std::array<int32_t, 2> afterFirst{};
+    int32_t roundsPerLevel = 0;
+    untilTheRoundButtons(steps);
+    steps.push_back({"picture", [] { return true; },
+                     [this, &afterFirst, &roundsPerLevel] {
+                         afterFirst = matchTotals();
+                         roundsPerLevel = running::world()->m_roundsPerLevel;
+                         screenshot("versus-result");
+                     }});
+    tap(steps, "enter on the next round", kEnter);
+    steps.push_back({"the next round's join screen",
+                     [] { return running::world() && running::world()->m_state == 2 && !modesRoadResult(); },
+                     [] {}});
+    joinOnTheJoinScreen(steps);
+    std::array<std::array<float, 2>, 2> secondRise{};
+    steerInTurn(steps, secondRise);
+    LevelEnd second;
+    int32_t roundsPlayed = -1;
+    untilTheEnd(steps, second);
+    std::array<int32_t, 2> afterSecond{};
+    untilTheRoundButtons(steps);
+    steps.push_back({"picture", [] { return true; },
+                     [this, &afterSecond, &roundsPlayed] {
+                         afterSecond = matchTotals();
+                         roundsPlayed = running::world()->m_roundsPlayed;
+                         screenshot("versus-second-result");
+                     }});
     const size_t count = steps.size();
     EXPECT_EQ(run(std::move(steps), true), 0);
     ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
-    EXPECT_EQ(end.level, 201);
-    EXPECT_EQ(end.mode, 1);
-    EXPECT_FALSE(end.menuLevel);
-    EXPECT_EQ(end.layout, LevelResultLayer::MultiplayerLayout);
-    EXPECT_TRUE(end.pagesRan);
+    EXPECT_EQ(roundsPerLevel, 2);
+    for (const LevelEnd* end : {&first, &second}) {
+        EXPECT_EQ(end->level, 201);
+        EXPECT_EQ(end->mode, 1);
+        EXPECT_FALSE(end->menuLevel);
+        EXPECT_EQ(end->layout, LevelResultLayer::MultiplayerLayout);
+        EXPECT_TRUE(end->pagesRan);
+    }
+    expectOwnAvatarsRose(firstRise, "first round");
+    expectOwnAvatarsRose(secondRise, "second round");
+    EXPECT_EQ(roundsPlayed, 1) << "the second round of the level";
+    EXPECT_GT(afterFirst[0] + afterFirst[1], 0) << "the first round gave points";
+    EXPECT_GT(afterSecond[0] + afterSecond[1], afterFirst[0] + afterFirst[1])
+        << "the second round added to them";
+}
+
+// After a match of one round in which nobody flew (the camera ran on, the avatars fell behind and
+// the screen edge ended the round), the end of the match leads back to the level selection, and a
+// second match started there is a played level, drawn at full brightness, whose round ends and
+// scores.
+TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
+    std::vector<Step> steps;
+    throughTheLobby(steps, 2, MainMenuLayer::kPadMultiplayer);
+    chooseLevelAndGo(steps, 1);
+    joinOnTheJoinScreen(steps);
+    LevelEnd first;
+    untilTheEnd(steps, first);
+    untilTheRoundButtons(steps);
+    // The last round's button ends the match: it asks first, the exit focused.
+    tap(steps, "enter on the end of the match", kEnter);
+    steps.push_back(wait("asked", 0.3f));
+    tap(steps, "enter on exit", kEnter);
+    // The level selection still holds the match's playlist: level 201 is chosen.
+    chooseLevelAndGo(steps, 1, false);
+    steps.push_back({"the new match's join screen",
+                     [] {
+                         GameHudLayer* hud = running::hud();
+                         return running::world() && running::world()->m_state == 2 && hud &&
+                                hud->joinPanels().size() == 2;
+                     },
+                     [] {}});
+    steps.push_back(wait("settled", 0.5f));
+    int32_t fade = -1;
+    bool menuLevel = true;
+    double brightness = -1.0;
+    std::array<int32_t, 2> totalsAtStart{-1, -1};
+    steps.push_back({"picture", [] { return true; },
+                     [this, &fade, &menuLevel, &brightness, &totalsAtStart] {
+                         fade = g_worldRenderState ? g_worldRenderState->fadeLevel : -1;
+                         menuLevel = running::world()->m_menuLevel;
+                         totalsAtStart = matchTotals();
+                         brightness = meanBrightness(screenshot("second-match"));
+                     }});
+    joinOnTheJoinScreen(steps);
+    LevelEnd second;
+    untilTheEnd(steps, second);
+    std::array<int32_t, 2> totals{};
+    steps.push_back({"totals", [] { return true; }, [&totals] { totals = matchTotals(); }});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(first.level, 201);
+    EXPECT_FALSE(first.menuLevel);
+    EXPECT_FALSE(menuLevel) << "the second match is played, not shown as a backdrop";
+    EXPECT_EQ(fade, 255);
+    EXPECT_GT(brightness, 125.0) << "a lit level, not the black or the dimming of a menu backdrop";
+    EXPECT_EQ(totalsAtStart, (std::array<int32_t, 2>{0, 0})) << "a new match starts from nothing";
+    EXPECT_EQ(second.level, 201);
+    EXPECT_EQ(second.layout, LevelResultLayer::MultiplayerLayout);
+    EXPECT_GT(totals[0] + totals[1], 0) << "its round scored";
 }
 
 TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {

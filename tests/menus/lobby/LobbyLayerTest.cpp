@@ -6,6 +6,7 @@
 #include "engine/scene/node/Layer.h"
 #include "menus/lobby/MultiplayerLobbyLayer.h"
 #include "online/service/OnlineLevel.h"
+#include "play/screens/GameInputLayer.h"
 #include "play/screens/LevelStartContent.h"
 #include "ui/screens/MenuAnimator.h"
 
@@ -205,11 +206,14 @@ TEST_F(LobbyLayerTest, ButtonsAreRoutedByThePlayersFrame) {
 }
 
 // Versus goes to the multiplayer level selection, co-op to the level packs, each with the chosen
-// avatars and the join numbers in the start record; empty slots are cleared.
+// avatars and the join numbers in the start record; empty slots are cleared. The game steers each
+// slot by the input player that took it here, whatever a single-player level left (every input
+// player on player 0).
 TEST_F(LobbyLayerTest, AStartCarriesTheChosenCharactersToTheNextScreen) {
     for (bool coop : {false, true}) {
         restartDirector();
         clearSlots();
+        inputPlayerMap = {0, 0, 0, 0};
         GameSetup setup;
         setup.coop = coop;
         setup.inputDevices[2] = 7;
@@ -236,6 +240,8 @@ TEST_F(LobbyLayerTest, AStartCarriesTheChosenCharactersToTheNextScreen) {
         EXPECT_EQ(record.secondDeviceValues[1], 1);
         EXPECT_EQ(record.inputDevices[2], -1);
         EXPECT_EQ(playerJoinCounter, 2);
+        EXPECT_EQ(inputPlayerMap, (std::array<int32_t, 4>{-1, 1, -1, 3}))
+            << "players 1 and 3 took frames 1 and 3";
     }
 }
 
@@ -346,11 +352,13 @@ TEST_F(LobbyLayerTest, AnOnlineLevelForSeveralPlayersIsPlayed) {
     level.levelDataLength = 10;
     GameSetup setup;
     setup.packId = 4;
+    inputPlayerMap = {0, 0, 0, 0};
     MultiplayerLobbyLayer* lobby = makeLobby({R, R, E, E}, {0, 1, -1, -1}, setup);
     ASSERT_NE(lobby, nullptr);
     lobby->onKeyDown(4, 44);
     level.levelDataLength = savedLength;
     EXPECT_EQ(nextLoadingKind(), 0);
+    EXPECT_EQ(inputPlayerMap, (std::array<int32_t, 4>{0, 1, -1, -1}));
 }
 
 } // namespace

@@ -389,6 +389,51 @@ TEST_F(MatchResultTest, UnchangedStandingsShowTheWinnerAtOnce) {
     EXPECT_TRUE(at(layer, 66)->isVisible());
 }
 
+// The first page follows the world: the round's results after a completed round, its totals when
+// the round was replayed with the fast-forward on, the standings alone outside the completed round.
+TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
+    struct Case {
+        const char* what;
+        int32_t state;
+        bool replay;
+        bool fastForwardUsed;
+        int32_t page;
+    };
+    const Case cases[] = {
+        {"a completed round", 9, false, false, MatchResultPages::RoundResults},
+        {"its replay", 9, true, false, MatchResultPages::RoundResults},
+        {"its replay watched fast", 9, true, true, MatchResultPages::RoundTotals},
+        {"the fast-forward without a replay", 9, false, true, MatchResultPages::RoundResults},
+        {"a replay watched fast, stopped before the end", 3, true, true, MatchResultPages::StandingsOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeRound({{"Ada", 10, true, 2, 0}, {"Bo", 6, false, 0, 3}}, 2, 2);
+        world->m_state = c.state;
+        world->m_replay = c.replay;
+        world->m_fastForwardUsed = c.fastForwardUsed;
+        cues.clear();
+        LevelResultLayer* layer = open();
+        ASSERT_NE(layer->matchPages(), nullptr);
+        EXPECT_EQ(layer->matchPages()->page(), c.page);
+        EXPECT_EQ(std::count(cues.begin(), cues.end(), MatchResultPages::kRoundEndCue), c.state == 9 ? 1 : 0);
+        scene->removeChild(layer);
+    }
+    // The totals of a fast replay show every row at once, with the round's points, and the pages
+    // go on to the standings.
+    makeRound({{"Ada", 10, true, 2, 0}, {"Bo", 6, false, 0, 3}}, 2, 2);
+    world->m_replay = true;
+    world->m_fastForwardUsed = true;
+    LevelResultLayer* layer = open();
+    EXPECT_EQ(matchText(at(layer, 3)), localizedText("MP_RESULTS"));
+    EXPECT_EQ(matchText(at(layer, 4)), "1. Ada");
+    EXPECT_EQ(matchText(at(layer, 8)), "17");
+    EXPECT_EQ(matchText(at(layer, 9)), "6");
+    EXPECT_EQ(matchOpacity(at(layer, 4)), 255);
+    EXPECT_EQ(matchOpacity(at(layer, 9)), 255);
+    EXPECT_EQ(runToPage(layer, 7), (std::vector<int32_t>{3, 4, 5, 6, 7}));
+}
+
 // A screen opened outside the completed round shows the standings alone, in score order.
 TEST_F(MatchResultTest, WithoutACompletedRoundOnlyTheStandingsShow) {
     makeRound(kThreeWithoutBonus, 2, 2);

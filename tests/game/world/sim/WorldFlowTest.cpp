@@ -379,6 +379,7 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     EXPECT_TRUE(save.completed.empty()) << "rounds are not level records";
 
     world->m_nextRoundFlags = ResetNextRound | ResetNewAttempt; // the result screen's next round
+    world->m_fastForwardUsed = true;
     enter(7);
     ASSERT_TRUE(runUntilState(2, 200));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 8, 2}));
@@ -387,6 +388,8 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     EXPECT_TRUE(screens.roundLevels.empty()) << "the same level until its rounds are played";
     EXPECT_EQ(winner.totalScore, 11) << "the scores carry over";
     EXPECT_FALSE(loser.avatars.empty()) << "everyone plays the next round";
+    EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "the round's result screen goes with its round";
+    EXPECT_FALSE(world->m_fastForwardUsed) << "a new attempt has not been watched fast";
 }
 
 TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
