@@ -20,8 +20,9 @@
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "services/config/DesktopConfig.h"
-#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/RecordedInput.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -47,8 +48,7 @@ int roadFocus() {
     return item ? item->tag : -1;
 }
 
-template <typename SceneType>
-bool roadRuns() {
+template <typename SceneType> bool roadRuns() {
     return dynamic_cast<SceneType*>(engine::Director::instance()->getRunningScene()) != nullptr;
 }
 
@@ -100,7 +100,8 @@ int roadStandingOut(const golden::Image& image, engine::Point at) {
             if (y < 0 || y >= image.height || x - 60 < 0 || x + 60 >= image.width)
                 continue;
             const uint8_t* p = roadPixel(image, x, y);
-            count += roadDifference(p, roadPixel(image, x - 60, y)) > 40 && roadDifference(p, roadPixel(image, x + 60, y)) > 40
+            count += roadDifference(p, roadPixel(image, x - 60, y)) > 40 &&
+                             roadDifference(p, roadPixel(image, x + 60, y)) > 40
                          ? 1
                          : 0;
         }
@@ -114,7 +115,8 @@ constexpr int kCreatureShows = 150;
 InputRecording roadRecording() {
     InputRecording recording;
     std::ifstream in(std::string(QUILLOW_FIXTURES) + "/recordings/level1-finish.qrec", std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
     if (!readInputRecording(bytes, recording))
         recording = {};
     return recording;
@@ -135,8 +137,8 @@ struct RoadSeen {
     int32_t newAttemptTick = -1;
     int32_t newAttemptCheckpoint = -1;
     bool recordingRead = false;
-    int32_t endTick = -1;             // the tick the creature arrived at (state 9)
-    std::vector<int32_t> endStates;   // the world's states from the arrival on
+    int32_t endTick = -1;           // the tick the creature arrived at (state 9)
+    std::vector<int32_t> endStates; // the world's states from the arrival on
     bool mapShown = false;
     int32_t nextLevel = 0;
     bool completedInSave = false;
@@ -280,17 +282,7 @@ protected:
                  World& world = *running::world();
                  if (world.m_state != 3)
                      return true;
-                 InputRecorder& recorder = world.inputRecorder();
-                 // A frame of the stream: action, right, left, up, down.
-                 constexpr InputRecorder::Group order[InputRecorder::frameValues] = {
-                     InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up,
-                     InputRecorder::Down};
-                 const size_t ticks = recording->stream.size() / InputRecorder::frameValues;
-                 const auto tick = static_cast<size_t>(world.m_tick);
-                 for (int32_t k = 0; k < InputRecorder::frameValues; ++k)
-                     recorder.input(3 * order[k], 0) =
-                         tick < ticks ? recording->stream[tick * InputRecorder::frameValues + static_cast<size_t>(k)]
-                                      : 0.0f;
+                 recorded::giveTick(world.inputRecorder(), *recording, static_cast<size_t>(world.m_tick));
                  return false;
              },
              [&seen] { seen.endTick = running::world()->m_tick; }},
@@ -302,8 +294,9 @@ protected:
              [] {}},
             {"the map",
              [] {
-                 auto* overlay = running::hud() ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
-                                              : nullptr;
+                 auto* overlay = running::hud()
+                                     ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                     : nullptr;
                  return overlay && overlay->showsMap() && overlay->elapsed() >= 3.0f;
              },
              [this, &seen] {
@@ -373,13 +366,13 @@ TEST_F(MenuLevelRoadGlTest, TheStoryButtonThePackAndTheLevelSelectionPlayLevelOn
 TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) {
     std::filesystem::remove(folder / "Quillow" / "data" / "save_1.bin");
     RoadSeen seen;
-    std::vector<Step> steps{{"intro",
-                             [] {
-                                 auto* scene =
-                                     dynamic_cast<MenuScene*>(engine::Director::instance()->getRunningScene());
-                                 return scene && scene->world()->levelId() == 190 && scene->world()->m_tick >= 60;
-                             },
-                             [] {}}};
+    std::vector<Step> steps{
+        {"intro",
+         [] {
+             auto* scene = dynamic_cast<MenuScene*>(engine::Director::instance()->getRunningScene());
+             return scene && scene->world()->levelId() == 190 && scene->world()->m_tick >= 60;
+         },
+         [] {}}};
     // Three presses of the fly button (Space on the menu keys) cut the intro short.
     for (int count = 0; count < 3; ++count) {
         steps.push_back(press("fly", kSpace));

@@ -499,26 +499,14 @@ TEST_F(LevelBrightnessGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheComm
     const fs::path user = folder / "Quillow";
     const fs::path kept = folder / "Quillow-kept";
     fs::copy(user, kept, fs::copy_options::recursive);
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
-        SkyColour sky;
-        std::vector<Step> steps = skyOfLevelOne([this] { return screenshot("sky-command-line"); }, sky);
-        runProgram(std::move(steps), true, {"--level", "1"});
-        const bool written = write(pipeEnds[1], &sky, sizeof sky) == static_cast<ssize_t>(sizeof sky);
-        _exit(written ? 0 : 1);
-    }
-    close(pipeEnds[1]);
     SkyColour fromCommandLine;
-    const ssize_t got = read(pipeEnds[0], &fromCommandLine, sizeof fromCommandLine);
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the command line's run failed";
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof fromCommandLine));
+    const std::string commandLineRun = runInChild<SkyColour>(
+        [this](SkyColour& sky) {
+            std::vector<Step> steps = skyOfLevelOne([this] { return screenshot("sky-command-line"); }, sky);
+            runProgram(std::move(steps), true, {"--level", "1"});
+        },
+        fromCommandLine);
+    ASSERT_EQ(commandLineRun, "") << "the command line's run";
     ASSERT_GE(fromCommandLine.rgb[0], 0.0) << "no picture of the command line's run";
     fs::remove_all(user);
     fs::rename(kept, user);

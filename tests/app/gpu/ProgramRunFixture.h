@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -136,6 +137,34 @@ protected:
             << "[graphics]\nmode = 0\nwidth = 0\nheight = 0\nbloom = false\n";
     }
 
+    // The program runs once per process: a first run goes in a child process, which fills a plain
+    // record of what it saw and hands it back. An empty string when the record came back whole,
+    // else what went wrong.
+    template <typename Record>
+    std::string runInChild(const std::function<void(Record&)>& run, Record& record) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0)
+            return "no pipe";
+        const pid_t child = fork();
+        if (child < 0)
+            return "no child process";
+        if (child == 0) {
+            close(pipeEnds[0]);
+            Record seen{};
+            run(seen);
+            const bool written = write(pipeEnds[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen);
+            _exit(written ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        const ssize_t got = read(pipeEnds[0], &record, sizeof record);
+        close(pipeEnds[0]);
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "the child's run failed";
+        return got == static_cast<ssize_t>(sizeof record) ? std::string()
+                                                          : "the child's record came back cut";
+    }
+
     // The program with these arguments, driven by the steps.
     int runProgram(std::vector<Step> steps, bool endWhenDone, std::vector<std::string> arguments = {}) {
         buildDataFileDigestTable();
@@ -159,7 +188,8 @@ protected:
         // Named with the test too: the tests of one suite run side by side and take the same names.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string path =
-            (buildFolder / (m_prefix + (test ? std::string(test->name()) + "-" : std::string()) + name + ".png"))
+            (buildFolder /
+             (m_prefix + (test ? std::string(test->name()) + "-" : std::string()) + name + ".png"))
                 .string();
         if (std::system(("import -window root png24:'" + path + "'").c_str()) == 0)
             golden::readPng(path, image);

@@ -87,86 +87,74 @@ protected:
 
 TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLanguageAndTheVolume) {
     drawWithoutBloom();
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeEnds[0]);
-        FirstRun seen;
-        std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-                                wait("slid in", 0.6f),
-                                {"English labels", [] { return true; },
-                                 [&seen] { seen.english = labelsUnder(running::menuLayer()); }}};
-        tap(steps, "up to the options icon", kUp);
-        tap(steps, "enter", kEnter);
-        steps.push_back({"options", [] { return settingsOptionsMenu() != nullptr; }, [] {}});
-        steps.push_back(wait("slid in", 0.4f));
-        steps.push_back({"English options", [] { return true; },
-                         [&seen] { seen.englishOptions = labelsUnder(settingsOptionsMenu()); }});
-        // The volume: up to the slider, left held for half a second.
-        tap(steps, "up to the volume", kUp);
-        steps.push_back(press("hold left", kLeft));
-        steps.push_back(wait("volume down", 0.5f));
-        steps.push_back(lift(kLeft));
-        steps.push_back({"volume chosen", [] { return true; },
-                         [&seen] { seen.volume = GameData::instance()->masterVolume; }});
-        for (int i = 0; i < 3; ++i)
-            tap(steps, "down to the language", kDown);
-        tap(steps, "enter", kEnter);
-        for (size_t r = 0; r < kRows.size(); ++r) {
-            const int32_t row = kRows[r];
-            steps.push_back({"language menu", [] { return settingsLanguageMenu() != nullptr; }, [] {}});
-            steps.push_back(wait("slid in", 0.4f));
-            for (int32_t i = 0; i < row; ++i)
-                tap(steps, "down the rows", kDown);
-            tap(steps, "enter on the row", kEnter);
-            steps.push_back({"language " + std::to_string(row) + " chosen",
-                             [row] { return currentLanguage == row; }, [] {}});
-            steps.push_back({"options again",
-                             [] { return settingsOptionsMenu() != nullptr && !settingsLanguageMenu(); },
-                             [] {}});
-            steps.push_back(wait("slid in", 0.4f));
-            steps.push_back({"options labels", [] { return true; },
-                             [this, &seen, r] {
-                                 seen.optionsRows[r] = labelsUnder(settingsOptionsMenu());
-                                 if (kRows[r] == 9)
-                                     screenshot("options-in-russian");
-                             }});
-            tap(steps, "escape", kEscape);
-            steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [] {}});
-            steps.push_back(wait("slid in", 0.6f));
-            steps.push_back({"labels", [] { return true; },
-                             [&seen, r] { seen.rows[r] = labelsUnder(running::menuLayer()); }});
-            if (r + 1 == kRows.size())
-                break;
-            // The main menu comes back with the focus on its options button.
-            tap(steps, "enter on options", kEnter);
+    FirstRun seen;
+    const std::string firstRun = runInChild<FirstRun>(
+        [this](FirstRun& seen) {
+            std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                                    wait("slid in", 0.6f),
+                                    {"English labels", [] { return true; },
+                                     [&seen] { seen.english = labelsUnder(running::menuLayer()); }}};
+            tap(steps, "up to the options icon", kUp);
+            tap(steps, "enter", kEnter);
             steps.push_back({"options", [] { return settingsOptionsMenu() != nullptr; }, [] {}});
             steps.push_back(wait("slid in", 0.4f));
-            tap(steps, "down to the language", kDown);
-            tap(steps, "down to the language", kDown);
+            steps.push_back({"English options", [] { return true; },
+                             [&seen] { seen.englishOptions = labelsUnder(settingsOptionsMenu()); }});
+            // The volume: up to the slider, left held for half a second.
+            tap(steps, "up to the volume", kUp);
+            steps.push_back(press("hold left", kLeft));
+            steps.push_back(wait("volume down", 0.5f));
+            steps.push_back(lift(kLeft));
+            steps.push_back({"volume chosen", [] { return true; },
+                             [&seen] { seen.volume = GameData::instance()->masterVolume; }});
+            for (int i = 0; i < 3; ++i)
+                tap(steps, "down to the language", kDown);
             tap(steps, "enter", kEnter);
-        }
-        const size_t count = steps.size();
-        runProgram(std::move(steps), true);
-        seen.finished = driver->done.size() == count;
-        for (auto step = driver->done.rbegin(); step != driver->done.rend(); ++step)
-            if (*step != "release") {
-                std::snprintf(seen.reached, sizeof seen.reached, "%s", step->c_str());
-                break;
+            for (size_t r = 0; r < kRows.size(); ++r) {
+                const int32_t row = kRows[r];
+                steps.push_back({"language menu", [] { return settingsLanguageMenu() != nullptr; }, [] {}});
+                steps.push_back(wait("slid in", 0.4f));
+                for (int32_t i = 0; i < row; ++i)
+                    tap(steps, "down the rows", kDown);
+                tap(steps, "enter on the row", kEnter);
+                steps.push_back({"language " + std::to_string(row) + " chosen",
+                                 [row] { return currentLanguage == row; }, [] {}});
+                steps.push_back({"options again",
+                                 [] { return settingsOptionsMenu() != nullptr && !settingsLanguageMenu(); },
+                                 [] {}});
+                steps.push_back(wait("slid in", 0.4f));
+                steps.push_back({"options labels", [] { return true; },
+                                 [this, &seen, r] {
+                                     seen.optionsRows[r] = labelsUnder(settingsOptionsMenu());
+                                     if (kRows[r] == 9)
+                                         screenshot("options-in-russian");
+                                 }});
+                tap(steps, "escape", kEscape);
+                steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [] {}});
+                steps.push_back(wait("slid in", 0.6f));
+                steps.push_back({"labels", [] { return true; },
+                                 [&seen, r] { seen.rows[r] = labelsUnder(running::menuLayer()); }});
+                if (r + 1 == kRows.size())
+                    break;
+                // The main menu comes back with the focus on its options button.
+                tap(steps, "enter on options", kEnter);
+                steps.push_back({"options", [] { return settingsOptionsMenu() != nullptr; }, [] {}});
+                steps.push_back(wait("slid in", 0.4f));
+                tap(steps, "down to the language", kDown);
+                tap(steps, "down to the language", kDown);
+                tap(steps, "enter", kEnter);
             }
-        const bool written = write(pipeEnds[1], &seen, sizeof seen) == static_cast<ssize_t>(sizeof seen);
-        _exit(written ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    FirstRun seen;
-    const ssize_t got = read(pipeEnds[0], &seen, sizeof seen);
-    close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first run failed";
-    ASSERT_EQ(got, static_cast<ssize_t>(sizeof seen));
+            const size_t count = steps.size();
+            runProgram(std::move(steps), true);
+            seen.finished = driver->done.size() == count;
+            for (auto step = driver->done.rbegin(); step != driver->done.rend(); ++step)
+                if (*step != "release") {
+                    std::snprintf(seen.reached, sizeof seen.reached, "%s", step->c_str());
+                    break;
+                }
+        },
+        seen);
+    ASSERT_EQ(firstRun, "") << "the first run";
     EXPECT_TRUE(seen.finished) << "the first run stopped after: " << seen.reached;
 
     ASSERT_GT(seen.english.count, 5);

@@ -11,6 +11,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/LevelDatabase.h"
+#include "tests/support/RecordedInput.h"
 #include "tests/support/TempTree.h"
 #include "tools/common/ItemData.h"
 #include "tools/common/ObstacleData.h"
@@ -84,23 +85,7 @@ TEST_F(SampleLevelMissionsTest, TheRunThatFinishesALevelEarnsAllItsEggs) {
         world->setState(3);
 
         // The recorded input, given again as the player's: the world runs it live.
-        InputRecorder& recorder = world->inputRecorder();
-        constexpr InputRecorder::Group order[InputRecorder::frameValues] = {
-            InputRecorder::Action, InputRecorder::Right, InputRecorder::Left, InputRecorder::Up,
-            InputRecorder::Down};
-        const size_t ticks = recording.stream.size() / InputRecorder::frameValues;
-        for (int frame = 0; world->m_state != 9 && frame < 4 * static_cast<int>(ticks); ++frame) {
-            if (world->m_state == 2 || world->m_state == 6)
-                world->setState(3);
-            world->m_countdown = 0.0f;
-            const size_t tick = static_cast<size_t>(world->m_tick);
-            for (int32_t k = 0; k < InputRecorder::frameValues; ++k)
-                recorder.input(3 * order[k], 0) =
-                    tick < ticks
-                        ? recording.stream[tick * InputRecorder::frameValues + static_cast<size_t>(k)]
-                        : 0.0f;
-            world->update(1.0f / 60.0f);
-        }
+        recorded::playLive(*world, recording, true);
         ASSERT_EQ(world->m_state, 9) << "the avatar got home";
         EXPECT_EQ(world->evaluateMissions(), 0b111);
         world.reset();
