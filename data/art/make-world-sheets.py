@@ -806,7 +806,7 @@ def pause_menu_paint(frame, w, h):
         return box((220, 60, 50), (255, 230, 220), 10)
     if frame == "egg.png":
         return egg((254, 217, 175))
-    if frame == "menu-empty-egg.png":
+    if frame == "egg-empty.png":
         return egg((90, 80, 70))
     if frame == "tip-arrow.png":
         return lambda x, y: rgba((254, 217, 175)) if abs(y - h / 2) <= (w - x) * h / (2 * w) else None
@@ -1214,19 +1214,6 @@ def clone_icon_paint(coop, w, h):
     return paint
 
 
-def arrow_paint(w, h):
-    """A round button with an arrow pointing left (the steppers' minus; their plus is it mirrored)."""
-    def paint(x, y):
-        d = math.hypot(x - w / 2, y - h / 2)
-        if d > min(w, h) / 2 - 1:
-            return None
-        u, v = (w / 2 - x) / w, (y - h / 2) / h
-        if (u > -0.22 and abs(v) < 0.27 - 0.9 * (u + 0.22) and u < 0.05) or (-0.05 < u < 0.25 and abs(v) < 0.08):
-            return rgba((255, 245, 225))
-        return rgba((150, 90, 50))
-    return paint
-
-
 def podium_paint(w, h):
     def paint(x, y):
         d = math.hypot(x - w / 2, y - h / 2)
@@ -1263,7 +1250,7 @@ PACK_UI_FRAMES = {
     "dusk-thumb.png": lambda w, h: landscape_paint("dusk", w, h, 3),
     "night-thumb.png": lambda w, h: landscape_paint("night", w, h, 4),
     "coming-soon-thumb.png": coming_soon_paint,
-    "arrow-1.png": arrow_paint,
+    "arrow-1.png": lambda w, h: icon_round_paint((150, 90, 50), (90, 50, 25), left_arrow_glyph, (255, 245, 225), w, h),
     "leaderboard-button.png": podium_paint,
     "card-panel.png": lambda w, h: panel_paint((236, 214, 180), w, h),
     "level-card.png": lambda w, h: panel_paint((236, 214, 180), w, h),
@@ -1298,7 +1285,7 @@ def pack_frame_paint(sheet, frame, w, h):
     if sheet == "UI Assets/UI-Assets" and frame in PACK_UI_FRAMES:
         return PACK_UI_FRAMES[frame](w, h)
     if sheet == "obstacles/obstacles" and frame == "menu-box.png":
-        return panel_paint((70, 50, 40), w, h, (200, 170, 120))
+        return box_quarter_paint((70, 50, 40), (200, 170, 120), w, h, 40.0, 8.0)
     if sheet == "menus/level-packs":
         pack = int(frame[len("level-pack-"):-4])
         return landscape_paint(PACK_SCENES.get(pack, "day"), w, h, pack + 1)
@@ -1473,6 +1460,177 @@ MENU_FRAMES = {
 }
 
 
+# -- The buttons that carry a picture of what they do: the pause menus' square icon buttons (options,
+# -- leaderboards, news), the round back arrow, the social menu's two link buttons, the help and promo
+# -- icons, the loading spinner, the quarter of the framed menu box and the online list's card.
+
+def icon_box_paint(fill, rim, glyph, glyph_colour, w, h):
+    """A square button with rounded corners, a light rim, a lighter upper half and a glyph drawn by
+    glyph(u, v) over the unit square (u and v from -1 to 1, v upwards)."""
+    radius = min(w, h) * 0.2
+
+    def paint(x, y):
+        inside = rounded_box(w, h, radius, x, y)
+        if inside is None:
+            return None
+        if inside < 2.0:
+            return rgba(rim)
+        if glyph((x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0):
+            return rgba(glyph_colour)
+        return rgba(mix(fill, (255, 255, 255), 0.12) if y > h * 0.55 else fill)
+    return paint
+
+
+def icon_round_paint(fill, rim, glyph, glyph_colour, w, h):
+    """A round button: a rim, a fill and a glyph as for icon_box_paint."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2)
+        r = min(w, h) / 2 - 0.5
+        if d > r:
+            return None
+        if d > r - 2.0:
+            return rgba(rim)
+        if glyph((x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0):
+            return rgba(glyph_colour)
+        return rgba(fill)
+    return paint
+
+
+def scaled_glyph(glyph, factor):
+    """The glyph drawn factor times as large."""
+    return lambda u, v: glyph(u / factor, v / factor)
+
+
+def podium_glyph(u, v):
+    # Three steps of a winners' podium, the middle one highest, and a star over it: the leaderboards.
+    steps = ((-0.66, -0.24, 0.0), (-0.22, 0.22, 0.3), (0.24, 0.66, -0.2))
+    if any(a < u < b and -0.6 < v < top for a, b, top in steps):
+        return True
+    d = math.hypot(u, v - 0.62)
+    a = math.atan2(v - 0.62, u) - math.pi / 2
+    return d < 0.26 * (0.5 + 0.5 * math.cos(a * 5)) + 0.06
+
+
+def page_glyph(u, v):
+    # A sheet of news: a page with a folded corner and three lines of text.
+    if not (-0.5 < u < 0.5 and -0.66 < v < 0.66) or u - v > 0.74:
+        return False
+    if u - v > 0.62:
+        return True  # the fold
+    inner = -0.34 < u < 0.34
+    return not (inner and any(abs(v - line) < 0.06 for line in (0.28, 0.0, -0.28)))
+
+
+def left_arrow_glyph(u, v):
+    # A broad arrow pointing left: the way back.
+    return (-0.62 < u <= -0.02 and abs(v) < 0.62 * (u + 0.62) / 0.6) or (-0.05 < u < 0.56 and abs(v) < 0.2)
+
+
+def bubble_glyph(u, v):
+    # A speech bubble with its tail at the lower left.
+    if ((u / 0.72) ** 2 + ((v - 0.12) / 0.5) ** 2) < 1.0:
+        return True
+    return -0.5 < u < -0.12 and -0.68 < v < -0.2 and v > -0.68 + (u + 0.5) * 1.2 and u < -0.12 - (v + 0.68) * 0.1
+
+
+def heart_glyph(u, v):
+    # A heart: the other page, where players say what they like.
+    x, y = u / 0.62, (v + 0.12) / 0.62
+    return (x * x + y * y - 1.0) ** 3 - x * x * y ** 3 <= 0.0
+
+
+def question_glyph(u, v):
+    # A question mark: a hook, its stem and the dot.
+    d = math.hypot(u, v - 0.3)
+    angle = math.degrees(math.atan2(v - 0.3, u))
+    if abs(d - 0.3) < 0.12 and not (-150 < angle < -60):
+        return True
+    if abs(u) < 0.12 and -0.3 < v < -0.0 + 0.02:
+        return True
+    return math.hypot(u, v + 0.55) < 0.14
+
+
+def spinner_paint(w, h):
+    """The loading spinner: a light disc, the same all round (so that whatever it turns by, its outline
+    stays where it is), with a dark hub and an orange dot near its rim that goes round as it turns."""
+    def paint(x, y):
+        u, v = (x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0
+        d = math.hypot(u, v)
+        if d > 0.92:
+            return None
+        if d > 0.87:
+            return rgba((70, 60, 55))
+        if math.hypot(u - 0.58, v) < 0.18:
+            return rgba((240, 140, 50))
+        if 0.12 < d < 0.2:
+            return rgba((120, 110, 100))
+        return rgba((235, 230, 220))
+    return paint
+
+
+def box_quarter_paint(fill, rim, w, h, radius, band):
+    """The top-left quarter of a framed box that is mirrored into the other three: a rounded corner and
+    a rim along the top and left edges only, and a fill that runs on without a seam to the right and
+    bottom edges, where the copies meet."""
+    def paint(x, y):
+        cx, cy = radius, h - radius
+        if x < cx and y > cy:
+            d = math.hypot(x - cx, y - cy)
+            if d > radius:
+                return None
+            inside = radius - d
+        else:
+            inside = min(x, h - y)
+        return rgba(rim if inside < band else fill)
+    return paint
+
+
+def card_paint(fill, edge, w, h):
+    """A card's panel: a light fill, a dark edge and a soft shade along the bottom."""
+    def paint(x, y):
+        inside = rounded_box(w, h, 8.0, x, y)
+        if inside is None:
+            return None
+        if inside < 2.0:
+            return rgba(edge)
+        return rgba(mix(fill, (0, 0, 0), 0.08) if y < h * 0.12 else fill)
+    return paint
+
+
+def ribbon_paint(w, h):
+    """A band across a card, darker at its ends."""
+    def paint(x, y):
+        end = min(x, w - x)
+        if end < 0.5:
+            return None
+        colour = (128, 100, 74) if end > h * 0.6 else (110, 86, 64)
+        return rgba(colour if 1.0 < y < h - 1.0 else (150, 122, 92))
+    return paint
+
+
+ICON_FRAMES = {
+    "icon-button-options.png": lambda w, h: icon_box_paint(
+        (96, 120, 160), (220, 230, 245), scaled_glyph(gear_glyph, 1.25), (255, 250, 235), w, h),
+    "icon-button-social.png": lambda w, h: icon_box_paint(
+        (96, 120, 160), (220, 230, 245), podium_glyph, (255, 250, 235), w, h),
+    "icon-button-news.png": lambda w, h: icon_box_paint(
+        (96, 120, 160), (220, 230, 245), page_glyph, (255, 250, 235), w, h),
+    "back-arrow.png": lambda w, h: icon_round_paint((150, 90, 50), (90, 50, 25), left_arrow_glyph,
+                                                    (255, 245, 225), w, h),
+    "link-page-a.png": lambda w, h: icon_round_paint((70, 150, 220), (30, 70, 120), bubble_glyph,
+                                                     (255, 255, 255), w, h),
+    "link-page-b.png": lambda w, h: icon_round_paint((220, 80, 110), (110, 35, 50), heart_glyph,
+                                                     (255, 255, 255), w, h),
+    "help-icon.png": lambda w, h: icon_round_paint((150, 90, 50), (90, 50, 25), question_glyph,
+                                                   (255, 245, 225), w, h),
+    "promo-icon.png": lambda w, h: icon_round_paint((230, 160, 40), (120, 70, 20), scaled_glyph(star_glyph, 1.3),
+                                                    (255, 250, 235), w, h),
+    "loading-shredder.png": spinner_paint,
+    "online-card.png": lambda w, h: card_paint((92, 70, 54), (236, 214, 180), w, h),
+    "online-card-ribbon.png": ribbon_paint,
+}
+
+
 def lobby_frame_paint(w, h):
     # The top-right quarter of a player's frame: a rounded band along the right and top edges; the
     # frame mirrors it into the other corners and tints what lies inside.
@@ -1595,6 +1753,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return medal_paint(ACHIEVEMENT_COLOURS[sheet.split("/")[1]], index, w, h)
     if sheet.startswith("notify/"):
         return notify_paint(sheet.endswith("dayii"), w, h)
+    if sheet == "UI Assets/UI-Assets" and frame in ICON_FRAMES:
+        return ICON_FRAMES[frame](w, h)
     pack_paint = pack_frame_paint(sheet, frame, w, h)
     if pack_paint:
         return pack_paint

@@ -124,7 +124,8 @@ void ContinueOrMainMenuPopup::makeLabelTappable(engine::Node* button, engine::Me
     if (!font) {
         return;
     }
-    scaleToWidth(label, kButtonTextWidth);
+    const float inside = button->getContentSize().width - 2.0f * kButtonTextMargin;
+    scaleToWidth(label, inside > 0.0f ? std::min(kButtonTextWidth, inside) : kButtonTextWidth);
     engine::LabelBMFont* copy = engine::LabelBMFont::create(font->getText(), font->getFntFile());
     if (!copy) {
         return;

@@ -26,6 +26,9 @@ public:
     static constexpr int32_t kMessageTag = 5;
     static constexpr float kMessageWidth = 490.0f;
     static constexpr float kButtonTextWidth = 300.0f;
+    // A button's text also keeps this far inside each side of its button (the button node's
+    // content width), so that it never runs past the button's picture.
+    static constexpr float kButtonTextMargin = 16.0f;
     static constexpr float kSlideSeconds = 0.25f;
 
     static ContinueOrMainMenuPopup* create();

@@ -9,6 +9,7 @@
 #include "menus/common/GreyShader.h"
 #include "menus/common/RemoteThumbnail.h"
 #include "menus/lobby/MultiplayerLevelEntry.h"
+#include "menus/social/SocialTexts.h"
 #include "save/progress/SaveManager.h"
 #include "services/audio/SoundEvents.h"
 #include "services/layout/MenuBoxNode.h"
@@ -24,17 +25,12 @@ std::string mpThumbFrame(int32_t number) {
     return "menus/mp-level-thumb-" + std::to_string(number) + ".png";
 }
 
-// A downloaded level's texts are bounded before they reach a label.
-std::string boundedText(const std::string& text) {
-    constexpr size_t kLongest = 96;
-    if (text.size() <= kLongest) {
-        return text;
-    }
-    size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
-        --cut; // not inside a UTF-8 sequence
-    }
-    return text.substr(0, cut);
+// A downloaded level's name or author as it may be drawn, as the online level cards show them: valid
+// UTF-8 without control characters, bounded.
+std::string shownText(const std::string& text) {
+    constexpr size_t kMaxTextCharacters = 40;
+    constexpr size_t kMaxTextBytes = 160;
+    return displayablePlayerName(text.c_str(), kMaxTextBytes, kMaxTextCharacters);
 }
 
 } // namespace
@@ -147,14 +143,14 @@ void MultiplayerLevelMonitor::setEntry(MultiplayerLevelEntry* entry) {
     }
     auto* name = dynamic_cast<engine::LabelTTF*>(findChildByTag(kNameTag));
     if (name) {
-        name->setText(entry->isLocal() ? level.levelName : boundedText(level.levelName));
+        name->setText(entry->isLocal() ? level.levelName : shownText(level.levelName));
         fitLabel(name);
     }
     auto* author = dynamic_cast<engine::LabelTTF*>(findChildByTag(kAuthorTag));
     if (author) {
         author->setVisible(!entry->isLocal());
         if (!entry->isLocal()) {
-            author->setText(boundedText(level.authorName));
+            author->setText(shownText(level.authorName));
             fitLabel(author);
         }
     }
@@ -225,10 +221,12 @@ void MultiplayerLevelMonitor::showDownloaded(engine::Texture2D* texture) {
     if (!picture) {
         return;
     }
+    // A downloaded picture takes the box the game's own thumbnails take: any wider share of the
+    // card's height would reach over the frame's top edge and down over the name.
     const engine::Size pictureSize = picture->getContentSize();
     if (pictureSize.width > 0.0f && pictureSize.height > 0.0f) {
-        picture->setScale(
-            std::min(0.77f * size.width / pictureSize.width, 0.77f * size.height / pictureSize.height));
+        picture->setScale(std::min(kPictureWidthShare * size.width / pictureSize.width,
+                                   kPictureHeightShare * size.height / pictureSize.height));
     }
     picture->setAnchorPoint(engine::Point(0.5f, 0.5f));
     picture->setPosition(at);

@@ -33,6 +33,9 @@ public:
     static constexpr int32_t kSelectedSound = 126;
     static constexpr int32_t kUnselectedSound = 131;
     static constexpr const char* kFont = "fonts/American Captain.ttf";
+    // The largest share of the card's width and height a downloaded thumbnail is drawn at.
+    static constexpr float kPictureWidthShare = 0.77f;
+    static constexpr float kPictureHeightShare = 0.49f;
 
     // The card asks for downloads through the grid's slot.
     static MultiplayerLevelMonitor* create(std::shared_ptr<ThumbnailDownloads> downloads);

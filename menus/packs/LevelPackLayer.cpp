@@ -117,6 +117,9 @@ bool LevelPackLayer::initWith(int32_t packId, const GameSetup& setup) {
         // window larger than the design size.
         monitor->setPosition(engine::Point(window.width - 115.0f, window.height - 60.0f));
         addChildWithZAndTag(monitor, 0, kMonitorTag);
+        // It slides out with the screen, as on the level selection: the social menu puts its own
+        // links in this corner.
+        addAnimatedNode(monitor, 250.0f, 0.0f);
         if (engine::Node* value = monitor->findChildByTag(0)) {
             engine::ui::replaceLabelWithBMFont(
                 value, std::to_string(SaveManager::instance().totalClonesSaved(m_setup.coop)), 0.0f);

@@ -200,8 +200,9 @@ engine::ui::TableViewCell* LeaderboardViewLayer::cellAtIndex(engine::ui::TableVi
             m_spinner->setVisible(false);
         addCellLabel(cell, 1000 + i, formatString("%u.", static_cast<uint32_t>(row.rank)), 0.0f, false,
                      75.0f);
-        addCellLabel(cell, 2000 + i, displayablePlayerName(row.name.data(), row.name.size() - 1, 32), 80.0f,
-                     false, 230.0f);
+        const uint64_t user = theSocialPlatform ? theSocialPlatform->userId() : 0;
+        const bool own = row.own != 0 || (user != 0 && row.userId == user);
+        addCellLabel(cell, 2000 + i, leaderboardRowName(row, own, 32), 80.0f, false, 230.0f);
         addCellLabel(cell, 3000 + i, formatString("%u", static_cast<uint32_t>(row.score)), 0.0f, true,
                      100.0f);
         return cell;

@@ -459,8 +459,7 @@ void SocialMenuLayer::fillRow(engine::Node* column, int32_t nameTag, const Leade
         rgba->setColor(colour);
     if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(score))
         rgba->setColor(colour);
-    std::string text =
-        rankText + displayablePlayerName(row.name.data(), row.name.size() - 1, kShownNameCharacters);
+    std::string text = rankText + leaderboardRowName(row, row.own != 0, kShownNameCharacters);
     if (withPercentile && row.own && holder.total > 0) {
         int32_t q =
             static_cast<int32_t>(std::trunc((row.rank - 1) / static_cast<double>(holder.total) * 100.0));

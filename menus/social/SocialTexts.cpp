@@ -1,5 +1,7 @@
 #include "menus/social/SocialTexts.h"
 
+#include "services/localisation/Localisation.h"
+#include "services/social/LeaderboardResult.h"
 #include "ui/format/NumberText.h"
 
 #include <cstdint>
@@ -91,4 +93,11 @@ std::string displayablePlayerName(const char* name, size_t maxBytes, size_t maxC
         i += size;
     }
     return out;
+}
+
+std::string leaderboardRowName(const LeaderboardRow& row, bool own, size_t maxCharacters) {
+    std::string name = displayablePlayerName(row.name.data(), row.name.size() - 1, maxCharacters);
+    if (name.empty() && own)
+        name = localizedText("LEADERBOARD_YOU");
+    return name;
 }

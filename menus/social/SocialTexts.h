@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+struct LeaderboardRow;
+
 // Texts of the statistics and leaderboard screens that come from outside the code: formats from the
 // localisation table and player names from the store platform.
 
@@ -15,3 +17,7 @@ std::string formatOneNumber(const std::string& format, char kind, double value, 
 // A player name as it may be shown: at most maxCharacters characters of valid UTF-8 (an invalid
 // sequence becomes '?'; control characters are dropped), cut at a character boundary.
 std::string displayablePlayerName(const char* name, size_t maxBytes, size_t maxCharacters);
+
+// The name a leaderboard row shows: the row's name through displayablePlayerName, or, for the
+// player's own row when the platform gave it no name, the localised "LEADERBOARD_YOU".
+std::string leaderboardRowName(const LeaderboardRow& row, bool own, size_t maxCharacters);

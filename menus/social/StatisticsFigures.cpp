@@ -12,6 +12,7 @@
 #include "ui/format/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -69,11 +70,21 @@ float StatisticsFigures::overallCompletion() const {
            0.2f * percentOf(achievementsCompleted, achievementsTotal);
 }
 
-uint32_t StatisticsFigures::singlePlayerClonesLost() const {
+uint64_t StatisticsFigures::singlePlayerClonesLost() const {
     const auto& c = stats.counters;
-    return c[SaveStatsRecord::clonesSquashed] + c[SaveStatsRecord::clonesSawed] +
+    return uint64_t{c[SaveStatsRecord::clonesSquashed]} + c[SaveStatsRecord::clonesSawed] +
            c[SaveStatsRecord::clonesPoisoned] + c[SaveStatsRecord::clonesLeftBehind] +
            c[SaveStatsRecord::laserKills];
+}
+
+double StatisticsFigures::screensFlown() const {
+    // 64 world units per point of the view's width make a screen.
+    const double screen = viewWidth / 64.0;
+    const double distance = stats.distance();
+    if (!(screen > 0.0) || !std::isfinite(distance) || distance < 0.0)
+        return 0.0;
+    const double screens = distance / screen;
+    return std::isfinite(screens) && screens <= kMostScreens ? screens : 0.0;
 }
 
 const char* StatisticsFigures::rowKey(int row) const {
@@ -128,7 +139,7 @@ std::string StatisticsFigures::rowValue(int row) const {
         case 3:
             return formatString("%d", mode.clonesSaved);
         case 4:
-            return row < 9 ? formatString("%u", singlePlayerClonesLost())
+            return row < 9 ? formatString("%llu", static_cast<unsigned long long>(singlePlayerClonesLost()))
                            : counter(SaveStatsRecord::clonesLostInCoop);
         case 5:
             return formatString("%d", mode.skipped);
@@ -144,7 +155,8 @@ std::string StatisticsFigures::rowValue(int row) const {
     }
     switch (row) {
     case 19:
-        return formatString("%u", singlePlayerClonesLost() + c[SaveStatsRecord::clonesLostInCoop]);
+        return formatString("%llu", static_cast<unsigned long long>(singlePlayerClonesLost() +
+                                                                    c[SaveStatsRecord::clonesLostInCoop]));
     case 20:
         return counter(SaveStatsRecord::clonesSquashed);
     case 21:
@@ -157,12 +169,8 @@ std::string StatisticsFigures::rowValue(int row) const {
         return formatString("%u/%u", achievementsCompleted, achievementDefinitions);
     case 25:
         return counter(SaveStatsRecord::minesExploded);
-    case 26: {
-        // The distance in screens: 64 world units per point of the view's width.
-        const double screen = viewWidth / 64.0;
-        const double screens = screen > 0.0 ? stats.distance() / screen : 0.0;
-        return formatOneNumber(localizedText("SCREENS"), 'f', screens, "%.1f");
-    }
+    case 26:
+        return formatOneNumber(localizedText("SCREENS"), 'f', screensFlown(), "%.1f");
     case 27:
         return counter(SaveStatsRecord::multiplayerRounds);
     case 28:

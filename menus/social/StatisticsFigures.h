@@ -11,8 +11,9 @@ class SaveManager;
 // and the texts of its 31 rows: single player (rows 0 to 8), co-op (9 to 17) and general (18 to 30).
 // Rows 0, 9 and 18 are section headers without a value.
 //
-// Sums of best times are kept in 64 bits (every unfinished level adds 24 hours), ratios are taken in
-// floating point, and a ratio whose denominator is 0 counts as 0 %.
+// Sums of best times and of lost clones are kept in 64 bits (every unfinished level adds 24 hours; the
+// counters are 32 bits each), ratios are taken in floating point, a ratio whose denominator is 0
+// counts as 0 %, and a distance that is not a number of screens a player could fly shows as 0.
 class StatisticsFigures {
 public:
     static constexpr int kRowCount = 31;
@@ -51,5 +52,10 @@ public:
     // The row's value text; empty for the headers and for rows outside the table.
     std::string rowValue(int row) const;
     // The sum of lost clones of single-player play (squashed, sawed, poisoned, left behind, lasers).
-    uint32_t singlePlayerClonesLost() const;
+    uint64_t singlePlayerClonesLost() const;
+    // The distance flown in screens; 0 for a distance that is not finite or negative, and for more
+    // screens than kMostScreens, which no play could reach.
+    double screensFlown() const;
+
+    static constexpr double kMostScreens = 1.0e9;
 };

@@ -211,4 +211,61 @@ TEST_F(MultiplayerCardTest, DownloadedThumbnailsComeOneAtATime) {
         std::filesystem::exists(userFilePath(RemoteThumbnail::cacheFileName(2000003, 2), userFileInCache)));
 }
 
+// A downloaded level's picture keeps inside the card's frame and clear of its name, whatever its
+// shape; its name and author are drawn as the online cards draw them.
+TEST_F(MultiplayerCardTest, ADownloadedLevelKeepsItsPictureAndTextsInsideTheCard) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"wide", 160, 60}, {"four by three", 64, 48}, {"square", 48, 48}, {"tall", 30, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* image = new engine::Image();
+        std::vector<unsigned char> pixels(static_cast<size_t>(c.width * c.height * 4), 180);
+        image->initWithRawData(pixels.data(), static_cast<int>(pixels.size()), c.width, c.height, 8, false);
+        image->saveToFile(userTree.path("shape.png"), true);
+        image->release();
+        const std::string bytes = TempTree::read(userTree.path("shape.png"));
+        const std::vector<unsigned char> shape(bytes.begin(), bytes.end());
+        ASSERT_TRUE(
+            replaceUserFile(RemoteThumbnail::cacheFileName(2000001, 2), userFileInCache, std::span(shape)));
+        // A name with a byte that is no UTF-8 and an author longer than a card shows.
+        const std::string list =
+            "<online><mp_levels><pack id=\"4\"><dawn><level id=\"2000001\" version=\"2\" name=\"Arena\xff"
+            "Dust\" author=\"" +
+            std::string(50, 'a') +
+            "\" thumb_url=\"https://static.quillow.invalid/t/1.jpg\" "
+            "data_url=\"https://static.quillow.invalid/d/1.dat\"/></dawn></pack></mp_levels></online>";
+        ASSERT_TRUE(OnlineContent::instance().parseOnlineLevels(list));
+        setOnlineLevelsProvider([] { return OnlineContent::instance().onlineLevelsRoot(); });
+        Layer* layer = open();
+        ASSERT_TRUE(layer);
+        MultiplayerLevelMonitor* card = nullptr;
+        for (size_t i = 0; i < layer->entries().size(); ++i) {
+            if (layer->entries()[i]->level.levelId == 2000001)
+                card = layer->cardOfEntry(static_cast<int32_t>(i));
+        }
+        ASSERT_TRUE(card);
+        engine::Sprite* shown = pictureOf(card);
+        ASSERT_TRUE(shown);
+        auto* name = dynamic_cast<engine::LabelTTF*>(card->findChildByTag(MultiplayerLevelMonitor::kNameTag));
+        auto* author =
+            dynamic_cast<engine::LabelTTF*>(card->findChildByTag(MultiplayerLevelMonitor::kAuthorTag));
+        ASSERT_TRUE(name && author);
+        const engine::Size card_ = card->getContentSize();
+        const engine::Rect box = shown->getBoundingBox();
+        const engine::Rect nameBox = name->getBoundingBox();
+        EXPECT_LE(box.getMaxY(), card_.height * 0.5f) << "over the frame's top";
+        EXPECT_GE(box.getMinX(), -card_.width * 0.5f);
+        EXPECT_LE(box.getMaxX(), card_.width * 0.5f);
+        EXPECT_GT(box.getMinY(), nameBox.getMaxY()) << "over the name";
+        EXPECT_EQ(name->getText(), "Arena?Dust");
+        EXPECT_EQ(author->getText(), std::string(40, 'a'));
+        scene->removeChild(layer);
+        frames(1);
+        OnlineContent::instance().clearOnlineLevels();
+    }
+}
+
 } // namespace

@@ -315,6 +315,20 @@ TEST_F(LevelPackLayerTest, BackLeavesForTheMainMenuOrInCoopForTheLobby) {
     }
 }
 
+TEST_F(LevelPackLayerTest, TheCloneCounterSlidesOutOfTheCornerWithTheScreen) {
+    LevelPackLayer* layer = open(0);
+    ASSERT_NE(layer, nullptr);
+    frames(20);
+    engine::Node* monitor = layer->findChildByTag(LevelPackLayer::kMonitorTag);
+    ASSERT_NE(monitor, nullptr);
+    const float home = monitor->getPositionX();
+    EXPECT_FLOAT_EQ(home, kWidth - 115.0f);
+    layer->onPadItemActivated(LevelPackLayer::kLeaderboardItemTag, 4);
+    frames(14); // just short of the end of the slide-out
+    EXPECT_GT(monitor->getPositionX(), home + 200.0f)
+        << "the counter would stay over the social menu's corner";
+}
+
 TEST_F(LevelPackLayerTest, TheLeaderboardButtonSlidesTheScreenOutAndBackInWhenNoSocialMenuOpens) {
     LevelPackLayer* layer = open(0);
     ASSERT_NE(layer, nullptr);

@@ -215,8 +215,9 @@ TEST_F(LevelSelectLayerTest, OnlyTheShownGroupAndItsNeighboursStayInTheCarousel)
     }
     layer->updateGroupPage(2);
     frames(60);
-    // A card of a detached group cannot be hit; one of the shown group can.
-    const Point dawnCard = layer->groupNode(0)->convertToWorldSpace(layer->card(3)->getPosition());
+    // A card of a detached group cannot be hit; one of the shown group can. (The dawn card's place
+    // is one where no card of the shown group lies.)
+    const Point dawnCard = layer->groupNode(0)->convertToWorldSpace(layer->card(4)->getPosition());
     EXPECT_EQ(layer->hitTest(dawnCard), -1);
     EXPECT_EQ(layer->hitTest(centreOf(layer->card(23))), 23);
 }

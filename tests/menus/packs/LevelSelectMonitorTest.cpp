@@ -85,6 +85,49 @@ TEST_F(LevelSelectMonitorTest, ACompletedCardShowsItsEggsOrSkippedAndItsBestClon
     EXPECT_FALSE(skipped->layoutNode()->findChildByTag(23)->isVisible());
 }
 
+// Everything a completed card shows lies inside the card and clear of the rest: the picture, the
+// title, the three eggs, the best-clones box and the one-try mark.
+TEST_F(LevelSelectMonitorTest, TheCompletedCardsPartsLieApartInsideIt) {
+    complete(1, levelCompleted | levelWithoutSkip | levelOneTry, 12);
+    LevelSelectMonitor* monitor = card(1, 0, LevelSelectMonitor::kCompleted, {true, false, true});
+    ASSERT_NE(monitor, nullptr);
+    const auto worldBox = [](engine::Node* node) {
+        const engine::Rect box = node->getBoundingBox();
+        const engine::Point low = node->getParent()->convertToWorldSpace(box.origin);
+        const engine::Point high = node->getParent()->convertToWorldSpace(
+            engine::Point(box.origin.x + box.size.width, box.origin.y + box.size.height));
+        return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    };
+    struct Part {
+        std::string name;
+        engine::Node* node;
+    };
+    std::vector<Part> parts = {{"picture", monitor->picture()},
+                               {"title", monitor->title()},
+                               {"best clones", monitor->layoutNode()->findChildByTag(1)},
+                               {"one try", monitor->layoutNode()->findChildByTag(23)}};
+    const std::vector<engine::Node*> eggs = marks(monitor);
+    ASSERT_EQ(eggs.size(), 3u);
+    for (size_t i = 0; i < eggs.size(); ++i)
+        parts.push_back({"egg " + std::to_string(i), eggs[i]});
+    const engine::Size size = monitor->getContentSize();
+    const engine::Point corner =
+        monitor->convertToWorldSpace(engine::Point(-size.width * 0.5f, -size.height * 0.5f));
+    const engine::Rect cardBox(corner.x, corner.y, size.width, size.height);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(parts[i].name);
+        ASSERT_NE(parts[i].node, nullptr);
+        ASSERT_TRUE(parts[i].node->isVisible());
+        const engine::Rect box = worldBox(parts[i].node);
+        EXPECT_GE(box.getMinX(), cardBox.getMinX());
+        EXPECT_LE(box.getMaxX(), cardBox.getMaxX());
+        EXPECT_GE(box.getMinY(), cardBox.getMinY());
+        EXPECT_LE(box.getMaxY(), cardBox.getMaxY());
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_FALSE(box.intersectsRect(worldBox(parts[j].node))) << "covers " << parts[j].name;
+    }
+}
+
 TEST_F(LevelSelectMonitorTest, LockedCardsAreGreyAndNamelessAndOnlyTheOpenCardPulses) {
     LevelSelectMonitor* locked = card(1, 0, LevelSelectMonitor::kLocked);
     ASSERT_NE(locked, nullptr);

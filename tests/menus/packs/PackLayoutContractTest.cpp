@@ -34,7 +34,7 @@ TEST(PackLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
           {{8}, K::BMFontLabel}}},
         {"levellist-title", {{{22}, K::BMFontLabel}, {{30, 0, 0}, K::MenuItem}}},
         {"sp-level-monitor",
-         {{{}, K::Node, {150, 130}},
+         {{{}, K::Node, {150, 171}},
           {{1}, K::Node, {40, 24}},
           {{1, 1}, K::Sprite},
           {{1, 2}, K::BMFontLabel},

@@ -13,7 +13,7 @@ using K = LayoutNodeKind;
 std::vector<LayoutContractRow> panelColumns(int columns) {
     std::vector<LayoutContractRow> rows = {{{}, K::Node, {870, 470}}};
     for (int j = 0; j < columns; ++j) {
-        rows.push_back({{j}, K::Node, {175, 450}});
+        rows.push_back({{j}, K::Node, {155, 450}});
         rows.push_back({{j, 0}, K::BMFontLabel});
         for (int tag = 1; tag <= 14; ++tag)
             rows.push_back({{j, tag}, K::TTFLabel});

@@ -292,6 +292,77 @@ TEST_F(SocialMenuLayerTest, PlayerNamesAreShownAsValidBoundedText) {
     EXPECT_EQ(shown(clones, 3), "2. " + std::string(32, 'x'));
 }
 
+// The platform may know no name for the player (no persona name configured): the player's own rows
+// still name the player.
+TEST_F(SocialMenuLayerTest, TheOwnRowsWithoutANameShowTheDefault) {
+    platform.name.clear();
+    SocialMenuLayer* layer = openFromMainMenu();
+    frames(20);
+    fill(held(0, 0, 2), 10, {{1, 500, "Ann", 3}, {2, 400, "", 4}});
+    fill(held(0, 1, 1), 10, {{7, 100, "", 7}});
+    fill(held(0, 3, 5), 2, {{1, 500, "Ann", 3}, {7, 100, "", 7}});
+    layer->updateLeaderboardRows(-1);
+    engine::Node* clones = column(layer, SocialMenuLayer::kFirstPanelTag, 0);
+    const std::string you = localizedText("LEADERBOARD_YOU");
+    EXPECT_EQ(you, "You");
+    EXPECT_EQ(shown(clones, 3), "7. " + you + " (Best 60%)");
+    EXPECT_EQ(shown(clones, 7), "7. " + you);
+    // Somebody else's row without a name stays without one.
+    fill(held(0, 0, 2), 10, {{1, 500, "Ann", 3}, {2, 400, "", 4}});
+    layer->updateLeaderboardRows(-1);
+    EXPECT_EQ(shown(clones, 3), "7. " + you + " (Best 60%)");
+    fill(held(0, 3, 5), 2, {{1, 500, "", 3}});
+    layer->updateLeaderboardRows(-1);
+    EXPECT_EQ(shown(clones, 5), "1. ");
+}
+
+// In every panel layout the longest name a row may show ends before the widest score of its row
+// begins.
+TEST_F(SocialMenuLayerTest, LongNamesStopBeforeTheScoreColumn) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        int32_t pack;
+        int32_t columns;
+    };
+    const Case cases[] = {{"three columns", SocialMenuOpener::kLevelSelection, 1, 3},
+                          {"two columns", SocialMenuOpener::kLevelPacks, 4, 2},
+                          {"one column", SocialMenuOpener::kCommunityFeed, -1, 1}};
+    const std::string longName(40, 'W');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenerLayer* opener = OpenerLayer::make(c.kind, c.pack);
+        SocialMenuLayer* layer = openOver(opener, false);
+        ASSERT_EQ(layer->columnCount(), c.columns);
+        frames(20);
+        for (int32_t j = 0; j < c.columns; ++j) {
+            SCOPED_TRACE(j);
+            const int32_t board = layer->boardOf(0, j);
+            fill(held(board, 0, 2), 1000, {{1, 2000000000, longName.c_str(), 3}, {999, 1999999999, "Me", 7}});
+            fill(held(board, 1, 1), 1000, {{999, 1999999999, "Me", 7}});
+            fill(held(board, 3, 5), 1, {{1, 2000000000, longName.c_str(), 3}});
+        }
+        layer->updateLeaderboardRows(-1);
+        for (int32_t j = 0; j < c.columns; ++j) {
+            SCOPED_TRACE(j);
+            engine::Node* col = column(layer, SocialMenuLayer::kFirstPanelTag, j);
+            for (int32_t tag : {1, 3, 5}) {
+                SCOPED_TRACE(tag);
+                engine::Node* name = col->findChildByTag(tag);
+                engine::Node* score = col->findChildByTag(tag + 1);
+                ASSERT_TRUE(name && score && name->isVisible() && score->isVisible());
+                const engine::Rect nameBox = name->getBoundingBox();
+                const engine::Rect scoreBox = score->getBoundingBox();
+                ASSERT_GT(nameBox.size.width, 0.0f);
+                EXPECT_LT(nameBox.getMaxX(), scoreBox.getMinX());
+                EXPECT_LE(scoreBox.getMaxX(), col->getContentSize().width * 2.0f);
+            }
+        }
+        scene->removeChildWithCleanup(opener, true);
+        leaderboardResults.clear();
+    }
+}
+
 TEST_F(SocialMenuLayerTest, PagingByDragWheelAndKeys) {
     SocialMenuLayer* layer = openFromMainMenu();
     frames(20);

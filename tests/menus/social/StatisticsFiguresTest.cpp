@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -146,6 +147,46 @@ TEST_F(StatisticsFiguresTest, RatiosWithoutDenominatorsShowZero) {
     EXPECT_EQ(figures.rowValue(30), "6.7 %");
     figures.viewWidth = 0.0f;
     EXPECT_EQ(figures.rowValue(26), "0.0 screens");
+}
+
+TEST_F(StatisticsFiguresTest, CountersAndDistancesAtTheirEdges) {
+    constexpr uint32_t kFull = 0xFFFFFFFFu;
+    struct Case {
+        const char* name;
+        uint32_t eachLoss; // every loss counter of single player and co-op
+        float distance;    // world units, with a screen of 20 units
+        const char* lost;  // row 4
+        const char* total; // row 19
+        const char* screens;
+    };
+    const Case cases[] = {
+        {"small figures", 3, 40.0f, "15", "18", "2.0 screens"},
+        // Five counters of single player and the co-op one: past 32 bits.
+        {"full counters", kFull, 40.0f, "21474836475", "25769803770", "2.0 screens"},
+        {"half counters", 0x80000000u, 40.0f, "10737418240", "12884901888", "2.0 screens"},
+        {"an infinite distance", 0, std::numeric_limits<float>::infinity(), "0", "0", "0.0 screens"},
+        {"minus infinity", 0, -std::numeric_limits<float>::infinity(), "0", "0", "0.0 screens"},
+        {"not a number", 0, std::numeric_limits<float>::quiet_NaN(), "0", "0", "0.0 screens"},
+        {"a negative distance", 0, -40.0f, "0", "0", "0.0 screens"},
+        {"the largest float", 0, std::numeric_limits<float>::max(), "0", "0", "0.0 screens"},
+        {"a billion screens", 0, 2.0e10f, "0", "0", "1000000000.0 screens"},
+        {"past a billion screens", 0, 2.1e10f, "0", "0", "0.0 screens"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatisticsFigures figures;
+        figures.viewWidth = 1280.0f;
+        auto& counters = figures.stats.counters;
+        for (SaveStatsRecord::Counter loss :
+             {SaveStatsRecord::clonesSquashed, SaveStatsRecord::clonesSawed, SaveStatsRecord::clonesPoisoned,
+              SaveStatsRecord::clonesLeftBehind, SaveStatsRecord::laserKills,
+              SaveStatsRecord::clonesLostInCoop})
+            counters[loss] = c.eachLoss;
+        figures.stats.setDistance(c.distance);
+        EXPECT_EQ(figures.rowValue(4), c.lost);
+        EXPECT_EQ(figures.rowValue(19), c.total);
+        EXPECT_EQ(figures.rowValue(26), c.screens);
+    }
 }
 
 TEST_F(StatisticsFiguresTest, TheDistanceFormatIsCheckedBeforeUse) {

@@ -3,6 +3,7 @@
 // roads behind the connectivity check, the exit, the continue popup and the statistics monitor.
 #include "FrontSceneFixture.h"
 
+#include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/input/PadFocus.h"
 #include "engine/scene/node/Layer.h"
@@ -32,6 +33,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -570,6 +573,77 @@ TEST_F(ContinuePopupTest, BackChoosesTheMainMenuOnce) {
         advanceSeconds(0.15f);
         EXPECT_EQ(popup(), nullptr);
         EXPECT_NE(menu(), nullptr);
+    }
+}
+
+// A node's bounding box in world space.
+engine::Rect worldBox(engine::Node* node) {
+    const engine::Rect box = node->getBoundingBox();
+    const engine::Point low = node->getParent()->convertToWorldSpace(box.origin);
+    const engine::Point high =
+        node->getParent()->convertToWorldSpace(engine::Point(box.getMaxX(), box.getMaxY()));
+    return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+bool holds(const engine::Rect& outer, const engine::Rect& inner, float margin) {
+    return inner.getMinX() >= outer.getMinX() + margin && inner.getMaxX() <= outer.getMaxX() - margin &&
+           inner.getMinY() >= outer.getMinY() && inner.getMaxY() <= outer.getMaxY();
+}
+
+// Once it has slid in, each button's text lies inside the button's picture in every language the
+// table fills, both buttons lie apart inside the popup's panel, and the popup looks as its golden.
+TEST_F(ContinuePopupTest, EachButtonHoldsItsTextInEveryLanguage) {
+    std::ifstream lang(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+    // The layouts' labels show the texts of the current language, as the program sets them up.
+    struct Texts {
+        Texts() {
+            engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
+            engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
+        }
+        ~Texts() {
+            engine::engineHooks().localizedText = nullptr;
+            engine::engineHooks().localizedFontFile = nullptr;
+            resetLocalizations();
+        }
+    } texts;
+    ASSERT_TRUE(loadLocalizations(text.data(), text.size()));
+    for (int32_t language = kLanguageCount - 1; language >= 0; --language) {
+        currentLanguage = language;
+        if (localizedText("MAIN_MENU").empty() || localizedText("CONTINUE").empty())
+            continue;
+        SCOPED_TRACE(language);
+        engine::setPadInUse(); // the keys move the focus: the focused button pulses
+        FrontProgress::apply({.unfinishedLast = 1003});
+        runMenu();
+        ASSERT_NE(popup(), nullptr);
+        advanceSeconds(0.5f);
+        engine::Node* root = popup()->root();
+        const engine::Rect panel = worldBox(root);
+        std::vector<engine::Rect> buttons;
+        for (int32_t tag :
+             {ContinueOrMainMenuPopup::kMainMenuButtonTag, ContinueOrMainMenuPopup::kContinueButtonTag}) {
+            SCOPED_TRACE(tag);
+            engine::Node* button = root->findChildByTag(tag);
+            ASSERT_NE(button, nullptr);
+            // The layout's menu with the button's picture comes first; the tappable text's menu,
+            // which the popup adds, last.
+            engine::Node* picture = button->findChildByTag(1)->findChildByTag(0);
+            ASSERT_NE(picture, nullptr);
+            auto* menus = button->getChildren();
+            auto* textMenu = static_cast<engine::Node*>(menus->objectAtIndex(menus->count() - 1));
+            ASSERT_NE(textMenu, button->findChildByTag(1));
+            engine::Node* label = static_cast<engine::Node*>(textMenu->getChildren()->objectAtIndex(0));
+            const engine::Rect pictureBox = worldBox(picture);
+            EXPECT_TRUE(holds(pictureBox, worldBox(label), 8.0f))
+                << "the text runs past its button: " << worldBox(label).size.width << " in "
+                << pictureBox.size.width;
+            EXPECT_TRUE(holds(panel, pictureBox, 8.0f));
+            buttons.push_back(pictureBox);
+        }
+        EXPECT_FALSE(buttons[0].intersectsRect(buttons[1]));
+        if (language == 0)
+            EXPECT_TRUE(golden::matchesGolden("continue-popup", picture()));
     }
 }
 

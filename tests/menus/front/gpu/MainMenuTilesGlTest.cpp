@@ -112,6 +112,29 @@ TEST_F(MainMenuTilesGlTest, TheMenuShowsItsNewsPromoAndFeaturedLevels) {
     EXPECT_NE(layer->promoIcon(), nullptr);
     EXPECT_TRUE(layer->hasFeaturedLevel(0));
     EXPECT_TRUE(layer->hasFeaturedLevel(1));
+    // Each tile's name and author lie inside the tile, clear of its frame's edge.
+    for (int32_t tile = 0; tile < 2; ++tile) {
+        SCOPED_TRACE(tile);
+        engine::Node* node = layer->featuredTile(tile);
+        ASSERT_NE(node, nullptr);
+        const engine::Point low = node->convertToWorldSpace(engine::Point(0.0f, 0.0f));
+        const engine::Size size = node->getContentSize();
+        constexpr float kEdge = 4.0f;
+        for (int32_t label : {30, 40}) {
+            SCOPED_TRACE(label);
+            engine::Node* text = node->findChildByTag(20)->findChildByTag(label);
+            ASSERT_NE(text, nullptr);
+            ASSERT_TRUE(text->isVisible());
+            const engine::Rect box = text->getBoundingBox();
+            const engine::Point bottomLeft = text->getParent()->convertToWorldSpace(box.origin);
+            const engine::Point topRight =
+                text->getParent()->convertToWorldSpace(engine::Point(box.getMaxX(), box.getMaxY()));
+            EXPECT_GE(bottomLeft.y, low.y + kEdge) << "cut by the tile's bottom edge";
+            EXPECT_GE(bottomLeft.x, low.x + kEdge);
+            EXPECT_LE(topRight.x, low.x + size.width - kEdge);
+            EXPECT_LE(topRight.y, low.y + size.height - kEdge);
+        }
+    }
     std::filesystem::create_directories("golden-actual");
     EXPECT_TRUE(golden::writePng("golden-actual/main-menu-featured.png", picture()));
 }

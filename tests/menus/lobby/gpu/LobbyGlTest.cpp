@@ -2,6 +2,8 @@
 // it out) over its backdrop world, with two players joined: one still choosing, one ready.
 #include "tests/support/MenuSceneGlTest.h"
 
+#include "engine/core/containers/Array.h"
+#include "engine/scene/menus/Menu.h"
 #include "game/world/core/World.h"
 #include "menus/lobby/LobbyScreens.h"
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
@@ -67,6 +69,41 @@ TEST_F(LobbyGlTest, TwoPlayersJoinedOverTheBackdrop) {
         const auto pixel = colourAt(at.x, at.y + 100.0f);
         EXPECT_GT(pixel[0] + pixel[1] + pixel[2], 60) << slot;
     }
+}
+
+// With two players ready the go arrow rises into the lower right corner: it stays clear of the fourth
+// player's frame, also at the largest its pulse makes it.
+TEST_F(LobbyGlTest, TheGoArrowLeavesTheFourthFrameFree) {
+    World* world = makeWorld(1);
+    ASSERT_NE(world, nullptr);
+    installLobbyScreens();
+    show(SceneMakers::multiplayerLobby(world, GameSetup()), 0);
+    ASSERT_NE(scene, nullptr);
+    auto* lobby = dynamic_cast<MultiplayerLobbyScene*>(scene)->layer();
+    ASSERT_NE(lobby, nullptr);
+    for (int player : {0, 1}) {
+        lobby->onButtonDown(player, 4);
+        lobby->onButtonDown(player, 4);
+    }
+    for (int i = 0; i < 60; ++i)
+        frame();
+    ASSERT_EQ(lobby->frame(1)->state(), MultiplayerCharacterSelectLayer::kReady);
+    engine::Menu* go = lobby->goMenu();
+    ASSERT_NE(go, nullptr);
+    auto* arrow = static_cast<engine::Node*>(go->getChildren()->objectAtIndex(0));
+    const engine::Point centre = go->convertToWorldSpace(arrow->getPosition());
+    const float pulse = 1.3f; // more than the focus pulse ever grows it
+    const float halfWidth = arrow->getContentSize().width * 0.5f * pulse;
+    const float halfHeight = arrow->getContentSize().height * 0.5f * pulse;
+    ASSERT_GT(halfWidth, 0.0f);
+    const engine::Rect arrowBox(centre.x - halfWidth, centre.y - halfHeight, 2 * halfWidth, 2 * halfHeight);
+    MultiplayerCharacterSelectLayer* last = lobby->frame(3);
+    const engine::Size size = last->getContentSize();
+    const engine::Point corner =
+        last->convertToWorldSpace(engine::Point(0.0f, 0.0f)); // the frame's lower left corner
+    const engine::Rect frameBox(corner.x, corner.y, size.width, size.height);
+    EXPECT_FALSE(arrowBox.intersectsRect(frameBox))
+        << "the arrow from " << arrowBox.getMinX() << " covers the frame up to " << frameBox.getMaxX();
 }
 
 } // namespace

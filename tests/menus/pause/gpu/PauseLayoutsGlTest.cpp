@@ -3,10 +3,16 @@
 #include "tests/menus/pause/gpu/PauseSceneFixture.h"
 #include "tests/support/LayoutContract.h"
 
+#include "engine/core/containers/Array.h"
+#include "engine/core/input/PadFocus.h"
+#include "engine/scene/menus/MenuItemSprite.h"
 #include "engine/scene/node/LayerColor.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "menus/pause/MissionBriefLayer.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "menus/pause/SkipCheckpointPopup.h"
+#include "save/format/SaveLevelRecord.h"
 #include "services/util/LayoutLoading.h"
 
 #include <cstdlib>
@@ -92,6 +98,141 @@ TEST_F(PauseLayoutsGlTest, EveryLayoutHoldsTheNodesItsScreenUses) {
     };
     for (const auto& [file, parts] : layouts) {
         EXPECT_TRUE(checkLayoutContract(file, parts));
+    }
+}
+
+// A node's bounding box in world space.
+engine::Rect worldBox(engine::Node* node) {
+    const engine::Rect box = node->getBoundingBox();
+    const engine::Point low = node->getParent()->convertToWorldSpace(box.origin);
+    const engine::Point high =
+        node->getParent()->convertToWorldSpace(engine::Point(box.getMaxX(), box.getMaxY()));
+    return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+// The picture items of the subtree that show (with every parent shown).
+void shownItems(engine::Node* node, std::vector<engine::MenuItemSprite*>& items) {
+    if (!node->isVisible())
+        return;
+    if (auto* item = dynamic_cast<engine::MenuItemSprite*>(node))
+        items.push_back(item);
+    if (engine::Array* children = node->getChildren())
+        for (uint32_t i = 0; i < children->count(); ++i)
+            shownItems(static_cast<engine::Node*>(children->objectAtIndex(i)), items);
+}
+
+// The pause menu of a story level (with the skip button, which a completed level offers), of a level
+// played again, and the mission brief, over level 77 at the design size: every button lies inside
+// the panel, shows a picture of its own (no blank icon square) and holds its text; and the story's
+// pause menu looks as its golden.
+class PauseButtonsGlTest : public PauseSceneFixture {
+public:
+    PauseButtonsGlTest() : PauseSceneFixture(1138, 640) {}
+
+protected:
+    // A game scene of its own for level 77 in play, in place of the one running.
+    void restart() {
+        // One world and render layer at a time: the last scene goes first.
+        const bool running = scene != nullptr;
+        if (scene) {
+            director()->replaceScene(engine::Scene::create());
+            frame();
+            frame();
+            scene->release();
+            scene = nullptr;
+        }
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        ASSERT_NE(layer, nullptr);
+        auto made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        made->setupSinglePlayer(0);
+        made->m_levelInfo->tipId = 1;
+        world = made.get();
+        GameScene* next = GameScene::create(world);
+        ASSERT_NE(next, nullptr);
+        next->retain();
+        next->adoptWorld(std::move(made));
+        ASSERT_TRUE(world->startLevel(77, 0, "TEST"));
+        world->m_save = &save;
+        screens.inner = world->m_screens;
+        world->m_screens = &screens;
+        if (running)
+            director()->replaceScene(next);
+        else
+            director()->runWithScene(next);
+        scene = next;
+        frame();
+        frame();
+        world->setState(2);
+        world->setState(3);
+        world->clearFade();
+    }
+};
+
+TEST_F(PauseButtonsGlTest, TheButtonsShowWhatTheyDoAndHoldTheirTexts) {
+    struct Case {
+        const char* name;
+        bool rerun;
+        bool brief;
+        int32_t layoutTag;
+        bool golden; // the others show the missions' texts, which are the texts' own matter
+    };
+    const Case cases[] = {{"pause-menu-story", false, false, 1000, true},
+                          {"pause menu of a level played again", true, false, 1000, false},
+                          {"mission brief", true, true, 0, false}};
+    SaveLevelRecord completed;
+    completed.flags = levelCompleted | levelPlayed | levelMission1;
+    completed.bestClones = 7;
+    completed.bestTime = 3000;
+    save.setLevelRecord(77, completed);
+    engine::SpriteFrame* blank = engine::SpriteFrameCache::instance()->findFrame("UI Assets/icon-button.png");
+    ASSERT_NE(blank, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::setPadInUse(); // the keys move the focus: the focused button pulses
+        restart();
+        world->m_levelInfo->rerun = c.rerun;
+        engine::Node* screen = nullptr;
+        if (c.brief) {
+            screen = MissionBriefLayer::create(world, false);
+            ASSERT_NE(screen, nullptr);
+            scene->addChildWithZAndTag(screen, 10, 18);
+            world->setPaused(true);
+            run(0.5f);
+        } else {
+            screen = pause();
+            ASSERT_NE(screen, nullptr);
+            run(0.5f);
+        }
+        engine::Node* layout = screen->findChildByTag(c.layoutTag);
+        ASSERT_NE(layout, nullptr);
+        const engine::Rect panel = worldBox(layout);
+        std::vector<engine::MenuItemSprite*> items;
+        shownItems(layout, items);
+        ASSERT_GE(items.size(), 4u);
+        for (engine::MenuItemSprite* item : items) {
+            const engine::Rect box = worldBox(item);
+            SCOPED_TRACE(testing::Message() << "the button at " << box.getMinX() << ", " << box.getMinY());
+            EXPECT_TRUE(box.getMinX() >= panel.getMinX() && box.getMaxX() <= panel.getMaxX() &&
+                        box.getMinY() >= panel.getMinY() && box.getMaxY() <= panel.getMaxY())
+                << "outside the panel";
+            auto* image = dynamic_cast<engine::Sprite*>(item->getNormalImage());
+            ASSERT_NE(image, nullptr);
+            EXPECT_FALSE(image->isFrameDisplayed(blank)) << "a blank square";
+            engine::Node* button = item->getParent()->getParent();
+            if (button == layout)
+                continue; // an arrow of its own
+            engine::Array* children = button->getChildren();
+            for (uint32_t i = 0; children && i < children->count(); ++i) {
+                auto* label = dynamic_cast<engine::LabelBMFont*>(children->objectAtIndex(i));
+                if (!label || !label->isVisible())
+                    continue;
+                const engine::Rect text = worldBox(label);
+                EXPECT_TRUE(text.getMinX() >= box.getMinX() + 4.0f && text.getMaxX() <= box.getMaxX() - 4.0f)
+                    << "the text runs past its button";
+            }
+        }
+        if (c.golden)
+            EXPECT_TRUE(golden::matchesGolden(c.name, picture()));
     }
 }
 
