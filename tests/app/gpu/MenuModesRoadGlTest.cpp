@@ -384,14 +384,8 @@ TEST_F(MenuModesRoadGlTest, ASecondMatchFromTheLevelSelectionIsPlayedAndLit) {
 }
 
 TEST_F(MenuModesRoadGlTest, TheCoopRoadPlaysALevelThatItsPlayersFinish) {
-    // The sample's one co-op pack holds level 101, open from the start.
-    SaveData data;
-    data.global.introShown = 1;
-    data.global.lastLevel = 1;
-    SaveLevelRecord finished;
-    finished.flags = levelCompleted | levelPlayed;
-    data.levels[1] = finished;
-    writeSave(data);
+    // The sample's one co-op pack holds level 101, open from the start (the fixture's save: level 1
+    // finished).
     std::vector<Step> steps;
     throughTheLobby(steps, 1, MainMenuLayer::kPadCoop);
     steps.push_back(

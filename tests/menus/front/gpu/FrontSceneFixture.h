@@ -26,6 +26,7 @@
 #include "menus/front/MainMenuScene.h"
 #include "platform/Clock.h"
 #include "play/screens/SceneMakers.h"
+#include "play/screens/WorldKeeper.h"
 #include "services/bytes/ByteBuffer.h"
 #include "ui/reader/LayoutFileCache.h"
 
@@ -139,6 +140,22 @@ public:
     void advance(uint64_t ms = 16) {
         clock.advanceMilliseconds(ms);
         frame(static_cast<float>(ms) / 1000.0f);
+    }
+    // The loading scene's return to the menu over the world of the screen left: to the options hub
+    // in the menu's place (its tag) or to the menu with an error popup (its kind); one frame runs.
+    // False when no scene was made.
+    bool returnToMenu(World* world, int32_t optionsTag, int32_t errorKind) {
+        std::unique_ptr<World> owned = WorldKeeper::takeWorld(scene, world);
+        MainMenuScene* next = MainMenuScene::createWithWorld(world, optionsTag, errorKind);
+        if (!next)
+            return false;
+        WorldKeeper::giveWorld(next, std::move(owned));
+        next->retain();
+        scene->release();
+        scene = next;
+        director()->replaceScene(next);
+        advance();
+        return true;
     }
     void advanceSeconds(float seconds) {
         for (float t = 0.0f; t < seconds; t += 0.016f)

@@ -299,25 +299,14 @@ TEST_F(FrontSceneFixture, StatisticsHandlersDoNothingAndUnknownNamesBindNothing)
 TEST_F(FrontSceneFixture, ReturnsOverTheWorldOfTheScreenLeft) {
     runMenu();
     World* world = scene->world();
-    const auto returnWith = [&](int32_t optionsTag, int32_t errorKind) {
-        std::unique_ptr<World> owned = WorldKeeper::takeWorld(scene, world);
-        MainMenuScene* next = MainMenuScene::createWithWorld(world, optionsTag, errorKind);
-        EXPECT_NE(next, nullptr);
-        WorldKeeper::giveWorld(next, std::move(owned));
-        next->retain();
-        scene->release();
-        scene = next;
-        director()->replaceScene(next);
-        advance();
-    };
-    returnWith(20, -1);
+    ASSERT_TRUE(returnToMenu(world, 20, -1));
     EXPECT_EQ(menu(), nullptr);
     auto* options = dynamic_cast<MenuStandInLayer*>(scene->findChildByTag(20));
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->name(), "OptionsMenuLayer");
     EXPECT_EQ(scene->findChildByTag(MainMenuScene::kRenderLayerTag),
               static_cast<engine::Node*>(scene->renderLayer()));
-    returnWith(-1, 1);
+    ASSERT_TRUE(returnToMenu(world, -1, 1));
     ASSERT_NE(menu(), nullptr);
     EXPECT_NE(menu()->findChildByTag(MainMenuLayer::kPopupTag), nullptr);
     EXPECT_TRUE(menu()->locked);
@@ -347,15 +336,7 @@ TEST_F(FrontSceneFixture, TheServerErrorPopupSaysWhatWentWrong) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key);
-        std::unique_ptr<World> owned = WorldKeeper::takeWorld(scene, world);
-        MainMenuScene* next = MainMenuScene::createWithWorld(world, -1, row.kind);
-        ASSERT_NE(next, nullptr);
-        WorldKeeper::giveWorld(next, std::move(owned));
-        next->retain();
-        scene->release();
-        scene = next;
-        director()->replaceScene(next);
-        advance();
+        ASSERT_TRUE(returnToMenu(world, -1, row.kind));
         ASSERT_NE(menu(), nullptr);
         const engine::Node* popup = menu()->findChildByTag(MainMenuLayer::kPopupTag);
         ASSERT_NE(popup, nullptr);

@@ -32,15 +32,20 @@ protected:
         frameUsesKeyboard.fill(false);
         playerJoinCounter = 0;
     }
+    // The lobby over a backdrop world of one level, shown; null when it could not be made.
+    MultiplayerLobbyLayer* showLobby() {
+        World* world = makeWorld(1);
+        if (!world)
+            return nullptr;
+        installLobbyScreens();
+        show(SceneMakers::multiplayerLobby(world, GameSetup()), 0);
+        auto* lobbyScene = dynamic_cast<MultiplayerLobbyScene*>(scene);
+        return lobbyScene ? lobbyScene->layer() : nullptr;
+    }
 };
 
 TEST_F(LobbyGlTest, TwoPlayersJoinedOverTheBackdrop) {
-    World* world = makeWorld(1);
-    ASSERT_NE(world, nullptr);
-    installLobbyScreens();
-    show(SceneMakers::multiplayerLobby(world, GameSetup()), 0);
-    ASSERT_NE(scene, nullptr);
-    auto* lobby = dynamic_cast<MultiplayerLobbyScene*>(scene)->layer();
+    MultiplayerLobbyLayer* lobby = showLobby();
     ASSERT_NE(lobby, nullptr);
     // Player 0 joins, takes the next character and is ready; player 1 joins with the keyboard.
     lobby->onButtonDown(0, 4);
@@ -74,12 +79,7 @@ TEST_F(LobbyGlTest, TwoPlayersJoinedOverTheBackdrop) {
 // With two players ready the go arrow rises into the lower right corner: it stays clear of the fourth
 // player's frame, also at the largest its pulse makes it.
 TEST_F(LobbyGlTest, TheGoArrowLeavesTheFourthFrameFree) {
-    World* world = makeWorld(1);
-    ASSERT_NE(world, nullptr);
-    installLobbyScreens();
-    show(SceneMakers::multiplayerLobby(world, GameSetup()), 0);
-    ASSERT_NE(scene, nullptr);
-    auto* lobby = dynamic_cast<MultiplayerLobbyScene*>(scene)->layer();
+    MultiplayerLobbyLayer* lobby = showLobby();
     ASSERT_NE(lobby, nullptr);
     for (int player : {0, 1}) {
         lobby->onButtonDown(player, 4);
