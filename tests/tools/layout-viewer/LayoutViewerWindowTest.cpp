@@ -64,8 +64,12 @@ protected:
         output = ends[0];
         if (viewer <= 0)
             return "";
-        window = capture(
-            "timeout 30 xdotool search --sync --onlyvisible --name '^Quillow layout viewer$' | head -n 1");
+        // The search walks every window of the shared X server; a window that another test's program
+        // closes during the walk ends xdotool with BadWindow, so an empty answer is asked again.
+        window.clear();
+        for (int attempt = 0; attempt < 3 && window.empty(); ++attempt)
+            window = capture("timeout 30 xdotool search --sync --onlyvisible --name '^Quillow layout "
+                             "viewer$' | head -n 1");
         return window;
     }
 
