@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the loading scene's editor target build the editor scene, and names that scene's kind (2).
+void installEditorScreens();
