@@ -57,10 +57,16 @@ public:
     float startExtent = -50.0f;
     float endExtent = 1150.0f;
     int32_t levelNumber = 0;
-    int32_t slotA = 0;
-    int32_t slotB = 0;
     bool loading = false;
-    int32_t externalId = -1;
+    // The level editor's record of the level: its id on the online level service (-1 while never
+    // published) and the value kept beside it, its local slot (-1 while never saved) and short id,
+    // whether test plays retake its thumbnail, and whether a template is being read into it.
+    int32_t onlineLevelId = -1;
+    int32_t onlineLevelValue = 0;
+    int32_t slotNumber = -1;
+    std::string shortId;
+    bool autoThumbnails = false;
+    bool loadingTemplate = false;
     std::string note;
 
     // The older format: a format byte, then chunks of a three-letter tag, a version character and an
