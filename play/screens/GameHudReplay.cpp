@@ -281,6 +281,11 @@ void GameHudLayer::toggleReplayPlayback() {
 
 void GameHudLayer::exitReplay() {
     World& world = *m_world;
+    if (world.m_editor && WorldServices::finishTestPlay) {
+        // The editor ends its test play (it removes this HUD, kept alive until the frame ends).
+        WorldServices::finishTestPlay();
+        return;
+    }
     if (world.m_fastForward) {
         world.m_fastForward = false;
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);

@@ -185,6 +185,9 @@ struct WorldServices {
     // it that is not completed, else the next by id, put into the online session as the level to
     // play. False when there is none; without it there is never one.
     static inline std::function<bool(int32_t levelId, int32_t packId, bool coop)> prepareNextOnlineLevel;
+    // The level editor's end of a play: a publish validation play reached the level's end, or a
+    // replay in the editor ran out or was stopped. Without it the world shows its result screen.
+    static inline std::function<void()> finishTestPlay;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -198,5 +201,6 @@ struct WorldServices {
         checkpointAdded = nullptr;
         moveAvatarsWithCheckpoint = nullptr;
         prepareNextOnlineLevel = nullptr;
+        finishTestPlay = nullptr;
     }
 };

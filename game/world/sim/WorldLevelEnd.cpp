@@ -94,7 +94,11 @@ void World::completeLevel() {
     }
     inputRecorder().switchMode(InputRecorder::Idle);
 
-    if (multiplayer || briefPending) {
+    const int32_t editorMode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    if ((multiplayer || briefPending) && m_editor && editorMode == 4 && WorldServices::finishTestPlay) {
+        // The editor's validation play reached the end: the editor takes over.
+        WorldServices::finishTestPlay();
+    } else if (multiplayer || briefPending) {
         if (m_hud) {
             m_hud->setHudShown(false);
         }

@@ -881,6 +881,11 @@ void World::tick() {
     }
     // A replay whose recording has run out stops on the result layer, paused for good.
     if (m_replay && !replayHasDataLeft() && m_state != 9) {
+        if (m_editor && WorldServices::finishTestPlay) {
+            // In the editor the end of a replay ends the test play.
+            WorldServices::finishTestPlay();
+            return;
+        }
         showResultLayer(false);
         setPaused(true);
         if (m_hud) {
