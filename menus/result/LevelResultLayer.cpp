@@ -37,6 +37,7 @@
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
+#include "play/screens/GameHudLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameData.h"
@@ -1398,13 +1399,37 @@ void LevelResultLayer::leaderboardsPressed(Object*) {
 
 void LevelResultLayer::screenshotPressed(Object*) {}
 
-void LevelResultLayer::editLevelPressed(Object*) {
-    // The editor's test play ends in the editor, which is not built yet.
+namespace {
+
+// The level editor behind the play HUD of an editor world's test play; null elsewhere.
+EditorHud* editorOfWorld(const World* world) {
+    if (!world || !world->m_editor) {
+        return nullptr;
+    }
+    auto* hud = dynamic_cast<GameHudLayer*>(world->m_hud);
+    return hud ? hud->editorHud() : nullptr;
 }
 
-void LevelResultLayer::hudPressed(Object*) {}
+} // namespace
 
-void LevelResultLayer::debugPressed(Object*) {}
+void LevelResultLayer::editLevelPressed(Object*) {
+    // Back to editing: the editor removes the play's overlays, this screen among them.
+    if (EditorHud* editor = editorOfWorld(m_world)) {
+        editor->setMode(0);
+    }
+}
+
+void LevelResultLayer::hudPressed(Object*) {
+    if (EditorHud* editor = editorOfWorld(m_world)) {
+        editor->setHudMode(editor->hudMode() == 0 ? 2 : 0);
+    }
+}
+
+void LevelResultLayer::debugPressed(Object*) {
+    if (EditorHud* editor = editorOfWorld(m_world)) {
+        editor->setPlayLayerMask(!editor->playLayersOnly());
+    }
+}
 
 void LevelResultLayer::resume(Object*) {
     if (!communityLevel()) {
