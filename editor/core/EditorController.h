@@ -1,0 +1,227 @@
+#pragma once
+
+#include "editor/core/EditorPicking.h"
+#include "editor/core/ObjectGroupSelection.h"
+#include "engine/core/math/Point.h"
+#include "game/world/core/ObjectGroup.h"
+#include "play/screens/GameHudLayer.h"
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class EditorScene;
+class LevelContainer;
+class World;
+
+namespace engine {
+class Image;
+class Node;
+class Sprite;
+} // namespace engine
+
+// The editor camera: every frame each current point moves by the factor of its distance to its
+// target (current = target × factor + current × (1 − factor)). Points.
+struct EditorCameraRecord {
+    float factor = 0.0f;
+    engine::Point target;
+    engine::Point current;
+    int32_t wordA = 0;
+    int32_t wordB = 0;
+    engine::Point secondTarget;
+    engine::Point secondCurrent;
+    float floatA = 1024.0f;
+    float floatB = 1024.0f;
+
+    void step();
+    // Both current points jump to their targets.
+    void jump() {
+        current = target;
+        secondCurrent = secondTarget;
+    }
+};
+
+// The camera handed to the world render layer while editing; its first point is the camera
+// position in points.
+struct EditorViewPosition {
+    engine::Point position;
+    int32_t word = 0;
+    engine::Point second;
+    float extent = 1024.0f;
+};
+
+// The level editor's model and controller, one per editor scene (which owns it): the edited world,
+// the mode machine (0 edit, 1 editor menu open, 2 test play, 3 new-level wizard, 4 publish
+// validation play), the selection and the picking state, the editor camera and the automatic level
+// thumbnail. The rest of the editor reaches it through `instance`, which the destructor clears;
+// code below the editor reads the mode through WorldServices::editorMode, which the controller
+// installs (and removes again).
+//
+// It is the play HUD's view of the editor during a test play (EditorHud).
+class EditorController : public EditorHud {
+public:
+    // The controller of the editor scene that exists, null when there is none.
+    static inline EditorController* instance = nullptr;
+
+    // World reset flag words of the editor.
+    static constexpr uint32_t kResetRebuild = 0x41;
+    static constexpr uint32_t kResetToEdited = 0x40;
+    static constexpr uint32_t kResetTestPlay = 0xc1;
+    static constexpr uint32_t kResetPublishPlay = 0x81;
+    // World visibility masks: everything, and obstacles, items and labels.
+    static constexpr uint32_t kMaskAll = 0xffff;
+    static constexpr uint32_t kMaskPlay = 131;
+
+    EditorController(EditorScene* scene, World* world);
+    ~EditorController() override;
+    EditorController(const EditorController&) = delete;
+    EditorController& operator=(const EditorController&) = delete;
+
+    // The level's fresh start once the editor layer exists.
+    void startUp();
+    // Every frame, from the editor scene.
+    void update(float dt);
+
+    // Modes.
+    void setMode(int32_t newMode) override;
+    int32_t mode() const override { return m_mode; }
+    int32_t hudMode() const override { return m_hudMode; }
+    void setHudMode(int32_t mode) override;
+    bool playLayersOnly() const override { return m_playLayersOnly != 0; }
+    void setPlayLayerMask(bool playLayersOnly) override;
+    EditorPublishPreview* publishLayer() override { return nullptr; }
+    engine::Image* thumbnailImage() const override { return m_thumbnail; }
+    // Retains the new image, releases the old one.
+    void setThumbnailImage(engine::Image* image) override;
+    std::string levelName() const override;
+    // Back from the publish flow or the share screen: editing with the editor menu open.
+    void returnToEditing();
+    // The world's end of a play or of a replay.
+    void finishTestPlay();
+    // Whether the play HUD may leave play now.
+    bool canLeavePlay() const;
+    // The refresh after the world's level was replaced.
+    void levelReplaced(bool resetView, bool afterLoad);
+
+    // Storage and history; stand-ins until the level storage comes (EditorStandIns.cpp).
+    // Reads the online content's level buffer into the world and starts editing it.
+    void loadSlot();
+    int32_t saveCurrentLevel(bool restorePoint, bool mainFile);
+    void pushUndoSnapshot();
+    int32_t undoSnapshotsPushed() const { return m_undoSnapshotsPushed; }
+
+    // Settings and feedback (EditorSettings.h).
+    void loadSettings();
+    void saveSettings();
+    void flashFeedback(engine::Node* node);
+    void showLowPerfWarning();
+
+    // Picking, layers and masks (EditorPicking).
+    EditorPicking& picking() { return *m_picking; }
+    engine::Point screenToLevel(const engine::Point& screen) const {
+        return m_picking->screenToLevel(screen);
+    }
+    q::GameObject* pickAt(const engine::Point& screen, std::set<q::GameObject*>* hitSet,
+                          std::vector<q::GameObject*>* hitList) {
+        return m_picking->pickAt(screen, hitSet, hitList);
+    }
+    void pickInRect(const engine::Point& first, const engine::Point& second) {
+        m_picking->pickInRect(first, second);
+    }
+    void applyAreaSelection(bool additive) { m_picking->applyAreaSelection(additive); }
+    void setHoveredObject(q::GameObject* object) { m_picking->setHoveredObject(object); }
+    void clearHoveredObject() { m_picking->clearHoveredObject(); }
+    void toggleObjectInSelection(q::GameObject* object, bool wholeGroup) {
+        m_picking->toggleObjectInSelection(object, wholeGroup);
+    }
+    bool isNearGizmo(const engine::Point& point) const { return m_picking->isNearGizmo(point); }
+    int32_t pickMode() const { return m_picking->pickMode(); }
+    void setPickMode(int32_t mode) { m_picking->setPickMode(mode); }
+    int32_t snapState() const { return m_picking->snapState(); }
+    void setSnapState(int32_t state) { m_picking->setSnapState(state); }
+    int32_t activeLayer() const { return m_picking->activeLayer(); }
+    void setActiveLayer(int32_t index) { m_picking->setActiveLayer(index); }
+    int32_t activeLayerKey() const { return m_picking->activeLayerKey(); }
+    uint32_t visibilityMask() const { return m_picking->visibilityMask(); }
+    void setVisibilityMask(uint32_t mask) { m_picking->setVisibilityMask(mask); }
+    uint32_t selectableMask() const { return m_picking->selectableMask(); }
+    void setSelectableMask(uint32_t mask) { m_picking->setSelectableMask(mask); }
+    uint32_t playVisibilityMask() const { return m_picking->playVisibilityMask(); }
+    bool isLayerVisible(int32_t index) const { return m_picking->isLayerVisible(index); }
+    void setLayerVisible(int32_t index, bool visible) { m_picking->setLayerVisible(index, visible); }
+    void setSeeThrough(bool on, bool remember) { m_picking->setSeeThrough(on, remember); }
+    void clearTouchState() { m_picking->clearTouchState(); }
+    bool isMultiSelect() const { return m_multiSelect != 0; }
+
+    // What tests and the later screens observe.
+    uint32_t lastResetFlags() const { return m_lastResetFlags; }
+    int32_t keyBindingsInForce() const { return m_keyBindingsInForce; }
+    int32_t keyBindingSwitches() const { return m_keyBindingSwitches; }
+    const EditorCameraRecord& camera() const { return *m_camera; }
+    EditorCameraRecord& camera() { return *m_camera; }
+    const EditorViewPosition& viewPosition() const { return *m_view; }
+    // The current time in milliseconds by the platform clock.
+    static double nowMs();
+
+    EditorScene* m_scene = nullptr;
+    World* m_world = nullptr;
+    std::unique_ptr<EditorViewPosition> m_view;
+    std::unique_ptr<EditorCameraRecord> m_camera;
+    LevelContainer* m_level = nullptr;
+    int32_t m_mode = 0;
+    ObjectGroupSelection m_selection;
+    q::ObjectGroup m_scratchGroup;
+    std::vector<std::vector<uint8_t>> m_undoHistory;
+    int32_t m_historyPosition = 0;
+    double m_lastHistoryStepMs = 0.0;
+    int32_t m_hudMode = 2;
+    int32_t m_playLayersOnly = 1;
+    uint8_t m_multiSelect = 0;
+    uint8_t m_freeVertical = 0;
+    uint8_t m_deleting = 0;
+    uint8_t m_duplicating = 0;
+    uint8_t m_settingsByte = 0;
+    int32_t m_multiplayerPlayerCount = 4;
+    engine::Image* m_thumbnail = nullptr;
+    int32_t m_frameCounter = 0;
+    int32_t m_testPlays = 0;
+    int32_t m_snapshotsPushed = 0;
+    int32_t m_backgroundEdits = 0;
+    uint32_t m_limitWarningsShown = 0;
+    bool m_advancedProperties = false;
+    bool m_tutorialCompleted = false;
+    uint8_t m_copyFlag = 0;
+    uint8_t m_autoThumbnailTaken = 0;
+    float m_thumbnailFraction = 0.0f;
+    uint8_t m_republish = 0;
+    int32_t m_keyBindingsInForce = 0;
+
+private:
+    // World::reset with the flag word, kept for lastResetFlags.
+    void resetWorld(uint32_t flags);
+    void applyWorldMask(uint32_t mask);
+    // Removes the scene child with the tag; it lives on until the frame ends, so that a caller
+    // among its handlers may finish.
+    void removeSceneChild(int32_t tag);
+    void leavePlay();
+    void enterPlay(bool publish);
+    void setCheckpointsShown(bool shown);
+    // The first checkpoint's leftmost spawn point less the player margin, in points.
+    void aimCameraAtStart();
+    void reloadStaleShaders();
+    // Shaders reloaded when stale, no world fade.
+    void refreshRenderState();
+    void startAutoThumbnail();
+    void stepAutoThumbnail();
+    void watchFrameRate();
+    engine::Image* captureThumbnail();
+    void installWorldHooks();
+
+    std::unique_ptr<EditorPicking> m_picking;
+    engine::Sprite* m_feedbackFlash = nullptr;
+    uint32_t m_lastResetFlags = 0;
+    int32_t m_keyBindingSwitches = 0;
+    int32_t m_undoSnapshotsPushed = 0;
+};

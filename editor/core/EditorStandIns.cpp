@@ -1,0 +1,101 @@
+// Stand-ins of the editing screen, the editor menu, the checkpoints strip, the new-level wizard and
+// the level storage, until their own work replaces them.
+#include "editor/core/EditorStandIns.h"
+
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorScene.h"
+#include "engine/core/base/Create.h"
+#include "engine/core/input/KeyCodes.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "online/content/OnlineContent.h"
+#include "services/bytes/ByteBuffer.h"
+
+EditorLayer* EditorLayer::create(EditorController* controller) {
+    return engine::initAndAutorelease(new EditorLayer, [&](EditorLayer* layer) {
+        layer->m_controller = controller;
+        return layer->init();
+    });
+}
+
+void EditorLayer::menuPressed() {
+    engine::Node* scene = getParent();
+    if (!scene || !m_controller) {
+        return;
+    }
+    if (m_controller->mode() == 0) {
+        if (EditorMenuLayer* menu = EditorMenuLayer::create()) {
+            scene->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
+            m_controller->setMode(1);
+        }
+    } else if (m_controller->mode() == 1) {
+        m_controller->setMode(0);
+    }
+}
+
+EditorMenuLayer* EditorMenuLayer::create() {
+    return engine::initAndAutorelease(new EditorMenuLayer,
+                                      [](EditorMenuLayer* layer) { return layer->init(); });
+}
+
+EditorCheckpointsLayer* EditorCheckpointsLayer::create() {
+    return engine::initAndAutorelease(new EditorCheckpointsLayer,
+                                      [](EditorCheckpointsLayer* layer) { return layer->init(); });
+}
+
+EditorWizardLayer* EditorWizardLayer::create(EditorController* controller, int32_t, int32_t, int32_t) {
+    return engine::initAndAutorelease(new EditorWizardLayer, [&](EditorWizardLayer* layer) {
+        layer->m_controller = controller;
+        return layer->init();
+    });
+}
+
+void EditorWizardLayer::onEnter() {
+    Layer::onEnter();
+    setKeypadEnabled(true);
+}
+
+void EditorWizardLayer::onKeyDown(int, int keyCode) {
+    if (keyCode == engine::scancode::kEnter || keyCode == engine::scancode::kKeypadEnter) {
+        finish();
+    }
+}
+
+void EditorWizardLayer::finish() {
+    EditorController* controller = m_controller;
+    if (!controller || controller->mode() != 3) {
+        return;
+    }
+    // A dawn level; setting the mode removes this layer, which lives until the frame ends.
+    retain();
+    autorelease();
+    if (LevelInfo* info = controller->m_world->m_levelInfo) {
+        info->timeOfDay = 0;
+    }
+    if (controller->m_level) {
+        controller->m_level->newLevel(0);
+    }
+    controller->levelReplaced(true, false);
+    controller->setMode(0);
+}
+
+// ---- the level storage ----
+
+void EditorController::loadSlot() {
+    ByteBuffer bytes = OnlineContent::instance().levelData();
+    if (m_level) {
+        m_level->load(bytes, false);
+    }
+    resetWorld(kResetRebuild);
+    levelReplaced(true, true);
+    setMode(0);
+}
+
+int32_t EditorController::saveCurrentLevel(bool, bool) {
+    return 0;
+}
+
+void EditorController::pushUndoSnapshot() {
+    ++m_undoSnapshotsPushed;
+}

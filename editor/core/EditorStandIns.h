@@ -1,0 +1,59 @@
+#pragma once
+
+// Stand-ins for the editor screens that later work replaces: each is a named node with its tag and
+// the few calls the controller makes of it, doing the least that keeps the scene whole.
+
+#include "engine/scene/node/Layer.h"
+
+#include <cstdint>
+
+class EditorController;
+
+// The editing screen (scene child 7): holds the world render layer (its child 8).
+class EditorLayer : public engine::Layer {
+public:
+    static EditorLayer* create(EditorController* controller);
+
+    void setHudShown(int32_t) {}
+    void setTestPlayHud(bool) {}
+    void setWizardHud(bool) {}
+    void showFilterButtonOn() {}
+    void showFilterButtonOff() {}
+    void rebuildPanels(bool) {}
+    void rebuildLayersPanel() {}
+    void rebuildObjectCatalogue() {}
+    void updateLayerLabel() {}
+    void editorUpdate(float) {}
+    // Opens the editor menu (scene child 9) while editing, closes it while it is open.
+    void menuPressed();
+
+private:
+    EditorController* m_controller = nullptr;
+};
+
+// The editor menu (scene child 9).
+class EditorMenuLayer : public engine::Layer {
+public:
+    static EditorMenuLayer* create();
+};
+
+// The checkpoints strip (scene child 37).
+class EditorCheckpointsLayer : public engine::Layer {
+public:
+    static EditorCheckpointsLayer* create();
+};
+
+// The new-level wizard (scene child 30): Enter makes a dawn level and starts editing it.
+class EditorWizardLayer : public engine::Layer {
+public:
+    static EditorWizardLayer* create(EditorController* controller, int32_t firstStep, int32_t mode,
+                                     int32_t steps);
+
+    void onEnter() override;
+    void onKeyDown(int player, int keyCode) override;
+    // What Enter does.
+    void finish();
+
+private:
+    EditorController* m_controller = nullptr;
+};

@@ -1,0 +1,191 @@
+#pragma once
+
+// The editor scene over a small level of our own (the borders, three checkpoints and the end point)
+// run by the director through a view without a window, with the engine's clock, the frame-rate
+// clock and the sound replaced by fakes, the sample data's definitions, sheets, layouts and texts,
+// the pause and result screens installed and the thumbnail capture counted.
+#include "tests/support/NullSound.h"
+#include "tests/support/SceneGlTest.h"
+
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorScene.h"
+#include "editor/core/EditorScreens.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/core/input/InputKeyBindings.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/textures/Image.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
+#include "menus/common/MenuLayers.h"
+#include "menus/pause/PauseScreens.h"
+#include "menus/result/ResultScreens.h"
+#include "online/content/OnlineContent.h"
+#include "platform/Clock.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/GameHudLayer.h"
+#include "play/screens/GameScene.h"
+#include "play/screens/SceneMakers.h"
+#include "play/screens/WorldKeeper.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/config/DesktopConfig.h"
+#include "services/framerate/FrameRateCounter.h"
+#include "services/localisation/Localisation.h"
+#include "services/start/StartState.h"
+#include "services/util/LayoutLoading.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+class EditorSceneFixture : public SceneGlTest {
+public:
+    EditorSceneFixture() : SceneGlTest(480, 270) {}
+
+    // The frame-rate counter's clock: it stands still unless a test moves it.
+    static inline uint32_t frameClockMs = 0;
+    static uint32_t frameClock() { return frameClockMs; }
+
+    void SetUp() override {
+        SceneGlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const std::string root = std::string(QUILLOW_SAMPLE_DATA) + "/";
+        sound = std::make_unique<NullSound>(root);
+        ASSERT_TRUE(sound->data().load());
+        sound->data().initSound();
+        std::ifstream lang(root + "lang.json", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+        loadLocalizations(text.data(), text.size());
+        engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
+        engine::engineHooks().loadLayoutFile = [](const std::string& name, engine::Object* owner) {
+            return loadLayoutFile(name, owner);
+        };
+        platform::setClock(&clock);
+        clock.now = 1000000000u;
+        frameClockMs = 0;
+        frame_rate::setClock(&frameClock);
+        resetFrameTimer();
+        q::registerGameLibraries();
+        for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
+            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+        *DesktopConfig::instance() = DesktopConfig();
+        installPauseScreens();
+        installResultScreens();
+        installEditorScreens();
+        bloomEnabled = 0;
+        savedCapture = thumbnailCapture();
+        thumbnailCapture() = [this](engine::Node*, bool, bool) {
+            ++captures;
+            return new engine::Image();
+        };
+    }
+    void TearDown() override {
+        if (scene) {
+            director()->replaceScene(engine::Scene::create());
+            frame();
+            frame();
+            scene->release();
+            scene = nullptr;
+        }
+        SceneGlTest::TearDown();
+        thumbnailCapture() = savedCapture;
+        GameSceneServices::clear();
+        SceneMakers::clear();
+        MenuLayers::clear();
+        WorldServices::clear();
+        OnlineContent::instance().setLevelData(ByteBuffer());
+        OnlineContent::instance().currentLevel().clear();
+        frame_rate::setClock(nullptr);
+        platform::setClock(nullptr);
+        q::clearObjectCreators();
+        for (int32_t key = 0; key < 256; ++key)
+            engine::unbindInputKey(key);
+        resetLocalizations();
+        engine::engineHooks().localizedText = nullptr;
+        engine::engineHooks().loadLayoutFile = nullptr;
+        sound.reset();
+    }
+
+    // The level: borders at 0 and 120, checkpoints at 10, 50 and 100 (the last the end), the end
+    // point at 100.
+    static ByteBuffer levelBytes() {
+        NullWorldRenderer renderer;
+        World writer(nullptr, &renderer, new LevelInfo(0));
+        auto add = [&](q::GameObject* object, float x, float y) {
+            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+            writer.addObject(object, true, true);
+            return object;
+        };
+        add(new q::LevelBorderMarker(), 0.0f, 5.0f);
+        auto checkpoint = [&](float x, q::Checkpoint::Role role) {
+            auto* made = static_cast<q::Checkpoint*>(add(new q::Checkpoint(), x, 2.0f));
+            made->role = role;
+            made->spawnX = x;
+            made->spawnY = 1.25f;
+        };
+        checkpoint(10.0f, q::Checkpoint::Start);
+        checkpoint(50.0f, q::Checkpoint::Middle);
+        checkpoint(100.0f, q::Checkpoint::End);
+        add(new q::EndPoint(), 100.0f, 5.0f);
+        add(new q::LevelBorderMarker(), 120.0f, 5.0f);
+        ByteBuffer bytes;
+        EXPECT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        return bytes;
+    }
+
+    // The editor scene as the loading scene makes it: with the load-pending flag it opens the level
+    // in the online content's buffer, without it the new-level wizard. Not yet run.
+    EditorScene* makeScene(bool loadPending) {
+        // (The level's writer is a world of its own, made and gone before the edited one.)
+        if (loadPending)
+            OnlineContent::instance().setLevelData(levelBytes());
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        EXPECT_NE(layer, nullptr);
+        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        world = owned.get();
+        world->m_levelInfo->testPlay = loadPending;
+        engine::Scene* made = SceneMakers::editor ? SceneMakers::editor(world) : nullptr;
+        scene = dynamic_cast<EditorScene*>(made);
+        EXPECT_NE(scene, nullptr);
+        if (!scene)
+            return nullptr;
+        scene->retain();
+        WorldKeeper::giveWorld(scene, std::move(owned));
+        controller = scene->controller();
+        return scene;
+    }
+    // The scene running, one frame in.
+    EditorScene* start(bool loadPending = true) {
+        if (!makeScene(loadPending))
+            return nullptr;
+        director()->runWithScene(scene);
+        frame();
+        return scene;
+    }
+    bool has(int32_t tag) const { return scene->findChildByTag(tag) != nullptr; }
+    // Moves the engine's clock and runs frames of 1/60 s.
+    void run(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            clock.advanceNanoseconds(16666667u);
+            frame(1.0f / 60.0f);
+        }
+    }
+
+    std::unique_ptr<NullSound> sound;
+    platform::FakeClock clock;
+    EditorScene* scene = nullptr;
+    EditorController* controller = nullptr;
+    World* world = nullptr;
+    ThumbnailCapture savedCapture;
+    int captures = 0;
+};
