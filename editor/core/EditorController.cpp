@@ -10,6 +10,8 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/textures/Image.h"
+#include "game/elements/lasers/Laser.h"
+#include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/logic/EventWorld.h"
 #include "game/world/core/LevelContainer.h"
@@ -127,7 +129,7 @@ void EditorController::installWorldHooks() {
     WorldServices::editorMode = [this] { return m_mode; };
     WorldServices::editedLayer = [this] { return m_picking->activeLayerKey(); };
     WorldServices::editorCameraPoint = [this] { return m_view->position; };
-    WorldServices::moveAvatarsWithCheckpoint = [this] { return m_settingsByte != 0; };
+    WorldServices::moveAvatarsWithCheckpoint = [this] { return m_moveAvatarsWithCheckpoint; };
     WorldServices::finishTestPlay = [this] { finishTestPlay(); };
 }
 
@@ -328,6 +330,7 @@ void EditorController::leavePlay() {
     m_picking->applyActiveLayer();
     m_picking->updateLayerFading();
     m_world->clearGreyOut();
+    q::updateAllLaserBeams(*m_world);
     m_picking->applyLayerVisibility();
     m_picking->setSeeThrough(m_picking->seeThroughFlag(), false);
 
@@ -356,6 +359,11 @@ void EditorController::enterPlay(bool publish) {
         m_scene->addChildWithZAndTag(input, 1, kPlayInputTag);
     }
 
+    for (q::GameObject* object : world.m_linkers.all) {
+        if (auto* linker = dynamic_cast<q::LinkerObject*>(object)) {
+            linker->captureOffsets();
+        }
+    }
     if (world.m_logic) {
         world.m_logic->start();
     }
@@ -496,6 +504,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
     m_picking->applyLayerVisibility();
     m_picking->updateLayerFading();
     stopAmbience(false);
+    q::updateAllLaserBeams(world);
     if (world.m_levelInfo && world.m_levelInfo->mode == 1) {
         world.m_roundsPerLevel = 1;
         world.m_roundsPlayed = 0;

@@ -197,6 +197,8 @@ public:
     float m_thumbnailFraction = 0.0f;
     uint8_t m_republish = 0;
     int32_t m_keyBindingsInForce = 0;
+    // Whether the avatars move along with a checkpoint the editor moves or makes current.
+    bool m_moveAvatarsWithCheckpoint = false;
 
 private:
     // World::reset with the flag word, kept for lastResetFlags.

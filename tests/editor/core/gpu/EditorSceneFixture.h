@@ -76,13 +76,17 @@ public:
         frame_rate::setClock(&frameClock);
         resetFrameTimer();
         q::registerGameLibraries();
-        for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+        loadGlobalSpritesheets();
+        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
         *DesktopConfig::instance() = DesktopConfig();
         installPauseScreens();
         installResultScreens();
         installEditorScreens();
         bloomEnabled = 0;
+        // The world drawn at full scale (a resolution class whose design height is the window's
+        // or more).
+        savedResolution = resolutionKind;
+        resolutionKind = 3;
         savedCapture = thumbnailCapture();
         thumbnailCapture() = [this](engine::Node*, bool, bool) {
             ++captures;
@@ -97,8 +101,14 @@ public:
             scene->release();
             scene = nullptr;
         }
+        // The render state's programs go while the GL context is there; the state itself after the
+        // director took the render layer.
+        if (g_worldRenderState)
+            g_worldRenderState->releaseGameShaders();
         SceneGlTest::TearDown();
+        destroyWorldRenderState();
         thumbnailCapture() = savedCapture;
+        resolutionKind = savedResolution;
         GameSceneServices::clear();
         SceneMakers::clear();
         MenuLayers::clear();
@@ -149,6 +159,7 @@ public:
         // (The level's writer is a world of its own, made and gone before the edited one.)
         if (loadPending)
             OnlineContent::instance().setLevelData(levelBytes());
+        loadTimeOfDayGraphics(0);
         WorldRenderLayer* layer = WorldRenderLayer::create();
         EXPECT_NE(layer, nullptr);
         auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
@@ -187,5 +198,6 @@ public:
     EditorController* controller = nullptr;
     World* world = nullptr;
     ThumbnailCapture savedCapture;
+    int32_t savedResolution = 0;
     int captures = 0;
 };
