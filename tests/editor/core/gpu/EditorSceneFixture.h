@@ -6,10 +6,12 @@
 // the pause and result screens installed and the thumbnail capture counted.
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/TempTree.h"
 
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorScreens.h"
+#include "editor/core/EditorSettings.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/input/InputKeyBindings.h"
@@ -70,6 +72,8 @@ public:
         engine::engineHooks().loadLayoutFile = [](const std::string& name, engine::Object* owner) {
             return loadLayoutFile(name, owner);
         };
+        // The editor's settings come from the test's own user folder.
+        resetEditorSettingsDocument();
         platform::setClock(&clock);
         clock.now = 1000000000u;
         frameClockMs = 0;
@@ -113,6 +117,7 @@ public:
         SceneMakers::clear();
         MenuLayers::clear();
         WorldServices::clear();
+        resetEditorSettingsDocument();
         OnlineContent::instance().setLevelData(ByteBuffer());
         OnlineContent::instance().currentLevel().clear();
         frame_rate::setClock(nullptr);
@@ -192,6 +197,8 @@ public:
         }
     }
 
+    TempTree userTree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", userTree.path("xdg").c_str()};
     std::unique_ptr<NullSound> sound;
     platform::FakeClock clock;
     EditorScene* scene = nullptr;
