@@ -182,7 +182,6 @@ public:
     uint8_t m_freeVertical = 0;
     uint8_t m_deleting = 0;
     uint8_t m_duplicating = 0;
-    uint8_t m_settingsByte = 0;
     int32_t m_multiplayerPlayerCount = 4;
     engine::Image* m_thumbnail = nullptr;
     int32_t m_frameCounter = 0;
@@ -190,6 +189,7 @@ public:
     int32_t m_snapshotsPushed = 0;
     int32_t m_backgroundEdits = 0;
     uint32_t m_limitWarningsShown = 0;
+    // The settings panel's advanced-property flag (the property panel reads it).
     bool m_advancedProperties = false;
     bool m_tutorialCompleted = false;
     uint8_t m_copyFlag = 0;
