@@ -22,6 +22,16 @@ EditorWarningLayer* EditorWarningLayer::create(const std::string& title, const s
     });
 }
 
+EditorWarningLayer* EditorWarningLayer::show(engine::Node* scene, const std::string& title,
+                                             const std::string& message) {
+    if (!scene || scene->findChildByTag(kTag))
+        return nullptr;
+    EditorWarningLayer* notice = create(title, message);
+    if (notice)
+        scene->addChildWithZAndTag(notice, kZOrder, kTag);
+    return notice;
+}
+
 bool EditorWarningLayer::initWithTexts(const std::string& title, const std::string& message) {
     if (!Layer::init())
         return false;

@@ -3,6 +3,7 @@
 #include "engine/scene/node/Layer.h"
 #include "ui/screens/MenuAnimator.h"
 
+#include <cstdint>
 #include <string>
 
 namespace engine::ui {
@@ -18,7 +19,14 @@ public:
     // A frame counts at most this long, for the slide and the 4 seconds alike.
     static constexpr float kLongestFrame = 0.05f;
 
+    static constexpr int32_t kTag = 40;
+    static constexpr int32_t kZOrder = 10000;
+
     static EditorWarningLayer* create(const std::string& title, const std::string& message);
+    // Adds a new notice to the editor scene (z 10000, tag 40) unless a notice with tag 40 is already
+    // there; the notice added, or null.
+    static EditorWarningLayer* show(engine::Node* scene, const std::string& title,
+                                    const std::string& message);
 
     void update(float dt) override;
     void onMenuAnimationFinished(int direction) override;
