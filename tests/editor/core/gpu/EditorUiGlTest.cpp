@@ -360,6 +360,43 @@ TEST_F(EditorSettingsPanelGlTest, TouchesOutsideTheInnerAreaAreTakenAndTheContro
     touch->release();
 }
 
+TEST_F(EditorSettingsPanelGlTest, AListDraggedMoreThan35PointsTakesTheTouchesFromTheControls) {
+    EditorSettingsLayer* panel = open();
+    ASSERT_NE(panel, nullptr);
+    frames(30, 1.0f / 60.0f);
+    // A list taller than its view would take drags; this one fits, so its touches are switched on here.
+    panel->scrollView()->setTouchEnabled(true);
+
+    // A second finger holds the UI-scale slider.
+    engine::ui::ControlSlider* slider = panel->uiScaleSlider();
+    const engine::Point thumb = slider->convertToWorldSpace(slider->getThumbSprite()->getPosition());
+    auto* held = new engine::Touch();
+    held->setTouchInfo(1, thumb.x, kWindowHeight - thumb.y);
+    engine::Set heldTouches;
+    heldTouches.addObject(held);
+    director()->getTouchDispatcher()->dispatchTouches(&heldTouches, nullptr, engine::TouchDispatcher::Began);
+    auto* sliderHandler =
+        dynamic_cast<engine::TargetedTouchHandler*>(director()->getTouchDispatcher()->findHandler(slider));
+    ASSERT_NE(sliderHandler, nullptr);
+    ASSERT_EQ(sliderHandler->getClaimedTouches()->count(), 1u);
+
+    // The first finger drags the list from below the rows, inside the inner area.
+    const float x = kWindowWidth / 2.0f - 200.0f;
+    const float y = kWindowHeight / 2.0f - 160.0f;
+    engine::Touch* touch = touchAt(nullptr, engine::TouchDispatcher::Began, x, y);
+    for (float dy : {10.0f, 20.0f, 30.0f})
+        touchAt(touch, engine::TouchDispatcher::Moved, x, y + dy);
+    EXPECT_FALSE(panel->dragCancelledControls());
+    EXPECT_EQ(sliderHandler->getClaimedTouches()->count(), 1u);
+    touchAt(touch, engine::TouchDispatcher::Moved, x, y + 40.0f);
+    EXPECT_TRUE(panel->dragCancelledControls());
+    EXPECT_EQ(sliderHandler->getClaimedTouches()->count(), 0u);
+    touchAt(touch, engine::TouchDispatcher::Ended, x, y + 40.0f);
+    director()->getTouchDispatcher()->dispatchTouches(&heldTouches, nullptr, engine::TouchDispatcher::Ended);
+    held->release();
+    touch->release();
+}
+
 TEST_F(EditorSettingsPanelGlTest, LeavingWritesTheFileOnlyWhenSomethingChanged) {
     // Untouched: nothing is written; the menu resumes and the panel goes.
     EditorSettingsLayer* panel = open();
