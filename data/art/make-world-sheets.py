@@ -1704,6 +1704,42 @@ def pixel_paint(paint, h):
     return lambda x, y: paint(int(x * 2), int(h * 2 - y * 2))
 
 
+# -- The editor's notices and settings: the warning sign, the UI-scale slider's track and thumb, and
+# -- the flash that a tapped editor button gives.
+
+def warning_sign_paint(w, h):
+    """An amber triangle with a dark rim and an exclamation mark."""
+    def paint(x, y):
+        u, v = x / w, y / h
+        half = 0.5 * (0.92 - v) / 0.84  # the triangle's half width at this height
+        if v < 0.08 or v > 0.92 or abs(u - 0.5) > half:
+            return None
+        if v < 0.14 or abs(u - 0.5) > half - 0.08:
+            return rgba((90, 50, 10))
+        if abs(u - 0.5) < 0.06 and (0.36 < v < 0.7 or 0.2 < v < 0.29):
+            return rgba((40, 25, 10))
+        return rgba((255, 190, 40))
+    return paint
+
+
+def feedback_flash_paint(w, h):
+    """A pale rounded square, brighter at its rim, that grows and fades over a tapped button."""
+    def paint(x, y):
+        inside = rounded_box(w, h, min(w, h) * 0.25, x, y)
+        if inside is None:
+            return None
+        return rgba((255, 250, 225), 230 if inside < 3.0 else 150)
+    return paint
+
+
+EDITOR_FRAMES = {
+    "warning.png": warning_sign_paint,
+    "scale-slider.png": lambda w, h: rounded_paint((170, 160, 120), (70, 60, 40), w, h),
+    "scale-button.png": thumb_paint,
+    "9g-button.png": feedback_flash_paint,
+}
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]
@@ -1753,6 +1789,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return medal_paint(ACHIEVEMENT_COLOURS[sheet.split("/")[1]], index, w, h)
     if sheet.startswith("notify/"):
         return notify_paint(sheet.endswith("dayii"), w, h)
+    if sheet == "editor/usercontent" and frame in EDITOR_FRAMES:
+        return EDITOR_FRAMES[frame](w, h)
     if sheet == "UI Assets/UI-Assets" and frame in ICON_FRAMES:
         return ICON_FRAMES[frame](w, h)
     pack_paint = pack_frame_paint(sheet, frame, w, h)

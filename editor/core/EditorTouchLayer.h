@@ -2,6 +2,8 @@
 
 #include "engine/scene/node/Layer.h"
 
+#include <functional>
+
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +30,19 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    // Every touch passes on to the layers below.
+    bool onTouchBegan(engine::Touch* touch, void* event) override;
+
+    // The registered bubbles, in registration order.
+    const std::vector<HelpBubble*>& helpBubbles() const { return m_bubbles; }
+
+    // The editor layer's help button shows the group state: called after a help toggle with the
+    // scene's editor layer (tag 7) when there is one. The editing screen installs it.
+    static inline std::function<void(engine::Node* editorLayer)> refreshHelpButton;
+
+    static constexpr int32_t kTag = 38;
+    static constexpr int32_t kZOrder = 2000;
+    static constexpr int32_t kTouchPriority = -2000;
 
 private:
     bool init() override;
