@@ -114,6 +114,11 @@ bool parseLaunchArguments(int argc, char** argv) {
             ++i;
             continue;
         }
+        if ((argument == "--editor" || argument == "--level") && i + 1 >= argc) {
+            std::fprintf(stderr, "Quillow: %s wants %s.\n", argument.c_str(),
+                         argument == "--editor" ? "a level file" : "a level number");
+            return false;
+        }
         if (argument == "--editor" && i + 1 < argc) {
             options.editorFile = argv[i + 1];
             std::string error;
