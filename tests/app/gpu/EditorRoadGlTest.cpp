@@ -6,15 +6,17 @@
 //   (mode 0), which the screen shows as the golden picture does.
 // - "--editor tests/fixtures/editor/basic.dat" opens the editor on the file's level: the editor
 //   layer (7) with the world render layer (its child 8), the checkpoints strip (37) and the touch
-//   layer (38), and no wizard. A test play (mode 2) adds the play input layer (1) and the HUD (2) and
-//   the world's clock runs; Escape pauses into the pause menu's editor layout (4), whose Escape goes
-//   back to editing (mode 0) without those three, every object back at its edited place.
+//   layer (38), and no wizard. A test play (mode 2) adds the play input layer (1) and the HUD (2); from
+//   the ready state the jump key starts play and the world's clock runs; Escape pauses into the pause menu's
+//   editor layout (4), whose Escape goes back to editing (mode 0) without those three, every object back at
+//   its edited place.
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
 #include "engine/core/runtime/EGLView.h"
 #include "game/world/core/World.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
 
@@ -47,6 +49,12 @@ protected:
         return scene && scene->findChildByTag(tag) != nullptr;
     }
     static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
+    // Player 0's jump key.
+    static int32_t jumpKey() {
+        int32_t scancode = 0;
+        DesktopConfig::instance()->keyCodeForAction(1, scancode);
+        return scancode;
+    }
 
     // A click of the left mouse button in the middle of the node, through the X server.
     static bool click(engine::Node* node) {
@@ -109,7 +117,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhoseEnterStartsEditingANe
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 14u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 15u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(firstMode, 3);
     EXPECT_TRUE(firstWizard);
@@ -138,31 +146,36 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     int32_t backMode = -1;
     bool playLayersGone = false;
     std::vector<std::string> moved;
-    std::vector<Step> steps{{"editing", [] { return editor() != nullptr && mode() == 0; },
-                             [&] {
-                                 EditorScene* scene = editor();
-                                 engine::Node* layer = scene->findChildByTag(EditorScene::kEditorLayerTag);
-                                 editorLayer = layer != nullptr;
-                                 renderLayer =
-                                     layer && layer->findChildByTag(EditorScene::kRenderLayerTag) != nullptr;
-                                 checkpoints = has(EditorScene::kCheckpointsTag);
-                                 touchLayer = has(EditorScene::kTouchLayerTag);
-                                 wizard = has(EditorScene::kWizardTag);
-                                 openingMode = mode();
-                                 for (const q::GameObject* object : World::instance()->m_levelObjects) {
-                                     const q::Position at = object->position();
-                                     edited.push_back({object, at.x, at.y});
-                                 }
-                             }},
-                            wait("shown", 1.0f),
-                            {"test play", [] { return true; },
-                             [&] {
-                                 EditorController::instance->setMode(2);
-                                 playLayers = has(1) && has(2);
-                                 tickAtStart = World::instance()->m_tick;
-                             }},
-                            wait("played", 2.0f),
-                            {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}};
+    std::vector<Step> steps{
+        {"editing", [] { return editor() != nullptr && mode() == 0; },
+         [&] {
+             EditorScene* scene = editor();
+             engine::Node* layer = scene->findChildByTag(EditorScene::kEditorLayerTag);
+             editorLayer = layer != nullptr;
+             renderLayer = layer && layer->findChildByTag(EditorScene::kRenderLayerTag) != nullptr;
+             checkpoints = has(EditorScene::kCheckpointsTag);
+             touchLayer = has(EditorScene::kTouchLayerTag);
+             wizard = has(EditorScene::kWizardTag);
+             openingMode = mode();
+             for (const q::GameObject* object : World::instance()->m_levelObjects) {
+                 const q::Position at = object->position();
+                 edited.push_back({object, at.x, at.y});
+             }
+         }},
+        wait("shown", 1.0f),
+        {"test play", [] { return true; },
+         [&] {
+             EditorController::instance->setMode(2);
+             playLayers = has(1) && has(2);
+         }},
+        {"ready", [] { return World::instance()->m_state == 2; }, [] { key(jumpKey(), true); }},
+        {"playing", [] { return World::instance()->m_state == 3; },
+         [&] {
+             key(jumpKey(), false);
+             tickAtStart = World::instance()->m_tick;
+         }},
+        wait("played", 1.0f),
+        {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}};
     tap(steps, "escape", kEscape);
     steps.push_back({"pause menu", [] { return has(4); },
                      [&] {
@@ -184,7 +197,7 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
                      }});
     const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
-    EXPECT_EQ(driver->done.size(), 12u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 14u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(editorLayer);
     EXPECT_TRUE(renderLayer);
     EXPECT_TRUE(checkpoints);
