@@ -1,9 +1,10 @@
 // The program's ways into the editor, on a screen of 640 × 360 without bloom, from a user folder
 // whose only file is a save with the intro seen: the main menu's editor button, clicked with the
 // mouse (xdotool), leads to the community's page 3, whose "N" opens the editor on a new level (no
-// level waits in the online content); "--editor FILE" starts without the splash and opens the editor
-// on the file's level, which waits in the online content's level buffer under a record of no slot.
-// The editor's target is the loading scene's target 2, whatever scene the program makes for it.
+// level waits in the online content) and whose "L" opens the editor's quick slot; "--editor FILE" starts
+// without the splash and opens the editor on the file's level, which waits in the online content's level
+// buffer under a record of no slot. The editor's target is the loading scene's target 2, whatever scene the
+// program makes for it.
 #include "app/LevelLaunchScene.h"
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInScene.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+constexpr int32_t kKeyL = 15;
 constexpr int32_t kKeyN = 17;
 
 class EditorEntryRoadGlTest : public ProgramRunFixture {
@@ -35,6 +37,11 @@ protected:
     void SetUp() override {
         ProgramRunFixture::SetUp();
         drawWithoutBloom();
+    }
+
+    static void setLevelWaiting() {
+        if (World* world = World::instance(); world && world->m_levelInfo)
+            world->m_levelInfo->testPlay = true;
     }
 
     static StandInScene* standIn(const std::string& name) {
@@ -79,7 +86,12 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
                              [&] { page = standIn("CommunityScene")->page(); }},
                             wait("faded in", 1.0f),
                             {"page picture", [] { return true; }, [&] { screenshot("page-3"); }},
-                            {"N", [] { return true; }, [] { key(kKeyN, true); }},
+                            {"N", [] { return true; },
+                             [] {
+                                 // A flag left set by an earlier way must not make the editor load a level.
+                                 setLevelWaiting();
+                                 key(kKeyN, true);
+                             }},
                             {"N released", [] { return true; }, [] { key(kKeyN, false); }},
                             {"loading scene",
                              [&] {
@@ -102,6 +114,34 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
     EXPECT_EQ(page, 3);
     EXPECT_TRUE(loadingForEditor);
     EXPECT_FALSE(levelWaits) << "a new level: no level waits for the editor";
+}
+
+// L opens the editor's quick slot; with no editor index in the user folder that is a new level.
+TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
+    bool levelWaits = true;
+    std::vector<Step> steps{
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+        wait("slid in", 1.0f),
+        {"editor button", [] { return true; }, [] { running::menuLayer()->createLevelsPressed(nullptr); }},
+        {"community stand-in", [] { return standIn("CommunityScene") != nullptr; }, [] {}},
+        wait("faded in", 1.0f),
+        {"L", [] { return true; },
+         [] {
+             setLevelWaiting();
+             key(kKeyL, true);
+         }},
+        {"L released", [] { return true; }, [] { key(kKeyL, false); }},
+        {"editor",
+         [] {
+             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
+         },
+         [&] {
+             World* world = World::instance();
+             levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+         }}};
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 8u) << "stopped after: " << driver->reached();
+    EXPECT_FALSE(levelWaits);
 }
 
 // "--editor FILE": the launch scene stands in for the splash, and the editor's target comes with the
