@@ -6,8 +6,8 @@
 #include "app/splash/SplashScene.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/GameRegistration.h"
-#include "online/http/CachedResponseStore.h"
 #include "online/content/OnlineContent.h"
+#include "online/http/CachedResponseStore.h"
 #include "online/http/HttpClient.h"
 #include "online/service/WebServiceClient.h"
 #include "online/store/SocialPlatformStart.h"
@@ -259,7 +259,9 @@ bool AppDelegate::onLaunchFinished() {
     // A focus move in a menu plays the game's focus cue.
     hooks.playMenuFocusSound = [] { playMenuFocusSound(); };
     // Toolkit screens (the message popup) read their documents as every screen of the game does.
-    hooks.loadLayoutFile = [](const std::string& name, engine::Object* owner) { return loadLayoutFile(name, owner); };
+    hooks.loadLayoutFile = [](const std::string& name, engine::Object* owner) {
+        return loadLayoutFile(name, owner);
+    };
 
     // The world's sheets: the start-up set and the time of day's, loaded by the splash's preload
     // and timed among the start-up steps; the world's frame-rate meter and its time-of-day loads.
@@ -285,6 +287,16 @@ bool AppDelegate::onLaunchFinished() {
             director->runWithScene(launch);
         else
             director->runWithScene(createLevelScene(level));
+        launchFinished = true;
+        return true;
+    }
+    if (launchOptions().editor) {
+        // A level file to open in the editor: as for a level, no splash.
+        StartupStepTimer timer("launch: editor launch scene");
+        if (LevelLaunchScene* launch = LevelLaunchScene::createForEditor(launchOptions().editorLevel))
+            director->runWithScene(launch);
+        else
+            director->runWithScene(createEditorLaunchScene(launchOptions().editorLevel));
         launchFinished = true;
         return true;
     }

@@ -5,6 +5,7 @@
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
+#include "editor/core/EditorScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
@@ -15,31 +16,82 @@
 #include "menus/front/MainMenuScene.h"
 #include "menus/lobby/LobbyScreens.h"
 #include "menus/lobby/MultiplayerLevelScreens.h"
-#include "menus/options/OptionsScreens.h"
 #include "menus/online/OnlineScreens.h"
+#include "menus/options/OptionsScreens.h"
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
 #include "menus/social/SocialScreens.h"
+#include "online/content/OnlineContent.h"
+#include "online/service/OnlineLevel.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/MenuScene.h"
 #include "play/screens/LayoutPreload.h"
 #include "play/screens/LoadingScene.h"
+#include "play/screens/MenuScene.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
+#include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+
+namespace {
+
+// The loading scene's target that opens the editor.
+constexpr int32_t kEditorTarget = 2;
+
+// The largest level file "--editor" reads: far beyond any level the editor can make.
+constexpr uintmax_t kLargestEditorLevel = 64u * 1024u * 1024u;
+
+// The whole file; false with the reason when it cannot be read.
+bool readLevelFile(const std::string& name, std::vector<uint8_t>& bytes, std::string& error) {
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(name, code)) {
+        error = code ? code.message()
+                     : (std::filesystem::exists(name, code) ? "it is not a file" : "there is no such file");
+        return false;
+    }
+    const uintmax_t size = std::filesystem::file_size(name, code);
+    if (code) {
+        error = code.message();
+        return false;
+    }
+    if (size > kLargestEditorLevel) {
+        error = "it is larger than any level";
+        return false;
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        error = "the read failed";
+        return false;
+    }
+    if (bytes.empty()) {
+        error = "it is empty";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
 
 LaunchOptions& launchOptions() {
     static LaunchOptions options;
@@ -62,8 +114,30 @@ bool parseLaunchArguments(int argc, char** argv) {
             ++i;
             continue;
         }
-        std::fprintf(stderr, "Quillow: unknown argument \"%s\" (usage: quillow [--level N]).\n",
+        if ((argument == "--editor" || argument == "--level") && i + 1 >= argc) {
+            std::fprintf(stderr, "Quillow: %s wants %s.\n", argument.c_str(),
+                         argument == "--editor" ? "a level file" : "a level number");
+            return false;
+        }
+        if (argument == "--editor" && i + 1 < argc) {
+            options.editorFile = argv[i + 1];
+            std::string error;
+            if (!readLevelFile(options.editorFile, options.editorLevel, error)) {
+                std::fprintf(stderr, "Quillow: --editor cannot read the level file \"%s\": %s.\n",
+                             options.editorFile.c_str(), error.c_str());
+                return false;
+            }
+            options.editor = true;
+            ++i;
+            continue;
+        }
+        std::fprintf(stderr,
+                     "Quillow: unknown argument \"%s\" (usage: quillow [--level N | --editor FILE]).\n",
                      argument.c_str());
+        return false;
+    }
+    if (options.level > 0 && options.editor) {
+        std::fprintf(stderr, "Quillow: --level and --editor cannot be used together.\n");
         return false;
     }
     return true;
@@ -89,15 +163,16 @@ int32_t packInListOf(const char* list, int32_t levelNumber) {
 
 } // namespace
 
-engine::Scene* createLevelScene(int32_t levelNumber) {
-    // The world the screens share, made here when no screen has one yet: the loading scene takes it
-    // over from the scene that shows it.
+namespace {
+
+// The world the screens share, or one made here when no screen has one yet (then `made` owns it, and
+// the loading scene takes it over); null when none can be made.
+World* sharedWorld(std::unique_ptr<World>& made) {
     World* world = World::instance();
-    std::unique_ptr<World> made;
     if (!world) {
         WorldRenderLayer* layer = WorldRenderLayer::create();
         if (!layer) {
-            return StandInScene::create("MainMenuScene");
+            return nullptr;
         }
         made = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
         world = made.get();
@@ -105,6 +180,17 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     // The program's save records what is played in it: completions, best times, tries.
     if (!world->m_save) {
         world->m_save = &SaveManager::instance();
+    }
+    return world;
+}
+
+} // namespace
+
+engine::Scene* createLevelScene(int32_t levelNumber) {
+    std::unique_ptr<World> made;
+    World* world = sharedWorld(made);
+    if (!world) {
+        return StandInScene::create("MainMenuScene");
     }
     LevelInfo& info = *world->m_levelInfo;
     GameSetup setup;
@@ -153,6 +239,29 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     return loading;
 }
 
+engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
+    std::unique_ptr<World> made;
+    World* world = sharedWorld(made);
+    if (!world || !world->m_levelInfo) {
+        return StandInScene::create("MainMenuScene");
+    }
+    // The editor loads the buffer's level when the flag says one waits; the record names no slot, so
+    // the level is saved into a new one.
+    world->m_levelInfo->testPlay = true;
+    OnlineContent& content = OnlineContent::instance();
+    content.setLevelData(ByteBuffer(levelBytes.data(), levelBytes.size()));
+    content.currentLevel() = OnlineLevel();
+    content.currentLevel().mappedDeviceLevelId = -1;
+    LoadingScene* loading = LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true);
+    if (!loading) {
+        return StandInScene::create("MainMenuScene");
+    }
+    if (made) {
+        WorldKeeper::giveWorld(loading, std::move(made));
+    }
+    return loading;
+}
+
 namespace {
 
 // The target kinds of the stand-in screens, by the screen's name.
@@ -186,7 +295,7 @@ void installSceneMakers() {
         return StandInScene::create("MultiplayerLevelSelectScene");
     };
     SceneMakers::credits = [](World*, bool) { return StandInScene::create("CreditsScene"); };
-    SceneMakers::community = [](int32_t, int32_t) { return StandInScene::create("CommunityScene"); };
+    SceneMakers::community = [](int32_t page, int32_t) { return StandInScene::createForCommunity(page); };
     SceneMakers::onlineLevelList = [](int32_t, const GameSetup&) {
         return StandInScene::create("OnlineLevelListScene");
     };
@@ -214,6 +323,7 @@ void installLevelRoads() {
     installPackScreens();
     installResultScreens();
     installPauseScreens();
+    installEditorScreens();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {

@@ -24,6 +24,14 @@ LevelLaunchScene* LevelLaunchScene::create(int32_t levelNumber) {
                                       [&](LevelLaunchScene* s) { return s->initWithLevel(levelNumber); });
 }
 
+LevelLaunchScene* LevelLaunchScene::createForEditor(std::vector<uint8_t> levelBytes) {
+    return engine::initAndAutorelease(new LevelLaunchScene, [&](LevelLaunchScene* s) {
+        s->m_editor = true;
+        s->m_editorLevel = std::move(levelBytes);
+        return s->initWithLevel(0);
+    });
+}
+
 LevelLaunchScene::~LevelLaunchScene() {
     if (m_layer)
         m_layer->release();
@@ -73,8 +81,8 @@ void LevelLaunchScene::update(float) {
     if (SplashServices::loadCommonGraphics)
         SplashServices::loadCommonGraphics();
     if (SplashServices::loadTimeOfDayGraphics)
-        SplashServices::loadTimeOfDayGraphics(timeOfDayOfLevel(m_levelNumber));
-    engine::Scene* next = createLevelScene(m_levelNumber);
+        SplashServices::loadTimeOfDayGraphics(m_editor ? 0 : timeOfDayOfLevel(m_levelNumber));
+    engine::Scene* next = m_editor ? createEditorLaunchScene(m_editorLevel) : createLevelScene(m_levelNumber);
     // The loading scene shows the layer already on screen in place of its own, which would come with
     // another tip. Kept uncleaned, the layer goes on counting its time shown in the new scene.
     if (auto* loading = dynamic_cast<LoadingScene*>(next); loading && loading->loadingLayer()) {

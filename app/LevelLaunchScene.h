@@ -3,6 +3,7 @@
 #include "engine/scene/node/Scene.h"
 
 #include <cstdint>
+#include <vector>
 
 class LoadingLayer;
 
@@ -12,15 +13,20 @@ class LoadingLayer;
 // level frame after entry"). On the next frame (the layer is on screen) it loads what the splash
 // would have loaded on its way and hands over to the level's loading scene, which goes on showing the
 // same layer: the tip stays and the time it was shown counts towards its minimum.
+//
+// With "--editor FILE" it hands over the same way to the loading scene that opens the editor on the
+// file's level (level number 0).
 class LevelLaunchScene : public engine::Scene {
 public:
     static LevelLaunchScene* create(int32_t levelNumber);
+    static LevelLaunchScene* createForEditor(std::vector<uint8_t> levelBytes);
     ~LevelLaunchScene() override;
 
     void update(float dt) override;
     void visit() override;
 
     int32_t levelNumber() const { return m_levelNumber; }
+    bool opensEditor() const { return m_editor; }
     // Whether the loads ran and the level's scene took over.
     bool handedOver() const { return m_handedOver; }
     // The layer shown until the hand-over, or null.
@@ -30,6 +36,8 @@ private:
     bool initWithLevel(int32_t levelNumber);
 
     int32_t m_levelNumber = 0;
+    bool m_editor = false;
+    std::vector<uint8_t> m_editorLevel;
     int32_t m_frames = 0;
     bool m_handedOver = false;
     bool m_firstFrameTimed = false;

@@ -1,11 +1,19 @@
 #include "app/standins/StandInScene.h"
 
+#include "app/quickstart/QuickStart.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
+#include "engine/scene/director/Director.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/textures/Color3B.h"
+#include "engine/scene/transitions/TransitionFade.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "play/screens/LoadingScene.h"
 #include "services/localisation/Localisation.h"
+#include "services/start/GameSetup.h"
 
 namespace {
 
@@ -31,18 +39,78 @@ private:
     bool m_started = false;
 };
 
+constexpr int32_t kKeyL = 15;
+constexpr int32_t kKeyN = 17;
+constexpr int32_t kEditorTarget = 2;
+constexpr float kEditorFadeSeconds = 1.0f;
+
+// The editor's page: N opens the editor on a new level, L on the quick slot's level; once.
+class EditorPageKeyLayer : public engine::Layer {
+public:
+    static EditorPageKeyLayer* create() {
+        return engine::initAndAutorelease(new EditorPageKeyLayer, [](EditorPageKeyLayer* layer) {
+            if (!layer->init())
+                return false;
+            layer->setKeypadEnabled(true);
+            return true;
+        });
+    }
+    void onKeyDown(int, int keyCode) override {
+        if (m_taken || (keyCode != kKeyN && keyCode != kKeyL))
+            return;
+        m_taken = true;
+        if (keyCode == kKeyL) {
+            openEditorQuickSlot();
+            return;
+        }
+        openNewLevel();
+    }
+
+private:
+    // No level waits in the online content for the editor: it starts on its new-level wizard.
+    static void openNewLevel() {
+        World* world = World::instance();
+        if (world && world->m_levelInfo)
+            world->m_levelInfo->testPlay = false;
+        engine::Director* director = engine::Director::instance();
+        LoadingScene* loading = LoadingScene::createForLevel(world, kEditorTarget, GameSetup(), true);
+        if (!loading || !director)
+            return;
+        director->replaceScene(
+            engine::TransitionFade::createWithColor(kEditorFadeSeconds, loading, engine::Color3B{0, 0, 0}));
+    }
+
+    bool m_taken = false;
+};
+
 } // namespace
 
 StandInScene* StandInScene::create(const std::string& name, int32_t timeOfDay) {
     return engine::initAndAutorelease(new StandInScene,
-                                      [&](StandInScene* s) { return s->initWithName(name, timeOfDay); });
+                                      [&](StandInScene* s) { return s->initWithName(name, timeOfDay, -1); });
 }
 
-bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay) {
+StandInScene* StandInScene::createForCommunity(int32_t page) {
+    return engine::initAndAutorelease(
+        new StandInScene, [&](StandInScene* s) { return s->initWithName("CommunityScene", -1, page); });
+}
+
+void StandInScene::addHint(const std::string& text, float below) {
+    const engine::Size size = engine::engineWindowSize();
+    if (engine::LabelBMFont* hint = engine::LabelBMFont::create(text, localizedFontFile())) {
+        hint->setAnchorPoint(engine::Point(0.5f, 0.5f));
+        hint->setScale(0.5f);
+        hint->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f - below));
+        addChild(hint);
+    }
+}
+
+bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay, int32_t page) {
     if (!Scene::init())
         return false;
     m_name = name;
     m_timeOfDay = timeOfDay;
+    m_page = page;
     engine::Size size = engine::engineWindowSize();
     if (engine::LabelBMFont* label = engine::LabelBMFont::create(name, localizedFontFile())) {
         label->setAnchorPoint(engine::Point(0.5f, 0.5f));
@@ -51,13 +119,15 @@ bool StandInScene::initWithName(const std::string& name, int32_t timeOfDay) {
     }
     // Until the level packs are built, their stand-in also starts play.
     if (name == "MainMenuScene" || name == "LevelPackScene") {
-        if (engine::LabelBMFont* hint = engine::LabelBMFont::create("Enter: play", localizedFontFile())) {
-            hint->setAnchorPoint(engine::Point(0.5f, 0.5f));
-            hint->setScale(0.5f);
-            hint->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f - 60.0f));
-            addChild(hint);
-        }
+        addHint("Enter: play", 60.0f);
         if (PlayKeyLayer* keys = PlayKeyLayer::create())
+            addChild(keys);
+    }
+    // Until the community's editor page is built, its stand-in opens the editor.
+    if (name == "CommunityScene" && page == kEditorPage) {
+        addHint("N: new level", 60.0f);
+        addHint("L: last level", 90.0f);
+        if (EditorPageKeyLayer* keys = EditorPageKeyLayer::create())
             addChild(keys);
     }
     return true;

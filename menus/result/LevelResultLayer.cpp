@@ -1806,6 +1806,15 @@ void LevelResultLayer::onOwnLevelChoice(Object* button, uint32_t) {
     online.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     online.currentLevel() = record;
     online.pendingShortIds.clear();
+    leaveForEditor();
+}
+
+void LevelResultLayer::leaveForEditor() {
+    // The editor loads the level of the online content only when the flag says one waits; without it
+    // the editor would start on a new level and the played one would be lost.
+    if (m_world && m_world->m_levelInfo) {
+        m_world->m_levelInfo->testPlay = true;
+    }
     ResultDestination to;
     to.kind = 2;
     go(to);
@@ -1835,7 +1844,5 @@ void LevelResultLayer::openLevelAsCopy() {
     copy.playedCount = 0;
     online.currentLevel() = copy;
     online.pendingShortIds.clear();
-    ResultDestination to;
-    to.kind = 2;
-    go(to);
+    leaveForEditor();
 }

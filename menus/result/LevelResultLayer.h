@@ -224,6 +224,8 @@ private:
     void saveOnce();
 
     void go(const ResultDestination& destination);
+    // To the editor with the online content's level waiting for it.
+    void leaveForEditor();
     GameSetup setupOfPlayers() const;
     void startEndFade(uint32_t flags);
     void leaveThroughWorld(uint32_t resetFlags);

@@ -1,6 +1,7 @@
 // level-dump FILE: prints a level file's header fields, the checksum verdict of a compressed
-// payload and the chunk list (tag, version, length). Exits 1 when the file cannot be read or its
-// chunk frames are damaged.
+// payload, the chunk list (tag, version, length) and the census of the object list: how many objects
+// of each type and kind, and the layers they lie on. Exits 1 when the file cannot be read or its
+// chunk frames or its object list are damaged.
 #include "game/world/core/LevelFile.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/bytes/MurmurHash2.h"
@@ -8,16 +9,54 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace {
 
+// The object list's chunk (version 5): an int16 count, then per object its type and kind bytes and
+// its common record (flags, x, y, scale, angle, layer). False when the records run short.
+bool printCensus(ByteBuffer& buffer, const LevelFile::Frame& frame) {
+    constexpr int32_t kCommonRecord = 4 + 4 * 4 + 1;
+    buffer.setCursor(frame.payloadStart);
+    const int32_t count = buffer.readShort();
+    if (buffer.failed() || count < 0 || frame.length < 2 + count * (2 + kCommonRecord)) {
+        std::printf("objects: the list runs past its chunk\n");
+        return false;
+    }
+    std::map<std::pair<int32_t, int32_t>, int32_t> kinds;
+    std::set<int32_t> layers;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t type = buffer.readByte();
+        const int32_t kind = buffer.readByte();
+        buffer.setCursor(buffer.cursor() + kCommonRecord - 1);
+        layers.insert(buffer.readByte());
+        ++kinds[{type, kind}];
+    }
+    std::printf("objects %d:\n", count);
+    for (const auto& [key, number] : kinds) {
+        std::printf("  type %d kind %d: %d\n", key.first, key.second, number);
+    }
+    std::printf("layers:");
+    for (int32_t layer : layers) {
+        std::printf(" %d", layer);
+    }
+    std::printf("\n");
+    return true;
+}
+
 int listChunks(ByteBuffer& buffer) {
     LevelFile::Frame frame;
+    LevelFile::Frame objects;
     int32_t framed;
     while ((framed = LevelFile::readFrame(buffer, frame)) == 1) {
         std::printf("%8d  %s  version %d  length %d\n", frame.payloadStart - 10,
                     LevelFile::tagName(frame.tag).c_str(), frame.version, frame.length);
+        if (frame.tag == LevelFile::tag("OBJT") && frame.version == 5) {
+            objects = frame;
+        }
         buffer.setCursor(frame.end());
         if (frame.tag == LevelFile::tag("ENDX")) {
             break;
@@ -31,6 +70,9 @@ int listChunks(ByteBuffer& buffer) {
     }
     if (buffer.remaining() > 0) {
         std::printf("%zu bytes after the chunks\n", buffer.remaining());
+    }
+    if (objects.length > 0 && !printCensus(buffer, objects)) {
+        return 1;
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
 // through the game's own level writer, into FOLDER/levels/.
+// level-make [--uncompressed] --editor-fixtures FOLDER OUT: writes the level files of the editor's
+// tests (EditorFixtures.h) into OUT, with the definitions of FOLDER.
 // level-make --check-lists FOLDER: checks that every level the level lists of
 // FOLDER/levels_consoles.xml name has its file in FOLDER/levels/ (exit status 1 when one has none).
 //
@@ -37,6 +39,7 @@
 #include "tools/common/ObstacleData.h"
 #include "tools/common/SceneryData.h"
 #include "tools/common/XmlFile.h"
+#include "tools/level-make/EditorFixtures.h"
 #include "tools/level-make/LevelMissions.h"
 #include "tools/level-make/Sky.h"
 #include "tools/level-make/TogetherLevels.h"
@@ -550,19 +553,25 @@ int main(int argc, char** argv) {
     bool compress = true;
     bool checkOnly = false;
     std::string folder;
+    std::string editorFixtures;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--uncompressed") {
             compress = false;
         } else if (argument == "--check-lists") {
             checkOnly = true;
+        } else if (argument == "--editor-fixtures" && i + 2 < argc) {
+            folder = argv[i + 1];
+            editorFixtures = argv[i + 2];
+            i += 2;
         } else {
             folder = argument;
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr,
-                     "usage: level-make [--uncompressed] FOLDER\n       level-make --check-lists FOLDER\n");
+        std::fprintf(stderr, "usage: level-make [--uncompressed] FOLDER\n"
+                             "       level-make [--uncompressed] --editor-fixtures FOLDER OUT\n"
+                             "       level-make --check-lists FOLDER\n");
         return 2;
     }
     if (checkOnly) {
@@ -574,6 +583,9 @@ int main(int argc, char** argv) {
         !tools::loadSceneryData(folder, error)) {
         std::fprintf(stderr, "level-make: %s\n", error.c_str());
         return 1;
+    }
+    if (!editorFixtures.empty()) {
+        return writeEditorFixtures(editorFixtures, compress) ? 0 : 1;
     }
     const std::filesystem::path levels = std::filesystem::path(folder) / "levels";
     std::filesystem::create_directories(levels);

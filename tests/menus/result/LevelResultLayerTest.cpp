@@ -92,7 +92,10 @@ protected:
         LevelResultLayer::playCue = [this](int32_t event, float parameter) {
             cues.emplace_back(event, parameter);
         };
-        LevelResultLayer::leave = [this](const ResultDestination& to) { roads.push_back(to); };
+        LevelResultLayer::leave = [this](const ResultDestination& to) {
+            roads.push_back(to);
+            levelWaitedForEditor.push_back(world && world->m_levelInfo && world->m_levelInfo->testPlay);
+        };
         LevelResultLayer::content = &content;
         makeWorld(0);
     }
@@ -172,6 +175,8 @@ protected:
     int32_t outcomesTaken = 0;
     std::vector<std::pair<int32_t, float>> cues;
     std::vector<ResultDestination> roads;
+    // For each road taken: whether the world's level record said a level waits for the editor.
+    std::vector<bool> levelWaitedForEditor;
 };
 
 } // namespace
@@ -507,7 +512,8 @@ TEST_F(ResultLayerTest, ANewCommunityLevelOpensOnTheRatingPanelAndOneWithoutIdNe
 }
 
 // Opening the level in the editor: a copy named for the editor with every online field cleared,
-// reached through the loading scene's editor target; with a pad a warning comes first that only
+// reached through the loading scene's editor target with the copy waiting for the editor to load it
+// (else the editor would start on a new level); with a pad a warning comes first that only
 // cancel can answer.
 TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     makeWorld(0, true);
@@ -521,10 +527,12 @@ TEST_F(ResultLayerTest, OpeningInTheEditorMakesACleanCopy) {
     level.gameMode = 2;
     content.setLevelData(ByteBuffer(reinterpret_cast<const uint8_t*>("level"), 5));
     content.pendingShortIds = {"next1"};
+    world->m_levelInfo->testPlay = false;
     LevelResultLayer* layer = open();
     layer->openInEditorPressed(layer);
     ASSERT_EQ(roads.size(), 1u);
     EXPECT_EQ(roads[0].kind, 2);
+    EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the copy";
     const OnlineLevel& copy = content.currentLevel();
     EXPECT_EQ(copy.levelName, "Somebody's(COPY)");
     EXPECT_TRUE(copy.serviceLevelId.empty());
@@ -636,7 +644,8 @@ TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
 }
 
 // The player's own published level: the question, then "modify" reopens its slot from the editor's
-// index (its record and its level file) through the editor target; without the slot's file the
+// index (its record and its level file) through the editor target, the level waiting for the editor
+// to load it; without the slot's file the
 // screen comes back and nothing opens.
 TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
     const std::string fixtures = std::string(QUILLOW_FIXTURES) + "/editor/";
@@ -668,6 +677,7 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
         }
         ASSERT_EQ(roads.size(), 1u);
         EXPECT_EQ(roads[0].kind, 2);
+        EXPECT_TRUE(levelWaitedForEditor[0]) << "the editor would open a new level, not the slot's";
         const OnlineLevel& reopened = content.currentLevel();
         EXPECT_EQ(reopened.levelName, "My canyon");
         EXPECT_EQ(reopened.mappedDeviceLevelId, 1);

@@ -1,0 +1,191 @@
+// The program's ways into the editor, on a screen of 640 × 360 without bloom, from a user folder
+// whose only file is a save with the intro seen: the main menu's editor button, clicked with the
+// mouse (xdotool), leads to the community's page 3, whose "N" opens the editor on a new level (no
+// level waits in the online content) and whose "L" opens the editor's quick slot; "--editor FILE" starts
+// without the splash and opens the editor on the file's level, which waits in the online content's level
+// buffer under a record of no slot. The editor's target is the loading scene's target 2, whatever scene the
+// program makes for it.
+#include "app/LevelLaunchScene.h"
+#include "app/splash/SplashScene.h"
+#include "app/standins/StandInScene.h"
+#include "engine/core/runtime/EGLView.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "online/content/OnlineContent.h"
+#include "play/screens/LoadingScene.h"
+#include "services/bytes/ByteBuffer.h"
+#include "tests/app/gpu/ProgramRunFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kKeyL = 15;
+constexpr int32_t kKeyN = 17;
+
+class EditorEntryRoadGlTest : public ProgramRunFixture {
+protected:
+    EditorEntryRoadGlTest() : ProgramRunFixture(640, 360, "editor-entry-") {}
+
+    void SetUp() override {
+        ProgramRunFixture::SetUp();
+        drawWithoutBloom();
+    }
+
+    static void setLevelWaiting() {
+        if (World* world = World::instance(); world && world->m_levelInfo)
+            world->m_levelInfo->testPlay = true;
+    }
+
+    static StandInScene* standIn(const std::string& name) {
+        auto* shown = dynamic_cast<StandInScene*>(running::scene());
+        return shown && shown->name() == name ? shown : nullptr;
+    }
+
+    // A click of the left mouse button in the middle of the node, through the X server.
+    static bool click(engine::Node* node) {
+        engine::EGLView* view = engine::EGLView::instance();
+        if (!node || !view)
+            return false;
+        const engine::Size size = node->getContentSize();
+        const engine::Point middle =
+            node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+        uint32_t frameWidth = 0;
+        uint32_t frameHeight = 0;
+        view->getFrameSize(frameWidth, frameHeight);
+        const engine::Size design = view->getDesignSize();
+        const platform::ScreenRect area = view->getDrawingArea();
+        const int x = area.x + static_cast<int>(middle.x * static_cast<float>(frameWidth) / design.width);
+        const int y = area.y + static_cast<int>((design.height - middle.y) * static_cast<float>(frameHeight) /
+                                                design.height);
+        const std::string command =
+            "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return std::system(command.c_str()) == 0;
+    }
+};
+
+// The editor button's click reaches the community stand-in on the editor's page, which shows its two
+// ways; N leaves through the loading scene for the editor with no level waiting.
+TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLevel) {
+    bool clicked = false;
+    int32_t page = -1;
+    bool levelWaits = true;
+    bool loadingForEditor = false;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f),
+                            {"click on the editor button", [] { return true; },
+                             [&] { clicked = click(running::menuLayer()->editorButton()); }},
+                            {"community stand-in", [] { return standIn("CommunityScene") != nullptr; },
+                             [&] { page = standIn("CommunityScene")->page(); }},
+                            wait("faded in", 1.0f),
+                            {"page picture", [] { return true; }, [&] { screenshot("page-3"); }},
+                            {"N", [] { return true; },
+                             [] {
+                                 // A flag left set by an earlier way must not make the editor load a level.
+                                 setLevelWaiting();
+                                 key(kKeyN, true);
+                             }},
+                            {"N released", [] { return true; }, [] { key(kKeyN, false); }},
+                            {"loading scene",
+                             [&] {
+                                 auto* loading = dynamic_cast<LoadingScene*>(running::scene());
+                                 return loading != nullptr;
+                             },
+                             [&] { loadingForEditor = true; }},
+                            {"editor",
+                             [] {
+                                 return LoadingScene::currentSceneKind() == 2 &&
+                                        !dynamic_cast<LoadingScene*>(running::scene());
+                             },
+                             [&] {
+                                 World* world = World::instance();
+                                 levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+                             }}};
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 10u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(page, 3);
+    EXPECT_TRUE(loadingForEditor);
+    EXPECT_FALSE(levelWaits) << "a new level: no level waits for the editor";
+}
+
+// L opens the editor's quick slot; with no editor index in the user folder that is a new level.
+TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
+    bool levelWaits = true;
+    std::vector<Step> steps{
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+        wait("slid in", 1.0f),
+        {"editor button", [] { return true; }, [] { running::menuLayer()->createLevelsPressed(nullptr); }},
+        {"community stand-in", [] { return standIn("CommunityScene") != nullptr; }, [] {}},
+        wait("faded in", 1.0f),
+        {"L", [] { return true; },
+         [] {
+             setLevelWaiting();
+             key(kKeyL, true);
+         }},
+        {"L released", [] { return true; }, [] { key(kKeyL, false); }},
+        {"editor",
+         [] {
+             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
+         },
+         [&] {
+             World* world = World::instance();
+             levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+         }}};
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 8u) << "stopped after: " << driver->reached();
+    EXPECT_FALSE(levelWaits);
+}
+
+// "--editor FILE": the launch scene stands in for the splash, and the editor's target comes with the
+// file's bytes in the online content's level buffer, a record of no slot (-1) and the flag that says
+// a level waits for the editor.
+TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
+    const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(bytes.empty());
+    bool splashShown = false;
+    bool launchOpensEditor = false;
+    bool levelWaits = false;
+    std::string buffer;
+    int32_t slot = 0;
+    const auto noteSplash = [&splashShown] {
+        splashShown = splashShown || dynamic_cast<SplashScene*>(running::scene()) != nullptr;
+    };
+    std::vector<Step> steps{
+        {"launch scene",
+         [&] {
+             noteSplash();
+             return dynamic_cast<LevelLaunchScene*>(running::scene()) != nullptr;
+         },
+         [&] { launchOpensEditor = dynamic_cast<LevelLaunchScene*>(running::scene())->opensEditor(); }},
+        {"editor",
+         [&] {
+             noteSplash();
+             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
+         },
+         [&] {
+             World* world = World::instance();
+             levelWaits = world && world->m_levelInfo && world->m_levelInfo->testPlay;
+             const ByteBuffer& data = OnlineContent::instance().levelData();
+             buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
+             slot = OnlineContent::instance().currentLevel().mappedDeviceLevelId;
+         }}};
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
+    EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
+    EXPECT_FALSE(splashShown);
+    EXPECT_TRUE(launchOpensEditor);
+    EXPECT_TRUE(levelWaits);
+    EXPECT_TRUE(buffer == bytes) << "the file's bytes wait in the level buffer";
+    EXPECT_EQ(slot, -1);
+}
+
+} // namespace

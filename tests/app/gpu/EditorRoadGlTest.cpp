@@ -1,0 +1,216 @@
+// The level editor in the whole program, on a screen of 640 × 360 without bloom, from a user folder
+// whose only file is a save with the intro seen.
+// - From the splash and the main menu, a mouse click (xdotool) on the editor button reaches the
+//   community's page 3, whose N opens the editor scene on its new-level wizard (child 30, mode 3)
+//   before the scene's first frame; Enter in the wizard makes the dawn level and starts editing it
+//   (mode 0), which the screen shows as the golden picture does.
+// - "--editor tests/fixtures/editor/basic.dat" opens the editor on the file's level: the editor
+//   layer (7) with the world render layer (its child 8), the checkpoints strip (37) and the touch
+//   layer (38), and no wizard. A test play (mode 2) adds the play input layer (1) and the HUD (2); from
+//   the ready state the jump key starts play and the world's clock runs; Escape pauses into the pause menu's
+//   editor layout (4), whose Escape goes back to editing (mode 0) without those three, every object back at
+//   its edited place.
+#include "app/standins/StandInScene.h"
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorScene.h"
+#include "engine/core/runtime/EGLView.h"
+#include "game/world/core/World.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/ProgramRunFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kKeyN = 17;
+constexpr int32_t kEnter = 40;
+constexpr int32_t kEscape = 41;
+
+class EditorRoadGlTest : public ProgramRunFixture {
+protected:
+    EditorRoadGlTest() : ProgramRunFixture(640, 360, "editor-") {}
+
+    void SetUp() override {
+        ProgramRunFixture::SetUp();
+        drawWithoutBloom();
+    }
+
+    // The editor scene on screen, or null (also while a transition shows it).
+    static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
+    static bool has(int32_t tag) {
+        EditorScene* scene = editor();
+        return scene && scene->findChildByTag(tag) != nullptr;
+    }
+    static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
+    // Player 0's jump key.
+    static int32_t jumpKey() {
+        int32_t scancode = 0;
+        DesktopConfig::instance()->keyCodeForAction(1, scancode);
+        return scancode;
+    }
+
+    // A click of the left mouse button in the middle of the node, through the X server.
+    static bool click(engine::Node* node) {
+        engine::EGLView* view = engine::EGLView::instance();
+        if (!node || !view)
+            return false;
+        const engine::Size size = node->getContentSize();
+        const engine::Point middle =
+            node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+        uint32_t frameWidth = 0;
+        uint32_t frameHeight = 0;
+        view->getFrameSize(frameWidth, frameHeight);
+        const engine::Size design = view->getDesignSize();
+        const platform::ScreenRect area = view->getDrawingArea();
+        const int x = area.x + static_cast<int>(middle.x * static_cast<float>(frameWidth) / design.width);
+        const int y = area.y + static_cast<int>((design.height - middle.y) * static_cast<float>(frameHeight) /
+                                                design.height);
+        const std::string command =
+            "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+        return std::system(command.c_str()) == 0;
+    }
+    static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
+        steps.push_back({"release", [] { return true; }, [scancode] { key(scancode, false); }});
+    }
+};
+
+TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhoseEnterStartsEditingANewLevel) {
+    bool clicked = false;
+    // What the controller showed the first time it existed, before its scene's first frame.
+    int32_t firstMode = -1;
+    bool firstWizard = false;
+    int32_t editingMode = -1;
+    golden::Image picture;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f),
+                            {"click on the editor button", [] { return true; },
+                             [&] { clicked = click(running::menuLayer()->editorButton()); }},
+                            {"community page 3",
+                             [] {
+                                 auto* page = dynamic_cast<StandInScene*>(running::scene());
+                                 return page && page->name() == "CommunityScene" && page->page() == 3;
+                             },
+                             [] {}},
+                            wait("faded in", 1.0f)};
+    tap(steps, "N", kKeyN);
+    steps.push_back({"editor made", [] { return EditorController::instance != nullptr; },
+                     [&] {
+                         firstMode = mode();
+                         World* world = World::instance();
+                         auto* scene = world ? dynamic_cast<EditorScene*>(world->m_scene) : nullptr;
+                         firstWizard = scene ? scene->findChildByTag(EditorScene::kWizardTag) != nullptr
+                                             : has(EditorScene::kWizardTag);
+                     }});
+    steps.push_back({"editor on screen", [] { return has(EditorScene::kWizardTag); }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    tap(steps, "enter", kEnter);
+    steps.push_back({"editing", [] { return mode() == 0 && !has(EditorScene::kWizardTag); },
+                     [&] { editingMode = mode(); }});
+    steps.push_back(wait("drawn", 1.0f));
+    steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 15u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(firstMode, 3);
+    EXPECT_TRUE(firstWizard);
+    EXPECT_EQ(editingMode, 0);
+    ASSERT_GT(picture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-new-level-dawn", picture, 8, 0.01));
+}
+
+TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
+    struct Place {
+        const q::GameObject* object;
+        float x;
+        float y;
+    };
+    std::vector<Place> edited;
+    bool editorLayer = false;
+    bool renderLayer = false;
+    bool checkpoints = false;
+    bool touchLayer = false;
+    bool wizard = true;
+    int32_t openingMode = -1;
+    bool playLayers = false;
+    int32_t tickAtStart = 0;
+    int32_t tickLater = 0;
+    bool editorPause = false;
+    int32_t backMode = -1;
+    bool playLayersGone = false;
+    std::vector<std::string> moved;
+    std::vector<Step> steps{
+        {"editing", [] { return editor() != nullptr && mode() == 0; },
+         [&] {
+             EditorScene* scene = editor();
+             engine::Node* layer = scene->findChildByTag(EditorScene::kEditorLayerTag);
+             editorLayer = layer != nullptr;
+             renderLayer = layer && layer->findChildByTag(EditorScene::kRenderLayerTag) != nullptr;
+             checkpoints = has(EditorScene::kCheckpointsTag);
+             touchLayer = has(EditorScene::kTouchLayerTag);
+             wizard = has(EditorScene::kWizardTag);
+             openingMode = mode();
+             for (const q::GameObject* object : World::instance()->m_levelObjects) {
+                 const q::Position at = object->position();
+                 edited.push_back({object, at.x, at.y});
+             }
+         }},
+        wait("shown", 1.0f),
+        {"test play", [] { return true; },
+         [&] {
+             EditorController::instance->setMode(2);
+             playLayers = has(1) && has(2);
+         }},
+        {"ready", [] { return World::instance()->m_state == 2; }, [] { key(jumpKey(), true); }},
+        {"playing", [] { return World::instance()->m_state == 3; },
+         [&] {
+             key(jumpKey(), false);
+             tickAtStart = World::instance()->m_tick;
+         }},
+        wait("played", 1.0f),
+        {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}};
+    tap(steps, "escape", kEscape);
+    steps.push_back({"pause menu", [] { return has(4); },
+                     [&] {
+                         auto* menu = dynamic_cast<PauseMenuLayer*>(editor()->findChildByTag(4));
+                         editorPause = menu && menu->layout() == PauseMenuLayer::Layout::Editor;
+                     }});
+    steps.push_back(wait("slid in", 1.0f));
+    tap(steps, "escape", kEscape);
+    steps.push_back({"editing again", [] { return mode() == 0 && !has(4); },
+                     [&] {
+                         backMode = mode();
+                         playLayersGone = !has(1) && !has(2) && !has(4);
+                         for (const Place& place : edited) {
+                             const q::Position at = place.object->position();
+                             if (std::abs(at.x - place.x) > 0.01f || std::abs(at.y - place.y) > 0.01f)
+                                 moved.push_back("type " + std::to_string(place.object->typeId()) + " at " +
+                                                 std::to_string(place.x) + ", " + std::to_string(place.y));
+                         }
+                     }});
+    const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
+    EXPECT_EQ(driver->done.size(), 14u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(editorLayer);
+    EXPECT_TRUE(renderLayer);
+    EXPECT_TRUE(checkpoints);
+    EXPECT_TRUE(touchLayer);
+    EXPECT_FALSE(wizard);
+    EXPECT_EQ(openingMode, 0);
+    EXPECT_FALSE(edited.empty());
+    EXPECT_TRUE(playLayers);
+    EXPECT_GT(tickLater, tickAtStart);
+    EXPECT_TRUE(editorPause);
+    EXPECT_EQ(backMode, 0);
+    EXPECT_TRUE(playLayersGone);
+    EXPECT_TRUE(moved.empty()) << moved.size() << " objects left their place, the first " << moved.front();
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The level files of the editor's tests (tests/fixtures/editor/, written by level-make) read back
+// through the game's reader with the sample data set's definitions hold what those tests rely on.
+#include "engine/core/files/FileUtils.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/logic/EventWorld.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTypes.h"
+#include "game/objects/obstacles/ObstacleDefinition.h"
+#include "game/player/Avatar.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/physics/ShapeCache.h"
+#include "game/world/sim/GameRegistration.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> fixture(const std::string& name) {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/editor/" + name, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int32_t countOfType(const World& world, int32_t type) {
+    int32_t count = 0;
+    for (const q::GameObject* object : world.m_levelObjects) {
+        count += object->typeId() == type ? 1 : 0;
+    }
+    return count;
+}
+
+class EditorFixturesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        q::registerGameLibraries();
+        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
+        ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
+        const struct {
+            const char* file;
+            const char* prefix;
+        } lists[] = {{"collisionmodels.plist", ""},
+                     {"common.plist", ""},
+                     {"tools.plist", ""},
+                     {"collisionmodels-dawn.plist", "dawn-"}};
+        for (const auto& list : lists) {
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(list.file, list.prefix)) << list.file;
+        }
+        q::storeObstacleDefinitionsRoot();
+    }
+    void TearDown() override {
+        q::clearObjectCreators();
+        ShapeCache::instance().clear();
+        resetGameData();
+        engine::FileUtils::purgeFileUtils();
+    }
+};
+
+// The basic level: three checkpoints (start, middle, end) with the end point and both border
+// markers, four obstacles of which two overlap and two form the one object group, the neutral
+// player's avatar beside player 0's, and objects on five layers.
+TEST_F(EditorFixturesTest, TheBasicLevelHoldsTheEditorsCases) {
+    const std::vector<uint8_t> file = fixture("basic.dat");
+    ASSERT_FALSE(file.empty());
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo());
+    world.setupSinglePlayer(0);
+    ByteBuffer bytes(file.data(), file.size());
+    ASSERT_EQ(world.m_level->load(bytes, false), 0);
+    EXPECT_EQ(world.m_level->name(), "BASIC");
+    EXPECT_EQ(world.m_levelInfo->timeOfDay, 0);
+
+    ASSERT_EQ(world.m_checkpoints.size(), 3u);
+    std::vector<int32_t> roles;
+    for (const q::GameObject* object : world.m_checkpoints) {
+        roles.push_back(static_cast<const q::Checkpoint*>(object)->role);
+    }
+    EXPECT_EQ(roles, (std::vector<int32_t>{q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End}));
+    EXPECT_NE(world.m_endPoint, nullptr);
+    EXPECT_NE(world.m_borderLeft, nullptr);
+    EXPECT_NE(world.m_borderRight, nullptr);
+
+    ASSERT_EQ(countOfType(world, q::ObjectType::Obstacle), 4);
+    std::vector<const q::GameObject*> obstacles;
+    for (const q::GameObject* object : world.m_levelObjects) {
+        if (object->typeId() == q::ObjectType::Obstacle) {
+            obstacles.push_back(object);
+        }
+    }
+    // The slab's right half lies under the crate.
+    const q::Position slab = obstacles[0]->placementPosition();
+    const q::Position crate = obstacles[1]->placementPosition();
+    EXPECT_LT(std::abs(slab.x - crate.x), 1.0f);
+    EXPECT_LT(std::abs(slab.y - crate.y), 1.0f);
+
+    ASSERT_EQ(world.m_groups->groups().size(), 1u);
+    const std::vector<q::GameObject*>& members = world.m_groups->groups()[0]->members();
+    EXPECT_EQ(members, (std::vector<q::GameObject*>{const_cast<q::GameObject*>(obstacles[2]),
+                                                    const_cast<q::GameObject*>(obstacles[3])}));
+
+    // Player 0's avatar comes with the start of an attempt, at the start checkpoint.
+    world.reset(ResetNewAttempt);
+    std::set<const q::GameObject*> avatars(world.m_avatars.begin(), world.m_avatars.end());
+    for (const Player* player : world.m_activePlayers) {
+        avatars.insert(player->avatars.begin(), player->avatars.end());
+    }
+    std::multiset<int32_t> owners;
+    for (const q::GameObject* object : avatars) {
+        const Player* player = static_cast<const q::Avatar*>(object)->player;
+        owners.insert(player ? player->index : -1);
+    }
+    EXPECT_EQ(owners, (std::multiset<int32_t>{0, 4}));
+
+    std::set<int32_t> layers;
+    for (const q::GameObject* object : world.m_levelObjects) {
+        layers.insert(object->layer());
+    }
+    EXPECT_EQ(layers, (std::set<int32_t>{0, 2, 7, 8, 9}));
+}
+
+// The game-logic level: one game-logic event (event kind 8) whose action is 8, an achievement award.
+TEST_F(EditorFixturesTest, TheGameLogicLevelHoldsAnAchievementEvent) {
+    const std::vector<uint8_t> file = fixture("game-logic.dat");
+    ASSERT_FALSE(file.empty());
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo());
+    ByteBuffer bytes(file.data(), file.size());
+    ASSERT_EQ(world.m_level->load(bytes, false), 0);
+    std::vector<const q::SignalSystem::EventGameLogic*> events;
+    for (const q::GameObject* object : world.m_levelObjects) {
+        if (const auto* event = dynamic_cast<const q::SignalSystem::EventGameLogic*>(object)) {
+            events.push_back(event);
+        }
+    }
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]->kind(), 8);
+    EXPECT_EQ(events[0]->mode, 8);
+    EXPECT_EQ(world.m_checkpoints.size(), 2u);
+    EXPECT_NE(world.m_endPoint, nullptr);
+}
+
+} // namespace

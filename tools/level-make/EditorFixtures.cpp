@@ -1,0 +1,127 @@
+#include "tools/level-make/EditorFixtures.h"
+
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/elements/scenery/Background.h"
+#include "game/logic/EventWorld.h"
+#include "game/player/Avatar.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "tools/level-make/Sky.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace editor_fixtures {
+namespace {
+
+constexpr int32_t kDawn = 0;
+constexpr int32_t kStoneSlab = 1;
+constexpr int32_t kPineCrate = 2;
+// The scenery graphics of background.xml and their layers: trees (layer 2), clouds (8), far hills (9).
+constexpr int32_t kTreeGraphic = 4;
+constexpr int32_t kCloudGraphic = 5;
+constexpr int32_t kHillsGraphic = 6;
+
+template <typename T> T* placed(World& world, T* object, float x, float y) {
+    object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world.addObject(object, true, true);
+    return object;
+}
+
+q::Obstacle* obstacle(World& world, int32_t id, float x, float y) {
+    return placed(world, new q::Obstacle(id, q::Position{x, y, 0.0f}), x, y);
+}
+
+// The borders at 0 and 50, the start checkpoint at 5, the given middle ones and the end checkpoint
+// at 40 with the end point above it.
+void addFrame(World& world, std::initializer_list<float> middles) {
+    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
+    auto checkpoint = [&world](float x, q::Checkpoint::Role role) {
+        auto* made = placed(world, new q::Checkpoint(), x, 2.0f);
+        made->role = role;
+        made->spawnX = x;
+        made->spawnY = 1.25f;
+    };
+    checkpoint(5.0f, q::Checkpoint::Start);
+    for (float x : middles) {
+        checkpoint(x, q::Checkpoint::Middle);
+    }
+    checkpoint(40.0f, q::Checkpoint::End);
+    placed(world, new q::EndPoint(), 40.0f, 5.0f);
+    placed(world, new q::LevelBorderMarker(), 50.0f, 5.0f);
+}
+
+bool save(const World& world, const std::filesystem::path& file, bool compress) {
+    ByteBuffer bytes;
+    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+        std::fprintf(stderr, "level-make: %s could not be written\n", file.c_str());
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "level-make: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool writeBasic(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("BASIC");
+    addFrame(world, {20.0f});
+    // Two obstacles over each other: the crate stands on the slab's right half.
+    obstacle(world, kStoneSlab, 12.0f, 0.25f);
+    obstacle(world, kPineCrate, 12.5f, 0.75f);
+    // Two crates side by side, grouped.
+    q::ObjectGroup* group = world.m_groups->createGroup();
+    group->addObject(obstacle(world, kPineCrate, 30.0f, 0.5f));
+    group->addObject(obstacle(world, kPineCrate, 31.0f, 0.5f));
+    placed(world, new q::Avatar(q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
+    const struct {
+        int32_t graphic;
+        float x;
+        float y;
+    } scenery[] = {{kTreeGraphic, 18.0f, 0.0f}, {kCloudGraphic, 10.0f, 8.0f}, {kHillsGraphic, 8.0f, 0.25f}};
+    for (const auto& piece : scenery) {
+        XmlNode* definition = GameData::instance()->findBackground(kDawn, piece.graphic);
+        if (!definition) {
+            std::fprintf(stderr, "level-make: the dawn theme has no graphic %d\n", piece.graphic);
+            return false;
+        }
+        placed(world, new q::Background(definition, q::Position{piece.x, piece.y, 0.0f}, 0.0f), piece.x,
+               piece.y);
+    }
+    addSky(world, kDawn, 0.0f, 50.0f);
+    return save(world, folder / "basic.dat", compress);
+}
+
+bool writeGameLogic(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("GAME LOGIC");
+    addFrame(world, {});
+    auto* event = placed(world, new q::SignalSystem::EventGameLogic(), 10.0f, 4.0f);
+    event->mode = 8;
+    return save(world, folder / "game-logic.dat", compress);
+}
+
+} // namespace
+} // namespace editor_fixtures
+
+bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    return editor_fixtures::writeBasic(folder, compress) && editor_fixtures::writeGameLogic(folder, compress);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+
+// The level files of the editor's tests, written through the game's own level writer into the folder
+// (the repository keeps them in tests/fixtures/editor/):
+// - "basic.dat" (dawn): the left border marker at x 0, the start checkpoint at x 5, a middle one at
+//   20 and the end checkpoint at 40 with the end point, the right border marker at 50; a stone slab
+//   and a pine crate that overlap at x 12; two pine crates side by side at x 30 and 31 that form an
+//   object group; the neutral player's avatar at (25, 3) (the file names no player: an avatar of a
+//   level file is the neutral player's, index 4, and player 0's comes with the level's start); and
+//   scenery on four background layers: the sky (layer 7), clouds (8), far hills (9) and trees (2),
+//   so that the level's objects lie on five layers with the gameplay layer 0.
+// - "game-logic.dat" (dawn): the same frame without the rest, and a game-logic event (event kind 8)
+//   whose action is 8 (award an achievement).
+// The same build and data always give the same bytes. False, with a message, when one cannot be written.
+bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
