@@ -1,11 +1,7 @@
-// Link-only stand-ins for the picking, the selection, the touch layer and the settings while they
-// are built beside the controller; this file goes when they arrive.
+// Link-only stand-ins for the picking and the selection while they are built beside the
+// controller; this file goes when they arrive.
 #include "editor/core/EditorPicking.h"
-#include "editor/core/EditorSettings.h"
-#include "editor/core/EditorTouchLayer.h"
 #include "editor/core/ObjectGroupSelection.h"
-#include "engine/core/base/Create.h"
-#include "engine/scene/node/Node.h"
 
 #include <algorithm>
 
@@ -104,38 +100,3 @@ int32_t ObjectGroupSelection::dropMembers(const std::function<bool(const q::Game
     return static_cast<int32_t>(before - m_members.size());
 }
 
-EditorTouchLayer* EditorTouchLayer::create() {
-    return engine::initAndAutorelease(new EditorTouchLayer,
-                                      [](EditorTouchLayer* layer) { return layer->init(); });
-}
-bool EditorTouchLayer::init() {
-    return Layer::init();
-}
-void EditorTouchLayer::registerHelpBubble(HelpBubble*) {}
-void EditorTouchLayer::unregisterHelpBubble(HelpBubble*) {}
-void EditorTouchLayer::onHelpToggled(int32_t, HelpBubble*) {}
-void EditorTouchLayer::onEnter() {
-    Layer::onEnter();
-}
-void EditorTouchLayer::onExit() {
-    Layer::onExit();
-}
-
-void updateEditorUiMetrics() {}
-float editorUiScaleSetting() {
-    return sEditorUiScale;
-}
-float editorControlScale() {
-    return sEditorControlScale;
-}
-void loadEditorSettings(bool&, bool&) {}
-void saveEditorSettings(bool, bool) {}
-void resetEditorSettingsDocument() {}
-void flashEditorFeedback(engine::Node*, engine::Node*, const engine::Point&, engine::Sprite*&) {}
-void showEditorLowPerfWarning(engine::Node* scene) {
-    if (scene && !scene->findChildByTag(40)) {
-        if (engine::Node* notice = engine::Node::create()) {
-            scene->addChildWithZAndTag(notice, 10000, 40);
-        }
-    }
-}
