@@ -115,6 +115,8 @@ public:
 
     bool seeThroughFlag() const { return m_seeThrough; }
     void setSeeThrough(bool on, bool remember);
+    // The white layer behind the level while the see-through view shows, else null.
+    engine::LayerColor* seeThroughLayer() const { return m_seeThroughLayer; }
 
     const std::set<q::GameObject*>& highlightSet() const { return m_highlight; }
     const std::set<q::GameObject*>& nearCameraSet() const { return m_nearCamera; }
