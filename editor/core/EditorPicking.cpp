@@ -124,6 +124,7 @@ EditorPicking::EditorPicking(World* world, ObjectGroupSelection* selection)
 EditorPicking::~EditorPicking() {
     if (m_seeThroughLayer) {
         if (m_world && m_world->renderLayer()) {
+            m_world->renderLayer()->releaseFromCamera(m_seeThroughLayer);
             m_world->renderLayer()->removeNode(m_seeThroughLayer);
         }
         m_seeThroughLayer->release();
@@ -703,11 +704,15 @@ void EditorPicking::setSeeThrough(bool on, bool remember) {
             }
             if (!showing && m_world->renderLayer()) {
                 m_world->renderLayer()->addNode(m_seeThroughLayer, kSeeThroughWorldLayer, 0, -1);
+                // Kept with the view wherever the camera goes: centred on the view's corner, twice
+                // the window covers the view.
+                m_world->renderLayer()->anchorToCamera(m_seeThroughLayer);
             }
         }
     } else {
         if (m_seeThroughLayer) {
             if (m_world && m_world->renderLayer()) {
+                m_world->renderLayer()->releaseFromCamera(m_seeThroughLayer);
                 m_world->renderLayer()->removeNode(m_seeThroughLayer);
             }
             m_seeThroughLayer->release();

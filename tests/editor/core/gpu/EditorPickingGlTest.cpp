@@ -6,9 +6,13 @@
 
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/textures/Texture2D.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
+#include "tests/support/GoldenImage.h"
 
 #include <cmath>
 #include <memory>
@@ -159,6 +163,59 @@ TEST_F(EditorPickingGlTest, TheSeeThroughLayerCoversTwiceTheWindowAroundItsCentr
     picking->setSeeThrough(false, true);
     EXPECT_FALSE(picking->seeThroughFlag());
     EXPECT_EQ(picking->seeThroughLayer(), nullptr);
+}
+
+// Drawn: the white layer stands behind the level wherever the camera is; without it the window
+// shows the clear colour.
+TEST_F(EditorPickingGlTest, TheSeeThroughViewCoversTheWindowWhereverTheCameraIs) {
+    engine::Scene* scene = engine::Scene::create();
+    scene->addChild(layer);
+    director()->runWithScene(scene);
+    // A red square of the gameplay layer, drawn in front of the white one.
+    std::vector<unsigned char> red(32 * 32 * 4, 255);
+    for (size_t i = 0; i < red.size(); i += 4) {
+        red[i + 1] = red[i + 2] = 0;
+    }
+    engine::Texture2D* texture = textureFromPixels(red, 32, 32);
+    engine::Sprite* square = engine::Sprite::createWithTexture(texture);
+    texture->release();
+    square->setScale(2.0f);
+    square->setPosition(engine::Point(200.0f, 160.0f));
+    layer->addSprite(square, 0, 0, 0, false);
+    auto redAt = [](const golden::Image& image, int x, int y) {
+        const uint8_t* p = &image.rgb[static_cast<size_t>((y * image.width + x) * 3)];
+        return p[0] > 250 && p[1] < 5 && p[2] < 5;
+    };
+    auto whiteAt = [](const golden::Image& image, int x, int y) {
+        const uint8_t* p = &image.rgb[static_cast<size_t>((y * image.width + x) * 3)];
+        return p[0] > 250 && p[1] > 250 && p[2] > 250;
+    };
+    const int w = 480;
+    const int h = 320;
+    const int spots[5][2] = {{1, 1}, {w - 2, 1}, {1, h - 2}, {w - 2, h - 2}, {w / 2, h / 2}};
+    struct Case {
+        bool on;
+        float cameraX;
+    } cases[] = {{true, 0.0f}, {true, 3000.0f}, {true, -700.0f}, {false, 3000.0f}};
+    for (const Case& c : cases) {
+        picking->setSeeThrough(c.on, true);
+        WorldCamera camera;
+        camera.x = c.cameraX;
+        layer->syncWithCamera(camera);
+        frame();
+        const golden::Image image = picture();
+        golden::writePng(std::string("editor-see-through-") + (c.on ? "on-" : "off-") +
+                             std::to_string(static_cast<int>(c.cameraX)) + ".png",
+                         image);
+        for (const auto& spot : spots) {
+            EXPECT_EQ(whiteAt(image, spot[0], spot[1]), c.on)
+                << "camera " << c.cameraX << ", pixel " << spot[0] << ", " << spot[1];
+        }
+        if (c.cameraX == 0.0f) {
+            // The square at 200, 160 design points: 100, 80 pixels from the bottom left.
+            EXPECT_TRUE(redAt(image, 100, h - 80)) << "the level in front of the white";
+        }
+    }
 }
 
 } // namespace
