@@ -447,8 +447,9 @@ void EditorPicking::collectObjectsNearCamera() {
         return;
     }
     const int32_t layerValue = active->value;
+    const float parallax = active->record->factor.x;
     const float viewX = hooks.viewX ? hooks.viewX() : 0.0f;
-    const b2Vec2 centre(viewX * active->record->factor.x / kPointsPerMetre + kNearCameraRadius, 5.0f);
+    const b2Vec2 centre(viewX * parallax / kPointsPerMetre + kNearCameraRadius, 5.0f);
     b2CircleShape circle;
     circle.m_radius = kNearCameraRadius;
     probe(centre, circle);
