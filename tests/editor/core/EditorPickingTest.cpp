@@ -434,3 +434,22 @@ TEST_F(EditorPickingTest, GizmoReachAndSnapState) {
 }
 
 } // namespace
+
+namespace {
+
+// The keys name the icon panel's rows in the language file: their texts are fixed.
+TEST(EditorCategoryTest, KeysOfTheCategoryBitsAndTypesWithoutOne) {
+    const char* keys[] = {"OBSTACLES", "OBJCAT_0",  "OBJCAT_13", "OBJCAT_12",
+                          "LINES",     "OBJCAT_20", "OTHERS",    "OBJCAT_24"};
+    for (int32_t n = 0; n < 8; ++n) {
+        EXPECT_STREQ(iconCategoryKey(n), keys[n]) << n;
+    }
+    for (int32_t n : {-1, 8, 31}) {
+        EXPECT_STREQ(iconCategoryKey(n), "UNKNOWN") << n;
+    }
+    for (int32_t type : {-1, 0, 37, q::ObjectType::GroupIcon, q::ObjectType::Portal}) {
+        EXPECT_EQ(objectCategoryBit(type), -1) << type;
+    }
+}
+
+} // namespace
