@@ -4,17 +4,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
+class ObjectCollectorQuery;
 class ObjectGroupSelection;
 class World;
 class WorldRenderLayer;
+struct WorldLayer;
+struct b2Vec2;
+class b2Body;
+class b2Shape;
 
 namespace engine {
 class LayerColor;
 class Node;
-}
+} // namespace engine
 
 namespace q {
 class GameObject;
@@ -52,6 +58,8 @@ public:
         std::function<float()> viewX;
         // The time in milliseconds (seconds × 1000 + microseconds / 1000).
         std::function<double()> nowMs;
+        // The snap state changed (-1 snapping not offered, 0 off, 1 on): the snap toggle follows.
+        std::function<void(int32_t snapState)> snapStateChanged;
     };
 
     EditorPicking(World* world, ObjectGroupSelection* selection);
@@ -107,12 +115,39 @@ public:
 
     bool seeThroughFlag() const { return m_seeThrough; }
     void setSeeThrough(bool on, bool remember);
+    // The white layer behind the level while the see-through view shows, else null.
+    engine::LayerColor* seeThroughLayer() const { return m_seeThroughLayer; }
 
     const std::set<q::GameObject*>& highlightSet() const { return m_highlight; }
     const std::set<q::GameObject*>& nearCameraSet() const { return m_nearCamera; }
     q::GameObject* hoveredObject() const { return m_hovered; }
+    // The number of layer records and the layer value of editor layer k (-1 when there is none).
+    int32_t layerRecordCount() const;
+    int32_t layerValueOf(int32_t index) const;
+    // The display node of a layer value in the world's render layer, or null (no render layer, or
+    // none for that value).
+    engine::Node* layerNode(int32_t layerValue) const;
+    // The editing visibility mask kept while the see-through view shows (one slot for the whole
+    // run of the program).
+    static uint32_t savedVisibilityMask();
 
 private:
+    // One layer record: the world's layer value and its record.
+    struct LayerRef {
+        int32_t value = 0;
+        WorldLayer* record = nullptr;
+    };
+    // The world's layer records in their order: the first drawn furthest back, the gameplay layer
+    // last; editor layer k is record count - 1 - k. Rebuilt on every call into a kept list.
+    const std::vector<LayerRef>& layerRecords() const;
+    const LayerRef* activeRecord() const;
+    // Runs the collector query with a probe body of one fixture of the shape at the point; the
+    // probe joins no broad phase (it is made switched off), so a probe leaves nothing behind.
+    void probe(const b2Vec2& at, const b2Shape& shape);
+    double now() const;
+    void setBodiesEnabled(WorldLayer& record, bool enabled, bool resetOpacity);
+    void dropDisallowedMembers(uint32_t mask);
+
     World* m_world = nullptr;
     ObjectGroupSelection* m_selection = nullptr;
     int32_t m_pickMode = 0;
@@ -128,4 +163,13 @@ private:
     uint32_t m_playVisibilityMask = 131;
     bool m_seeThrough = false;
     engine::LayerColor* m_seeThroughLayer = nullptr;
+    // Kept between picks so that a pick allocates nothing once they have grown.
+    std::unique_ptr<ObjectCollectorQuery> m_query;
+    struct Hit {
+        q::GameObject* object = nullptr;
+        float distance = 0.0f;
+        int32_t order = 0;
+    };
+    std::vector<Hit> m_hits;
+    mutable std::vector<LayerRef> m_records;
 };

@@ -6,16 +6,37 @@
 
 #include <box2d/b2_contact_manager.h>
 
+#include <algorithm>
+
+void ObjectCollectorQuery::clear() {
+    found = false;
+    bodies.clear();
+    m_seen.clear();
+}
+
+bool ObjectCollectorQuery::seen(const b2Body* body) const {
+    if (bodies.size() <= kFewBodies) {
+        return std::find(bodies.begin(), bodies.end(), body) != bodies.end();
+    }
+    return m_seen.count(body) != 0;
+}
+
 void ObjectCollectorQuery::collect(b2Body* body) {
     found = true;
-    if (m_seen.insert(body).second) {
-        bodies.push_back(body);
+    if (seen(body)) {
+        return;
+    }
+    bodies.push_back(body);
+    if (bodies.size() == kFewBodies + 1) {
+        m_seen.insert(bodies.begin(), bodies.end());
+    } else if (bodies.size() > kFewBodies + 1) {
+        m_seen.insert(body);
     }
 }
 
 bool ObjectCollectorQuery::ReportFixture(b2Fixture* fixture) {
     b2Body* body = fixture->GetBody();
-    if (body == referenceBody || m_seen.count(body)) {
+    if (body == referenceBody || seen(body)) {
         return true;
     }
     if (!referenceBody) {

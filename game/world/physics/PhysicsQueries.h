@@ -16,10 +16,18 @@ class GameObject;
 // Collects the bodies under a point (no reference body) or overlapping the fixtures of a reference
 // body (typically a temporary body made for the query), each once, in first-found order. With
 // honourFilter, sensors are skipped and, in shape mode, only pairs the world's contact filter lets
-// collide count.
+// collide count. A query kept for repeated probes and cleared between them allocates nothing once
+// its result list has grown to its largest size, as long as the probes find few bodies: up to
+// kFewBodies found bodies are told apart by a look through the list itself, only more fill a hash
+// set.
 class ObjectCollectorQuery : public b2QueryCallback {
 public:
+    static constexpr size_t kFewBodies = 32;
+
     bool ReportFixture(b2Fixture* fixture) override;
+    // Forgets the results (bodies and found) for another query, keeping the list's memory; the
+    // reference body, point and filter choice stay.
+    void clear();
 
     b2Body* referenceBody = nullptr;
     bool found = false;
@@ -28,7 +36,9 @@ public:
     std::vector<b2Body*> bodies;
 
 private:
+    bool seen(const b2Body* body) const;
     void collect(b2Body* body);
+    // The found bodies once there are more than kFewBodies of them.
     std::unordered_set<const b2Body*> m_seen;
 };
 

@@ -85,6 +85,51 @@ TEST_F(PhysicsQueriesTest, ShapeQueryWithATemporaryBody) {
     EXPECT_EQ(objects.objects.size(), 1u);
 }
 
+TEST_F(PhysicsQueriesTest, AKeptQueryFindsEachBodyOnceAtAnyCount) {
+    // Bodies 0.5 m apart with two small fixtures each, one 30 m left of the body and one 30 m
+    // right, the right ones made after all the left ones: the query meets most bodies a second
+    // time after it has met the others. One long probe over all of them; the counts around the
+    // point where the found bodies are no longer told apart by a look through the list.
+    std::vector<std::unique_ptr<Typed>> objects;
+    ObjectCollectorQuery query;
+    const size_t few = ObjectCollectorQuery::kFewBodies;
+    for (size_t count : {size_t{1}, few, few + 1, few + 2, 3 * few}) {
+        b2World bodies(b2Vec2(0.0f, 0.0f));
+        std::vector<b2Body*> made;
+        for (size_t i = 0; i < count; ++i) {
+            objects.push_back(std::make_unique<Typed>(q::ObjectType::Obstacle));
+            b2BodyDef def;
+            def.position = b2Vec2(0.5f * static_cast<float>(i), 0.0f);
+            def.userData.pointer = reinterpret_cast<uintptr_t>(objects.back().get());
+            made.push_back(bodies.CreateBody(&def));
+        }
+        for (float side : {-30.0f, 30.0f}) {
+            for (b2Body* b : made) {
+                b2PolygonShape shape;
+                shape.SetAsBox(0.5f, 0.5f, b2Vec2(side, 0.0f), 0.0f);
+                b->CreateFixture(&shape, 1.0f);
+            }
+        }
+        b2BodyDef probeDef;
+        b2Body* probe = bodies.CreateBody(&probeDef);
+        b2PolygonShape reach;
+        reach.SetAsBox(100.0f, 1.0f);
+        probe->CreateFixture(&reach, 1.0f);
+        query.clear();
+        query.referenceBody = probe;
+        bodies.QueryAABB(&query, around(b2Vec2(0.0f, 0.0f), 100.0f));
+        EXPECT_TRUE(query.found) << count;
+        std::vector<b2Body*> found = query.bodies;
+        ASSERT_EQ(found.size(), count) << "each body once";
+        std::sort(found.begin(), found.end());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(found, made) << count;
+    }
+    query.clear();
+    EXPECT_FALSE(query.found);
+    EXPECT_TRUE(query.bodies.empty());
+}
+
 TEST_F(PhysicsQueriesTest, RayCastsAcceptOnlySolidTypes) {
     Typed scenery(q::ObjectType::Trigger);
     Typed sensorObstacle(q::ObjectType::Obstacle);

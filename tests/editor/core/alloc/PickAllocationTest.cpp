@@ -1,0 +1,87 @@
+// A touch pick allocates nothing once the picking's kept lists have grown: the probe body and its
+// fixture come from the physics world's block pool and the probe joins no broad phase (whose move
+// buffer no step empties while the world stands still for editing). Counted by the replacement of
+// the global operator new this program is built with and, without the sanitizers (which keep the
+// C allocator to themselves), by counting forms of malloc, through which the physics world takes
+// its memory.
+#include "tests/editor/core/PickingTestWorld.h"
+
+#include "game/objects/core/ObjectTypes.h"
+#include "tools/common/AllocationCounter.h"
+
+#include <atomic>
+#include <cstddef>
+#include <vector>
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define PICK_COUNTS_MALLOC 1
+namespace {
+std::atomic<long> g_mallocs{0};
+}
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void __libc_free(void* block);
+void* malloc(size_t size) {
+    g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size) {
+    g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, size_t size) {
+    g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+void free(void* block) {
+    __libc_free(block);
+}
+}
+#endif
+
+namespace {
+
+long pickHeapAllocations() {
+#ifdef PICK_COUNTS_MALLOC
+    return tools::heapAllocations() + g_mallocs.load();
+#else
+    return tools::heapAllocations();
+#endif
+}
+
+using PickAllocationTest = pickingtest::PickingTestWorld;
+
+TEST_F(PickAllocationTest, TouchPicksAllocateNothingOnceWarm) {
+    // A grid of touching obstacles 1 m apart over 40 × 10 m, and items between them.
+    for (int32_t i = 0; i < 400; ++i) {
+        const float x = static_cast<float>(i % 40);
+        const float y = static_cast<float>(i / 40);
+        add(q::ObjectType::Obstacle, x, y, 0.6f);
+        add(q::ObjectType::Item, x + 0.5f, y + 0.5f, 0.3f);
+    }
+    std::vector<q::GameObject*> list;
+    list.reserve(64);
+    auto pickAll = [&] {
+        int32_t found = 0;
+        for (int32_t i = 0; i < 1000; ++i) {
+            list.clear();
+            const float x = 0.37f * static_cast<float>(i % 100);
+            const float y = 0.11f * static_cast<float>(i % 90);
+            found += picking->pickAt(at(x, y), nullptr, &list) != nullptr ? 1 : 0;
+        }
+        return found;
+    };
+    pickAll();
+    const long before = pickHeapAllocations();
+    const int32_t found = pickAll();
+    EXPECT_EQ(pickHeapAllocations() - before, 0);
+    EXPECT_GT(found, 750) << "the picks found objects";
+    // Away from everything as well.
+    const long away = pickHeapAllocations();
+    EXPECT_EQ(picking->pickAt(at(500.0f, 500.0f), nullptr, &list), nullptr);
+    EXPECT_EQ(pickHeapAllocations() - away, 0);
+}
+
+} // namespace
