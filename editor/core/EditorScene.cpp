@@ -96,28 +96,13 @@ void EditorScene::removeChild(int32_t tag) {
 }
 
 void EditorScene::showPauseMenu() {
-    if (!hasChild(TagPauseMenu) && GameSceneServices::pauseMenu) {
-        if (engine::Node* menu = GameSceneServices::pauseMenu(m_world)) {
-            addChildWithZAndTag(menu, 10, TagPauseMenu);
-        }
-    }
+    showWorldPauseMenu(this, m_world);
 }
 
 bool EditorScene::showResultLayer(bool fromLevelEnd) {
-    if (hasChild(TagResultLayer)) {
-        return true;
-    }
-    engine::Node* result =
-        GameSceneServices::resultLayer ? GameSceneServices::resultLayer(m_world, fromLevelEnd) : nullptr;
-    if (!result) {
-        return false;
-    }
-    addChildWithZAndTag(result, 3, TagResultLayer);
-    return true;
+    return showWorldResultLayer(this, m_world, fromLevelEnd);
 }
 
 void EditorScene::setResultOpacity(int32_t opacity) {
-    if (auto* result = dynamic_cast<ResultReveal*>(findChildByTag(TagResultLayer))) {
-        result->setResultOpacity(opacity);
-    }
+    setWorldResultOpacity(this, opacity);
 }

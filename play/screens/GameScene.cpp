@@ -194,12 +194,35 @@ void GameScene::showSkipCheckpointPopup() {
     }
 }
 
-void GameScene::showPauseMenu() {
-    if (!hasChild(TagPauseMenu) && GameSceneServices::pauseMenu) {
-        if (engine::Node* menu = GameSceneServices::pauseMenu(m_world)) {
-            addChildWithZAndTag(menu, 10, TagPauseMenu);
+void showWorldPauseMenu(engine::Node* scene, World* world) {
+    if (!scene->findChildByTag(TagPauseMenu) && GameSceneServices::pauseMenu) {
+        if (engine::Node* menu = GameSceneServices::pauseMenu(world)) {
+            scene->addChildWithZAndTag(menu, 10, TagPauseMenu);
         }
     }
+}
+
+bool showWorldResultLayer(engine::Node* scene, World* world, bool fromLevelEnd) {
+    if (scene->findChildByTag(TagResultLayer)) {
+        return true;
+    }
+    engine::Node* result =
+        GameSceneServices::resultLayer ? GameSceneServices::resultLayer(world, fromLevelEnd) : nullptr;
+    if (!result) {
+        return false;
+    }
+    scene->addChildWithZAndTag(result, 3, TagResultLayer);
+    return true;
+}
+
+void setWorldResultOpacity(engine::Node* scene, int32_t opacity) {
+    if (auto* result = dynamic_cast<ResultReveal*>(scene->findChildByTag(TagResultLayer))) {
+        result->setResultOpacity(opacity);
+    }
+}
+
+void GameScene::showPauseMenu() {
+    showWorldPauseMenu(this, m_world);
 }
 
 void GameScene::showMissionBrief(bool autoShown) {
@@ -211,22 +234,11 @@ void GameScene::showMissionBrief(bool autoShown) {
 }
 
 bool GameScene::showResultLayer(bool fromLevelEnd) {
-    if (hasChild(TagResultLayer)) {
-        return true;
-    }
-    engine::Node* result =
-        GameSceneServices::resultLayer ? GameSceneServices::resultLayer(m_world, fromLevelEnd) : nullptr;
-    if (!result) {
-        return false;
-    }
-    addChildWithZAndTag(result, 3, TagResultLayer);
-    return true;
+    return showWorldResultLayer(this, m_world, fromLevelEnd);
 }
 
 void GameScene::setResultOpacity(int32_t opacity) {
-    if (auto* result = dynamic_cast<ResultReveal*>(findChildByTag(TagResultLayer))) {
-        result->setResultOpacity(opacity);
-    }
+    setWorldResultOpacity(this, opacity);
 }
 
 void GameScene::goToMainMenu() {

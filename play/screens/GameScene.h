@@ -34,6 +34,13 @@ struct GameSceneServices {
     }
 };
 
+// The world's overlays on a scene that shows a world (the game scene, the editor scene): each is
+// made by its GameSceneServices maker and added once with its tag (WorldSceneTag).
+void showWorldPauseMenu(engine::Node* scene, World* world);
+// True when the result screen is there or was added.
+bool showWorldResultLayer(engine::Node* scene, World* world, bool fromLevelEnd);
+void setWorldResultOpacity(engine::Node* scene, int32_t opacity);
+
 // The notifications some front-end screens listen for; nothing raises them yet.
 class SceneEventListener {
 public:

@@ -15,38 +15,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <set>
 #include <vector>
-
-namespace {
-std::atomic<long> g_mallocs{0};
-}
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void __libc_free(void* block);
-void* malloc(size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-void free(void* block) {
-    __libc_free(block);
-}
-}
 
 namespace {
 
@@ -102,7 +75,7 @@ BenchLevel& level() {
 }
 
 long allocationsSoFar() {
-    return tools::heapAllocations() + g_mallocs.load();
+    return tools::heapAllocations() + tools::mallocCalls();
 }
 
 void pickAt(benchmark::State& state) {

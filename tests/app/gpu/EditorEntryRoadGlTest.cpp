@@ -8,7 +8,6 @@
 #include "app/LevelLaunchScene.h"
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInScene.h"
-#include "engine/core/runtime/EGLView.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
@@ -48,27 +47,6 @@ protected:
         auto* shown = dynamic_cast<StandInScene*>(running::scene());
         return shown && shown->name() == name ? shown : nullptr;
     }
-
-    // A click of the left mouse button in the middle of the node, through the X server.
-    static bool click(engine::Node* node) {
-        engine::EGLView* view = engine::EGLView::instance();
-        if (!node || !view)
-            return false;
-        const engine::Size size = node->getContentSize();
-        const engine::Point middle =
-            node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
-        uint32_t frameWidth = 0;
-        uint32_t frameHeight = 0;
-        view->getFrameSize(frameWidth, frameHeight);
-        const engine::Size design = view->getDesignSize();
-        const platform::ScreenRect area = view->getDrawingArea();
-        const int x = area.x + static_cast<int>(middle.x * static_cast<float>(frameWidth) / design.width);
-        const int y = area.y + static_cast<int>((design.height - middle.y) * static_cast<float>(frameHeight) /
-                                                design.height);
-        const std::string command =
-            "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-        return std::system(command.c_str()) == 0;
-    }
 };
 
 // The editor button's click reaches the community stand-in on the editor's page, which shows its two
@@ -81,7 +59,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 1.0f),
                             {"click on the editor button", [] { return true; },
-                             [&] { clicked = click(running::menuLayer()->editorButton()); }},
+                             [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
                             {"community stand-in", [] { return standIn("CommunityScene") != nullptr; },
                              [&] { page = standIn("CommunityScene")->page(); }},
                             wait("faded in", 1.0f),

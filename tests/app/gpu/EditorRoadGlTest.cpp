@@ -13,7 +13,6 @@
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
-#include "engine/core/runtime/EGLView.h"
 #include "game/world/core/World.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "services/config/DesktopConfig.h"
@@ -56,26 +55,6 @@ protected:
         return scancode;
     }
 
-    // A click of the left mouse button in the middle of the node, through the X server.
-    static bool click(engine::Node* node) {
-        engine::EGLView* view = engine::EGLView::instance();
-        if (!node || !view)
-            return false;
-        const engine::Size size = node->getContentSize();
-        const engine::Point middle =
-            node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
-        uint32_t frameWidth = 0;
-        uint32_t frameHeight = 0;
-        view->getFrameSize(frameWidth, frameHeight);
-        const engine::Size design = view->getDesignSize();
-        const platform::ScreenRect area = view->getDrawingArea();
-        const int x = area.x + static_cast<int>(middle.x * static_cast<float>(frameWidth) / design.width);
-        const int y = area.y + static_cast<int>((design.height - middle.y) * static_cast<float>(frameHeight) /
-                                                design.height);
-        const std::string command =
-            "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-        return std::system(command.c_str()) == 0;
-    }
     static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
         steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
         steps.push_back({"release", [] { return true; }, [scancode] { key(scancode, false); }});
@@ -92,7 +71,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhoseEnterStartsEditingANe
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 1.0f),
                             {"click on the editor button", [] { return true; },
-                             [&] { clicked = click(running::menuLayer()->editorButton()); }},
+                             [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
                             {"community page 3",
                              [] {
                                  auto* page = dynamic_cast<StandInScene*>(running::scene());

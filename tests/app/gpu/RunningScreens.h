@@ -3,6 +3,7 @@
 // What the running program shows, for the steps of the program tests: the running scene, the main
 // menu's layer and its focus, and of a game scene its world, HUD and overlays; each null (or -1)
 // while another screen runs.
+#include "engine/core/runtime/EGLView.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "game/world/core/World.h"
@@ -12,6 +13,8 @@
 #include "play/screens/GameScene.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 namespace running {
 
@@ -23,14 +26,34 @@ inline GameScene* game() {
     return dynamic_cast<GameScene*>(scene());
 }
 
+// A click of the left mouse button in the middle of the node, through the X server.
+inline bool click(engine::Node* node) {
+    engine::EGLView* view = engine::EGLView::instance();
+    if (!node || !view) {
+        return false;
+    }
+    const engine::Size size = node->getContentSize();
+    const engine::Point middle = node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    view->getFrameSize(frameWidth, frameHeight);
+    const engine::Size design = view->getDesignSize();
+    const platform::ScreenRect area = view->getDrawingArea();
+    const int x = area.x + static_cast<int>(middle.x * static_cast<float>(frameWidth) / design.width);
+    const int y = area.y + static_cast<int>((design.height - middle.y) * static_cast<float>(frameHeight) /
+                                            design.height);
+    const std::string command =
+        "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    return std::system(command.c_str()) == 0;
+}
+
 inline World* world() {
     GameScene* shown = game();
     return shown ? shown->getWorld() : nullptr;
 }
 
 // The game scene's overlay of the tag (2 the HUD, 4 the pause menu, 5 the result screen).
-template <typename Overlay>
-Overlay* overlay(int32_t tag) {
+template <typename Overlay> Overlay* overlay(int32_t tag) {
     GameScene* shown = game();
     return shown ? dynamic_cast<Overlay*>(shown->findChildByTag(tag)) : nullptr;
 }

@@ -9,46 +9,12 @@
 #include "game/objects/core/ObjectTypes.h"
 #include "tools/common/AllocationCounter.h"
 
-#include <atomic>
-#include <cstddef>
 #include <vector>
-
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#define PICK_COUNTS_MALLOC 1
-namespace {
-std::atomic<long> g_mallocs{0};
-}
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* block, size_t size);
-void __libc_free(void* block);
-void* malloc(size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-void* realloc(void* block, size_t size) {
-    g_mallocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-void free(void* block) {
-    __libc_free(block);
-}
-}
-#endif
 
 namespace {
 
 long pickHeapAllocations() {
-#ifdef PICK_COUNTS_MALLOC
-    return tools::heapAllocations() + g_mallocs.load();
-#else
-    return tools::heapAllocations();
-#endif
+    return tools::heapAllocations() + tools::mallocCalls();
 }
 
 using PickAllocationTest = pickingtest::PickingTestWorld;
