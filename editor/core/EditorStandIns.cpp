@@ -6,11 +6,14 @@
 #include "editor/core/EditorScene.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/input/KeyCodes.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/localisation/Localisation.h"
 
 EditorLayer* EditorLayer::create(EditorController* controller) {
     return engine::initAndAutorelease(new EditorLayer, [&](EditorLayer* layer) {
@@ -47,7 +50,17 @@ EditorCheckpointsLayer* EditorCheckpointsLayer::create() {
 EditorWizardLayer* EditorWizardLayer::create(EditorController* controller, int32_t, int32_t, int32_t) {
     return engine::initAndAutorelease(new EditorWizardLayer, [&](EditorWizardLayer* layer) {
         layer->m_controller = controller;
-        return layer->init();
+        if (!layer->init()) {
+            return false;
+        }
+        // What the player can do here, in the middle of the window.
+        if (engine::LabelBMFont* label =
+                engine::LabelBMFont::create("Enter: new level", localizedFontFile())) {
+            const engine::Size& window = engine::Director::instance()->getWindowSize();
+            label->setPosition(engine::Point(window.width / 2, window.height / 2));
+            layer->addChild(label);
+        }
+        return true;
     });
 }
 
