@@ -14,6 +14,7 @@
 
 class EditorScene;
 class LevelContainer;
+class ByteBuffer;
 class World;
 
 namespace engine {
@@ -105,11 +106,21 @@ public:
     // The refresh after the world's level was replaced.
     void levelReplaced(bool resetView, bool afterLoad);
 
-    // Storage and history; stand-ins until the level storage comes (EditorStandIns.cpp).
+    // Storage and history (EditorStorage.h has the slot operations that need no controller).
     // Reads the online content's level buffer into the world and starts editing it.
     void loadSlot();
+    // Writes the world's level (compressed) into its slot; saveSlot's result, 0 when the level
+    // writer failed.
     int32_t saveCurrentLevel(bool restorePoint, bool mainFile);
+    // 0 done; 1 slot number 0; 2 no "editor_levels"; 3 no element or the data file cannot be written;
+    // 31 the restore point cannot be written; 4 the thumbnail cannot be written; 5 the index cannot
+    // be written.
+    int32_t saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
     void pushUndoSnapshot();
+    // Replaces the world's level by snapshot size - 1 - position; false when the history is empty.
+    bool restoreHistoryEntry(int32_t position);
+    // +1 undo, -1 redo.
+    void stepHistory(int32_t step);
     int32_t undoSnapshotsPushed() const { return m_undoSnapshotsPushed; }
 
     // Settings and feedback (EditorSettings.h).

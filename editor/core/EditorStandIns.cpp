@@ -92,23 +92,3 @@ void EditorWizardLayer::finish() {
     controller->levelReplaced(true, false);
     controller->setMode(0);
 }
-
-// ---- the level storage ----
-
-void EditorController::loadSlot() {
-    ByteBuffer bytes = OnlineContent::instance().levelData();
-    if (m_level) {
-        m_level->load(bytes, false);
-    }
-    resetWorld(kResetRebuild);
-    levelReplaced(true, true);
-    setMode(0);
-}
-
-int32_t EditorController::saveCurrentLevel(bool, bool) {
-    return 0;
-}
-
-void EditorController::pushUndoSnapshot() {
-    ++m_undoSnapshotsPushed;
-}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The editor's slots in the user folder's "data/": the slot files ("editor_save_%i.dat", its
+// restore point "_rp", its backup "_backup", the thumbnail "editor_save_img_%i.jpg") and their
+// elements in the level index "editor_levels.xml". The index itself is read and written by the one
+// index library below the editor; the current slot is the level container's slot number of the
+// running editor's world (EditorController::instance).
+
+#include "services/bytes/ByteBuffer.h"
+
+#include <cstdint>
+#include <string>
+
+struct OnlineLevel;
+
+// The crash-safe load protocol: "last_load_success" of the slot's element is "0" while a load of
+// the slot runs and "1" once it finished.
+void markSlotLoadStarted(int32_t slot);
+void markSlotLoadFinished(int32_t slot);
+// False only when the element has "last_load_success" reading 0.
+bool slotLastLoadSucceeded(int32_t slot);
+
+// Writes the current level as the current slot's backup: 0 done; 1 slot below 1; 2 the level writer
+// failed; 3 the backup file cannot be written.
+int32_t writeSlotBackup();
+bool slotBackupExists();
+bool restorePointExists();
+// Whole hours since the current slot's restore point; -1 when its time stamp is missing or empty; 0
+// without a restore point.
+int32_t restorePointAgeHours();
+// Reopen the editor on the current slot's restore point or backup; false when it cannot be read
+// whole (the caller shows the failure).
+bool loadRestorePoint();
+bool loadSlotBackup();
+
+// 0 done; 1 slot below 1; 2 no "editor_levels"; 1001 "editor_levels" is empty; 6000 no element for
+// the slot; 11 the index cannot be written.
+int32_t deleteEditorLevelSlot(int32_t slot);
+// Takes a downloaded level into a new slot, its bytes unchanged.
+void importDownloadedLevel(const OnlineLevel& record, const ByteBuffer& bytes);
+// "MY LEVEL" made unique among the slots' names.
+std::string defaultNewLevelName();
+bool hasSavedEditorLevels();
+// True when a slot carries the short id and the community progress marks it published.
+bool slotHasShortId(const std::string& shortId);
+
+// Leaves the editor for the community screens' editor page through the loading scene.
+void leaveEditor();
