@@ -6,4 +6,6 @@ class EditorSubMenuHost {
 public:
     virtual ~EditorSubMenuHost() = default;
     virtual void resumeFromSubMenu() = 0;
+    // The restore-point popup has closed: the menu's restore-point button shows the age anew.
+    virtual void refreshRestorePointButton() {}
 };
