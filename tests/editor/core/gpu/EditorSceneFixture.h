@@ -51,7 +51,7 @@
 
 class EditorSceneFixture : public SceneGlTest {
 public:
-    EditorSceneFixture() : SceneGlTest(480, 270) {}
+    explicit EditorSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {}
 
     // The frame-rate counter's clock: it stands still unless a test moves it.
     static inline uint32_t frameClockMs = 0;
