@@ -60,8 +60,11 @@ bool EditorRestorePointLayer::init() {
 
     if (Node* back = loadLayoutFile("back-icon.ccbi", this)) {
         back->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0)))
+        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0))) {
             menu->setTouchPriority(kBackMenuTouchPriority);
+            if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0)))
+                item->enlargeHitRect(0.25f);
+        }
         back->setPosition(
             Point(kRestoreBackIconInset - window.width / 2, window.height / 2 - kRestoreBackIconInset));
         m_root->addChildWithZAndTag(back, 10, -1);
