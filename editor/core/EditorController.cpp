@@ -3,6 +3,7 @@
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorStandIns.h"
+#include "editor/core/EditorStorage.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 #include "engine/core/input/MouseInUse.h"
@@ -511,7 +512,12 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
         world.m_matchLevelIndex = 0;
         world.m_matchLevels = {-1};
     }
-    (void)afterLoad; // the slot backup comes with the level storage
+    if (afterLoad) {
+        writeSlotBackup();
+        if (m_level && m_level->slotNumber > 0) {
+            markSlotLoadFinished(m_level->slotNumber);
+        }
+    }
 }
 
 // ---- thumbnails and the frame rate ----

@@ -121,7 +121,8 @@ public:
     bool restoreHistoryEntry(int32_t position);
     // +1 undo, -1 redo.
     void stepHistory(int32_t step);
-    int32_t undoSnapshotsPushed() const { return m_undoSnapshotsPushed; }
+    // Snapshots pushed since the level was opened (the slot's "create_undo_count").
+    int32_t undoSnapshotsPushed() const { return m_snapshotsPushed; }
 
     // Settings and feedback (EditorSettings.h).
     void loadSettings();
@@ -231,10 +232,14 @@ private:
     void watchFrameRate();
     engine::Image* captureThumbnail();
     void installWorldHooks();
+    // The "AUTOSAVE FAILED" popup on the running scene.
+    void showAutosaveFailed();
+    // Reads history entry `position` into the world and refreshes the editor as after a load; false
+    // when the level reader refused the bytes (the world then holds what it read).
+    bool loadHistorySnapshot(int32_t position);
 
     std::unique_ptr<EditorPicking> m_picking;
     engine::Sprite* m_feedbackFlash = nullptr;
     uint32_t m_lastResetFlags = 0;
     int32_t m_keyBindingSwitches = 0;
-    int32_t m_undoSnapshotsPushed = 0;
 };

@@ -24,6 +24,7 @@ public:
     void rebuildObjectCatalogue() {}
     void updateLayerLabel() {}
     void editorUpdate(float) {}
+    void refreshUndoRedoButtons() {}
     // Opens the editor menu (scene child 9) while editing, closes it while it is open.
     void menuPressed();
 

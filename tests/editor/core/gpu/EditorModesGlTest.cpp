@@ -46,8 +46,10 @@ TEST_F(EditorModesGlTest, TheSceneStartsWithTheWizardOnlyWhenNoLevelIsPending) {
         bool loadPending;
         int32_t mode;
         bool wizard;
+        // A new level is saved into the first free slot at once; a pending one is not saved.
+        int32_t slot;
     };
-    for (const Row row : {Row{false, 3, true}, Row{true, 0, false}}) {
+    for (const Row row : {Row{false, 3, true, 1}, Row{true, 0, false, -1}}) {
         SCOPED_TRACE(row.loadPending ? "load pending" : "new level");
         ASSERT_NE(makeScene(row.loadPending), nullptr);
         // Before the first frame.
@@ -65,7 +67,7 @@ TEST_F(EditorModesGlTest, TheSceneStartsWithTheWizardOnlyWhenNoLevelIsPending) {
         EXPECT_EQ(WorldServices::editorMode(), row.mode);
         ASSERT_TRUE(SceneMakers::kindOfScene);
         EXPECT_EQ(SceneMakers::kindOfScene(scene), 2);
-        EXPECT_EQ(world->m_level->slotNumber, -1);
+        EXPECT_EQ(world->m_level->slotNumber, row.slot);
         EXPECT_EQ(controller->keyBindingsInForce(), 2);
         if (row.loadPending)
             EXPECT_EQ(world->m_checkpoints.size(), 3u) << "the pending level was read";
