@@ -3,6 +3,7 @@
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorStandIns.h"
+#include "editor/core/EditorStorage.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 #include "engine/core/input/MouseInUse.h"
@@ -60,6 +61,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
     : m_scene(scene), m_world(world), m_view(std::make_unique<EditorViewPosition>()),
       m_camera(std::make_unique<EditorCameraRecord>()), m_level(world->m_level), m_selection(this),
       m_picking(std::make_unique<EditorPicking>(world, &m_selection)) {
+    installEditorLevelNameReader();
     EditorPicking::Hooks& hooks = m_picking->hooks;
     hooks.activeLayerChanged = [this] {
         if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
@@ -511,7 +513,12 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
         world.m_matchLevelIndex = 0;
         world.m_matchLevels = {-1};
     }
-    (void)afterLoad; // the slot backup comes with the level storage
+    if (afterLoad) {
+        writeSlotBackup();
+        if (m_level && m_level->slotNumber > 0) {
+            markSlotLoadFinished(m_level->slotNumber);
+        }
+    }
 }
 
 // ---- thumbnails and the frame rate ----
