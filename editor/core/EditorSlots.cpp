@@ -23,6 +23,7 @@
 #define QUILLOW_EDITOR_RECOVER_POPUP 1
 #endif
 
+#include <algorithm>
 #include <ctime>
 #include <span>
 #include <string>
@@ -125,9 +126,10 @@ void EditorController::loadSlot() {
         info->levelIndex = record.count;
         info->packId = record.packId;
         world.setupPlayersInOrder(info->mode == 0 ? 1 : 4);
-        m_testPlays = record.testPlayCount;
-        m_backgroundEdits = record.backgroundLayerChangeCount;
-        m_snapshotsPushed = record.undoCount;
+        // A cleared record counts -1 test plays: none were counted.
+        m_testPlays = std::max(0, record.testPlayCount);
+        m_backgroundEdits = std::max(0, record.backgroundLayerChangeCount);
+        m_snapshotsPushed = std::max(0, record.undoCount);
         resetWorld(kResetRebuild);
         levelReplaced(true, true);
         setActiveLayer(0);
