@@ -61,7 +61,6 @@ EditorController::EditorController(EditorScene* scene, World* world)
     : m_scene(scene), m_world(world), m_view(std::make_unique<EditorViewPosition>()),
       m_camera(std::make_unique<EditorCameraRecord>()), m_level(world->m_level), m_selection(this),
       m_picking(std::make_unique<EditorPicking>(world, &m_selection)) {
-    installEditorLevelNameReader();
     EditorPicking::Hooks& hooks = m_picking->hooks;
     hooks.activeLayerChanged = [this] {
         if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {

@@ -215,8 +215,7 @@ TEST_F(EditorStorageTest, RestorePointAgeInWholeHours) {
 // A copy that does not read whole is refused, and the slot can no longer be written over.
 TEST_F(EditorStorageTest, AFailedBackupOrRestorePointCheckGivesFalseAndNoSlot) {
     useIndex("unfinished-load.xml");
-    const std::string good = level();
-    writeData("editor_save_1_rp.dat", good.substr(0, good.size() / 2));
+    writeData("editor_save_1_rp.dat", TempTree::read(kFixtures + "truncated.dat"));
     writeData("editor_save_1_backup.dat", "garbage");
     for (bool (*revert)() : {&loadRestorePoint, &loadSlotBackup}) {
         world->m_level->slotNumber = 1;
@@ -292,4 +291,53 @@ TEST_F(EditorStorageTest, SavesWriteTheSlotAndTheContinueElement) {
     EXPECT_EQ(slots[0].mappedDeviceLevelId, 1);
     EXPECT_TRUE(restorePointExists());
     EXPECT_EQ(restorePointAgeHours(), 0);
+}
+
+namespace {
+
+std::vector<std::string> attributeNames(const XmlNode* element) {
+    std::vector<std::string> names;
+    for (auto* attribute = element ? element->first_attribute() : nullptr; attribute;
+         attribute = attribute->next_attribute()) {
+        names.emplace_back(attribute->name());
+    }
+    return names;
+}
+
+} // namespace
+
+// The attribute order of a first save, kept by later saves; the load flag is appended at the end;
+// a save without a thumbnail drops "image" but leaves the old picture on disk; a save with neither
+// flag of a level that has a slot writes the index only.
+TEST_F(EditorStorageTest, ElementsKeepTheirAttributeOrder) {
+    const std::string bytes = level();
+    ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    EditorController controller(nullptr, world.get());
+    world->m_level->slotNumber = -1;
+    ASSERT_EQ(controller.saveSlot(buffer, true, true), 0);
+    const std::vector<std::string> slotOrder = {"level_id",         "mapped_device_level_id",
+                                                "device_level_id",  "time_of_day",
+                                                "game_mode",        "level_name",
+                                                "time_stamp",       "create_undo_count",
+                                                "test_level_count", "background_layer_change_count",
+                                                "auto_thumbnails",  "pub_rc",
+                                                "restore_point_ts", "file",
+                                                "short_id"};
+    EXPECT_EQ(attributeNames(editorLevelsDocument().findSlot(1)), slotOrder);
+    std::vector<std::string> continueOrder = slotOrder;
+    continueOrder.erase(continueOrder.begin() + 12);
+    EXPECT_EQ(attributeNames(editorLevelsDocument().continueElement()), continueOrder);
+
+    markSlotLoadStarted(1);
+    EditorLevelIndex& index = editorLevelsDocument();
+    index.setAttribute(index.findSlot(1), "image", "editor_save_img_1.jpg");
+    writeData("editor_save_img_1.jpg", "old picture");
+    writeData("editor_save_1.dat", "kept");
+    ASSERT_EQ(controller.saveSlot(buffer, false, false), 0);
+    EXPECT_EQ(TempTree::read(data("editor_save_1.dat")), "kept");
+    EXPECT_TRUE(exists(data("editor_save_img_1.jpg")));
+    EditorLevelIndex::instance().forget();
+    std::vector<std::string> flagged = slotOrder;
+    flagged.push_back("last_load_success");
+    EXPECT_EQ(attributeNames(editorLevelsDocument().findSlot(1)), flagged);
 }

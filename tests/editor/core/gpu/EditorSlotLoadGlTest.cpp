@@ -97,8 +97,9 @@ TEST_F(EditorSlotLoadTest, ALevelThatDoesNotReadLeavesNoSlotToWriteOver) {
     writeData("editor_levels.xml", "<editor_levels><level device_level_id=\"1\" restore_point_ts=\"\""
                                    " file=\"editor_save_1.dat\"/></editor_levels>");
     const std::string good = text(levelBytes());
+    const std::string truncated = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/truncated.dat");
     OnlineContent::instance().setLevelData(
-        ByteBuffer(reinterpret_cast<const uint8_t*>(good.data()), good.size() / 2));
+        ByteBuffer(reinterpret_cast<const uint8_t*>(truncated.data()), truncated.size()));
     ASSERT_NE(makeScene(false), nullptr);
     world->m_levelInfo->testPlay = true;
     director()->runWithScene(scene);
@@ -118,7 +119,8 @@ TEST_F(EditorSlotLoadTest, ALevelThatDoesNotReadLeavesNoSlotToWriteOver) {
 TEST_F(EditorSlotLoadTest, RevertsReopenTheEditorAndLeavingFades) {
     useSlot("two-slots-continue.xml");
     ASSERT_NE(start(true), nullptr);
-    const std::string copy = text(levelBytes());
+    // The restore point: a level of the sample data as level-make writes it.
+    const std::string copy = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat");
     writeData("editor_save_1_rp.dat", copy);
     ASSERT_TRUE(loadRestorePoint());
     EXPECT_TRUE(world->m_levelInfo->testPlay);
@@ -132,4 +134,17 @@ TEST_F(EditorSlotLoadTest, RevertsReopenTheEditorAndLeavingFades) {
     fade = dynamic_cast<engine::TransitionScene*>(director()->getNextScene());
     ASSERT_NE(fade, nullptr);
     EXPECT_FLOAT_EQ(fade->getDuration(), 0.2f);
+}
+
+// A damaged index met by the running game: its slots are listed again under their levels' names.
+TEST_F(EditorSlotLoadTest, ARebuiltIndexNamesItsSlotsFromTheirLevels) {
+    installEditorScreens();
+    writeData("editor_levels.xml", TempTree::read(kIndexFixtures + "malformed.xml"));
+    writeData("editor_save_1.dat", text(levelBytes()));
+    writeData("editor_save_2.dat", text(levelBytes()).substr(0, 40));
+    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(slots[0].levelName, "MY LEVEL");
+    EXPECT_EQ(slots[1].levelName, "NONAME") << "a truncated level";
+    EXPECT_EQ(defaultNewLevelName(), "MY LEVEL 1");
 }
