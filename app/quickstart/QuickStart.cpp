@@ -10,6 +10,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/XmlElements.h"
+#include "services/levels/EditorLevelIndex.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/start/GameSetup.h"
 #include "services/user/UserFile.h"
@@ -171,19 +172,8 @@ void openLevelInEditor(const OnlineLevel* level) {
 }
 
 std::unique_ptr<OnlineLevel> editorQuickSlotLevel() {
-    const QuickStartServices& services = quickStartServices();
-    const XmlNode* document = services.editorLevelsDocument ? services.editorLevelsDocument() : nullptr;
-    const XmlNode* index = firstChildElement(document, "editor_levels");
-    if (!index)
-        return nullptr;
-    std::unique_ptr<OnlineLevel> last;
-    for (const XmlNode* entry = firstChildElement(index); entry; entry = nextSiblingElement(entry)) {
-        if (xmlIntAttribute(entry, "device_level_id", -1) != 0)
-            continue;
-        if (std::unique_ptr<OnlineLevel> level = editorEntryLevel(entry))
-            last = std::move(level);
-    }
-    return last;
+    const XmlNode* entry = EditorLevelIndex::instance().continueElement();
+    return entry ? editorEntryLevel(entry) : nullptr;
 }
 
 void openEditorQuickSlot() {

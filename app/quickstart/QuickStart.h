@@ -19,7 +19,7 @@ class Scene;
 
 // What the quick starts need of the save, the loading scene and the editor, which live above
 // them and install these at start-up. A missing service answers "nothing": no last level, no
-// loading scene (so no start), no editor index.
+// loading scene (so no start).
 struct QuickStartServices {
     // The id of the level played last.
     std::function<int32_t()> lastLevel;
@@ -29,8 +29,6 @@ struct QuickStartServices {
     std::function<engine::Scene*(int32_t argument)> loadingSceneForMainMenu;
     // The loading scene for a target with a start record; target 2 opens the editor.
     std::function<engine::Scene*(int32_t target, const GameSetup& setup)> loadingSceneForLevel;
-    // The parsed editor index "editor_levels.xml" (null while there is none).
-    std::function<const XmlNode*()> editorLevelsDocument;
 };
 
 QuickStartServices& quickStartServices();
@@ -45,9 +43,9 @@ bool continueLastLevel(bool showBrief = false);
 // the level reads as valid; otherwise nothing changes.
 void openLevelInEditor(const OnlineLevel* level);
 
-// The record of the last entry of the editor index with "device_level_id" 0 whose level file
-// exists; none when there is no such entry. A thumbnail file that is missing (or not a plain name)
-// is dropped and the record takes automatic thumbnails.
+// The record of the editor index's continue element (its first entry whose "device_level_id" is
+// missing or 0) when its level file exists; none otherwise. A thumbnail file that is missing (or not a plain
+// name) is dropped and the record takes automatic thumbnails.
 std::unique_ptr<OnlineLevel> editorQuickSlotLevel();
 
 // Opens the editor on the quick slot's level, or on an empty level when the slot is empty.

@@ -1,7 +1,10 @@
 #include "editor/core/EditorScreens.h"
 
 #include "editor/core/EditorScene.h"
+#include "editor/core/EditorStorage.h"
+#include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"
+#include "services/bytes/ByteBuffer.h"
 
 #include <utility>
 
@@ -14,4 +17,10 @@ void installEditorScreens() {
         }
         return previous ? previous(scene) : -1;
     };
+    // A downloaded level the player takes into the editor gets a slot of its own.
+    LoadingScene::importDownloadedLevel = [](const OnlineLevel& level, const unsigned char* bytes,
+                                             uint32_t length) {
+        importDownloadedLevel(level, ByteBuffer(bytes, length));
+    };
+    installEditorLevelNameReader();
 }

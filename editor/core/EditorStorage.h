@@ -8,10 +8,25 @@
 
 #include "services/bytes/ByteBuffer.h"
 
+#include <rapidxml/rapidxml.hpp>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct OnlineLevel;
+
+namespace engine {
+class Node;
+}
+
+// The files of a slot, named from its number alone.
+enum class EditorSlotFile { level, restorePoint, backup, thumbnail };
+std::string editorSlotFileName(int32_t slot, EditorSlotFile kind);
+
+// Makes the popup shown in place of a slot whose last load never finished; when unset, the
+// recovery popup of the editor's popups.
+inline std::function<engine::Node*()> editorRecoverPopupMaker;
 
 // The crash-safe load protocol: "last_load_success" of the slot's element is "0" while a load of
 // the slot runs and "1" once it finished.
@@ -38,11 +53,18 @@ bool loadSlotBackup();
 int32_t deleteEditorLevelSlot(int32_t slot);
 // Takes a downloaded level into a new slot, its bytes unchanged.
 void importDownloadedLevel(const OnlineLevel& record, const ByteBuffer& bytes);
+// The base name, else the base name with " 1", " 2", ... until no element of the index has it.
+std::string uniqueLevelName(const std::string& base);
 // "MY LEVEL" made unique among the slots' names.
 std::string defaultNewLevelName();
+// Makes the destination the continue element repeating the source slot element.
+void copyLevelElement(rapidxml::xml_node<char>* destination, const rapidxml::xml_node<char>* source);
 bool hasSavedEditorLevels();
 // True when a slot carries the short id and the community progress marks it published.
 bool slotHasShortId(const std::string& shortId);
+
+// Lets a damaged index be rebuilt with the names of the slots' levels (EditorLevelIndex).
+void installEditorLevelNameReader();
 
 // Leaves the editor for the community screens' editor page through the loading scene.
 void leaveEditor();

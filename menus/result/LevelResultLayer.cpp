@@ -1756,7 +1756,7 @@ void LevelResultLayer::checkOwnLevel() {
         return;
     }
     OnlineContent& online = onlineContent();
-    if (!isOwnEditorLevel(online.currentLevel(), editorLevelsDocument(), online.communityProgress())) {
+    if (!isOwnEditorLevel(online.currentLevel(), editorLevelSlots(), online.communityProgress())) {
         openLevelAsCopy();
         return;
     }
@@ -1780,7 +1780,7 @@ void LevelResultLayer::onOwnLevelChoice(Object* button, uint32_t) {
         return;
     }
     OnlineContent& online = onlineContent();
-    const std::vector<EditorLevelSlot> slots = editorLevelsDocument();
+    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
     std::string bytes;
     const EditorLevelSlot* slot = findOwnEditorSlot(online.currentLevel().shortId, slots, bytes);
     if (!slot) {
@@ -1830,7 +1830,7 @@ void LevelResultLayer::openLevelAsCopy() {
     data.setCursor(0);
     online.setLevelData(data);
     OnlineLevel copy = online.currentLevel();
-    copy.levelName = copyLevelName(copy.levelName, editorLevelsDocument());
+    copy.levelName = copyLevelName(copy.levelName, editorLevelSlots());
     copy.levelId = 0;
     copy.serviceLevelId.clear();
     copy.shortId.clear();

@@ -62,6 +62,10 @@ struct OnlineLevel {
     std::map<std::string, std::string> meta;
     bool autoThumbnails = true;
     bool published = false;
+    // The editor slot holds a temporary copy: of a level opened from the result screen, or of a
+    // downloaded level taken into the editor. The editor asks on leaving whether to keep it.
+    bool temporaryCopy = false;
+    bool temporaryDownloadCopy = false;
     bool official = false; // one of the game's own levels, its file in "levels/"
     // An official level not completed yet (single player, co-op) or not unlocked yet (multiplayer).
     bool unfinished = false;

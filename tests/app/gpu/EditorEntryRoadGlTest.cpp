@@ -124,7 +124,7 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
 
 // "--editor FILE": the launch scene stands in for the splash, and the editor's target comes with the
 // file's bytes in the online content's level buffer, a record of no slot (-1) and the flag that says
-// a level waits for the editor.
+// a level waits for the editor; the editor reads it and clears the flag.
 TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
     std::ifstream in(file, std::ios::binary);
@@ -133,6 +133,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     bool splashShown = false;
     bool launchOpensEditor = false;
     bool levelWaits = false;
+    bool levelRead = false;
     std::string buffer;
     int32_t slot = 0;
     const auto noteSplash = [&splashShown] {
@@ -153,6 +154,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
          [&] {
              World* world = World::instance();
              levelWaits = world && world->m_levelInfo && world->m_levelInfo->testPlay;
+             levelRead = world && world->m_checkpoints.size() == 3;
              const ByteBuffer& data = OnlineContent::instance().levelData();
              buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
              slot = OnlineContent::instance().currentLevel().mappedDeviceLevelId;
@@ -161,7 +163,8 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
     EXPECT_FALSE(splashShown);
     EXPECT_TRUE(launchOpensEditor);
-    EXPECT_TRUE(levelWaits);
+    EXPECT_FALSE(levelWaits) << "the editor read the level";
+    EXPECT_TRUE(levelRead);
     EXPECT_TRUE(buffer == bytes) << "the file's bytes wait in the level buffer";
     EXPECT_EQ(slot, -1);
 }

@@ -47,6 +47,7 @@ protected:
         hadValue = old != nullptr;
         setenv("XDG_DATA_HOME", tree.root.c_str(), 1);
         engine::FileUtils::purgeFileUtils();
+        EditorLevelIndex::instance().forget();
     }
     void TearDown() override {
         if (hadValue)
@@ -54,8 +55,11 @@ protected:
         else
             unsetenv("XDG_DATA_HOME");
         engine::FileUtils::purgeFileUtils();
+        EditorLevelIndex::instance().forget();
     }
-    void writeData(const std::string& name, const std::string& bytes) { tree.write("Quillow/data/" + name, bytes); }
+    void writeData(const std::string& name, const std::string& bytes) {
+        tree.write("Quillow/data/" + name, bytes);
+    }
 
     TempTree tree;
     std::string saved;
@@ -76,9 +80,11 @@ TEST(EditorLevelNames, CopyNamesStayWithinSixteenCharactersAndNeverCollide) {
         {"Long level name", slotsNamed({"Long level"}), "Long lev 2(COPY)"},
         {"Long level name", slotsNamed({"Long level", "Long lev 2"}), "Long lev 3(COPY)"},
         // Ten two-byte characters and more: cut after the tenth, never inside one.
-        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", {},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         {},
          "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9(COPY)"},
-        {"\xE2\x98\x85 Sterne am Himmel", slotsNamed({"\xE2\x98\x85 Sterne a"}), "\xE2\x98\x85 Sterne 2(COPY)"},
+        {"\xE2\x98\x85 Sterne am Himmel", slotsNamed({"\xE2\x98\x85 Sterne a"}),
+         "\xE2\x98\x85 Sterne 2(COPY)"},
     };
     for (const CopyNameCase& c : cases) {
         const std::string copy = copyLevelName(c.name, c.slots);
@@ -91,21 +97,18 @@ TEST(EditorLevelNames, CopyNamesStayWithinSixteenCharactersAndNeverCollide) {
     }
 }
 
-TEST(EditorLevelNames, UniqueNameCountsUpFromTwo) {
-    EXPECT_EQ(uniqueLevelName("Hill", {}), "Hill");
-    EXPECT_EQ(uniqueLevelName("Hill", slotsNamed({"Hill"})), "Hill 2");
-    EXPECT_EQ(uniqueLevelName("Hill", slotsNamed({"Hill 2", "Hill", "Hill 3"})), "Hill 4");
-}
-
-TEST(EditorLevelIndex, ReadsEverySlotAndSurvivesADamagedDocument) {
-    const auto slots = parseEditorLevels(
+TEST_F(EditorSlotsTest, ReadsEverySlotAndSurvivesADamagedDocument) {
+    writeData(
+        "editor_levels.xml",
         "<editor_levels>"
         "<level device_level_id=\"3\" short_id=\"abcde\" game_mode=\"1\" level_id=\"7\" time_of_day=\"2\""
         " level_name=\"Mine\" time_stamp=\"2024-05-06 / 07:08\" background_layer_change_count=\"4\""
-        " test_level_count=\"5\" create_undo_count=\"6\" auto_thumbnails=\"0\" pub_rc=\"1\" file=\"slot3.dat\""
+        " test_level_count=\"5\" create_undo_count=\"6\" auto_thumbnails=\"0\" pub_rc=\"1\" "
+        "file=\"slot3.dat\""
         " image=\"slot3.jpg\"/>"
         "<level level_name=\"Bare\"/>"
         "</editor_levels>");
+    const auto slots = editorLevelSlots();
     ASSERT_EQ(slots.size(), 2u);
     EXPECT_EQ(slots[0].deviceLevelId, 3);
     EXPECT_EQ(slots[0].shortId, "abcde");
@@ -122,8 +125,10 @@ TEST(EditorLevelIndex, ReadsEverySlotAndSurvivesADamagedDocument) {
     EXPECT_EQ(slots[1].levelName, "Bare");
     EXPECT_TRUE(slots[1].shortId.empty());
 
-    EXPECT_TRUE(parseEditorLevels("<editor_levels><level").empty());
-    EXPECT_TRUE(parseEditorLevels("").empty());
+    // A damaged index without slot files lists nothing.
+    EditorLevelIndex::instance().forget();
+    writeData("editor_levels.xml", "<editor_levels><level");
+    EXPECT_TRUE(editorLevelSlots().empty());
 }
 
 TEST(EditorLevelIndex, OwnLevelNeedsASlotWithItsShortIdPublishedFromHere) {
@@ -160,7 +165,7 @@ TEST_F(EditorSlotsTest, ReopensTheLastMatchingSlotWhoseFileOpens) {
     writeData("other.dat", "other bytes");
     tree.write("Quillow/outside.dat", "outside bytes");
 
-    const std::vector<EditorLevelSlot> slots = editorLevelsDocument();
+    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
     ASSERT_EQ(slots.size(), 6u);
     std::string bytes;
     const EditorLevelSlot* slot = findOwnEditorSlot("abcde", slots, bytes);
@@ -180,9 +185,9 @@ TEST_F(EditorSlotsTest, NoSlotOpensWhenEveryFileIsGoneOrUnsafe) {
                                    "<level device_level_id=\"3\" short_id=\"abcde\"/>"
                                    "</editor_levels>");
     std::string bytes;
-    EXPECT_EQ(findOwnEditorSlot("abcde", editorLevelsDocument(), bytes), nullptr);
+    EXPECT_EQ(findOwnEditorSlot("abcde", editorLevelSlots(), bytes), nullptr);
 }
 
 TEST_F(EditorSlotsTest, AMissingIndexHasNoSlots) {
-    EXPECT_TRUE(editorLevelsDocument().empty());
+    EXPECT_TRUE(editorLevelSlots().empty());
 }

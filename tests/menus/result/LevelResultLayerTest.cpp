@@ -26,6 +26,7 @@
 #include "services/gamedata/GameData.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/layout/WorldRenderControl.h"
+#include "services/levels/EditorLevelIndex.h"
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -655,6 +656,7 @@ TEST_F(ResultLayerTest, ModifyReopensThePlayersOwnSlot) {
     for (const bool fileThere : {false, true}) {
         SCOPED_TRACE(fileThere ? "with the slot's file" : "without it");
         userFolder.write("Quillow/data/editor_levels.xml", index);
+        EditorLevelIndex::instance().forget(); // the index is read once per process
         if (fileThere)
             userFolder.write("Quillow/data/slot1.dat", level);
         makeWorld(0, true);

@@ -11,6 +11,7 @@
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
+#include "services/levels/EditorLevelIndex.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/start/GameSetup.h"
 
@@ -81,12 +82,11 @@ protected:
             EXPECT_EQ(setup.playerCount, GameSetup().playerCount) << "a default start record";
             return made("level", target);
         };
-        services.editorLevelsDocument = [this]() -> const XmlNode* {
-            return m_editorIndex ? &*m_editorIndex : nullptr;
-        };
+        EditorLevelIndex::instance().forget();
     }
     void TearDown() override {
         quickStartServices() = QuickStartServices();
+        EditorLevelIndex::instance().forget();
         SceneGlTest::TearDown();
         world.reset();
         OnlineContent::instance().clearOnlineLevels();
@@ -115,11 +115,10 @@ protected:
         EXPECT_EQ(director()->getRunningScene(), running);
     }
 
-    void useEditorIndex(std::string text) {
-        m_editorText = std::move(text);
-        m_editorText.push_back('\0');
-        m_editorIndex.emplace();
-        m_editorIndex->parse<0>(m_editorText.data());
+    // The user folder's index, read again at the next access.
+    void useEditorIndex(const std::string& text) {
+        tree.write("xdg/Quillow/data/editor_levels.xml", text);
+        EditorLevelIndex::instance().forget();
     }
     // The fixture index, its absolute-path entry pointing at an existing file.
     void useFixtureIndex() {
@@ -148,8 +147,6 @@ protected:
 
 private:
     std::vector<char> m_levelsText;
-    std::string m_editorText;
-    std::optional<rapidxml::xml_document<char>> m_editorIndex;
 };
 
 TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
@@ -214,7 +211,7 @@ TEST_F(QuickStartGlTest, ContinueRefusesWhatItCannotStart) {
     }
 }
 
-TEST_F(QuickStartGlTest, QuickSlotIsTheLastEntryWhoseFileIsThere) {
+TEST_F(QuickStartGlTest, QuickSlotIsTheContinueElement) {
     useFixtureIndex();
     std::unique_ptr<OnlineLevel> level = editorQuickSlotLevel();
     ASSERT_NE(level, nullptr);
@@ -278,8 +275,8 @@ TEST_F(QuickStartGlTest, QuickSlotEntriesKeepTheirPictureOrFallBackToDefaults) {
     }
     useEditorIndex("<other/>");
     EXPECT_EQ(editorQuickSlotLevel(), nullptr);
-    quickStartServices().editorLevelsDocument = nullptr;
-    EXPECT_EQ(editorQuickSlotLevel(), nullptr);
+    useEditorIndex("<editor_levels><level device_level_id=\"2\" file=\"a.dat\"/></editor_levels>");
+    EXPECT_EQ(editorQuickSlotLevel(), nullptr) << "no continue element";
 }
 
 TEST_F(QuickStartGlTest, QuickSlotOpensItsLevelInTheEditor) {

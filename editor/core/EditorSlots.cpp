@@ -1,0 +1,285 @@
+// The controller's side of the slots: opening the level the loading scene handed over under the
+// slot's load flag, and saving the world's level into its slot.
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorScene.h"
+#include "editor/core/EditorStorage.h"
+#include "engine/scene/textures/Image.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "online/content/OnlineContent.h"
+#include "online/service/OnlineLevel.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/levels/EditorLevelIndex.h"
+#include "services/localisation/Localisation.h"
+#include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFolder.h"
+#include "services/util/TextFormat.h"
+#include "ui/screens/PopupLayer.h"
+
+#if __has_include("editor/core/EditorRecoverLevelLayer.h")
+#include "editor/core/EditorRecoverLevelLayer.h"
+#define QUILLOW_EDITOR_RECOVER_POPUP 1
+#endif
+
+#include <algorithm>
+#include <ctime>
+#include <span>
+#include <string>
+
+namespace {
+
+constexpr int32_t kPopupTag = 100;
+constexpr int32_t kPopupZ = 100;
+
+engine::Node* makeRecoverPopup() {
+    if (editorRecoverPopupMaker) {
+        return editorRecoverPopupMaker();
+    }
+#ifdef QUILLOW_EDITOR_RECOVER_POPUP
+    return EditorRecoverLevelLayer::create();
+#else
+    return nullptr;
+#endif
+}
+
+// The answer of the load-failure popup: button 2 reverts to the restore point, any other leaves the
+// editor (so does a restore point that cannot be read).
+class LoadFailedAnswer : public engine::Object {
+public:
+    static LoadFailedAnswer& instance() {
+        static auto* answer = new LoadFailedAnswer;
+        return *answer;
+    }
+    void answer(engine::Object* sender, uint32_t) {
+        auto* node = dynamic_cast<engine::Node*>(sender);
+        const bool restore = node && node->getTag() == 2;
+        // The revert reads the failed slot's restore point; until then the slot stays unwritable.
+        EditorController* controller = EditorController::instance;
+        if (restore && controller && controller->m_level) {
+            controller->m_level->slotNumber = failedSlot;
+        }
+        if (!restore || !loadRestorePoint()) {
+            leaveEditor();
+        }
+    }
+    int32_t failedSlot = -1;
+};
+
+std::string intText(int32_t value) {
+    return std::to_string(value);
+}
+
+std::span<const unsigned char> spanOf(const ByteBuffer& bytes) {
+    return {bytes.data(), bytes.size()};
+}
+
+} // namespace
+
+void EditorController::loadSlot() {
+    World& world = *m_world;
+    LevelInfo* info = world.m_levelInfo;
+    if (!info || !info->testPlay) {
+        return;
+    }
+    ByteBuffer bytes = OnlineContent::instance().levelData();
+    const OnlineLevel record = OnlineContent::instance().currentLevel();
+    if (bytes.size() == 0) {
+        info->testPlay = false;
+        return;
+    }
+    const bool hasEditorLayer = m_scene && m_scene->findChildByTag(EditorScene::kEditorLayerTag);
+    const int32_t slot = record.mappedDeviceLevelId;
+    if (slot > 0) {
+        if (!slotLastLoadSucceeded(slot)) {
+            // The last load of this slot never finished: its bytes are not read again blindly. The
+            // popup's choices work on this slot.
+            if (m_level) {
+                m_level->slotNumber = slot;
+                m_level->onlineLevelId = record.levelId;
+            }
+            engine::Node* popup = hasEditorLayer ? makeRecoverPopup() : nullptr;
+            if (!popup) {
+                info->testPlay = false;
+                leaveEditor();
+                return;
+            }
+            m_scene->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
+            info->testPlay = false;
+            return;
+        }
+        markSlotLoadStarted(slot);
+    }
+
+    clearTouchState();
+    bytes.setCursor(0);
+    const int32_t result = m_level ? m_level->load(bytes, false) : 1;
+    if (m_level) {
+        m_level->slotNumber = slot;
+        m_level->onlineLevelId = record.levelId;
+    }
+    if (result == 0) {
+        m_level->setName(record.levelName);
+        m_level->shortId = record.shortId;
+        m_level->autoThumbnails = record.autoThumbnails;
+        info->levelIndex = record.count;
+        info->packId = record.packId;
+        world.setupPlayersInOrder(info->mode == 0 ? 1 : 4);
+        // A cleared record counts -1 test plays: none were counted.
+        m_testPlays = std::max(0, record.testPlayCount);
+        m_backgroundEdits = std::max(0, record.backgroundLayerChangeCount);
+        m_snapshotsPushed = std::max(0, record.undoCount);
+        resetWorld(kResetRebuild);
+        levelReplaced(true, true);
+        setActiveLayer(0);
+        setMode(0);
+        m_copyFlag = (record.temporaryCopy || record.temporaryDownloadCopy) ? 1 : 0;
+        m_republish = record.published ? 1 : 0;
+        info->testPlay = false;
+        return;
+    }
+
+    // A level that does not read: nothing may autosave the partly read world over the slot.
+    if (m_level) {
+        m_level->slotNumber = -1;
+    }
+    info->testPlay = false;
+    if (!hasEditorLayer) {
+        leaveEditor();
+        return;
+    }
+    // Asked with the slot's number: the restore point belongs to the slot that failed.
+    if (m_level) {
+        m_level->slotNumber = slot;
+    }
+    const bool restore = restorePointExists();
+    if (m_level) {
+        m_level->slotNumber = -1;
+    }
+    LoadFailedAnswer::instance().failedSlot = slot;
+    const std::string title = localizedText("SERVER_ERROR_HEADER_GENERIC");
+    engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
+        title, localizedText(restore ? "EDITOR_LOAD_FAILED_LOAD_RESTORE" : "EDITOR_LOAD_FAILED"),
+        &LoadFailedAnswer::instance(),
+        static_cast<engine::ui::LayoutControlSelector>(&LoadFailedAnswer::answer), true);
+    if (!popup) {
+        leaveEditor();
+        return;
+    }
+    if (restore) {
+        popup->addButton(localizedText("EDITOR_LOAD_LEVEL"), 2);
+        popup->addButton(localizedText("EXIT"), 0);
+    } else {
+        popup->addButton(localizedText("EXIT"), 1);
+    }
+    popup->setPosition(engine::Point(0.0f, 0.0f));
+    m_scene->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
+}
+
+int32_t EditorController::saveCurrentLevel(bool restorePoint, bool mainFile) {
+    ByteBuffer bytes;
+    if (LevelFile::save(m_world->m_levelObjects, bytes, true) != 0) {
+        return 0;
+    }
+    return saveSlot(bytes, restorePoint, mainFile);
+}
+
+namespace {
+
+// Fills one "level" element: each attribute replaced where it is, or appended in this order.
+void writeLevelElement(EditorController& controller, XmlNode* element, int32_t slot, const std::string& file,
+                       const std::string& image, bool restorePoint) {
+    EditorLevelIndex& index = EditorLevelIndex::instance();
+    const LevelContainer& level = *controller.m_level;
+    const LevelInfo* info = controller.m_world->m_levelInfo;
+    const std::string now = formatDateTime(static_cast<int64_t>(std::time(nullptr)));
+    const std::string name = level.name().empty() ? std::string("NONAME") : level.name();
+    index.setAttribute(element, "level_id", intText(level.onlineLevelId));
+    index.setAttribute(element, "mapped_device_level_id", intText(level.slotNumber));
+    index.setAttribute(element, "device_level_id", intText(slot));
+    index.setAttribute(element, "time_of_day", intText(info ? info->timeOfDay : 0));
+    index.setAttribute(element, "game_mode", intText(info ? info->mode : 0));
+    index.setAttribute(element, "level_name", name);
+    index.setAttribute(element, "time_stamp", now);
+    index.setAttribute(element, "create_undo_count", intText(controller.m_snapshotsPushed));
+    index.setAttribute(element, "test_level_count", intText(controller.m_testPlays));
+    index.setAttribute(element, "background_layer_change_count", intText(controller.m_backgroundEdits));
+    index.setAttribute(element, "auto_thumbnails", level.autoThumbnails ? "1" : "0");
+    index.setAttribute(element, "pub_rc", intText(controller.m_republish));
+    if (slot != 0 && restorePoint) {
+        index.setAttribute(element, "restore_point_ts", now);
+    }
+    index.setAttribute(element, "file", file);
+    if (image.empty()) {
+        index.removeAttribute(element, "image");
+    } else {
+        index.setAttribute(element, "image", image);
+    }
+    index.setAttribute(element, "short_id", level.shortId);
+}
+
+} // namespace
+
+int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
+    if (!m_level || m_level->slotNumber == 0) {
+        return 1;
+    }
+    EditorLevelIndex& index = editorLevelsDocument();
+    XmlNode* levels = index.levels();
+    if (!levels) {
+        return 2;
+    }
+    int32_t slot = m_level->slotNumber;
+    XmlNode* element = nullptr;
+    bool isNew = false;
+    if (slot < 0) {
+        slot = index.freeSlotNumber();
+        element = index.makeLevelElement();
+        isNew = true;
+        // A level without a slot gets its data file with its first element, whatever the flags, so
+        // that no element names a file never written.
+        mainFile = true;
+    } else {
+        element = index.findSlot(slot);
+        if (!element) {
+            return 3;
+        }
+    }
+    const std::string file = editorSlotFileName(slot, EditorSlotFile::level);
+    if (mainFile && !replaceUserFile(file, userFileInData, spanOf(bytes))) {
+        return 3;
+    }
+    if (restorePoint && !replaceUserFile(editorSlotFileName(slot, EditorSlotFile::restorePoint),
+                                         userFileInData, spanOf(bytes))) {
+        return 31;
+    }
+    std::string image;
+    if (engine::Image* thumbnail = thumbnailImage()) {
+        image = editorSlotFileName(slot, EditorSlotFile::thumbnail);
+        if (!thumbnail->saveToFile(userFilePath(image, userFileInData), true, 1.0f)) {
+            return 4;
+        }
+    }
+    writeLevelElement(*this, element, slot, file, image, restorePoint);
+    if (isNew) {
+        levels->append_node(element);
+    }
+    if (m_level->slotNumber < 0) {
+        m_level->slotNumber = slot;
+    }
+    XmlNode* continued = index.continueElement();
+    const bool newContinue = continued == nullptr;
+    if (newContinue) {
+        continued = index.makeLevelElement();
+    }
+    writeLevelElement(*this, continued, 0, file, image, false);
+    if (newContinue) {
+        levels->append_node(continued);
+    }
+    if (!index.write()) {
+        return 5;
+    }
+    OnlineContent::instance().currentLevel().localThumbnailFile = image;
+    return 0;
+}

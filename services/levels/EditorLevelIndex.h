@@ -1,0 +1,124 @@
+#pragma once
+
+// The level editor's index "editor_levels.xml" in the user folder's "data/": one parsed XML
+// document held for the whole process, with up to two top-level elements side by side,
+// "editor_levels" (one "level" element per slot, plus the continue element) and "user_groups" (the
+// user's object groups). The quick start, the result screen and the editor all read and write it
+// here. Values are printed through the XML printer's attribute escaping and the file is replaced
+// whole (ReplaceUserFile.h), so a failed write leaves the old index readable.
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using XmlNode = rapidxml::xml_node<char>;
+
+class EditorLevelIndex {
+public:
+    static constexpr const char* kFileName = "editor_levels.xml";
+    // Where an index that does not parse is kept before it is rebuilt.
+    static constexpr const char* kDamagedFileName = "editor_levels.xml.bak";
+
+    // The process-wide index.
+    static EditorLevelIndex& instance();
+
+    // The level's name read from a slot's level bytes (empty when it cannot be read): used when a
+    // damaged index is rebuilt from the slot files. Installed by the floors that read levels;
+    // without it a rebuilt slot is named "NONAME".
+    static inline std::function<std::string(const std::vector<uint8_t>& bytes)> levelNameReader;
+
+    // The "editor_levels" element, the index read from disk (or made and written) on first use; null
+    // when there is none (the file holds a document without it, or a new index could not be
+    // written).
+    XmlNode* levels();
+    // The top-level element of that name, or null (no disk access beyond levels()).
+    XmlNode* topElement(const char* name);
+    // A new top-level element appended to the document.
+    XmlNode* appendTopElement(const char* name);
+    // Prints the whole document and replaces the file; false when it cannot be written (the
+    // in-memory document keeps its changes).
+    bool write();
+    // Forgets the in-memory document: the next access reads the file again.
+    void forget();
+
+    // The slot number of a child of "editor_levels": "device_level_id" as a decimal integer, 0 when
+    // missing.
+    static int32_t slotNumber(const XmlNode* element);
+    // The first child with the slot number, null when none.
+    XmlNode* findSlot(int32_t slot);
+    // The first child whose slot number is missing or 0.
+    XmlNode* continueElement();
+    // The smallest positive slot number no child uses.
+    int32_t freeSlotNumber();
+    // The base name, else "%s %i" with 1, 2, ... until no child's "level_name" equals it.
+    std::string uniqueLevelName(const std::string& base);
+    // True when some child has a slot number above 0.
+    bool hasSavedLevels();
+
+    // A new "level" element (not yet in the document).
+    XmlNode* makeLevelElement();
+    // Replaces the value of the attribute or appends it at the element's end; the texts are copied
+    // into the document.
+    void setAttribute(XmlNode* element, const char* name, const std::string& value);
+    void removeAttribute(XmlNode* element, const char* name);
+
+    // The text of the whole document as the writer prints it.
+    std::string print() const;
+
+private:
+    EditorLevelIndex();
+    bool open();
+    // Rebuilds "editor_levels" from the slot files present in the data folder.
+    void rebuildFromSlotFiles();
+
+    std::unique_ptr<rapidxml::xml_document<char>> m_document;
+    // The parsed text: the in-situ parse keeps the document's strings in it.
+    std::vector<char> m_text;
+};
+
+// The index of the process (EditorLevelIndex::instance), read on first use.
+EditorLevelIndex& editorLevelsDocument();
+
+// One slot element of the index as its readers take it (missing attributes read as the editor
+// writes their defaults).
+struct EditorLevelSlot {
+    int32_t deviceLevelId = 0;
+    int32_t mappedDeviceLevelId = -1;
+    std::string shortId;
+    int32_t gameMode = 0;
+    int32_t levelId = -1;
+    int32_t timeOfDay = 0;
+    std::string levelName;
+    // As the editor writes it (formatDateTime); empty when absent.
+    std::string timeStamp;
+    int32_t backgroundLayerChangeCount = 0;
+    int32_t testLevelCount = 0;
+    int32_t createUndoCount = 0;
+    bool autoThumbnails = true;
+    int32_t publishFlags = 0;
+    // Base names inside the data folder as stored; empty when absent. Readers that open them check
+    // isPlainUserFileName.
+    std::string file;
+    std::string image;
+};
+
+EditorLevelSlot readEditorLevelSlot(const XmlNode* element);
+// The "level" children of "editor_levels" in document order (the continue element included).
+std::vector<EditorLevelSlot> editorLevelSlots();
+// The continue element as a slot record; false when there is none.
+bool editorContinueSlot(EditorLevelSlot& slot);
+
+// The name of a copy opened in the editor: the name cut to its first 10 characters (UTF-8
+// characters, never inside one); when a slot already has that name, a " %i" suffix with the base cut
+// further so that both stay within 10 characters; then "(COPY)", 16 characters at most in all.
+std::string copyLevelName(const std::string& name, const std::vector<EditorLevelSlot>& slots);
+
+// The slot of the player's own level to reopen: among the slots with a device level id above 0 and
+// the record's short id, whose level file is a plain name that opens in the data folder, the last
+// one; its file's bytes in `bytes`. Null when none opens.
+const EditorLevelSlot* findOwnEditorSlot(const std::string& shortId,
+                                         const std::vector<EditorLevelSlot>& slots, std::string& bytes);
