@@ -21,8 +21,8 @@ namespace {
 // A push keeps this many older snapshots besides the new one.
 constexpr size_t kOlderSnapshotsKept = 20;
 constexpr double kStepDebounceMs = 100.0;
-constexpr int32_t kPopupTag = 100;
-constexpr int32_t kPopupZ = 100;
+constexpr int32_t kAutosavePopupTag = 100;
+constexpr int32_t kAutosavePopupZ = 100;
 
 } // namespace
 
@@ -39,7 +39,7 @@ void EditorController::showAutosaveFailed() {
         return;
     }
     popup->setPosition(engine::Point(0.0f, 0.0f));
-    running->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
+    running->addChildWithZAndTag(popup, kAutosavePopupZ, kAutosavePopupTag);
 }
 
 void EditorController::pushUndoSnapshot() {
