@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <rapidxml/rapidxml.hpp>
 
 #include <cstdint>
@@ -249,9 +251,10 @@ TEST_F(EditorUndoGlTest, AKeptLevelThatNoLongerReadsGivesThePopupAndTheLastGoodL
         edit();
     ASSERT_GT(slot(), 0);
     const int32_t slotNumber = slot();
-    // The level one undo away is cut in half.
+    // The level one undo away lost its header.
     std::vector<uint8_t>& damaged = controller->m_undoHistory[historySize() - 2];
-    damaged.resize(damaged.size() / 2);
+    ASSERT_GT(damaged.size(), 4u);
+    std::fill(damaged.begin(), damaged.begin() + 4, uint8_t{0});
     removeUserFile("editor_save_" + std::to_string(slotNumber) + "_backup.dat", 1);
 
     step(1);
