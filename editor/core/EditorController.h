@@ -93,7 +93,9 @@ public:
     bool playLayersOnly() const override { return m_playLayersOnly != 0; }
     void setPlayLayerMask(bool playLayersOnly) override;
     EditorPublishPreview* publishLayer() override { return nullptr; }
-    engine::Image* thumbnailImage() const override { return m_thumbnail; }
+    // The kept thumbnail; without one, the current level record's picture in the data folder, read
+    // once and kept.
+    engine::Image* thumbnailImage() const override;
     // Retains the new image, releases the old one.
     void setThumbnailImage(engine::Image* image) override;
     std::string levelName() const override;
@@ -195,7 +197,7 @@ public:
     uint8_t m_deleting = 0;
     uint8_t m_duplicating = 0;
     int32_t m_multiplayerPlayerCount = 4;
-    engine::Image* m_thumbnail = nullptr;
+    mutable engine::Image* m_thumbnail = nullptr;
     int32_t m_frameCounter = 0;
     int32_t m_testPlays = 0;
     int32_t m_snapshotsPushed = 0;

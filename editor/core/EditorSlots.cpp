@@ -10,6 +10,7 @@
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/OnlineLevel.h"
+#include "play/screens/GameInputLayer.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/localisation/Localisation.h"
@@ -24,6 +25,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <span>
 #include <string>
@@ -130,6 +132,10 @@ void EditorController::loadSlot() {
         m_testPlays = std::max(0, record.testPlayCount);
         m_backgroundEdits = std::max(0, record.backgroundLayerChangeCount);
         m_snapshotsPushed = std::max(0, record.undoCount);
+        // The input slots drive players 1 to 3 of a multiplayer level; a single player's level takes
+        // its player from the editor's own start.
+        inputPlayerMap = (info->mode == 1 || info->mode == 2) ? std::array<int32_t, 4>{-1, 1, 2, 3}
+                                                              : std::array<int32_t, 4>{-1, -1, -1, -1};
         resetWorld(kResetRebuild);
         levelReplaced(true, true);
         setActiveLayer(0);
@@ -282,4 +288,22 @@ int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, b
     }
     OnlineContent::instance().currentLevel().localThumbnailFile = image;
     return 0;
+}
+
+engine::Image* EditorController::thumbnailImage() const {
+    if (m_thumbnail) {
+        return m_thumbnail;
+    }
+    // The record's name comes from the index: only a plain name in the data folder is read.
+    const std::string name = OnlineContent::instance().currentLevel().localThumbnailFile;
+    if (name.empty() || !isPlainUserFileName(name)) {
+        return nullptr;
+    }
+    auto* image = new engine::Image;
+    if (!image->initWithImageFile(userFilePath(name, 1), engine::ImageType::Jpeg)) {
+        image->release();
+        return nullptr;
+    }
+    m_thumbnail = image;
+    return m_thumbnail;
 }

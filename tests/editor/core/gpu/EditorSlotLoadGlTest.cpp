@@ -149,3 +149,30 @@ TEST_F(EditorSlotLoadTest, ARebuiltIndexNamesItsSlotsFromTheirLevels) {
     EXPECT_EQ(slots[1].levelName, "NONAME") << "a truncated level";
     EXPECT_EQ(defaultNewLevelName(), "MY LEVEL 1");
 }
+
+// Without a kept thumbnail the editor shows the picture the level record names, read from the data
+// folder; a name that is not a plain file name of that folder is never read.
+TEST_F(EditorSlotLoadTest, TheThumbnailComesFromTheRecordsPlainPictureName) {
+    useSlot("two-slots-continue.xml");
+    const std::string picture = TempTree::read(std::string(QUILLOW_FIXTURES) + "/images/colour.jpg");
+    ASSERT_FALSE(picture.empty());
+    writeData("editor_save_img_1.jpg", picture);
+    userTree.write("xdg/Quillow/outside.jpg", picture);
+    ASSERT_NE(start(true), nullptr);
+    struct Row {
+        const char* name;
+        bool read;
+    };
+    for (const Row row : {Row{"editor_save_img_1.jpg", true}, Row{"../outside.jpg", false},
+                          Row{"missing.jpg", false}, Row{"", false}}) {
+        SCOPED_TRACE(row.name);
+        controller->setThumbnailImage(nullptr);
+        OnlineContent::instance().currentLevel().localThumbnailFile = row.name;
+        engine::Image* image = controller->thumbnailImage();
+        EXPECT_EQ(image != nullptr, row.read);
+        if (image) {
+            EXPECT_GT(image->getWidth(), 0);
+            EXPECT_EQ(controller->thumbnailImage(), image) << "read once and kept";
+        }
+    }
+}

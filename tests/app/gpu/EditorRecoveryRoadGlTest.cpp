@@ -1,0 +1,218 @@
+// The editor's slots in the whole program, on a screen of 640 × 360 without bloom, reached through the
+// main menu's editor button (a mouse click through xdotool) and the community's page 3.
+// - A user folder whose slot 1 never finished its last load (its index says "last_load_success" "0")
+//   and has a restore point and a backup: "L" opens the editor on the recovery popup (tag 100) while
+//   the world holds an empty level (the slot's bytes are never read); its option 1 reopens the editor
+//   on the restore point, and the index on disk says the load finished. From the same popup, the back
+//   key (Backspace) leaves the editor for the community's page 3.
+// - From a fresh folder: "N", Enter, an object added and kept (an undo snapshot, which autosaves),
+//   then out of the editor: "L" opens the editor again on that level, with as many objects.
+#include "app/standins/StandInScene.h"
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorRecoverLevelLayer.h"
+#include "editor/core/EditorScene.h"
+#include "editor/core/EditorStorage.h"
+#include "engine/core/containers/Array.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "game/elements/scenery/LabelObject.h"
+#include "game/world/core/World.h"
+#include "tests/app/gpu/ProgramRunFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace editor_recovery_road {
+
+constexpr int32_t kKeyL = 15;
+constexpr int32_t kKeyN = 17;
+constexpr int32_t kEnter = 40;
+constexpr int32_t kEscape = 41;
+constexpr int32_t kRecoverTag = 100;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The first menu item with the tag under the node.
+engine::MenuItem* findItem(engine::Node* node, int32_t tag) {
+    if (!node)
+        return nullptr;
+    if (auto* item = dynamic_cast<engine::MenuItem*>(node); item && item->getTag() == tag)
+        return item;
+    if (engine::Array* children = node->getChildren())
+        for (uint32_t i = 0; i < children->count(); ++i)
+            if (engine::MenuItem* found =
+                    findItem(static_cast<engine::Node*>(children->objectAtIndex(i)), tag))
+                return found;
+    return nullptr;
+}
+
+class EditorRecoveryRoadGlTest : public ProgramRunFixture {
+protected:
+    EditorRecoveryRoadGlTest() : ProgramRunFixture(640, 360, "editor-recovery-") {}
+
+    void SetUp() override {
+        ProgramRunFixture::SetUp();
+        drawWithoutBloom();
+    }
+
+    std::filesystem::path dataFile(const std::string& name) const {
+        return folder / "Quillow" / "data" / name;
+    }
+
+    // Slot 1 holds the basic editor level, with a restore point and a backup of it, and its index says
+    // that its last load never finished.
+    void writeUnfinishedSlot() {
+        const std::string level = readFile(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat");
+        ASSERT_FALSE(level.empty());
+        for (const char* name : {"editor_save_1.dat", "editor_save_1_rp.dat", "editor_save_1_backup.dat"})
+            std::ofstream(dataFile(name), std::ios::binary) << level;
+        std::filesystem::copy_file(std::string(QUILLOW_FIXTURES) + "/editor/index/unfinished-load.xml",
+                                   dataFile("editor_levels.xml"));
+    }
+
+    // What slot 1's element of the index on disk says of its last load ("" without the attribute).
+    std::string slotOneLoadFlag() const {
+        const std::string index = readFile(dataFile("editor_levels.xml"));
+        for (size_t at = index.find("<level"); at != std::string::npos; at = index.find("<level", at + 1)) {
+            const std::string element = index.substr(at, index.find('>', at) - at);
+            // Slot 1's own element (the continue element names the slot only as its mapped one).
+            if (element.find(" device_level_id=\"1\"") == std::string::npos)
+                continue;
+            const size_t flag = element.find("last_load_success=\"");
+            return flag == std::string::npos ? std::string() : element.substr(flag + 19, 1);
+        }
+        return "(no slot 1)";
+    }
+
+    static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
+    static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
+    static EditorRecoverLevelLayer* recoverPopup() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorRecoverLevelLayer*>(scene->findChildByTag(kRecoverTag)) : nullptr;
+    }
+    static size_t obstacles() {
+        size_t count = 0;
+        if (World* world = World::instance())
+            for (const q::GameObject* object : world->m_levelObjects)
+                count += object->typeId() == q::ObjectType::Obstacle ? 1 : 0;
+        return count;
+    }
+    static StandInScene* community() {
+        auto* shown = dynamic_cast<StandInScene*>(running::scene());
+        return shown && shown->name() == "CommunityScene" ? shown : nullptr;
+    }
+    static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
+        steps.push_back({"release", [] { return true; }, [scancode] { key(scancode, false); }});
+    }
+    // From the main menu through a click on the editor button to the community's page 3.
+    std::vector<Step> toPageThree(bool& clicked) {
+        return {{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                wait("slid in", 1.0f),
+                {"click on the editor button", [] { return true; },
+                 [&clicked] { clicked = running::click(running::menuLayer()->editorButton()); }},
+                {"community stand-in", [] { return community() != nullptr; }, [] {}},
+                wait("faded in", 1.0f)};
+    }
+};
+
+TEST_F(EditorRecoveryRoadGlTest, AnUnfinishedLoadAsksFirstAndItsRestorePointReopensTheLevel) {
+    writeUnfinishedSlot();
+    bool clicked = false;
+    size_t obstaclesUnderPopup = 99;
+    bool optionClicked = false;
+    size_t obstaclesReopened = 0;
+    std::string flagAfter;
+    golden::Image picture;
+    std::vector<Step> steps = toPageThree(clicked);
+    tap(steps, "L", kKeyL);
+    steps.push_back({"recovery popup", [] { return recoverPopup() != nullptr; },
+                     [&] { obstaclesUnderPopup = obstacles(); }});
+    steps.push_back(wait("slid in", 1.5f));
+    steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("popup"); }});
+    steps.push_back({"option 1", [] { return true; },
+                     [&] {
+                         EditorRecoverLevelLayer* popup = recoverPopup();
+                         engine::Node* root = popup ? popup->root() : nullptr;
+                         optionClicked = root && running::click(findItem(root->findChildByTag(20), 1));
+                     }});
+    steps.push_back({"editing the restore point",
+                     [] { return editor() && mode() == 0 && !recoverPopup() && obstacles() > 0; },
+                     [&] {
+                         obstaclesReopened = obstacles();
+                         flagAfter = slotOneLoadFlag();
+                     }});
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 12u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(obstaclesUnderPopup, 0u) << "the slot's level was read before the player chose";
+    EXPECT_TRUE(optionClicked);
+    EXPECT_GT(obstaclesReopened, 0u);
+    EXPECT_EQ(flagAfter, "1");
+    ASSERT_GT(picture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-recover-popup", picture, 8, 0.01));
+}
+
+TEST_F(EditorRecoveryRoadGlTest, TheBackKeyOnTheRecoveryPopupLeavesForTheCommunityPage) {
+    writeUnfinishedSlot();
+    bool clicked = false;
+    int32_t page = -1;
+    std::vector<Step> steps = toPageThree(clicked);
+    tap(steps, "L", kKeyL);
+    steps.push_back({"recovery popup", [] { return recoverPopup() != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 1.5f));
+    // The back key (Backspace on the keyboard).
+    steps.push_back({"back key", [] { return true; },
+                     [] {
+                         engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack,
+                                                0.0f, 0.0f, false);
+                     }});
+    steps.push_back(
+        {"community again", [] { return community() != nullptr; }, [&] { page = community()->page(); }});
+    steps.push_back(wait("faded in", 1.0f));
+    tap(steps, "escape", kEscape);
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 14u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(page, 3);
+}
+
+TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
+    bool clicked = false;
+    size_t objectsKept = 0;
+    size_t objectsReopened = 0;
+    std::vector<Step> steps = toPageThree(clicked);
+    tap(steps, "N", kKeyN);
+    steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    tap(steps, "enter", kEnter);
+    steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
+    steps.push_back({"an object added and kept", [] { return true; },
+                     [&] {
+                         World* world = World::instance();
+                         world->addObject(new q::LabelObject(q::Position{12.0f, 4.0f, 0.0f}, 0), true, true);
+                         EditorController::instance->pushUndoSnapshot();
+                         objectsKept = world->m_levelObjects.size();
+                         leaveEditor();
+                     }});
+    steps.push_back({"community again", [] { return community() != nullptr; }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    tap(steps, "L", kKeyL);
+    steps.push_back({"editing again", [] { return editor() && mode() == 0 && !recoverPopup(); },
+                     [&] { objectsReopened = World::instance()->m_levelObjects.size(); }});
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 18u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_GT(objectsKept, 0u);
+    EXPECT_EQ(objectsReopened, objectsKept);
+}
+
+} // namespace editor_recovery_road
