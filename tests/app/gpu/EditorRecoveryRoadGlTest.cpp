@@ -18,6 +18,7 @@
 #include "game/world/core/World.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/MenuItemSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +39,6 @@ constexpr int32_t kRecoverTag = 100;
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The first menu item with the tag under the node.
-engine::MenuItem* findItem(engine::Node* node, int32_t tag) {
-    if (!node)
-        return nullptr;
-    if (auto* item = dynamic_cast<engine::MenuItem*>(node); item && item->getTag() == tag)
-        return item;
-    if (engine::Array* children = node->getChildren())
-        for (uint32_t i = 0; i < children->count(); ++i)
-            if (engine::MenuItem* found =
-                    findItem(static_cast<engine::Node*>(children->objectAtIndex(i)), tag))
-                return found;
-    return nullptr;
 }
 
 class EditorRecoveryRoadGlTest : public ProgramRunFixture {
@@ -142,7 +129,7 @@ TEST_F(EditorRecoveryRoadGlTest, AnUnfinishedLoadAsksFirstAndItsRestorePointReop
                      [&] {
                          EditorRecoverLevelLayer* popup = recoverPopup();
                          engine::Node* root = popup ? popup->root() : nullptr;
-                         optionClicked = root && running::click(findItem(root->findChildByTag(20), 1));
+                         optionClicked = root && running::click(findMenuItem(root->findChildByTag(20), 1));
                      }});
     steps.push_back({"editing the restore point",
                      [] { return editor() && mode() == 0 && !recoverPopup() && obstacles() > 0; },

@@ -16,6 +16,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "play/screens/LoadingScene.h"
+#include "tests/support/MenuItemSearch.h"
 #include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
@@ -44,20 +45,6 @@ public:
     int resumed = 0;
     int refreshed = 0;
 };
-
-// The first menu item with the tag under the node.
-engine::MenuItem* findPopupItem(engine::Node* node, int32_t tag) {
-    if (!node)
-        return nullptr;
-    if (auto* item = dynamic_cast<engine::MenuItem*>(node); item && item->getTag() == tag)
-        return item;
-    if (engine::Array* children = node->getChildren())
-        for (uint32_t i = 0; i < children->count(); ++i)
-            if (engine::MenuItem* found =
-                    findPopupItem(static_cast<engine::Node*>(children->objectAtIndex(i)), tag))
-                return found;
-    return nullptr;
-}
 
 // The back icon: the popup root's child (tag -1, like every untagged node) whose child 0 is a menu.
 engine::Node* restorePointBackIcon(EditorRestorePointLayer* popup) {
@@ -192,7 +179,7 @@ TEST_F(EditorRecoveryPopupsGlTest,
             }
             EXPECT_TRUE(calls.empty());
 
-            engine::MenuItem* item = findPopupItem(root->findChildByTag(10 * (option + 1)), option);
+            engine::MenuItem* item = findMenuItem(root->findChildByTag(10 * (option + 1)), option);
             ASSERT_NE(item, nullptr);
             item->activate();
             EXPECT_EQ(calls, row.pressed[option - 1]);
@@ -216,7 +203,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ThePressTestsTheRestorePointAndTheBackupAgain
     settle();
     ASSERT_EQ(popup->optionKey(1), "EXIT");
     restorePoint = true;
-    findPopupItem(popup->root()->findChildByTag(20), 1)->activate();
+    findMenuItem(popup->root()->findChildByTag(20), 1)->activate();
     EXPECT_EQ(calls, (Calls{"finished 5", "restore point"}));
 }
 
@@ -227,7 +214,7 @@ TEST_F(EditorRecoveryPopupsGlTest, LoadAnywayMarksTheLoadFinishedAndReopensTheEd
     writePicture("editor-recover-popup-sliding");
     settle();
     writePicture("editor-recover-popup");
-    findPopupItem(popup->root()->findChildByTag(10), 0)->activate();
+    findMenuItem(popup->root()->findChildByTag(10), 0)->activate();
     EXPECT_EQ(calls, (Calls{"finished 5"}));
     EXPECT_TRUE(world->m_levelInfo->testPlay);
     auto* fade = dynamic_cast<engine::TransitionFade*>(director()->getNextScene());
@@ -274,7 +261,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ARevertThatCannotReadItsFileTakesTheSlotAwayA
         EditorRecoverLevelLayer* popup = openRecovery();
         ASSERT_NE(popup, nullptr);
         settle();
-        findPopupItem(popup->root()->findChildByTag(20), 1)->activate();
+        findMenuItem(popup->root()->findChildByTag(20), 1)->activate();
         EXPECT_EQ(calls, (Calls{"finished 5", fromRestorePoint ? "restore point" : "backup"}));
         // The empty start level is no longer the slot's: no save can write it over the slot.
         EXPECT_EQ(world->m_level->slotNumber, -1);
@@ -291,9 +278,9 @@ TEST_F(EditorRecoveryPopupsGlTest, ARevertThatCannotReadItsFileTakesTheSlotAwayA
         settle();
         if (fromRestorePoint)
             writePicture("editor-recover-failed-notice");
-        EXPECT_EQ(findPopupItem(notice, 0), nullptr);
-        EXPECT_EQ(findPopupItem(notice, 2), nullptr);
-        engine::MenuItem* exit = findPopupItem(notice, 1);
+        EXPECT_EQ(findMenuItem(notice, 0), nullptr);
+        EXPECT_EQ(findMenuItem(notice, 2), nullptr);
+        engine::MenuItem* exit = findMenuItem(notice, 1);
         ASSERT_NE(exit, nullptr);
         exit->activate();
         EXPECT_EQ(calls.back(), "leave");
@@ -368,11 +355,11 @@ TEST_F(EditorRecoveryPopupsGlTest, EveryWayOutOfTheRestorePointPopupSlidesOutRes
             else if (way == "pad button 15")
                 popup->onButtonUp(0, 15);
             else if (way == "backPressed:")
-                findPopupItem(restorePointBackIcon(popup), 0)->activate();
+                findMenuItem(restorePointBackIcon(popup), 0)->activate();
             else if (way == "createRestorePressed:")
-                findPopupItem(popup->root()->findChildByTag(20), 0)->activate();
+                findMenuItem(popup->root()->findChildByTag(20), 0)->activate();
             else
-                findPopupItem(popup->restorePointBox(), 0)->activate();
+                findMenuItem(popup->restorePointBox(), 0)->activate();
         };
         // Nothing while it slides in.
         press();
@@ -409,7 +396,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ARevertThatReopensTheEditorLeavesTheMenuAsItI
     EditorRestorePointLayer* popup = openRestorePoint();
     ASSERT_NE(popup, nullptr);
     settle();
-    findPopupItem(popup->restorePointBox(), 0)->activate();
+    findMenuItem(popup->restorePointBox(), 0)->activate();
     settle();
     EXPECT_EQ(calls, (Calls{"restore point"}));
     EXPECT_EQ(host->findChildByTag(43), popup);
@@ -422,7 +409,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ANewRestorePointIsTheWorldsLevelCompressed) {
     EditorRestorePointLayer* popup = openRestorePoint();
     ASSERT_NE(popup, nullptr);
     settle();
-    findPopupItem(popup->root()->findChildByTag(20), 0)->activate();
+    findMenuItem(popup->root()->findChildByTag(20), 0)->activate();
     ASSERT_EQ(calls, (Calls{"save"}));
     ByteBuffer expected;
     ASSERT_EQ(LevelFile::save(world->m_levelObjects, expected, true), 0);
