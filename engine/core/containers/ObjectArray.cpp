@@ -53,7 +53,11 @@ uint32_t objectArrayIndexOf(const objectArray* array, const Object* object) {
 }
 
 bool objectArrayContains(const objectArray* array, const Object* object) {
-    return objectArrayIndexOf(array, object) != kNotFound;
+    // From the back: what was added last is most often what is asked about and taken out next.
+    for (uint32_t i = array->count; i > 0; --i)
+        if (array->items[i - 1] == object)
+            return true;
+    return false;
 }
 
 void objectArrayRemoveAt(objectArray* array, uint32_t index, bool releaseObject) {

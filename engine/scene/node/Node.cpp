@@ -449,8 +449,14 @@ void Node::detachChild(Node* child, bool cleanup) {
     if (cleanup)
         child->cleanup();
     child->setParent(nullptr);
-    if (m_children)
-        m_children->removeObject(child);
+    if (m_children) {
+        // A node is a child once, most often one of the last added: searched from the back.
+        for (uint32_t i = m_children->count(); i > 0; --i)
+            if (m_children->objectAtIndex(i - 1) == child) {
+                m_children->removeObjectAtIndex(i - 1);
+                break;
+            }
+    }
     child->release();
 }
 

@@ -132,7 +132,10 @@ void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
     if (atlasIndex != Sprite::noAtlasIndex)
         m_textureAtlas->removeQuadAtIndex(atlasIndex);
     sprite->setBatchNode(nullptr);
-    const uint32_t index = m_descendants->indexOfObject(sprite);
+    // The descendants keep the atlas's order, so the atlas index finds the sprite without a search.
+    uint32_t index = atlasIndex;
+    if (index >= m_descendants->count() || m_descendants->objectAtIndex(index) != sprite)
+        index = m_descendants->indexOfObject(sprite);
     if (index < m_descendants->count()) {
         m_descendants->removeObjectAtIndex(index);
         for (uint32_t i = index; i < m_descendants->count(); ++i) {

@@ -257,7 +257,11 @@ void World::clearObjects(bool all) {
         }
         for (GameObject* object : objects) {
             object->disconnectAll();
-            delete object;
+        }
+        // Newest first: each sprite is then the last of its batch, which lets it go without moving
+        // the others.
+        for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
+            delete *object;
         }
     } else {
         for (q::Joint* joint : m_joints->joints()) {

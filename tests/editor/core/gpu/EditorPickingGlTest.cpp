@@ -204,9 +204,6 @@ TEST_F(EditorPickingGlTest, TheSeeThroughViewCoversTheWindowWhereverTheCameraIs)
         layer->syncWithCamera(camera);
         frame();
         const golden::Image image = picture();
-        golden::writePng(std::string("editor-see-through-") + (c.on ? "on-" : "off-") +
-                             std::to_string(static_cast<int>(c.cameraX)) + ".png",
-                         image);
         for (const auto& spot : spots) {
             EXPECT_EQ(whiteAt(image, spot[0], spot[1]), c.on)
                 << "camera " << c.cameraX << ", pixel " << spot[0] << ", " << spot[1];
