@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "game/world/core/ObjectGroup.h"
 
 #include <cstdint>
@@ -7,38 +8,157 @@
 #include <vector>
 
 class EditorController;
+class FreeScalerTool;
+class World;
 
-namespace q {
-class GameObject;
+namespace engine {
+class Menu;
+class Node;
+class Sprite;
+namespace ui {
+class ControlSlider;
 }
+} // namespace engine
 
-// The editor's selection: the objects the player picked, in the order he picked them. For now it
-// keeps the members only; the gizmo, the move state and the transforms come with the selection's
-// own screen.
+// The editor's selection: the objects the player is editing, in the order he picked them. It is a
+// group like any other for the property panel; on top it keeps the transform gizmo over its members
+// (children of the editing screen, tag 7), makes the members blink, keeps the editor's snap state
+// and the current checkpoint in step, and moves, turns, mirrors and scales its members.
 class ObjectGroupSelection : public q::ObjectGroup {
 public:
     explicit ObjectGroupSelection(EditorController* controller) : m_controller(controller) {}
+    ~ObjectGroupSelection() override;
+    ObjectGroupSelection(const ObjectGroupSelection&) = delete;
+    ObjectGroupSelection& operator=(const ObjectGroupSelection&) = delete;
 
-    // Adds the object, or with wholeGroup every member of the object group it belongs to.
+    // ---- Membership (ObjectGroupSelection.cpp) ----
+    // Adds the object; with wholeGroup, or when its group hides some of its members, the rest of
+    // that group first. Nothing for an object whose category may not be selected.
     void selectObject(q::GameObject* object, bool wholeGroup);
-    void removeObject(q::GameObject* object);
+    void addObject(q::GameObject* object) override;
+    void addObjects(std::vector<q::GameObject*> objects) override;
+    void removeObject(q::GameObject* object) override;
+    void refreshPropertyPanel() override;
+    void groupMembers() override;
+    void ungroupMembers() override;
+    // Every member gets its editing opacity back and leaves; the gizmo goes. Pushes no snapshot.
     void deselectAll();
-    bool isSelected(const q::GameObject* object) const;
+    // Removes the members that are in no group and whose category is missing from the mask or from
+    // the selectable mask; true when it removed any.
+    bool dropHidden(uint32_t categoryMask);
+    // Every frame while editing: the gizmo follows, the members blink.
+    void update(float dt);
+
+    bool isSelected(const q::GameObject* object) const { return contains(object); }
     bool empty() const { return m_members.empty(); }
-    const std::vector<q::GameObject*>& members() const { return m_members; }
-    // Drops the members that `allowed` refuses; the number dropped.
-    int32_t dropMembers(const std::function<bool(const q::GameObject*)>& allowed);
-    // A move of the members that no undo snapshot holds yet.
+
+    // ---- Queries ----
+    bool anyCanMirror() const;
+    // 100000 when no member can scale.
+    float smallestMinScale() const;
+    // 0 when no member can scale.
+    float largestMaxScale() const;
+    bool hasCommonScaleRange() const;
+    // The slider position at which a relative scaling keeps the current sizes.
+    float neutralScaleSliderValue() const;
+    // Mean of the members' positions, no layer conversion; (0, 0, 0) when empty.
+    q::Position averagePosition() const;
+    bool mayMoveAvatarsToCheckpoint() const;
+
+    // ---- Gizmo (ObjectGroupSelectionGizmo.cpp) ----
+    void rebuildGizmo(bool rebuild);
+    void placeGizmo(bool sliderUpdate);
+    // The handle's position in the editing screen's space, (0, 0) without a handle.
+    engine::Point handlePosition() const;
+    // Editing-screen space: 90 <= distance < 125 from a ring handle.
+    bool isOnRotateRing(const engine::Point& point) const;
+    // Connection-button menu space.
+    bool hitsInputButton(const engine::Point& point) const;
+    bool hitsOutputButton(const engine::Point& point) const;
+    void setHandleOpacity(bool highlighted);
+    void showMoveTutorialPopup();
+    void showRotateTutorialPopup();
+    // Removes every gizmo node from its parent and forgets it.
+    void removeGizmoNodes();
+
+    // ---- Transforms (ObjectGroupSelectionTransforms.cpp); level metres, radians ----
+    void moveSelectionTo(const q::Position& point);
+    void moveSelectionBy(const q::Position& offset);
+    // Two touch points in the editing screen's space.
+    void rotateByDrag(const engine::Point& previous, const engine::Point& current);
+    void rotateSelection(float angle);
+    void mirrorSelection();
+    void snapJoints();
+    void snapToSurface();
+    void raiseDrawOrder();
+    void lowerDrawOrder();
+    void setSelectionScale(float scale);
+    void scaleSelection(float sliderValue);
+    // Corrects the offset so that the object, moved by it, stays inside the editable area and
+    // keeps the checkpoint order.
+    void constrainMove(const q::GameObject* object, q::Position& offset) const;
+
+    // The gizmo's node position in screen points, (0, 0) without a gizmo (the picking's near-gizmo
+    // test).
+    float gizmoX() const { return handlePosition().x; }
+    float gizmoY() const { return handlePosition().y; }
+    // A transform changed the members since the last undo snapshot.
     bool hasUncommittedMove() const { return m_modified; }
     void setModified(bool modified) { m_modified = modified; }
-    // The gizmo's node position in screen points, (0, 0) without a gizmo.
-    float gizmoX() const { return 0.0f; }
-    float gizmoY() const { return 0.0f; }
-    // Every frame while editing.
-    void update(float /*dt*/) {}
+
+    // The editor tutorial's hooks: whether a tutorial runs, its current step, a step's progress
+    // value and hint nodes. Installed by the tutorial; without them there is no tutorial.
+    struct TutorialHooks {
+        std::function<bool()> exists;
+        std::function<int32_t()> currentStep;
+        std::function<void(int32_t step, float amount)> addProgress;
+        std::function<void(int32_t step)> clearStepHints;
+        std::function<void(engine::Node* node)> addHintNode;
+    };
+    static inline TutorialHooks tutorialHooks;
+    // The link rules' hooks (connection buttons and line routing): installed with the connection
+    // lines. Without them no connection buttons show.
+    struct ConnectionHooks {
+        // Routes the object's lines to the two points (level metres); answers which sides hold a
+        // line with both ends.
+        std::function<void(q::GameObject* object, const engine::Point& input, const engine::Point& output,
+                           bool* inputConnected, bool* outputConnected)>
+            routeLines;
+    };
+    static inline ConnectionHooks connectionHooks;
+    // Whether cloning the members stays within the object limit (no warning); installed with the
+    // object limits. Without it cloning is always within the limit.
+    static inline std::function<bool(const std::vector<q::GameObject*>& members)> cloneWithinLimit;
+
+    EditorController* m_controller = nullptr;
+    engine::Sprite* m_handle = nullptr;
+    engine::Menu* m_buttonRow = nullptr;
+    engine::Menu* m_drawOrderWidget = nullptr;
+    engine::ui::ControlSlider* m_scaleSlider = nullptr;
+    FreeScalerTool* m_freeScaler = nullptr;
+    engine::Menu* m_connectionButtons = nullptr;
+    float m_blinkTime = 0.0f;
+    bool m_modified = false;
+    float m_buttonSpacing = 10.0f;
+    bool m_moveTutorialWanted = false;
+    bool m_rotateTutorialWanted = false;
+
+    // Tags of the gizmo's nodes and buttons.
+    static constexpr int32_t kHelpBubbleTag = -1000;
+    static constexpr int32_t kRaiseTag = 0;
+    static constexpr int32_t kLowerTag = 1;
+    static constexpr int32_t kNumberTag = 2;
+    static constexpr int32_t kInputButtonTag = 10;
+    static constexpr int32_t kOutputButtonTag = 20;
 
 private:
-    EditorController* m_controller = nullptr;
-    std::vector<q::GameObject*> m_members;
-    bool m_modified = false;
+    World* world() const;
+    // The snap state by the general rule (every member an item: 1 single, -1 several; else 0/-1).
+    void applySnapRule();
+    // The editing opacity a member that leaves the selection gets back.
+    float restingOpacity(const q::GameObject* object) const;
+    // Every laser re-traces its beam without applying hits and rebuilds its graphics.
+    void refreshLasers();
+    // Sets the position (and with it angle / scale), stores the placement, runs the world's add hook.
+    void commit(q::GameObject* object, const q::Position& position);
 };

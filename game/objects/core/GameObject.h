@@ -173,6 +173,9 @@ public:
     virtual bool canMirror() const { return true; }
     virtual bool editorCapabilityA() const { return true; }
     virtual bool canGroup() const { return true; }
+    // Whether the object may be written into a saved object group (not the end point or a border
+    // marker).
+    virtual bool canSaveInGroup() const { return true; }
     virtual bool editorCapabilityB() const { return true; }
     virtual float minScale() const { return 0.25f; }
     virtual float maxScale() const { return 1.0f; }

@@ -25,10 +25,56 @@ public:
     // the group that made it.
     ObjectGroup(const ObjectGroup& other);
     ObjectGroup& operator=(const ObjectGroup& other);
+    // Removes nothing from the world: a group made on the stack only asks about its members.
+    virtual ~ObjectGroup() = default;
 
-    void addObject(GameObject* object);
-    void removeObject(GameObject* object);
+    // Appends the object unless it is a member, then re-places the icon.
+    virtual void addObject(GameObject* object);
+    // The same for each listed object.
+    virtual void addObjects(std::vector<GameObject*> objects);
+    virtual void removeObject(GameObject* object);
+    // Empties the member list (bindings and hidden members stay).
+    virtual void clearMembers();
+    // The members changed: a panel showing the group's properties follows (nothing for a plain
+    // group).
+    virtual void refreshPropertyPanel() {}
+    // The members are exactly those of one group of the world's registry.
+    virtual bool isRegisteredGroup() const;
+    // The world's registry makes a group of the members.
+    virtual void groupMembers();
+    // The registry dissolves every group whose members these match.
+    virtual void ungroupMembers();
     bool contains(const GameObject* object) const;
+
+    // Which members count as shown while editing (their category under the editing visibility
+    // mask, not hidden in their group); installed by the editor. Without it every member counts.
+    using ShownFilter = std::function<bool(const GameObject* member)>;
+    static void setShownFilter(ShownFilter filter);
+    static bool isShownWhileEditing(const GameObject* member);
+    // The mean position of the members (with visibleOnly, of those shown while editing, falling
+    // back to all members when none is); (0, 0, 0) when empty. Metres, each in its own layer.
+    Position centre(bool visibleOnly) const;
+    // The same with each member's position carried into the given layer value first.
+    Position centreInLayer(bool visibleOnly, int32_t layer) const;
+    // Every member is an item / a joint / a keyframe camera / a logic object not hidden in the group.
+    // False for an empty group.
+    bool allItems() const;
+    bool allJoints() const;
+    bool allKeyframeCameras() const;
+    bool allLogicObjects() const;
+    // The group has exactly that one member, or as many members as the object's registered group
+    // and every one of them.
+    bool memberOrIconOf(const GameObject* object) const;
+    // Every hidden logic member becomes a visible member again.
+    void showHiddenLogicMembers();
+    // Every logic member that the selection holds is hidden behind the icon.
+    void hideLogicMembers(const ObjectGroup& selection);
+    // The shared property lists of the members (the strict, connection list and the lenient one);
+    // empty until the property panel builds its widgets.
+    void rebuildPropertyIds();
+    void rebuildPropertyIds2();
+    const std::vector<uint16_t>& propertyIds() const { return m_propertyIds; }
+    const std::vector<uint16_t>& propertyIds2() const { return m_propertyIds2; }
     // The partner portal of a portal, or null; installed by the portal class (none: portals have
     // no partners here).
     using PortalPartnerFinder = std::function<GameObject*(const GameObject* portal)>;
@@ -57,8 +103,12 @@ public:
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const;
     int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects);
 
-private:
+protected:
     std::vector<GameObject*> m_members;
+    std::vector<uint16_t> m_propertyIds;
+    std::vector<uint16_t> m_propertyIds2;
+
+private:
     std::vector<Binding> m_bindings;
     std::vector<GameObject*> m_hidden;
     // Owned by the world.
@@ -74,6 +124,9 @@ public:
     ~ObjectGroupRegistry() { clear(); }
 
     q::ObjectGroup* createGroup();
+    // A new registered group of the given group's members: each leaves its previous group, a portal
+    // brings its partner.
+    q::ObjectGroup* createGroupFrom(const q::ObjectGroup& members);
     void removeGroupsLike(const q::ObjectGroup* group);
     void clear();
     void removeObject(q::GameObject* object);
