@@ -72,6 +72,9 @@ EditorController::EditorController(EditorScene* scene, World* world)
     hooks.mode = [this] { return m_mode; };
     hooks.viewX = [this] { return m_view->position.x; };
     hooks.nowMs = [] { return nowMs(); };
+    // Moves and turns go about the members the player sees.
+    q::ObjectGroup::setShownFilter(
+        [this](const q::GameObject* member) { return m_picking->isShownWhileEditing(member); });
 
     world->m_editor = true;
     instance = this;
@@ -110,6 +113,7 @@ EditorController::~EditorController() {
     m_view.reset();
     m_camera.reset();
     m_undoHistory.clear();
+    q::ObjectGroup::setShownFilter(nullptr);
     m_picking.reset();
     if (m_feedbackFlash) {
         m_feedbackFlash->release();

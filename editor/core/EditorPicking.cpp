@@ -119,9 +119,16 @@ const char* iconCategoryKey(int32_t n) {
 }
 
 EditorPicking::EditorPicking(World* world, ObjectGroupSelection* selection)
-    : m_world(world), m_selection(selection), m_query(std::make_unique<ObjectCollectorQuery>()) {}
+    : m_world(world), m_selection(selection), m_query(std::make_unique<ObjectCollectorQuery>()) {
+    if (m_selection) {
+        m_selection->attachPicking(this);
+    }
+}
 
 EditorPicking::~EditorPicking() {
+    if (m_selection) {
+        m_selection->attachPicking(nullptr);
+    }
     if (m_seeThroughLayer) {
         if (m_world && m_world->renderLayer()) {
             m_world->renderLayer()->releaseFromCamera(m_seeThroughLayer);
@@ -162,6 +169,36 @@ const std::vector<EditorPicking::LayerRef>& EditorPicking::layerRecords() const 
 
 int32_t EditorPicking::layerRecordCount() const {
     return m_world ? static_cast<int32_t>(m_world->m_layers.size()) : 0;
+}
+
+float EditorPicking::layerFadingOpacity(const GameObject* object) const {
+    const std::vector<LayerRef>& records = layerRecords();
+    const int32_t n = static_cast<int32_t>(records.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const LayerRef& record = records[static_cast<size_t>(i)];
+        if (record.value != object->layer()) {
+            continue;
+        }
+        const ObjectList& listed = record.record->objects;
+        if (std::find(listed.begin(), listed.end(), object) == listed.end()) {
+            return 1.0f;
+        }
+        return fadeOpacity(std::abs(m_activeLayer + i - n + 1));
+    }
+    return 1.0f;
+}
+
+bool EditorPicking::isShownWhileEditing(const GameObject* object) const {
+    const int32_t bit = objectCategoryBit(object->typeId());
+    if (bit >= 0 && (static_cast<uint32_t>(bit) & m_visibilityMask) == 0) {
+        return false;
+    }
+    q::ObjectGroup* group = m_world && m_world->m_groups ? m_world->m_groups->findGroupOf(object) : nullptr;
+    if (!group) {
+        return true;
+    }
+    const std::vector<GameObject*>& hidden = group->hidden();
+    return std::find(hidden.begin(), hidden.end(), object) == hidden.end();
 }
 
 int32_t EditorPicking::layerValueOf(int32_t index) const {
@@ -630,18 +667,12 @@ void EditorPicking::dropDisallowedMembers(uint32_t mask) {
     if (!m_selection || m_selection->empty()) {
         return;
     }
-    ObjectGroupRegistry* groups = m_world ? m_world->m_groups : nullptr;
-    const uint32_t selectable = m_selectableMask;
-    const int32_t dropped = m_selection->dropMembers([groups, mask, selectable](const GameObject* object) {
-        if (groups && groups->findGroupOf(object)) {
-            return true;
+    // A selection that loses its last member this way keeps an uncommitted move itself.
+    if (m_selection->dropHidden(mask) && m_selection->hasUncommittedMove()) {
+        if (hooks.pushUndoSnapshot) {
+            hooks.pushUndoSnapshot();
         }
-        const int32_t bit = objectCategoryBit(object->typeId());
-        return bit >= 0 && (static_cast<uint32_t>(bit) & mask) != 0 &&
-               (static_cast<uint32_t>(bit) & selectable) != 0;
-    });
-    if (dropped > 0 && m_selection->hasUncommittedMove() && hooks.pushUndoSnapshot) {
-        hooks.pushUndoSnapshot();
+        m_selection->setModified(false);
     }
     if (m_selection->empty()) {
         setPickMode(0);

@@ -123,6 +123,18 @@ public:
     q::GameObject* hoveredObject() const { return m_hovered; }
     // The number of layer records and the layer value of editor layer k (-1 when there is none).
     int32_t layerRecordCount() const;
+    // The opacity the layer fading gives the object: by the distance of its layer record from the
+    // edited layer; 1 when no record of its layer value lists it.
+    float layerFadingOpacity(const q::GameObject* object) const;
+    // Whether the object counts as shown while editing: its category (when it has one) under the
+    // editing visibility mask, and not hidden in its group.
+    bool isShownWhileEditing(const q::GameObject* object) const;
+    // The selection is going away.
+    void forgetSelection(const ObjectGroupSelection* selection) {
+        if (m_selection == selection) {
+            m_selection = nullptr;
+        }
+    }
     int32_t layerValueOf(int32_t index) const;
     // The display node of a layer value in the world's render layer, or null (no render layer, or
     // none for that value).

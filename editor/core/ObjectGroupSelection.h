@@ -8,6 +8,7 @@
 #include <vector>
 
 class EditorController;
+class EditorPicking;
 class FreeScalerTool;
 class World;
 
@@ -50,6 +51,9 @@ public:
     void update(float dt);
 
     bool isSelected(const q::GameObject* object) const { return contains(object); }
+    // The picking of the same editor tells the selection about itself: the selectable mask, the
+    // snap state, the see-through view, the layers' fading and the undo push come from there.
+    void attachPicking(EditorPicking* picking) { m_picking = picking; }
     bool empty() const { return m_members.empty(); }
 
     // ---- Queries ----
@@ -131,6 +135,7 @@ public:
     static inline std::function<bool(const std::vector<q::GameObject*>& members)> cloneWithinLimit;
 
     EditorController* m_controller = nullptr;
+    EditorPicking* m_picking = nullptr;
     engine::Sprite* m_handle = nullptr;
     engine::Menu* m_buttonRow = nullptr;
     engine::Menu* m_drawOrderWidget = nullptr;
@@ -153,6 +158,10 @@ public:
 
 private:
     World* world() const;
+    // Whether the object's category may be selected (an object without a category may).
+    bool mayBeSelected(const q::GameObject* object) const;
+    void setSnapState(int32_t state);
+    void pushUndoSnapshot();
     // The snap state by the general rule (every member an item: 1 single, -1 several; else 0/-1).
     void applySnapRule();
     // The editing opacity a member that leaves the selection gets back.

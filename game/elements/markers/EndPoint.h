@@ -8,7 +8,7 @@
 namespace engine {
 class Node;
 class Sprite;
-}
+} // namespace engine
 
 namespace q {
 
@@ -32,6 +32,7 @@ public:
     bool canChangeLayer() const override { return false; }
     bool canMirror() const override { return false; }
     bool editorCapabilityA() const override { return false; }
+    bool canSaveInGroup() const override { return false; }
     bool editorCapabilityB() const override { return false; }
 
     // A static body of the "tube-tip" shape, in play too.
@@ -97,6 +98,7 @@ public:
     bool canChangeLayer() const override { return false; }
     bool canMirror() const override { return false; }
     bool editorCapabilityA() const override { return false; }
+    bool canSaveInGroup() const override { return false; }
     bool editorCapabilityB() const override { return false; }
 
     // The left marker refuses any x from the first checkpoint's x - 0.01 on, the right one any x

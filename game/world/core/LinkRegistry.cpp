@@ -55,7 +55,7 @@ void LinkRegistry::removeObject(GameObject* object) {
 }
 
 void LinkRegistry::refresh(GameObject* object) {
-    if (applying || isPlayerAvatar(object)) {
+    if (applying || suspendCapture || isPlayerAvatar(object)) {
         return;
     }
     for (Link& l : m_links) {

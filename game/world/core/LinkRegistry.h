@@ -40,6 +40,9 @@ public:
     const std::vector<Link>& links() const { return m_links; }
     bool applying = false;
     bool moveSelectedFollowers = false;
+    // While set, refresh keeps the offsets it would capture (the editor re-runs the add hook of
+    // objects that did not move).
+    bool suspendCapture = false;
 
 private:
     static void capture(Link& link);

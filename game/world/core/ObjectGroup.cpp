@@ -1,6 +1,7 @@
 #include "game/world/core/ObjectGroup.h"
 
 #include "game/world/core/World.h"
+#include "game/world/core/WorldServices.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
@@ -34,6 +35,47 @@ ObjectGroup::PortalPartnerFinder& portalPartnerFinder() {
 ObjectGroup::IconMaker& iconMaker() {
     static ObjectGroup::IconMaker maker;
     return maker;
+}
+
+ObjectGroup::ShownFilter& shownFilter() {
+    static ObjectGroup::ShownFilter filter;
+    return filter;
+}
+
+// The level logic's objects: triggers, events, value sources and filters.
+bool isLogicType(int32_t type) {
+    return type == ObjectType::Trigger || type == ObjectType::Event || type == ObjectType::ValueSource ||
+           type == ObjectType::Filter;
+}
+
+bool holds(const std::vector<GameObject*>& list, const GameObject* object) {
+    return std::find(list.begin(), list.end(), object) != list.end();
+}
+
+ObjectGroupRegistry* worldGroups() {
+    World* world = World::instance();
+    return world ? world->m_groups : nullptr;
+}
+
+// Where a point of layer `from` shows, carried into layer `to`: the layers move by their parallax
+// factors as the camera moves, so the same place on screen lies the camera's distance times the
+// difference of the factors apart.
+Position carriedIntoLayer(const Position& p, int32_t from, int32_t to) {
+    World* world = World::instance();
+    if (from == to || !world) {
+        return p;
+    }
+    auto factorOf = [world](int32_t layer) {
+        auto it = world->m_layers.find(layer);
+        return it == world->m_layers.end() ? b2Vec2(1.0f, 1.0f) : it->second.factor;
+    };
+    const engine::Point camera = WorldServices::editorCameraPoint
+                                     ? WorldServices::editorCameraPoint()
+                                     : engine::Point(world->m_cameraPointX, world->m_cameraPointY);
+    const b2Vec2 a = factorOf(from);
+    const b2Vec2 b = factorOf(to);
+    return Position{p.x + camera.x * (b.x - a.x) / pointsPerMetre,
+                    p.y + camera.y * (b.y - a.y) / pointsPerMetre, p.z};
 }
 
 } // namespace
@@ -126,6 +168,161 @@ void ObjectGroup::addObject(GameObject* object) {
     updateIcon();
 }
 
+void ObjectGroup::addObjects(std::vector<GameObject*> objects) {
+    for (GameObject* object : objects) {
+        if (object && !contains(object)) {
+            m_members.push_back(object);
+        }
+    }
+    updateIcon();
+}
+
+void ObjectGroup::clearMembers() {
+    m_members.clear();
+}
+
+bool ObjectGroup::isRegisteredGroup() const {
+    ObjectGroupRegistry* groups = worldGroups();
+    if (!groups || m_members.empty()) {
+        return false;
+    }
+    const ObjectGroup* group = groups->findGroupOf(m_members.front());
+    if (!group || group->members().size() != m_members.size()) {
+        return false;
+    }
+    return std::all_of(m_members.begin(), m_members.end(),
+                       [group](const GameObject* member) { return group->contains(member); });
+}
+
+void ObjectGroup::groupMembers() {
+    if (ObjectGroupRegistry* groups = worldGroups()) {
+        groups->createGroupFrom(*this);
+    }
+}
+
+void ObjectGroup::ungroupMembers() {
+    if (ObjectGroupRegistry* groups = worldGroups()) {
+        groups->removeGroupsLike(this);
+    }
+}
+
+void ObjectGroup::setShownFilter(ShownFilter filter) {
+    shownFilter() = std::move(filter);
+}
+
+bool ObjectGroup::isShownWhileEditing(const GameObject* member) {
+    const ShownFilter& filter = shownFilter();
+    return !filter || filter(member);
+}
+
+Position ObjectGroup::centre(bool visibleOnly) const {
+    return centreInLayer(visibleOnly, INT32_MIN);
+}
+
+Position ObjectGroup::centreInLayer(bool visibleOnly, int32_t layer) const {
+    // INT32_MIN: every member stays in its own layer.
+    auto sum = [this, layer](bool shownOnly, int32_t& counted) {
+        Position total{0.0f, 0.0f, 0.0f};
+        counted = 0;
+        for (const GameObject* member : m_members) {
+            if (shownOnly && !isShownWhileEditing(member)) {
+                continue;
+            }
+            const Position p = layer == INT32_MIN
+                                   ? member->position()
+                                   : carriedIntoLayer(member->position(), member->layer(), layer);
+            total.x += p.x;
+            total.y += p.y;
+            total.z += p.z;
+            ++counted;
+        }
+        return total;
+    };
+    int32_t counted = 0;
+    Position total = sum(visibleOnly, counted);
+    // None shown (a group's hidden members with their category switched off): about all of them.
+    if (counted == 0) {
+        total = sum(false, counted);
+    }
+    if (counted == 0) {
+        return Position{0.0f, 0.0f, 0.0f};
+    }
+    const float n = static_cast<float>(counted);
+    return Position{total.x / n, total.y / n, total.z / n};
+}
+
+bool ObjectGroup::allItems() const {
+    return !m_members.empty() &&
+           std::all_of(m_members.begin(), m_members.end(),
+                       [](const GameObject* member) { return member->typeId() == ObjectType::Item; });
+}
+
+bool ObjectGroup::allJoints() const {
+    return !m_members.empty() &&
+           std::all_of(m_members.begin(), m_members.end(),
+                       [](const GameObject* member) { return member->typeId() == ObjectType::Joint; });
+}
+
+bool ObjectGroup::allKeyframeCameras() const {
+    return !m_members.empty() &&
+           std::all_of(m_members.begin(), m_members.end(), [](const GameObject* member) {
+               return member->typeId() == ObjectType::KeyframeCamera;
+           });
+}
+
+bool ObjectGroup::allLogicObjects() const {
+    ObjectGroupRegistry* groups = worldGroups();
+    return !m_members.empty() &&
+           std::all_of(m_members.begin(), m_members.end(), [this, groups](GameObject* member) {
+               if (!isLogicType(member->typeId()) || holds(m_hidden, member)) {
+                   return false;
+               }
+               ObjectGroup* group = groups ? groups->findGroupOf(member) : nullptr;
+               return !group || !holds(group->hidden(), member);
+           });
+}
+
+bool ObjectGroup::memberOrIconOf(const GameObject* object) const {
+    if (m_members.size() == 1 && m_members.front() == object) {
+        return true;
+    }
+    ObjectGroupRegistry* groups = worldGroups();
+    const ObjectGroup* group = groups ? groups->findGroupOf(object) : nullptr;
+    if (!group || group->members().size() != m_members.size()) {
+        return false;
+    }
+    return std::all_of(group->members().begin(), group->members().end(),
+                       [this](const GameObject* member) { return contains(member); });
+}
+
+void ObjectGroup::showHiddenLogicMembers() {
+    for (GameObject* member : m_members) {
+        if (isLogicType(member->typeId()) && holds(m_hidden, member)) {
+            m_hidden.erase(std::remove(m_hidden.begin(), m_hidden.end(), member), m_hidden.end());
+            member->setVisible(true);
+        }
+    }
+}
+
+void ObjectGroup::hideLogicMembers(const ObjectGroup& selection) {
+    for (GameObject* member : m_members) {
+        if (isLogicType(member->typeId()) && selection.contains(member)) {
+            if (!holds(m_hidden, member)) {
+                m_hidden.push_back(member);
+            }
+            member->setVisible(false);
+        }
+    }
+}
+
+void ObjectGroup::rebuildPropertyIds() {
+    m_propertyIds.clear();
+}
+
+void ObjectGroup::rebuildPropertyIds2() {
+    m_propertyIds2.clear();
+}
+
 void ObjectGroup::removeObject(GameObject* object) {
     const bool member = contains(object);
     m_members.erase(std::remove(m_members.begin(), m_members.end(), object), m_members.end());
@@ -206,6 +403,43 @@ q::ObjectGroup* ObjectGroupRegistry::createGroup() {
     auto* group = new q::ObjectGroup();
     m_groups.push_back(group);
     group->createIcon();
+    return group;
+}
+
+q::ObjectGroup* ObjectGroupRegistry::createGroupFrom(const q::ObjectGroup& members) {
+    std::vector<q::GameObject*> joining;
+    auto join = [&joining](q::GameObject* object) {
+        if (object && std::find(joining.begin(), joining.end(), object) == joining.end()) {
+            joining.push_back(object);
+        }
+    };
+    // Each portal brings its partner, right after it.
+    q::ObjectGroup partners;
+    for (q::GameObject* member : members.members()) {
+        join(member);
+        partners.clearMembers();
+        partners.addPortalPartner(member);
+        for (q::GameObject* partner : partners.members()) {
+            join(partner);
+        }
+    }
+    // Every one leaves the group it was in; a group left with fewer than two members goes.
+    for (q::GameObject* object : joining) {
+        for (size_t i = 0; i < m_groups.size();) {
+            q::ObjectGroup* group = m_groups[i];
+            if (group->contains(object)) {
+                group->removeObject(object);
+                if (group->members().size() < 2) {
+                    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
+                    dissolve(group);
+                    continue;
+                }
+            }
+            ++i;
+        }
+    }
+    q::ObjectGroup* group = createGroup();
+    group->addObjects(joining);
     return group;
 }
 
