@@ -1,7 +1,9 @@
 #include "LevelTestWorld.h"
 
 #include "game/world/core/ObjectGroup.h"
+#include "game/world/core/WorldServices.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -161,6 +163,153 @@ TEST_F(ObjectGroupTest, PastedGroupFileMovesEveryMemberAndKeepsPortalPartnersOnc
     auto* pastedB = static_cast<TestPortal*>(members[1]);
     EXPECT_EQ(pastedA->partner, pastedB) << "the pasted pair is linked to itself, not to the originals";
     EXPECT_EQ(pastedB->partner, pastedA);
+}
+
+// Groups made from the editor's selection: members leave their former groups, a portal brings its
+// partner, and a group that keeps fewer than two members goes.
+TEST_F(ObjectGroupTest, AGroupMadeFromMembersTakesThemFromTheirFormerGroups) {
+    auto* a = add(new TestPortal(), 5.0f, 0.0f);
+    auto* b = add(new TestPortal(), 6.0f, 0.0f);
+    a->partner = b;
+    b->partner = a;
+    q::ObjectGroup* pair = world->m_groups->createGroup();
+    pair->addObjects({table[0], table[1]});
+    q::ObjectGroup* triple = world->m_groups->createGroup();
+    triple->addObjects({table[2], table[3], table[1]});
+
+    q::ObjectGroup picked;
+    picked.addObjects({table[0], a, table[2], table[0]});
+    ASSERT_EQ(picked.members().size(), 3u) << "listed once";
+    EXPECT_FALSE(picked.isRegisteredGroup());
+    q::ObjectGroup* made = world->m_groups->createGroupFrom(picked);
+    EXPECT_EQ(made->members(), (std::vector<q::GameObject*>{table[0], a, b, table[2]}));
+    // The pair lost table[0] and went; the triple kept two members.
+    const std::vector<q::ObjectGroup*> expected{triple, made};
+    EXPECT_EQ(world->m_groups->groups(), expected);
+    EXPECT_EQ(triple->members(), (std::vector<q::GameObject*>{table[3], table[1]}));
+
+    q::ObjectGroup same;
+    same.addObjects({b, table[2], table[0], a});
+    EXPECT_TRUE(same.isRegisteredGroup());
+    same.removeObject(a);
+    EXPECT_FALSE(same.isRegisteredGroup()) << "a part of a group";
+    same.addObject(a);
+    EXPECT_TRUE(same.memberOrIconOf(a)) << "every member of a's group";
+    same.addObject(table[3]);
+    EXPECT_FALSE(same.isRegisteredGroup()) << "more than a group";
+    EXPECT_FALSE(same.memberOrIconOf(a)) << "more members than a's group";
+    EXPECT_FALSE(same.memberOrIconOf(table[3])) << "table[3]'s group has two members, not five";
+    q::ObjectGroup one;
+    one.addObject(table[3]);
+    EXPECT_TRUE(one.memberOrIconOf(table[3])) << "exactly that member";
+    EXPECT_FALSE(one.memberOrIconOf(table[1]));
+
+    q::ObjectGroup like = *made;
+    like.ungroupMembers();
+    EXPECT_EQ(world->m_groups->groups(), (std::vector<q::ObjectGroup*>{triple}));
+}
+
+// An object that remembers whether it was shown.
+class ShownObject : public ValueObject {
+public:
+    explicit ShownObject(int32_t type) : ValueObject(type) {}
+    void setVisible(bool visible) override { m_shown = visible; }
+    bool isVisible() const override { return m_shown; }
+
+private:
+    bool m_shown = true;
+};
+
+TEST_F(ObjectGroupTest, KindsOfMembers) {
+    auto* item = add(new ShownObject(q::ObjectType::Item), 0.0f, 0.0f);
+    auto* joint = add(new ShownObject(q::ObjectType::Joint), 0.0f, 0.0f);
+    auto* trigger = add(new ShownObject(q::ObjectType::Trigger), 0.0f, 0.0f);
+    auto* filter = add(new ShownObject(q::ObjectType::Filter), 0.0f, 0.0f);
+    auto* event = add(new ShownObject(q::ObjectType::Event), 0.0f, 0.0f);
+    q::GameObject* camera = table[0];
+    struct Case {
+        const char* name;
+        std::vector<q::GameObject*> members;
+        bool items, joints, cameras, logic;
+    } cases[] = {
+        {"empty", {}, false, false, false, false},
+        {"an item", {item}, true, false, false, false},
+        {"a joint", {joint}, false, true, false, false},
+        {"a keyframe camera", {camera}, false, false, true, false},
+        {"logic objects", {trigger, filter, event}, false, false, false, true},
+        {"mixed", {item, joint}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        q::ObjectGroup group;
+        group.addObjects(c.members);
+        EXPECT_EQ(group.allItems(), c.items) << c.name;
+        EXPECT_EQ(group.allJoints(), c.joints) << c.name;
+        EXPECT_EQ(group.allKeyframeCameras(), c.cameras) << c.name;
+        EXPECT_EQ(group.allLogicObjects(), c.logic) << c.name;
+    }
+    // A logic member hidden in its registered group is no longer counted as one.
+    q::ObjectGroup* registered = world->m_groups->createGroup();
+    registered->addObjects({trigger, event, item});
+    q::ObjectGroup picked;
+    picked.addObjects({trigger, event});
+    q::ObjectGroup held;
+    held.addObjects({item, trigger, event});
+    registered->hideLogicMembers(held);
+    EXPECT_EQ(registered->hidden(), (std::vector<q::GameObject*>{trigger, event}));
+    EXPECT_FALSE(trigger->isVisible());
+    EXPECT_TRUE(item->isVisible()) << "not a logic object";
+    EXPECT_FALSE(picked.allLogicObjects());
+    registered->showHiddenLogicMembers();
+    EXPECT_TRUE(registered->hidden().empty());
+    EXPECT_TRUE(trigger->isVisible());
+    EXPECT_TRUE(event->isVisible());
+    EXPECT_TRUE(picked.allLogicObjects());
+}
+
+TEST_F(ObjectGroupTest, TheCentreOfTheShownMembersFallsBackToAllOfThem) {
+    // table[k] stands at (k, 0); only those the filter lets through count as shown.
+    std::vector<const q::GameObject*> shown;
+    q::ObjectGroup::setShownFilter([&shown](const q::GameObject* member) {
+        return std::find(shown.begin(), shown.end(), member) != shown.end();
+    });
+    q::ObjectGroup group;
+    EXPECT_EQ(group.centre(true), (q::Position{0.0f, 0.0f, 0.0f})) << "empty";
+    group.addObjects({table[1], table[2], table[3]});
+    struct Case {
+        const char* name;
+        std::vector<const q::GameObject*> shown;
+        float x;
+    } cases[] = {
+        {"all shown", {table[1], table[2], table[3]}, 2.0f},
+        {"one shown", {table[3]}, 3.0f},
+        {"none shown: all members", {}, 2.0f},
+    };
+    for (const Case& c : cases) {
+        shown = c.shown;
+        EXPECT_FLOAT_EQ(group.centre(true).x, c.x) << c.name;
+        EXPECT_FLOAT_EQ(group.centre(false).x, 2.0f) << c.name;
+    }
+    q::ObjectGroup::setShownFilter(nullptr);
+    EXPECT_FLOAT_EQ(group.centre(true).x, 2.0f) << "without a filter every member is shown";
+
+    // Carried into a layer that moves at half the camera's speed, with the camera 128 points on:
+    // a point of the gameplay layer shows 1 m further left there.
+    world->layerRecord(5).factor = b2Vec2(0.5f, 0.5f);
+    WorldServices::editorCameraPoint = [] { return engine::Point(128.0f, 64.0f); };
+    const q::Position carried = group.centreInLayer(false, 5);
+    EXPECT_FLOAT_EQ(carried.x, 1.0f);
+    EXPECT_FLOAT_EQ(carried.y, -0.5f);
+    EXPECT_EQ(group.centreInLayer(false, 0), group.centre(false)) << "its own layer";
+    WorldServices::editorCameraPoint = nullptr;
+}
+
+TEST_F(ObjectGroupTest, TheLevelsEndsStayOutOfSavedGroups) {
+    q::EndPoint end;
+    q::LevelBorderMarker border;
+    q::Checkpoint checkpoint;
+    EXPECT_FALSE(end.canSaveInGroup());
+    EXPECT_FALSE(border.canSaveInGroup());
+    EXPECT_TRUE(checkpoint.canSaveInGroup());
 }
 
 } // namespace
