@@ -667,7 +667,7 @@ void EditorPicking::dropDisallowedMembers(uint32_t mask) {
     if (!m_selection || m_selection->empty()) {
         return;
     }
-    // A selection that loses its last member this way keeps an uncommitted move itself.
+    // A selection that loses its last member this way has pushed its uncommitted move itself.
     if (m_selection->dropHidden(mask) && m_selection->hasUncommittedMove()) {
         if (hooks.pushUndoSnapshot) {
             hooks.pushUndoSnapshot();

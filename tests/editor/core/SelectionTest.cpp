@@ -3,6 +3,7 @@
 // opacity members get back, the capability queries and the centre moves go about.
 #include "PickingTestWorld.h"
 
+#include "game/elements/markers/Checkpoint.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/LinkRegistry.h"
@@ -453,6 +454,34 @@ TEST_F(SelectionTest, UngroupingShowsTheHiddenMembersAgain) {
     EXPECT_TRUE(event->isVisible());
     EXPECT_EQ(selection->members(), (std::vector<q::GameObject*>{obstacle, event}));
     (void)other;
+}
+
+TEST_F(SelectionTest, ASelectedCheckpointBecomesCurrentAndTakesTheAvatarsUnlessOneIsTiedDown) {
+    std::vector<q::Checkpoint*> checkpoints;
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* checkpoint = new q::Checkpoint();
+        const float x = 10.0f * static_cast<float>(i + 1);
+        checkpoint->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        checkpoint->spawnX = x;
+        checkpoint->spawnY = 1.0f;
+        world->addObject(checkpoint, true, false);
+        checkpoints.push_back(checkpoint);
+    }
+    q::GameObject* avatar = addAvatar(0, 1.0f, 2.0f);
+    TestJoint tie;
+    tie.setConnectedObject(0, avatar);
+    for (bool tied : {false, true}) {
+        selection->deselectAll();
+        world->m_checkpointIndex = 0;
+        avatar->setTransform(q::Position{1.0f, 2.0f, 0.0f}, 0.0f);
+        if (tied) {
+            selection->addObject(&tie);
+        }
+        selection->addObject(checkpoints[1]);
+        EXPECT_EQ(world->m_checkpointIndex, 1) << (tied ? "tied" : "free");
+        EXPECT_FLOAT_EQ(avatar->position().x, tied ? 1.0f : 20.0f) << (tied ? "tied" : "free");
+    }
+    selection->deselectAll();
 }
 
 } // namespace
