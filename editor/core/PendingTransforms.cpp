@@ -18,17 +18,25 @@ q::ObjectGroup::ShownFilter& shownFilter() {
 } // namespace
 
 // ---- ObjectGroup ----
+// Weak, so that a build that has the group's own definitions takes those.
+#define PENDING_WEAK __attribute__((weak))
 
-void q::ObjectGroup::addObjects(std::vector<GameObject*> objects) {
+PENDING_WEAK void q::ObjectGroup::addObjects(std::vector<GameObject*> objects) {
     for (GameObject* object : objects) {
         addObject(object);
     }
 }
-void q::ObjectGroup::clearMembers() { m_members.clear(); }
-bool q::ObjectGroup::isRegisteredGroup() const { return false; }
-void q::ObjectGroup::groupMembers() {}
-void q::ObjectGroup::ungroupMembers() {}
-void q::ObjectGroup::setShownFilter(ShownFilter filter) { shownFilter() = std::move(filter); }
+PENDING_WEAK void q::ObjectGroup::clearMembers() {
+    m_members.clear();
+}
+PENDING_WEAK bool q::ObjectGroup::isRegisteredGroup() const {
+    return false;
+}
+PENDING_WEAK void q::ObjectGroup::groupMembers() {}
+PENDING_WEAK void q::ObjectGroup::ungroupMembers() {}
+void q::ObjectGroup::setShownFilter(ShownFilter filter) {
+    shownFilter() = std::move(filter);
+}
 bool q::ObjectGroup::isShownWhileEditing(const GameObject* member) {
     return !shownFilter() || shownFilter()(member);
 }
@@ -51,19 +59,25 @@ q::Position q::ObjectGroup::centre(bool visibleOnly) const {
     }
     return Position{sum.x / count, sum.y / count, sum.z / count};
 }
-q::Position q::ObjectGroup::centreInLayer(bool visibleOnly, int32_t) const { return centre(visibleOnly); }
+q::Position q::ObjectGroup::centreInLayer(bool visibleOnly, int32_t) const {
+    return centre(visibleOnly);
+}
 bool q::ObjectGroup::allItems() const {
-    return !m_members.empty() && std::all_of(m_members.begin(), m_members.end(), [](const GameObject* member) {
-        return member->typeId() == ObjectType::Item;
-    });
+    return !m_members.empty() &&
+           std::all_of(m_members.begin(), m_members.end(),
+                       [](const GameObject* member) { return member->typeId() == ObjectType::Item; });
 }
 bool q::ObjectGroup::allJoints() const {
-    return !m_members.empty() && std::all_of(m_members.begin(), m_members.end(), [](const GameObject* member) {
-        return member->typeId() == ObjectType::Joint;
-    });
+    return !m_members.empty() &&
+           std::all_of(m_members.begin(), m_members.end(),
+                       [](const GameObject* member) { return member->typeId() == ObjectType::Joint; });
 }
-bool q::ObjectGroup::allKeyframeCameras() const { return false; }
-bool q::ObjectGroup::allLogicObjects() const { return false; }
+bool q::ObjectGroup::allKeyframeCameras() const {
+    return false;
+}
+bool q::ObjectGroup::allLogicObjects() const {
+    return false;
+}
 bool q::ObjectGroup::memberOrIconOf(const GameObject* object) const {
     return m_members.size() == 1 && m_members.front() == object;
 }
@@ -80,7 +94,9 @@ q::ObjectGroup* ObjectGroupRegistry::createGroupFrom(const q::ObjectGroup& membe
 // ---- ObjectGroupSelection ----
 
 ObjectGroupSelection::~ObjectGroupSelection() = default;
-void ObjectGroupSelection::selectObject(q::GameObject* object, bool) { addObject(object); }
+void ObjectGroupSelection::selectObject(q::GameObject* object, bool) {
+    addObject(object);
+}
 void ObjectGroupSelection::addObject(q::GameObject* object) {
     if (object && !contains(object)) {
         m_members.push_back(object);
@@ -91,7 +107,9 @@ void ObjectGroupSelection::addObjects(std::vector<q::GameObject*> objects) {
         addObject(object);
     }
 }
-void ObjectGroupSelection::removeObject(q::GameObject* object) { std::erase(m_members, object); }
+void ObjectGroupSelection::removeObject(q::GameObject* object) {
+    std::erase(m_members, object);
+}
 void ObjectGroupSelection::refreshPropertyPanel() {}
 void ObjectGroupSelection::groupMembers() {}
 void ObjectGroupSelection::ungroupMembers() {}
@@ -99,12 +117,22 @@ void ObjectGroupSelection::deselectAll() {
     m_members.clear();
     m_modified = false;
 }
-bool ObjectGroupSelection::dropHidden(uint32_t) { return false; }
+bool ObjectGroupSelection::dropHidden(uint32_t) {
+    return false;
+}
 void ObjectGroupSelection::update(float) {}
-bool ObjectGroupSelection::anyCanMirror() const { return true; }
-float ObjectGroupSelection::smallestMinScale() const { return 100000.0f; }
-float ObjectGroupSelection::largestMaxScale() const { return 0.0f; }
-bool ObjectGroupSelection::hasCommonScaleRange() const { return true; }
+bool ObjectGroupSelection::anyCanMirror() const {
+    return true;
+}
+float ObjectGroupSelection::smallestMinScale() const {
+    return 100000.0f;
+}
+float ObjectGroupSelection::largestMaxScale() const {
+    return 0.0f;
+}
+bool ObjectGroupSelection::hasCommonScaleRange() const {
+    return true;
+}
 float ObjectGroupSelection::neutralScaleSliderValue() const {
     float lo = -1.0e6f;
     float hi = 1.0e6f;
@@ -116,21 +144,37 @@ float ObjectGroupSelection::neutralScaleSliderValue() const {
     }
     return lo > hi ? 0.5f : (1.0f - lo) / (hi - lo);
 }
-q::Position ObjectGroupSelection::averagePosition() const { return centre(false); }
-bool ObjectGroupSelection::mayMoveAvatarsToCheckpoint() const { return false; }
+q::Position ObjectGroupSelection::averagePosition() const {
+    return centre(false);
+}
+bool ObjectGroupSelection::mayMoveAvatarsToCheckpoint() const {
+    return false;
+}
 void ObjectGroupSelection::rebuildGizmo(bool) {}
 void ObjectGroupSelection::placeGizmo(bool) {}
-engine::Point ObjectGroupSelection::handlePosition() const { return engine::Point(); }
-bool ObjectGroupSelection::isOnRotateRing(const engine::Point&) const { return false; }
-bool ObjectGroupSelection::hitsInputButton(const engine::Point&) const { return false; }
-bool ObjectGroupSelection::hitsOutputButton(const engine::Point&) const { return false; }
+engine::Point ObjectGroupSelection::handlePosition() const {
+    return engine::Point();
+}
+bool ObjectGroupSelection::isOnRotateRing(const engine::Point&) const {
+    return false;
+}
+bool ObjectGroupSelection::hitsInputButton(const engine::Point&) const {
+    return false;
+}
+bool ObjectGroupSelection::hitsOutputButton(const engine::Point&) const {
+    return false;
+}
 void ObjectGroupSelection::setHandleOpacity(bool) {}
 void ObjectGroupSelection::showMoveTutorialPopup() {}
 void ObjectGroupSelection::showRotateTutorialPopup() {}
 void ObjectGroupSelection::removeGizmoNodes() {}
-World* ObjectGroupSelection::world() const { return m_controller ? m_controller->m_world : World::instance(); }
+World* ObjectGroupSelection::world() const {
+    return m_controller ? m_controller->m_world : World::instance();
+}
 void ObjectGroupSelection::applySnapRule() {}
-float ObjectGroupSelection::restingOpacity(const q::GameObject*) const { return 1.0f; }
+float ObjectGroupSelection::restingOpacity(const q::GameObject*) const {
+    return 1.0f;
+}
 void ObjectGroupSelection::refreshLasers() {
     if (World* w = world()) {
         q::updateAllLaserBeams(*w);
@@ -138,6 +182,10 @@ void ObjectGroupSelection::refreshLasers() {
 }
 void ObjectGroupSelection::commit(q::GameObject* object, const q::Position& position) {
     object->setPosition(position);
+    if (!object->body() && !object->bodyParked()) {
+        // Joints have no body to move: their placement is where they are.
+        object->setPlacementPosition(position);
+    }
     object->storePlacementFromBody();
     if (World* w = world()) {
         w->onObjectAdded(object);
