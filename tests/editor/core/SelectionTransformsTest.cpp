@@ -325,30 +325,45 @@ TEST_F(SelectionTransformsTest, ScalingAbsoluteAndRelative) {
     EXPECT_FLOAT_EQ(nearItem->scale(), 1.0f);
 
     // Relative: the neutral slider position keeps everything; the far end brings the most constrained
-    // member to its maximum and the others by the same factor, about the average position.
+    // member to its maximum and the others by the same factor, about the average position. The pairs
+    // of sizes include ones whose factors come out a rounding step off 1 and off the limit.
     select({slab, crate});
-    selection->setSelectionScale(0.5f);
-    crate->setScale(0.8f);
-    crate->storePlacementFromBody();
-    selection->setModified(false);
-    const q::Position slabBefore = slab->position();
-    const q::Position crateBefore = crate->position();
-    selection->scaleSelection(selection->neutralScaleSliderValue());
-    EXPECT_EQ(slab->scale(), 0.5f);
-    EXPECT_EQ(crate->scale(), 0.8f);
-    EXPECT_EQ(slab->position(), slabBefore);
-    EXPECT_FALSE(selection->hasUncommittedMove());
+    const q::Position slabHome = slab->position();
+    const q::Position crateHome = crate->position();
+    const struct {
+        float slab;
+        float crate;
+    } sizes[] = {{0.5f, 0.8f}, {0.55f, 0.65f}, {0.55f, 0.6f}};
+    for (const auto& c : sizes) {
+        slab->setPosition(slabHome);
+        crate->setPosition(crateHome);
+        crate->storePlacementFromBody();
+        slab->setScale(c.slab);
+        slab->storePlacementFromBody();
+        crate->setScale(c.crate);
+        crate->storePlacementFromBody();
+        selection->setModified(false);
+        const q::Position slabBefore = slab->position();
+        const q::Position crateBefore = crate->position();
+        selection->scaleSelection(selection->neutralScaleSliderValue());
+        EXPECT_EQ(slab->scale(), c.slab) << c.slab << "/" << c.crate;
+        EXPECT_EQ(crate->scale(), c.crate) << c.slab << "/" << c.crate;
+        EXPECT_EQ(slab->position(), slabBefore) << c.slab << "/" << c.crate;
+        EXPECT_FALSE(selection->hasUncommittedMove()) << c.slab << "/" << c.crate;
 
-    const float g = std::min(slab->maxScale() / 0.5f, crate->maxScale() / 0.8f);
-    selection->scaleSelection(1.0f);
-    EXPECT_FLOAT_EQ(slab->scale(), 0.5f * g);
-    EXPECT_FLOAT_EQ(crate->scale(), 0.8f * g);
-    EXPECT_TRUE(std::fabs(slab->scale() - slab->maxScale()) < 1e-5f ||
-                std::fabs(crate->scale() - crate->maxScale()) < 1e-5f);
-    const float m = (slabBefore.x + crateBefore.x) / 2.0f;
-    EXPECT_NEAR(slab->position().x, m + (slabBefore.x - m) * g, 1e-4f);
-    EXPECT_NEAR(crate->position().x, m + (crateBefore.x - m) * g, 1e-4f);
-    EXPECT_TRUE(selection->hasUncommittedMove());
+        const float g = std::min(slab->maxScale() / c.slab, crate->maxScale() / c.crate);
+        selection->scaleSelection(1.0f);
+        EXPECT_NEAR(slab->scale(), c.slab * g, 1e-5f) << c.slab << "/" << c.crate;
+        EXPECT_NEAR(crate->scale(), c.crate * g, 1e-5f) << c.slab << "/" << c.crate;
+        EXPECT_TRUE(slab->scale() == slab->maxScale() || crate->scale() == crate->maxScale())
+            << c.slab << "/" << c.crate << ": the most constrained member reaches its maximum";
+        EXPECT_LE(slab->scale(), slab->maxScale());
+        EXPECT_LE(crate->scale(), crate->maxScale());
+        const float m = (slabBefore.x + crateBefore.x) / 2.0f;
+        EXPECT_NEAR(slab->position().x, m + (slabBefore.x - m) * g, 1e-4f) << c.slab << "/" << c.crate;
+        EXPECT_NEAR(crate->position().x, m + (crateBefore.x - m) * g, 1e-4f) << c.slab << "/" << c.crate;
+        EXPECT_TRUE(selection->hasUncommittedMove()) << c.slab << "/" << c.crate;
+    }
 }
 
 } // namespace
