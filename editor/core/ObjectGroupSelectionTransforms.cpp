@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -69,27 +70,35 @@ float distance3(const q::Position& a, const q::Position& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-// Collects the bodies whose fixtures overlap a box, each once, into a fixed store: a snap query
-// allocates nothing.
+// Collects the bodies whose fixtures overlap a box, each once: into a fixed store, and only past its
+// end onto the heap, so that a snap query in an ordinary level allocates nothing.
 class BodyCollector : public b2QueryCallback {
 public:
-    static constexpr int32_t kCapacity = 256;
+    static constexpr int32_t kInline = 256;
 
     bool ReportFixture(b2Fixture* fixture) override {
         b2Body* body = fixture->GetBody();
-        for (int32_t i = 0; i < count; ++i) {
-            if (bodies[i] == body) {
+        for (int32_t i = 0; i < count(); ++i) {
+            if (at(i) == body) {
                 return true;
             }
         }
-        if (count < kCapacity) {
-            bodies[count++] = body;
+        if (m_count < kInline) {
+            m_inline[m_count++] = body;
+        } else {
+            m_more.push_back(body);
         }
-        return count < kCapacity;
+        return true;
+    }
+    int32_t count() const { return m_count + static_cast<int32_t>(m_more.size()); }
+    b2Body* at(int32_t i) const {
+        return i < kInline ? m_inline[i] : m_more[static_cast<size_t>(i - kInline)];
     }
 
-    b2Body* bodies[kCapacity] = {};
-    int32_t count = 0;
+private:
+    b2Body* m_inline[kInline] = {};
+    int32_t m_count = 0;
+    std::vector<b2Body*> m_more;
 };
 
 bool snapsTo(int32_t type) {
@@ -350,8 +359,8 @@ void ObjectGroupSelection::snapToSurface() {
         b2Vec2 onObject(0.0f, 0.0f);
         b2Vec2 onSurface(0.0f, 0.0f);
         bool found = false;
-        for (int32_t i = 0; i < collected.count; ++i) {
-            b2Body* body = collected.bodies[i];
+        for (int32_t i = 0; i < collected.count(); ++i) {
+            b2Body* body = collected.at(i);
             const q::GameObject* other = q::objectOfBody(body);
             if (!other || other == object || other->layer() != object->layer() || !snapsTo(other->typeId())) {
                 continue;
@@ -502,6 +511,10 @@ void ObjectGroupSelection::scaleSelection(float sliderValue) {
             member->setScale(std::clamp(member->scale() * g, member->minScale(), member->maxScale()));
         }
         member->setPosition(to);
+        if (!member->body() && !member->bodyParked()) {
+            // An object without a body (a joint) is where its placement is.
+            member->setPlacementPosition(to);
+        }
         member->storePlacementFromBody();
     }
     refreshLasers();

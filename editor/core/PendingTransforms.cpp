@@ -94,7 +94,19 @@ q::ObjectGroup* ObjectGroupRegistry::createGroupFrom(const q::ObjectGroup& membe
 // ---- ObjectGroupSelection ----
 
 ObjectGroupSelection::~ObjectGroupSelection() = default;
-void ObjectGroupSelection::selectObject(q::GameObject* object, bool) {
+void ObjectGroupSelection::selectObject(q::GameObject* object, bool wholeGroup) {
+    if (!object) {
+        return;
+    }
+    World* w = world();
+    q::ObjectGroup* group = w && w->m_groups ? w->m_groups->findGroupOf(object) : nullptr;
+    if (group && (wholeGroup || !group->hidden().empty())) {
+        for (q::GameObject* member : group->members()) {
+            if (member != object) {
+                addObject(member);
+            }
+        }
+    }
     addObject(object);
 }
 void ObjectGroupSelection::addObject(q::GameObject* object) {
@@ -117,8 +129,18 @@ void ObjectGroupSelection::deselectAll() {
     m_members.clear();
     m_modified = false;
 }
-bool ObjectGroupSelection::dropHidden(uint32_t) {
-    return false;
+bool ObjectGroupSelection::dropHidden(uint32_t categoryMask) {
+    World* w = world();
+    ObjectGroupRegistry* groups = w ? w->m_groups : nullptr;
+    const size_t before = m_members.size();
+    std::erase_if(m_members, [groups, categoryMask](const q::GameObject* member) {
+        if (groups && groups->findGroupOf(member)) {
+            return false;
+        }
+        const int32_t bit = objectCategoryBit(member->typeId());
+        return bit < 0 || (static_cast<uint32_t>(bit) & categoryMask) == 0;
+    });
+    return m_members.size() != before;
 }
 void ObjectGroupSelection::update(float) {}
 bool ObjectGroupSelection::anyCanMirror() const {
