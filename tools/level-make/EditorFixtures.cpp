@@ -5,7 +5,9 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
 #include "game/logic/EventWorld.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/player/Avatar.h"
+#include "game/player/ItemKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/ObjectGroup.h"
@@ -15,6 +17,7 @@
 #include "services/gamedata/GameData.h"
 #include "tools/level-make/Sky.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -117,11 +120,54 @@ bool writeGameLogic(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "game-logic.dat", compress);
 }
 
+// The top of the obstacle's body: the upper bound of its fixtures' boxes (the polygons' skin
+// included), which a round item above it keeps its distance to.
+float topOf(const q::GameObject* object) {
+    float top = object->position().y;
+    bool first = true;
+    for (const b2Fixture* fixture = object->body() ? object->body()->GetFixtureList() : nullptr; fixture;
+         fixture = fixture->GetNext()) {
+        for (int32_t child = 0; child < fixture->GetShape()->GetChildCount(); ++child) {
+            b2AABB box;
+            fixture->GetShape()->ComputeAABB(&box, object->body()->GetTransform(), child);
+            top = first ? box.upperBound.y : std::max(top, box.upperBound.y);
+            first = false;
+        }
+    }
+    return top;
+}
+
+// A still power-up of the kind whose round body keeps the gap to the top of the obstacle.
+q::Item* itemAbove(World& world, const q::GameObject* below, float x, float gap) {
+    constexpr int32_t kSpeed = 2;
+    q::Item* made = q::placeItemOfKind(kSpeed, q::Position{x, 3.0f, 0.0f});
+    made->setDynamic(false);
+    const float y = topOf(below) + made->boundingRadius() + gap;
+    return placed(world, made, x, y);
+}
+
+bool writeTransform(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("TRANSFORM");
+    addFrame(world, {20.0f});
+    q::Obstacle* slab = obstacle(world, kStoneSlab, 12.0f, 0.25f);
+    itemAbove(world, slab, 11.0f, 0.25f);
+    itemAbove(world, slab, 13.0f, 0.35f);
+    auto* avatar = placed(world, new q::Avatar(q::Position{25.0f, 3.0f, 0.0f}, 0.0f), 25.0f, 3.0f);
+    auto* pin = placed(world, new q::JointRevolute(), 26.0f, 3.0f);
+    pin->setConnectedObject(0, avatar);
+    return save(world, folder / "transform.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    return editor_fixtures::writeBasic(folder, compress) && editor_fixtures::writeGameLogic(folder, compress);
+    return editor_fixtures::writeBasic(folder, compress) &&
+           editor_fixtures::writeGameLogic(folder, compress) &&
+           editor_fixtures::writeTransform(folder, compress);
 }

@@ -13,5 +13,9 @@
 //   so that the level's objects lie on five layers with the gameplay layer 0.
 // - "game-logic.dat" (dawn): the same frame without the rest, and a game-logic event (event kind 8)
 //   whose action is 8 (award an achievement).
+// - "transform.dat" (dawn): the frame of "basic.dat" with the middle checkpoint at 20; a stone slab at
+//   (12, 0.25) with two still speed power-ups above it, at x 11 with 0.25 m between their surfaces
+//   and at x 13 with 0.35 m; the neutral player's avatar at (25, 3) and a hinge at (26, 3) holding
+//   it on one side only.
 // The same build and data always give the same bytes. False, with a message, when one cannot be written.
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
