@@ -325,28 +325,30 @@ TEST_F(GizmoGlTest, TheHandleFollowsTheFirstShownMember) {
 
 TEST_F(GizmoGlTest, TheRowGoesBelowAHighHandleAndAboveALowOne) {
     const float s = sEditorControlScale;
+    // h = spacing / 2 x s with the spacing 10 s; the row goes below when y > h + 290 + e (e = 0 with a
+    // slider, -30 without).
+    const float h = 5.0f * s * s;
     struct Case {
         const char* name;
-        float handleY;
+        float overLine; // the handle's height over h + 290
         bool slider;
         bool below;
     } cases[] = {
-        // h = spacing / 2 x s = 5 s; the row goes below when y > h + 290 + e (e = 0 with a slider, -30
-        // without).
-        {"high, with slider", 5.0f * s + 290.0f + 1.0f, true, true},
-        {"just at the line, with slider", 5.0f * s + 290.0f, true, false},
-        {"low, with slider", 100.0f, true, false},
-        {"between the lines, without slider", 5.0f * s + 270.0f, false, true},
-        {"at the line, without slider", 5.0f * s + 260.0f, false, false},
+        {"high, with slider", 1.0f, true, true},
+        {"just at the line, with slider", 0.0f, true, false},
+        {"low, with slider", -190.0f, true, false},
+        {"between the lines, without slider", -20.0f, false, true},
+        {"at the line, without slider", -30.0f, false, false},
     };
     for (const Case& c : cases) {
         Capable* a = piece(Capable::Can{.scale = c.slider});
         Capable* b = piece(Capable::Can{.scale = c.slider});
         select({a, b});
         ASSERT_EQ(selection->m_scaleSlider != nullptr, c.slider) << c.name;
-        selection->m_handle->setPosition(engine::Point(300.0f, c.handleY));
+        const float handleY = h + 290.0f + c.overLine;
+        selection->m_handle->setPosition(engine::Point(300.0f, handleY));
         selection->rebuildGizmo(false);
-        const float h = selection->m_buttonSpacing * 0.5f * s;
+        ASSERT_FLOAT_EQ(selection->m_buttonSpacing * 0.5f * s, h);
         const float e = c.slider ? 0.0f : -30.0f;
         float rowHeight = 0.0f;
         for (engine::Object* item : *selection->m_buttonRow->getChildren())
@@ -354,11 +356,11 @@ TEST_F(GizmoGlTest, TheRowGoesBelowAHighHandleAndAboveALowOne) {
         const float reach = rowHeight * 0.5f + s * 55.0f + h + e;
         const engine::Point row = selection->m_buttonRow->getPosition();
         EXPECT_FLOAT_EQ(row.x, 300.0f) << c.name;
-        EXPECT_NEAR(row.y, c.below ? c.handleY - reach : c.handleY + reach, 0.001f) << c.name;
+        EXPECT_NEAR(row.y, c.below ? handleY - reach : handleY + reach, 0.001f) << c.name;
         if (c.slider) {
             const float sliderY = selection->m_scaleSlider->getPositionY();
             EXPECT_NEAR(sliderY, c.below ? row.y + s * 35.0f + h : row.y - (s * 35.0f + h), 0.001f) << c.name;
-            EXPECT_TRUE(std::min(row.y, c.handleY) < sliderY && sliderY < std::max(row.y, c.handleY))
+            EXPECT_TRUE(std::min(row.y, handleY) < sliderY && sliderY < std::max(row.y, handleY))
                 << c.name << ": the slider lies between the handle and the row";
         }
         // The bubbles of side 0 or 2 turn towards the open side; mirror (3) and delete (1) stay.
