@@ -630,7 +630,7 @@ void EditorPicking::dropDisallowedMembers(uint32_t mask) {
     if (!m_selection || m_selection->empty()) {
         return;
     }
-    const bool dropped = m_selection->dropHidden(mask);
+    const bool dropped = m_selection->dropHidden(mask & m_selectableMask);
     if (dropped && m_selection->hasUncommittedMove() && hooks.pushUndoSnapshot) {
         hooks.pushUndoSnapshot();
     }

@@ -1,14 +1,27 @@
 // Link-only stand-ins for what the gizmo calls before the selection's, the transforms' and the help
 // bubble's own files join it. Goes when they do.
+#include "editor/core/EditorPicking.h"
 #include "editor/core/HelpMenuItem.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "game/objects/core/GameObject.h"
+#include "game/world/core/World.h"
 
 #include <algorithm>
 
 // ---- the selection ----
 ObjectGroupSelection::~ObjectGroupSelection() = default;
-void ObjectGroupSelection::selectObject(q::GameObject* object, bool) {
+void ObjectGroupSelection::selectObject(q::GameObject* object, bool wholeGroup) {
+    World* world = World::instance();
+    q::ObjectGroup* group =
+        object && world && world->m_groups ? world->m_groups->findGroupOf(object) : nullptr;
+    if (group && (wholeGroup || !group->hidden().empty() || object == group->icon())) {
+        for (q::GameObject* member : group->members()) {
+            addObject(member);
+        }
+        if (object == group->icon()) {
+            return;
+        }
+    }
     addObject(object);
 }
 void ObjectGroupSelection::addObject(q::GameObject* object) {
@@ -23,6 +36,9 @@ void ObjectGroupSelection::addObjects(std::vector<q::GameObject*> objects) {
 }
 void ObjectGroupSelection::removeObject(q::GameObject* object) {
     std::erase(m_members, object);
+    if (m_members.empty()) {
+        deselectAll();
+    }
 }
 void ObjectGroupSelection::refreshPropertyPanel() {}
 void ObjectGroupSelection::groupMembers() {}
@@ -32,8 +48,21 @@ void ObjectGroupSelection::deselectAll() {
     removeGizmoNodes();
     m_modified = false;
 }
-bool ObjectGroupSelection::dropHidden(uint32_t) {
-    return false;
+bool ObjectGroupSelection::dropHidden(uint32_t categoryMask) {
+    World* world = World::instance();
+    ObjectGroupRegistry* groups = world ? world->m_groups : nullptr;
+    std::vector<q::GameObject*> dropped;
+    for (q::GameObject* member : m_members) {
+        const int32_t bit = objectCategoryBit(member->typeId());
+        const bool grouped = groups && groups->findGroupOf(member);
+        if (!grouped && (bit < 0 || (static_cast<uint32_t>(bit) & categoryMask) == 0)) {
+            dropped.push_back(member);
+        }
+    }
+    for (q::GameObject* member : dropped) {
+        removeObject(member);
+    }
+    return !dropped.empty();
 }
 void ObjectGroupSelection::update(float) {
     placeGizmo(false);

@@ -168,6 +168,8 @@ TEST_F(GizmoGlTest, EachSelectionGetsItsControls) {
         bool drawOrder;
         bool freeScaler;
         bool connections;
+        // False where the object's own capabilities decide the row, the slider and the arrows.
+        bool checkRow = true;
     };
     auto single = [](Can can) {
         return [can](GizmoGlTest& t) { return std::vector<q::GameObject*>{t.piece(can)}; };
@@ -232,6 +234,22 @@ TEST_F(GizmoGlTest, EachSelectionGetsItsControls) {
          true,
          true,
          true,
+         false,
+         false},
+        {"the level's checkpoint gets the move handle",
+         [](GizmoGlTest& t) {
+             std::vector<q::GameObject*> found;
+             for (q::GameObject* object : t.world->m_levelObjects)
+                 if (object->typeId() == ObjectType::Checkpoint && found.empty())
+                     found.push_back(object);
+             return found;
+         },
+         HandleKind::Move,
+         {},
+         false,
+         false,
+         false,
+         false,
          false},
         {"a linked trigger gets the connection buttons",
          [](GizmoGlTest& t) { return std::vector<q::GameObject*>{t.piece(Can{}, ObjectType::Trigger, 1)}; },
@@ -244,12 +262,12 @@ TEST_F(GizmoGlTest, EachSelectionGetsItsControls) {
                                                           const engine::Point&, bool*, bool*) {};
     for (const Case& c : cases) {
         const std::vector<q::GameObject*> objects = c.make(*this);
+        ASSERT_FALSE(objects.empty()) << c.name;
         select(objects);
         ASSERT_NE(selection->m_handle, nullptr) << c.name;
         EXPECT_EQ(handleKind(), c.handle) << c.name;
         ASSERT_NE(selection->m_buttonRow, nullptr) << c.name;
-        // (The filler's own capabilities decide its row, slider and arrows.)
-        if (c.name != std::string("a black filler gets the free scaler")) {
+        if (c.checkRow) {
             EXPECT_EQ(rowIcons(), c.icons) << c.name;
             EXPECT_EQ(selection->m_scaleSlider != nullptr, c.slider) << c.name;
             EXPECT_EQ(selection->m_drawOrderWidget != nullptr, c.drawOrder) << c.name;
