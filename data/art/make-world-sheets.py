@@ -1732,11 +1732,164 @@ def feedback_flash_paint(w, h):
     return paint
 
 
+# -- The selection's gizmo: the move and rotation handles, the action icons (white, the button
+# -- tints them), the draw-order arrow and its number plate, the resize handle, the connection
+# -- buttons, the help icon and the help bubble's pointer.
+
+def glyph_paint(glyph, w, h, colour=(255, 255, 255)):
+    """A glyph drawn by glyph(u, v) over the unit square, nothing around it."""
+    def paint(x, y):
+        return rgba(colour) if glyph((x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0) else None
+    return paint
+
+
+def mirror_glyph(u, v):
+    # Two triangles pointing at a dashed axis, the left one filled, the right one an outline.
+    if abs(u) < 0.05 and math.floor((v + 1.0) * 5) % 2 == 0:
+        return True
+    a = abs(u)
+    inside = 0.14 < a < 0.84 and abs(v) < 0.62 * (0.84 - a) / 0.7
+    if u < 0:
+        return inside
+    inner = 0.24 < a < 0.74 and abs(v) < 0.62 * (0.84 - a) / 0.7 - 0.12
+    return inside and not inner
+
+
+def clone_glyph(u, v):
+    # A square outline behind a filled square, offset down and right.
+    back = -0.7 < u < 0.3 and -0.3 < v < 0.7 and not (-0.58 < u < 0.18 and -0.18 < v < 0.58)
+    front = -0.3 < u < 0.7 and -0.7 < v < 0.3
+    return back or front
+
+
+def group_glyph(gap, framed):
+    def glyph(u, v):
+        cell = any(abs(u - cx) < 0.22 and abs(v - cy) < 0.22 for cx in (-gap, gap) for cy in (-gap, gap))
+        if framed:
+            a, b = abs(u), abs(v)
+            frame = max(a, b) < 0.86 and max(a, b) > 0.74 and (min(a, b) > 0.45 or max(a, b) > 0.74)
+            return cell or (frame and min(a, b) > 0.4)
+        return cell
+    return glyph
+
+
+def trash_glyph(u, v):
+    # A bin: the lid with its grip, and the body with three slots.
+    if -0.7 < u < 0.7 and 0.46 < v < 0.58:
+        return True
+    if -0.18 < u < 0.18 and 0.58 <= v < 0.72:
+        return True
+    body = -0.5 + 0.08 * (0.4 - v) / 1.2 < u < 0.5 - 0.08 * (0.4 - v) / 1.2 and -0.8 < v < 0.4
+    slot = any(abs(u - c) < 0.06 for c in (-0.22, 0.0, 0.22)) and -0.62 < v < 0.26
+    return body and not slot
+
+
+def move_glyph(u, v):
+    # Four arrows out of the centre.
+    for a, b in ((u, v), (v, u)):
+        if abs(b) < 0.1 and abs(a) < 0.7:
+            return True
+        if 0.56 < abs(a) < 0.92 and abs(b) < (0.92 - abs(a)) * 0.9:
+            return True
+    return False
+
+
+def move_handle_paint(w, h):
+    """A pale disc with a dark rim and the four-way arrow."""
+    def paint(x, y):
+        u, v = (x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0
+        d = math.hypot(u, v)
+        if d > 1.0:
+            return None
+        if move_glyph(u / 0.8, v / 0.8):
+            return rgba((30, 30, 40))
+        return rgba((40, 40, 50) if d > 0.93 else (245, 245, 250), 230 if d > 0.93 else 190)
+    return paint
+
+
+def roll_handle_paint(w, h):
+    """The rotation ring: a light band with dark edges and two curved arrow heads on it."""
+    def paint(x, y):
+        u, v = (x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0
+        d = math.hypot(u, v)
+        inner, outer = 90.0 / 125.0, 0.98
+        a = math.degrees(math.atan2(v, u)) % 360.0
+        for tip in (45.0, 225.0):
+            da = (a - tip) % 360.0
+            if da < 16.0 and abs(d - (inner + outer) / 2) < (16.0 - da) / 16.0 * 0.2:
+                return rgba((30, 30, 40))
+        if d > outer or d < inner:
+            return None
+        if d > outer - 0.025 or d < inner + 0.025:
+            return rgba((40, 40, 50), 230)
+        return rgba((245, 245, 250), 170)
+    return paint
+
+
+def arrow_paint(w, h):
+    """A broad white arrow pointing left on a dark rounded square (turned a quarter to point up)."""
+    def paint(x, y):
+        inside = rounded_box(w, h, min(w, h) * 0.22, x, y)
+        if inside is None:
+            return None
+        if left_arrow_glyph((x / w - 0.5) * 2.2, (y / h - 0.5) * 2.2):
+            return rgba((250, 250, 250))
+        return rgba((200, 200, 210) if inside < 2.0 else (60, 60, 75), 230)
+    return paint
+
+
+def resize_handle_paint(w, h):
+    """A disc with a diagonal two-headed arrow: drag to resize."""
+    def glyph(u, v):
+        along, across = (u + v) / math.sqrt(2), (u - v) / math.sqrt(2)
+        if abs(across) < 0.1 and abs(along) < 0.55:
+            return True
+        return 0.4 < abs(along) < 0.78 and abs(across) < (0.78 - abs(along)) * 1.1
+    return icon_disc_paint((40, 40, 50), (240, 180, 40), glyph, w, h)
+
+
+def link_glyph(u, v):
+    # Two chain links side by side, overlapping.
+    def ring(cx):
+        d = math.hypot((u - cx) / 0.42, v / 0.28)
+        return 0.62 < d < 1.0
+    return ring(-0.3) or ring(0.3)
+
+
+def close_glyph(u, v):
+    # A cross.
+    return (abs(u - v) < 0.16 or abs(u + v) < 0.16) and abs(u) < 0.6 and abs(v) < 0.6
+
+
+def pointer_paint(w, h):
+    """The help bubble's pointer: a white triangle with its tip at the bottom."""
+    def paint(x, y):
+        half = 0.5 * w * (y / h)
+        return rgba((255, 255, 255)) if abs(x - w / 2) <= half else None
+    return paint
+
+
 EDITOR_FRAMES = {
     "warning.png": warning_sign_paint,
     "scale-slider.png": lambda w, h: rounded_paint((170, 160, 120), (70, 60, 40), w, h),
     "scale-button.png": thumb_paint,
     "9g-button.png": feedback_flash_paint,
+    "editor-move.png": move_handle_paint,
+    "editor-roll.png": roll_handle_paint,
+    "button-mirror.png": lambda w, h: glyph_paint(mirror_glyph, w, h),
+    "hud-clone.png": lambda w, h: glyph_paint(clone_glyph, w, h),
+    "hud-group.png": lambda w, h: glyph_paint(group_glyph(0.3, True), w, h),
+    "hud-ungroup.png": lambda w, h: glyph_paint(group_glyph(0.46, False), w, h),
+    "hud-trash.png": lambda w, h: glyph_paint(trash_glyph, w, h),
+    "editor-arrow.png": arrow_paint,
+    "editor-layer-bg.png": lambda w, h: rounded_paint((60, 60, 75), (200, 200, 210), w, h, min(w, h) * 0.22),
+    "filler-button.png": resize_handle_paint,
+    "button-connection-bg.png": lambda w, h: rounded_paint((45, 45, 55), (220, 220, 230), w, h),
+    "button-connection-glow.png": lambda w, h: glow_paint((255, 255, 255), w, h),
+    "button-connection-icon.png": lambda w, h: glyph_paint(link_glyph, w, h),
+    "button-connection-icon-close.png": lambda w, h: glyph_paint(close_glyph, w, h),
+    "icon-help.png": lambda w, h: icon_disc_paint((40, 40, 50), (70, 130, 220), question_glyph, w, h),
+    "hud-back.png": pointer_paint,
 }
 
 

@@ -8,12 +8,16 @@
 #include "engine/core/input/KeyCodes.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/localisation/Localisation.h"
+#include "ui/controls/ControlSlider.h"
+
+#include <algorithm>
 
 EditorLayer* EditorLayer::create(EditorController* controller) {
     return engine::initAndAutorelease(new EditorLayer, [&](EditorLayer* layer) {
@@ -35,6 +39,56 @@ void EditorLayer::menuPressed() {
     } else if (m_controller->mode() == 1) {
         m_controller->setMode(0);
     }
+}
+
+void EditorLayer::mirrorPressed(engine::Object*) {
+    if (!m_controller) {
+        return;
+    }
+    ObjectGroupSelection& selection = m_controller->m_selection;
+    selection.mirrorSelection();
+    // Joints alone are put back onto what they join.
+    if (!selection.empty() &&
+        std::all_of(selection.members().begin(), selection.members().end(),
+                    [](const q::GameObject* member) { return member->typeId() == q::ObjectType::Joint; })) {
+        selection.snapJoints();
+    }
+    commitGesture();
+}
+
+void EditorLayer::commitGesture() {
+    ObjectGroupSelection& selection = m_controller->m_selection;
+    if (selection.hasUncommittedMove()) {
+        m_controller->pushUndoSnapshot();
+        selection.setModified(false);
+    }
+}
+
+void EditorLayer::drawOrderPressed(engine::Object* sender) {
+    auto* arrow = dynamic_cast<engine::Node*>(sender);
+    if (!m_controller || !arrow) {
+        return;
+    }
+    if (arrow->getTag() == ObjectGroupSelection::kRaiseTag) {
+        m_controller->m_selection.raiseDrawOrder();
+    } else if (arrow->getTag() == ObjectGroupSelection::kLowerTag) {
+        m_controller->m_selection.lowerDrawOrder();
+    }
+    commitGesture();
+}
+
+void EditorLayer::scaleChanged(engine::Object* sender, uint32_t) {
+    auto* slider = dynamic_cast<engine::ui::ControlSlider*>(sender);
+    if (!m_controller || !slider) {
+        return;
+    }
+    ObjectGroupSelection& selection = m_controller->m_selection;
+    if (selection.members().size() > 1) {
+        selection.scaleSelection(slider->getValue());
+    } else if (!selection.empty()) {
+        selection.setSelectionScale(slider->getValue());
+    }
+    m_lastScaleValue = slider->getValue();
 }
 
 EditorMenuLayer* EditorMenuLayer::create() {

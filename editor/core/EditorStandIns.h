@@ -28,8 +28,25 @@ public:
     // Opens the editor menu (scene child 9) while editing, closes it while it is open.
     void menuPressed();
 
+    // The gizmo's buttons. Mirror, scale and the draw-order arrows act on the selection; clone,
+    // group and delete do nothing yet.
+    void mirrorPressed(engine::Object* sender);
+    void clonePressed(engine::Object*) {}
+    void groupPressed(engine::Object*) {}
+    void deletePressed(engine::Object*) {}
+    // Raises for the arrow tagged 0, lowers for the one tagged 1.
+    void drawOrderPressed(engine::Object* sender);
+    // Several members scale relative to the slider, one takes its value as its scale.
+    void scaleChanged(engine::Object* sender, uint32_t event);
+    float lastScaleValue() const { return m_lastScaleValue; }
+    void setLastScaleValue(float value) { m_lastScaleValue = value; }
+
 private:
+    // The end of a press on the gizmo: a change it made goes into the undo history.
+    void commitGesture();
+
     EditorController* m_controller = nullptr;
+    float m_lastScaleValue = 0.0f;
 };
 
 // The editor menu (scene child 9).

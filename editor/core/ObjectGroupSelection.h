@@ -128,6 +128,9 @@ public:
         std::function<void(q::GameObject* object, const engine::Point& input, const engine::Point& output,
                            bool* inputConnected, bool* outputConnected)>
             routeLines;
+        // Whether the object has connection properties (the first shared-property list is not
+        // empty): it then gets the two connection buttons.
+        std::function<bool(const q::GameObject* object)> hasConnections;
     };
     static inline ConnectionHooks connectionHooks;
     // Whether cloning the members stays within the object limit (no warning); installed with the

@@ -159,6 +159,27 @@ float TriggerArea::scale() const {
     return std::max(width, height) / 12.0f;
 }
 
+engine::Point TriggerArea::scalerHandlePosition() const {
+    const float a = angle();
+    const float hx = width * 0.5f * pointsPerMetre;
+    const float hy = height * 0.5f * pointsPerMetre;
+    return engine::Point(position().x * pointsPerMetre + hx * std::cos(a) - hy * std::sin(a),
+                         position().y * pointsPerMetre + hx * std::sin(a) + hy * std::cos(a));
+}
+
+void TriggerArea::resizeByDrag(float dx, float dy) {
+    const float a = -angle();
+    const float x = 2.0f * dx / pointsPerMetre;
+    const float y = 2.0f * dy / pointsPerMetre;
+    // A box thinner than a centimetre makes no sensor.
+    width = std::max(width + x * std::cos(a) - y * std::sin(a), 0.01f);
+    height = std::max(height + x * std::sin(a) + y * std::cos(a), 0.01f);
+    const Position p = position();
+    const float angleNow = angle();
+    destroyBody();
+    createBody(p, angleNow);
+}
+
 void TriggerArea::setScale(float s) {
     const float current = scale();
     // A size that is no number or none at all gives no factor to scale by.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "game/logic/Trigger.h"
 #include "services/util/XmlAttributes.h"
 
@@ -63,6 +64,11 @@ public:
     void update() override;
 
     void fire();
+    // The editor's resize handle: the box's rotated corner (+width / 2, +height / 2), in points of
+    // the trigger's layer; a handle move in points grows the box by twice the move in its own
+    // frame, and the box is made anew.
+    engine::Point scalerHandlePosition() const;
+    void resizeByDrag(float dx, float dy);
     // A target listed twice is listed once; in the editor each added target gets its line.
     void addTarget(GameObject* object);
     void removeTarget(GameObject* object);

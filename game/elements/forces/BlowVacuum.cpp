@@ -178,6 +178,23 @@ void BlowVacuum::setScale(float s) {
     clampSizes();
 }
 
+engine::Point BlowVacuum::scalerHandlePosition() const {
+    const float a = angle();
+    const float hx = blowWidth * 0.5f * pointsPerMetre;
+    const float hy = blowHeight * 0.5f * pointsPerMetre;
+    return engine::Point(position().x * pointsPerMetre + hx * std::cos(a) - hy * std::sin(a),
+                         position().y * pointsPerMetre + hx * std::sin(a) + hy * std::cos(a));
+}
+
+void BlowVacuum::resizeByDrag(float dx, float dy) {
+    const float a = -angle();
+    const float x = 2.0f * dx / pointsPerMetre;
+    const float y = 2.0f * dy / pointsPerMetre;
+    blowWidth = std::max(blowWidth + x * std::cos(a) - y * std::sin(a), 0.0f);
+    blowHeight = std::max(blowHeight + x * std::sin(a) + y * std::cos(a), 0.0f);
+    clampSizes();
+}
+
 void BlowVacuum::clampSizes() {
     const float maxHeight = propertyMaxValue(183);
     const float maxWidth = propertyMaxValue(185);

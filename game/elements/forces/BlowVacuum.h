@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "game/elements/forces/Forces.h"
 
 namespace q {
@@ -55,6 +56,11 @@ public:
     std::optional<bool> logicSwitch() const override { return m_blowing; }
     void setLogicSwitch(bool on, bool) override { setEnabled(on); }
     void setEffectVisible(bool on);
+    // The editor's resize handle: the stream's rotated corner (+width / 2, +height / 2) from the
+    // mouth, in points of the object's layer; a handle move in points grows width and height by
+    // twice the move in the object's own frame.
+    engine::Point scalerHandlePosition() const;
+    void resizeByDrag(float dx, float dy);
     bool effectVisible() const { return m_effectVisible; }
     void setLinkedObject(GameObject* object);
     GameObject* linkedObject() const { return m_linked; }

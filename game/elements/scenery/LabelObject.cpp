@@ -260,6 +260,11 @@ void LabelObject::resizeBy(float dx, float dy) {
     centreText();
 }
 
+engine::Point LabelObject::scalerHandlePosition() const {
+    return m_background ? m_background->sizeHandlePoint()
+                        : engine::Point(position().x * pointsPerMetre, position().y * pointsPerMetre);
+}
+
 void LabelObject::setVisible(bool visible) {
     if (!scenery::inEditor()) {
         if (!visible) {

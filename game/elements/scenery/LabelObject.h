@@ -57,6 +57,8 @@ public:
     void setFontSize(float size);
     void setTextOpacity(float opacity);
     void resizeBy(float dx, float dy);
+    // The editor's resize handle: its background's, in points of the label's layer.
+    engine::Point scalerHandlePosition() const;
 
     // Byte 5 and the background's common record, byte 9 and its filler record, int32 length and
     // the filtered text, float font size, int32 colour id, float text opacity, byte label option.
