@@ -46,7 +46,7 @@ protected:
     }
 
     static engine::Sprite* pointerSprite() {
-        return engine::Sprite::createWithFrameName("UI Assets/tip-arrow.png");
+        return engine::Sprite::createWithFrameName("UI Assets/back-arrow.png");
     }
     static engine::ui::Scale9Sprite* panelSprite() {
         return engine::ui::Scale9Sprite::create("editor/9g-bg-1.png");
