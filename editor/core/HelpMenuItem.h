@@ -22,9 +22,7 @@ class ScrollView;
 // scrolling when it is taller than the panel may be, and optionally a help icon that opens and
 // closes it. Bubbles join the editor scene's touch layer (tag 38) while they are in the scene, which
 // shows and hides them by group. It exists only in an editor world: create gives null elsewhere.
-class HelpMenuItem : public engine::MenuItem,
-                     public engine::ui::ScrollViewDelegate,
-                     public HelpBubble {
+class HelpMenuItem : public engine::MenuItem, public engine::ui::ScrollViewDelegate, public HelpBubble {
 public:
     static HelpMenuItem* create(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
                                 const std::string& text, const std::string& fontFile);
@@ -103,4 +101,6 @@ private:
     bool m_pulsing = false;
     float m_iconOffset = 0.0f;
     int32_t m_helpGroup = 1;
+    // The touch layer the item registered with on entering the scene, retained until it leaves.
+    EditorTouchLayer* m_touchLayer = nullptr;
 };
