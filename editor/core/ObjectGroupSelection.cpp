@@ -412,6 +412,10 @@ void ObjectGroupSelection::refreshLasers() {
 
 void ObjectGroupSelection::commit(GameObject* object, const q::Position& position) {
     object->setPosition(position);
+    if (!object->body() && !object->bodyParked()) {
+        // Joints have no body to move: their placement is where they are.
+        object->setPlacementPosition(position);
+    }
     object->storePlacementFromBody();
     if (World* w = world()) {
         w->onObjectAdded(object);

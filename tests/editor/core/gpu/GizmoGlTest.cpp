@@ -109,8 +109,6 @@ public:
         selection->deselectAll();
         for (q::GameObject* object : objects)
             selection->addObject(object);
-        selection->rebuildGizmo(true);
-        selection->placeGizmo(true);
     }
 
     static bool shows(engine::Node* node, const char* frame) {
@@ -531,11 +529,12 @@ TEST_F(GizmoGlTest, TheSliderFollowsWithoutCallingItsHandler) {
     EXPECT_FLOAT_EQ(screen->lastScaleValue(), 0.5f) << "the handler did not run";
     selection->m_scaleSlider->setValue(0.6f);
     EXPECT_FLOAT_EQ(screen->lastScaleValue(), 0.6f) << "a change of the player's reaches the handler";
-    // Several members scale relative to 0..1 from the middle.
+    // Several members scale relative to 0..1, the thumb where the sizes stay as they are: the new
+    // piece is at its largest scale, so no room is left above.
     select({p, piece()});
     EXPECT_FLOAT_EQ(selection->m_scaleSlider->getMinimumValue(), 0.0f);
     EXPECT_FLOAT_EQ(selection->m_scaleSlider->getMaximumValue(), 1.0f);
-    EXPECT_FLOAT_EQ(selection->m_scaleSlider->getValue(), 0.5f);
+    EXPECT_FLOAT_EQ(selection->m_scaleSlider->getValue(), 1.0f);
 }
 
 // A touch at a window point through the director's dispatcher.
@@ -631,7 +630,8 @@ TEST_F(GizmoGlTest, TutorialPopupsJoinTheRowAndTheStepsHints) {
     EXPECT_TRUE(popup->isPinned());
     EXPECT_TRUE(popup->isPulsing());
     EXPECT_EQ(popup->helpType(), 2);
-    EXPECT_EQ(cleared, std::vector<int32_t>{4}) << "the rebuild cleared the step's earlier hints";
+    // The deselection before and the rebuild each cleared the step's earlier hints.
+    EXPECT_EQ(cleared, (std::vector<int32_t>{4, 4}));
 
     // The rotation popup needs something that turns.
     selection->m_moveTutorialWanted = false;
@@ -651,7 +651,8 @@ TEST_F(GizmoGlTest, TutorialPopupsJoinTheRowAndTheStepsHints) {
 }
 
 TEST_F(GizmoGlTest, MirrorAndDrawOrderPressesCommitAChangeOnce) {
-    Capable* p = piece();
+    // A single object that cannot be mirrored: the mirror button changes nothing.
+    Capable* p = piece(Capable::Can{.mirror = false});
     select({p});
     const int32_t pushed = controller->undoSnapshotsPushed();
     screen->mirrorPressed(nullptr);
