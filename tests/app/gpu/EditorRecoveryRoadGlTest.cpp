@@ -7,17 +7,13 @@
 //   key (Backspace) leaves the editor for the community's page 3.
 // - From a fresh folder: "N", Enter, an object added and kept (an undo snapshot, which autosaves),
 //   then out of the editor: "L" opens the editor again on that level, with as many objects.
-#include "app/standins/StandInScene.h"
-#include "editor/core/EditorController.h"
 #include "editor/core/EditorRecoverLevelLayer.h"
-#include "editor/core/EditorScene.h"
 #include "editor/core/EditorStorage.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/world/core/World.h"
-#include "tests/app/gpu/ProgramRunFixture.h"
-#include "tests/app/gpu/RunningScreens.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/MenuItemSearch.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +26,6 @@
 
 namespace editor_recovery_road {
 
-constexpr int32_t kKeyL = 15;
-constexpr int32_t kKeyN = 17;
-constexpr int32_t kEnter = 40;
-constexpr int32_t kEscape = 41;
 constexpr int32_t kRecoverTag = 100;
 
 std::string readFile(const std::filesystem::path& path) {
@@ -41,14 +33,9 @@ std::string readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class EditorRecoveryRoadGlTest : public ProgramRunFixture {
+class EditorRecoveryRoadGlTest : public EditorRoadFixture {
 protected:
-    EditorRecoveryRoadGlTest() : ProgramRunFixture(640, 360, "editor-recovery-") {}
-
-    void SetUp() override {
-        ProgramRunFixture::SetUp();
-        drawWithoutBloom();
-    }
+    EditorRecoveryRoadGlTest() : EditorRoadFixture("editor-recovery-") {}
 
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
@@ -79,8 +66,6 @@ protected:
         return "(no slot 1)";
     }
 
-    static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
-    static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
     static EditorRecoverLevelLayer* recoverPopup() {
         EditorScene* scene = editor();
         return scene ? dynamic_cast<EditorRecoverLevelLayer*>(scene->findChildByTag(kRecoverTag)) : nullptr;
@@ -91,23 +76,6 @@ protected:
             for (const q::GameObject* object : world->m_levelObjects)
                 count += object->typeId() == q::ObjectType::Obstacle ? 1 : 0;
         return count;
-    }
-    static StandInScene* community() {
-        auto* shown = dynamic_cast<StandInScene*>(running::scene());
-        return shown && shown->name() == "CommunityScene" ? shown : nullptr;
-    }
-    static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
-        steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
-        steps.push_back({"release", [] { return true; }, [scancode] { key(scancode, false); }});
-    }
-    // From the main menu through a click on the editor button to the community's page 3.
-    std::vector<Step> toPageThree(bool& clicked) {
-        return {{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-                wait("slid in", 1.0f),
-                {"click on the editor button", [] { return true; },
-                 [&clicked] { clicked = running::click(running::menuLayer()->editorButton()); }},
-                {"community stand-in", [] { return community() != nullptr; }, [] {}},
-                wait("faded in", 1.0f)};
     }
 };
 
@@ -177,11 +145,7 @@ TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     size_t objectsKept = 0;
     size_t objectsReopened = 0;
     std::vector<Step> steps = toPageThree(clicked);
-    tap(steps, "N", kKeyN);
-    steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
-    steps.push_back(wait("faded in", 1.0f));
-    tap(steps, "enter", kEnter);
-    steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
+    newLevel(steps);
     steps.push_back({"an object added and kept", [] { return true; },
                      [&] {
                          World* world = World::instance();

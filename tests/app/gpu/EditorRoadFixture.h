@@ -1,0 +1,57 @@
+#pragma once
+
+// The level editor in the whole program, on a screen of 640 × 360 without bloom: the screens the
+// editor's roads pass through and the steps that reach them.
+#include "app/standins/StandInScene.h"
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorScene.h"
+#include "tests/app/gpu/ProgramRunFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EditorRoadFixture : public ProgramRunFixture {
+protected:
+    explicit EditorRoadFixture(std::string prefix) : ProgramRunFixture(640, 360, std::move(prefix)) {}
+
+    void SetUp() override {
+        ProgramRunFixture::SetUp();
+        drawWithoutBloom();
+    }
+
+    static constexpr int32_t kKeyL = 15;
+    static constexpr int32_t kKeyN = 17;
+    static constexpr int32_t kEnter = 40;
+    static constexpr int32_t kEscape = 41;
+
+    // The editor scene on screen, or null (also while a transition shows it).
+    static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
+    static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
+    static StandInScene* community() {
+        auto* shown = dynamic_cast<StandInScene*>(running::scene());
+        return shown && shown->name() == "CommunityScene" ? shown : nullptr;
+    }
+    static void tap(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
+        steps.push_back({"release", [] { return true; }, [scancode] { key(scancode, false); }});
+    }
+    // From the main menu through a click on the editor button to the community's page 3.
+    std::vector<Step> toPageThree(bool& clicked) {
+        return {{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                wait("slid in", 1.0f),
+                {"click on the editor button", [] { return true; },
+                 [&clicked] { clicked = running::click(running::menuLayer()->editorButton()); }},
+                {"community stand-in", [] { return community() != nullptr; }, [] {}},
+                wait("faded in", 1.0f)};
+    }
+    // From page 3, "N" and Enter in the wizard: editing a new level.
+    void newLevel(std::vector<Step>& steps) {
+        tap(steps, "N", kKeyN);
+        steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
+        steps.push_back(wait("faded in", 1.0f));
+        tap(steps, "enter", kEnter);
+        steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
+    }
+};
