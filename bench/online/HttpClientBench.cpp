@@ -103,10 +103,10 @@ void BM_CacheStore(benchmark::State& state) {
         cache.clear();
         const std::vector<unsigned char> entry(4096, 'e');
         for (int64_t i = 0; i < state.range(0); ++i)
-            cache.store(static_cast<uint32_t>(i + 1), 1, entry.data(), static_cast<uint32_t>(entry.size()), 3600);
+            cache.store(CacheKey{static_cast<uint32_t>(i + 1), 1, {}}, entry.data(), static_cast<uint32_t>(entry.size()), 3600);
         const std::vector<unsigned char> reply(1024, 'r');
         for (auto _ : state) {
-            if (!cache.store(0xFFFFFFFF, 7, reply.data(), static_cast<uint32_t>(reply.size()), 3600))
+            if (!cache.store(CacheKey{0xFFFFFFFF, 7, {}}, reply.data(), static_cast<uint32_t>(reply.size()), 3600))
                 state.SkipWithError("store failed");
             cache.remove(0xFFFFFFFF, 7);
         }
