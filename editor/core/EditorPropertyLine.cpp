@@ -78,7 +78,8 @@ EditorPropertyLine::EditorPropertyLine(q::GameObject* sourceObject, int32_t sour
     updateEnd();
 }
 
-EditorPropertyLine::EditorPropertyLine(q::GameObject* sourceObject, int32_t sourcePropertyId, const q::Position& point)
+EditorPropertyLine::EditorPropertyLine(q::GameObject* sourceObject, int32_t sourcePropertyId,
+                                       const q::Position& point)
     : source(sourceObject), sourceProperty(sourcePropertyId) {
     setUp(colorForProperty(sourcePropertyId));
     const Point at(point.x * q::pointsPerMetre, point.y * q::pointsPerMetre);
@@ -119,8 +120,9 @@ EditorPropertyLine::~EditorPropertyLine() {
 }
 
 Point EditorPropertyLine::toLinePoint(const q::Position& point, int32_t fromLayer) const {
-    return convertLayerPoint(World::instance(), Point(point.x * q::pointsPerMetre, point.y * q::pointsPerMetre),
-                             fromLayer, m_layer);
+    return convertLayerPoint(World::instance(),
+                             Point(point.x * q::pointsPerMetre, point.y * q::pointsPerMetre), fromLayer,
+                             m_layer);
 }
 
 void EditorPropertyLine::markMoved() {

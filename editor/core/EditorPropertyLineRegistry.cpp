@@ -30,10 +30,12 @@ EditorPropertyLineRegistry* EditorPropertyLineRegistry::install(World& world) {
     if (!of(&world)) {
         world.m_lineRegistry = std::make_unique<EditorPropertyLineRegistry>(world);
     }
-    q::SignalSystem::ConnectionLines::createHook = [](GameObject* source, GameObject* target, int32_t propertyId) {
+    q::SignalSystem::ConnectionLines::createHook = [](GameObject* source, GameObject* target,
+                                                      int32_t propertyId) {
         EditorPropertyLine::createForProperty(source, target, propertyId);
     };
-    q::SignalSystem::ConnectionLines::removeHook = [](GameObject* source, GameObject* target, int32_t propertyId) {
+    q::SignalSystem::ConnectionLines::removeHook = [](GameObject* source, GameObject* target,
+                                                      int32_t propertyId) {
         if (EditorPropertyLineRegistry* registry = of(World::instance())) {
             registry->removeLine(source, target, propertyId);
         }
@@ -185,7 +187,8 @@ void EditorPropertyLineRegistry::unlink(EditorPropertyLine* line) {
         bool fedElsewhere = false;
         if (const LineSet* lines = linesOf(nextOrigin)) {
             for (const EditorPropertyLine* other : *lines) {
-                if (other != next && other != line && other->hasBothEnds() && other->flowDestination() == nextOrigin) {
+                if (other != next && other != line && other->hasBothEnds() &&
+                    other->flowDestination() == nextOrigin) {
                     fedElsewhere = true;
                     break;
                 }
@@ -368,7 +371,8 @@ void EditorPropertyLineRegistry::clear() {
 
 // ---- lookups ----
 
-EditorPropertyLine* EditorPropertyLineRegistry::findLineFrom(const GameObject* object, int32_t propertyId) const {
+EditorPropertyLine* EditorPropertyLineRegistry::findLineFrom(const GameObject* object,
+                                                             int32_t propertyId) const {
     if (const LineSet* lines = linesOf(object)) {
         for (EditorPropertyLine* line : *lines) {
             if (line->source == object && line->sourceProperty == propertyId) {
@@ -379,7 +383,8 @@ EditorPropertyLine* EditorPropertyLineRegistry::findLineFrom(const GameObject* o
     return nullptr;
 }
 
-EditorPropertyLine* EditorPropertyLineRegistry::findLineTo(const GameObject* object, int32_t propertyId) const {
+EditorPropertyLine* EditorPropertyLineRegistry::findLineTo(const GameObject* object,
+                                                           int32_t propertyId) const {
     if (const LineSet* lines = linesOf(object)) {
         for (EditorPropertyLine* line : *lines) {
             if (line->target == object && line->sourceProperty == propertyId) {
@@ -390,7 +395,8 @@ EditorPropertyLine* EditorPropertyLineRegistry::findLineTo(const GameObject* obj
     return nullptr;
 }
 
-const EditorPropertyLineRegistry::LineSet* EditorPropertyLineRegistry::linesOf(const GameObject* object) const {
+const EditorPropertyLineRegistry::LineSet*
+EditorPropertyLineRegistry::linesOf(const GameObject* object) const {
     if (!object) {
         return nullptr;
     }

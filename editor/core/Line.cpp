@@ -134,7 +134,8 @@ void Line::draw() {
         m_program->applyBuiltinUniforms();
         m_program->setUniformVec4Array(m_colorLocation, color.data(), 1);
         engine::glStateEnableVertexAttribs(engine::VertexAttribFlagPosition);
-        engine::gl.vertexAttribPointer(engine::VertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0, vertices.data());
+        engine::gl.vertexAttribPointer(engine::VertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0,
+                                       vertices.data());
         engine::gl.drawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(2 * kSegments + 2));
         ++engine::drawCallCount;
     }
