@@ -27,7 +27,8 @@ protected:
         return line;
     }
     // Whether a pixel within one of the point (GL coordinates, y up) has the colour.
-    static bool colourNear(const golden::Image& image, const engine::Point& at, const std::array<int, 3>& rgb) {
+    static bool colourNear(const golden::Image& image, const engine::Point& at,
+                           const std::array<int, 3>& rgb) {
         const int cx = static_cast<int>(std::lround(at.x));
         const int cy = image.height - 1 - static_cast<int>(std::lround(at.y));
         for (int dy = -1; dy <= 1; ++dy) {
@@ -35,7 +36,8 @@ protected:
                 const int x = std::clamp(cx + dx, 0, image.width - 1);
                 const int y = std::clamp(cy + dy, 0, image.height - 1);
                 const uint8_t* p = &image.rgb[static_cast<size_t>((y * image.width + x) * 3)];
-                if (std::abs(p[0] - rgb[0]) <= 4 && std::abs(p[1] - rgb[1]) <= 4 && std::abs(p[2] - rgb[2]) <= 4) {
+                if (std::abs(p[0] - rgb[0]) <= 4 && std::abs(p[1] - rgb[1]) <= 4 &&
+                    std::abs(p[2] - rgb[2]) <= 4) {
                     return true;
                 }
             }
