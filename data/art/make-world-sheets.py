@@ -1732,7 +1732,18 @@ def feedback_flash_paint(w, h):
     return paint
 
 
+def pulse_paint(w, h):
+    """The connection lines' pulse and end dots: a white disc, soft at its rim (the lines tint it)."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2) / (w / 2)
+        if d > 1:
+            return None
+        return rgba((255, 255, 255), int(255 * min(1.0, (1 - d) * 3)))
+    return paint
+
+
 EDITOR_FRAMES = {
+    "connection-pulse.png": pulse_paint,
     "warning.png": warning_sign_paint,
     "scale-slider.png": lambda w, h: rounded_paint((170, 160, 120), (70, 60, 40), w, h),
     "scale-button.png": thumb_paint,
