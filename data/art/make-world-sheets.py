@@ -1866,10 +1866,18 @@ def pointer_paint(w, h):
     def paint(x, y):
         half = 0.5 * w * (y / h)
         return rgba((255, 255, 255)) if abs(x - w / 2) <= half else None
+def pulse_paint(w, h):
+    """The connection lines' pulse and end dots: a white disc, soft at its rim (the lines tint it)."""
+    def paint(x, y):
+        d = math.hypot(x - w / 2, y - h / 2) / (w / 2)
+        if d > 1:
+            return None
+        return rgba((255, 255, 255), int(255 * min(1.0, (1 - d) * 3)))
     return paint
 
 
 EDITOR_FRAMES = {
+    "connection-pulse.png": pulse_paint,
     "warning.png": warning_sign_paint,
     "scale-slider.png": lambda w, h: rounded_paint((170, 160, 120), (70, 60, 40), w, h),
     "scale-button.png": thumb_paint,

@@ -1,5 +1,6 @@
 #include "editor/core/EditorController.h"
 
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorStandIns.h"
@@ -63,6 +64,9 @@ EditorController::EditorController(EditorScene* scene, World* world)
       m_picking(std::make_unique<EditorPicking>(world, &m_selection)) {
     EditorPicking::Hooks& hooks = m_picking->hooks;
     hooks.activeLayerChanged = [this] {
+        if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world)) {
+            lines->activateCrossLayerLines(m_picking->activeLayerKey());
+        }
         if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
             layer->rebuildObjectCatalogue();
             layer->updateLayerLabel();
@@ -81,6 +85,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
     world->m_scene = scene;
     world->m_screens = scene;
     installWorldHooks();
+    EditorPropertyLineRegistry::install(*world);
 
     // Player 0 alone, with avatar 0 and no input device.
     const int32_t avatars[4] = {0, -1, -1, -1};
@@ -128,6 +133,7 @@ EditorController::~EditorController() {
     WorldServices::editorCameraPoint = nullptr;
     WorldServices::moveAvatarsWithCheckpoint = nullptr;
     WorldServices::finishTestPlay = nullptr;
+    EditorPropertyLineRegistry::uninstallHooks();
 }
 
 void EditorController::installWorldHooks() {
@@ -206,6 +212,10 @@ void EditorController::update(float dt) {
             renderLayer->syncWithCamera(WorldCamera{m_view->position.x, m_view->position.y, 0.0f});
         }
         m_selection.update(dt);
+        if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world)) {
+            lines->updateCrossLayerLines();
+            lines->update(dt);
+        }
         m_world->updateSoundListener(dt);
         m_picking->blinkNearObjects();
         m_picking->pulseHighlights();
@@ -225,6 +235,10 @@ void EditorController::update(float dt) {
         }
         reloadStaleShaders();
         m_world->update(dt);
+        EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world);
+        if (lines && (m_picking->playVisibilityMask() & 16u) != 0) {
+            lines->updateAllLines();
+        }
         // The world may have ended the play (a finished validation play, a stopped replay).
         if (isPlayMode(m_mode)) {
             if (renderLayer) {

@@ -2,6 +2,7 @@
 
 #include "editor/core/EditorPopupStorage.h"
 #include "editor/core/EditorPopupText.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
@@ -115,7 +116,7 @@ void EditorRestorePointLayer::createRestorePressed(engine::Object*) {
     World* world = World::instance();
     ByteBuffer bytes;
     // The save's result is not shown: the editor menu's button tells the restore point's age.
-    if (world && LevelFile::save(world->m_levelObjects, bytes, true) == 0 &&
+    if (world && LevelFile::save(levelObjectsToSave(*world), bytes, true) == 0 &&
         editorPopupStorage().saveRestorePoint)
         editorPopupStorage().saveRestorePoint(bytes);
     close();

@@ -1,6 +1,7 @@
 // The controller's side of the slots: opening the level the loading scene handed over under the
 // slot's load flag, and saving the world's level into its slot.
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorStorage.h"
 #include "engine/scene/textures/Image.h"
@@ -185,7 +186,7 @@ void EditorController::loadSlot() {
 
 int32_t EditorController::saveCurrentLevel(bool restorePoint, bool mainFile) {
     ByteBuffer bytes;
-    if (LevelFile::save(m_world->m_levelObjects, bytes, true) != 0) {
+    if (LevelFile::save(levelObjectsToSave(*m_world), bytes, true) != 0) {
         return 0;
     }
     return saveSlot(bytes, restorePoint, mainFile);

@@ -1,6 +1,7 @@
 #include "editor/core/EditorStorage.h"
 
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
@@ -154,7 +155,7 @@ int32_t writeSlotBackup() {
     }
     World* world = editorWorld();
     ByteBuffer bytes;
-    if (!world || LevelFile::save(world->m_levelObjects, bytes, true) != 0) {
+    if (!world || LevelFile::save(levelObjectsToSave(*world), bytes, true) != 0) {
         return 2;
     }
     const std::span<const unsigned char> data(bytes.data(), bytes.size());

@@ -1,6 +1,7 @@
 // The undo history: every committed edit keeps the whole level as uncompressed level-file bytes
 // (at most 21 of them) and autosaves them into the level's slot; undo and redo reload a kept level.
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorStandIns.h"
 #include "editor/core/EditorStorage.h"
@@ -51,7 +52,7 @@ void EditorController::pushUndoSnapshot() {
     // The level is written first: a failed write leaves the history (and the slot) as they were,
     // so that neither an undo nor the next autosave can reach a half-written level.
     ByteBuffer written;
-    if (LevelFile::save(m_world->m_levelObjects, written, false) != 0) {
+    if (LevelFile::save(levelObjectsToSave(*m_world), written, false) != 0) {
         showAutosaveFailed();
     } else {
         while (m_historyPosition > 0 && !m_undoHistory.empty()) {

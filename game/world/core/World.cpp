@@ -167,6 +167,14 @@ void World::createPhysicsWorld() {
 }
 
 void World::clearObjects(bool all) {
+    // The editor's lines go before the objects they join, whose unlinking then finds none.
+    if (m_lineRegistry) {
+        if (all) {
+            m_lineRegistry->clear();
+        } else {
+            m_lineRegistry->destroyLineBodies();
+        }
+    }
     // The emitters' copies go first, through removeObject, while every list still holds them.
     if (machineryClearing) {
         machineryClearing(*this, all);
@@ -443,6 +451,9 @@ void World::addObject(GameObject* object, bool inLevelList, bool runAddHook) {
         m_levelObjects.push_back(object);
     }
     m_layers[object->layer()].objects.push_back(object);
+    if (m_lineRegistry && object->typeId() == q::ObjectType::PropertyLine) {
+        m_lineRegistry->registerLine(object);
+    }
     if (runAddHook && !(m_level && m_level->loading) && !LevelFile::sMergingObjects) {
         onObjectAdded(object);
     }
@@ -510,6 +521,9 @@ void World::removeObject(GameObject* object, bool detach) {
     forgetAvatarInLinkRecords(object);
     forgetSpawnedEffect(object);
     ElementLists::runObjectRemoved(*this, object);
+    if (detach && m_lineRegistry) {
+        m_lineRegistry->onObjectRemoved(object);
+    }
     if (detach) {
         unfileByType(object);
         auto layerIt = m_layers.find(object->layer());
@@ -564,7 +578,9 @@ void World::onObjectAdded(GameObject* object) {
         WorldServices::checkpointAdded) {
         WorldServices::checkpointAdded(*this, object);
     }
-    // The editor's notifications come with the editor.
+    if (m_lineRegistry) {
+        m_lineRegistry->onObjectAdded(object);
+    }
     m_links->refresh(object);
 }
 
@@ -1046,6 +1062,9 @@ void World::applyVisibilityMask(int32_t mask) {
     }
     if (m_logic) {
         m_logic->setVisible(bit(3));
+    }
+    if (m_lineRegistry) {
+        m_lineRegistry->setLinesVisible(bit(4));
     }
     // Members a group hides stay hidden whatever their bit says.
     for (q::ObjectGroup* group : m_groups->groups()) {

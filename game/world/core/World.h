@@ -7,6 +7,7 @@
 #include "game/world/core/KeyframeCameraPath.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
+#include "game/world/core/WorldLineRegistry.h"
 #include "game/world/core/WorldLogic.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/sound/ImpactSounds.h"
@@ -539,6 +540,8 @@ public:
     // The level logic (its signal network), made by the constructor when the logic library is
     // installed; null otherwise.
     std::unique_ptr<WorldLogic> m_logic;
+    // The editor's connection lines, installed by the editor in an editor world; null otherwise.
+    std::unique_ptr<WorldLineRegistry> m_lineRegistry;
 
     // Simulation state (game/world/sim).
     int32_t m_state = 0;

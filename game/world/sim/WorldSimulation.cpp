@@ -437,6 +437,9 @@ void World::reset(uint32_t flags) {
         }
     }
     ElementLists::runReset(*this, flags, checkpointRestart);
+    if (m_lineRegistry) {
+        m_lineRegistry->resetLines(flags);
+    }
     if (m_endPoint) {
         m_endPoint->reset();
         tagBody(m_endPoint);

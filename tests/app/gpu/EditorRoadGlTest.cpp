@@ -12,7 +12,10 @@
 //   its edited place.
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
+#include "game/elements/machinery/LinkerObject.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/world/core/World.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "services/config/DesktopConfig.h"
@@ -190,6 +193,45 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     EXPECT_EQ(backMode, 0);
     EXPECT_TRUE(playLayersGone);
     EXPECT_TRUE(moved.empty()) << moved.size() << " objects left their place, the first " << moved.front();
+}
+
+// Two stone slabs joined by a linker in the middle of the screen: its two links show as curves from
+// the linker to each slab, and the pulse wave that starts after 4 s runs along them.
+TEST_F(EditorRoadGlTest, ALinkersLinksShowAsCurvedLines) {
+    size_t lines = 0;
+    golden::Image picture;
+    std::vector<Step> steps{
+        {"editing", [] { return editor() != nullptr && mode() == 0; },
+         [] {
+             World* world = World::instance();
+             const engine::Point centre =
+                 EditorController::instance->screenToLevel(engine::Point(320.0f, 180.0f));
+             auto place = [world](q::GameObject* object, float x, float y) {
+                 object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+                 world->addObject(object, true, true);
+                 return object;
+             };
+             auto* first = place(new q::Obstacle(1, q::Position{}), centre.x - 3.5f, centre.y - 1.0f);
+             auto* second = place(new q::Obstacle(1, q::Position{}), centre.x + 3.5f, centre.y + 1.5f);
+             auto* linker =
+                 static_cast<q::LinkerObject*>(place(new q::LinkerObject(), centre.x, centre.y - 2.0f));
+             linker->setLinkedObject(0, first);
+             linker->setLinkedObject(1, second);
+             world->reset(EditorController::kResetToEdited);
+         }},
+        wait("a pulse on its way", 4.3f),
+        {"picture", [] { return true; },
+         [&] {
+             const EditorPropertyLineRegistry* registry = EditorPropertyLineRegistry::of(World::instance());
+             lines = registry ? registry->allLines.size() : 0;
+             picture = screenshot("connection-lines");
+         }}};
+    const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
+    EXPECT_EQ(driver->done.size(), 3u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(lines, 2u);
+    ASSERT_GT(picture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-connection-lines", picture, 8, 0.01));
 }
 
 } // namespace
