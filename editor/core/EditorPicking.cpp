@@ -630,17 +630,8 @@ void EditorPicking::dropDisallowedMembers(uint32_t mask) {
     if (!m_selection || m_selection->empty()) {
         return;
     }
-    ObjectGroupRegistry* groups = m_world ? m_world->m_groups : nullptr;
-    const uint32_t selectable = m_selectableMask;
-    const int32_t dropped = m_selection->dropMembers([groups, mask, selectable](const GameObject* object) {
-        if (groups && groups->findGroupOf(object)) {
-            return true;
-        }
-        const int32_t bit = objectCategoryBit(object->typeId());
-        return bit >= 0 && (static_cast<uint32_t>(bit) & mask) != 0 &&
-               (static_cast<uint32_t>(bit) & selectable) != 0;
-    });
-    if (dropped > 0 && m_selection->hasUncommittedMove() && hooks.pushUndoSnapshot) {
+    const bool dropped = m_selection->dropHidden(mask);
+    if (dropped && m_selection->hasUncommittedMove() && hooks.pushUndoSnapshot) {
         hooks.pushUndoSnapshot();
     }
     if (m_selection->empty()) {

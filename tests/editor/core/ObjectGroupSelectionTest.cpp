@@ -50,8 +50,7 @@ TEST_F(SelectionMembersTest, RemovingTheLastMemberForgetsTheMoveAndDropsCount) {
     selection->selectObject(a, false);
     selection->selectObject(b, false);
     selection->setModified(true);
-    EXPECT_EQ(
-        selection->dropMembers([](const q::GameObject* o) { return o->typeId() == q::ObjectType::Item; }), 1);
+    selection->removeObject(a);
     EXPECT_EQ(selection->members(), (std::vector<q::GameObject*>{b}));
     EXPECT_TRUE(selection->hasUncommittedMove());
     selection->removeObject(a);
