@@ -2,6 +2,7 @@
 
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
+#include "editor/core/EditorTutorialState.h"
 #include "editor/core/EditorStandIns.h"
 #include "editor/core/EditorStorage.h"
 #include "engine/core/input/InputEvent.h"
@@ -73,6 +74,8 @@ EditorController::EditorController(EditorScene* scene, World* world)
     hooks.viewX = [this] { return m_view->position.x; };
     hooks.nowMs = [] { return nowMs(); };
 
+    installRules();
+
     world->m_editor = true;
     instance = this;
     world->m_scene = scene;
@@ -105,6 +108,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
 }
 
 EditorController::~EditorController() {
+    removeRules();
     setThumbnailImage(nullptr);
     m_selection.deselectAll();
     m_view.reset();
@@ -185,6 +189,9 @@ void EditorController::update(float dt) {
     if (engine::EGLView* view = engine::EGLView::existing()) {
         view->setCursorVisible(*engine::mouseInUseFlag());
     }
+    if (m_tutorial) {
+        m_tutorial->update(dt);
+    }
     auto* renderLayer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
     DesktopConfig* config = DesktopConfig::instance();
     if (!isPlayMode(m_mode)) {
@@ -246,6 +253,9 @@ void EditorController::setMode(int32_t newMode) {
     if (isPlayMode(old) && newMode != old) {
         leavePlay();
     }
+    if (old == 2 && newMode != 2 && m_tutorial) {
+        m_tutorial->moveFrom({10, 11}, 12);
+    }
 
     switch (newMode) {
     case 0:
@@ -269,6 +279,9 @@ void EditorController::setMode(int32_t newMode) {
             }
             applyWorldMask(m_picking->visibilityMask());
             setCheckpointsShown(true);
+            if (m_tutorial && !m_tutorialCompleted) {
+                m_tutorial->start();
+            }
         }
         removeSceneChild(EditorScene::kMenuTag);
         removeSceneChild(EditorScene::kWizardTag);
@@ -284,6 +297,9 @@ void EditorController::setMode(int32_t newMode) {
         }
         break;
     case 2:
+        if (m_tutorial) {
+            m_tutorial->moveFrom({8, 9}, 10);
+        }
         enterPlay(false);
         break;
     case 3:
