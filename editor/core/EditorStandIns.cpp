@@ -12,7 +12,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "game/world/core/WorldServices.h"
+#include "play/render/WorldRenderState.h"
 #include "online/content/OnlineContent.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/localisation/Localisation.h"
@@ -128,9 +128,7 @@ void TimeOfDayChangerLayer::apply() {
     LevelInfo* info = world->m_levelInfo;
     bool changed = false;
     if (m_timeOfDay >= 0 && info && m_timeOfDay != info->timeOfDay) {
-        if (WorldServices::loadTimeOfDayGraphics) {
-            WorldServices::loadTimeOfDayGraphics(m_timeOfDay);
-        }
+        loadTimeOfDayGraphics(m_timeOfDay);
         m_controller->setPickMode(0);
         info->timeOfDay = m_timeOfDay;
         if (world->m_level) {
