@@ -189,9 +189,9 @@ public:
     q::GameObject* findLinkTarget(const engine::Point& point, const EditorLinkEnds& line, int32_t* out);
     // The same among objects already picked (nearest first), with the selection and scratch group
     // given.
-    static q::GameObject* findLinkTargetAmong(const std::vector<q::GameObject*>& picked, const EditorLinkEnds& line,
-                                              const q::ObjectGroup& selection, q::ObjectGroup& scratch,
-                                              int32_t* out);
+    static q::GameObject* findLinkTargetAmong(const std::vector<q::GameObject*>& picked,
+                                              const EditorLinkEnds& line, const q::ObjectGroup& selection,
+                                              q::ObjectGroup& scratch, int32_t* out);
     void setScratchGroupMembers(const std::vector<q::GameObject*>& objects);
 
     // Limits (EditorLimits.cpp). Each answers true when it refuses.

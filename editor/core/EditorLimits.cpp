@@ -126,14 +126,15 @@ void EditorController::showLimitWarning(int32_t kind, int32_t count, int32_t lim
     std::string message;
     if (soft) {
         title = localizedText(checkpoints ? "EDITOR_WARNING_CHECKPOINT_LIMIT_WARNING_TITLE"
-                                      : "EDITOR_WARNING_OBJECT_LIMIT_WARNING_TITLE");
+                                          : "EDITOR_WARNING_OBJECT_LIMIT_WARNING_TITLE");
         message = formatCounts(localizedText(checkpoints ? "EDITOR_WARNING_CHECKPOINT_LIMIT_WARNING_MESSAGE"
-                                                     : "EDITOR_WARNING_OBJECT_LIMIT_WARNING_MESSAGE"),
+                                                         : "EDITOR_WARNING_OBJECT_LIMIT_WARNING_MESSAGE"),
                                count, limit);
     } else {
-        title = localizedText(checkpoints ? "EDITOR_WARNING_CHECKPOINT_LIMIT_TITLE" : "EDITOR_WARNING_OBJECT_LIMIT_TITLE");
+        title = localizedText(checkpoints ? "EDITOR_WARNING_CHECKPOINT_LIMIT_TITLE"
+                                          : "EDITOR_WARNING_OBJECT_LIMIT_TITLE");
         message = localizedText(checkpoints ? "EDITOR_WARNING_CHECKPOINT_LIMIT_MESSAGE"
-                                        : "EDITOR_WARNING_OBJECT_LIMIT_MESSAGE");
+                                            : "EDITOR_WARNING_OBJECT_LIMIT_MESSAGE");
     }
     if (EditorWarningLayer::show(m_scene, title, message) && soft) {
         m_limitWarningsShown |= bit;

@@ -58,7 +58,8 @@ bool carriesLaser(const World* world, const GameObject* object) {
         return false;
     }
     for (const GameObject* candidate : world->m_lasers.all) {
-        if (const auto* laser = dynamic_cast<const q::Laser*>(candidate); laser && laser->attachedObject == object) {
+        if (const auto* laser = dynamic_cast<const q::Laser*>(candidate);
+            laser && laser->attachedObject == object) {
             return true;
         }
     }
@@ -128,8 +129,9 @@ bool valueSourceFits(const q::ObjectGroup& group, GameObject* target, int32_t pr
         return false;
     }
     World* world = World::instance();
-    auto* network = world && world->m_logic ? dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get())
-                                            : nullptr;
+    auto* network = world && world->m_logic
+                        ? dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get())
+                        : nullptr;
     auto* source = dynamic_cast<q::SignalSystem::LogicObject*>(target);
     if (!network || !source) {
         return false;
@@ -167,7 +169,8 @@ std::vector<int32_t> sharedProperties(const q::ObjectGroup& group) {
 void fillScratchGroup(q::ObjectGroup& scratch, const std::vector<GameObject*>& objects) {
     const std::vector<GameObject*>& members = scratch.members();
     if (members.size() == objects.size() &&
-        std::all_of(objects.begin(), objects.end(), [&scratch](const GameObject* o) { return scratch.contains(o); })) {
+        std::all_of(objects.begin(), objects.end(),
+                    [&scratch](const GameObject* o) { return scratch.contains(o); })) {
         return;
     }
     scratch.clearMembers();
@@ -191,40 +194,70 @@ bool EditorController::canLink(const q::ObjectGroup& group, GameObject* target, 
     const int32_t kind = target->kind();
     auto row = [direction](bool allowed) { return direction && allowed; };
     switch (property) {
-    case 8: case 11: case 19: case 20: case 41: case 81: case 91: case 92: case 97: case 186: case 205:
-    case 356: case 357: case 358:
+    case 8:
+    case 11:
+    case 19:
+    case 20:
+    case 41:
+    case 81:
+    case 91:
+    case 92:
+    case 97:
+    case 186:
+    case 205:
+    case 356:
+    case 357:
+    case 358:
         return row(type == T::Event || type == T::Filter || (type == T::ValueSource && kind == 1));
-    case 10: case 40: case 76: case 80:
+    case 10:
+    case 40:
+    case 76:
+    case 80:
         return row(bodyTarget(target));
     case 133:
         return row((type == T::Event && kind == 3) || visualTarget(target));
-    case 27: case 136:
+    case 27:
+    case 136:
         return row(visualTarget(target));
     case 51:
         return row(switchableTarget(World::instance(), target));
     case 86:
         return row(type == T::ValueSource && kind == 2);
     case 196:
-        return row(among(type, {T::Item, T::Obstacle, T::Base, T::Background, T::ParticleEffect, T::BlackFiller,
-                                T::Trigger, T::Event, T::ValueSource, T::Eyes, T::Joint, T::Filter,
-                                T::KeyframeCamera, T::Toner, T::Magnet, T::BlowVacuum, T::GravityChanger,
-                                T::TimeScape, T::Laser, T::LabelObject, T::ForceObject}) ||
+        return row(among(type, {T::Item,           T::Obstacle,    T::Base,    T::Background,
+                                T::ParticleEffect, T::BlackFiller, T::Trigger, T::Event,
+                                T::ValueSource,    T::Eyes,        T::Joint,   T::Filter,
+                                T::KeyframeCamera, T::Toner,       T::Magnet,  T::BlowVacuum,
+                                T::GravityChanger, T::TimeScape,   T::Laser,   T::LabelObject,
+                                T::ForceObject}) ||
                    unassignedAvatar(target));
-    case 52: case 53:
-        return row((bodyTarget(target) || type == T::Avatar) && !jointHoldsAtOtherEnd(group, target, property));
+    case 52:
+    case 53:
+        return row((bodyTarget(target) || type == T::Avatar) &&
+                   !jointHoldsAtOtherEnd(group, target, property));
     case 291:
         return row(type == T::Background || type == T::ValueSource);
     case 344:
         return row(type == T::ValueSource);
-    case 140: case 141: case 337: case 339: case 340:
+    case 140:
+    case 141:
+    case 337:
+    case 339:
+    case 340:
         return row(true);
-    case 184: case 187: case 188: case 189: case 195: case 396:
+    case 184:
+    case 187:
+    case 188:
+    case 189:
+    case 195:
+    case 396:
         return row(bodyTarget(target) || type == T::Avatar);
     case 407:
         return row(!among(type, {T::LevelBorderMarker, T::Edge, T::Base, T::Checkpoint, T::MultiplayerStart,
                                  T::EndPoint, T::PropertyLine}) &&
                    (type != T::Avatar || unassignedAvatar(target)));
-    case 401: case 402:
+    case 401:
+    case 402:
         return row(linkerTarget(target, property == 401) && !linkerHoldsInOtherSlot(group, target, property));
     default:
         return inputs && override != 0 && valueSourceFits(group, target, property);
@@ -235,15 +268,16 @@ void EditorController::setScratchGroupMembers(const std::vector<GameObject*>& ob
     fillScratchGroup(m_scratchGroup, objects);
 }
 
-GameObject* EditorController::findLinkTarget(const engine::Point& point, const EditorLinkEnds& line, int32_t* out) {
+GameObject* EditorController::findLinkTarget(const engine::Point& point, const EditorLinkEnds& line,
+                                             int32_t* out) {
     std::vector<GameObject*> picked;
     pickAt(point, nullptr, &picked);
     return findLinkTargetAmong(picked, line, m_selection, m_scratchGroup, out);
 }
 
-GameObject* EditorController::findLinkTargetAmong(const std::vector<GameObject*>& picked, const EditorLinkEnds& line,
-                                                  const q::ObjectGroup& selection, q::ObjectGroup& scratch,
-                                                  int32_t* out) {
+GameObject* EditorController::findLinkTargetAmong(const std::vector<GameObject*>& picked,
+                                                  const EditorLinkEnds& line, const q::ObjectGroup& selection,
+                                                  q::ObjectGroup& scratch, int32_t* out) {
     if (out) {
         *out = q::kNoProperty;
     }

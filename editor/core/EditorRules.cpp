@@ -8,8 +8,9 @@
 void EditorController::installRules() {
     EditorTutorialState::Context context;
     context.draggingFromCatalogue = [this] {
-        auto* layer = m_scene ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))
-                              : nullptr;
+        auto* layer = m_scene
+                          ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))
+                          : nullptr;
         return layer && layer->isDraggingFromCatalogue();
     };
     context.selectionEmpty = [this] { return m_selection.empty(); };
@@ -58,8 +59,9 @@ void EditorController::tutorialStepReached() {
             m_selection.m_rotateTutorialWanted = true;
         }
     }
-    if (auto* layer =
-            m_scene ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag)) : nullptr) {
+    if (auto* layer = m_scene
+                          ? dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))
+                          : nullptr) {
         layer->showTutorialStep();
     }
     if (step == EditorTutorialState::kCompleted) {

@@ -146,8 +146,9 @@ void TimeOfDayChangerLayer::apply() {
         world->applyVisibilityMask(static_cast<int32_t>(m_controller->visibilityMask()));
     }
     if (changed) {
-        if (auto* layer = dynamic_cast<EditorLayer*>(getParent() ? getParent()->findChildByTag(EditorScene::kEditorLayerTag)
-                                                                 : nullptr)) {
+        engine::Node* scene = getParent();
+        if (auto* layer =
+                dynamic_cast<EditorLayer*>(scene ? scene->findChildByTag(EditorScene::kEditorLayerTag) : nullptr)) {
             layer->rebuildLayersPanel();
             layer->updateLayerLabel();
         }

@@ -126,7 +126,8 @@ void EditorController::showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroun
     if (!m_scene || timeOfDay == current) {
         return;
     }
-    if (auto* changer = TimeOfDayChangerLayer::create(this, timeOfDay, backgroundTemplate, foregroundTemplate)) {
+    if (auto* changer =
+            TimeOfDayChangerLayer::create(this, timeOfDay, backgroundTemplate, foregroundTemplate)) {
         m_scene->addChildWithZ(changer, kTimeOfDayChangerZ);
     }
 }

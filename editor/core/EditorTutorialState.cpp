@@ -117,4 +117,6 @@ void EditorTutorialState::clearAllHints() {
     }
 }
 
-void EditorTutorialState::resetProgressValues() { m_progress.clear(); }
+void EditorTutorialState::resetProgressValues() {
+    m_progress.clear();
+}

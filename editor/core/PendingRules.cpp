@@ -77,6 +77,8 @@ bool ObjectGroupSelection::dropHidden(uint32_t categoryMask) {
 }
 
 void ObjectGroupSelection::update(float) {}
-engine::Point ObjectGroupSelection::handlePosition() const { return engine::Point(); }
+engine::Point ObjectGroupSelection::handlePosition() const {
+    return engine::Point();
+}
 void ObjectGroupSelection::showMoveTutorialPopup() {}
 void ObjectGroupSelection::showRotateTutorialPopup() {}

@@ -184,7 +184,8 @@ bool writeCutTemplate(const std::filesystem::path& folder) {
         return false;
     }
     std::ofstream out(folder / "cut_short.dat", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() * 2 / 3));
+    const auto kept = static_cast<std::streamsize>(bytes.size() * 2 / 3);
+    out.write(reinterpret_cast<const char*>(bytes.data()), kept);
     return static_cast<bool>(out);
 }
 
@@ -201,7 +202,8 @@ bool writeEditorTemplates(const std::filesystem::path& folder, bool compress) {
             return false;
         }
     }
-    return editor_fixtures::writeForegroundTemplate(folder, compress) && editor_fixtures::writeCutTemplate(folder);
+    return editor_fixtures::writeForegroundTemplate(folder, compress) &&
+           editor_fixtures::writeCutTemplate(folder);
 }
 
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {

@@ -10,11 +10,19 @@ void ObjectGroup::addObjects(std::vector<GameObject*> objects) {
     }
 }
 
-void ObjectGroup::clearMembers() { m_members.clear(); }
-bool ObjectGroup::isRegisteredGroup() const { return false; }
+void ObjectGroup::clearMembers() {
+    m_members.clear();
+}
+bool ObjectGroup::isRegisteredGroup() const {
+    return false;
+}
 void ObjectGroup::groupMembers() {}
 void ObjectGroup::ungroupMembers() {}
-void ObjectGroup::rebuildPropertyIds() { m_propertyIds.clear(); }
-void ObjectGroup::rebuildPropertyIds2() { m_propertyIds2.clear(); }
+void ObjectGroup::rebuildPropertyIds() {
+    m_propertyIds.clear();
+}
+void ObjectGroup::rebuildPropertyIds2() {
+    m_propertyIds2.clear();
+}
 
 } // namespace q

@@ -5,13 +5,13 @@
 #include "editor/core/EditorController.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/machinery/LinkerObject.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/ValueSourceInputs.h"
-#include "game/objects/obstacles/ObstacleDefinition.h"
-#include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/sim/GameRegistration.h"
 #include "services/gamedata/GameData.h"
@@ -138,7 +138,8 @@ TEST_F(LinkRulesTest, TargetsByPropertyTypeAndKind) {
         {"no member links to itself", 140, member, true, true, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EditorController::canLink(group, c.target, c.property, c.inputs, c.outputs), c.allowed) << c.name;
+        EXPECT_EQ(EditorController::canLink(group, c.target, c.property, c.inputs, c.outputs), c.allowed)
+            << c.name;
     }
 }
 
@@ -210,7 +211,8 @@ TEST_F(LinkRulesTest, OtherPropertiesTakeValueSourcesThatCloseNoLoop) {
         {"a loop", firsts, second, 150, true, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EditorController::canLink(c.group, c.target, c.property, c.inputs, !c.inputs), c.allowed) << c.name;
+        EXPECT_EQ(EditorController::canLink(c.group, c.target, c.property, c.inputs, !c.inputs), c.allowed)
+            << c.name;
     }
 }
 
@@ -233,26 +235,54 @@ TEST_F(LinkRulesTest, ADraggedLineFindsItsTargetAndSaysWhenTwoPropertiesFit) {
         q::GameObject* found;
         int32_t property;
     } cases[] = {
-        {"both slots fit the obstacle", selection, fromOutput, {event, obstacle}, nullptr, obstacle, q::kNoProperty},
-        {"the first slot holds it: only the second fits", selection, fromOutput, {obstacle}, obstacle, obstacle, 401},
+        {"both slots fit the obstacle",
+         selection,
+         fromOutput,
+         {event, obstacle},
+         nullptr,
+         obstacle,
+         q::kNoProperty},
+        {"the first slot holds it: only the second fits",
+         selection,
+         fromOutput,
+         {obstacle},
+         obstacle,
+         obstacle,
+         401},
         {"the line's own property", selection, ofSlot, {event, obstacle}, nullptr, obstacle, q::kNoProperty},
         {"nothing fits", selection, fromOutput, {event}, nullptr, nullptr, q::kNoProperty},
         // From the obstacle's input: no property of the obstacle takes the linker, but the linker's
         // slots take the obstacle (the reverse pass answers the selected object).
-        {"reverse: both slots", obstacleSelection, fromObstacleInput, {linker}, nullptr, obstacle, q::kNoProperty},
-        {"reverse: the first slot holds it", obstacleSelection, fromObstacleInput, {linker}, obstacle, obstacle, 401},
+        {"reverse: both slots",
+         obstacleSelection,
+         fromObstacleInput,
+         {linker},
+         nullptr,
+         obstacle,
+         q::kNoProperty},
+        {"reverse: the first slot holds it",
+         obstacleSelection,
+         fromObstacleInput,
+         {linker},
+         obstacle,
+         obstacle,
+         401},
     };
     for (const Case& c : cases) {
         linker->setLinkedObject(0, c.firstSlot);
         int32_t property = -1;
-        EXPECT_EQ(EditorController::findLinkTargetAmong(c.picked, c.line, c.selected, scratch, &property), c.found)
+        EXPECT_EQ(EditorController::findLinkTargetAmong(c.picked, c.line, c.selected, scratch, &property),
+                  c.found)
             << c.name;
         EXPECT_EQ(property, c.property) << c.name;
-        EXPECT_EQ(EditorController::findLinkTargetAmong(c.picked, c.line, c.selected, scratch, nullptr), c.found)
+        EXPECT_EQ(EditorController::findLinkTargetAmong(c.picked, c.line, c.selected, scratch, nullptr),
+                  c.found)
             << c.name << ": without out";
     }
     linker->setLinkedObject(0, nullptr);
-    EXPECT_EQ(EditorController::findLinkTargetAmong(std::vector<q::GameObject*>{obstacle}, EditorLinkEnds{}, selection, scratch, nullptr), nullptr)
+    EXPECT_EQ(EditorController::findLinkTargetAmong(std::vector<q::GameObject*>{obstacle}, EditorLinkEnds{},
+                                                    selection, scratch, nullptr),
+              nullptr)
         << "a line without ends";
 }
 

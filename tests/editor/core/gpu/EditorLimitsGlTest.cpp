@@ -74,7 +74,8 @@ protected:
     // The texts, once the fixture has loaded them.
     static std::string softObjects() { return localizedText("EDITOR_WARNING_OBJECT_LIMIT_WARNING_TITLE"); }
     static std::string hardObjects() {
-        return localizedText("EDITOR_WARNING_OBJECT_LIMIT_TITLE") + " | " + localizedText("EDITOR_WARNING_OBJECT_LIMIT_MESSAGE");
+        return localizedText("EDITOR_WARNING_OBJECT_LIMIT_TITLE") + " | " +
+               localizedText("EDITOR_WARNING_OBJECT_LIMIT_MESSAGE");
     }
     static std::string hardCheckpoints() {
         return localizedText("EDITOR_WARNING_CHECKPOINT_LIMIT_TITLE") + " | " +
@@ -88,7 +89,7 @@ TEST_F(EditorLimitsGlTest, ObjectsNearAndAtTheLimit) {
     struct Case {
         const char* name;
         int32_t levelObjects;
-        int32_t added;      // objects duplicated, or with `catalogue` one object of the catalogue
+        int32_t added; // objects duplicated, or with `catalogue` one object of the catalogue
         bool catalogue;
         bool refused;
         std::string notice;
@@ -102,12 +103,14 @@ TEST_F(EditorLimitsGlTest, ObjectsNearAndAtTheLimit) {
     };
     for (const Case& c : cases) {
         fillTo(c.levelObjects);
-        const bool refused = c.catalogue ? controller->checkCatalogueLimit(q::ObjectType::Obstacle)
-                                         : controller->checkObjectLimit(objects(c.added, q::ObjectType::Base), true);
+        const bool refused = c.catalogue
+                                 ? controller->checkCatalogueLimit(q::ObjectType::Obstacle)
+                                 : controller->checkObjectLimit(objects(c.added, q::ObjectType::Base), true);
         EXPECT_EQ(refused, c.refused) << c.name;
         EXPECT_EQ(takeNotice(), c.notice) << c.name;
         if (!c.catalogue) {
-            EXPECT_EQ(controller->checkObjectLimit(objects(c.added, q::ObjectType::Base), false), c.refused) << c.name;
+            EXPECT_EQ(controller->checkObjectLimit(objects(c.added, q::ObjectType::Base), false), c.refused)
+                << c.name;
             EXPECT_EQ(takeNotice(), "") << c.name << ": without warnings nothing shows";
         }
     }
@@ -123,8 +126,11 @@ TEST_F(EditorLimitsGlTest, CheckpointsWarnOnceThenAtTheLimitAndRefuseWithTheHard
         bool refused;
         std::string notice;
     } steps[] = {
-        {"the 31st", false, soft31},   {"the 32nd", false, ""}, {"the 33rd", false, ""},
-        {"the 34th", false, ""},       {"the 35th", false, hardCheckpoints()},
+        {"the 31st", false, soft31},
+        {"the 32nd", false, ""},
+        {"the 33rd", false, ""},
+        {"the 34th", false, ""},
+        {"the 35th", false, hardCheckpoints()},
         {"the 36th", true, hardCheckpoints()},
     };
     for (const Step& step : steps) {
@@ -165,12 +171,15 @@ TEST_F(EditorLimitsGlTest, OneNoticeAtATimeAndSavedGroupsAreRefused) {
     int notices = 0;
     engine::Array* children = scene->getChildren();
     for (uint32_t i = 0; children && i < children->count(); ++i) {
-        notices += static_cast<engine::Node*>(children->objectAtIndex(i))->getTag() == EditorWarningLayer::kTag ? 1 : 0;
+        notices +=
+            static_cast<engine::Node*>(children->objectAtIndex(i))->getTag() == EditorWarningLayer::kTag ? 1
+                                                                                                         : 0;
     }
     EXPECT_EQ(notices, 1);
     takeNotice();
     fillTo(9950);
-    EXPECT_TRUE(controller->checkCatalogueLimit(q::ObjectType::GroupIcon)) << "no favourites: no saved groups";
+    EXPECT_TRUE(controller->checkCatalogueLimit(q::ObjectType::GroupIcon))
+        << "no favourites: no saved groups";
     EXPECT_EQ(takeNotice(), "");
     EXPECT_TRUE(ObjectGroupSelection::cloneWithinLimit(objects(50, q::ObjectType::Base)));
     EXPECT_FALSE(ObjectGroupSelection::cloneWithinLimit(objects(51, q::ObjectType::Base)));

@@ -46,7 +46,8 @@ protected:
     }
     void useTestTemplates() {
         if (shippedTemplates.empty()) {
-            std::optional<engine::Data> data = engine::FileUtils::instance()->getFileData("editor_templates.xml", "rb");
+            std::optional<engine::Data> data =
+                engine::FileUtils::instance()->getFileData("editor_templates.xml", "rb");
             ASSERT_TRUE(data);
             shippedTemplates.assign(reinterpret_cast<const char*>(data->data()), data->size());
         }
@@ -73,7 +74,7 @@ protected:
         return numbers;
     }
     struct Counts {
-        size_t scenery = 0;   // objects of the layers other than 0
+        size_t scenery = 0; // objects of the layers other than 0
         size_t obstacles = 0;
     };
     // What the template file holds, read into a world of its own.
@@ -109,7 +110,8 @@ protected:
 
 TEST_F(EditorTemplatesGlTest, EachTimeOfDayHasItsBackgroundTemplateWhichKeepsTheGameplayLayer) {
     ASSERT_NE(start(), nullptr);
-    const char* files[] = {"background_dawn.dat", "background_day.dat", "background_dusk.dat", "background_night.dat"};
+    const char* files[] = {"background_dawn.dat", "background_day.dat", "background_dusk.dat",
+                           "background_night.dat"};
     size_t previous = 0;
     for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
         setTimeOfDay(timeOfDay);
@@ -171,7 +173,8 @@ TEST_F(EditorTemplatesGlTest, AForegroundTemplateReplacesTheGameplayLayerAndKeep
     const std::vector<int32_t> scenery = serials(levelObjects(false));
     const std::vector<int32_t> gameplay = serials(levelObjects(true));
     controller->applyForegroundTemplate(3);
-    EXPECT_EQ(serials(levelObjects(false)), scenery) << "the backgrounds stay, the template's hill does not come";
+    EXPECT_EQ(serials(levelObjects(false)), scenery)
+        << "the backgrounds stay, the template's hill does not come";
     EXPECT_EQ(world->m_obstacles.size(), expected.obstacles);
     for (int32_t serial : serials(levelObjects(true))) {
         EXPECT_EQ(std::count(gameplay.begin(), gameplay.end(), serial), 0) << "every gameplay object is new";

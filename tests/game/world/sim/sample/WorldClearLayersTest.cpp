@@ -40,7 +40,8 @@ protected:
         // portal pair and an obstacle whose laser was placed before it: removing the obstacle takes
         // the laser along, removing a portal may take its partner.
         std::ifstream in(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat", std::ios::binary);
-        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         ASSERT_FALSE(file.empty());
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
         world->setupSinglePlayer(0);
