@@ -3,6 +3,7 @@
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
+#include "editor/core/EditorTutorialState.h"
 #include "editor/core/EditorStandIns.h"
 #include "editor/core/EditorStorage.h"
 #include "engine/core/input/InputEvent.h"
@@ -80,6 +81,8 @@ EditorController::EditorController(EditorScene* scene, World* world)
     q::ObjectGroup::setShownFilter(
         [this](const q::GameObject* member) { return m_picking->isShownWhileEditing(member); });
 
+    installRules();
+
     world->m_editor = true;
     instance = this;
     world->m_scene = scene;
@@ -113,6 +116,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
 }
 
 EditorController::~EditorController() {
+    removeRules();
     setThumbnailImage(nullptr);
     m_selection.deselectAll();
     m_view.reset();
@@ -195,6 +199,9 @@ void EditorController::update(float dt) {
     if (engine::EGLView* view = engine::EGLView::existing()) {
         view->setCursorVisible(*engine::mouseInUseFlag());
     }
+    if (m_tutorial) {
+        m_tutorial->update(dt);
+    }
     auto* renderLayer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
     DesktopConfig* config = DesktopConfig::instance();
     if (!isPlayMode(m_mode)) {
@@ -264,6 +271,9 @@ void EditorController::setMode(int32_t newMode) {
     if (isPlayMode(old) && newMode != old) {
         leavePlay();
     }
+    if (old == 2 && newMode != 2 && m_tutorial) {
+        m_tutorial->moveFrom({10, 11}, 12);
+    }
 
     switch (newMode) {
     case 0:
@@ -287,6 +297,9 @@ void EditorController::setMode(int32_t newMode) {
             }
             applyWorldMask(m_picking->visibilityMask());
             setCheckpointsShown(true);
+            if (m_tutorial && !m_tutorialCompleted) {
+                m_tutorial->start();
+            }
         }
         removeSceneChild(EditorScene::kMenuTag);
         removeSceneChild(EditorScene::kWizardTag);
@@ -302,6 +315,9 @@ void EditorController::setMode(int32_t newMode) {
         }
         break;
     case 2:
+        if (m_tutorial) {
+            m_tutorial->moveFrom({8, 9}, 10);
+        }
         enterPlay(false);
         break;
     case 3:

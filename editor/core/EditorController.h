@@ -5,6 +5,7 @@
 #include "engine/core/math/Point.h"
 #include "game/world/core/ObjectGroup.h"
 #include "play/screens/GameHudLayer.h"
+#include "services/util/XmlAttributes.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class EditorScene;
+class EditorTutorialState;
 class LevelContainer;
 class ByteBuffer;
 class World;
@@ -22,6 +24,15 @@ class Image;
 class Node;
 class Sprite;
 } // namespace engine
+
+// The two ends of a connection line that is being dragged out: the object that owns the linked
+// property and the linked object, each with its property id (415 for none).
+struct EditorLinkEnds {
+    q::GameObject* source = nullptr;
+    int32_t sourceProperty = 415;
+    q::GameObject* target = nullptr;
+    int32_t targetProperty = 415;
+};
 
 // The editor camera: every frame each current point moves by the factor of its distance to its
 // target (current = target × factor + current × (1 − factor)). Points.
@@ -169,6 +180,53 @@ public:
     void clearTouchState() { m_picking->clearTouchState(); }
     bool isMultiSelect() const { return m_multiSelect != 0; }
 
+    // Link rules (EditorLinkRules.cpp). Whether the group's members may be linked to the target
+    // through the property, as inputs and/or as outputs of the members.
+    static bool canLink(const q::ObjectGroup& group, q::GameObject* target, int32_t propertyId, bool inputs,
+                        bool outputs);
+    // The object under the screen point that the dragged line may link to, or null; `out` receives
+    // the property to use, 415 when none or when more than one fits.
+    q::GameObject* findLinkTarget(const engine::Point& point, const EditorLinkEnds& line, int32_t* out);
+    // The same among objects already picked (nearest first), with the selection and scratch group
+    // given.
+    static q::GameObject* findLinkTargetAmong(const std::vector<q::GameObject*>& picked,
+                                              const EditorLinkEnds& line, const q::ObjectGroup& selection,
+                                              q::ObjectGroup& scratch, int32_t* out);
+    void setScratchGroupMembers(const std::vector<q::GameObject*>& objects);
+
+    // Limits (EditorLimits.cpp). Each answers true when it refuses.
+    static constexpr int32_t kObjectLimit = 10000;
+    static constexpr int32_t kObjectSoftLimit = 9900;
+    static constexpr int32_t kCheckpointLimit = 35;
+    static constexpr int32_t kCheckpointSoftLimit = 30;
+    static constexpr int32_t kObjectLimitWarning = 37;
+    static constexpr int32_t kCheckpointLimitWarning = 7;
+    bool checkObjectLimit(const std::vector<q::GameObject*>& objects, bool warn);
+    // One object of the catalogue's type; warnings always on. Saved groups (type 33) are refused
+    // while the editor keeps no favourites.
+    bool checkCatalogueLimit(int32_t typeId);
+    bool checkCheckpointLimit(int32_t typeId, int32_t count, bool warn);
+    // The soft texts while count < limit, else the hard ones; one notice at a time.
+    void showLimitWarning(int32_t kind, int32_t count, int32_t limit);
+    // The objects of the world's level list.
+    int32_t levelObjectCount() const;
+
+    // Templates and the time of day (EditorTemplates.cpp). Template numbers count from 1 in the list
+    // of "editor_templates.xml" (backgrounds: those of the level's time of day).
+    void applyBackgroundTemplate(int32_t number);
+    void applyForegroundTemplate(int32_t number);
+    // The template entry of that number, or null (foregrounds ignore the time of day).
+    static XmlNode* findTemplate(bool background, int32_t timeOfDay, int32_t number);
+    static constexpr int32_t kTimeOfDayChangerZ = 6000;
+    // -1 keeps the time of day or a layer's content.
+    void showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroundTemplate, int32_t foregroundTemplate);
+    // Nothing while the editor keeps no favourites.
+    void reloadFavouriteGroups() {}
+
+    // The tutorial (EditorTutorialState.h); runs after every change of its step.
+    void tutorialStepReached();
+    EditorTutorialState* tutorial() const { return m_tutorial.get(); }
+
     // What tests and the later screens observe.
     uint32_t lastResetFlags() const { return m_lastResetFlags; }
     int32_t keyBindingsInForce() const { return m_keyBindingsInForce; }
@@ -234,6 +292,10 @@ private:
     void watchFrameRate();
     engine::Image* captureThumbnail();
     void installWorldHooks();
+    // The tutorial state and the selection's tutorial and limit hooks (EditorTutorialState.h,
+    // EditorLimits.cpp), made with the controller and taken away with it.
+    void installRules();
+    void removeRules();
     // The "AUTOSAVE FAILED" popup on the running scene.
     void showAutosaveFailed();
     // Reads history entry `position` into the world and refreshes the editor as after a load; false
@@ -241,6 +303,7 @@ private:
     bool loadHistorySnapshot(int32_t position);
 
     std::unique_ptr<EditorPicking> m_picking;
+    std::unique_ptr<EditorTutorialState> m_tutorial;
     engine::Sprite* m_feedbackFlash = nullptr;
     uint32_t m_lastResetFlags = 0;
     int32_t m_keyBindingSwitches = 0;

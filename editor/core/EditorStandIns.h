@@ -25,6 +25,9 @@ public:
     void updateLayerLabel() {}
     void editorUpdate(float) {}
     void refreshUndoRedoButtons() {}
+    void showTutorialStep() {}
+    // An object dragged out of the catalogue is being placed.
+    bool isDraggingFromCatalogue() const { return false; }
     // Opens the editor menu (scene child 9) while editing, closes it while it is open.
     void menuPressed();
 
@@ -74,4 +77,26 @@ public:
 
 private:
     EditorController* m_controller = nullptr;
+};
+
+// The time-of-day changer (scene child at z 6000, no tag): applies its change when it enters the
+// scene, without the fades, and leaves at the next frame. -1 keeps the time of day or a layer's
+// content; background 0 empties the background layers, foreground 0 the gameplay layer; a number
+// above 0 applies that template.
+class TimeOfDayChangerLayer : public engine::Layer {
+public:
+    static TimeOfDayChangerLayer* create(EditorController* controller, int32_t timeOfDay, int32_t background,
+                                         int32_t foreground);
+
+    void onEnter() override;
+    void update(float dt) override;
+    // The change itself.
+    void apply();
+
+private:
+    EditorController* m_controller = nullptr;
+    int32_t m_timeOfDay = -1;
+    int32_t m_background = -1;
+    int32_t m_foreground = -1;
+    bool m_applied = false;
 };

@@ -159,10 +159,95 @@ bool writeTransform(const std::filesystem::path& folder, bool compress) {
     auto* pin = placed(world, new q::JointRevolute(), 26.0f, 3.0f);
     pin->setConnectedObject(0, avatar);
     return save(world, folder / "transform.dat", compress);
+
+// A scenery graphic of the theme at the point (on the graphic's own layer).
+bool scenery(World& world, int32_t timeOfDay, int32_t graphic, float x, float y) {
+    XmlNode* definition = GameData::instance()->findBackground(timeOfDay, graphic);
+    if (!definition) {
+        std::fprintf(stderr, "level-make: theme %d has no graphic %d\n", timeOfDay, graphic);
+        return false;
+    }
+    placed(world, new q::Background(definition, q::Position{x, y, 0.0f}, 0.0f), x, y);
+    return true;
+}
+
+// The background template of a time of day: its sky, one tree more than the time of day's number
+// and a cloud, over a frame and a crate on the gameplay layer that a merge leaves out.
+bool writeBackgroundTemplate(const std::filesystem::path& folder, int32_t timeOfDay, const char* name,
+                             bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(timeOfDay));
+    world.m_random.seed(1);
+    world.m_level->setName(name);
+    addFrame(world, {});
+    obstacle(world, kPineCrate, 20.0f, 0.5f);
+    for (int32_t tree = 0; tree <= timeOfDay; ++tree) {
+        if (!scenery(world, timeOfDay, kTreeGraphic, 6.0f + 8.0f * static_cast<float>(tree), 0.0f)) {
+            return false;
+        }
+    }
+    if (!scenery(world, timeOfDay, kCloudGraphic, 15.0f, 8.0f)) {
+        return false;
+    }
+    addSky(world, timeOfDay, 0.0f, 50.0f);
+    return save(world, folder / name, compress);
+}
+
+// The foreground template: a course of slabs and crates on the gameplay layer between its frame,
+// and a hill behind it that the merge leaves out.
+bool writeForegroundTemplate(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("COURSE");
+    addFrame(world, {20.0f});
+    obstacle(world, kStoneSlab, 10.0f, 0.25f);
+    obstacle(world, kStoneSlab, 14.0f, 0.25f);
+    obstacle(world, kPineCrate, 14.0f, 0.75f);
+    obstacle(world, kPineCrate, 30.0f, 0.5f);
+    if (!scenery(world, kDawn, kHillsGraphic, 8.0f, 0.25f)) {
+        return false;
+    }
+    return save(world, folder / "foreground_course.dat", compress);
+}
+
+// A level whose first chunk is whole and whose objects run past the end of the file: the quick
+// check of the first chunk passes it, a whole read does not.
+bool writeCutTemplate(const std::filesystem::path& folder) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    addFrame(world, {});
+    obstacle(world, kPineCrate, 20.0f, 0.5f);
+    if (!scenery(world, kDawn, kTreeGraphic, 6.0f, 0.0f)) {
+        return false;
+    }
+    ByteBuffer bytes;
+    if (LevelFile::save(world.m_levelObjects, bytes, false) != 0) {
+        return false;
+    }
+    std::ofstream out(folder / "cut_short.dat", std::ios::binary | std::ios::trunc);
+    const auto kept = static_cast<std::streamsize>(bytes.size() * 2 / 3);
+    out.write(reinterpret_cast<const char*>(bytes.data()), kept);
+    return static_cast<bool>(out);
 }
 
 } // namespace
 } // namespace editor_fixtures
+
+bool writeEditorTemplates(const std::filesystem::path& folder, bool compress) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    const char* names[] = {"background_dawn.dat", "background_day.dat", "background_dusk.dat",
+                           "background_night.dat"};
+    for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
+        if (!editor_fixtures::writeBackgroundTemplate(folder, timeOfDay, names[timeOfDay], compress)) {
+            return false;
+        }
+    }
+    return editor_fixtures::writeForegroundTemplate(folder, compress) &&
+           editor_fixtures::writeCutTemplate(folder);
+}
 
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;

@@ -19,3 +19,11 @@
 //   it on one side only.
 // The same build and data always give the same bytes. False, with a message, when one cannot be written.
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
+
+// The editor's templates (the sample data's "editor/templates/"), written into the folder:
+// "background_dawn.dat", "background_day.dat", "background_dusk.dat" and "background_night.dat",
+// each with the sky of its time of day, as many trees as the time of day's number plus one and a
+// cloud, and a crate on the gameplay layer; "foreground_course.dat", slabs and crates on the
+// gameplay layer and a hill behind them; and "cut_short.dat", a level cut off after two thirds of
+// its bytes, whose first chunk is whole.
+bool writeEditorTemplates(const std::filesystem::path& folder, bool compress);

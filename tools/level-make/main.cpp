@@ -1,5 +1,6 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
-// through the game's own level writer, into FOLDER/levels/.
+// through the game's own level writer, into FOLDER/levels/, and the editor's templates into
+// FOLDER/editor/templates/ (EditorFixtures.h).
 // level-make [--uncompressed] --editor-fixtures FOLDER OUT: writes the level files of the editor's
 // tests (EditorFixtures.h) into OUT, with the definitions of FOLDER.
 // level-make --check-lists FOLDER: checks that every level the level lists of
@@ -594,7 +595,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (!writeFrameLevel(levels, compress) || !writeTogetherLevels(levels, compress)) {
+    if (!writeFrameLevel(levels, compress) || !writeTogetherLevels(levels, compress) ||
+        !writeEditorTemplates(std::filesystem::path(folder) / "editor" / "templates", compress)) {
         return 1;
     }
     return 0;

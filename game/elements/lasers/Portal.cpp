@@ -682,9 +682,9 @@ void removePortal(World& world, Portal* portal) {
         return;
     }
     partner->linkedPortal = nullptr;
-    // While a level, group or template is read, whoever removes objects walks its own list, which
-    // holds the partner too: it goes in its turn.
-    if ((world.m_level && world.m_level->loading) || LevelFile::sMergingObjects) {
+    // While a level, group or template is read or the gameplay layer is cleared, whoever removes
+    // objects walks its own list, which holds the partner too: it goes in its turn.
+    if ((world.m_level && world.m_level->loading) || LevelFile::sMergingObjects || world.m_clearingGameplay) {
         return;
     }
     world.removeObject(partner, true);

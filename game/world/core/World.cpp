@@ -921,6 +921,44 @@ int32_t World::playerSlotOf(const GameObject* object) const {
     return -1;
 }
 
+void World::removeLevelObjectsWhere(const std::function<bool(const q::GameObject*)>& chosen) {
+    // Newest first; a removal may take others along (a laser its carrier, a checkpoint its starts),
+    // so the walk goes on from where the list now ends.
+    size_t i = m_levelObjects.size();
+    while (i > 0) {
+        --i;
+        q::GameObject* object = m_levelObjects[i];
+        if (chosen(object)) {
+            removeObject(object, true);
+            i = std::min(i, m_levelObjects.size());
+        }
+    }
+}
+
+void World::clearGameplayLayer() {
+    m_clearingGameplay = true;
+    removeLevelObjectsWhere([](const q::GameObject* object) { return object->layer() == 0; });
+    for (Player& player : m_players) {
+        if (player.index == 4) {
+            continue;
+        }
+        while (!player.avatars.empty()) {
+            removeObject(player.avatars.back(), true);
+        }
+    }
+    for (q::GameObject** border : {&m_borderLeft, &m_borderRight}) {
+        if (*border) {
+            removeObject(*border, true);
+            *border = nullptr;
+        }
+    }
+    m_clearingGameplay = false;
+}
+
+void World::clearBackgroundLayers() {
+    removeLevelObjectsWhere([](const q::GameObject* object) { return object->layer() != 0; });
+}
+
 void World::sortCheckpoints() {
     std::stable_sort(
         m_checkpoints.begin(), m_checkpoints.end(),

@@ -255,6 +255,12 @@ public:
     void sortCheckpoints();
 
     WorldLayer& layerRecord(int32_t layerId) { return m_layers[layerId]; }
+    // The editor's templates: removes every level object of the gameplay layer (0), every avatar of
+    // players 0 to 3 and both level border markers; a portal removed meanwhile leaves its partner
+    // to the walk. Objects that a removal takes along are never visited twice.
+    void clearGameplayLayer();
+    // Removes every level object of a layer other than 0.
+    void clearBackgroundLayers();
     // Replaces the background layers (and their level objects and scenery) by the layers of the
     // time-of-day theme at that index of background.xml, in the theme's order, each moving by its
     // "speed" and registered with the render layer; the gameplay layer stays.
@@ -507,6 +513,8 @@ public:
     q::GameObject* m_borderRight = nullptr;
     ObjectList m_markers;
     bool m_runLogicInEditor = false;
+    // Set while clearGameplayLayer runs.
+    bool m_clearingGameplay = false;
     int32_t m_bodyCounter = 0;
     RandomGenerator m_random;
     float m_activationFrontier = -10000.0f;
@@ -805,6 +813,8 @@ public:
     std::vector<int32_t> m_renderedLayers;
 
 private:
+    // Removes, newest first, every object of the level list that the rule chooses.
+    void removeLevelObjectsWhere(const std::function<bool(const q::GameObject*)>& chosen);
     b2AABB bodyBounds(const q::GameObject* object) const;
     b2AABB layerBox(const q::GameObject* object) const;
     void fileByType(q::GameObject* object);

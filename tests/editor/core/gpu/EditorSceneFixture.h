@@ -40,6 +40,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/config/DesktopConfig.h"
 #include "services/framerate/FrameRateCounter.h"
+#include "services/levels/EditorLevelIndex.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
@@ -118,6 +119,8 @@ public:
         MenuLayers::clear();
         WorldServices::clear();
         resetEditorSettingsDocument();
+        // The level index was read from this test's user folder: the next test reads its own.
+        EditorLevelIndex::instance().forget();
         OnlineContent::instance().setLevelData(ByteBuffer());
         OnlineContent::instance().currentLevel().clear();
         frame_rate::setClock(nullptr);
