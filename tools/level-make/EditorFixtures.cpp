@@ -159,6 +159,7 @@ bool writeTransform(const std::filesystem::path& folder, bool compress) {
     auto* pin = placed(world, new q::JointRevolute(), 26.0f, 3.0f);
     pin->setConnectedObject(0, avatar);
     return save(world, folder / "transform.dat", compress);
+}
 
 // A scenery graphic of the theme at the point (on the graphic's own layer).
 bool scenery(World& world, int32_t timeOfDay, int32_t graphic, float x, float y) {
