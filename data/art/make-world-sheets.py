@@ -1866,6 +1866,9 @@ def pointer_paint(w, h):
     def paint(x, y):
         half = 0.5 * w * (y / h)
         return rgba((255, 255, 255)) if abs(x - w / 2) <= half else None
+    return paint
+
+
 def pulse_paint(w, h):
     """The connection lines' pulse and end dots: a white disc, soft at its rim (the lines tint it)."""
     def paint(x, y):
