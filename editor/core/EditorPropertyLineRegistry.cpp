@@ -5,10 +5,14 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/SignalDispatcher.h"
 #include "game/logic/ValueSource.h"
+#include "game/objects/applicable/ApplicableProperties.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
+#include "services/util/XmlAttributes.h"
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 using q::GameObject;
@@ -50,6 +54,16 @@ EditorPropertyLineRegistry* EditorPropertyLineRegistry::install(World& world) {
             *outputConnected = false;
         }
     };
+    // An object offers connection buttons when one of its properties in its present state can be
+    // linked: the properties drawn as lines have a line type.
+    ObjectGroupSelection::connectionHooks.hasConnections = [](const GameObject* object) {
+        std::set<int32_t> ids;
+        q::applicablePropertyIds(ids, object, false);
+        return std::any_of(ids.begin(), ids.end(), [](int32_t id) {
+            const XmlNode* definition = q::propertyDefinition(id);
+            return definition && definition->first_attribute("lineType") != nullptr;
+        });
+    };
     return of(&world);
 }
 
@@ -57,6 +71,7 @@ void EditorPropertyLineRegistry::uninstallHooks() {
     q::SignalSystem::ConnectionLines::createHook = nullptr;
     q::SignalSystem::ConnectionLines::removeHook = nullptr;
     ObjectGroupSelection::connectionHooks.routeLines = nullptr;
+    ObjectGroupSelection::connectionHooks.hasConnections = nullptr;
 }
 
 EditorPropertyLineRegistry* EditorPropertyLineRegistry::of(const World* world) {

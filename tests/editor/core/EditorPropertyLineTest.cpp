@@ -501,3 +501,18 @@ TEST_F(EditorPropertyLineTest, ASelectedObjectsLinesGoToItsConnectionButtons) {
 }
 
 } // namespace linetest
+
+namespace linetest {
+
+// Connection buttons go with an object that has a property drawn as a line in its present state: of
+// this file's properties a magnet has one (200, 201, 202 and 204 have a line type), a plain obstacle
+// none.
+TEST_F(EditorPropertyLineTest, ConnectionButtonsGoWithAPropertyDrawnAsALine) {
+    ASSERT_TRUE(ObjectGroupSelection::connectionHooks.hasConnections);
+    EXPECT_TRUE(ObjectGroupSelection::connectionHooks.hasConnections(add(ObjectType::Magnet, 0.0f, 0.0f)));
+    EXPECT_FALSE(ObjectGroupSelection::connectionHooks.hasConnections(add(ObjectType::Obstacle, 0.0f, 0.0f)));
+    EditorPropertyLineRegistry::uninstallHooks();
+    EXPECT_FALSE(ObjectGroupSelection::connectionHooks.hasConnections);
+}
+
+} // namespace linetest
