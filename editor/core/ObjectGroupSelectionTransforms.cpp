@@ -49,6 +49,26 @@ Area editableArea(const World* world) {
     return area;
 }
 
+// Whether every member may go where `to` puts it as it is: inside the editable area, with no
+// correction of its offset. A rotation or scaling that fails for one member moves none.
+template <class Target>
+bool everyMemberMayGo(const ObjectGroupSelection& selection, const Area& area, const Target& to) {
+    for (const q::GameObject* member : selection.members()) {
+        const q::Position target = to(member);
+        if (!area.contains(target.x, target.y)) {
+            return false;
+        }
+        const q::Position p = member->position();
+        const q::Position wanted{target.x - p.x, target.y - p.y, 0.0f};
+        q::Position offset = wanted;
+        selection.constrainMove(member, offset);
+        if (offset.x != wanted.x || offset.y != wanted.y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int32_t checkpointRole(const q::GameObject* object) {
     const auto* checkpoint = q::objectAs<q::Checkpoint>(const_cast<q::GameObject*>(object));
     return checkpoint ? checkpoint->role : -1;
@@ -267,19 +287,8 @@ void ObjectGroupSelection::rotateSelection(float angle) {
         const float dy = p.y - pivot.y;
         return q::Position{pivot.x + dx * c - dy * s, pivot.y + dx * s + dy * c, p.z};
     };
-    const Area area = editableArea(world());
-    for (const q::GameObject* member : m_members) {
-        const q::Position to = turned(member);
-        if (!area.contains(to.x, to.y)) {
-            return;
-        }
-        const q::Position p = member->position();
-        const q::Position wanted{to.x - p.x, to.y - p.y, 0.0f};
-        q::Position offset = wanted;
-        constrainMove(member, offset);
-        if (offset.x != wanted.x || offset.y != wanted.y) {
-            return;
-        }
+    if (!everyMemberMayGo(*this, editableArea(world()), turned)) {
+        return;
     }
     for (q::GameObject* member : m_members) {
         const q::Position to = turned(member);
@@ -491,19 +500,8 @@ void ObjectGroupSelection::scaleSelection(float sliderValue) {
         const q::Position p = member->position();
         return q::Position{m.x + (p.x - m.x) * g, m.y + (p.y - m.y) * g, m.z + (p.z - m.z) * g};
     };
-    const Area area = editableArea(world());
-    for (const q::GameObject* member : m_members) {
-        const q::Position to = scaled(member);
-        if (!area.contains(to.x, to.y)) {
-            return;
-        }
-        const q::Position p = member->position();
-        const q::Position wanted{to.x - p.x, to.y - p.y, 0.0f};
-        q::Position offset = wanted;
-        constrainMove(member, offset);
-        if (offset.x != wanted.x || offset.y != wanted.y) {
-            return;
-        }
+    if (!everyMemberMayGo(*this, editableArea(world()), scaled)) {
+        return;
     }
     for (q::GameObject* member : m_members) {
         const q::Position to = scaled(member);

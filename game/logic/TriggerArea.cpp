@@ -1,4 +1,5 @@
 #include "game/logic/TriggerArea.h"
+#include "game/objects/core/BoxHandle.h"
 
 #include "engine/scene/primitives/LayerColorWithBorder.h"
 #include "engine/scene/sprites/Sprite.h"
@@ -84,8 +85,9 @@ void TriggerArea::createEditorVisuals() {
         createEditorIcon();
     }
     removeBorder();
-    border = engine::ui::LayerColorWithBorder::create(engine::Color4B{0, 255, 0, 150}, width * pointsPerMetre,
-                                                      height * pointsPerMetre, engine::Color4B{0, 255, 0, 255});
+    border =
+        engine::ui::LayerColorWithBorder::create(engine::Color4B{0, 255, 0, 150}, width * pointsPerMetre,
+                                                 height * pointsPerMetre, engine::Color4B{0, 255, 0, 255});
     if (!border) {
         return;
     }
@@ -160,20 +162,12 @@ float TriggerArea::scale() const {
 }
 
 engine::Point TriggerArea::scalerHandlePosition() const {
-    const float a = angle();
-    const float hx = width * 0.5f * pointsPerMetre;
-    const float hy = height * 0.5f * pointsPerMetre;
-    return engine::Point(position().x * pointsPerMetre + hx * std::cos(a) - hy * std::sin(a),
-                         position().y * pointsPerMetre + hx * std::sin(a) + hy * std::cos(a));
+    return boxCornerPoint(position(), angle(), width, height);
 }
 
 void TriggerArea::resizeByDrag(float dx, float dy) {
-    const float a = -angle();
-    const float x = 2.0f * dx / pointsPerMetre;
-    const float y = 2.0f * dy / pointsPerMetre;
     // A box thinner than a centimetre makes no sensor.
-    width = std::max(width + x * std::cos(a) - y * std::sin(a), 0.01f);
-    height = std::max(height + x * std::sin(a) + y * std::cos(a), 0.01f);
+    growBoxByDrag(dx, dy, angle(), width, height, 0.01f);
     const Position p = position();
     const float angleNow = angle();
     destroyBody();

@@ -1,4 +1,5 @@
 #include "game/elements/forces/BlowVacuum.h"
+#include "game/objects/core/BoxHandle.h"
 
 #include "engine/scene/particles/ParticleSystemQuad.h"
 #include "game/elements/effects/ParticleEffect.h"
@@ -179,19 +180,11 @@ void BlowVacuum::setScale(float s) {
 }
 
 engine::Point BlowVacuum::scalerHandlePosition() const {
-    const float a = angle();
-    const float hx = blowWidth * 0.5f * pointsPerMetre;
-    const float hy = blowHeight * 0.5f * pointsPerMetre;
-    return engine::Point(position().x * pointsPerMetre + hx * std::cos(a) - hy * std::sin(a),
-                         position().y * pointsPerMetre + hx * std::sin(a) + hy * std::cos(a));
+    return boxCornerPoint(position(), angle(), blowWidth, blowHeight);
 }
 
 void BlowVacuum::resizeByDrag(float dx, float dy) {
-    const float a = -angle();
-    const float x = 2.0f * dx / pointsPerMetre;
-    const float y = 2.0f * dy / pointsPerMetre;
-    blowWidth = std::max(blowWidth + x * std::cos(a) - y * std::sin(a), 0.0f);
-    blowHeight = std::max(blowHeight + x * std::sin(a) + y * std::cos(a), 0.0f);
+    growBoxByDrag(dx, dy, angle(), blowWidth, blowHeight, 0.0f);
     clampSizes();
 }
 
@@ -286,7 +279,8 @@ int32_t BlowVacuum::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) cons
     return 0;
 }
 
-int32_t BlowVacuum::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) {
+int32_t BlowVacuum::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                               const ObjectSet&) {
     if (version < 0 || version > 2) {
         return 1;
     }

@@ -425,18 +425,7 @@ q::ObjectGroup* ObjectGroupRegistry::createGroupFrom(const q::ObjectGroup& membe
     }
     // Every one leaves the group it was in; a group left with fewer than two members goes.
     for (q::GameObject* object : joining) {
-        for (size_t i = 0; i < m_groups.size();) {
-            q::ObjectGroup* group = m_groups[i];
-            if (group->contains(object)) {
-                group->removeObject(object);
-                if (group->members().size() < 2) {
-                    m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(i));
-                    dissolve(group);
-                    continue;
-                }
-            }
-            ++i;
-        }
+        removeObject(object);
     }
     q::ObjectGroup* group = createGroup();
     group->addObjects(joining);
