@@ -17,6 +17,8 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 
+#include "tests/support/SampleDawnDefinitions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,14 +35,7 @@ constexpr float kPi = 3.14159265f;
 class SelectionTransformsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        q::registerGameLibraries();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
-        ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"}) {
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        }
-        ASSERT_TRUE(ShapeCache::instance().loadBodies("collisionmodels-dawn.plist", "dawn-"));
-        q::storeObstacleDefinitionsRoot();
+        ASSERT_TRUE(loadSampleDawnDefinitions(std::string(QUILLOW_SAMPLE_DATA)));
 
         std::ifstream in(std::string(QUILLOW_FIXTURES) + "/editor/transform.dat", std::ios::binary);
         const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -73,10 +68,7 @@ protected:
     void TearDown() override {
         selection.reset();
         world.reset();
-        q::clearObjectCreators();
-        ShapeCache::instance().clear();
-        resetGameData();
-        engine::FileUtils::purgeFileUtils();
+        unloadSampleDawnDefinitions();
     }
 
     void select(std::initializer_list<q::GameObject*> objects) {

@@ -16,6 +16,8 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 
+#include "tests/support/SampleDawnDefinitions.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -41,28 +43,8 @@ int32_t countOfType(const World& world, int32_t type) {
 
 class EditorFixturesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        q::registerGameLibraries();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
-        ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
-        const struct {
-            const char* file;
-            const char* prefix;
-        } lists[] = {{"collisionmodels.plist", ""},
-                     {"common.plist", ""},
-                     {"tools.plist", ""},
-                     {"collisionmodels-dawn.plist", "dawn-"}};
-        for (const auto& list : lists) {
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list.file, list.prefix)) << list.file;
-        }
-        q::storeObstacleDefinitionsRoot();
-    }
-    void TearDown() override {
-        q::clearObjectCreators();
-        ShapeCache::instance().clear();
-        resetGameData();
-        engine::FileUtils::purgeFileUtils();
-    }
+    void SetUp() override { ASSERT_TRUE(loadSampleDawnDefinitions(std::string(QUILLOW_SAMPLE_DATA))); }
+    void TearDown() override { unloadSampleDawnDefinitions(); }
 };
 
 // The basic level: three checkpoints (start, middle, end) with the end point and both border

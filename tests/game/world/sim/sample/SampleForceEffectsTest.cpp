@@ -21,6 +21,8 @@
 #include "services/gamedata/GameData.h"
 #include "services/particles/ParticleEffectRegistry.h"
 
+#include "tests/support/SampleDawnDefinitions.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -76,22 +78,13 @@ class SampleForceEffectsTest : public SceneGraphTest {
 protected:
     void SetUp() override {
         SceneGraphTest::SetUp();
-        q::registerGameLibraries();
-        engine::FileUtils::instance()->setSearchPaths({sampleFolder + "/"});
-        ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
-        for (const auto& [list, prefix] :
-             {std::pair{"collisionmodels.plist", ""}, std::pair{"common.plist", ""},
-              std::pair{"tools.plist", ""}, std::pair{"collisionmodels-dawn.plist", "dawn-"}})
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, prefix)) << list;
+        ASSERT_TRUE(loadSampleDawnDefinitions(sampleFolder));
         engine::SpriteFrameCache::instance()->addFramesFromFile("particles/particle-sheet.plist");
     }
     void TearDown() override {
         engine::SpriteFrameCache::destroyInstance();
         ParticleEffectRegistry::destroyInstance();
-        q::clearObjectCreators();
-        ShapeCache::instance().clear();
-        resetGameData();
-        engine::FileUtils::purgeFileUtils();
+        unloadSampleDawnDefinitions();
         SceneGraphTest::TearDown();
     }
 };

@@ -14,6 +14,8 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 
+#include "tests/support/SampleDawnDefinitions.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,14 +29,7 @@ namespace {
 class WorldClearLayersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        q::registerGameLibraries();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
-        ASSERT_TRUE(GameData::instance()->load()) << GameData::instance()->loadError();
-        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"}) {
-            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
-        }
-        ASSERT_TRUE(ShapeCache::instance().loadBodies("collisionmodels-dawn.plist", "dawn-"));
-        q::storeObstacleDefinitionsRoot();
+        ASSERT_TRUE(loadSampleDawnDefinitions(std::string(QUILLOW_SAMPLE_DATA)));
 
         // The editor's basic level (objects on five layers, both borders, player 0's avatar), with a
         // portal pair and an obstacle whose laser was placed before it: removing the obstacle takes
@@ -59,10 +54,7 @@ protected:
     }
     void TearDown() override {
         world.reset();
-        q::clearObjectCreators();
-        ShapeCache::instance().clear();
-        resetGameData();
-        engine::FileUtils::purgeFileUtils();
+        unloadSampleDawnDefinitions();
     }
     size_t onLayers(bool gameplay) const {
         size_t count = 0;
