@@ -4,13 +4,12 @@
 // percentiles; and the rectangle pick beside a linear scan that tests every object's body bounds
 // against the same rectangle, over the whole level and over a 20 m wide rectangle. Read the
 // rectangle figures as the ratio of the two.
+#include "bench/editor/core/BenchLevel.h"
 #include "editor/core/EditorPicking.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "tools/common/AllocationCounter.h"
-#include "tools/common/StandInWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,39 +22,17 @@
 
 namespace {
 
+using namespace editor_bench;
+
 constexpr int kObjects = 10000;
 constexpr float kLevelLength = 1250.0f;
 constexpr float kLevelHeight = 16.0f;
 
-// A small generator of its own, so that every run builds the same level and touches the same
-// points.
-struct Lcg {
-    uint32_t state = 12345u;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
 struct BenchLevel {
     BenchLevel() {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
-        Lcg random;
-        const int32_t types[4] = {q::ObjectType::Obstacle, q::ObjectType::Item, q::ObjectType::Trigger,
-                                  q::ObjectType::BlackFiller};
-        for (int i = 0; i < kObjects; ++i) {
-            const float x = random.next() * kLevelLength;
-            const float y = random.next() * kLevelHeight;
-            const int32_t type = types[i % 4];
-            tools::StandInBody* object =
-                i % 3 == 0 ? new tools::StandInBody(type, b2_staticBody, 0.2f + random.next() * 2.0f,
-                                                    0.2f + random.next())
-                           : new tools::StandInBody(type, b2_staticBody, 0.3f + random.next() * 0.5f,
-                                                    0.3f + random.next() * 0.5f);
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            object->createBody(q::Position{x, y, 0.0f}, 0.0f);
-            world->addObject(object, true, false);
-        }
+        BenchRandom random;
+        fillLevel(*world, random, kObjects, kLevelLength, kLevelHeight, true);
         selection = std::make_unique<ObjectGroupSelection>(nullptr);
         picking = std::make_unique<EditorPicking>(world.get(), selection.get());
         for (int i = 0; i < 4096; ++i) {
@@ -72,10 +49,6 @@ struct BenchLevel {
 BenchLevel& level() {
     static BenchLevel built;
     return built;
-}
-
-long allocationsSoFar() {
-    return tools::heapAllocations() + tools::mallocCalls();
 }
 
 void pickAt(benchmark::State& state) {

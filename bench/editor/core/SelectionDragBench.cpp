@@ -5,12 +5,11 @@
 // 50th and 99th percentiles, the heap allocations per frame after the first (operator new and
 // malloc, through which the physics world takes its memory), and the same frame with nothing
 // selected, with the ratio of the two medians.
+#include "bench/editor/core/BenchLevel.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "tools/common/AllocationCounter.h"
-#include "tools/common/StandInWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,38 +20,20 @@
 
 namespace {
 
+using namespace editor_bench;
+
 constexpr int kObjects = 10000;
 constexpr int kSelected = 500;
 constexpr float kLevelLength = 1250.0f;
 constexpr float kLevelHeight = 16.0f;
 constexpr float kFrame = 1.0f / 60.0f;
 
-// A small generator of its own, so that every run builds the same level.
-struct Lcg {
-    uint32_t state = 12345u;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
 struct BenchLevel {
     BenchLevel() {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
-        Lcg random;
-        const int32_t types[4] = {q::ObjectType::Obstacle, q::ObjectType::Item, q::ObjectType::Trigger,
-                                  q::ObjectType::BlackFiller};
-        std::vector<q::GameObject*> objects;
-        for (int i = 0; i < kObjects; ++i) {
-            const float x = random.next() * kLevelLength;
-            const float y = random.next() * kLevelHeight;
-            auto* object = new tools::StandInBody(types[i % 4], b2_staticBody, 0.3f + random.next() * 0.5f,
-                                                  0.3f + random.next() * 0.5f);
-            object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-            object->createBody(q::Position{x, y, 0.0f}, 0.0f);
-            world->addObject(object, true, false);
-            objects.push_back(object);
-        }
+        BenchRandom random;
+        std::vector<q::GameObject*> objects =
+            fillLevel(*world, random, kObjects, kLevelLength, kLevelHeight, false);
         // The 500 objects nearest to the middle of the level: a selection made by a rubber band.
         std::sort(objects.begin(), objects.end(), [](const q::GameObject* a, const q::GameObject* b) {
             return std::abs(a->position().x - kLevelLength / 2.0f) <
@@ -70,10 +51,6 @@ struct BenchLevel {
 BenchLevel& level() {
     static BenchLevel built;
     return built;
-}
-
-long allocationsSoFar() {
-    return tools::heapAllocations() + tools::mallocCalls();
 }
 
 // The finger's path: small steps to and fro about the level's middle, as a drag moves.
