@@ -222,7 +222,9 @@ private:
 
 TEST_F(ObjectGroupTest, KindsOfMembers) {
     auto* item = add(new ShownObject(q::ObjectType::Item), 0.0f, 0.0f);
-    auto* joint = add(new ShownObject(q::ObjectType::Joint), 0.0f, 0.0f);
+    // The world files a joint as the joint class, which this object is not: it stays out of it.
+    auto jointHeld = std::make_unique<ShownObject>(q::ObjectType::Joint);
+    ShownObject* joint = jointHeld.get();
     auto* trigger = add(new ShownObject(q::ObjectType::Trigger), 0.0f, 0.0f);
     auto* filter = add(new ShownObject(q::ObjectType::Filter), 0.0f, 0.0f);
     auto* event = add(new ShownObject(q::ObjectType::Event), 0.0f, 0.0f);
