@@ -211,6 +211,27 @@ public:
     // The objects of the world's level list.
     int32_t levelObjectCount() const;
 
+    // Editing operations (EditorOperations.cpp). Duplicating, grouping, deleting and cutting
+    // lines each push an undo snapshot; duplication copies the selection's links among the copies.
+    void duplicateSelection();
+    // Ungroups a selection that is exactly a registered group, groups it otherwise.
+    void toggleSelectionGroup();
+    // A checkpoint goes only while the world holds at least three.
+    void deleteSelection();
+    // Remove the selection's incoming or outgoing connection lines (and their links); true when
+    // one went.
+    bool disconnectSelectionInputs();
+    bool disconnectSelectionOutputs();
+    void lowerSelectionToFive();
+    void jumpToFirstCheckpoint();
+    void jumpToPreviousCheckpoint();
+    void jumpToNextCheckpoint();
+    // The last checkpoint before the end.
+    void jumpToLastCheckpoint();
+    // The nearest checkpoint beyond a metre left or right of the view's centre, centred.
+    void jumpToCheckpointLeftOfView();
+    void jumpToCheckpointRightOfView();
+
     // Templates and the time of day (EditorTemplates.cpp). Template numbers count from 1 in the list
     // of "editor_templates.xml" (backgrounds: those of the level's time of day).
     void applyBackgroundTemplate(int32_t number);
@@ -273,6 +294,9 @@ public:
     bool m_moveAvatarsWithCheckpoint = false;
 
 private:
+    bool disconnectSelectionLines(bool inputs);
+    void jumpToCheckpoint(int32_t index);
+    void jumpToCheckpointBeside(bool left);
     // World::reset with the flag word, kept for lastResetFlags.
     void resetWorld(uint32_t flags);
     void applyWorldMask(uint32_t mask);

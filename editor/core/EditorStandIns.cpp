@@ -13,8 +13,8 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "play/render/WorldRenderState.h"
 #include "online/content/OnlineContent.h"
+#include "play/render/WorldRenderState.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/localisation/Localisation.h"
 #include "ui/controls/ControlSlider.h"
@@ -56,6 +56,24 @@ void EditorLayer::mirrorPressed(engine::Object*) {
         selection.snapJoints();
     }
     commitGesture();
+}
+
+void EditorLayer::clonePressed(engine::Object*) {
+    if (m_controller) {
+        m_controller->duplicateSelection();
+    }
+}
+
+void EditorLayer::groupPressed(engine::Object*) {
+    if (m_controller) {
+        m_controller->toggleSelectionGroup();
+    }
+}
+
+void EditorLayer::deletePressed(engine::Object*) {
+    if (m_controller) {
+        m_controller->deleteSelection();
+    }
 }
 
 void EditorLayer::commitGesture() {
@@ -201,8 +219,8 @@ void TimeOfDayChangerLayer::apply() {
     }
     if (changed) {
         engine::Node* scene = getParent();
-        if (auto* layer =
-                dynamic_cast<EditorLayer*>(scene ? scene->findChildByTag(EditorScene::kEditorLayerTag) : nullptr)) {
+        if (auto* layer = dynamic_cast<EditorLayer*>(
+                scene ? scene->findChildByTag(EditorScene::kEditorLayerTag) : nullptr)) {
             layer->rebuildLayersPanel();
             layer->updateLayerLabel();
         }

@@ -31,12 +31,11 @@ public:
     // Opens the editor menu (scene child 9) while editing, closes it while it is open.
     void menuPressed();
 
-    // The gizmo's buttons. Mirror, scale and the draw-order arrows act on the selection; clone,
-    // group and delete do nothing yet.
+    // The gizmo's buttons, acting on the selection.
     void mirrorPressed(engine::Object* sender);
-    void clonePressed(engine::Object*) {}
-    void groupPressed(engine::Object*) {}
-    void deletePressed(engine::Object*) {}
+    void clonePressed(engine::Object* sender);
+    void groupPressed(engine::Object* sender);
+    void deletePressed(engine::Object* sender);
     // Raises for the arrow tagged 0, lowers for the one tagged 1.
     void drawOrderPressed(engine::Object* sender);
     // Several members scale relative to the slider, one takes its value as its scale.
