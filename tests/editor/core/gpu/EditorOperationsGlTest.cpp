@@ -295,6 +295,39 @@ TEST_F(EditorOperationsGlTest, CheckpointJumpsStayWithinTheCheckpointsBeforeTheE
     }
 }
 
+// The checkpoints at 10, 50 and 100 m (the last the end) beside a view centred on a point.
+TEST_F(EditorOperationsGlTest, JumpsBesideTheViewCentreTheNearestCheckpointBeyondAMetre) {
+    ASSERT_NE(start(), nullptr);
+    ASSERT_EQ(world->m_checkpoints.size(), 3u);
+    const float half = engine::Director::instance()->getWindowSize().width / 2.0f;
+    struct Case {
+        const char* name;
+        float centre; // metres
+        bool left;
+        float chosenX; // 0: none
+        int32_t index;
+    } cases[] = {
+        {"left of the middle one", 50.0f, true, 10.0f, 0},
+        {"within a metre left", 50.5f, true, 10.0f, 0},
+        {"right of the first", 10.0f, false, 50.0f, 1},
+        {"right to the last, which stays inactive", 50.0f, false, 100.0f, 1},
+        {"none left of the first", 10.5f, true, 0.0f, 1},
+    };
+    world->activateCheckpoint(world->m_checkpoints[1], true);
+    for (const Case& c : cases) {
+        controller->camera().current.x = c.centre * 64.0f - half;
+        controller->camera().target.x = -1.0f;
+        if (c.left) {
+            controller->jumpToCheckpointLeftOfView();
+        } else {
+            controller->jumpToCheckpointRightOfView();
+        }
+        const float expected = c.chosenX == 0.0f ? -1.0f : (c.chosenX - half / 64.0f) * 64.0f;
+        EXPECT_FLOAT_EQ(controller->camera().target.x, expected) << c.name;
+        EXPECT_EQ(world->m_checkpointIndex, c.index) << c.name;
+    }
+}
+
 TEST_F(EditorOperationsGlTest, TheGizmosCloneGroupAndDeleteButtonsAct) {
     ASSERT_NE(start(), nullptr);
     auto* layer = dynamic_cast<EditorLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
