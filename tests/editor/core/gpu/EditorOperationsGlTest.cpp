@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <vector>
 
@@ -273,20 +275,21 @@ TEST_F(EditorOperationsGlTest, LoweringPutsTheSelectionsCentreAtFiveMetres) {
 TEST_F(EditorOperationsGlTest, CheckpointJumpsStayWithinTheCheckpointsBeforeTheEnd) {
     ASSERT_NE(start(), nullptr);
     ASSERT_EQ(world->m_checkpoints.size(), 3u);
-    struct Step {
+    EditorController* editing = controller;
+    const struct {
         const char* name;
-        void (EditorController::*jump)();
+        std::function<void()> jump;
         int32_t index;
     } steps[] = {
-        {"first", &EditorController::jumpToFirstCheckpoint, 0},
-        {"previous from the first", &EditorController::jumpToPreviousCheckpoint, 0},
-        {"next", &EditorController::jumpToNextCheckpoint, 1},
-        {"next from the second-to-last", &EditorController::jumpToNextCheckpoint, 1},
-        {"previous", &EditorController::jumpToPreviousCheckpoint, 0},
-        {"last", &EditorController::jumpToLastCheckpoint, 1},
+        {"first", [editing] { editing->jumpToFirstCheckpoint(); }, 0},
+        {"previous from the first", [editing] { editing->jumpToPreviousCheckpoint(); }, 0},
+        {"next", [editing] { editing->jumpToNextCheckpoint(); }, 1},
+        {"next from the second-to-last", [editing] { editing->jumpToNextCheckpoint(); }, 1},
+        {"previous", [editing] { editing->jumpToPreviousCheckpoint(); }, 0},
+        {"last", [editing] { editing->jumpToLastCheckpoint(); }, 1},
     };
-    for (const Step& s : steps) {
-        (controller->*s.jump)();
+    for (const auto& s : steps) {
+        s.jump();
         EXPECT_EQ(world->m_checkpointIndex, s.index) << s.name;
         const auto* checkpoint = dynamic_cast<const q::Checkpoint*>(world->m_checkpoints[size_t(s.index)]);
         ASSERT_NE(checkpoint, nullptr);
