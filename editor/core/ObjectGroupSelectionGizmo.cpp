@@ -232,9 +232,9 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
             if (!offered[i]) {
                 continue;
             }
-            const ActionButton& spec = buttons[i];
-            engine::Sprite* normal = buttonImage(spec.icon);
-            engine::Sprite* pressed = buttonImage(spec.icon);
+            const ActionButton& button = buttons[i];
+            engine::Sprite* normal = buttonImage(button.icon);
+            engine::Sprite* pressed = buttonImage(button.icon);
             if (!normal || !pressed) {
                 continue;
             }
@@ -242,7 +242,7 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
             pressed->setScale(0.9f);
             pressed->setPosition(engine::Point(size.width * 0.05f, size.height * 0.05f));
             engine::MenuItemSprite* item =
-                engine::MenuItemSprite::create(normal, pressed, screen, spec.handler);
+                engine::MenuItemSprite::create(normal, pressed, screen, button.handler);
             if (!item) {
                 continue;
             }
@@ -252,15 +252,15 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
             engine::ui::Scale9Sprite* panel = engine::ui::Scale9Sprite::create("editor/9g-bg-1.png");
             HelpMenuItem* bubble =
                 pointer && panel
-                    ? HelpMenuItem::create(pointer, panel, localizedText(spec.helpKey), localizedFontFile())
+                    ? HelpMenuItem::create(pointer, panel, localizedText(button.helpKey), localizedFontFile())
                     : nullptr;
             if (bubble) {
                 bubble->setAnchorPoint(engine::Point(0.5f, 0.5f));
                 bubble->setScale(1.0f / s);
                 bubble->setTextScaleLimit(0.39f);
                 bubble->setPanelSize(200.0f, 60.0f);
-                bubble->setPlacement(spec.side, spec.alignment);
-                bubble->setPosition(engine::Point(size.width * spec.bubbleX, size.height * spec.bubbleY));
+                bubble->setPlacement(button.side, button.alignment);
+                bubble->setPosition(engine::Point(size.width * button.bubbleX, size.height * button.bubbleY));
                 bubble->layoutPanel();
                 item->addChildWithZAndTag(bubble, 0, kHelpBubbleTag);
             }
