@@ -10,10 +10,12 @@ export SDL_VIDEODRIVER=x11
 # Mesa's software renderer draws on the calling thread: with its worker threads, many GL tests at once
 # oversubscribe the cores.
 export LP_NUM_THREADS=0
-# Mesa's shader cache lives in the home folder and is shared by every GL program on the machine,
-# including other test runs at the same time; each run gets an empty one of its own.
+# No shader cache on disk: Mesa's would live in the home folder, shared with every GL program on the
+# machine, and it writes from a thread of its own that is still stopping when a program exits, where
+# LeakSanitizer's exit-time scan of the threads then faults now and then (see tests/support/run-test).
+# Without it a GL test program has only its main thread, and it runs no slower.
+export MESA_SHADER_CACHE_DISABLE=true
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillow-test.XXXXXX")
-export MESA_SHADER_CACHE_DIR="$run_dir/mesa-cache"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
