@@ -10,6 +10,7 @@
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/menus/Menu.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/ObjectGroup.h"
@@ -39,6 +40,17 @@ bool pickable(q::GameObject* object) {
     }
     const q::Avatar* avatar = q::objectAs<q::Avatar>(object);
     return avatar && avatar->player && avatar->player->index == 4;
+}
+
+// Whether the screen point lies on the gizmo's input (or output) connector; the connectors answer
+// in their menu's space.
+bool onConnector(const ObjectGroupSelection& selection, const engine::Point& point, bool input) {
+    engine::Node* menu = selection.m_connectionButtons;
+    if (!menu) {
+        return false;
+    }
+    const engine::Point local = menu->convertToNodeSpace(point);
+    return input ? selection.hitsInputButton(local) : selection.hitsOutputButton(local);
 }
 
 } // namespace
@@ -97,8 +109,8 @@ void EditorScreenLayer::onTouchesBegan(engine::Set* touches, void*) {
                 m_dragStart = p;
                 m_grabOffset = engine::Point(p.x - handle.x, p.y - handle.y);
                 selection.setHandleOpacity(true);
-            } else if (selection.hitsInputButton(p) || selection.hitsOutputButton(p)) {
-                const bool input = selection.hitsInputButton(p);
+            } else if (onConnector(selection, p, true) || onConnector(selection, p, false)) {
+                const bool input = onConnector(selection, p, true);
                 q::GameObject* first = selection.members().front();
                 const q::Position at = levelPosition(m_controller->screenToLevel(p));
                 EditorPropertyLine* line = input ? new EditorPropertyLine(nullptr, kNoLink, first, kNoLink)
@@ -409,8 +421,7 @@ void EditorScreenLayer::removeLinkLine(engine::Touch* touch, bool withSound) {
 
 void EditorScreenLayer::endLinkTouch(engine::Touch* touch, const engine::Point& p, bool input) {
     ObjectGroupSelection& selection = m_controller->m_selection;
-    const bool onConnector = input ? selection.hitsInputButton(p) : selection.hitsOutputButton(p);
-    if (onConnector) {
+    if (onConnector(selection, p, input)) {
         removeLinkLine(touch, true);
         (input ? m_inputLinkTouch : m_outputLinkTouch) = nullptr;
         m_controller->clearHoveredObject();

@@ -2,9 +2,11 @@
 // through the director's touch dispatcher, keys and pad buttons through its keypad dispatcher. The HUD's
 // layouts and refreshers, taps, drags, the rubber band, panning and edge scrolling, keys and pad.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/support/GoldenImage.h"
 
 #include "editor/core/AreaSelectTool.h"
 #include "editor/core/EditorSettings.h"
+#include "editor/core/EditorTouchLayer.h"
 #include "editor/core/HelpMenuItem.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/screen/EditingScreens.h"
@@ -21,6 +23,7 @@
 #include "engine/scene/menus/MenuItemSprite.h"
 #include "engine/scene/menus/MenuItemToggle.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/TriggerArea.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/physics/ShapeCache.h"
 
@@ -123,6 +126,7 @@ public:
         if (selection)
             selection->deselectAll();
         EditorLayer::factory = nullptr;
+        EditorTouchLayer::refreshHelpButton = nullptr;
         EditorScreenLayer::makeLink = nullptr;
         EditorScreenLayer::setEdgeScrollSpeed(0.2f);
         EditorSceneFixture::TearDown();
@@ -370,8 +374,8 @@ TEST_F(EditorScreenGlTest, AQuickTapTakesTheWholeGroupAndASlowOneTheObjectAlone)
 }
 
 TEST_F(EditorScreenGlTest, TapsThatAreNotQuickActOnlyWhenTheyDidNotMove) {
-    q::Obstacle* first = slabAt(320.0f, 180.0f);
-    q::Obstacle* other = slabAt(500.0f, 180.0f);
+    q::Obstacle* first = slabAt(120.0f, 180.0f);
+    q::Obstacle* other = slabAt(540.0f, 180.0f);
     struct Case {
         const char* name;
         float dx;
@@ -385,9 +389,9 @@ TEST_F(EditorScreenGlTest, TapsThatAreNotQuickActOnlyWhenTheyDidNotMove) {
     };
     for (const Case& c : cases) {
         select({other});
-        engine::Touch* touch = input->down(320.0f, 180.0f);
+        engine::Touch* touch = input->down(120.0f, 180.0f);
         input->wait(c.heldMs);
-        input->up(touch, 320.0f + c.dx, 180.0f, 0);
+        input->up(touch, 120.0f + c.dx, 180.0f, 0);
         EXPECT_EQ(selected().size(), c.selectedAfter) << c.name;
         EXPECT_EQ(selection->contains(first), c.selectedAfter == 2) << c.name;
     }
@@ -552,6 +556,64 @@ TEST_F(EditorScreenGlTest, ACancelledTouchLeavesNoRoleBehind) {
     EXPECT_EQ(screen->touchRecordCount(), 0u);
 }
 
+TEST_F(EditorScreenGlTest, ALinkDroppedOnATargetLinksOnceAndOneDroppedElsewhereDoesNot) {
+    auto* trigger = new q::SignalSystem::TriggerArea();
+    trigger->setPlacementAll(levelAt(200.0f, 180.0f), 0.0f, 1.0f, 1.0f);
+    world->addObject(trigger, true, true);
+    trigger->createBody(levelAt(200.0f, 180.0f), 0.0f);
+    // The trigger links to an obstacle through one property alone.
+    q::Obstacle* obstacle = slabAt(480.0f, 180.0f);
+    struct Made {
+        size_t members;
+        int32_t property;
+        q::GameObject* target;
+    };
+    std::vector<Made> made;
+    EditorScreenLayer::makeLink = [&](q::ObjectGroup& group, int32_t property, q::GameObject* target) {
+        made.push_back(Made{group.members().size(), property, target});
+        return true;
+    };
+    select({trigger});
+    run(1);
+    engine::Menu* connectors = selection->m_connectionButtons;
+    ASSERT_NE(connectors, nullptr);
+    engine::Node* output = connectors->findChildByTag(ObjectGroupSelection::kOutputButtonTag);
+    ASSERT_NE(output, nullptr);
+    const engine::Rect box = output->getBoundingBox();
+    const engine::Point connector = connectors->convertToWorldSpace(
+        engine::Point(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+
+    struct Case {
+        const char* name;
+        engine::Point drop;
+        size_t links;
+        int32_t snapshots;
+    };
+    const Case cases[] = {
+        {"on the obstacle", engine::Point(480.0f, 180.0f), 1, 1},
+        {"back on the connector", connector, 0, 0},
+        {"on empty level", engine::Point(340.0f, 60.0f), 0, 0},
+    };
+    for (const Case& c : cases) {
+        made.clear();
+        const int32_t pushed = controller->undoSnapshotsPushed();
+        engine::Touch* link = input->down(connector.x, connector.y);
+        ASSERT_EQ(screen->outputLinkTouch(), link) << c.name;
+        EXPECT_EQ(screen->linkLineCount(), 1u) << c.name;
+        input->move(link, (connector.x + c.drop.x) / 2, (connector.y + c.drop.y) / 2 + 1.0f);
+        input->move(link, c.drop.x, c.drop.y);
+        input->up(link, c.drop.x, c.drop.y, 0);
+        EXPECT_EQ(made.size(), c.links) << c.name;
+        if (!made.empty()) {
+            EXPECT_EQ(made[0].target, obstacle) << c.name;
+            EXPECT_EQ(made[0].members, 1u) << c.name;
+        }
+        EXPECT_EQ(controller->undoSnapshotsPushed() - pushed, c.snapshots) << c.name;
+        EXPECT_EQ(screen->linkLineCount(), 0u) << c.name;
+        EXPECT_EQ(screen->outputLinkTouch(), nullptr) << c.name;
+    }
+}
+
 // ---- Keys and pad ----
 
 TEST_F(EditorScreenGlTest, KeysEditTheSelection) {
@@ -659,6 +721,23 @@ TEST_F(EditorScreenGlTest, TheMenuStandInSavesTheLevelIntoItsSlot) {
     run(1);
     ScriptedInput::key(22); // S
     EXPECT_EQ(menu->lastSaveResult(), 0);
+}
+
+// ---- The picture ----
+
+class EditorScreenGoldenGlTest : public EditorScreenGlTest {
+protected:
+    EditorScreenGoldenGlTest() : EditorScreenGlTest(1280, 720) {}
+};
+
+TEST_F(EditorScreenGoldenGlTest, TheEditingHudWithTheToolPanelClosed) {
+    // A fresh user folder: the editor's UI scale is 1.5.
+    ASSERT_FLOAT_EQ(editorUiScaleSetting(), 1.5f);
+    run(10);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(1280, 720);
+    golden::writePng("pictures/editor-hud.png", image);
+    EXPECT_TRUE(golden::matchesGolden("editor-hud-edit", image, 8, 0.01));
 }
 
 } // namespace
