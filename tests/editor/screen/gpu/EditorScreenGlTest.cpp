@@ -664,6 +664,57 @@ TEST_F(EditorScreenGlTest, ArrowsNudgeAndAltArrowsJumpBetweenCheckpoints) {
     EXPECT_NE(controller->camera().target.x, camera) << "the camera went to the next checkpoint";
 }
 
+TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
+    ScriptedInput::key(23); // T
+    run(2);
+    ASSERT_EQ(controller->mode(), 2);
+    const int32_t last = static_cast<int32_t>(world->m_checkpoints.size()) - 2;
+    struct Case {
+        const char* name;
+        int32_t arrow;
+        int32_t indexBefore;
+        int32_t indexAfter;
+        int32_t state;
+    };
+    const Case cases[] = {
+        {"Right: one on", 79, 0, 1, 2},
+        {"Left from the first: state 1", 80, 0, 0, 1},
+        {"Left from a later one: state 2", 80, 1, 0, 2},
+        {"Down: the last before the end", 81, 0, last, 2},
+        {"Up: the first", 82, 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        world->m_checkpointIndex = c.indexBefore;
+        ScriptedInput::keyDown(226);
+        ScriptedInput::key(c.arrow);
+        ScriptedInput::keyUp(226);
+        EXPECT_EQ(world->m_checkpointIndex, c.indexAfter) << c.name;
+        EXPECT_EQ(world->m_state, c.state) << c.name;
+        EXPECT_EQ(controller->mode(), 2) << c.name;
+        run(1);
+    }
+}
+
+TEST_F(EditorScreenGlTest, PadXRestartsOnlyInTestPlayAndOnlyAfterTheWorldTicked) {
+    world->m_tick = 5;
+    world->m_restartTick = 0;
+    ScriptedInput::buttonUp(6);
+    EXPECT_EQ(world->m_tick, 5) << "pad X while editing does nothing";
+
+    ScriptedInput::key(23); // T
+    run(2);
+    ASSERT_EQ(controller->mode(), 2);
+    world->m_checkpointIndex = 0;
+    ASSERT_FALSE(world->canRestartFromCheckpoint());
+    world->m_restartTick = 40;
+    world->m_tick = 40;
+    ScriptedInput::buttonUp(6);
+    EXPECT_EQ(world->m_tick, 40) << "no tick since the last restart";
+    world->m_tick = 50;
+    ScriptedInput::buttonUp(6);
+    EXPECT_EQ(world->m_tick, 0) << "the level restarts";
+}
+
 TEST_F(EditorScreenGlTest, KeyReleasesWaitWhileAPopupIsShownButModifiersAreTracked) {
     engine::Node* popup = engine::Node::create();
     scene->addChildWithZAndTag(popup, 100, 100);
