@@ -1121,8 +1121,14 @@ void EditorScreenLayer::stepSlides() {
         }
         node->setPositionX(x);
     };
-    ease(m_catalogue, m_leftPanelTargetX);
-    ease(m_propertyPanel, m_leftPanelTargetX);
+    // The panels share the slide; a panel closed while the other is open stays out of sight.
+    const bool oneOpen =
+        (m_catalogue && m_catalogue->isOpen()) || (m_propertyPanel && m_propertyPanel->isOpen());
+    for (EditorSidePanel* panel : {m_catalogue, m_propertyPanel}) {
+        if (panel) {
+            ease(panel, !oneOpen || panel->isOpen() ? m_leftPanelTargetX : 0.0f);
+        }
+    }
     ease(m_toolPanel, m_toolPanelTargetX);
 
     bool dragNearPanel = false;

@@ -321,6 +321,7 @@ TEST_F(EditorScreenGlTest, OneLeftPanelAtATimeAndTheyFadeUnderADrag) {
     EXPECT_FLOAT_EQ(screen->leftPanelTargetX(), catalogue->getBoundingBox().size.width);
     run(30);
     EXPECT_FLOAT_EQ(catalogue->getPositionX(), catalogue->getBoundingBox().size.width);
+    EXPECT_FLOAT_EQ(properties->getPositionX(), 0.0f) << "the closed panel stays out of sight";
     EXPECT_EQ(catalogue->panelOpacity(), 255);
 
     // The selection dragged near the open panel fades it; letting go brings it back.
