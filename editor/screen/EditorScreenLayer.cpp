@@ -367,6 +367,12 @@ void EditorScreenLayer::buildToolPanel() {
         m_toolPanel->release();
         m_toolPanel = nullptr;
     }
+    // What the old panel held without retaining it went with it.
+    m_toolPanelTab = nullptr;
+    m_layersToggle = nullptr;
+    for (HelpMenuItem*& bubble : m_toolBubbles) {
+        bubble = nullptr;
+    }
     for (engine::Menu** menu :
          {&m_undoBar, &m_cameraOnBar, &m_cameraOffBar, &m_filterOnBar, &m_filterOffBar}) {
         if (*menu) {
@@ -565,7 +571,7 @@ void EditorScreenLayer::buildToolPanel() {
         m_iconPanel = nullptr;
     }
     if (makeIconPanel) {
-        m_iconPanel = makeIconPanel();
+        m_iconPanel = makeIconPanel(m_controller);
         if (m_iconPanel) {
             m_iconPanel->retain();
             m_iconPanel->setAnchorPoint(engine::Point(0.0f, 0.5f));
@@ -936,7 +942,7 @@ void EditorScreenLayer::rebuildLayersPanel() {
         m_layersPanel = nullptr;
     }
     if (makeLayersPanel) {
-        m_layersPanel = makeLayersPanel();
+        m_layersPanel = makeLayersPanel(m_controller);
         if (m_layersPanel) {
             m_layersPanel->retain();
             m_layersPanel->setAnchorPoint(engine::Point(0.0f, 0.5f));

@@ -136,10 +136,10 @@ public:
     // property links' own setters install it; without it no link is made.
     static inline std::function<bool(q::ObjectGroup& group, int32_t property, q::GameObject* target)>
         makeLink;
-    // Opens the layers panel or the icon visibility panel (made by their own screens); without one
-    // the button only shows its state.
-    std::function<engine::Node*()> makeLayersPanel;
-    std::function<engine::Node*()> makeIconPanel;
+    // Make the layers panel and the icon visibility panel, which their buttons open in the tool panel;
+    // without them the buttons only show their state.
+    static inline std::function<engine::Node*(EditorController* controller)> makeLayersPanel;
+    static inline std::function<engine::Node*(EditorController* controller)> makeIconPanel;
 
     // ---- What tests observe ----
     engine::Menu* menuBar() const { return m_menuBar; }

@@ -128,6 +128,8 @@ public:
         EditorLayer::factory = nullptr;
         EditorTouchLayer::refreshHelpButton = nullptr;
         EditorScreenLayer::makeLink = nullptr;
+        EditorScreenLayer::makeIconPanel = nullptr;
+        EditorScreenLayer::makeLayersPanel = nullptr;
         EditorScreenLayer::setEdgeScrollSpeed(0.2f);
         EditorSceneFixture::TearDown();
         ShapeCache::instance().clear();
@@ -151,6 +153,14 @@ public:
         controller->setPickMode(1);
     }
     std::vector<q::GameObject*> selected() const { return selection->members(); }
+    static std::vector<engine::Node*> childrenOf(engine::Node* node) {
+        std::vector<engine::Node*> children;
+        if (engine::Array* array = node->getChildren()) {
+            for (engine::Object* child : *array)
+                children.push_back(static_cast<engine::Node*>(child));
+        }
+        return children;
+    }
     bool inLayer(engine::Node* node) const { return node && node->getParent() == screen; }
 
     EditorScreenLayer* screen = nullptr;
@@ -305,6 +315,51 @@ TEST_F(EditorScreenGlTest, TheToolPanelSlidesOutWithItsBubblesAndTheTabStaysOnSc
     EXPECT_FLOAT_EQ(screen->toolPanel()->getPositionX(), width);
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_TRUE(screen->toolPanelBubble(i)->isSuppressed()) << i;
+}
+
+TEST_F(EditorScreenGlTest, TheFilterAndLayersButtonsOpenTheirPanelsSideBySide) {
+    auto panelOf = [](float width) {
+        return [width](EditorController*) -> engine::Node* {
+            engine::Node* panel = engine::Node::create();
+            panel->setContentSize(engine::Size(width, 200.0f));
+            return panel;
+        };
+    };
+    EditorScreenLayer::makeIconPanel = panelOf(100.0f);
+    EditorScreenLayer::makeLayersPanel = panelOf(150.0f);
+    screen->rebuildPanels(true);
+    engine::Node* toolPanel = screen->toolPanel();
+    const float width = toolPanel->getContentSize().width;
+    auto open = [&](float x) {
+        for (engine::Node* child : childrenOf(toolPanel)) {
+            if (child->getContentSize().height == 200.0f && child->getPositionX() == x)
+                return true;
+        }
+        return false;
+    };
+    struct Step {
+        const char* name;
+        bool filter;
+        float iconX;   // NAN: closed
+        float layersX; // NAN: closed
+    };
+    const Step steps[] = {
+        {"icons open", true, -60.0f, NAN},
+        {"layers open beside the icons", false, -60.0f, width - 150.0f - 100.0f - 20.0f},
+        {"icons closed: layers move over", true, NAN, width - 150.0f - 10.0f},
+        {"layers closed", false, NAN, NAN},
+    };
+    for (const Step& step : steps) {
+        if (step.filter)
+            screen->filterPressed(nullptr);
+        else
+            screen->layersPressed(nullptr);
+        EXPECT_EQ(open(step.iconX), !std::isnan(step.iconX)) << step.name;
+        EXPECT_EQ(open(step.layersX), !std::isnan(step.layersX)) << step.name;
+        EXPECT_EQ(screen->filterOnBar()->getParent() != nullptr, !std::isnan(step.iconX)) << step.name;
+        EXPECT_EQ(screen->layersToggle()->getSelectedIndex(), std::isnan(step.layersX) ? 0u : 1u)
+            << step.name;
+    }
 }
 
 TEST_F(EditorScreenGlTest, OneLeftPanelAtATimeAndTheyFadeUnderADrag) {
