@@ -7,7 +7,8 @@
 //   drag        p50_ms, p99_ms, max_ms per frame, and ratio_to_hidden: its median against the same
 //               frame with the HUD hidden
 //   idle        the HUD's frames with nothing selected and nothing moving: allocs_per_frame (operator
-//               new and malloc), p50_ms
+//               new and malloc), p50_ms, and elsewhere_allocs: what the program's other threads
+//               allocated over as many empty turns
 // Run under Xvfb (scripts/test-env.sh).
 #include "bench/support/BenchGL.h"
 
@@ -225,6 +226,10 @@ std::vector<double> dragFrames(EditorOnLevel& editor, int frames) {
     const engine::Point handle = selection.handlePosition();
     auto* finger = new engine::Touch();
     editor.touch(finger, engine::TouchDispatcher::Began, handle);
+    if (editor.screen->dragTouch() != finger) {
+        finger->release();
+        return {};
+    }
     std::vector<double> samples;
     samples.reserve(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
@@ -262,6 +267,10 @@ void dragOnTheEditingScreen(benchmark::State& state) {
         hidden = dragFrames(editor, 600);
         editor.screen->setHudShown(0);
     }
+    if (shown.empty() || hidden.empty()) {
+        state.SkipWithError("the finger did not take the selection's handle");
+        return;
+    }
     state.counters["p50_ms"] = percentile(shown, 0.50);
     state.counters["p99_ms"] = percentile(shown, 0.99);
     state.counters["max_ms"] = percentile(shown, 1.0);
@@ -284,8 +293,17 @@ void idleHud(benchmark::State& state) {
         editor.frame();
     }
     std::vector<double> samples;
+    samples.reserve(600);
     long allocations = 0;
+    long elsewhere = 0;
     for (auto _ : state) {
+        // What the rest of the program (its other threads) allocates meanwhile, with no frame run.
+        const long quiet = allocationsSoFar();
+        for (int i = 0; i < 600; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(start);
+        }
+        elsewhere = allocationsSoFar() - quiet;
         const long before = allocationsSoFar();
         for (int i = 0; i < 600; ++i) {
             const auto start = std::chrono::steady_clock::now();
@@ -297,6 +315,7 @@ void idleHud(benchmark::State& state) {
     }
     state.counters["allocs_per_frame"] =
         static_cast<double>(allocations) / static_cast<double>(std::max<size_t>(samples.size(), 1));
+    state.counters["elsewhere_allocs"] = static_cast<double>(elsewhere);
     state.counters["p50_ms"] = percentile(samples, 0.50);
 }
 
