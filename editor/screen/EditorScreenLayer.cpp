@@ -737,8 +737,8 @@ void EditorScreenLayer::undoRedoPressed(engine::Object* sender) {
         if (size >= 2 && position < size - 1) {
             tapFeedback(sender);
             ObjectGroupSelection& selection = m_controller->m_selection;
-            if (!selection.empty() && selection.hasUncommittedMove()) {
-                m_controller->pushUndoSnapshot();
+            if (!selection.empty()) {
+                commitMove();
             }
             m_controller->stepHistory(1);
             refreshUndoRedoButtons();

@@ -208,6 +208,8 @@ private:
     void endLinkTouch(engine::Touch* touch, const engine::Point& point, bool input);
     void removeLinkLine(engine::Touch* touch, bool withSound);
     void selectAlone(q::GameObject* object);
+    // An uncommitted change of the selection goes into the undo history.
+    void commitMove();
     void endTaps(engine::Touch* touch, const engine::Point& point);
 
     engine::Menu* m_menuBar = nullptr;

@@ -317,6 +317,14 @@ void EditorScreenLayer::updateTouchStep(float dt) {
     }
 }
 
+void EditorScreenLayer::commitMove() {
+    ObjectGroupSelection& selection = m_controller->m_selection;
+    if (selection.hasUncommittedMove()) {
+        m_controller->pushUndoSnapshot();
+        selection.setModified(false);
+    }
+}
+
 void EditorScreenLayer::selectAlone(q::GameObject* object) {
     m_controller->m_selection.deselectAll();
     m_controller->toggleObjectInSelection(object, true);
@@ -366,9 +374,7 @@ void EditorScreenLayer::endTaps(engine::Touch* touch, const engine::Point& p) {
     if (touch == m_dragTouch || m_rotateTouch) {
         return;
     }
-    if (selection.hasUncommittedMove()) {
-        m_controller->pushUndoSnapshot();
-    }
+    commitMove();
     if (m_ctrlHeld) {
         m_controller->toggleObjectInSelection(g, true);
     } else if (selection.memberOrIconOf(g)) {
@@ -448,12 +454,11 @@ void EditorScreenLayer::endLinkTouch(engine::Touch* touch, const engine::Point& 
                 openConnectionPanel(&group, target, input ? !inSelection : inSelection,
                                     input ? inSelection : !inSelection);
             } else if (!group.members().empty() && makeLink && makeLink(group, property, target)) {
-                if (&group == &selection) {
-                    selection.setModified(true);
-                }
                 const engine::Point view = m_controller->viewPosition().position;
                 playSoundEventAt(46, view.x / kPointsPerMetre, view.y / kPointsPerMetre, 0.3f, 0.0f);
-                m_controller->pushUndoSnapshot();
+                // One step in the history, whatever else the touch changed.
+                selection.setModified(true);
+                commitMove();
             }
         }
         removeLinkLine(touch, false);
@@ -475,9 +480,7 @@ void EditorScreenLayer::onTouchesEnded(engine::Set* touches, void*) {
             endTaps(touch, p);
             if (picked == m_picked.end() && !m_dragTouch && !m_rotateTouch && !m_inputLinkTouch &&
                 !m_outputLinkTouch && tapFlag) {
-                if (selection.hasUncommittedMove()) {
-                    m_controller->pushUndoSnapshot();
-                }
+                commitMove();
                 m_controller->setPickMode(0);
             }
             if (touch == m_dragTouch) {
@@ -522,6 +525,8 @@ void EditorScreenLayer::onTouchesEnded(engine::Set* touches, void*) {
             } else if (touch == m_outputLinkTouch) {
                 endLinkTouch(touch, p, false);
             }
+            // What the touch changed goes into the history as one step.
+            commitMove();
         }
         m_picked.erase(touch);
         m_startPoints.erase(touch);

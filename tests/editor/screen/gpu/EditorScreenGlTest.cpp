@@ -466,7 +466,7 @@ TEST_F(EditorScreenGlTest, ATapOnEmptyLevelDeselectsCommittingAMoveFirst) {
     }
 }
 
-TEST_F(EditorScreenGlTest, DraggingTheHandleMovesTheSelectionAndASecondFingerTurnsIt) {
+TEST_F(EditorScreenGlTest, DraggingTheHandleMovesTheSelectionASecondFingerTurnsItAndEachEndCommits) {
     q::Obstacle* slab = slabAt(320.0f, 180.0f);
     select({slab});
     run(1);
@@ -483,10 +483,16 @@ TEST_F(EditorScreenGlTest, DraggingTheHandleMovesTheSelectionAndASecondFingerTur
     engine::Touch* second = input->down(handle.x + 64.0f + 150.0f, handle.y - 100.0f);
     input->move(second, handle.x + 64.0f + 100.0f, handle.y - 150.0f);
     EXPECT_NE(slab->angle(), angle) << "a second finger turns the held selection";
+    const int32_t beforeSecondEnds = controller->undoSnapshotsPushed();
     input->up(second, handle.x + 164.0f, handle.y - 150.0f, 0);
-    input->up(drag, handle.x + 74.0f, handle.y, 0);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), beforeSecondEnds + 1) << "a touch's end commits its change";
+    input->move(drag, handle.x + 84.0f, handle.y);
+    run(1);
+    const int32_t pushed = controller->undoSnapshotsPushed();
+    input->up(drag, handle.x + 84.0f, handle.y, 0);
     EXPECT_EQ(screen->dragTouch(), nullptr);
-    EXPECT_TRUE(selection->hasUncommittedMove()) << "ending a drag commits nothing by itself";
+    EXPECT_EQ(controller->undoSnapshotsPushed(), pushed + 1) << "the drag's end commits the move";
+    EXPECT_FALSE(selection->hasUncommittedMove());
 }
 
 TEST_F(EditorScreenGlTest, TheRubberBandSelectsWhatItCoversAndEndsAreaSelect) {
