@@ -1904,6 +1904,99 @@ EDITOR_FRAMES = {
 }
 
 
+# -- The editing screen's HUD: the button backgrounds (off, on, and the value box), the tool panel's
+# -- tab and the icons of the top bar and the tool panel (white, the buttons tint them).
+
+def bars_glyph(u, v):
+    # Three bars: the editor menu.
+    return abs(u) < 0.62 and any(abs(v - c) < 0.1 for c in (-0.4, 0.0, 0.4))
+
+
+def play_glyph(u, v):
+    # A triangle pointing right.
+    return -0.45 < u < 0.6 and abs(v) < 0.62 * (0.6 - u) / 1.05
+
+
+def undo_glyph(u, v):
+    # The upper half of a ring with an arrow head at its left end.
+    d = math.hypot(u, v)
+    if 0.38 < d < 0.6 and v >= -0.05:
+        return True
+    return -0.05 > v > -0.45 and abs(u + 0.49) < 0.3 * (v + 0.45) / 0.4
+
+
+def redo_glyph(u, v):
+    return undo_glyph(-u, v)
+
+
+def magnet_glyph(u, v):
+    # A horseshoe magnet: a ring's lower half and two legs.
+    d = math.hypot(u, v)
+    if 0.32 < d < 0.66 and v <= 0.0:
+        return True
+    return 0.32 < abs(u) < 0.66 and 0.0 < v < 0.6
+
+
+def dashed_square_glyph(u, v):
+    # A dashed square outline: the rubber band.
+    edge = (0.52 < abs(u) < 0.66 and abs(v) < 0.66) or (0.52 < abs(v) < 0.66 and abs(u) < 0.66)
+    return edge and math.floor((u + v + 2.0) * 4) % 2 == 0
+
+
+def camera_glyph(u, v):
+    # Four arrows out of the centre.
+    for a, b in ((u, v), (v, u)):
+        if abs(b) < 0.1 and abs(a) < 0.6:
+            return True
+        if 0.4 < abs(a) < 0.78 and abs(b) < (0.78 - abs(a)) * 1.1:
+            return True
+    return False
+
+
+def funnel_glyph(u, v):
+    # A funnel: a wide top narrowing to a stem.
+    if 0.0 < v < 0.6 and abs(u) < 0.1 + 0.55 * v / 0.6:
+        return True
+    return -0.6 < v <= 0.0 and abs(u) < 0.1
+
+
+def layers_glyph(u, v):
+    # Three flat diamonds stacked: the layers.
+    return any(0.72 * abs(u) + abs(v - c) * 2.4 < 0.6 for c in (-0.4, 0.0, 0.4))
+
+
+def eye_glyph(u, v):
+    # An eye: the lens outline and the pupil.
+    lens = abs(v) < 0.42 * (1 - (u / 0.72) ** 2) if abs(u) < 0.72 else False
+    inner = abs(v) < 0.42 * (1 - (u / 0.72) ** 2) - 0.12 if abs(u) < 0.72 else False
+    return (lens and not inner) or math.hypot(u, v) < 0.18
+
+
+def sidepanel_glyph(u, v):
+    # A chevron pointing left: the panel comes out.
+    return abs(abs(v) * 0.9 - (u + 0.3)) < 0.14 and abs(v) < 0.55
+
+
+EDITOR_FRAMES.update({
+    "9g-button-off.png": lambda w, h: rounded_paint((200, 200, 200), (150, 150, 150), w, h, min(w, h) * 0.25),
+    "9g-button-on.png": lambda w, h: rounded_paint((60, 110, 200), (30, 60, 130), w, h, min(w, h) * 0.25),
+    "9g-button-value.png": lambda w, h: rounded_paint((240, 240, 240), (120, 120, 120), w, h, min(w, h) * 0.25),
+    "tab.png": lambda w, h: rounded_paint((255, 255, 255), (235, 235, 235), w, h, min(w, h) * 0.3),
+    "hud-properties.png": lambda w, h: glyph_paint(bars_glyph, w, h),
+    "hud-play.png": lambda w, h: glyph_paint(play_glyph, w, h),
+    "hud-help.png": lambda w, h: glyph_paint(question_glyph, w, h),
+    "hud-sidepanel.png": lambda w, h: glyph_paint(sidepanel_glyph, w, h),
+    "hud-undo.png": lambda w, h: glyph_paint(undo_glyph, w, h),
+    "hud-redo.png": lambda w, h: glyph_paint(redo_glyph, w, h),
+    "hud-snap.png": lambda w, h: glyph_paint(magnet_glyph, w, h),
+    "hud-multiselect.png": lambda w, h: glyph_paint(dashed_square_glyph, w, h),
+    "hud-cameramove.png": lambda w, h: glyph_paint(camera_glyph, w, h),
+    "hud-filter.png": lambda w, h: glyph_paint(funnel_glyph, w, h),
+    "hud-layers.png": lambda w, h: glyph_paint(layers_glyph, w, h),
+    "hud-seethrough.png": lambda w, h: glyph_paint(eye_glyph, w, h),
+})
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]

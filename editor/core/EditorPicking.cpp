@@ -232,6 +232,11 @@ engine::Node* EditorPicking::layerNode(int32_t layerValue) const {
 
 // ---- picking ----
 
+float EditorPicking::activeParallax() const {
+    const LayerRef* active = activeRecord();
+    return active && active->record ? active->record->factor.x : 1.0f;
+}
+
 engine::Point EditorPicking::screenToLevel(const engine::Point& screen) const {
     engine::Node* node = layerNode(activeLayerKey());
     const engine::Point local = node ? node->convertToNodeSpace(screen) : screen;

@@ -70,6 +70,8 @@ public:
     Hooks hooks;
 
     engine::Point screenToLevel(const engine::Point& screen) const;
+    // The horizontal parallax factor of the edited layer, 1 without one.
+    float activeParallax() const;
     q::GameObject* pickAt(const engine::Point& screen, std::set<q::GameObject*>* hitSet,
                           std::vector<q::GameObject*>* hitList);
     void pickInRect(const engine::Point& first, const engine::Point& second);

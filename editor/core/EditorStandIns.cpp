@@ -22,6 +22,9 @@
 #include <algorithm>
 
 EditorLayer* EditorLayer::create(EditorController* controller) {
+    if (factory) {
+        return factory(controller);
+    }
     return engine::initAndAutorelease(new EditorLayer, [&](EditorLayer* layer) {
         layer->m_controller = controller;
         return layer->init();

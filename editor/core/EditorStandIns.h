@@ -9,27 +9,32 @@
 
 class EditorController;
 
-// The editing screen (scene child 7): holds the world render layer (its child 8).
+// The editing screen (scene child 7): holds the world render layer (its child 8). The controller
+// sees this class; the real screen derives from it and is made through `factory` once its library
+// installed it, this plain layer otherwise.
 class EditorLayer : public engine::Layer {
 public:
     static EditorLayer* create(EditorController* controller);
+    static inline EditorLayer* (*factory)(EditorController* controller) = nullptr;
 
-    void setHudShown(int32_t) {}
-    void setTestPlayHud(bool) {}
-    void setWizardHud(bool) {}
-    void showFilterButtonOn() {}
-    void showFilterButtonOff() {}
-    void rebuildPanels(bool) {}
-    void rebuildLayersPanel() {}
-    void rebuildObjectCatalogue() {}
-    void updateLayerLabel() {}
-    void editorUpdate(float) {}
-    void refreshUndoRedoButtons() {}
-    void showTutorialStep() {}
+    virtual void setHudShown(int32_t) {}
+    virtual void setTestPlayHud(bool) {}
+    virtual void setWizardHud(bool) {}
+    virtual void showFilterButtonOn() {}
+    virtual void showFilterButtonOff() {}
+    virtual void rebuildPanels(bool) {}
+    virtual void rebuildLayersPanel() {}
+    virtual void rebuildObjectCatalogue() {}
+    virtual void updateLayerLabel() {}
+    virtual void editorUpdate(float) {}
+    virtual void refreshUndoRedoButtons() {}
+    virtual void showTutorialStep() {}
+    // Brings the gizmo's handle back on screen horizontally.
+    virtual void keepSelectionInView() {}
     // An object dragged out of the catalogue is being placed.
-    bool isDraggingFromCatalogue() const { return false; }
+    virtual bool isDraggingFromCatalogue() const { return false; }
     // Opens the editor menu (scene child 9) while editing, closes it while it is open.
-    void menuPressed();
+    virtual void menuPressed();
 
     // The gizmo's buttons, acting on the selection.
     void mirrorPressed(engine::Object* sender);
@@ -47,6 +52,7 @@ private:
     // The end of a press on the gizmo: a change it made goes into the undo history.
     void commitGesture();
 
+protected:
     EditorController* m_controller = nullptr;
     float m_lastScaleValue = 0.0f;
 };

@@ -410,6 +410,9 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
         connectionHooks.hasConnections && connectionHooks.hasConnections(m_members.front())) {
         m_connectionButtons = engine::Menu::create();
         if (m_connectionButtons) {
+            // A press on a connector drags a link out: the editing screen's touches take it, so the
+            // menu claims none.
+            m_connectionButtons->setEnabled(false);
             m_connectionButtons->setContentSize(engine::Size(handleWidth + 30.0f, 33.0f));
             const int32_t tags[] = {kInputButtonTag, kOutputButtonTag};
             for (int32_t tag : tags) {

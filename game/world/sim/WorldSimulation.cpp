@@ -299,7 +299,11 @@ void World::reset(uint32_t flags) {
         }
         m_replay = (flags & ResetReplay) != 0;
         m_timeScaleTarget = 1.0f;
-        if ((flags & ResetNewAttempt) && !(flags & ResetEditorView)) {
+        // A new attempt starts at the first checkpoint, unless the flags moved it to another (the
+        // editor's test play restarts one checkpoint on, one back or at the last).
+        const uint32_t moved =
+            ResetSkipCheckpoint | ResetPreviousCheckpoint | ResetLastCheckpoint | ResetEndCheckpoint;
+        if ((flags & ResetNewAttempt) && !(flags & (ResetEditorView | moved))) {
             m_checkpointIndex = 0;
         }
         if (flags & ResetReplay) {

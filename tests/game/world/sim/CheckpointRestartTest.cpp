@@ -56,4 +56,31 @@ TEST(CheckpointRestart, FlagOfEachResetKind) {
     }
 }
 
+TEST(CheckpointRestart, ANewAttemptStartsAtTheCheckpointItsFlagsMoveTo) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int32_t indexBefore;
+        int32_t indexAfter;
+    } cases[] = {
+        {"a plain new attempt", ResetNewAttempt, 2, 0},
+        {"one checkpoint on", ResetNewAttempt | ResetSkipCheckpoint, 0, 1},
+        {"one checkpoint back", ResetNewAttempt | ResetPreviousCheckpoint, 2, 1},
+        {"the last checkpoint before the end", ResetNewAttempt | ResetLastCheckpoint, 0, 2},
+    };
+    q::SignalSystem::registerLogicLibrary();
+    for (const Case& c : cases) {
+        NullWorldRenderer renderer;
+        platform::FakeClock clock;
+        World world(nullptr, &renderer, new LevelInfo(0));
+        world.setStepClock(&clock);
+        tools::addCheckpoints(world, {10.0f, 60.0f, 120.0f, 180.0f});
+        world.reset(ResetNewAttempt);
+        world.m_checkpointIndex = c.indexBefore;
+        world.reset(c.flags);
+        EXPECT_EQ(world.m_checkpointIndex, c.indexAfter) << c.name;
+        EXPECT_EQ(world.m_tick, 0) << c.name;
+    }
+}
+
 } // namespace

@@ -1,0 +1,326 @@
+// An editing frame of the editor scene with its editing screen (HUD, touches) on a level of 10,000
+// objects (crates and slabs in rows, besides the borders, three checkpoints and the end point) with
+// 2,000 connection lines, while a finger drags a selection of 500 of them: each frame a touch move
+// goes through the director's touch dispatcher and the scene's update runs (the controller, the
+// selection, the lines, the screen's drag step, slides and fades). Nothing is drawn: the times are the
+// CPU's, without the GL driver (a hidden GL context only loads the sample data's sheets). Reported:
+//   drag        p50_ms, p99_ms, max_ms per frame, and ratio_to_hidden: its median against the same
+//               frame with the HUD hidden
+//   idle        the HUD's frames with nothing selected and nothing moving: allocs_per_frame (operator
+//               new and malloc), p50_ms, and elsewhere_allocs: what the program's other threads
+//               allocated over as many empty turns
+// Run under Xvfb (scripts/test-env.sh).
+#include "bench/support/BenchGL.h"
+
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLine.h"
+#include "editor/core/EditorScene.h"
+#include "editor/core/EditorScreens.h"
+#include "editor/screen/EditingScreens.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/containers/Set.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDispatcher.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
+#include "online/content/OnlineContent.h"
+#include "platform/Clock.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/SceneMakers.h"
+#include "play/screens/WorldKeeper.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+#include "tools/common/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kStoneSlab = 1;
+constexpr int32_t kPineCrate = 2;
+constexpr int32_t kObjects = 10000;
+constexpr int32_t kLines = 2000;
+constexpr size_t kSelected = 500;
+constexpr int32_t kRows = 8;
+constexpr float kFrame = 1.0f / 60.0f;
+
+platform::FakeClock& benchClock() {
+    static platform::FakeClock clock;
+    return clock;
+}
+
+long allocationsSoFar() {
+    return tools::heapAllocations() + tools::mallocCalls();
+}
+
+bool prepareOnce() {
+    static const bool ready = [] {
+        static std::string folder =
+            (std::filesystem::temp_directory_path() / "quillow-screen-bench-XXXXXX").string();
+        if (!mkdtemp(folder.data())) {
+            return false;
+        }
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        benchClock().now = 1000000000u;
+        platform::setClock(&benchClock());
+        engine::installEngineHooks();
+        if (!bench::openGLOnce()) {
+            return false;
+        }
+        bench::useOffscreenView();
+        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
+        if (!GameData::instance()->load()) {
+            return false;
+        }
+        q::registerGameLibraries();
+        loadGlobalSpritesheets();
+        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        installEditorScreens();
+        installEditingScreen();
+        engine::Director* director = engine::Director::instance();
+        director->runWithScene(engine::Scene::create());
+        float dt = 0.0f;
+        director->mainLoop(&dt);
+        return true;
+    }();
+    return ready;
+}
+
+template <typename T> T* placed(World& world, T* object, float x, float y) {
+    object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world.addObject(object, true, true);
+    return object;
+}
+
+ByteBuffer levelOf(int32_t count) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(0));
+    const int32_t columns = (count - 7 + kRows - 1) / kRows;
+    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
+    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
+    const float checkpoints[3] = {5.0f, length / 2.0f, length};
+    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
+    for (int i = 0; i < 3; ++i) {
+        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
+        made->role = roles[i];
+        made->spawnX = checkpoints[i];
+        made->spawnY = 1.25f;
+    }
+    placed(world, new q::EndPoint(), length, 5.0f);
+    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
+    for (int32_t i = 0; i < count - 7; ++i) {
+        const float x = 10.0f + static_cast<float>(i / kRows) * 1.2f;
+        const float y = 0.5f + static_cast<float>(i % kRows) * 1.5f;
+        placed(world, new q::Obstacle(i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
+    }
+    ByteBuffer bytes;
+    LevelFile::save(world.m_levelObjects, bytes, false);
+    return bytes;
+}
+
+// The editor scene with its editing screen on the level, the lines made and the HUD built.
+struct EditorOnLevel {
+    EditorOnLevel() {
+        OnlineContent::instance().setLevelData(levelOf(kObjects));
+        loadTimeOfDayGraphics(0);
+        WorldRenderLayer* layer = WorldRenderLayer::create();
+        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+        world = owned.get();
+        world->m_levelInfo->testPlay = true;
+        scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+        if (!scene) {
+            return;
+        }
+        scene->retain();
+        WorldKeeper::giveWorld(scene, std::move(owned));
+        controller = scene->controller();
+        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+        engine::Director* director = engine::Director::instance();
+        director->replaceScene(scene);
+        float dt = kFrame;
+        director->mainLoop(&dt);
+        // Obstacles in the level's order: lines between neighbours, the selection from the middle.
+        std::vector<q::GameObject*> obstacles;
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (object->typeId() == q::ObjectType::Obstacle) {
+                obstacles.push_back(object);
+            }
+        }
+        for (int32_t i = 0; i < kLines && static_cast<size_t>(2 * i + 1) < obstacles.size(); ++i) {
+            EditorPropertyLine::createForProperty(obstacles[2 * i], obstacles[2 * i + 1], 0);
+        }
+        const size_t middle = obstacles.size() / 2;
+        selected.assign(obstacles.begin() + static_cast<std::ptrdiff_t>(middle),
+                        obstacles.begin() + static_cast<std::ptrdiff_t>(middle + kSelected));
+    }
+    ~EditorOnLevel() {
+        engine::Director* director = engine::Director::instance();
+        director->replaceScene(engine::Scene::create());
+        float dt = kFrame;
+        director->mainLoop(&dt);
+        director->mainLoop(&dt);
+        if (scene) {
+            scene->release();
+        }
+        engine::PoolManager::purge();
+        OnlineContent::instance().setLevelData(ByteBuffer());
+    }
+    // One frame of the scene without drawing.
+    void frame() {
+        benchClock().advanceNanoseconds(16666667u);
+        scene->update(kFrame);
+        engine::PoolManager::instance()->pop();
+    }
+    void touch(engine::Touch* finger, int32_t phase, const engine::Point& at) {
+        const float height = engine::Director::instance()->getWindowSize().height;
+        finger->setTouchInfo(1, at.x, height - at.y);
+        engine::Set touches;
+        touches.addObject(finger);
+        engine::Director::instance()->getTouchDispatcher()->dispatchTouches(&touches, nullptr, phase);
+    }
+
+    World* world = nullptr;
+    EditorScene* scene = nullptr;
+    EditorController* controller = nullptr;
+    EditorScreenLayer* screen = nullptr;
+    std::vector<q::GameObject*> selected;
+};
+
+double percentile(std::vector<double> samples, double p) {
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0.0
+                           : samples[std::min(samples.size() - 1,
+                                              static_cast<size_t>(p * static_cast<double>(samples.size())))];
+}
+
+// Frames of a finger holding the selection's handle and swinging to and fro by a few points.
+std::vector<double> dragFrames(EditorOnLevel& editor, int frames) {
+    ObjectGroupSelection& selection = editor.controller->m_selection;
+    selection.deselectAll();
+    selection.addObjects(editor.selected);
+    editor.controller->setPickMode(1);
+    editor.frame();
+    const engine::Point handle = selection.handlePosition();
+    auto* finger = new engine::Touch();
+    editor.touch(finger, engine::TouchDispatcher::Began, handle);
+    if (editor.screen->dragTouch() != finger) {
+        finger->release();
+        return {};
+    }
+    std::vector<double> samples;
+    samples.reserve(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const float swing = static_cast<float>(i % 32 < 16 ? i % 32 : 32 - i % 32);
+        const auto start = std::chrono::steady_clock::now();
+        editor.touch(finger, engine::TouchDispatcher::Moved,
+                     engine::Point(handle.x + swing * 2.0f, handle.y));
+        editor.frame();
+        samples.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    editor.touch(finger, engine::TouchDispatcher::Ended, handle);
+    finger->release();
+    selection.deselectAll();
+    editor.controller->setPickMode(0);
+    return samples;
+}
+
+void dragOnTheEditingScreen(benchmark::State& state) {
+    if (!prepareOnce()) {
+        state.SkipWithError("no GL context or sample data (run under Xvfb)");
+        return;
+    }
+    EditorOnLevel editor;
+    if (!editor.screen || editor.selected.size() < kSelected) {
+        state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    std::vector<double> shown;
+    std::vector<double> hidden;
+    for (auto _ : state) {
+        editor.screen->setHudShown(0);
+        shown = dragFrames(editor, 600);
+        editor.screen->setHudShown(2);
+        hidden = dragFrames(editor, 600);
+        editor.screen->setHudShown(0);
+    }
+    if (shown.empty() || hidden.empty()) {
+        state.SkipWithError("the finger did not take the selection's handle");
+        return;
+    }
+    state.counters["p50_ms"] = percentile(shown, 0.50);
+    state.counters["p99_ms"] = percentile(shown, 0.99);
+    state.counters["max_ms"] = percentile(shown, 1.0);
+    const double hiddenMedian = percentile(hidden, 0.50);
+    state.counters["ratio_to_hidden"] = hiddenMedian > 0.0 ? percentile(shown, 0.50) / hiddenMedian : 0.0;
+}
+
+void idleHud(benchmark::State& state) {
+    if (!prepareOnce()) {
+        state.SkipWithError("no GL context or sample data (run under Xvfb)");
+        return;
+    }
+    EditorOnLevel editor;
+    if (!editor.screen) {
+        state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    // The panels settle first.
+    for (int i = 0; i < 60; ++i) {
+        editor.frame();
+    }
+    std::vector<double> samples;
+    samples.reserve(600);
+    long allocations = 0;
+    long elsewhere = 0;
+    for (auto _ : state) {
+        // What the rest of the program (its other threads) allocates meanwhile, with no frame run.
+        const long quiet = allocationsSoFar();
+        for (int i = 0; i < 600; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(start);
+        }
+        elsewhere = allocationsSoFar() - quiet;
+        const long before = allocationsSoFar();
+        for (int i = 0; i < 600; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            editor.screen->editorUpdate(kFrame);
+            samples.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+        allocations = allocationsSoFar() - before;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<size_t>(samples.size(), 1));
+    state.counters["elsewhere_allocs"] = static_cast<double>(elsewhere);
+    state.counters["p50_ms"] = percentile(samples, 0.50);
+}
+
+} // namespace
+
+BENCHMARK(dragOnTheEditingScreen)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(idleHud)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "engine/scene/node/Layer.h"
+
+class EditorController;
+
+// The editor menu (scene child 9) until the full menu exists: a line of what the keys do; "S" saves
+// the level into its slot, Escape goes back to editing and "Q" leaves the editor.
+class EditorMenuStandIn : public engine::Layer {
+public:
+    static EditorMenuStandIn* create(EditorController* controller);
+
+    void onEnter() override;
+    void onKeyUp(int player, int keyCode) override;
+
+    // The result of the last save, -1 before one.
+    int32_t lastSaveResult() const { return m_lastSaveResult; }
+
+private:
+    EditorController* m_controller = nullptr;
+    int32_t m_lastSaveResult = -1;
+};

@@ -1,0 +1,278 @@
+// The editing screen's keys and pad buttons: modifiers, test play on and off, the editing shortcuts,
+// nudging the selection and the checkpoint jumps.
+#include "editor/screen/EditorScreenLayer.h"
+
+#include "editor/core/EditorController.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "game/world/core/World.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
+
+namespace {
+
+// Key codes (scancodes) and pad buttons the editing screen reacts to.
+namespace key {
+constexpr int kD = 7;
+constexpr int kG = 10;
+constexpr int kN = 17;
+constexpr int kS = 22;
+constexpr int kT = 23;
+constexpr int kX = 27;
+constexpr int kBackspace = 42;
+constexpr int kTab = 43;
+constexpr int kBackslash = 49;
+constexpr int kF5 = 62;
+constexpr int kF8 = 65;
+constexpr int kRight = 79;
+constexpr int kLeft = 80;
+constexpr int kDown = 81;
+constexpr int kUp = 82;
+constexpr int kLeftCtrl = 224;
+constexpr int kLeftShift = 225;
+constexpr int kLeftAlt = 226;
+} // namespace key
+
+namespace pad {
+constexpr int kUp = 0;
+constexpr int kDown = 1;
+constexpr int kLeft = 2;
+constexpr int kRight = 3;
+constexpr int kX = 6;
+constexpr int kY = 7;
+constexpr int kLeftShoulder = 13;
+constexpr int kRightShoulder = 14;
+constexpr int kBack = 15;
+} // namespace pad
+
+constexpr float kNudge = 0.01f;
+
+// A popup on the running scene.
+bool popupShown() {
+    engine::Scene* running = engine::Director::instance()->getRunningScene();
+    return running && running->findChildByTag(100);
+}
+
+} // namespace
+
+void EditorScreenLayer::onKeyDown(int, int keyCode) {
+    if (keyCode == key::kLeftAlt) {
+        m_altHeld = true;
+    }
+    if (m_controller->mode() != 0) {
+        return;
+    }
+    if (keyCode == key::kLeftShift) {
+        m_controller->m_multiSelect = 1;
+        refreshMultiSelectButton();
+    } else if (keyCode == key::kLeftCtrl) {
+        m_ctrlHeld = true;
+    }
+}
+
+void EditorScreenLayer::onKeyUp(int, int keyCode) {
+    if (m_controller->mode() == 4 || popupShown()) {
+        return;
+    }
+    switch (keyCode) {
+    case key::kLeftAlt:
+        m_altHeld = false;
+        break;
+    case key::kT:
+        if (m_controller->mode() == 0) {
+            m_controller->setMode(2);
+        } else if (m_controller->mode() == 2) {
+            m_controller->setMode(0);
+        }
+        break;
+    case key::kRight:
+        if (m_altHeld) {
+            checkpointForward();
+        }
+        break;
+    case key::kLeft:
+        if (m_altHeld) {
+            checkpointBack();
+        }
+        break;
+    case key::kUp:
+        if (m_altHeld) {
+            checkpointFirst();
+        }
+        break;
+    case key::kDown:
+        if (m_altHeld) {
+            checkpointLast();
+        }
+        break;
+    default:
+        break;
+    }
+    if (m_controller->mode() != 0) {
+        return;
+    }
+    const bool selected = m_controller->pickMode() == 1;
+    ObjectGroupSelection& selection = m_controller->m_selection;
+    switch (keyCode) {
+    case key::kD:
+        if (selected) {
+            m_controller->duplicateSelection();
+        }
+        break;
+    case key::kG:
+        if (selected) {
+            m_controller->toggleSelectionGroup();
+        }
+        break;
+    case key::kN:
+        if (m_propertyPanel) {
+            m_propertyPanel->tabPressed(nullptr);
+        }
+        break;
+    case key::kS:
+        if (selected) {
+            snapPressed(nullptr);
+        }
+        break;
+    case key::kX:
+    case key::kBackspace:
+    case key::kBackslash:
+        if (selected) {
+            m_controller->deleteSelection();
+        }
+        break;
+    case key::kTab:
+        if (m_catalogue) {
+            m_catalogue->tabPressed(nullptr);
+        }
+        break;
+    case key::kF5:
+    case key::kF8:
+        // The object groups have no saved favourites to reload or add to yet.
+        break;
+    case key::kRight:
+    case key::kLeft:
+    case key::kUp:
+    case key::kDown:
+        if (selected) {
+            const float dx = keyCode == key::kRight ? kNudge : keyCode == key::kLeft ? -kNudge : 0.0f;
+            const float dy = keyCode == key::kUp ? kNudge : keyCode == key::kDown ? -kNudge : 0.0f;
+            selection.moveSelectionBy(q::Position{dx, dy, 0.0f});
+        }
+        break;
+    case key::kLeftCtrl:
+        m_ctrlHeld = false;
+        break;
+    case key::kLeftShift:
+        m_controller->m_multiSelect = 0;
+        refreshMultiSelectButton();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorScreenLayer::onSystemKey(int code) {
+    if (code == 1) {
+        onButtonUp(0, pad::kBack);
+    }
+}
+
+void EditorScreenLayer::onButtonUp(int, int button) {
+    const int32_t mode = m_controller->mode();
+    World* world = m_controller->m_world;
+    switch (button) {
+    case pad::kUp:
+    case pad::kDown:
+    case pad::kLeft:
+    case pad::kRight:
+        if (m_controller->pickMode() == 1) {
+            const float dx = button == pad::kRight ? kNudge : button == pad::kLeft ? -kNudge : 0.0f;
+            const float dy = button == pad::kUp ? kNudge : button == pad::kDown ? -kNudge : 0.0f;
+            m_controller->m_selection.moveSelectionBy(q::Position{dx, dy, 0.0f});
+        }
+        break;
+    case pad::kX:
+        if (mode == 2 && world) {
+            if (world->canRestartFromCheckpoint()) {
+                world->restartFromCheckpoint();
+            } else if (world->m_checkpointIndex == 0 && world->m_tick != world->m_restartTick) {
+                world->restartLevel();
+            }
+        }
+        break;
+    case pad::kY:
+        if (mode == 0) {
+            m_controller->setMode(2);
+        } else if (mode == 2) {
+            m_controller->setMode(0);
+        }
+        break;
+    case pad::kLeftShoulder:
+        checkpointBack();
+        break;
+    case pad::kRightShoulder:
+        checkpointForward();
+        break;
+    case pad::kBack:
+        if (mode == 2 && world) {
+            world->setPausedWithMenu(true);
+        } else if (mode == 0) {
+            menuPressed();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// Restarts the test play through the world's reset, then sets its state and refreshes the shaders
+// and the render layer's fade.
+void restartPlay(World* world, uint32_t flags, int32_t state) {
+    world->reset(flags);
+    world->setState(state);
+    if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
+        g_worldRenderState->shaderGeneration = g_glContextGeneration;
+        loadGameShaders();
+    }
+    if (auto* layer = dynamic_cast<WorldRenderLayer*>(world->renderLayer())) {
+        layer->setFadeAlpha(255);
+    }
+}
+
+} // namespace
+
+void EditorScreenLayer::checkpointFirst() {
+    if (m_controller->mode() == 2) {
+        restartPlay(m_controller->m_world, 0x1, 2);
+    } else {
+        m_controller->jumpToFirstCheckpoint();
+    }
+}
+
+void EditorScreenLayer::checkpointLast() {
+    if (m_controller->mode() == 2) {
+        restartPlay(m_controller->m_world, 0x201, 2);
+    } else {
+        m_controller->jumpToLastCheckpoint();
+    }
+}
+
+void EditorScreenLayer::checkpointBack() {
+    if (m_controller->mode() == 2) {
+        const bool beyondFirst = m_controller->m_world->m_checkpointIndex > 0;
+        restartPlay(m_controller->m_world, 0x21, beyondFirst ? 2 : 1);
+    } else {
+        m_controller->jumpToPreviousCheckpoint();
+    }
+}
+
+void EditorScreenLayer::checkpointForward() {
+    if (m_controller->mode() == 2) {
+        restartPlay(m_controller->m_world, 0x11, 2);
+    } else {
+        m_controller->jumpToNextCheckpoint();
+    }
+}
