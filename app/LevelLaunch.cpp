@@ -6,6 +6,7 @@
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorScreens.h"
+#include "editor/screen/EditorCheckpointsStrip.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/transitions/TransitionFade.h"
@@ -324,6 +325,7 @@ void installLevelRoads() {
     installResultScreens();
     installPauseScreens();
     installEditorScreens();
+    installCheckpointsStrip();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
