@@ -16,7 +16,9 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "services/user/DeviceProfile.h"
 
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,59 @@ TEST_F(EditorPanelsGlTest, TheStripShowsTheLevelsCheckpointsAndTheView) {
     EXPECT_EQ(s->marker(1)->getParent(), s->bar());
     EXPECT_NEAR(s->marker(1)->getPosition().x, 100.0f / 120.0f * g.barWidth, 1e-3f);
     EXPECT_EQ(s->marker(2)->getParent(), nullptr);
+}
+
+// A level file of the editor's fixtures opened as the loading scene opens a level for editing, with
+// the view's left edge at 0: each checkpoint's marker at its bar fraction, the view marker at its
+// own, and a touch halfway along the bar sends the camera to a finite place.
+void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std::vector<float>& fractions,
+                          float viewFraction) {
+    SCOPED_TRACE(file);
+    const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + file);
+    ASSERT_FALSE(bytes.empty());
+    OnlineContent::instance().setLevelData(
+        ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    loadTimeOfDayGraphics(0);
+    WorldRenderLayer* layer = WorldRenderLayer::create();
+    ASSERT_NE(layer, nullptr);
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    test.world = owned.get();
+    test.world->m_levelInfo->testPlay = true;
+    test.scene = dynamic_cast<EditorScene*>(SceneMakers::editor(test.world));
+    ASSERT_NE(test.scene, nullptr);
+    test.scene->retain();
+    WorldKeeper::giveWorld(test.scene, std::move(owned));
+    test.controller = test.scene->controller();
+    engine::Director::instance()->runWithScene(test.scene);
+    test.viewAt(0.0f);
+    // The scene enters in the first frame, the strip follows the level from the second.
+    test.run(2);
+    ASSERT_EQ(test.controller->mode(), 0);
+    EditorCheckpointsStrip* s = test.strip();
+    ASSERT_NE(s, nullptr);
+    const float barWidth = s->geometry().barWidth;
+    ASSERT_EQ(test.world->m_checkpoints.size(), fractions.size());
+    for (size_t i = 0; i < fractions.size(); ++i) {
+        engine::Node* marker = s->marker(static_cast<int32_t>(i));
+        ASSERT_EQ(marker->getParent(), s->bar()) << i;
+        EXPECT_NEAR(marker->getPosition().x, fractions[i] * barWidth, 1e-3f) << i;
+    }
+    EXPECT_EQ(s->marker(static_cast<int32_t>(fractions.size()))->getParent(), nullptr);
+    EXPECT_NEAR(s->viewMarker()->getPosition().x, viewFraction * barWidth, 1e-3f);
+    const engine::Point middle = EditorPanelsGlTest::barPoint(s, 0.5f);
+    engine::Touch* touch = test.touchAt(nullptr, engine::TouchDispatcher::Began, middle);
+    EXPECT_FLOAT_EQ(test.controller->camera().target.x, s->levelScale().cameraTargetX(0.5f));
+    EXPECT_TRUE(std::isfinite(test.controller->camera().target.x));
+    test.touchAt(touch, engine::TouchDispatcher::Ended, middle);
+}
+
+TEST_F(EditorPanelsGlTest, AStartLeftOfTheFirstBorderSitsAtTheBarsStart) {
+    // Borders at 0 and 100, checkpoints at -8, 10, 30, 60 and 90.
+    expectFixtureMarkers(*this, "checkpoints.dat", {0.0f, 0.1f, 0.3f, 0.6f, 0.9f}, 7.5f / 100.0f);
+}
+
+TEST_F(EditorPanelsGlTest, BordersAtOneXPutEverythingAtTheBarsStart) {
+    expectFixtureMarkers(*this, "one-x-borders.dat", {0.0f, 0.0f}, 0.0f);
 }
 
 TEST_F(EditorPanelsGlTest, TouchingAndDraggingOnTheBarMovesTheView) {
