@@ -203,12 +203,6 @@ void EditorSidePanel::finishScrolling() {
     }
 }
 
-void EditorSidePanel::onEnter() {
-    // Registered as a swallowing targeted handler at the panel priority (touch mode and priority set
-    // at init).
-    Layer::onEnter();
-}
-
 bool EditorSidePanel::onTouchBegan(engine::Touch* touch, void*) {
     if (m_scrollView) {
         return false;

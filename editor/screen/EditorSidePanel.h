@@ -43,9 +43,8 @@ public:
     static constexpr int32_t kScrollTouchPriority = -118;
     static constexpr int32_t kLabelTag = 100;
 
-    void onEnter() override;
-    // Scrolling panels leave the touches to their scroll view; the others claim the touches that
-    // land on them.
+    // A panel enters as a swallowing targeted touch handler at kTouchPriority. Scrolling panels
+    // leave the touches to their scroll view; the others claim the touches that land on them.
     bool onTouchBegan(engine::Touch* touch, void* event) override;
 
     const EditorPanelGeometry& geometry() const { return m_geometry; }
