@@ -1997,6 +1997,52 @@ EDITOR_FRAMES.update({
 })
 
 
+# -- The checkpoints strip and the side panels: the strip's bar and checkpoint flag, the forward
+# -- arrow and the padlocks (the icons white; the buttons tint them).
+
+def right_arrow_glyph(u, v):
+    # Two chevrons pointing right: on to the next one.
+    for cx in (-0.3, 0.25):
+        a = u - cx
+        if -0.3 < a < 0.25 and abs(abs(v) - (0.25 - a) * 1.6) < 0.2 and abs(v) < 0.7:
+            return True
+    return False
+
+
+def lock_glyph(shut):
+    # A padlock; open, its shackle is lifted and free on the right.
+    lift = 0.0 if shut else 0.2
+
+    def glyph(u, v):
+        body = -0.62 < u < 0.62 and -0.8 < v < 0.05
+        hole = abs(u) < 0.1 and -0.55 < v < -0.2
+        d = math.hypot(u, v - 0.05 - lift)
+        ring = 0.3 < d < 0.5 and v > 0.05 and (shut or not (u > 0 and v < 0.05 + lift))
+        return (body and not hole) or ring
+    return glyph
+
+
+def checkpoint_flag_paint(w, h):
+    """A pole with a small pennant: a checkpoint on the strip's bar."""
+    def paint(x, y):
+        u, v = x / w, y / h
+        if 0.2 < u < 0.32 and v < 0.95:
+            return rgba((50, 50, 60))
+        if 0.32 <= u < 0.9 and 0.55 < v < 0.95 and (u - 0.32) < (0.2 - abs(v - 0.75)) * 2.9:
+            return rgba((250, 200, 60))
+        return None
+    return paint
+
+
+EDITOR_FRAMES.update({
+    "distance-bg.png": lambda w, h: rounded_paint((70, 70, 80), (30, 30, 35), w, h),
+    "distance-checkpoint.png": checkpoint_flag_paint,
+    "hud-forward.png": lambda w, h: glyph_paint(right_arrow_glyph, w, h),
+    "hud-lock-closed.png": lambda w, h: glyph_paint(lock_glyph(True), w, h),
+    "hud-lock-open.png": lambda w, h: glyph_paint(lock_glyph(False), w, h),
+})
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]

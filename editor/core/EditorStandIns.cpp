@@ -120,6 +120,9 @@ EditorMenuLayer* EditorMenuLayer::create() {
 }
 
 EditorCheckpointsLayer* EditorCheckpointsLayer::create() {
+    if (factory) {
+        return factory();
+    }
     return engine::initAndAutorelease(new EditorCheckpointsLayer,
                                       [](EditorCheckpointsLayer* layer) { return layer->init(); });
 }

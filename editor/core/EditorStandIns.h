@@ -63,10 +63,12 @@ public:
     static EditorMenuLayer* create();
 };
 
-// The checkpoints strip (scene child 37).
+// The checkpoints strip (scene child 37). The scene sees this class; the real strip derives from it
+// and is made through `factory` once its library installed it, this plain layer otherwise.
 class EditorCheckpointsLayer : public engine::Layer {
 public:
     static EditorCheckpointsLayer* create();
+    static inline EditorCheckpointsLayer* (*factory)() = nullptr;
 };
 
 // The new-level wizard (scene child 30): Enter makes a dawn level and starts editing it.

@@ -233,6 +233,33 @@ bool writeCutTemplate(const std::filesystem::path& folder) {
     return static_cast<bool>(out);
 }
 
+// The checkpoints strip's levels: five checkpoints, the start left of the first border; and a level
+// whose two borders stand at one x.
+bool writeCheckpointLevels(const std::filesystem::path& folder, bool compress) {
+    auto write = [&](const char* name, float firstBorder, float secondBorder,
+                     std::initializer_list<float> xs) {
+        NullWorldRenderer renderer;
+        World world(nullptr, &renderer, new LevelInfo(kDawn));
+        world.m_random.seed(1);
+        placed(world, new q::LevelBorderMarker(), firstBorder, 5.0f);
+        const float* x = xs.begin();
+        for (size_t i = 0; i < xs.size(); ++i) {
+            auto* made = placed(world, new q::Checkpoint(), x[i], 2.0f);
+            made->role = i == 0 ? q::Checkpoint::Start
+                                : (i + 1 == xs.size() ? q::Checkpoint::End : q::Checkpoint::Middle);
+            made->spawnX = x[i];
+            made->spawnY = 1.25f;
+        }
+        placed(world, new q::EndPoint(), x[xs.size() - 1], 5.0f);
+        placed(world, new q::LevelBorderMarker(), secondBorder, 5.0f);
+        addSky(world, kDawn, std::min(firstBorder, secondBorder),
+               std::max(firstBorder, secondBorder) + 10.0f);
+        return save(world, folder / name, compress);
+    };
+    return write("checkpoints.dat", 0.0f, 100.0f, {-8.0f, 10.0f, 30.0f, 60.0f, 90.0f}) &&
+           write("one-x-borders.dat", 20.0f, 20.0f, {5.0f, 40.0f});
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -255,5 +282,6 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
     std::filesystem::create_directories(folder, made);
     return editor_fixtures::writeBasic(folder, compress) &&
            editor_fixtures::writeGameLogic(folder, compress) &&
-           editor_fixtures::writeTransform(folder, compress);
+           editor_fixtures::writeTransform(folder, compress) &&
+           editor_fixtures::writeCheckpointLevels(folder, compress);
 }

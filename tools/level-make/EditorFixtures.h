@@ -17,6 +17,10 @@
 //   (12, 0.25) with two still speed power-ups above it, at x 11 with 0.25 m between their surfaces
 //   and at x 13 with 0.35 m; the neutral player's avatar at (25, 3) and a hinge at (26, 3) holding
 //   it on one side only.
+// - "checkpoints.dat" (dawn): the borders at 0 and 100, five checkpoints at -8 (the start, left of the
+//   first border), 10, 30, 60 and 90 (the end, with the end point).
+// - "one-x-borders.dat" (dawn): both border markers at x 20, the start checkpoint at 5 and the end
+//   checkpoint at 40 with the end point.
 // The same build and data always give the same bytes. False, with a message, when one cannot be written.
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
 

@@ -126,6 +126,7 @@ public:
         if (selection)
             selection->deselectAll();
         EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
         EditorTouchLayer::refreshHelpButton = nullptr;
         EditorScreenLayer::makeLink = nullptr;
         EditorScreenLayer::makeIconPanel = nullptr;
