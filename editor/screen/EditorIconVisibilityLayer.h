@@ -5,7 +5,7 @@
 // whether they can be picked. The toggles write the controller's editing visibility mask and
 // selectable-category mask; the panel keeps no state of its own.
 
-#include "editor/screen/EditorSidePanel.h"
+#include "editor/screen/EditorListPanel.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@
 uint32_t iconPanelVisibilityMask(uint32_t oldMask, uint32_t toggles);
 uint32_t iconPanelSelectableMask(uint32_t oldMask, uint32_t toggles);
 
-class EditorIconVisibilityLayer : public EditorSidePanel {
+class EditorIconVisibilityLayer : public EditorListPanel {
 public:
     static constexpr int32_t kRows = 8;
     // Room for the row titles.

@@ -4,7 +4,7 @@
 // toggle that makes the row's layer the one being edited (one is on at a time) and an eye toggle
 // that shows or hides the layer. It changes nothing itself: both toggles ask the controller.
 
-#include "editor/screen/EditorSidePanel.h"
+#include "editor/screen/EditorListPanel.h"
 
 #include "services/util/XmlAttributes.h"
 
@@ -16,7 +16,7 @@
 // one fewer below that, and two fewer at day. None for a missing theme.
 int32_t listedLayerCount(const XmlNode* backgroundRoot, int32_t timeOfDay, int32_t performanceClass);
 
-class EditorLayersMenuLayer : public EditorSidePanel {
+class EditorLayersMenuLayer : public EditorListPanel {
 public:
     // Null when the panel cannot be built.
     static EditorLayersMenuLayer* create(EditorController* controller);

@@ -300,7 +300,7 @@ TEST_F(EditorPanelsGlTest, TheLayersPanelListsTheThemesLayersForTheDevice) {
                     dynamic_cast<engine::MenuItemSprite*>(toggle->getSubItems()->objectAtIndex(face));
                 ASSERT_NE(item, nullptr);
                 auto* label = dynamic_cast<engine::LabelBMFont*>(
-                    item->getNormalImage()->findChildByTag(EditorSidePanel::kLabelTag));
+                    item->getNormalImage()->findChildByTag(EditorListPanel::kLabelTag));
                 ASSERT_NE(label, nullptr);
                 EXPECT_EQ(label->getText(), std::to_string(i + 1));
             }

@@ -1,4 +1,4 @@
-#include "editor/screen/EditorSidePanel.h"
+#include "editor/screen/EditorListPanel.h"
 
 #include "editor/core/EditorSettings.h"
 #include "engine/core/base/EngineHooks.h"
@@ -36,8 +36,8 @@ engine::MenuItemSprite* faceItem(const char* frame, engine::Node* face, engine::
     const engine::Point middle(size.width / 2.0f, size.height / 2.0f - faceDrop);
     face->setPosition(middle);
     pressedFace->setPosition(middle);
-    normal->addChildWithZAndTag(face, 0, EditorSidePanel::kLabelTag);
-    pressed->addChildWithZAndTag(pressedFace, 0, EditorSidePanel::kLabelTag);
+    normal->addChildWithZAndTag(face, 0, EditorListPanel::kLabelTag);
+    pressed->addChildWithZAndTag(pressedFace, 0, EditorListPanel::kLabelTag);
     pressed->setScale(0.9f);
     pressed->setPosition(engine::Point(size.width * 0.05f, size.height * 0.05f));
     engine::MenuItemSprite* item = engine::MenuItemSprite::create(normal, pressed, nullptr, nullptr);
@@ -86,7 +86,7 @@ void setPanelToggle(engine::Menu* menu, bool on) {
     }
 }
 
-bool EditorSidePanel::initPanel(EditorController* controller, int32_t rows, float extraWidth) {
+bool EditorListPanel::initPanel(EditorController* controller, int32_t rows, float extraWidth) {
     if (!Layer::init()) {
         return false;
     }
@@ -127,7 +127,7 @@ bool EditorSidePanel::initPanel(EditorController* controller, int32_t rows, floa
     return true;
 }
 
-engine::Node* EditorSidePanel::addRow(int32_t index) {
+engine::Node* EditorListPanel::addRow(int32_t index) {
     const EditorPanelGeometry& g = m_geometry;
     engine::ui::Scale9Sprite* row = panelBackground(engine::Size(g.rowWidth(), g.rowHeight));
     if (!row) {
@@ -145,7 +145,7 @@ engine::Node* EditorSidePanel::addRow(int32_t index) {
     return row;
 }
 
-engine::Menu* EditorSidePanel::addToggle(engine::Node* row, engine::Node* offFace,
+engine::Menu* EditorListPanel::addToggle(engine::Node* row, engine::Node* offFace,
                                          engine::Node* offPressedFace, engine::Node* onFace,
                                          engine::Node* onPressedFace, engine::MenuSelector selector,
                                          float anchorX, const engine::Point& at, int32_t tag, bool on,
@@ -177,7 +177,7 @@ engine::Menu* EditorSidePanel::addToggle(engine::Node* row, engine::Node* offFac
     return menu;
 }
 
-engine::Menu* EditorSidePanel::addIconToggle(engine::Node* row, const char* offIcon, const char* onIcon,
+engine::Menu* EditorListPanel::addIconToggle(engine::Node* row, const char* offIcon, const char* onIcon,
                                              engine::MenuSelector selector, float anchorX,
                                              const engine::Point& at, int32_t tag, bool on) {
     const engine::Color3B black{0, 0, 0};
@@ -186,7 +186,7 @@ engine::Menu* EditorSidePanel::addIconToggle(engine::Node* row, const char* offI
                      tintedIcon(onIcon, white), selector, anchorX, at, tag, on, 0.0f);
 }
 
-void EditorSidePanel::finishScrolling() {
+void EditorListPanel::finishScrolling() {
     if (!m_scrollView || !m_container) {
         return;
     }
@@ -203,7 +203,7 @@ void EditorSidePanel::finishScrolling() {
     }
 }
 
-bool EditorSidePanel::onTouchBegan(engine::Touch* touch, void*) {
+bool EditorListPanel::onTouchBegan(engine::Touch* touch, void*) {
     if (m_scrollView) {
         return false;
     }

@@ -36,7 +36,7 @@ struct EditorPanelGeometry {
     float rowWidth() const { return width - (scrolling ? 4.0f : 2.0f) * margin; }
 };
 
-class EditorSidePanel : public engine::Layer {
+class EditorListPanel : public engine::Layer {
 public:
     // Panels claim touches above the level and below their own toggles.
     static constexpr int32_t kTouchPriority = -127;
