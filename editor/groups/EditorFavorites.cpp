@@ -79,6 +79,14 @@ const char* attribute(const XmlNode* node, const char* name) {
     return xmlTextAttribute(node, name);
 }
 
+// Whether a "group" element's "file" (required) and "image" (optional) are the names its id gives.
+bool namesItsOwnFiles(const XmlNode* element, int32_t id) {
+    const char* file = attribute(element, "file");
+    const char* image = attribute(element, "image");
+    return file && userGroupFileName(EditorFavorites::kBaseName, id, ".dat") == file &&
+           (!image || userGroupFileName(EditorFavorites::kBaseName, id, ".png") == image);
+}
+
 } // namespace
 
 // ---- one group ----
@@ -316,7 +324,7 @@ bool EditorFavorites::loadUserGroups() {
         const std::string dataName = userGroupFileName(kBaseName, id, ".dat");
         const std::string imageName = userGroupFileName(kBaseName, id, ".png");
         const char* image = attribute(element, "image");
-        if (dataName != file || (image && imageName != image)) {
+        if (!namesItsOwnFiles(element, id)) {
             engine::engineLog(
                 "object groups: the group element with id %d names other files than its own; passed over",
                 static_cast<int>(id));
@@ -408,10 +416,12 @@ bool EditorFavorites::deleteUserGroup(int32_t index, bool userGroupsOnly) {
         return false;
     }
     XmlNode* element = groupsElement->first_node();
-    while (element && xmlIntAttribute(element, "id", -1) != definition->userGroupId) {
+    // The element the group was loaded from: its id, and the names the id gives.
+    while (element && (xmlIntAttribute(element, "id", -1) != definition->userGroupId ||
+                       !namesItsOwnFiles(element, definition->userGroupId))) {
         element = element->next_sibling();
     }
-    if (!element || !attribute(element, "file")) {
+    if (!element) {
         return false;
     }
     // The files are those of the id, whatever the element names.
@@ -518,6 +528,25 @@ int32_t checkUserGroupData(const ByteBuffer& bytes) {
     return check.icon ? 0 : 2001;
 }
 
+int32_t nextUserGroupId(const XmlNode* userGroups) {
+    int32_t id = 1;
+    for (bool again = true; again;) {
+        again = false;
+        for (const XmlNode* element = userGroups ? userGroups->first_node() : nullptr; element;
+             element = element->next_sibling()) {
+            if (xmlIntAttribute(element, "id", -1) == id) {
+                ++id;
+                again = true;
+                break;
+            }
+        }
+        if (id > EditorFavorites::kMaxUserGroups) {
+            return -1;
+        }
+    }
+    return id;
+}
+
 namespace {
 
 // The selection's objects in the world's order, each obstacle followed by its laser.
@@ -564,20 +593,9 @@ int32_t saveUserGroup(const std::string& baseName) {
             return 2;
         }
     }
-    int32_t id = 1;
-    for (bool again = true; again;) {
-        again = false;
-        for (const XmlNode* element = groupsElement->first_node(); element;
-             element = element->next_sibling()) {
-            if (xmlIntAttribute(element, "id", -1) == id) {
-                ++id;
-                again = true;
-                break;
-            }
-        }
-        if (id > EditorFavorites::kMaxUserGroups) {
-            return 3;
-        }
+    const int32_t id = nextUserGroupId(groupsElement);
+    if (id < 0) {
+        return 3;
     }
     if (!controller || !world || controller->m_selection.members().empty()) {
         return 0;

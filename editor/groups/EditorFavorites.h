@@ -136,6 +136,9 @@ private:
 // back; 2000 the bytes do not load; 2001 no icon was made. Leaves the icon in "group_check.png".
 int32_t checkUserGroupData(const ByteBuffer& bytes);
 
+// The smallest id from 1 that no child of "user_groups" has; -1 when 1 to 20 are all in use.
+int32_t nextUserGroupId(const rapidxml::xml_node<char>* userGroups);
+
 // Saves the controller's selection as a user group: 0 done (also for an empty selection); 1 no
 // "editor_levels"; 2 no "user_groups" could be made; 3 all 20 ids in use; 4 the ".dat" cannot be
 // written; 10 the check icon cannot be read; 11 the ".png" cannot be written; or a result of
