@@ -156,8 +156,16 @@ bool ObjectGroupDefinition::buildIcon() {
     // the chunks; a damaged file fails here.
     q::ObjectGroup preview;
     bytes.setCursor(0);
+    const std::set<q::GameObject*> before(world->m_allObjects.begin(), world->m_allObjects.end());
     const int32_t loadResult = LevelFile::loadGroup(q::Position{}, bytes, &preview);
-    std::vector<q::GameObject*> objects = preview.members();
+    // The reader may take a level object along as a member (the partner a loaded portal found):
+    // the preview is what it made.
+    std::vector<q::GameObject*> objects;
+    for (q::GameObject* member : preview.members()) {
+        if (!before.count(member)) {
+            objects.push_back(member);
+        }
+    }
     auto release = [&] {
         preview.clearMembers();
         std::vector<q::GameObject*> kept;
@@ -166,11 +174,18 @@ bool ObjectGroupDefinition::buildIcon() {
                 kept.push_back(object);
             }
         }
+        // Each preview object goes by itself: the partner of a preview portal is not taken along
+        // (the group reader clears the flag when it ends).
+        const bool merging = LevelFile::sMergingObjects;
+        LevelFile::sMergingObjects = true;
         for (q::GameObject* object : kept) {
             world->removeObject(object, true);
         }
+        LevelFile::sMergingObjects = merging;
     };
     if (loadResult != 0) {
+        engine::engineLog("object groups: the objects of \"%s\" do not load (%d)", name.c_str(),
+                          static_cast<int>(loadResult));
         release();
         return false;
     }
@@ -439,7 +454,7 @@ bool EditorFavorites::instantiateGroup(int32_t index, float x, float y, q::Objec
         return false;
     }
     definition->bytes.setCursor(0);
-    const std::set<q::GameObject*> before(selection->members().begin(), selection->members().end());
+    const std::set<q::GameObject*> before(world->m_allObjects.begin(), world->m_allObjects.end());
     if (LevelFile::loadGroup(q::Position{x, y, 0.0f}, definition->bytes, selection) != 0) {
         return false;
     }
