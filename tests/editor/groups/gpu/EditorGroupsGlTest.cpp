@@ -230,3 +230,33 @@ TEST_F(EditorGroupsGlTest, TheLimitCheckCountsASavedGroupsContents) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample data's built-in groups: loaded in file order ahead of the user's, checked at start-up,
+// each knowing its layers and contents.
+TEST_F(EditorGroupsGlTest, TheBuiltInGroupsLoadAndKnowTheirLayersAndContents) {
+    ASSERT_NE(start(), nullptr);
+    const auto& groups = favourites().groups();
+    ASSERT_EQ(groups.size(), 2u);
+    const ObjectGroupDefinition& logic = *groups[0];
+    EXPECT_EQ(logic.name, "SLABS_AND_LOGIC");
+    EXPECT_EQ(logic.category, 101);
+    EXPECT_TRUE(logic.showIcons);
+    EXPECT_EQ(logic.timeOfDayRequirement, -1);
+    EXPECT_EQ(logic.description, "EDITOR_GROUP_SLABS_AND_LOGIC");
+    ASSERT_NE(logic.icon, nullptr);
+    EXPECT_EQ(logic.layerMask, 1);
+    EXPECT_EQ(logic.typeCounts.at(q::ObjectType::Obstacle), 3);
+    EXPECT_EQ(logic.typeCounts.size(), 2u);
+
+    const ObjectGroupDefinition& trees = *groups[1];
+    EXPECT_EQ(trees.timeOfDayRequirement, 2);
+    EXPECT_FALSE(trees.showIcons);
+    EXPECT_NE(trees.icon, nullptr);
+    EXPECT_FALSE(trees.invalid);
+    EXPECT_EQ(trees.typeCounts.at(q::ObjectType::Background), 2);
+    EXPECT_NE(trees.layerMask & ~1, 0) << "the trees lie on a background layer";
+}
+
+} // namespace
