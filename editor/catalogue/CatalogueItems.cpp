@@ -111,23 +111,22 @@ void appendGroups(std::vector<CatalogueItem>& items, const EditorFavorites* favo
     }
 }
 
+// The theme of the time of day is the one at that position, as the level's own scenery takes it.
 const Node* themeLayer(const Node* themes, int32_t timeOfDay, int32_t layer, std::string& themeFolder) {
-    if (!themes) {
+    const Node* theme = themes ? themes->first_node() : nullptr;
+    for (int32_t k = 0; theme && k < timeOfDay; ++k) {
+        theme = theme->next_sibling();
+    }
+    if (!theme || timeOfDay < 0) {
         return nullptr;
     }
-    for (const Node* theme = themes->first_node("theme"); theme; theme = theme->next_sibling("theme")) {
-        if (xmlIntAttribute(theme, "id", -1) != timeOfDay) {
-            continue;
-        }
-        themeFolder = text(theme, "folder");
-        const Node* l = child(theme, "layers");
-        l = l ? l->first_node() : nullptr;
-        for (int32_t k = 1; l && k < layer; ++k) {
-            l = l->next_sibling();
-        }
-        return l;
+    themeFolder = text(theme, "folder");
+    const Node* l = child(theme, "layers");
+    l = l ? l->first_node() : nullptr;
+    for (int32_t k = 1; l && k < layer; ++k) {
+        l = l->next_sibling();
     }
-    return nullptr;
+    return l;
 }
 
 } // namespace

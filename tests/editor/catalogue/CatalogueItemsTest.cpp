@@ -55,8 +55,12 @@ const char* const kEffects = R"(<folder>
   </background>
 </folder>)";
 
+// The themes by time of day in file order, whatever their ids.
 const char* const kThemes = R"(<backgrounds>
-  <theme id="1" folder="tod/day">
+  <theme id="1" folder="tod/dawn">
+    <layers><layer/><layer/><layer><graphics><graphic id="98" filename="dawn.png"/></graphics></layer></layers>
+  </theme>
+  <theme id="2" folder="tod/day">
     <layers>
       <layer><graphics><graphic id="70" filename="sky.png" category="60"/></graphics></layer>
       <layer><graphics><graphic id="71" filename="hill.png"/></graphics></layer>
@@ -66,7 +70,7 @@ const char* const kThemes = R"(<backgrounds>
       </graphics></layer>
     </layers>
   </theme>
-  <theme id="2" folder="tod/dusk">
+  <theme id="3" folder="tod/dusk">
     <layers><layer/><layer/><layer><graphics><graphic id="99" filename="wrong.png"/></graphics></layer></layers>
   </theme>
 </backgrounds>)";

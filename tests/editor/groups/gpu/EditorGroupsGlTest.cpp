@@ -9,9 +9,11 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
 #include "services/gamedata/GameData.h"
+#include "services/user/ReplaceUserFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -257,6 +259,33 @@ TEST_F(EditorGroupsGlTest, TheBuiltInGroupsLoadAndKnowTheirLayersAndContents) {
     EXPECT_FALSE(trees.invalid);
     EXPECT_EQ(trees.typeCounts.at(q::ObjectType::Background), 2);
     EXPECT_NE(trees.layerMask & ~1, 0) << "the trees lie on a background layer";
+}
+
+} // namespace
+
+namespace {
+
+ssize_t failEveryWrite(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// Every file of a save is replaced whole: with the disk full the check file cannot be written, the
+// save stops there with nothing in the data folder, and the selection is back in its place.
+TEST_F(EditorGroupsGlTest, ASaveOnAFullDiskWritesNothingAndPutsTheSelectionBack) {
+    ASSERT_NE(start(), nullptr);
+    auto* slab = placed(new q::Obstacle(kStoneSlab, q::Position{14.0f, 1.0f, 0.0f}), 14.0f, 1.0f);
+    select(slab);
+    setReplaceUserFileWrite(&failEveryWrite);
+    const int32_t result = controller->saveUserGroup("saved_group");
+    setReplaceUserFileWrite(nullptr);
+    EXPECT_EQ(result, 1000);
+    EXPECT_FALSE(exists(data("saved_group_1.dat")));
+    EXPECT_FALSE(exists(data("saved_group_1.png")));
+    EXPECT_FALSE(exists(cache("group_check.dat")));
+    EXPECT_EQ(indexText().find("<group"), std::string::npos) << indexText();
+    EXPECT_FLOAT_EQ(slab->position().x, 14.0f);
+    EXPECT_FLOAT_EQ(slab->position().y, 1.0f);
 }
 
 } // namespace
