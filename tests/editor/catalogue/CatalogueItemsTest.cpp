@@ -295,3 +295,84 @@ TEST(CatalogueCategoriesTest, BlocksFollowTheSortOrderWithUnlistedCategoriesFirs
 }
 
 } // namespace
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+namespace {
+
+// The sample data's definitions give a catalogue whose every help key and category header has a text.
+class SampleCatalogueTest : public ::testing::Test {
+protected:
+    const rapidxml::xml_node<char>* load(rapidxml::xml_document<char>& document, std::string& text,
+                                         const char* name) {
+        std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/" + name, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        text.push_back('\0');
+        document.parse<0>(text.data());
+        return document.first_node();
+    }
+    void SetUp() override {
+        sources.tools = load(tools, toolsText, "tools.xml");
+        const rapidxml::xml_node<char>* obstaclesRoot = load(obstacles, obstaclesText, "obstacles.xml");
+        sources.obstacles = obstaclesRoot ? obstaclesRoot->first_node("rest") : nullptr;
+        sources.particleEffects = load(effects, effectsText, "particle_effects.xml");
+        sources.themes = load(themes, themesText, "background.xml");
+        sources.avatars = load(avatars, avatarsText, "avatars.xml");
+        categoriesRoot = load(categories, categoriesText, "categories.xml");
+        std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
+        langText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(langText.empty());
+    }
+    // Whether the texts have the key (one key a line: `  "KEY": [...]`).
+    bool hasText(const std::string& key) const {
+        return langText.find("\n  \"" + key + "\":") != std::string::npos;
+    }
+
+    rapidxml::xml_document<char> tools, obstacles, effects, themes, avatars, categories;
+    std::string toolsText, obstaclesText, effectsText, themesText, avatarsText, categoriesText;
+    const rapidxml::xml_node<char>* categoriesRoot = nullptr;
+    CatalogueSources sources;
+    std::string langText;
+};
+
+TEST_F(SampleCatalogueTest, EveryEntryOfEveryLayerHasItsTexts) {
+    ASSERT_NE(sources.obstacles, nullptr);
+    for (int32_t layer = 0; layer < 5; ++layer) {
+        for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
+            const std::vector<CatalogueItem> items =
+                buildCatalogueItems(sources, layer, timeOfDay, false, nullptr);
+            for (const CatalogueItem& item : items) {
+                if (!item.helpKey.empty()) {
+                    EXPECT_TRUE(hasText(item.helpKey)) << item.helpKey;
+                }
+                EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(item.category))) << item.category;
+            }
+            for (const CatalogueCategory& block : catalogueCategories(items, categoriesRoot)) {
+                EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(block.category))) << block.category;
+            }
+        }
+    }
+    for (int32_t category : {101, 102}) {
+        EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(category)));
+    }
+}
+
+TEST_F(SampleCatalogueTest, TheGameplayLayerOffersTheLaserObstaclesButNotTheCannonsPebble) {
+    std::set<int32_t> obstacleIds;
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, 0, false, nullptr)) {
+        if (item.kind == 2) {
+            obstacleIds.insert(item.index);
+        }
+    }
+    EXPECT_TRUE(obstacleIds.count(539));
+    EXPECT_TRUE(obstacleIds.count(540));
+    EXPECT_FALSE(obstacleIds.count(9));
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 1, 0, false, nullptr)) {
+        EXPECT_NE(item.kind, 19) << "portals stay on the gameplay layer";
+        EXPECT_NE(item.kind, 2);
+    }
+}
+
+} // namespace
