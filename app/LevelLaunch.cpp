@@ -6,6 +6,7 @@
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorScreens.h"
+#include "editor/groups/EditorFavorites.h"
 #include "editor/screen/EditingScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
@@ -326,6 +327,7 @@ void installLevelRoads() {
     installPauseScreens();
     installEditorScreens();
     installEditingScreen();
+    installEditorGroups();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {

@@ -3,9 +3,9 @@
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
-#include "editor/core/EditorTutorialState.h"
 #include "editor/core/EditorStandIns.h"
 #include "editor/core/EditorStorage.h"
+#include "editor/core/EditorTutorialState.h"
 #include "engine/core/input/InputEvent.h"
 #include "engine/core/input/InputKeyBindings.h"
 #include "engine/core/input/MouseInUse.h"
@@ -140,6 +140,37 @@ EditorController::~EditorController() {
     EditorPropertyLineRegistry::uninstallHooks();
 }
 
+EditorController::GroupHooks& EditorController::groupHooks() {
+    static GroupHooks hooks;
+    return hooks;
+}
+
+int32_t EditorController::saveUserGroup(const std::string& baseName) {
+    return groupHooks().saveUserGroup ? groupHooks().saveUserGroup(*this, baseName) : 0;
+}
+
+void EditorController::reloadObjectGroups() {
+    if (groupHooks().reloadObjectGroups) {
+        groupHooks().reloadObjectGroups(*this);
+    }
+}
+
+void EditorController::reloadFavouriteGroups() {
+    if (groupHooks().reloadFavouriteGroups) {
+        groupHooks().reloadFavouriteGroups(*this);
+    }
+}
+
+bool EditorController::deleteUserGroupAt(int32_t index) {
+    return groupHooks().deleteUserGroupAt && groupHooks().deleteUserGroupAt(*this, index);
+}
+
+void EditorController::rebuildObjectCatalogue() {
+    if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        layer->rebuildObjectCatalogue();
+    }
+}
+
 void EditorController::installWorldHooks() {
     WorldServices::editorMode = [this] { return m_mode; };
     WorldServices::editedLayer = [this] { return m_picking->activeLayerKey(); };
@@ -191,6 +222,10 @@ void EditorController::startUp() {
 
     // Neither key set is in force yet: the first update installs the one of the mode.
     m_keyBindingsInForce = 2;
+
+    if (groupHooks().startUp) {
+        groupHooks().startUp(*this);
+    }
 }
 
 // ---- every frame ----
@@ -201,6 +236,9 @@ void EditorController::update(float dt) {
     }
     if (m_tutorial) {
         m_tutorial->update(dt);
+    }
+    if (groupHooks().update) {
+        groupHooks().update(*this);
     }
     auto* renderLayer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
     DesktopConfig* config = DesktopConfig::instance();

@@ -8,6 +8,8 @@
 #include "services/util/XmlAttributes.h"
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -202,9 +204,10 @@ public:
     static constexpr int32_t kObjectLimitWarning = 37;
     static constexpr int32_t kCheckpointLimitWarning = 7;
     bool checkObjectLimit(const std::vector<q::GameObject*>& objects, bool warn);
-    // One object of the catalogue's type; warnings always on. Saved groups (type 33) are refused
-    // while the editor keeps no favourites.
-    bool checkCatalogueLimit(int32_t typeId);
+    // One object of the catalogue's type; warnings always on. A saved group (type 33, the entry's
+    // index in the favourites) counts its contents, and is refused while the editor keeps no
+    // favourites.
+    bool checkCatalogueLimit(int32_t typeId, int32_t entryIndex = -1);
     bool checkCheckpointLimit(int32_t typeId, int32_t count, bool warn);
     // The soft texts while count < limit, else the hard ones; one notice at a time.
     void showLimitWarning(int32_t kind, int32_t count, int32_t limit);
@@ -241,8 +244,29 @@ public:
     static constexpr int32_t kTimeOfDayChangerZ = 6000;
     // -1 keeps the time of day or a layer's content.
     void showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroundTemplate, int32_t foregroundTemplate);
-    // Nothing while the editor keeps no favourites.
-    void reloadFavouriteGroups() {}
+    // The object groups (the favourites), kept by the groups library above the core through these
+    // hooks, which installEditorGroups sets; while unset the editor keeps no favourites and each
+    // operation does nothing (saving answers 0, deleting false).
+    struct GroupHooks {
+        std::function<void(EditorController&)> startUp;
+        std::function<void(EditorController&)> update;
+        // The content of the group at a catalogue index (object type id → count), null when none.
+        std::function<const std::map<int32_t, int32_t>*(EditorController&, int32_t index)> typeCounts;
+        std::function<int32_t(EditorController&, const std::string& baseName)> saveUserGroup;
+        std::function<void(EditorController&)> reloadObjectGroups;
+        std::function<void(EditorController&)> reloadFavouriteGroups;
+        std::function<bool(EditorController&, int32_t index)> deleteUserGroupAt;
+    };
+    static GroupHooks& groupHooks();
+    // The favourites' state, owned here so that it goes with the controller.
+    std::shared_ptr<void> m_favourites;
+    // Saves the selection as a user group; the result codes of the groups library.
+    int32_t saveUserGroup(const std::string& baseName);
+    void reloadObjectGroups();
+    void reloadFavouriteGroups();
+    bool deleteUserGroupAt(int32_t index);
+    // The editor layer's catalogue list is made again (when the layer exists).
+    void rebuildObjectCatalogue();
 
     // The tutorial (EditorTutorialState.h); runs after every change of its step.
     void tutorialStepReached();

@@ -80,12 +80,36 @@ bool EditorController::checkObjectLimit(const std::vector<q::GameObject*>& objec
     return false;
 }
 
-bool EditorController::checkCatalogueLimit(int32_t typeId) {
-    // Saved groups come with the favourites, which this editor does not keep yet.
-    if (typeId == q::ObjectType::GroupIcon) {
+bool EditorController::checkCatalogueLimit(int32_t typeId, int32_t entryIndex) {
+    if (typeId != q::ObjectType::GroupIcon) {
+        return checkCheckpointLimit(typeId, 1, true);
+    }
+    // A saved group needs the favourites, which tell what it holds.
+    if (!m_favourites || !groupHooks().typeCounts) {
         return true;
     }
-    return checkCheckpointLimit(typeId, 1, true);
+    const std::map<int32_t, int32_t>* counts = groupHooks().typeCounts(*this, entryIndex);
+    if (!counts) {
+        return true;
+    }
+    int32_t sum = 0;
+    for (const auto& [type, count] : *counts) {
+        if (checkCheckpointLimit(type, count, true)) {
+            return true;
+        }
+        sum += count;
+    }
+    const int32_t n = levelObjectCount();
+    const int32_t total = n + sum;
+    if (total > kObjectLimit) {
+        // A refusal shows the hard texts, as the other limits do.
+        showLimitWarning(kObjectLimitWarning, kObjectLimit, kObjectLimit);
+        return true;
+    }
+    if (total > kObjectSoftLimit) {
+        showLimitWarning(kObjectLimitWarning, total, kObjectLimit);
+    }
+    return false;
 }
 
 bool EditorController::checkCheckpointLimit(int32_t typeId, int32_t count, bool warn) {

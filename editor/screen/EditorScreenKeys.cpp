@@ -147,8 +147,10 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
         }
         break;
     case key::kF5:
+        m_controller->reloadObjectGroups();
+        break;
     case key::kF8:
-        // The object groups have no saved favourites to reload or add to yet.
+        m_controller->saveUserGroup("saved_group");
         break;
     case key::kRight:
     case key::kLeft:

@@ -260,8 +260,53 @@ bool writeCheckpointLevels(const std::filesystem::path& folder, bool compress) {
            write("one-x-borders.dat", 20.0f, 20.0f, {5.0f, 40.0f});
 }
 
+// An object group file of the world's objects, placed about their middle at the origin.
+bool saveGroup(const World& world, const std::filesystem::path& file) {
+    ByteBuffer bytes;
+    if (LevelFile::saveGroup(bytes, file.stem().string(), world.m_levelObjects) != 0) {
+        std::fprintf(stderr, "level-make: %s could not be written\n", file.c_str());
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "level-make: cannot write %s\n", file.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Two stone slabs with a crate between them and a game-logic event above.
+bool writeLogicGroup(const std::filesystem::path& folder) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    obstacle(world, kStoneSlab, -2.0f, 0.0f);
+    obstacle(world, kPineCrate, 0.0f, 0.5f);
+    obstacle(world, kStoneSlab, 2.0f, 0.0f);
+    auto* event = placed(world, new q::SignalSystem::EventGameLogic(), 0.0f, 2.0f);
+    event->mode = 8;
+    return saveGroup(world, folder / "slabs_and_logic.dat");
+}
+
+// Two dusk trees side by side on their own background layer.
+bool writeDuskTreesGroup(const std::filesystem::path& folder) {
+    constexpr int32_t kDusk = 2;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDusk));
+    world.m_random.seed(1);
+    return scenery(world, kDusk, kTreeGraphic, -3.0f, 0.0f) &&
+           scenery(world, kDusk, kTreeGraphic, 3.0f, 0.0f) && saveGroup(world, folder / "dusk_trees.dat");
+}
+
 } // namespace
 } // namespace editor_fixtures
+
+bool writeEditorObjectGroups(const std::filesystem::path& folder) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    return editor_fixtures::writeLogicGroup(folder) && editor_fixtures::writeDuskTreesGroup(folder);
+}
 
 bool writeEditorTemplates(const std::filesystem::path& folder, bool compress) {
     std::error_code made;

@@ -31,3 +31,8 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
 // gameplay layer and a hill behind them; and "cut_short.dat", a level cut off after two thirds of
 // its bytes, whose first chunk is whole.
 bool writeEditorTemplates(const std::filesystem::path& folder, bool compress);
+// The editor's built-in object groups (the sample data's "editor/objectgroups/"), written into the
+// folder as object group files: "slabs_and_logic.dat", two stone slabs with a crate between them and
+// a game-logic event above, and "dusk_trees.dat", two trees of the dusk theme on their background
+// layer.
+bool writeEditorObjectGroups(const std::filesystem::path& folder);

@@ -596,7 +596,8 @@ int main(int argc, char** argv) {
         }
     }
     if (!writeFrameLevel(levels, compress) || !writeTogetherLevels(levels, compress) ||
-        !writeEditorTemplates(std::filesystem::path(folder) / "editor" / "templates", compress)) {
+        !writeEditorTemplates(std::filesystem::path(folder) / "editor" / "templates", compress) ||
+        !writeEditorObjectGroups(std::filesystem::path(folder) / "editor" / "objectgroups")) {
         return 1;
     }
     return 0;
