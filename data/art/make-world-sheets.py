@@ -2043,6 +2043,29 @@ EDITOR_FRAMES.update({
 })
 
 
+def bolt_glyph(u, v):
+    """A lightning bolt: two slanted strokes meeting at the middle."""
+    if -0.62 <= v <= 0.08 and abs(u - (0.12 - (v + 0.62) * 0.35)) < 0.16:
+        return True
+    return -0.08 <= v <= 0.62 and abs(u - (0.1 - (v + 0.08) * 0.35)) < 0.16
+
+
+def target_glyph(u, v):
+    """Two rings round a dot: a trigger's watch."""
+    d = math.hypot(u, v)
+    return d < 0.16 or 0.3 < d < 0.42 or 0.54 < d < 0.64
+
+
+# The events wear a bolt on blue, the triggers without a picture of their own a target on amber.
+for _kind in ("dynamic", "scaler", "enabler", "camera", "setvalue", "sound", "mover", "rotator", "gamelogic",
+              "visibility"):
+    EDITOR_FRAMES["event-%s.png" % _kind] = lambda w, h: icon_disc_paint((30, 50, 90), (60, 120, 220), bolt_glyph,
+                                                                          w, h)
+for _kind in ("hit", "interval", "input"):
+    EDITOR_FRAMES["trigger-%s.png" % _kind] = lambda w, h: icon_disc_paint((90, 60, 10), (230, 170, 40),
+                                                                            target_glyph, w, h)
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]

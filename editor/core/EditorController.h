@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class EditorPropertyLine;
 class EditorScene;
 class EditorTutorialState;
 class LevelContainer;
@@ -34,6 +35,14 @@ struct EditorLinkEnds {
     int32_t sourceProperty = 415;
     q::GameObject* target = nullptr;
     int32_t targetProperty = 415;
+};
+
+// An entry of the object catalogue: the type id of the object it makes and its kind value (the item
+// kind; the obstacle, background or particle-effect definition; the logic-object or joint kind; the
+// eyes definition; the force or filler variant; the saved group's id).
+struct CatalogueEntry {
+    int32_t typeId = -1;
+    int32_t kind = 0;
 };
 
 // The editor camera: every frame each current point moves by the factor of its distance to its
@@ -189,6 +198,8 @@ public:
     // The object under the screen point that the dragged line may link to, or null; `out` receives
     // the property to use, 415 when none or when more than one fits.
     q::GameObject* findLinkTarget(const engine::Point& point, const EditorLinkEnds& line, int32_t* out);
+    // The same for a connection line being dragged out: its ends and their properties.
+    q::GameObject* findLinkTarget(const engine::Point& point, const EditorPropertyLine& line, int32_t* out);
     // The same among objects already picked (nearest first), with the selection and scratch group
     // given.
     static q::GameObject* findLinkTargetAmong(const std::vector<q::GameObject*>& picked,
@@ -213,6 +224,12 @@ public:
     void showLimitWarning(int32_t kind, int32_t count, int32_t limit);
     // The objects of the world's level list.
     int32_t levelObjectCount() const;
+
+    // Creation (EditorCreate.cpp): the entry's object at the spawn point (the view's left edge in the
+    // active layer plus 7.5 m, 5 m up), added to the level, drawn above its layer's objects and
+    // selected. Nothing when the limits refuse it or the entry names no object the catalogue makes;
+    // no undo snapshot of its own (the next committed edit records the object).
+    void createObjectFromCatalogue(const CatalogueEntry& entry);
 
     // Editing operations (EditorOperations.cpp). Duplicating, grouping, deleting and cutting
     // lines each push an undo snapshot; duplication copies the selection's links among the copies.

@@ -1,6 +1,7 @@
 // Which objects a group may be linked to through a property, and which object a dragged connection
 // line lands on.
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLine.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/obstacles/Obstacle.h"
@@ -273,6 +274,12 @@ GameObject* EditorController::findLinkTarget(const engine::Point& point, const E
     std::vector<GameObject*> picked;
     pickAt(point, nullptr, &picked);
     return findLinkTargetAmong(picked, line, m_selection, m_scratchGroup, out);
+}
+
+GameObject* EditorController::findLinkTarget(const engine::Point& point, const EditorPropertyLine& line,
+                                             int32_t* out) {
+    const EditorLinkEnds ends{line.source, line.sourceProperty, line.target, line.targetProperty};
+    return findLinkTarget(point, ends, out);
 }
 
 GameObject* EditorController::findLinkTargetAmong(const std::vector<GameObject*>& picked,

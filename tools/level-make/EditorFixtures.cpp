@@ -1,10 +1,15 @@
 #include "tools/level-make/EditorFixtures.h"
 
+#include "game/elements/lasers/Portal.h"
+#include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
+#include "game/logic/EventTargets.h"
 #include "game/logic/EventWorld.h"
+#include "game/logic/TriggerArea.h"
+#include "game/logic/ValueSourceCurve.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/player/Avatar.h"
 #include "game/player/ItemKinds.h"
@@ -299,6 +304,31 @@ bool writeDuskTreesGroup(const std::filesystem::path& folder) {
            scenery(world, kDusk, kTreeGraphic, 3.0f, 0.0f) && saveGroup(world, folder / "dusk_trees.dat");
 }
 
+// One object of each way of linking: an area trigger driving an event, a value source feeding a
+// crate's property, a pin joint holding two crates, a linker tying two crates and a portal pair.
+bool writeLinked(const std::filesystem::path& folder, bool compress) {
+    constexpr int32_t kDrivenProperty = 100;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("LINKED");
+    addFrame(world, {});
+    auto* trigger = placed(world, new q::SignalSystem::TriggerArea(), 10.0f, 3.0f);
+    auto* event = placed(world, new q::SignalSystem::EventVisibility(), 14.0f, 3.0f);
+    trigger->connect(0, event);
+    auto* source = placed(world, new q::SignalSystem::ValueSourceCurve(), 18.0f, 6.0f);
+    source->addTarget(obstacle(world, kPineCrate, 18.0f, 0.5f), kDrivenProperty, false, false);
+    auto* pin = placed(world, new q::JointRevolute(), 23.0f, 1.0f);
+    pin->setConnectedObject(0, obstacle(world, kPineCrate, 22.5f, 0.5f));
+    pin->setConnectedObject(1, obstacle(world, kPineCrate, 23.5f, 0.5f));
+    auto* linker = placed(world, new q::LinkerObject(), 28.0f, 4.0f);
+    linker->setLinkedObject(0, obstacle(world, kPineCrate, 27.0f, 0.5f));
+    linker->setLinkedObject(1, obstacle(world, kPineCrate, 29.0f, 0.5f));
+    placed(world, new q::Portal(), 34.0f, 3.0f);
+    placed(world, new q::Portal(), 34.0f, 6.0f);
+    return save(world, folder / "linked.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -328,5 +358,6 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
     return editor_fixtures::writeBasic(folder, compress) &&
            editor_fixtures::writeGameLogic(folder, compress) &&
            editor_fixtures::writeTransform(folder, compress) &&
-           editor_fixtures::writeCheckpointLevels(folder, compress);
+           editor_fixtures::writeCheckpointLevels(folder, compress) &&
+           editor_fixtures::writeLinked(folder, compress);
 }
