@@ -8,6 +8,7 @@
 //   stepHistory       one undo or redo (the level read, the world reset, the refresh, the backup
 //                     written compressed and the index written twice); p50_ms, p99_ms, max_ms
 // Each step is timed alone, so the percentiles are per call. Run under Xvfb (scripts/test-env.sh).
+#include "bench/editor/core/EditorBenchSetup.h"
 #include "bench/support/BenchGL.h"
 
 #include "editor/core/EditorController.h"
@@ -49,85 +50,16 @@
 
 namespace {
 
-constexpr int32_t kStoneSlab = 1;
-constexpr int32_t kPineCrate = 2;
+using editor_bench::benchClock;
+using editor_bench::crateLevel;
+using editor_bench::prepareEditorBench;
+
 constexpr int32_t kRows = 8;
-
-platform::FakeClock& benchClock() {
-    static platform::FakeClock clock;
-    return clock;
-}
-
-// The sample data, GL and a user folder of its own, once for the program.
-bool prepareOnce() {
-    static const bool ready = [] {
-        static std::string folder =
-            (std::filesystem::temp_directory_path() / "quillow-undo-bench-XXXXXX").string();
-        if (!mkdtemp(folder.data())) {
-            return false;
-        }
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        benchClock().now = 1000000000u;
-        platform::setClock(&benchClock());
-        engine::installEngineHooks();
-        if (!bench::openGLOnce()) {
-            return false;
-        }
-        bench::useOffscreenView();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-        if (!GameData::instance()->load()) {
-            return false;
-        }
-        q::registerGameLibraries();
-        loadGlobalSpritesheets();
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
-        installEditorScreens();
-        engine::Director* director = engine::Director::instance();
-        director->runWithScene(engine::Scene::create());
-        float dt = 0.0f;
-        director->mainLoop(&dt);
-        return true;
-    }();
-    return ready;
-}
-
-template <typename T> T* placed(World& world, T* object, float x, float y) {
-    object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-    world.addObject(object, true, true);
-    return object;
-}
-
-// A level of `count` objects: the frame's 7 and the crates and slabs.
-ByteBuffer levelOf(int32_t count) {
-    NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
-    const int32_t columns = (count - 7 + kRows - 1) / kRows;
-    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
-    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
-    const float checkpoints[3] = {5.0f, length / 2.0f, length};
-    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
-    for (int i = 0; i < 3; ++i) {
-        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
-        made->role = roles[i];
-        made->spawnX = checkpoints[i];
-        made->spawnY = 1.25f;
-    }
-    placed(world, new q::EndPoint(), length, 5.0f);
-    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
-    for (int32_t i = 0; i < count - 7; ++i) {
-        const float x = 10.0f + static_cast<float>(i / kRows) * 1.2f;
-        const float y = 0.5f + static_cast<float>(i % kRows) * 1.5f;
-        placed(world, new q::Obstacle(i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
-    }
-    ByteBuffer bytes;
-    LevelFile::save(world.m_levelObjects, bytes, false);
-    return bytes;
-}
 
 // The editor scene on a level of `count` objects, opened and given a slot by its first autosave.
 struct EditorOnLevel {
     explicit EditorOnLevel(int32_t count) {
-        OnlineContent::instance().setLevelData(levelOf(count));
+        OnlineContent::instance().setLevelData(crateLevel(count, kRows));
         loadTimeOfDayGraphics(0);
         WorldRenderLayer* layer = WorldRenderLayer::create();
         auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
@@ -181,7 +113,7 @@ struct Samples {
 };
 
 void pushUndoSnapshot(benchmark::State& state) {
-    if (!prepareOnce()) {
+    if (!prepareEditorBench("undo-bench", nullptr)) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
@@ -210,7 +142,7 @@ void pushUndoSnapshot(benchmark::State& state) {
 }
 
 void stepHistory(benchmark::State& state) {
-    if (!prepareOnce()) {
+    if (!prepareEditorBench("undo-bench", nullptr)) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }

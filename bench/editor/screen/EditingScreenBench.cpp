@@ -10,6 +10,8 @@
 //               new and malloc), p50_ms, and elsewhere_allocs: what the program's other threads
 //               allocated over as many empty turns
 // Run under Xvfb (scripts/test-env.sh).
+#include "bench/editor/core/BenchLevel.h"
+#include "bench/editor/core/EditorBenchSetup.h"
 #include "bench/support/BenchGL.h"
 
 #include "editor/core/EditorController.h"
@@ -59,92 +61,21 @@
 
 namespace {
 
-constexpr int32_t kStoneSlab = 1;
-constexpr int32_t kPineCrate = 2;
+using editor_bench::allocationsSoFar;
+using editor_bench::benchClock;
+using editor_bench::crateLevel;
+using editor_bench::prepareEditorBench;
+
 constexpr int32_t kObjects = 10000;
 constexpr int32_t kLines = 2000;
 constexpr size_t kSelected = 500;
 constexpr int32_t kRows = 8;
 constexpr float kFrame = 1.0f / 60.0f;
 
-platform::FakeClock& benchClock() {
-    static platform::FakeClock clock;
-    return clock;
-}
-
-long allocationsSoFar() {
-    return tools::heapAllocations() + tools::mallocCalls();
-}
-
-bool prepareOnce() {
-    static const bool ready = [] {
-        static std::string folder =
-            (std::filesystem::temp_directory_path() / "quillow-screen-bench-XXXXXX").string();
-        if (!mkdtemp(folder.data())) {
-            return false;
-        }
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        benchClock().now = 1000000000u;
-        platform::setClock(&benchClock());
-        engine::installEngineHooks();
-        if (!bench::openGLOnce()) {
-            return false;
-        }
-        bench::useOffscreenView();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-        if (!GameData::instance()->load()) {
-            return false;
-        }
-        q::registerGameLibraries();
-        loadGlobalSpritesheets();
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
-        installEditorScreens();
-        installEditingScreen();
-        engine::Director* director = engine::Director::instance();
-        director->runWithScene(engine::Scene::create());
-        float dt = 0.0f;
-        director->mainLoop(&dt);
-        return true;
-    }();
-    return ready;
-}
-
-template <typename T> T* placed(World& world, T* object, float x, float y) {
-    object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-    world.addObject(object, true, true);
-    return object;
-}
-
-ByteBuffer levelOf(int32_t count) {
-    NullWorldRenderer renderer;
-    World world(nullptr, &renderer, new LevelInfo(0));
-    const int32_t columns = (count - 7 + kRows - 1) / kRows;
-    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
-    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
-    const float checkpoints[3] = {5.0f, length / 2.0f, length};
-    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
-    for (int i = 0; i < 3; ++i) {
-        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
-        made->role = roles[i];
-        made->spawnX = checkpoints[i];
-        made->spawnY = 1.25f;
-    }
-    placed(world, new q::EndPoint(), length, 5.0f);
-    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
-    for (int32_t i = 0; i < count - 7; ++i) {
-        const float x = 10.0f + static_cast<float>(i / kRows) * 1.2f;
-        const float y = 0.5f + static_cast<float>(i % kRows) * 1.5f;
-        placed(world, new q::Obstacle(i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
-    }
-    ByteBuffer bytes;
-    LevelFile::save(world.m_levelObjects, bytes, false);
-    return bytes;
-}
-
 // The editor scene with its editing screen on the level, the lines made and the HUD built.
 struct EditorOnLevel {
     EditorOnLevel() {
-        OnlineContent::instance().setLevelData(levelOf(kObjects));
+        OnlineContent::instance().setLevelData(crateLevel(kObjects, kRows));
         loadTimeOfDayGraphics(0);
         WorldRenderLayer* layer = WorldRenderLayer::create();
         auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
@@ -249,7 +180,7 @@ std::vector<double> dragFrames(EditorOnLevel& editor, int frames) {
 }
 
 void dragOnTheEditingScreen(benchmark::State& state) {
-    if (!prepareOnce()) {
+    if (!prepareEditorBench("screen-bench", installEditingScreen)) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
@@ -279,7 +210,7 @@ void dragOnTheEditingScreen(benchmark::State& state) {
 }
 
 void idleHud(benchmark::State& state) {
-    if (!prepareOnce()) {
+    if (!prepareEditorBench("screen-bench", installEditingScreen)) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }

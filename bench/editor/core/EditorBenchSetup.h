@@ -1,0 +1,111 @@
+#pragma once
+
+// What the editor scene's benchmarks share: the program's one-time set-up (a user folder of its own,
+// the bench clock, GL, the sample data, the editor's screens) and a level of crates and slabs between
+// its three checkpoints.
+#include "bench/support/BenchGL.h"
+#include "editor/core/EditorScreens.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/EndPoint.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/sim/GameRegistration.h"
+#include "platform/Clock.h"
+#include "play/render/WorldRenderState.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace editor_bench {
+
+inline platform::FakeClock& benchClock() {
+    static platform::FakeClock clock;
+    return clock;
+}
+
+// Once for the program: a user folder named after `name`, the bench clock, GL, the sample data, the
+// editor's screens and `installMore` (may be null). False when one of them fails.
+inline bool prepareEditorBench(const char* name, void (*installMore)()) {
+    static const bool ready = [&] {
+        static std::string folder =
+            (std::filesystem::temp_directory_path() / (std::string("quillow-") + name + "-XXXXXX")).string();
+        if (!mkdtemp(folder.data())) {
+            return false;
+        }
+        setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        benchClock().now = 1000000000u;
+        platform::setClock(&benchClock());
+        engine::installEngineHooks();
+        if (!bench::openGLOnce()) {
+            return false;
+        }
+        bench::useOffscreenView();
+        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
+        if (!GameData::instance()->load()) {
+            return false;
+        }
+        q::registerGameLibraries();
+        loadGlobalSpritesheets();
+        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        installEditorScreens();
+        if (installMore) {
+            installMore();
+        }
+        engine::Director* director = engine::Director::instance();
+        director->runWithScene(engine::Scene::create());
+        float dt = 0.0f;
+        director->mainLoop(&dt);
+        return true;
+    }();
+    return ready;
+}
+
+template <typename T> T* placed(World& world, T* object, float x, float y) {
+    object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world.addObject(object, true, true);
+    return object;
+}
+
+// A level of `count` objects: the frame's 7 (two borders, three checkpoints, the end) and crates and
+// slabs in columns of `rows`.
+inline ByteBuffer crateLevel(int32_t count, int32_t rows) {
+    constexpr int32_t kStoneSlab = 1;
+    constexpr int32_t kPineCrate = 2;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(0));
+    const int32_t columns = (count - 7 + rows - 1) / rows;
+    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
+    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
+    const float checkpoints[3] = {5.0f, length / 2.0f, length};
+    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
+    for (int i = 0; i < 3; ++i) {
+        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
+        made->role = roles[i];
+        made->spawnX = checkpoints[i];
+        made->spawnY = 1.25f;
+    }
+    placed(world, new q::EndPoint(), length, 5.0f);
+    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
+    for (int32_t i = 0; i < count - 7; ++i) {
+        const float x = 10.0f + static_cast<float>(i / rows) * 1.2f;
+        const float y = 0.5f + static_cast<float>(i % rows) * 1.5f;
+        placed(world, new q::Obstacle(i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
+    }
+    ByteBuffer bytes;
+    LevelFile::save(world.m_levelObjects, bytes, false);
+    return bytes;
+}
+
+} // namespace editor_bench
