@@ -1,6 +1,7 @@
 // The selection's gizmo: the handle over the members, the action row with its help bubbles, the
 // scale slider, the draw-order arrows, the free scaler and the connection buttons, all children of
 // the editing screen, built after a membership change and laid out every frame.
+#include "editor/core/EditorButtonImage.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
@@ -44,19 +45,6 @@ bool allMembers(const std::vector<q::GameObject*>& members, bool (q::GameObject:
     return std::all_of(members.begin(), members.end(), [ask](const q::GameObject* m) { return (m->*ask)(); });
 }
 
-// A button image: the editor's button with the icon, tinted black, at its centre.
-engine::Sprite* buttonImage(const std::string& icon) {
-    engine::Sprite* button = engine::Sprite::createWithFrameName("editor/9g-button.png");
-    engine::Sprite* glyph = engine::Sprite::createWithFrameName(icon);
-    if (!button || !glyph) {
-        return nullptr;
-    }
-    glyph->setColor(engine::Color3B{0, 0, 0});
-    const engine::Size& size = button->getContentSize();
-    glyph->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
-    button->addChild(glyph);
-    return button;
-}
 
 float rowHeight(engine::Menu* row) {
     float height = 0.0f;
@@ -233,8 +221,8 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
                 continue;
             }
             const ActionButton& button = buttons[i];
-            engine::Sprite* normal = buttonImage(button.icon);
-            engine::Sprite* pressed = buttonImage(button.icon);
+            engine::Sprite* normal = editorButtonImage(button.icon);
+            engine::Sprite* pressed = editorButtonImage(button.icon);
             if (!normal || !pressed) {
                 continue;
             }

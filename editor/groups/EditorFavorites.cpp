@@ -493,17 +493,16 @@ const std::map<int32_t, int32_t>* EditorFavorites::groupTypeCounts(int32_t index
 }
 
 void EditorFavorites::startUp() {
-    checkPending = false;
-    catalogueRefreshed = false;
-    clearGroups();
-    reloadRequested = true;
-    loadBuiltInGroups();
-    loadUserGroups();
-    loaded = true;
+    loadAll();
     update();
 }
 
 void EditorFavorites::reloadAll() {
+    loadAll();
+    checkPass();
+}
+
+void EditorFavorites::loadAll() {
     checkPending = false;
     catalogueRefreshed = false;
     clearGroups();
@@ -511,7 +510,6 @@ void EditorFavorites::reloadAll() {
     loadBuiltInGroups();
     loadUserGroups();
     loaded = true;
-    checkPass();
 }
 
 void EditorFavorites::reloadUserGroups() {

@@ -127,6 +127,8 @@ public:
     bool loaded = false;
 
 private:
+    // Forgets every group and loads the built-in and the user groups again.
+    void loadAll();
     void checkPass();
 
     std::vector<std::unique_ptr<ObjectGroupDefinition>> m_groups;

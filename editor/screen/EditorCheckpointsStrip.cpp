@@ -1,5 +1,6 @@
 #include "editor/screen/EditorCheckpointsStrip.h"
 
+#include "editor/core/EditorButtonImage.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorSettings.h"
 #include "engine/core/base/Create.h"
@@ -134,20 +135,8 @@ EditorCheckpointsStrip::~EditorCheckpointsStrip() {
 
 engine::Menu* EditorCheckpointsStrip::makeButton(const char* icon, engine::MenuSelector selector,
                                                  float anchorX) {
-    auto face = [icon]() -> engine::Sprite* {
-        engine::Sprite* button = engine::Sprite::createWithFrameName("editor/9g-button.png");
-        engine::Sprite* glyph = engine::Sprite::createWithFrameName(icon);
-        if (!button || !glyph) {
-            return nullptr;
-        }
-        glyph->setColor(engine::Color3B{0, 0, 0});
-        const engine::Size& size = button->getContentSize();
-        glyph->setPosition(engine::Point(size.width * 0.5f, size.height * 0.5f));
-        button->addChild(glyph);
-        return button;
-    };
-    engine::Sprite* normal = face();
-    engine::Sprite* pressed = face();
+    engine::Sprite* normal = editorButtonImage(icon);
+    engine::Sprite* pressed = editorButtonImage(icon);
     if (!normal || !pressed) {
         return nullptr;
     }

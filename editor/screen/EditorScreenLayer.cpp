@@ -37,6 +37,25 @@ engine::Color3B iconColourOn(const char* background) {
     return std::string(background) == "editor/9g-button-on.png" ? kWhite : kBlack;
 }
 
+// Throws away the panel in `slot` and puts a new, retained one from `make` there (none while `make`
+// is unset), anchored at its left middle at `position`.
+void replacePanel(engine::Node*& slot, const std::function<engine::Node*(EditorController*)>& make,
+                  EditorController* controller, engine::Point position) {
+    if (slot) {
+        slot->removeFromParentWithCleanup(true);
+        slot->release();
+        slot = nullptr;
+    }
+    if (make) {
+        slot = make(controller);
+        if (slot) {
+            slot->retain();
+            slot->setAnchorPoint(engine::Point(0.0f, 0.5f));
+            slot->setPosition(position);
+        }
+    }
+}
+
 } // namespace
 
 // ---- The left panels ----
@@ -546,18 +565,21 @@ void EditorScreenLayer::buildToolPanel() {
     y -= step;
 
     // Camera move: two looks in two menus.
-    auto cameraItem = [&](const char* background, int32_t tag) {
-        engine::MenuItemSprite* item =
-            makeButton(background, "editor/hud-cameramove.png",
-                       static_cast<engine::MenuSelector>(&EditorScreenLayer::cameraMovePressed));
+    // A look of a two-look button: its own item, tagged, in a menu of its own.
+    auto lookItem = [&](const char* background, const char* icon, engine::MenuSelector selector,
+                        int32_t tag) {
+        engine::MenuItemSprite* item = makeButton(background, icon, selector);
         if (item) {
             item->setTag(tag);
             item->enlargeHitRect(0.1f);
         }
         return item;
     };
-    m_cameraOffBar = menuOf(cameraItem("editor/9g-button-off.png", 0));
-    m_cameraOnBar = menuOf(cameraItem("editor/9g-button-on.png", 1));
+    const auto cameraSelector = static_cast<engine::MenuSelector>(&EditorScreenLayer::cameraMovePressed);
+    m_cameraOffBar =
+        menuOf(lookItem("editor/9g-button-off.png", "editor/hud-cameramove.png", cameraSelector, 0));
+    m_cameraOnBar =
+        menuOf(lookItem("editor/9g-button-on.png", "editor/hud-cameramove.png", cameraSelector, 1));
     const float cameraHeight = place(m_cameraOffBar);
     if (m_cameraOnBar) {
         m_cameraOnBar->setPosition(engine::Point(panelWidth / 2, y));
@@ -565,33 +587,12 @@ void EditorScreenLayer::buildToolPanel() {
     bubbleBeside(m_cameraOffBar, "HELP_CAMERA_MOVEMENT", 3, 0, 280.0f, 60.0f, engine::Point(0.5f, 0.0f));
     refreshCameraMoveButton();
     y -= 2.0f * cameraHeight + 20.0f;
-    if (m_iconPanel) {
-        m_iconPanel->removeFromParentWithCleanup(true);
-        m_iconPanel->release();
-        m_iconPanel = nullptr;
-    }
-    if (makeIconPanel) {
-        m_iconPanel = makeIconPanel(m_controller);
-        if (m_iconPanel) {
-            m_iconPanel->retain();
-            m_iconPanel->setAnchorPoint(engine::Point(0.0f, 0.5f));
-            m_iconPanel->setPosition(engine::Point(0.0f, height / 2));
-        }
-    }
+    replacePanel(m_iconPanel, makeIconPanel, m_controller, engine::Point(0.0f, height / 2));
 
     // Icon filter: two looks in two menus.
-    auto filterItem = [&](const char* background, int32_t tag) {
-        engine::MenuItemSprite* item =
-            makeButton(background, "editor/hud-filter.png",
-                       static_cast<engine::MenuSelector>(&EditorScreenLayer::filterPressed));
-        if (item) {
-            item->setTag(tag);
-            item->enlargeHitRect(0.1f);
-        }
-        return item;
-    };
-    m_filterOffBar = menuOf(filterItem("editor/9g-button.png", 0));
-    m_filterOnBar = menuOf(filterItem("editor/9g-button-on.png", 1));
+    const auto filterSelector = static_cast<engine::MenuSelector>(&EditorScreenLayer::filterPressed);
+    m_filterOffBar = menuOf(lookItem("editor/9g-button.png", "editor/hud-filter.png", filterSelector, 0));
+    m_filterOnBar = menuOf(lookItem("editor/9g-button-on.png", "editor/hud-filter.png", filterSelector, 1));
     step = place(m_filterOffBar) + 10.0f;
     if (m_filterOnBar) {
         m_filterOnBar->setPosition(engine::Point(panelWidth / 2, y));
@@ -934,22 +935,8 @@ void EditorScreenLayer::updateLayerLabel() {
 }
 
 void EditorScreenLayer::rebuildLayersPanel() {
-    if (m_layersPanel) {
-        if (m_layersPanel->getParent()) {
-            m_layersPanel->removeFromParentWithCleanup(true);
-        }
-        m_layersPanel->release();
-        m_layersPanel = nullptr;
-    }
-    if (makeLayersPanel) {
-        m_layersPanel = makeLayersPanel(m_controller);
-        if (m_layersPanel) {
-            m_layersPanel->retain();
-            m_layersPanel->setAnchorPoint(engine::Point(0.0f, 0.5f));
-            m_layersPanel->setPosition(
-                engine::Point(-300.0f, engine::Director::instance()->getWindowSize().height / 2));
-        }
-    }
+    replacePanel(m_layersPanel, makeLayersPanel, m_controller,
+                 engine::Point(-300.0f, engine::Director::instance()->getWindowSize().height / 2));
     if (m_layersToggle) {
         m_layersToggle->setSelectedIndex(0);
     }
