@@ -230,6 +230,8 @@ public:
     // selected. Nothing when the limits refuse it or the entry names no object the catalogue makes;
     // no undo snapshot of its own (the next committed edit records the object).
     void createObjectFromCatalogue(const CatalogueEntry& entry);
+    // A saved group's objects at the spawn point, grouped, shown by their categories and selected.
+    void placeSavedGroup(int32_t index, const q::Position& spawn);
 
     // Editing operations (EditorOperations.cpp). Duplicating, grouping, deleting and cutting
     // lines each push an undo snapshot; duplication copies the selection's links among the copies.
@@ -273,6 +275,9 @@ public:
         std::function<void(EditorController&)> reloadObjectGroups;
         std::function<void(EditorController&)> reloadFavouriteGroups;
         std::function<bool(EditorController&, int32_t index)> deleteUserGroupAt;
+        // Loads the objects of the group at a catalogue index into the world, centred on the point
+        // (metres), and into `into`; false when nothing was loaded.
+        std::function<bool(EditorController&, int32_t index, float x, float y, q::ObjectGroup* into)> instantiate;
     };
     static GroupHooks& groupHooks();
     // The favourites' state, owned here so that it goes with the controller.

@@ -101,7 +101,9 @@ q::GameObject* placeFromFactory(int32_t type, int32_t kind, int32_t layer, const
 } // namespace
 
 void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
-    if (!m_world || checkCatalogueLimit(entry.typeId)) {
+    // A saved group's entry carries its place in the favourites' list as its kind.
+    const bool savedGroup = entry.typeId == T::GroupIcon;
+    if (!m_world || checkCatalogueLimit(entry.typeId, savedGroup ? entry.kind : -1)) {
         return;
     }
     if (m_tutorial && m_tutorial->step() == 2) {
@@ -118,6 +120,10 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         parallax = layerRecord->second.factor.x;
     }
     const q::Position spawn{m_view->position.x * parallax / 64.0f + 7.5f, kSpawnY, 0.0f};
+    if (savedGroup) {
+        placeSavedGroup(entry.kind, spawn);
+        return;
+    }
     const int32_t layer = activeLayerKey();
     const int32_t kind = entry.kind;
     GameData* data = GameData::instance();
@@ -219,7 +225,6 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
         made = new q::LinkerObject(spawn);
         break;
     default:
-        // Saved groups (type 33) come with the favourites: the limit check refuses them until then.
         break;
     }
     if (!made) {
@@ -255,4 +260,28 @@ void EditorController::createObjectFromCatalogue(const CatalogueEntry& entry) {
     case CreateSound::None:
         break;
     }
+}
+
+void EditorController::placeSavedGroup(int32_t index, const q::Position& spawn) {
+    q::ObjectGroup loaded;
+    const GroupHooks& hooks = groupHooks();
+    if (hooks.instantiate && hooks.instantiate(*this, index, spawn.x, spawn.y, &loaded) &&
+        !loaded.members().empty()) {
+        q::GameObject* first = loaded.members().front();
+        // A group file that held a group of its own brought it along; otherwise its objects become
+        // one group with its icon.
+        if (m_world->m_groups && !m_world->m_groups->findGroupOf(first)) {
+            if (q::ObjectGroup* group = m_world->m_groups->createGroupFrom(loaded)) {
+                group->createIcon();
+            }
+        }
+        for (q::GameObject* member : loaded.members()) {
+            m_picking->applyCategoryVisibility(member);
+        }
+        m_selection.selectObject(first, true);
+        m_world->applyVisibilityMask(static_cast<int32_t>(m_picking->visibilityMask()));
+    }
+    setPickMode(1);
+    playSoundEventAt(kCreateSoundEvent, m_view->position.x / 64.0f, m_view->position.y / 64.0f,
+                     kCreateSoundVolume, kCreateSoundPitch);
 }

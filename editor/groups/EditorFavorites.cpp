@@ -715,6 +715,11 @@ void installEditorGroups() {
             favourites->reloadUserGroups();
         }
     };
+    hooks.instantiate = [](EditorController& controller, int32_t index, float x, float y,
+                           q::ObjectGroup* into) {
+        EditorFavorites* favourites = favouritesOf(controller);
+        return favourites && favourites->instantiateGroup(index, x, y, into);
+    };
     hooks.deleteUserGroupAt = [](EditorController& controller, int32_t index) {
         EditorFavorites* favourites = favouritesOf(controller);
         return favourites && favourites->group(index) && favourites->deleteUserGroup(index, false);

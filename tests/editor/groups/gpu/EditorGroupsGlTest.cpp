@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -286,6 +287,40 @@ TEST_F(EditorGroupsGlTest, ASaveOnAFullDiskWritesNothingAndPutsTheSelectionBack)
     EXPECT_EQ(indexText().find("<group"), std::string::npos) << indexText();
     EXPECT_FLOAT_EQ(slab->position().x, 14.0f);
     EXPECT_FLOAT_EQ(slab->position().y, 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A saved group's catalogue entry places the group's objects around the spawn point as one new,
+// selected group with its icon; without the favourites the entry places nothing.
+TEST_F(EditorGroupsGlTest, AGroupsCatalogueEntryPlacesItsObjectsAsOneSelectedGroup) {
+    ASSERT_NE(start(), nullptr);
+    ASSERT_FALSE(favourites().groups().empty());
+    const size_t before = world->m_levelObjects.size();
+    const size_t groupsBefore = world->m_groups->groups().size();
+    controller->createObjectFromCatalogue(CatalogueEntry{q::ObjectType::GroupIcon, 0});
+
+    // Three slabs and crates and the logic event of the sample's first group.
+    ASSERT_EQ(world->m_levelObjects.size(), before + 4);
+    ASSERT_EQ(world->m_groups->groups().size(), groupsBefore + 1);
+    const q::ObjectGroup* group = world->m_groups->groups().back();
+    EXPECT_EQ(group->members().size(), 4u);
+    EXPECT_NE(group->icon(), nullptr);
+    EXPECT_EQ(controller->m_selection.members().size(), 4u);
+    for (q::GameObject* member : group->members()) {
+        EXPECT_NE(std::find(world->m_levelObjects.begin() + static_cast<std::ptrdiff_t>(before),
+                            world->m_levelObjects.end(), member),
+                  world->m_levelObjects.end());
+    }
+
+    controller->m_selection.deselectAll();
+    const size_t placed = world->m_levelObjects.size();
+    EditorController::groupHooks() = {};
+    controller->createObjectFromCatalogue(CatalogueEntry{q::ObjectType::GroupIcon, 0});
+    EXPECT_EQ(world->m_levelObjects.size(), placed);
+    EXPECT_TRUE(controller->m_selection.members().empty());
 }
 
 } // namespace
