@@ -146,32 +146,29 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
 
 void EditorScreenLayer::buildLeftPanels(float propertyPanelX, bool first) {
     const float height = getContentSize().height;
-    if (m_catalogue) {
-        m_catalogue->removeFromParentWithCleanup(true);
-        m_catalogue->release();
-    }
-    m_catalogue = EditorSidePanel::create(kCatalogueTag);
-    if (m_catalogue) {
-        m_catalogue->retain();
-        m_catalogue->setIgnoreAnchorForPosition(false);
-        m_catalogue->setAnchorPoint(engine::Point(1.0f, 0.5f));
+    // The panel in `slot` gives way to a new, empty one, anchored at its right middle.
+    auto replace = [this](EditorSidePanel*& slot, int32_t tag) {
+        if (slot) {
+            slot->removeFromParentWithCleanup(true);
+            slot->release();
+        }
+        slot = EditorSidePanel::create(tag);
+        if (slot) {
+            slot->retain();
+            slot->setIgnoreAnchorForPosition(false);
+            slot->setAnchorPoint(engine::Point(1.0f, 0.5f));
+            addChildWithZAndTag(slot, kPanelZ, tag);
+        }
+        return slot;
+    };
+    if (replace(m_catalogue, kCatalogueTag)) {
         m_leftPanelTargetX = 0.0f;
         m_leftPanelTargetOpacity = 255.0f;
         m_catalogue->setPosition(engine::Point(m_leftPanelTargetX, height * 0.5f));
-        addChildWithZAndTag(m_catalogue, kPanelZ, kCatalogueTag);
     }
-    if (m_propertyPanel) {
-        m_propertyPanel->removeFromParentWithCleanup(true);
-        m_propertyPanel->release();
-    }
-    m_propertyPanel = EditorSidePanel::create(kPropertyPanelTag);
-    if (m_propertyPanel) {
-        m_propertyPanel->retain();
-        m_propertyPanel->setIgnoreAnchorForPosition(false);
-        m_propertyPanel->setAnchorPoint(engine::Point(1.0f, 0.5f));
+    if (replace(m_propertyPanel, kPropertyPanelTag)) {
         m_propertyPanel->setPosition(
             engine::Point(first ? m_leftPanelTargetX : propertyPanelX, height * 0.5f));
-        addChildWithZAndTag(m_propertyPanel, kPanelZ, kPropertyPanelTag);
     }
 }
 
