@@ -4,6 +4,7 @@
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 #include "services/util/XmlAttributes.h"
+#include "services/util/XmlText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -112,13 +113,10 @@ bool EditorLevelIndex::open() {
     if (readDataFile(kFileName, text)) {
         m_text = text;
         m_text.push_back('\0');
-        try {
-            m_document->parse<0>(m_text.data());
+        if (parseXmlText(*m_document, m_text.data())) {
             return true;
-        } catch (const rapidxml::parse_error&) {
-            m_document->clear();
-            m_text.clear();
         }
+        m_text.clear();
         // Kept whole before anything writes over it: the levels it listed are listed again below,
         // and the rest of what it held can be taken from the copy by hand.
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());

@@ -11,6 +11,11 @@ const char* skipPast(const char* from, const char* end) {
     return found ? found + std::strlen(end) : from + std::strlen(from);
 }
 
+// White space as the parser knows it.
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 } // namespace
 
 size_t xmlNestingDepth(const char* text, size_t limit) {
@@ -28,19 +33,23 @@ size_t xmlNestingDepth(const char* text, size_t limit) {
             at = skipPast(at + 9, "]]>");
         } else if (at[1] == '?') {
             at = skipPast(at + 2, "?>");
-        } else if (at[1] == '!') {
-            // A declaration (DOCTYPE): brackets may hold further markup, none of it elements.
+        } else if (std::strncmp(at, "<!DOCTYPE", 9) == 0 && isXmlSpace(at[9])) {
+            // A document type: its bracketed internal subset may hold ">" and further markup, none of
+            // it elements; the declaration ends at the first ">" outside the brackets.
             int brackets = 0;
-            for (at += 2; *at; ++at) {
+            for (at += 10; *at; ++at) {
                 if (*at == '[')
                     ++brackets;
-                else if (*at == ']')
+                else if (*at == ']' && brackets > 0)
                     --brackets;
-                else if (*at == '>' && brackets <= 0)
+                else if (*at == '>' && brackets == 0)
                     break;
             }
             if (*at)
                 ++at;
+        } else if (at[1] == '!') {
+            // Any other declaration ends at its first ">", brackets or not, as the parser reads it.
+            at = skipPast(at + 2, ">");
         } else if (at[1] == '/') {
             if (depth > 0)
                 --depth;

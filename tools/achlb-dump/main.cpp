@@ -5,6 +5,7 @@
 // Exits 1 when the file cannot be read, 3 when it is of another format or cut short.
 #include "services/social/AchievementCache.h"
 #include "services/social/AchievementKey.h"
+#include "services/util/XmlText.h"
 
 #include <rapidxml/rapidxml.hpp>
 
@@ -26,10 +27,9 @@ std::map<uint32_t, std::string> definitionsByKey(const char* path) {
         return ids;
     text.push_back('\0');
     rapidxml::xml_document<char> document;
-    try {
-        document.parse<0>(text.data());
-    } catch (const rapidxml::parse_error&) {
-        std::fprintf(stderr, "achlb-dump: %s is not well-formed\n", path);
+    std::string error;
+    if (!parseXmlText(document, text.data(), &error)) {
+        std::fprintf(stderr, "achlb-dump: %s is not well-formed: %s\n", path, error.c_str());
         return ids;
     }
     const rapidxml::xml_node<char>* root = document.first_node();

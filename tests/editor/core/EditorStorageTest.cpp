@@ -10,6 +10,7 @@
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/util/TextFormat.h"
+#include "tests/support/NestedText.h"
 #include "tests/support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,18 @@ TEST_F(EditorStorageTest, AMalformedIndexIsKeptAndRebuiltFromTheSlotFiles) {
               TempTree::read(kFixtures + "index/malformed.xml"));
     EditorLevelIndex::instance().forget();
     EXPECT_EQ(editorLevelSlots().size(), 2u) << "the rebuilt index is on disk";
+}
+
+// An index nested past the readers' limit is refused before the parser descends into it, and kept
+// like any other damaged index.
+TEST_F(EditorStorageTest, AnIndexNestedTooDeepIsKeptAsDamaged) {
+    const std::string deep = "<!X[>" + nestedText("<a>", "</a>", 100000);
+    writeData("editor_levels.xml", deep);
+    writeData("editor_save_3.dat", level());
+    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
+    ASSERT_EQ(slots.size(), 1u) << indexText();
+    EXPECT_EQ(slots[0].deviceLevelId, 3);
+    EXPECT_EQ(TempTree::read(data("editor_levels.xml.bak")), deep);
 }
 
 // Deleting derives the file names from the slot number: a stored "file" naming another place

@@ -45,6 +45,31 @@ TEST(XmlTextTest, TextNestedPastTheLimitIsRefusedWithoutParsing) {
     }
 }
 
+// Whatever a declaration holds, the elements after it are counted as the parser will descend into
+// them: a declaration read further than the parser reads it would hide them.
+TEST(XmlTextTest, ElementsAfterAnyDeclarationAreCountedAsTheParserReadsIt) {
+    const char* declarations[] = {
+        "<!-- > [ -->",
+        "<![CDATA[ > [ ]]>",
+        "<?pi [ > ?>",
+        "<!DOCTYPE r>",
+        "<!DOCTYPE r [<!ENTITY e \"]>\">]>",
+        "<!DOCTYPE\tr [[>]]>",
+        "<!X[>",
+        "<![X>",
+        "<!DOCTYPEX [>",
+        "<!-x [>",
+    };
+    for (const char* declaration : declarations) {
+        std::string text = declaration + nestedText("<a>", "</a>", 50000);
+        EXPECT_GT(xmlNestingDepth(text.c_str(), kXmlNestingLimit), kXmlNestingLimit) << declaration;
+        rapidxml::xml_document<char> document;
+        std::string error;
+        EXPECT_FALSE(parseXmlText(document, text.data(), &error)) << declaration;
+        EXPECT_NE(error.find("nest deeper"), std::string::npos) << declaration << ": " << error;
+    }
+}
+
 TEST(XmlTextTest, TextThatIsNotWellFormedIsRefused) {
     for (const char* text : {"<r>", "<r></s", "<r a=1/>", "< r/>"}) {
         std::string copy = text;
