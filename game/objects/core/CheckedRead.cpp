@@ -40,6 +40,14 @@ float CheckedRead::nonNegative(ByteBuffer& buffer) {
     return inRange(buffer, 0.0f, largestValue);
 }
 
+float CheckedRead::density(ByteBuffer& buffer) {
+    const float value = nonNegative(buffer);
+    if (value == 0.0f || check(buffer, value, smallestDensity, largestValue)) {
+        return value;
+    }
+    return smallestDensity;
+}
+
 namespace {
 
 int32_t checkedInt(ByteBuffer& buffer, int32_t minimum, int32_t maximum) {

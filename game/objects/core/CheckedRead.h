@@ -21,6 +21,9 @@ public:
     static constexpr float largestValue = 1.0e9f;
     // A scale: far above the largest any type allows.
     static constexpr float largestScale = 100.0f;
+    // A body's density that is not 0: lighter bodies give masses so near zero that contacts with them
+    // turn every body they touch into NaN. No level maker's body is lighter.
+    static constexpr float smallestDensity = 1.0e-3f;
     // Ticks: about three days of play at 60 ticks a second.
     static constexpr int32_t longestInterval = 1 << 24;
 
@@ -29,8 +32,10 @@ public:
     static ByteBuffer::Point point(ByteBuffer& buffer);
     // Any finite value with |value| <= largestValue.
     static float value(ByteBuffer& buffer);
-    // 0 <= value <= largestValue: sizes, damping, density.
+    // 0 <= value <= largestValue: sizes, damping.
     static float nonNegative(ByteBuffer& buffer);
+    // A density: 0, or smallestDensity <= value <= largestValue.
+    static float density(ByteBuffer& buffer);
     // minimum <= value <= maximum.
     static float inRange(ByteBuffer& buffer, float minimum, float maximum);
     // A scale factor: 0 <= value <= largestScale.

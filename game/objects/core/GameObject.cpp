@@ -573,9 +573,10 @@ void GameObject::writeBodyParams(ByteBuffer& buffer) const {
 }
 
 void GameObject::readBodyParams(ByteBuffer& buffer) {
-    // Density, friction, restitution, linear and angular damping: none below 0.
-    for (float& value : m_bodyParams) {
-        value = CheckedRead::nonNegative(buffer);
+    // Density, then friction, restitution, linear and angular damping: none below 0.
+    m_bodyParams[0] = CheckedRead::density(buffer);
+    for (int i = 1; i < 5; ++i) {
+        m_bodyParams[i] = CheckedRead::nonNegative(buffer);
     }
 }
 

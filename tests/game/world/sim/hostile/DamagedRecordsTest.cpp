@@ -250,6 +250,14 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
              t.place(new q::Obstacle(1, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
          },
          bytesOf(s), bytesOf(-1.0f)},
+        {"button-trigger-density-near-zero",
+         [](DamagedRecordsTest& t) { t.place(new TriggerButton(), 20.0f, 3.0f)->setBodyParam(0, s); },
+         bytesOf(s), bytesOf(1.43e-37f)},
+        {"item-density-below-the-smallest",
+         [](DamagedRecordsTest& t) {
+             t.place(q::placeItemOfKind(2, q::Position{20.0f, 3.0f, 0.0f}), 20.0f, 3.0f)->setBodyParam(0, s);
+         },
+         bytesOf(s), bytesOf(0.5e-3f)},
         {"area-trigger-damping-negative",
          [](DamagedRecordsTest& t) { t.place(new TriggerArea(), 20.0f, 3.0f)->setBodyParam(3, s); },
          bytesOf(s), bytesOf(-1.0f)},
