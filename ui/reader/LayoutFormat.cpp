@@ -1,5 +1,6 @@
 #include "ui/reader/LayoutFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -246,6 +247,18 @@ public:
         return value;
     }
 
+    // A value of the given type: a place or a size that is no finite number fails the document, since
+    // the nodes, the clipping and the touch areas built from it could not hold it.
+    LayoutValue typedValue(uint32_t type, const char* shape) {
+        LayoutValue typed = value(shape);
+        const bool placeOrSize = type == kLayoutPosition || type == kLayoutSize || type == kLayoutPoint ||
+                                 type == kLayoutPointLock;
+        if (placeOrSize &&
+            !std::all_of(typed.floats.begin(), typed.floats.end(), [](float f) { return std::isfinite(f); }))
+            m_bits.fail();
+        return typed;
+    }
+
     void timeline(LayoutTimelineRecord& t) {
         t.duration = m_bits.readFloat();
         t.name = ref();
@@ -281,7 +294,7 @@ public:
             m_bits.fail();
             return;
         }
-        p.value = value(layoutValueShape(p.type));
+        p.value = typedValue(p.type, layoutValueShape(p.type));
     }
 
     void node(LayoutNodeRecord& n, bool scriptControlled, int depth) {
@@ -311,7 +324,7 @@ public:
                     key.easing = m_bits.readUnsigned();
                     if (key.easing >= 2 && key.easing <= 7)
                         key.easingOption = m_bits.readFloat();
-                    key.value = value(layoutKeyframeShape(track.type));
+                    key.value = typedValue(track.type, layoutKeyframeShape(track.type));
                 }
             }
         }

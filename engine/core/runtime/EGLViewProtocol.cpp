@@ -75,14 +75,27 @@ void EGLViewProtocol::setViewport() {
 void EGLViewProtocol::setScissorInPoints(float x, float y, float width, float height) {
     auto frameWidth = static_cast<float>(m_frameWidth);
     auto frameHeight = static_cast<float>(m_frameHeight);
-    auto boxX = static_cast<GLint>(frameWidth * x / m_designSize.width + 0.5f);
-    auto boxY = static_cast<GLint>(frameHeight * y / m_designSize.height + 0.5f);
-    auto boxWidth = static_cast<GLsizei>(frameWidth * width / m_designSize.width + 0.5f);
-    auto boxHeight = static_cast<GLsizei>(frameHeight * height / m_designSize.height + 0.5f);
+    // The box in pixels, kept inside the frame: a node placed or sized far outside it (or at no number
+    // at all) clips everything, never a box the pixel type cannot hold.
+    float left = frameWidth * x / m_designSize.width;
+    float bottom = frameHeight * y / m_designSize.height;
+    float right = left + frameWidth * width / m_designSize.width;
+    float top = bottom + frameHeight * height / m_designSize.height;
+    GLint box[4] = {};
+    if (std::isfinite(left) && std::isfinite(bottom) && std::isfinite(right) && std::isfinite(top)) {
+        left = std::clamp(left, 0.0f, frameWidth);
+        right = std::clamp(right, left, frameWidth);
+        bottom = std::clamp(bottom, 0.0f, frameHeight);
+        top = std::clamp(top, bottom, frameHeight);
+        box[0] = static_cast<GLint>(left + 0.5f);
+        box[1] = static_cast<GLint>(bottom + 0.5f);
+        box[2] = static_cast<GLint>(right - left + 0.5f);
+        box[3] = static_cast<GLint>(top - bottom + 0.5f);
+    }
     int32_t offsetX = 0;
     int32_t offsetY = 0;
     getDrawingAreaOffset(offsetX, offsetY);
-    gl.scissor(boxX + offsetX, boxY + offsetY, boxWidth, boxHeight);
+    gl.scissor(box[0] + offsetX, box[1] + offsetY, box[2], box[3]);
 }
 
 bool EGLViewProtocol::isScissorEnabled() {

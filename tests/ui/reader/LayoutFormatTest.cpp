@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,41 @@ TEST(LayoutDocumentFormat, DamageInsideTheDocument) {
     for (int i = 0; i <= kLayoutMaxDepth; ++i)
         deep = node("CCNode", {}, {deep});
     EXPECT_EQ(readLayoutDocument(writeLayoutDocument(documentWith(deep))).error, LayoutReadError::Damaged);
+}
+
+// A place or a size is a finite number: a node placed at no number, or sized past every float, would
+// reach the clipping and the touch areas. Other floats keep what the file says.
+TEST(LayoutDocumentFormat, APlaceOrSizeThatIsNoFiniteNumberIsDamage) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        LayoutNodeRecord root;
+        bool damaged;
+    } cases[] = {
+        {"position NaN", node("CCNode", {property(kLayoutPosition, "position", value({nan, 2}, {0}))}), true},
+        {"size infinite", node("CCNode", {property(kLayoutSize, "contentSize", value({10, inf}, {0}))}),
+         true},
+        {"point NaN", node("CCNode", {property(kLayoutPoint, "anchorPoint", value({nan, 0}))}), true},
+        {"point lock infinite", node("CCNode", {property(kLayoutPointLock, "anchorPoint", value({-inf, 0}))}),
+         true},
+        {"position far away but finite",
+         node("CCNode", {property(kLayoutPosition, "position", value({0, 2.5e30f}, {0}))}), false},
+        {"plain float NaN", node("CCNode", {property(kLayoutFloat, "other", value({nan}))}), false},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = writeLayoutDocument(documentWith(c.root));
+        ASSERT_FALSE(bytes.empty()) << c.name;
+        EXPECT_EQ(readLayoutDocument(bytes).error == LayoutReadError::Damaged, c.damaged) << c.name;
+    }
+
+    LayoutNodeRecord keyed = node("CCNode");
+    LayoutNodeTimelineRecord timeline;
+    timeline.tracks = {track("position", kLayoutPosition, {keyframe(0.0f, value({nan, 1}))})};
+    keyed.timelines.push_back(timeline);
+    const Bytes bytes = writeLayoutDocument(documentWith(keyed));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(readLayoutDocument(bytes).error, LayoutReadError::Damaged) << "a keyframe's position";
 }
 
 TEST(LayoutDocumentFormat, WriterRefusesValuesThatDoNotFitTheirType) {

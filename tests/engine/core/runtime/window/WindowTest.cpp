@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +117,37 @@ TEST_F(WindowTest, ScissorInPointsOnA1920By1080Frame) {
     EXPECT_NEAR(back.size.width, 568.8889f, 1e-3f);
     EXPECT_NEAR(back.size.height, 320.0f, 1e-3f);
     EXPECT_FALSE(view->isScissorEnabled());
+}
+
+// A box placed or sized out of all measure stays inside the frame; one that is no number clips all.
+TEST_F(WindowTest, TheScissorBoxStaysInsideTheFrame) {
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    view->setFrameSizeAndCenter(1920, 1080);
+    view->setDesignSize(Size(960.0f, 540.0f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, y, width, height;
+        GLint box[4];
+    } cases[] = {
+        {100.0f, 50.0f, 200.0f, 100.0f, {200, 100, 400, 200}},
+        {0.0f, 2.5e30f, 200.0f, 100.0f, {0, 1080, 400, 0}},
+        {-2.5e30f, 0.0f, 5.0e30f, 100.0f, {0, 0, 1920, 200}},
+        {-100.0f, -50.0f, 200.0f, 100.0f, {0, 0, 200, 100}},
+        {900.0f, 500.0f, 200.0f, 100.0f, {1800, 1000, 120, 80}},
+        {100.0f, 50.0f, -20.0f, 100.0f, {200, 100, 0, 200}},
+        {100.0f, 50.0f, nan, 100.0f, {0, 0, 0, 0}},
+        {nan, 50.0f, 200.0f, 100.0f, {0, 0, 0, 0}},
+        {100.0f, 50.0f, 200.0f, std::numeric_limits<float>::infinity(), {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        view->setScissorInPoints(c.x, c.y, c.width, c.height);
+        GLint box[4] = {-1, -1, -1, -1};
+        gl.getIntegerv(GL_SCISSOR_BOX, box);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(box[i], c.box[i])
+                << c.x << " " << c.y << " " << c.width << " " << c.height << " [" << i << "]";
+    }
 }
 
 // On a 2560 × 1080 display in fullscreen the drawing area is the middle 1920 × 1080 with black bars
