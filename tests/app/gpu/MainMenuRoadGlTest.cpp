@@ -8,13 +8,15 @@
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/packs/LevelPackScene.h"
-#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/NestedText.h"
 #include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,7 +71,8 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
         {"single player", [] { return true; }, noteFocus},
         press("escape", kEscape),
         lift(kEscape),
-        {"exit popup", [] { return running::menuLayer()->findChildByTag(MainMenuLayer::kPopupTag) != nullptr; },
+        {"exit popup",
+         [] { return running::menuLayer()->findChildByTag(MainMenuLayer::kPopupTag) != nullptr; },
          [&] { popupShown = true; }},
         wait("popup in", 0.6f),
         press("right", kRight),
@@ -94,15 +97,21 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
     EXPECT_EQ(saved.global.introShown, 1);
 }
 
+// The news document an earlier run kept is a hostile one, nested far past the readers' limit behind a
+// declaration: the menu shows without news and the road goes on.
 TEST_F(MainMenuRoadGlTest, EnterOnTheStoryButtonReachesTheLevelPacks) {
-    std::vector<Step> steps{
-        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-        wait("slid in", 0.5f),
-        press("enter", kEnter),
-        lift(kEnter),
-        {"level packs",
-         [] { return dynamic_cast<LevelPackScene*>(engine::Director::instance()->getRunningScene()) != nullptr; },
-         [] {}}};
+    std::ofstream(folder / "Quillow" / "data" / "menu_news.xml")
+        << "<!X[>" + nestedText("<a>", "</a>", 200000);
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 0.5f),
+                            press("enter", kEnter),
+                            lift(kEnter),
+                            {"level packs",
+                             [] {
+                                 return dynamic_cast<LevelPackScene*>(
+                                            engine::Director::instance()->getRunningScene()) != nullptr;
+                             },
+                             [] {}}};
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), 5u);
 }
