@@ -7,6 +7,7 @@
 //                 refreshed; the curves are then rebuilt when an end moved (the lines' rule) or all
 //                 of them; reported: if_moved_us, all_us and the ratio all / if moved
 // Each frame is timed alone, so the percentiles are per frame.
+#include "bench/support/CpuTime.h"
 #include "editor/core/EditorPropertyLine.h"
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/Line.h"
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -84,32 +84,22 @@ struct LineWorld {
     std::vector<EditorPropertyLine*> lines;
 };
 
-double msSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double percentile(std::vector<double>& ms, double p) {
-    std::sort(ms.begin(), ms.end());
-    return ms.empty() ? 0.0
-                      : ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))];
-}
-
 void idleFrame(benchmark::State& state) {
     LineWorld lines;
     const uint64_t rebuildsBefore = Line::rebuildCount;
     std::vector<double> ms;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const bench::CpuStopwatch watch;
         lines.registry->updateCrossLayerLines();
         lines.registry->update(1.0f / 60.0f);
         lines.drawCheck();
-        ms.push_back(msSince(start));
+        ms.push_back(watch.milliseconds());
     }
     state.counters["curve_rebuilds"] = static_cast<double>(Line::rebuildCount - rebuildsBefore);
     state.counters["cross_layer_lines"] = static_cast<double>(lines.registry->crossLayerLines.size());
-    state.counters["p50_ms"] = percentile(ms, 0.50);
-    state.counters["p99_ms"] = percentile(ms, 0.99);
-    state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
+    state.counters["p50_ms"] = bench::percentile(ms, 0.50);
+    state.counters["p99_ms"] = bench::percentile(ms, 0.99);
+    state.counters["max_ms"] = bench::percentile(ms, 1.0);
 }
 BENCHMARK(idleFrame)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
@@ -122,19 +112,19 @@ void moveOneEnd(benchmark::State& state) {
         x += 0.01f;
         lines.hub->moveTo(x, 3.0f);
         lines.registry->updateAllLines();
-        auto start = std::chrono::steady_clock::now();
+        const bench::CpuStopwatch moved;
         lines.drawCheck();
-        ifMoved += msSince(start);
+        ifMoved += moved.milliseconds();
 
         x += 0.01f;
         lines.hub->moveTo(x, 3.0f);
         lines.registry->updateAllLines();
-        start = std::chrono::steady_clock::now();
+        const bench::CpuStopwatch every;
         for (EditorPropertyLine* line : lines.lines) {
             line->line()->dirty = true;
         }
         lines.drawCheck();
-        all += msSince(start);
+        all += every.milliseconds();
     }
     const double frames = static_cast<double>(state.iterations());
     state.counters["if_moved_us"] = ifMoved * 1000.0 / frames;

@@ -5,6 +5,7 @@
 // against the same rectangle, over the whole level and over a 20 m wide rectangle. Read the
 // rectangle figures as the ratio of the two.
 #include "bench/editor/core/BenchLevel.h"
+#include "bench/support/CpuTime.h"
 #include "editor/core/EditorPicking.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "game/objects/core/ObjectTypes.h"
@@ -14,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <set>
@@ -68,25 +68,19 @@ void pickAt(benchmark::State& state) {
     for (auto _ : state) {
         const engine::Point& point = bench.points[next++ % bench.points.size()];
         list.clear();
-        const auto start = std::chrono::steady_clock::now();
+        const bench::CpuStopwatch watch;
         q::GameObject* best = bench.picking->pickAt(point, nullptr, &list);
-        const auto end = std::chrono::steady_clock::now();
+        const double ms = watch.milliseconds();
         benchmark::DoNotOptimize(best);
         found += best ? 1 : 0;
-        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        samples.push_back(ms);
     }
     const long allocations = allocationsSoFar() - before;
-    std::sort(samples.begin(), samples.end());
-    auto percentile = [&](double p) {
-        return samples.empty()
-                   ? 0.0
-                   : samples[std::min(samples.size() - 1, static_cast<size_t>(p * samples.size()))];
-    };
     state.counters["allocs_per_pick"] =
         static_cast<double>(allocations) / static_cast<double>(samples.size());
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p99_ms"] = percentile(0.99);
-    state.counters["max_ms"] = samples.empty() ? 0.0 : samples.back();
+    state.counters["p50_ms"] = bench::percentile(samples, 0.50);
+    state.counters["p99_ms"] = bench::percentile(samples, 0.99);
+    state.counters["max_ms"] = bench::percentile(samples, 1.0);
     state.counters["hit_share"] = static_cast<double>(found) / static_cast<double>(samples.size());
 }
 

@@ -6,6 +6,7 @@
 // malloc, through which the physics world takes its memory), and the same frame with nothing
 // selected, with the ratio of the two medians.
 #include "bench/editor/core/BenchLevel.h"
+#include "bench/support/CpuTime.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
@@ -14,7 +15,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -66,10 +66,6 @@ void dragFrame(ObjectGroupSelection& selection, int64_t frame) {
     selection.placeGizmo(false);
 }
 
-double percentile(const std::vector<double>& sorted, double p) {
-    return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * sorted.size()))];
-}
-
 // Times frames of the selection as it stands; the first frame is left out of the counts.
 std::vector<double> timeFrames(ObjectGroupSelection& selection, int64_t frames, long& allocations) {
     std::vector<double> samples;
@@ -77,10 +73,9 @@ std::vector<double> timeFrames(ObjectGroupSelection& selection, int64_t frames, 
     dragFrame(selection, 0);
     const long before = allocationsSoFar();
     for (int64_t frame = 1; frame <= frames; ++frame) {
-        const auto start = std::chrono::steady_clock::now();
+        const bench::CpuStopwatch watch;
         dragFrame(selection, frame);
-        const auto end = std::chrono::steady_clock::now();
-        samples.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        samples.push_back(watch.milliseconds());
     }
     allocations = allocationsSoFar() - before;
     std::sort(samples.begin(), samples.end());
@@ -100,16 +95,17 @@ void dragSelection(benchmark::State& state) {
         bench.selection->deselectAll();
         empty = timeFrames(*bench.selection, 2000, emptyAllocations);
     }
-    state.counters["p50_ms"] = percentile(selected, 0.50);
-    state.counters["p99_ms"] = percentile(selected, 0.99);
+    state.counters["p50_ms"] = bench::percentile(selected, 0.50);
+    state.counters["p99_ms"] = bench::percentile(selected, 0.99);
     state.counters["max_ms"] = selected.empty() ? 0.0 : selected.back();
     state.counters["allocs_per_frame"] =
         static_cast<double>(selectedAllocations) / static_cast<double>(std::max<size_t>(selected.size(), 1));
-    state.counters["empty_p50_ms"] = percentile(empty, 0.50);
+    state.counters["empty_p50_ms"] = bench::percentile(empty, 0.50);
     state.counters["empty_allocs_per_frame"] =
         static_cast<double>(emptyAllocations) / static_cast<double>(std::max<size_t>(empty.size(), 1));
-    const double emptyMedian = percentile(empty, 0.50);
-    state.counters["ratio_to_empty"] = emptyMedian > 0.0 ? percentile(selected, 0.50) / emptyMedian : 0.0;
+    const double emptyMedian = bench::percentile(empty, 0.50);
+    state.counters["ratio_to_empty"] =
+        emptyMedian > 0.0 ? bench::percentile(selected, 0.50) / emptyMedian : 0.0;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // Each step is timed alone, so the percentiles are per call. Run under Xvfb (scripts/test-env.sh).
 #include "bench/editor/core/EditorBenchSetup.h"
 #include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
 
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
@@ -99,16 +100,10 @@ struct EditorOnLevel {
 
 struct Samples {
     std::vector<double> ms;
-    double percentile(double p) {
-        std::sort(ms.begin(), ms.end());
-        return ms.empty()
-                   ? 0.0
-                   : ms[std::min(ms.size() - 1, static_cast<size_t>(p * static_cast<double>(ms.size())))];
-    }
     void report(benchmark::State& state) {
-        state.counters["p50_ms"] = percentile(0.50);
-        state.counters["p99_ms"] = percentile(0.99);
-        state.counters["max_ms"] = ms.empty() ? 0.0 : ms.back();
+        state.counters["p50_ms"] = bench::percentile(ms, 0.50);
+        state.counters["p99_ms"] = bench::percentile(ms, 0.99);
+        state.counters["max_ms"] = bench::percentile(ms, 1.0);
     }
 };
 

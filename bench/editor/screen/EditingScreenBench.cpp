@@ -13,6 +13,7 @@
 #include "bench/editor/core/BenchLevel.h"
 #include "bench/editor/core/EditorBenchSetup.h"
 #include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
 
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPropertyLine.h"
@@ -51,7 +52,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -140,12 +140,7 @@ struct EditorOnLevel {
     std::vector<q::GameObject*> selected;
 };
 
-double percentile(std::vector<double> samples, double p) {
-    std::sort(samples.begin(), samples.end());
-    return samples.empty() ? 0.0
-                           : samples[std::min(samples.size() - 1,
-                                              static_cast<size_t>(p * static_cast<double>(samples.size())))];
-}
+using bench::percentile;
 
 // Frames of a finger holding the selection's handle and swinging to and fro by a few points.
 std::vector<double> dragFrames(EditorOnLevel& editor, int frames) {
@@ -165,12 +160,11 @@ std::vector<double> dragFrames(EditorOnLevel& editor, int frames) {
     samples.reserve(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
         const float swing = static_cast<float>(i % 32 < 16 ? i % 32 : 32 - i % 32);
-        const auto start = std::chrono::steady_clock::now();
+        const bench::CpuStopwatch watch;
         editor.touch(finger, engine::TouchDispatcher::Moved,
                      engine::Point(handle.x + swing * 2.0f, handle.y));
         editor.frame();
-        samples.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(watch.milliseconds());
     }
     editor.touch(finger, engine::TouchDispatcher::Ended, handle);
     finger->release();
@@ -231,16 +225,15 @@ void idleHud(benchmark::State& state) {
         // What the rest of the program (its other threads) allocates meanwhile, with no frame run.
         const long quiet = allocationsSoFar();
         for (int i = 0; i < 600; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(start);
+            const bench::CpuStopwatch watch;
+            benchmark::DoNotOptimize(watch);
         }
         elsewhere = allocationsSoFar() - quiet;
         const long before = allocationsSoFar();
         for (int i = 0; i < 600; ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const bench::CpuStopwatch watch;
             editor.screen->editorUpdate(kFrame);
-            samples.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            samples.push_back(watch.milliseconds());
         }
         allocations = allocationsSoFar() - before;
     }

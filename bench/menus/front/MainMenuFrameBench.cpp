@@ -11,6 +11,7 @@
 // maximum per frame in microseconds, the heap allocations (the project's counting operator new) on
 // frames where the hovered mode did not change, and the ratio of the two ways.
 #include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
 
 #include "app/GameMain.h"
 #include "engine/core/base/Object.h"
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,10 +54,13 @@ private:
     mutable std::atomic<uint64_t> now{1000000000u};
 };
 
-using Clock = std::chrono::steady_clock;
+// Frames are timed on this thread's CPU clock.
+struct Clock {
+    static uint64_t now() { return bench::threadCpuNanoseconds(); }
+};
 
-double microsecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+double microsecondsSince(uint64_t start) {
+    return static_cast<double>(bench::threadCpuNanoseconds() - start) / 1.0e3;
 }
 
 struct Figures {
@@ -161,14 +164,7 @@ public:
     Figures everyFrame;
 };
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t index =
-        std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
-    return values[index];
-}
+using bench::percentile;
 
 double sum(const std::vector<double>& values) {
     double total = 0.0;

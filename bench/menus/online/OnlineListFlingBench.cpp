@@ -9,6 +9,7 @@
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
 //   decodes               pictures decoded over the 100 frames
 #include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
@@ -75,24 +76,18 @@ std::string prepareLevels(const fs::path& cache) {
                 "\" author=\"Bench\" thumb_url=\"https://static.test/thumbs/" + id +
                 ".jpg\" data_url=\"https://static.test/levels/" + id + ".dat\"/>";
         if (!pictures.empty())
-            std::ofstream(cache / (id + "_1.jpg"), std::ios::binary) << pictures[static_cast<size_t>(i) % pictures.size()];
+            std::ofstream(cache / (id + "_1.jpg"), std::ios::binary)
+                << pictures[static_cast<size_t>(i) % pictures.size()];
     }
     return list + "</dawn></pack></sp_levels></online_levels>";
 }
 
 // The calling thread's CPU time in microseconds.
 double threadCpuMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    return static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3;
 }
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
-}
+using bench::percentile;
 
 void flingFrames(benchmark::State& state) {
     static StepClock clock;

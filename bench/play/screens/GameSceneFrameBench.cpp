@@ -13,6 +13,7 @@
 // p99 and the maximum per frame in microseconds over every frame of the replay; the benchmark's own
 // time is the sum of the frames.
 #include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
 
 #include "app/GameMain.h"
 #include "engine/core/base/Object.h"
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,10 +62,13 @@ private:
 enum Step { World_, Camera, Hud, Sound, Visit, Total, StepCount };
 const char* const kStepNames[StepCount] = {"world", "camera", "hud", "sound", "visit", "frame"};
 
-using Clock = std::chrono::steady_clock;
+// Frames are timed on this thread's CPU clock.
+struct Clock {
+    static uint64_t now() { return bench::threadCpuNanoseconds(); }
+};
 
-double microsecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+double microsecondsSince(uint64_t start) {
+    return static_cast<double>(bench::threadCpuNanoseconds() - start) / 1.0e3;
 }
 
 // Drives the program: waits for level 1's ready state, starts the replay, then runs the scene's
@@ -173,13 +176,7 @@ public:
     std::array<std::vector<double>, StepCount> times;
 };
 
-double percentile(std::vector<double> values, double share) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())));
-    return values[index];
-}
+using bench::percentile;
 
 // A data folder of its own holding the sample data, with a save whose intro was seen.
 fs::path prepareFolder() {
@@ -188,7 +185,8 @@ fs::path prepareFolder() {
     fs::create_directories(folder / "Quillow" / "data");
     const fs::path source = QUILLOW_SAMPLE_RESOURCES;
     std::error_code linked;
-    fs::copy(source, folder / "Resources", fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+    fs::copy(source, folder / "Resources", fs::copy_options::recursive | fs::copy_options::create_hard_links,
+             linked);
     if (linked) {
         fs::remove_all(folder / "Resources");
         fs::copy(source, folder / "Resources", fs::copy_options::recursive);
@@ -203,15 +201,15 @@ fs::path prepareFolder() {
 
 void BM_GameSceneFrame(benchmark::State& state) {
     std::ifstream in(QUILLOW_LEVEL1_RECORDING, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
     Driver* driver = new Driver;
     if (!readInputRecording(bytes, driver->recording) || driver->recording.players != 1) {
         state.SkipWithError("the recording of level 1 cannot be read");
         driver->release();
         return;
     }
-    driver->totalTicks =
-        static_cast<long>(driver->recording.stream.size() / InputRecorder::frameValues);
+    driver->totalTicks = static_cast<long>(driver->recording.stream.size() / InputRecorder::frameValues);
     const fs::path folder = prepareFolder();
     FrameStepClock clock;
     driver->clock = &clock;

@@ -5,7 +5,9 @@
 //   reset      the world's reset for a new level
 //   sheets     the time of day's sprite sheets (GL; the run alternates two times of day, so that
 //              every load replaces the sheets of the other)
-// and the four headless steps together ("level start"). The goal for the whole start is 50 ms.
+// and the four steps together ("level start"). The goal for the whole start is 50 ms. As in the
+// program, the global sheets and level 1's time-of-day sheets are loaded first (the level's read asks
+// for its time of day's sheets, which are then in place), so that the ground's edge pieces are laid.
 #include "bench/support/BenchGL.h"
 
 #include "engine/core/files/FileUtils.h"
@@ -15,6 +17,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
+#include "play/render/RenderServices.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/OnlineLevelFetch.h"
@@ -55,6 +58,17 @@ bool loadData() {
                                                          {"collisionmodels-night.plist", "night-"}};
     for (const auto& [list, prefix] : lists)
         ShapeCache::instance().loadBodies(list, prefix);
+    if (!bench::openGLOnce()) {
+        std::fprintf(stderr, "no GL context (run under Xvfb)\n");
+        return false;
+    }
+    bench::useOffscreenView();
+    static WorldRenderLayer* layer = WorldRenderLayer::create();
+    if (!layer)
+        return false;
+    layer->retain();
+    loadGlobalSpritesheets();
+    installWorldRenderServices();
     ok = true;
     return true;
 }
@@ -77,7 +91,7 @@ struct HeadlessWorld {
 
 void BM_Read(benchmark::State& state) {
     if (!loadData())
-        return state.SkipWithError("no game data");
+        return state.SkipWithError("no game data or GL context (run under Xvfb)");
     for (auto _ : state) {
         ByteBuffer bytes = readLevel();
         benchmark::DoNotOptimize(bytes.size());
@@ -86,7 +100,7 @@ void BM_Read(benchmark::State& state) {
 
 void BM_Validate(benchmark::State& state) {
     if (!loadData())
-        return state.SkipWithError("no game data");
+        return state.SkipWithError("no game data or GL context (run under Xvfb)");
     const ByteBuffer bytes = readLevel();
     for (auto _ : state)
         benchmark::DoNotOptimize(
@@ -95,17 +109,19 @@ void BM_Validate(benchmark::State& state) {
 
 void BM_Load(benchmark::State& state) {
     if (!loadData())
-        return state.SkipWithError("no game data");
+        return state.SkipWithError("no game data or GL context (run under Xvfb)");
     const ByteBuffer bytes = readLevel();
     HeadlessWorld headless;
     for (auto _ : state)
         if (!headless.load(bytes))
             return state.SkipWithError("the level does not load");
+    // The objects the read made, the ground's edge pieces among them.
+    state.counters["objects"] = static_cast<double>(headless.world.m_levelObjects.size());
 }
 
 void BM_Reset(benchmark::State& state) {
     if (!loadData())
-        return state.SkipWithError("no game data");
+        return state.SkipWithError("no game data or GL context (run under Xvfb)");
     HeadlessWorld headless;
     if (!headless.load(readLevel()))
         return state.SkipWithError("the level does not load");
@@ -115,7 +131,7 @@ void BM_Reset(benchmark::State& state) {
 
 void BM_LevelStart(benchmark::State& state) {
     if (!loadData())
-        return state.SkipWithError("no game data");
+        return state.SkipWithError("no game data or GL context (run under Xvfb)");
     HeadlessWorld headless;
     for (auto _ : state) {
         const ByteBuffer bytes = readLevel();
@@ -128,21 +144,12 @@ void BM_LevelStart(benchmark::State& state) {
 
 void BM_Sheets(benchmark::State& state) {
     if (!loadData())
-        return state.SkipWithError("no game data");
-    if (!bench::openGLOnce())
-        return state.SkipWithError("no GL context");
-    bench::useOffscreenView();
-    WorldRenderLayer* layer = WorldRenderLayer::create();
-    if (!layer)
-        return state.SkipWithError("no render layer");
-    layer->retain();
-    loadGlobalSpritesheets();
+        return state.SkipWithError("no game data or GL context (run under Xvfb)");
     int32_t timeOfDay = 0;
     for (auto _ : state) {
         loadTimeOfDayGraphics(timeOfDay);
         timeOfDay = 1 - timeOfDay;
     }
-    layer->release();
 }
 
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);

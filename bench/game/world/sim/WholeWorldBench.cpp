@@ -1,11 +1,10 @@
 // World::tick on a generated level that holds every element family (obstacles with motors, an
 // explosive and an emitter, the player's avatar, items, a laser and a pair of portals, magnets,
 // fans, force objects and a gravity changer, area triggers driving events and value sources),
-// beside a bare Box2D step of the same bodies in the same states, and the heap allocations per
-// tick. The families are also timed one at a time (the same level with only that family placed),
-// to tell which kinds weigh most on a tick. The sample data set is read from the build's data
-// folder.
-#include "bench/game/world/sim/BareBox2DSteps.h"
+// against the Box2D step inside the same tick, and the heap allocations per tick. The families are also timed
+// one at a time (the same level with only that family placed), to tell which kinds weigh most on a tick. The
+// sample data set is read from the build's data folder.
+#include "bench/game/world/sim/TickMeasures.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"
@@ -181,24 +180,12 @@ void familyTick(benchmark::State& state) {
     const auto family = static_cast<Family>(state.range(0));
     WholeWorld bench(family, static_cast<int>(state.range(1)));
     settle(*bench.world);
-    bench::runTicks(state, [&] { bench.world->tick(); });
+    bench::StepTimingClock stepClock;
+    bench.world->setStepClock(&stepClock);
+    bench::runTicks(
+        state, [&] { bench.world->tick(); }, &stepClock);
+    bench.world->setStepClock(&bench.still);
     state.counters["bodies"] = static_cast<double>(bench.world->m_physicsWorld->GetBodyCount());
-    state.SetLabel(kFamilyNames[family]);
-}
-
-// The level's bodies, in the states the ticks left them in, stepped bare: the World's own
-// Box2D world with the game's gravity on its running bodies and nothing else.
-void bareBox2D(benchmark::State& state) {
-    if (!loadData()) {
-        state.SkipWithError("no game data");
-        return;
-    }
-    const auto family = static_cast<Family>(state.range(0));
-    WholeWorld bench(family, static_cast<int>(state.range(1)));
-    settle(*bench.world);
-    b2World* physics = bench.world->m_physicsWorld;
-    bench::runBareBox2DSteps(state, physics);
-    state.counters["bodies"] = static_cast<double>(physics->GetBodyCount());
     state.SetLabel(kFamilyNames[family]);
 }
 
@@ -207,10 +194,6 @@ void bareBox2D(benchmark::State& state) {
 // Eight copies of each family fill the camera's reach (x 6 to 35 m); the level goes on dormant
 // beyond it.
 BENCHMARK(familyTick)
-    ->ArgsProduct({{All}, {4, 8}})
-    ->ArgsProduct({{Obstacles, Items, LasersAndPortals, Forces, Logic, Bare}, {8}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(bareBox2D)
     ->ArgsProduct({{All}, {4, 8}})
     ->ArgsProduct({{Obstacles, Items, LasersAndPortals, Forces, Logic, Bare}, {8}})
     ->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,8 @@
-// World::tick on generated levels of 200 and 1,000 box obstacles beside a bare Box2D step of
-// the same bodies (what the activation, the keep sets and the contact recording cost on
-// top of the physics), the heap allocations per tick, and a tick with 5,000 dormant obstacles
-// out of reach of the camera.
-#include "bench/game/world/sim/BareBox2DSteps.h"
+// World::tick on generated levels of 200 and 1,000 box obstacles against the Box2D step inside the
+// same tick (what the activation, the keep sets and the contact recording cost on top of the
+// physics), the heap allocations per tick, and a tick with 5,000 dormant obstacles out of reach of
+// the camera.
+#include "bench/game/world/sim/TickMeasures.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
@@ -50,18 +50,11 @@ void worldTick(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         bench.world->tick(); // settle: activation done, stacks resting
     }
-    bench::runTicks(state, [&] { bench.world->tick(); });
-}
-
-// The same bodies in the same states, stepped bare: the World's own Box2D world with the game's
-// gravity on its running boxes, without activation, keep sets or contact recording.
-void bareBox2D(benchmark::State& state) {
-    BenchWorld bench(static_cast<int>(state.range(0)), 0);
-    for (int i = 0; i < 60; ++i) {
-        bench.world->tick();
-    }
-    b2World* physics = bench.world->m_physicsWorld;
-    bench::runBareBox2DSteps(state, physics);
+    bench::StepTimingClock stepClock;
+    bench.world->setStepClock(&stepClock);
+    bench::runTicks(
+        state, [&] { bench.world->tick(); }, &stepClock);
+    bench.world->setStepClock(&bench.still);
 }
 
 void tickWithDormant(benchmark::State& state) {
@@ -77,6 +70,5 @@ void tickWithDormant(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(worldTick)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(bareBox2D)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(tickWithDormant)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
