@@ -31,11 +31,18 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // adds or removes siblings neither skips one nor reaches a freed one. An entry that a callback took
 // out of this node (its parent is no longer this node) is passed over: its removal gave it what it
 // needs, and a hook from here would run a detached node.
+// The lists are taken from a store of spare ones and given back, so that the walks made while
+// screens come and go allocate nothing once the store holds as many lists as walks nest.
 class ChildSnapshot {
 public:
     explicit ChildSnapshot(const Array* children) {
         if (!children)
             return;
+        std::vector<std::vector<Node*>>& spare = spareLists();
+        if (!spare.empty()) {
+            m_children = std::move(spare.back());
+            spare.pop_back();
+        }
         m_children.reserve(children->count());
         for (Object* child : *children) {
             child->retain();
@@ -45,6 +52,10 @@ public:
     ~ChildSnapshot() {
         for (Node* child : m_children)
             child->release();
+        if (m_children.capacity() > 0) {
+            m_children.clear();
+            spareLists().push_back(std::move(m_children));
+        }
     }
     ChildSnapshot(const ChildSnapshot&) = delete;
     ChildSnapshot& operator=(const ChildSnapshot&) = delete;
@@ -53,6 +64,12 @@ public:
     auto end() const { return m_children.end(); }
 
 private:
+    // Scene graphs live on the main thread.
+    static std::vector<std::vector<Node*>>& spareLists() {
+        static std::vector<std::vector<Node*>> spare;
+        return spare;
+    }
+
     std::vector<Node*> m_children;
 };
 
