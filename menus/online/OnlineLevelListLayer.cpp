@@ -480,8 +480,24 @@ void OnlineLevelListLayer::linkCardPair(OnlineLevelMonitor* each) {
 
 void OnlineLevelListLayer::relinkCard(OnlineLevelMonitor* moved, bool) {
     const bool wasFocused = focusedItem() == moved;
-    removeItem(moved);
-    addItem(moved, moved->getTag(), moved->getContentSize().width, moved->getScale());
+    // The cards and buttons it left keep no way to it, and its own links are made for its new place.
+    // Its item stays, with the new tag, so that rebinding cards while the list flies allocates nothing.
+    for (OnlineLevelMonitor* each : m_cards) {
+        if (each != moved) {
+            removeLinks(each, moved);
+        }
+    }
+    for (engine::Node* header : {m_helpIcon, m_monitorButton}) {
+        if (header) {
+            removeLinks(header, moved);
+        }
+    }
+    if (isItem(moved)) {
+        clearLinks(moved);
+        setItemTag(moved, moved->getTag());
+    } else {
+        addItem(moved, moved->getTag(), moved->getContentSize().width, moved->getScale());
+    }
     addLink(moved, kLinkActivate, kKeyActivate, nullptr);
     linkCardPair(moved);
     if (wasFocused && !m_cards.empty()) {

@@ -36,6 +36,14 @@ void removeChildrenTagged(engine::Node* parent, int32_t tag) {
     }
 }
 
+// The spinner is made once per card and only shown and hidden afterwards, so that rebinding cards
+// while the list flies allocates nothing for it.
+void hideSpinner(engine::Node* layout) {
+    if (engine::Node* spinner = layout->findChildByTag(OnlineLevelMonitor::kSpinnerTag)) {
+        spinner->setVisible(false);
+    }
+}
+
 } // namespace
 
 OnlineLevelMonitor* OnlineLevelMonitor::create(std::shared_ptr<ThumbnailDownloads> downloads) {
@@ -102,7 +110,7 @@ void OnlineLevelMonitor::setLevel(OnlineLevel* record) {
         showComingSoonForm();
     }
     removeChildrenTagged(m_layout, kPictureTag);
-    removeChildrenTagged(m_layout, kSpinnerTag);
+    hideSpinner(m_layout);
     m_thumbnailWanted = false;
     const engine::Size size = getContentSize();
     if (m_state == kStateComingSoon) {
@@ -206,8 +214,8 @@ void OnlineLevelMonitor::fillEggs(engine::Node* panel, int32_t levelId, bool com
     const float xs[3] = {15.0f, size.width * 0.5f, size.width - 15.0f};
     const float anchors[3] = {0.0f, 0.5f, 1.0f};
     for (int i = 0; i < 3; ++i) {
-        engine::Sprite* egg =
-            engine::Sprite::createWithFrameName(missions[i] ? "UI Assets/menu-egg.png" : "UI Assets/menu-empty-egg.png");
+        engine::Sprite* egg = engine::Sprite::createWithFrameName(
+            missions[i] ? "UI Assets/menu-egg.png" : "UI Assets/menu-empty-egg.png");
         if (!egg) {
             continue;
         }
@@ -244,7 +252,16 @@ void OnlineLevelMonitor::update(float) {
     }
 }
 
+bool OnlineLevelMonitor::spinnerShown() const {
+    const engine::Node* spinner = m_layout ? m_layout->findChildByTag(kSpinnerTag) : nullptr;
+    return spinner && spinner->isVisible();
+}
+
 void OnlineLevelMonitor::showSpinner() {
+    if (engine::Node* kept = m_layout->findChildByTag(kSpinnerTag)) {
+        kept->setVisible(true);
+        return;
+    }
     engine::Sprite* spinner = engine::Sprite::createWithFrameName(kSpinnerFrame);
     if (!spinner) {
         return;
@@ -258,7 +275,7 @@ void OnlineLevelMonitor::showSpinner() {
 
 void OnlineLevelMonitor::showPicture(engine::Texture2D* texture) {
     ++decodedPictures;
-    removeChildrenTagged(m_layout, kSpinnerTag);
+    hideSpinner(m_layout);
     removeChildrenTagged(m_layout, kPictureTag);
     engine::Sprite* picture = engine::Sprite::createWithTexture(texture);
     if (!picture) {
@@ -276,7 +293,7 @@ void OnlineLevelMonitor::showPicture(engine::Texture2D* texture) {
 }
 
 void OnlineLevelMonitor::showFailedPicture() {
-    removeChildrenTagged(m_layout, kSpinnerTag);
+    hideSpinner(m_layout);
     removeChildrenTagged(m_layout, kPictureTag);
     const engine::Size size = getContentSize();
     if (engine::Sprite* picture = RemoteThumbnail::placeholder(0.85f * size.width)) {

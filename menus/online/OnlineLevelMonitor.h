@@ -64,6 +64,8 @@ public:
     int32_t state() const { return m_state; }
     engine::Node* layout() const { return m_layout; }
     const RemoteThumbnail& thumbnail() const { return *m_thumbnail; }
+    // Whether the card shows its spinner (it keeps one, hidden while a picture or form shows).
+    bool spinnerShown() const;
     // Pictures decoded by all cards since the start (the list's frames count them).
     static inline uint64_t decodedPictures = 0;
 

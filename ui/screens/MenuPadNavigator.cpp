@@ -112,6 +112,12 @@ void MenuPadNavigator::replaceItemNode(Node* oldNode, Node* newNode) {
     oldNode->release();
 }
 
+void MenuPadNavigator::setItemTag(Node* node, int tag) {
+    auto found = m_items.find(node);
+    if (found != m_items.end())
+        found->second.tag = tag;
+}
+
 bool MenuPadNavigator::isItem(Node* node) const {
     return m_items.count(node) != 0;
 }

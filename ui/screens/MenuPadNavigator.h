@@ -61,6 +61,8 @@ public:
     // The record (tag, scales, links) moves to the new node; the focus stays as it is.
     void replaceItemNode(Node* oldNode, Node* newNode);
     bool isItem(Node* node) const;
+    // The item stands for another entry now: its tag changes, its record and links stay.
+    void setItemTag(Node* node, int tag);
     void addLink(Node* node, int kind, int key, Node* target);
     // Every link of the item with the key becomes a move to the target; with none, one is added.
     void setLink(Node* node, int unused, int key, Node* target);

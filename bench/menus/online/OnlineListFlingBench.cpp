@@ -8,6 +8,9 @@
 //   cardsMade             cards made over the run (the pool's own: cards are re-bound, not made)
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
 //   decodes               pictures decoded over the 100 frames
+//   allocsPerFrame        heap allocations per frame after the first 20, on frames that decode no
+//                         picture (steadyFrames of them), and allocsPerDecodingFrame on those that decode
+//                         one (a decode makes a texture and its sprite)
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
 
@@ -29,6 +32,7 @@
 #include "save/progress/SaveManager.h"
 #include "services/gamedata/GameData.h"
 #include "services/localisation/Localisation.h"
+#include "tools/common/AllocationCounter.h"
 #include "ui/scroll/ScrollView.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +53,7 @@ namespace {
 
 constexpr int kLevels = 500;
 constexpr int kFrames = 100;
+constexpr int kWarmFrames = 20;
 constexpr float kFrame = 1.0f / 60.0f;
 
 class StepClock : public platform::Clock {
@@ -135,6 +140,10 @@ void flingFrames(benchmark::State& state) {
     int64_t made = 0;
     uint64_t maxDecodes = 0;
     uint64_t decodes = 0;
+    long steadyAllocations = 0;
+    long steadyFrames = 0;
+    long decodingAllocations = 0;
+    long decodingFrames = 0;
     for (auto _ : state) {
         OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
         scene->addChildWithZAndTag(layer, 1, 42);
@@ -154,13 +163,24 @@ void flingFrames(benchmark::State& state) {
             clock.now += 1000000000u / 60u;
             dt = kFrame;
             const double start = threadCpuMicroseconds();
+            const long allocationsBefore = tools::heapAllocations();
             if (x + step < least || x + step > 0.0f)
                 step = -step;
             x += step;
             view->scrollToOffset(engine::Point(x, view->getContainer()->getPositionY()), false);
             director->mainLoop(&dt);
             frames.push_back(threadCpuMicroseconds() - start);
+            const long allocated = tools::heapAllocations() - allocationsBefore;
             const uint64_t decoded = OnlineLevelMonitor::decodedPictures - before;
+            // Once warm: frames that decode no picture, and apart those that decode one (a decode makes
+            // its texture and sprite).
+            if (i >= kWarmFrames && decoded == 0) {
+                steadyAllocations += allocated;
+                ++steadyFrames;
+            } else if (i >= kWarmFrames) {
+                decodingAllocations += allocated;
+                ++decodingFrames;
+            }
             maxDecodes = std::max(maxDecodes, decoded);
             decodes += decoded;
             pool = std::max(pool, layer->cards().size());
@@ -173,6 +193,12 @@ void flingFrames(benchmark::State& state) {
     state.counters["p50Us"] = percentile(frames, 0.50);
     state.counters["p99Us"] = percentile(frames, 0.99);
     state.counters["maxUs"] = percentile(frames, 1.0);
+    state.counters["allocsPerFrame"] =
+        steadyFrames > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
+    state.counters["allocsPerDecodingFrame"] =
+        decodingFrames > 0 ? static_cast<double>(decodingAllocations) / static_cast<double>(decodingFrames)
+                           : 0.0;
+    state.counters["steadyFrames"] = static_cast<double>(steadyFrames);
     state.counters["pool"] = static_cast<double>(pool);
     state.counters["cardsMade"] = static_cast<double>(made) / runs;
     state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);

@@ -137,44 +137,43 @@ protected:
     // The steps from the main menu to the first online pack's list, past its intro page.
     std::vector<Step> toOnlineList() {
         auto lefts = std::make_shared<int>(0);
-        return {
-            {"main menu", [] { return onlineRoadAtMainMenu(); }, [] {}},
-            wait("slid in", 0.5f),
-            press("enter on the story button", kEnter),
-            lift(kEnter),
-            {"level packs", [] { return onlineRoadPacks() != nullptr; }, [] {}},
-            wait("packs in", 1.0f),
-            // Towards the online pack's card until it is the middle one: a press and its release,
-            // then a look a few frames later.
-            {"online pack in the middle",
-             [lefts] {
-                 LevelPackLayer* packs = onlineRoadPacks();
-                 const int32_t index = packs->currentIndex();
-                 const int32_t step = (*lefts)++ % 10;
-                 int32_t target = index;
-                 for (size_t i = 0; i < packs->cards().size(); ++i)
-                     if (packs->cards()[i]->packId() == kOnlinePack)
-                         target = static_cast<int32_t>(i);
-                 if (step == 0 && target == index)
-                     return true;
-                 if (step < 2)
-                     key(target < index ? kLeft : kRight, step == 0);
-                 return false;
-             },
-             [] {}},
-            wait("carousel settled", 0.5f),
-            press("enter on the pack", kEnter),
-            lift(kEnter),
-            {"intro page",
-             [] {
-                 OnlineLevelListLayer* list = onlineRoadList();
-                 return list && list->introPage() &&
-                        list->menuAnimationDirection() == OnlineLevelListLayer::kIdle;
-             },
-             [] {}},
-            wait("intro in", 0.5f),
-            press("enter on continue", kEnter),
-            lift(kEnter)};
+        return {{"main menu", [] { return onlineRoadAtMainMenu(); }, [] {}},
+                wait("slid in", 0.5f),
+                press("enter on the story button", kEnter),
+                lift(kEnter),
+                {"level packs", [] { return onlineRoadPacks() != nullptr; }, [] {}},
+                wait("packs in", 1.0f),
+                // Towards the online pack's card until it is the middle one: a press and its release,
+                // then a look a few frames later.
+                {"online pack in the middle",
+                 [lefts] {
+                     LevelPackLayer* packs = onlineRoadPacks();
+                     const int32_t index = packs->currentIndex();
+                     const int32_t step = (*lefts)++ % 10;
+                     int32_t target = index;
+                     for (size_t i = 0; i < packs->cards().size(); ++i)
+                         if (packs->cards()[i]->packId() == kOnlinePack)
+                             target = static_cast<int32_t>(i);
+                     if (step == 0 && target == index)
+                         return true;
+                     if (step < 2)
+                         key(target < index ? kLeft : kRight, step == 0);
+                     return false;
+                 },
+                 [] {}},
+                wait("carousel settled", 0.5f),
+                press("enter on the pack", kEnter),
+                lift(kEnter),
+                {"intro page",
+                 [] {
+                     OnlineLevelListLayer* list = onlineRoadList();
+                     return list && list->introPage() &&
+                            list->menuAnimationDirection() == OnlineLevelListLayer::kIdle;
+                 },
+                 [] {}},
+                wait("intro in", 0.5f),
+                press("enter on continue", kEnter),
+                lift(kEnter)};
     }
 
     std::unique_ptr<LevelServiceProcess> service;
@@ -209,7 +208,7 @@ TEST_F(OnlineListRoadGlTest, TheListFillsWithCardsAndPicturesAndACardPlaysItsLev
              for (OnlineLevelMonitor* card : levelCards(onlineRoadList())) {
                  engine::Node* picture = card->layout()->findChildByTag(OnlineLevelMonitor::kPictureTag);
                  if (picture && card->thumbnail().state() == RemoteThumbnail::State::shown &&
-                     !card->layout()->findChildByTag(OnlineLevelMonitor::kSpinnerTag))
+                     !card->spinnerShown())
                      pictures.push_back(boxInWindow(picture));
              }
          }},
@@ -265,8 +264,7 @@ TEST_F(OnlineListRoadGlTest, WithTheServiceStoppedTheErrorPopupLeadsBackToThePac
         wait("popup in", 0.6f),
         {"screenshot", [] { return true; }, [&] { screenshot("online-error"); }},
         // The popup's panel, drawn from the program's sheets, is wide enough for its message.
-        {"message on the panel",
-         [] { return true; },
+        {"message on the panel", [] { return true; },
          [&] {
              auto* popup = dynamic_cast<engine::ui::PopupLayer*>(
                  onlineRoadList()->findChildByTag(OnlineLevelListLayer::kPopupTag));

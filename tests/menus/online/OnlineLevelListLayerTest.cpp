@@ -4,6 +4,7 @@
 #include "ui/screens/PopupLayer.h"
 #include "ui/scroll/ScrollView.h"
 
+#include <map>
 #include <set>
 
 using engine::Point;
@@ -26,6 +27,43 @@ protected:
             EXPECT_FLOAT_EQ(card->getPositionX(), layer->cardPosition(card->getTag()).x);
             EXPECT_FLOAT_EQ(card->getPositionY(), layer->cardPosition(card->getTag()).y);
         }
+        expectLinksFollowTheCards(layer);
+    }
+    // Each card's pad moves lead to the cards beside it by index, one place per key, however often the
+    // cards were rebound: the upper card of a column (even index) goes down to the lower one, which goes
+    // up to it; left and right go two indices along.
+    static void expectLinksFollowTheCards(OnlineLevelListLayer* layer) {
+        using Navigator = engine::ui::MenuPadNavigator;
+        for (OnlineLevelMonitor* card : layer->cards()) {
+            const int32_t tag = card->getTag();
+            const Navigator::Item* item = layer->item(card);
+            ASSERT_NE(item, nullptr) << tag;
+            EXPECT_EQ(item->tag, tag);
+            std::map<int, std::set<const engine::Node*>> places;
+            for (const Navigator::Link& link : item->links) {
+                if (link.kind != Navigator::kLinkMove)
+                    continue;
+                places[link.key].insert(link.target);
+                const auto* target = dynamic_cast<const OnlineLevelMonitor*>(link.target);
+                const int32_t to = target ? target->getTag() : -100;
+                switch (link.key) {
+                case Navigator::kKeyLeft:
+                    EXPECT_EQ(to, tag - 2) << tag;
+                    break;
+                case Navigator::kKeyRight:
+                    EXPECT_EQ(to, tag + 2) << tag;
+                    break;
+                case Navigator::kKeyUp:
+                    EXPECT_TRUE(tag % 2 == 1 ? to == tag - 1 : link.target == layer->monitorButton()) << tag;
+                    break;
+                case Navigator::kKeyDown:
+                    EXPECT_TRUE(to == tag + 1 || link.target == layer->helpIcon()) << tag;
+                    break;
+                }
+            }
+            for (const auto& [key, targets] : places)
+                EXPECT_EQ(targets.size(), 1u) << "card " << tag << ", key " << key;
+        }
     }
     static std::string labelText(engine::Node* card, int32_t panel, int32_t tag) {
         auto* layout = static_cast<OnlineLevelMonitor*>(card)->layout();
@@ -44,10 +82,10 @@ TEST_F(OnlineLevelListLayerTest, CardsStandInTwoStaggeredRows) {
         float x;
         float y;
     } cases[] = {
-        {0, 115.0f, 288.0f + 320.0f * 0.3f},   {1, 115.0f, 288.0f - 320.0f * 0.46f},
-        {2, 315.0f, 288.0f + 320.0f * 0.34f},  {3, 315.0f, 288.0f - 320.0f * 0.5f},
-        {4, 515.0f, 288.0f + 320.0f * 0.3f},   {6, 715.0f, 288.0f + 320.0f * 0.34f},
-        {9, 915.0f, 288.0f - 320.0f * 0.5f},   {11, 1115.0f, 288.0f - 320.0f * 0.46f},
+        {0, 115.0f, 288.0f + 320.0f * 0.3f},  {1, 115.0f, 288.0f - 320.0f * 0.46f},
+        {2, 315.0f, 288.0f + 320.0f * 0.34f}, {3, 315.0f, 288.0f - 320.0f * 0.5f},
+        {4, 515.0f, 288.0f + 320.0f * 0.3f},  {6, 715.0f, 288.0f + 320.0f * 0.34f},
+        {9, 915.0f, 288.0f - 320.0f * 0.5f},  {11, 1115.0f, 288.0f - 320.0f * 0.46f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
@@ -201,10 +239,13 @@ TEST_P(OnlineListTapTest, ATapStartsTheCardUnderItUnlessItDraggedOrLeftTheCard) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Taps, OnlineListTapTest,
-                         ::testing::Values(TapCase{"still", 0.0f, -1, true}, TapCase{"movedALittle", 40.0f, -1, true},
+                         ::testing::Values(TapCase{"still", 0.0f, -1, true},
+                                           TapCase{"movedALittle", 40.0f, -1, true},
                                            TapCase{"draggedTooFar", 95.0f, -1, false},
                                            TapCase{"releasedOverAnotherCard", 0.0f, 2, false}),
-                         [](const ::testing::TestParamInfo<TapCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TapCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Pad focus that moves along the cards scrolls the list so that the focused card keeps 310 points
 // from both edges of the window.
@@ -233,7 +274,8 @@ TEST_F(OnlineLevelListLayerTest, TheFocusedCardKeepsItsDistanceFromTheEdges) {
 
 // The error popup of a failed probe keeps the list and the pad from reacting; its button and back
 // both lead back to the level packs, once however often they are pressed in a frame.
-class OnlineListErrorPopupTest : public OnlineLevelListLayerTest, public ::testing::WithParamInterface<bool> {};
+class OnlineListErrorPopupTest : public OnlineLevelListLayerTest,
+                                 public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OnlineListErrorPopupTest, TheErrorPopupLocksTheScreenAndLeadsBackToThePacks) {
     const bool viaBack = GetParam();
@@ -241,7 +283,8 @@ TEST_P(OnlineListErrorPopupTest, TheErrorPopupLocksTheScreenAndLeadsBackToThePac
     OnlineLevelListLayer* layer = open(5);
     layer->onRequestFailed(WebServiceClient::kindProbe, HttpError{});
     frames(60);
-    auto* popup = dynamic_cast<engine::ui::PopupLayer*>(layer->findChildByTag(OnlineLevelListLayer::kPopupTag));
+    auto* popup =
+        dynamic_cast<engine::ui::PopupLayer*>(layer->findChildByTag(OnlineLevelListLayer::kPopupTag));
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(layer->locked);
     layer->onButtonDown(0, engine::ui::MenuPadNavigator::kKeyRight);
@@ -272,7 +315,10 @@ INSTANTIATE_TEST_SUITE_P(Closes, OnlineListErrorPopupTest, ::testing::Values(fal
 // UTF-8 only, never read as a format.
 TEST_F(OnlineLevelListLayerTest, NamesAndAuthorsAreShownAsBoundedPlainText) {
     const std::string longName(300, 'W');
-    useList(5, {{1000001, "%s%n%d", "a\xff\xfe" "b"}, {1000002, longName, "Ann"}});
+    useList(5, {{1000001, "%s%n%d",
+                 "a\xff\xfe"
+                 "b"},
+                {1000002, longName, "Ann"}});
     OnlineLevelListLayer* layer = open(5);
     EXPECT_EQ(labelText(layer->card(0), 300, 101), "%s%n%d");
     EXPECT_EQ(labelText(layer->card(0), 300, 100), "a??b");

@@ -30,7 +30,9 @@ protected:
             scene->addChild(card);
         return card;
     }
-    static engine::Node* child(OnlineLevelMonitor* card, int32_t tag) { return card->layout()->findChildByTag(tag); }
+    static engine::Node* child(OnlineLevelMonitor* card, int32_t tag) {
+        return card->layout()->findChildByTag(tag);
+    }
     static size_t childCount(engine::Node* node) {
         return node->getChildren() ? node->getChildren()->count() : 0u;
     }
@@ -60,7 +62,8 @@ TEST_F(OnlineLevelMonitorTest, TheSaveDecidesBadgesEggsAndClones) {
     } cases[] = {
         {"never played", 0, true, false, false, 0},
         {"played, not completed", 0x80, false, false, false, 0},
-        {"completed with two missions", 0x80 | levelCompleted | levelMission1 | levelMission3, false, true, false, 2},
+        {"completed with two missions", 0x80 | levelCompleted | levelMission1 | levelMission3, false, true,
+         false, 2},
         {"completed at the first try", 0x80 | 0x10 | levelCompleted, false, true, true, 0},
     };
     for (const auto& c : cases) {
@@ -77,8 +80,9 @@ TEST_F(OnlineLevelMonitorTest, TheSaveDecidesBadgesEggsAndClones) {
         engine::Node* eggs = child(card, OnlineLevelMonitor::kEggPanelTag);
         if (c.eggs) {
             ASSERT_EQ(childCount(eggs), 3u);
-            auto* count = dynamic_cast<engine::LabelBMFont*>(
-                child(card, OnlineLevelMonitor::kClonesPanelTag)->findChildByTag(OnlineLevelMonitor::kCloneCountTag));
+            auto* count =
+                dynamic_cast<engine::LabelBMFont*>(child(card, OnlineLevelMonitor::kClonesPanelTag)
+                                                       ->findChildByTag(OnlineLevelMonitor::kCloneCountTag));
             ASSERT_NE(count, nullptr);
             EXPECT_EQ(count->getText(), "7");
         } else {
@@ -107,7 +111,7 @@ TEST_F(OnlineLevelMonitorTest, AComingSoonCardReboundToALevelReturnsToFullOpacit
     EXPECT_EQ(opacityOf(card), 255);
     EXPECT_TRUE(shown(card, OnlineLevelMonitor::kDecorationTag));
     EXPECT_EQ(child(card, OnlineLevelMonitor::kPictureTag), nullptr);
-    EXPECT_NE(child(card, OnlineLevelMonitor::kSpinnerTag), nullptr);
+    EXPECT_TRUE(card->spinnerShown());
 }
 
 // The cached copy, named from the level's id and version only, shows without a request and is
@@ -118,11 +122,11 @@ TEST_F(OnlineLevelMonitorTest, TheCachedPictureShowsWithoutARequestScaledIntoThe
     OnlineLevelMonitor* card = makeCard();
     record.localThumbnailFile = "../elsewhere.jpg";
     card->setLevel(&record);
-    EXPECT_NE(child(card, OnlineLevelMonitor::kSpinnerTag), nullptr);
+    EXPECT_TRUE(card->spinnerShown());
     const uint64_t before = OnlineLevelMonitor::decodedPictures;
     card->bindThumbnail();
     EXPECT_EQ(OnlineLevelMonitor::decodedPictures, before + 1);
-    EXPECT_EQ(child(card, OnlineLevelMonitor::kSpinnerTag), nullptr);
+    EXPECT_FALSE(card->spinnerShown());
     auto* picture = dynamic_cast<engine::Sprite*>(child(card, OnlineLevelMonitor::kPictureTag));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(client.listenerCount(), 0u);
@@ -147,7 +151,8 @@ TEST_F(OnlineLevelMonitorTest, TheCachedPictureShowsWithoutARequestScaledIntoThe
 // An address that is not the level service's is never asked for: the static picture shows at once
 // and the card does not try again while it shows that level.
 TEST_F(OnlineLevelMonitorTest, AnAddressOffTheServicesHostsIsNeverRequested) {
-    for (const char* url : {"http://static.test/thumbs/1.jpg", "https://elsewhere.example/1.jpg", "file:///etc/passwd"}) {
+    for (const char* url :
+         {"http://static.test/thumbs/1.jpg", "https://elsewhere.example/1.jpg", "file:///etc/passwd"}) {
         SCOPED_TRACE(url);
         record.thumbnailUrl = url;
         OnlineLevelMonitor* card = makeCard();
@@ -156,7 +161,7 @@ TEST_F(OnlineLevelMonitorTest, AnAddressOffTheServicesHostsIsNeverRequested) {
         frames(3);
         EXPECT_EQ(card->thumbnail().state(), RemoteThumbnail::State::failed);
         EXPECT_EQ(client.listenerCount(), 0u);
-        EXPECT_EQ(child(card, OnlineLevelMonitor::kSpinnerTag), nullptr);
+        EXPECT_FALSE(card->spinnerShown());
         if (engine::SpriteFrameCache::instance()->findFrame(RemoteThumbnail::placeholderFrame)) {
             EXPECT_NE(child(card, OnlineLevelMonitor::kPictureTag), nullptr) << "the static picture";
         }

@@ -28,7 +28,8 @@ protected:
         OnlineListTest::SetUp();
         ASSERT_NE(service->port, 0) << service->problem;
         http = std::make_unique<HttpClient>();
-        http->setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(service->settings()));
+        http->setup(std::make_unique<ResponseStore>(),
+                    std::make_unique<CurlHttpTransport>(service->settings()));
         client.setHttpClient(http.get());
         useProbeHost("levels.test");
     }
@@ -61,11 +62,14 @@ protected:
     static size_t thumbnailRequests() {
         size_t count = 0;
         for (const Json::Value& line : service->log())
-            if (line["event"].asString() == "begin" && line["path"].asString().find("/thumbs/") != std::string::npos)
+            if (line["event"].asString() == "begin" &&
+                line["path"].asString().find("/thumbs/") != std::string::npos)
                 ++count;
         return count;
     }
-    std::string cacheFile(const std::string& name) const { return userTree.path("xdg/Quillow/cache/" + name); }
+    std::string cacheFile(const std::string& name) const {
+        return userTree.path("xdg/Quillow/cache/" + name);
+    }
 
     static LevelServiceProcess* service;
     std::unique_ptr<HttpClient> http;
@@ -77,7 +81,8 @@ TEST_F(OnlineListLoopbackTest, TheListWaitsForTheDownloadThenFillsWithCardsAndTh
     const auto levels = onlinetest::numberedLevels(4);
     service->addStaticFile("online/onlinelevels.xml", onlinetest::onlineList(5, levels));
     for (const auto& level : levels)
-        service->addStaticFile("thumbs/" + std::to_string(level.id) + ".jpg", onlinetest::sampleThumbnail(level.id));
+        service->addStaticFile("thumbs/" + std::to_string(level.id) + ".jpg",
+                               onlinetest::sampleThumbnail(level.id));
     OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
     ASSERT_NE(layer, nullptr);
     scene->addChild(layer);
@@ -100,7 +105,7 @@ TEST_F(OnlineListLoopbackTest, TheListWaitsForTheDownloadThenFillsWithCardsAndTh
         EXPECT_TRUE(std::filesystem::exists(cacheFile(std::to_string(level.id) + "_1.jpg")));
         OnlineLevelMonitor* card = layer->card(level.id - 1000001);
         EXPECT_NE(card->layout()->findChildByTag(OnlineLevelMonitor::kPictureTag), nullptr);
-        EXPECT_EQ(card->layout()->findChildByTag(OnlineLevelMonitor::kSpinnerTag), nullptr);
+        EXPECT_FALSE(card->spinnerShown());
     }
     EXPECT_EQ(thumbnailRequests(), 4u) << "one request per picture";
     ASSERT_TRUE(runUntil([&] { return layer->loadingOpacity() == 0; }));
