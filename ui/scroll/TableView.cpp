@@ -5,6 +5,8 @@
 #include "ui/scroll/TableViewCell.h"
 #include "ui/scroll/TableViewDataSource.h"
 
+#include <algorithm>
+
 namespace engine::ui {
 
 TableView::~TableView() {
@@ -143,7 +145,9 @@ void TableView::moveCellOutOfSight(TableViewCell* cell) {
     cell->retain();
     m_cellsFreed->addObject(cell);
     m_cellsUsed->removeSortedObject(cell);
-    m_indices.erase(cell->getIdx());
+    const auto shown = std::lower_bound(m_indices.begin(), m_indices.end(), cell->getIdx());
+    if (shown != m_indices.end() && *shown == cell->getIdx())
+        m_indices.erase(shown);
     cell->reset();
     if (cell->getParent() == m_container)
         m_container->removeChildWithCleanup(cell, true);
@@ -160,11 +164,17 @@ void TableView::updateCellAtIndex(uint32_t index) {
     if (cell->getParent() != m_container)
         m_container->addChild(cell);
     m_cellsUsed->insertSortedObject(cell);
-    m_indices.insert(index);
+    const auto place = std::lower_bound(m_indices.begin(), m_indices.end(), index);
+    if (place == m_indices.end() || *place != index)
+        m_indices.insert(place, index);
+}
+
+bool TableView::showsIndex(uint32_t index) const {
+    return std::binary_search(m_indices.begin(), m_indices.end(), index);
 }
 
 TableViewCell* TableView::cellAtIndexIfVisible(uint32_t index) const {
-    if (!m_cellsUsed || !m_indices.count(index))
+    if (!m_cellsUsed || !showsIndex(index))
         return nullptr;
     return dynamic_cast<TableViewCell*>(m_cellsUsed->objectWithObjectId(index));
 }
@@ -239,7 +249,7 @@ void TableView::scrollViewScrolled(ScrollView*) {
         moveCellOutOfSight(cell);
     }
     for (uint32_t i = startIdx; i <= endIdx && i <= maxIdx; ++i) {
-        if (m_indices.count(i))
+        if (showsIndex(i))
             continue;
         updateCellAtIndex(i);
     }

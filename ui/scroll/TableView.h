@@ -4,7 +4,6 @@
 #include "ui/scroll/ScrollViewDelegate.h"
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 namespace engine::ui {
@@ -71,7 +70,10 @@ protected:
 
     TableViewCell* m_touchedCell = nullptr;
     int32_t m_verticalFillOrder = kFillBottomUp;
-    std::set<uint32_t> m_indices;
+    // The indices of the cells in sight, sorted: kept in a vector so that cells scrolling in and out
+    // allocate nothing once it has grown to the cells a view holds.
+    std::vector<uint32_t> m_indices;
+    bool showsIndex(uint32_t index) const;
     std::vector<float> m_cellPositions;
     SortedObjectArray* m_cellsUsed = nullptr;
     SortedObjectArray* m_cellsFreed = nullptr;
