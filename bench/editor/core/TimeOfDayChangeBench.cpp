@@ -11,6 +11,7 @@
 #include "editor/core/EditorScene.h"
 #include "editor/core/TimeOfDayChangerLayer.h"
 #include "engine/core/base/PoolManager.h"
+#include "game/world/physics/ShapeCache.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/SceneMakers.h"
@@ -43,6 +44,17 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     if (!prepareEditorBench("time-of-day-bench", nullptr)) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
+    }
+    // The collision shapes the program loads at its start, those of every time of day included.
+    const char* lists[][2] = {{"collisionmodels.plist", ""},
+                              {"common.plist", ""},
+                              {"tools.plist", ""},
+                              {"collisionmodels-dawn.plist", "dawn-"},
+                              {"collisionmodels-day.plist", "day-"},
+                              {"collisionmodels-dusk.plist", "dusk-"},
+                              {"collisionmodels-night.plist", "night-"}};
+    for (const auto& list : lists) {
+        ShapeCache::instance().loadBodies(list[0], list[1]);
     }
     OnlineContent::instance().setLevelData(crateLevel(7, 1));
     loadTimeOfDayGraphics(0);
