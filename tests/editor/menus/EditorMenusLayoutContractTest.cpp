@@ -24,21 +24,21 @@ TEST(EditorMenusLayouts, TheWizardAndTheHelpPanelHoldTheNodesTheCodeFinds) {
     // the text area whose label shows the hint.
     EXPECT_TRUE(checkLayoutContract("editor-menu-help", {
                                                             {{}, K::Node, {0, 0}},
-                                                            {{200}, K::Node, {380, 50}},
+                                                            {{200}, K::Node, {340, 44}},
                                                             {{200, 102}, K::BMFontLabel},
                                                             {{200, 101, 0}, K::MenuItem},
-                                                            {{201}, K::Node, {380, 50}},
+                                                            {{201}, K::Node, {340, 44}},
                                                             {{201, 102}, K::BMFontLabel},
                                                             {{201, 101, 0}, K::MenuItem},
-                                                            {{202}, K::Node, {380, 50}},
+                                                            {{202}, K::Node, {340, 44}},
                                                             {{202, 102}, K::BMFontLabel},
                                                             {{202, 101, 0}, K::MenuItem},
-                                                            {{203}, K::Node, {380, 50}},
+                                                            {{203}, K::Node, {340, 44}},
                                                             {{203, 102}, K::BMFontLabel},
                                                             {{203, 101, 0}, K::MenuItem},
-                                                            {{1000}, K::Node, {520, 150}},
+                                                            {{1000}, K::Node, {500, 100}},
                                                             {{1000, 100}, K::BMFontLabel},
-                                                            {{1000, 200}, K::Node, {480, 100}},
+                                                            {{1000, 200}, K::Node, {480, 64}},
                                                             {{1000, 200, 0}, K::BMFontLabel},
                                                         }));
 }

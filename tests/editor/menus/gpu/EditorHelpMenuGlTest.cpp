@@ -1,6 +1,7 @@
 // The editor menu's help panel over a stand-in menu in a running editor scene: the hint, the web
 // pages, the tutorial's restart and the way out.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/support/GoldenImage.h"
 
 #include "editor/core/EditorSubMenuHost.h"
 #include "editor/core/EditorTutorialState.h"
@@ -186,6 +187,8 @@ TEST_F(EditorHelpMenuGlTest, ThePagesOpenOurOwnAddressesOnceThePanelHasSlidIn) {
     EXPECT_TRUE(opened.empty()) << "not while the panel slides in";
     EXPECT_EQ(panel->helpAction(), 0);
     run(20);
+    std::filesystem::create_directories("pictures");
+    EXPECT_TRUE(golden::writePng("pictures/editor-help-panel.png", golden::readFramebuffer(640, 360)));
     panel->helpVideosPressed(nullptr);
     panel->forumPressed(nullptr);
     EXPECT_EQ(opened, (std::vector<std::string>{kEditorHelpVideosUrl, kEditorForumUrl}));
