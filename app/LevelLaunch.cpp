@@ -7,6 +7,7 @@
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorScreens.h"
 #include "editor/groups/EditorFavorites.h"
+#include "editor/menus/EditorWizardInstall.h"
 #include "editor/screen/EditingScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
@@ -328,6 +329,7 @@ void installLevelRoads() {
     installEditorScreens();
     installEditingScreen();
     installEditorGroups();
+    installEditorWizard();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {

@@ -2066,6 +2066,24 @@ for _kind in ("hit", "interval", "input"):
                                                                             target_glyph, w, h)
 
 
+# -- The wizard's time-of-day buttons (the sky of the time, lit with a white edge when chosen) and
+# -- the pickers' round indicators.
+
+def time_button_paint(time, on, w, h):
+    sky = TIMES[time][2] if on else shade(TIMES[time][1], 0.6)
+    return rounded_paint(sky, (255, 255, 255) if on else (90, 90, 90), w, h, min(w, h) * 0.2)
+
+
+for _time in ("dawn", "day", "dusk", "night"):
+    for _on in (False, True):
+        EDITOR_FRAMES[f"{_time}_{'on' if _on else 'off'}.png"] = (
+            lambda w, h, t=_time, o=_on: time_button_paint(t, o, w, h))
+ICON_FRAMES.update({
+    "round-indicator-light.png": lambda w, h: rounded_paint((235, 235, 235), (180, 180, 180), w, h),
+    "round-indicator-dark.png": lambda w, h: rounded_paint((70, 70, 80), (30, 30, 40), w, h),
+})
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]

@@ -127,7 +127,11 @@ EditorCheckpointsLayer* EditorCheckpointsLayer::create() {
                                       [](EditorCheckpointsLayer* layer) { return layer->init(); });
 }
 
-EditorWizardLayer* EditorWizardLayer::create(EditorController* controller, int32_t, int32_t, int32_t) {
+EditorWizardLayer* EditorWizardLayer::create(EditorController* controller, int32_t firstStep, int32_t mode,
+                                             int32_t steps) {
+    if (factory) {
+        return factory(controller, firstStep, mode, steps);
+    }
     return engine::initAndAutorelease(new EditorWizardLayer, [&](EditorWizardLayer* layer) {
         layer->m_controller = controller;
         if (!layer->init()) {
@@ -142,6 +146,19 @@ EditorWizardLayer* EditorWizardLayer::create(EditorController* controller, int32
         }
         return true;
     });
+}
+
+EditorWizardLayer* EditorWizardLayer::openForChange(int32_t step) {
+    EditorController* controller = EditorController::instance;
+    if (!controller || !controller->m_scene) {
+        return nullptr;
+    }
+    EditorWizardLayer* wizard = create(controller, step, 1, step == 200 ? 2 : 1);
+    if (wizard) {
+        controller->m_scene->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
+        controller->setMode(3);
+    }
+    return wizard;
 }
 
 void EditorWizardLayer::onEnter() {
@@ -171,83 +188,4 @@ void EditorWizardLayer::finish() {
     }
     controller->levelReplaced(true, false);
     controller->setMode(0);
-}
-
-TimeOfDayChangerLayer* TimeOfDayChangerLayer::create(EditorController* controller, int32_t timeOfDay,
-                                                     int32_t background, int32_t foreground) {
-    return engine::initAndAutorelease(new TimeOfDayChangerLayer, [&](TimeOfDayChangerLayer* layer) {
-        layer->m_controller = controller;
-        layer->m_timeOfDay = timeOfDay;
-        layer->m_background = background;
-        layer->m_foreground = foreground;
-        return layer->init();
-    });
-}
-
-void TimeOfDayChangerLayer::onEnter() {
-    engine::Layer::onEnter();
-    if (!m_applied) {
-        m_applied = true;
-        apply();
-    }
-    scheduleUpdate();
-}
-
-void TimeOfDayChangerLayer::update(float) {
-    unscheduleUpdate();
-    removeFromParentWithCleanup(true);
-}
-
-void TimeOfDayChangerLayer::apply() {
-    World* world = World::instance();
-    if (!m_controller || !world) {
-        return;
-    }
-    LevelInfo* info = world->m_levelInfo;
-    bool changed = false;
-    if (m_timeOfDay >= 0 && info && m_timeOfDay != info->timeOfDay) {
-        loadTimeOfDayGraphics(m_timeOfDay);
-        m_controller->setPickMode(0);
-        info->timeOfDay = m_timeOfDay;
-        if (world->m_level) {
-            world->m_level->loadTheme(m_timeOfDay);
-        }
-        world->reset(EditorController::kResetRebuild);
-        m_controller->setActiveLayer(0);
-        changed = true;
-    }
-    if (m_background == 0) {
-        world->clearBackgroundLayers();
-        world->reset(EditorController::kResetRebuild);
-    } else if (m_background > 0) {
-        m_controller->applyBackgroundTemplate(m_background);
-        world->applyVisibilityMask(static_cast<int32_t>(m_controller->visibilityMask()));
-    }
-    if (changed) {
-        engine::Node* scene = getParent();
-        if (auto* layer = dynamic_cast<EditorLayer*>(
-                scene ? scene->findChildByTag(EditorScene::kEditorLayerTag) : nullptr)) {
-            layer->rebuildLayersPanel();
-            layer->updateLayerLabel();
-        }
-        if (WorldRenderer* renderer = world->renderLayer()) {
-            renderer->resetBloomSettings();
-        }
-        world->applyVisibilityMask(static_cast<int32_t>(m_controller->visibilityMask()));
-    }
-    if (m_foreground >= 0) {
-        m_controller->setActiveLayer(0);
-        if (m_foreground > 0) {
-            m_controller->applyForegroundTemplate(m_foreground);
-        } else {
-            world->clearGameplayLayer();
-            world->rebuildLayers();
-            if (world->m_level) {
-                world->m_level->generateEdges();
-            }
-            world->addMissingMarkers();
-            world->reset(EditorController::kResetRebuild);
-        }
-    }
-    world->reset(EditorController::kResetRebuild);
 }

@@ -71,11 +71,21 @@ public:
     static inline EditorCheckpointsLayer* (*factory)() = nullptr;
 };
 
-// The new-level wizard (scene child 30): Enter makes a dawn level and starts editing it.
+// The new-level wizard (scene child 30). The scene and the menus see this class; the real wizard
+// derives from it and is made through `factory` once its library installed it. Without it, this
+// plain layer stands in: Enter makes a dawn level and starts editing it.
 class EditorWizardLayer : public engine::Layer {
 public:
+    // Mode 0 walks a new level through every step from `firstStep`; mode 1 changes `steps` steps
+    // of the level being edited.
     static EditorWizardLayer* create(EditorController* controller, int32_t firstStep, int32_t mode,
                                      int32_t steps);
+    static inline EditorWizardLayer* (*factory)(EditorController* controller, int32_t firstStep, int32_t mode,
+                                                int32_t steps) = nullptr;
+    // Opens the wizard over the editor scene in change mode at step 200 (time of day, then the
+    // background) or 300 (the background only), with the controller in mode 3; null when there is
+    // no editor scene.
+    static EditorWizardLayer* openForChange(int32_t step);
 
     void onEnter() override;
     void onKeyDown(int player, int keyCode) override;
@@ -84,26 +94,4 @@ public:
 
 private:
     EditorController* m_controller = nullptr;
-};
-
-// The time-of-day changer (scene child at z 6000, no tag): applies its change when it enters the
-// scene, without the fades, and leaves at the next frame. -1 keeps the time of day or a layer's
-// content; background 0 empties the background layers, foreground 0 the gameplay layer; a number
-// above 0 applies that template.
-class TimeOfDayChangerLayer : public engine::Layer {
-public:
-    static TimeOfDayChangerLayer* create(EditorController* controller, int32_t timeOfDay, int32_t background,
-                                         int32_t foreground);
-
-    void onEnter() override;
-    void update(float dt) override;
-    // The change itself.
-    void apply();
-
-private:
-    EditorController* m_controller = nullptr;
-    int32_t m_timeOfDay = -1;
-    int32_t m_background = -1;
-    int32_t m_foreground = -1;
-    bool m_applied = false;
 };

@@ -3,6 +3,7 @@
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorStandIns.h"
+#include "editor/core/TimeOfDayChangerLayer.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"

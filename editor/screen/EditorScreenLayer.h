@@ -40,6 +40,8 @@ public:
     static EditorSidePanel* create(int32_t tag);
 
     bool isOpen() const { return m_open; }
+    // The button that opens and closes the panel, where the panel has one.
+    virtual engine::Node* tabItem() const { return nullptr; }
     // Opens or closes the panel and tells the editing screen (scene child 7).
     void setOpen(bool open);
     // The tab, or its shortcut: the other state.
@@ -79,6 +81,8 @@ public:
     void refreshUndoRedoButtons() override;
     void keepSelectionInView() override;
     bool isDraggingFromCatalogue() const override { return m_catalogueDrag; }
+    // The tutorial's pinned hint on the control its step asks for (EditorTutorialOverlay.cpp).
+    void showTutorialStep() override;
     void menuPressed() override;
 
     // ---- Button handlers (a null sender: a key or pad shortcut, no tap feedback) ----

@@ -199,6 +199,41 @@ bool writeBackgroundTemplate(const std::filesystem::path& folder, int32_t timeOf
     return save(world, folder / name, compress);
 }
 
+// The second background of a time of day: two hills and a cloud behind a crate, under the sky.
+bool writeHillsTemplate(const std::filesystem::path& folder, int32_t timeOfDay, const char* name,
+                        bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(timeOfDay));
+    world.m_random.seed(2);
+    world.m_level->setName(name);
+    addFrame(world, {});
+    obstacle(world, kPineCrate, 24.0f, 0.5f);
+    for (float x : {8.0f, 22.0f}) {
+        if (!scenery(world, timeOfDay, kHillsGraphic, x, 0.25f)) {
+            return false;
+        }
+    }
+    if (!scenery(world, timeOfDay, kCloudGraphic, 12.0f, 9.0f)) {
+        return false;
+    }
+    addSky(world, timeOfDay, 0.0f, 50.0f);
+    return save(world, folder / name, compress);
+}
+
+// The second foreground template: a stair of slabs between the frame.
+bool writeStepsTemplate(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("STEPS");
+    addFrame(world, {});
+    for (int32_t step = 0; step < 4; ++step) {
+        obstacle(world, kStoneSlab, 8.0f + 4.0f * static_cast<float>(step),
+                 0.25f + 0.5f * static_cast<float>(step));
+    }
+    return save(world, folder / "foreground_steps.dat", compress);
+}
+
 // The foreground template: a course of slabs and crates on the gameplay layer between its frame,
 // and a hill behind it that the merge leaves out.
 bool writeForegroundTemplate(const std::filesystem::path& folder, bool compress) {
@@ -348,8 +383,15 @@ bool writeEditorTemplates(const std::filesystem::path& folder, bool compress) {
             return false;
         }
     }
+    const char* hills[] = {"background_dawn_2.dat", "background_day_2.dat", "background_dusk_2.dat",
+                           "background_night_2.dat"};
+    for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
+        if (!editor_fixtures::writeHillsTemplate(folder, timeOfDay, hills[timeOfDay], compress)) {
+            return false;
+        }
+    }
     return editor_fixtures::writeForegroundTemplate(folder, compress) &&
-           editor_fixtures::writeCutTemplate(folder);
+           editor_fixtures::writeStepsTemplate(folder, compress) && editor_fixtures::writeCutTemplate(folder);
 }
 
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {

@@ -184,7 +184,7 @@ TEST_F(EditorHudRoadGlTest, ANewLevelPansPlaysPausesAndComesBackToEditing) {
                          after = places();
                      }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 31u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 41u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(catalogueOpen);
     EXPECT_TRUE(dragged);

@@ -177,7 +177,7 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
              readBack = readLevel(saved);
          }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 18u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     ASSERT_NE(trigger, nullptr);
     ASSERT_NE(event, nullptr);

@@ -160,7 +160,7 @@ TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     steps.push_back({"editing again", [] { return editor() && mode() == 0 && !recoverPopup(); },
                      [&] { objectsReopened = World::instance()->m_levelObjects.size(); }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 18u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_GT(objectsKept, 0u);
     EXPECT_EQ(objectsReopened, objectsKept);

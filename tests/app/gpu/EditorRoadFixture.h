@@ -5,6 +5,7 @@
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
+#include "editor/menus/LevelWizardLayer.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
 
@@ -46,12 +47,25 @@ protected:
                 {"community stand-in", [] { return community() != nullptr; }, [] {}},
                 wait("faded in", 1.0f)};
     }
-    // From page 3, "N" and Enter in the wizard: editing a new level.
+    // The wizard's page (100 to 400, 500 while it slides out), -1 without a wizard.
+    static int32_t wizardStep();
+    // From page 3, "N" and Enter on each of the wizard's four pages: editing a new level with the
+    // first templates (17 steps).
     void newLevel(std::vector<Step>& steps) {
         tap(steps, "N", kKeyN);
         steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
         steps.push_back(wait("faded in", 1.0f));
-        tap(steps, "enter", kEnter);
+        for (int32_t page = 200; page <= 500; page += 100) {
+            tap(steps, "enter", kEnter);
+            steps.push_back({"page " + std::to_string(page), [page] { return wizardStep() == page; }, [] {}});
+        }
         steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
     }
 };
+
+inline int32_t EditorRoadFixture::wizardStep() {
+    EditorScene* scene = editor();
+    auto* wizard =
+        dynamic_cast<LevelWizardLayer*>(scene ? scene->findChildByTag(EditorScene::kWizardTag) : nullptr);
+    return wizard ? wizard->step() : -1;
+}

@@ -2,8 +2,10 @@
 // whose only file is a save with the intro seen.
 // - From the splash and the main menu, a mouse click (xdotool) on the editor button reaches the
 //   community's page 3, whose N opens the editor scene on its new-level wizard (child 30, mode 3)
-//   before the scene's first frame; Enter in the wizard makes the dawn level and starts editing it
-//   (mode 0), which the screen shows as the golden picture does.
+//   before the scene's first frame, as the golden picture shows it. Enter turns to the time of day,
+//   a click on dusk fades the screen out and in around the change, clicks on the next button and
+//   Enter lead through the background and foreground pages, and the last click starts editing the
+//   dusk level (mode 0), which the screen shows as the golden picture does.
 // - "--editor tests/fixtures/editor/basic.dat" opens the editor on the file's level: the editor
 //   layer (7) with the world render layer (its child 8), the checkpoints strip (37) and the touch
 //   layer (38), and no wizard. A test play (mode 2) adds the play input layer (1) and the HUD (2); from
@@ -14,6 +16,9 @@
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
+#include "editor/core/TimeOfDayChangerLayer.h"
+#include "editor/menus/LevelWizardLayer.h"
+#include "engine/core/containers/Array.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/world/core/World.h"
@@ -21,9 +26,11 @@
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "ui/controls/SelectionMenu.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -51,6 +58,23 @@ protected:
         return scene && scene->findChildByTag(tag) != nullptr;
     }
     static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
+    static LevelWizardLayer* wizard() {
+        EditorScene* scene = editor();
+        return dynamic_cast<LevelWizardLayer*>(scene ? scene->findChildByTag(EditorScene::kWizardTag)
+                                                     : nullptr);
+    }
+    static int32_t wizardStep() { return wizard() ? wizard()->step() : -1; }
+    static TimeOfDayChangerLayer* changer() {
+        EditorScene* scene = editor();
+        if (engine::Array* children = scene ? scene->getChildren() : nullptr) {
+            for (engine::Object* child : *children) {
+                if (auto* shown = dynamic_cast<TimeOfDayChangerLayer*>(child)) {
+                    return shown;
+                }
+            }
+        }
+        return nullptr;
+    }
     // Player 0's jump key.
     static int32_t jumpKey() {
         int32_t scancode = 0;
@@ -64,12 +88,18 @@ protected:
     }
 };
 
-TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhoseEnterStartsEditingANewLevel) {
+TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     bool clicked = false;
     // What the controller showed the first time it existed, before its scene's first frame.
     int32_t firstMode = -1;
     bool firstWizard = false;
+    bool duskClicked = false;
+    bool nextClicked = false;
+    bool doneClicked = false;
+    int32_t darkest = 0;
     int32_t editingMode = -1;
+    int32_t timeOfDay = -1;
+    golden::Image wizardPicture;
     golden::Image picture;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 1.0f),
@@ -93,19 +123,55 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhoseEnterStartsEditingANe
                      }});
     steps.push_back({"editor on screen", [] { return has(EditorScene::kWizardTag); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
+    steps.push_back({"the wizard", [] { return true; }, [&] { wizardPicture = screenshot("wizard"); }});
     tap(steps, "enter", kEnter);
+    steps.push_back({"time of day", [] { return wizardStep() == 200; }, [] {}});
+    steps.push_back(wait("built", 0.3f));
+    steps.push_back({"click on dusk", [] { return true; },
+                     [&] {
+                         engine::ui::SelectionMenu* menu = wizard()->timeOfDayMenu();
+                         duskClicked = menu && running::click(static_cast<engine::Node*>(
+                                                   menu->getChildren()->objectAtIndex(2)));
+                     }});
+    steps.push_back({"darkest",
+                     [&] {
+                         TimeOfDayChangerLayer* shown = changer();
+                         darkest = std::max<int32_t>(darkest, shown ? shown->fadeOpacity() : 0);
+                         return darkest == 200;
+                     },
+                     [] {}});
+    steps.push_back(
+        {"changed", [] { return !changer() && World::instance()->m_levelInfo->timeOfDay == 2; }, [] {}});
+    steps.push_back({"click on next", [] { return true; },
+                     [&] { nextClicked = running::click(wizard()->nextButton()); }});
+    steps.push_back({"background", [] { return wizardStep() == 300; }, [] {}});
+    tap(steps, "enter", kEnter);
+    steps.push_back({"foreground", [] { return wizardStep() == 400; }, [] {}});
+    steps.push_back(wait("built", 0.3f));
+    steps.push_back({"click on done", [] { return true; },
+                     [&] { doneClicked = running::click(wizard()->nextButton()); }});
     steps.push_back({"editing", [] { return mode() == 0 && !has(EditorScene::kWizardTag); },
-                     [&] { editingMode = mode(); }});
+                     [&] {
+                         editingMode = mode();
+                         timeOfDay = World::instance()->m_levelInfo->timeOfDay;
+                     }});
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 15u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(firstMode, 3);
     EXPECT_TRUE(firstWizard);
+    EXPECT_TRUE(duskClicked);
+    EXPECT_EQ(darkest, 200);
+    EXPECT_TRUE(nextClicked);
+    EXPECT_TRUE(doneClicked);
     EXPECT_EQ(editingMode, 0);
+    EXPECT_EQ(timeOfDay, 2);
+    ASSERT_GT(wizardPicture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-wizard-game-mode", wizardPicture, 8, 0.01));
     ASSERT_GT(picture.width, 0);
-    EXPECT_TRUE(golden::matchesGolden("editor-new-level-dawn", picture, 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("editor-new-level-dusk", picture, 8, 0.01));
 }
 
 TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {

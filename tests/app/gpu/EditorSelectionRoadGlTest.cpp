@@ -79,7 +79,7 @@ TEST_F(EditorSelectionRoadGlTest, AMovedEndPointIsKeptAndStopsAtTheRightBorder) 
                          pushedX = end->position().x;
                      }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 22u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 32u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_NEAR(movedX, startX - 2.0f, 1e-4f);
     EXPECT_EQ(snapshotsAfter, snapshotsBefore + 1) << "the gesture's end keeps the move";

@@ -125,9 +125,9 @@ TEST_F(EditorTemplatesGlTest, EachTimeOfDayHasItsBackgroundTemplateWhichKeepsThe
         EXPECT_EQ(world->m_obstacles.size(), 0u) << files[timeOfDay] << ": its crate is left out";
         EXPECT_FALSE(world->m_level->loadingTemplate);
     }
-    // A second template of the night does not exist.
+    // A third template of the night does not exist.
     const std::vector<int32_t> all = serials(world->m_levelObjects);
-    controller->applyBackgroundTemplate(2);
+    controller->applyBackgroundTemplate(3);
     controller->applyBackgroundTemplate(0);
     EXPECT_EQ(serials(world->m_levelObjects), all);
 }
@@ -195,7 +195,7 @@ TEST_F(EditorTemplatesGlTest, TheTimeOfDayChangerAppliesItsChangeAndGoes) {
     const Counts dusk = templateCounts("background_dusk.dat");
     const std::vector<int32_t> gameplay = serials(levelObjects(true));
     controller->showTimeOfDayChanger(2, 1, -1);
-    run(2);
+    run(60);
     EXPECT_EQ(world->m_levelInfo->timeOfDay, 2);
     EXPECT_EQ(levelObjects(false).size(), dusk.scenery);
     EXPECT_EQ(serials(levelObjects(true)), gameplay);
@@ -203,7 +203,7 @@ TEST_F(EditorTemplatesGlTest, TheTimeOfDayChangerAppliesItsChangeAndGoes) {
 
     // An empty gameplay layer: only the markers that every level has and fresh edges.
     controller->showTimeOfDayChanger(3, 0, 0);
-    run(2);
+    run(60);
     EXPECT_EQ(world->m_levelInfo->timeOfDay, 3);
     EXPECT_TRUE(levelObjects(false).empty()) << "background 0 empties the other layers";
     for (int32_t serial : serials(levelObjects(true))) {

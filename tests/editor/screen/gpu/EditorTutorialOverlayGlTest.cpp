@@ -1,0 +1,149 @@
+// The tutorial's hint bubbles on the editing screen: which control each step's bubble is pinned to,
+// and the steps whose panel is already open.
+#include "tests/editor/core/gpu/EditorSceneFixture.h"
+
+#include "editor/core/EditorTouchLayer.h"
+#include "editor/core/EditorTutorialState.h"
+#include "editor/core/HelpMenuItem.h"
+#include "editor/screen/EditingScreens.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "game/world/physics/ShapeCache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class EditorTutorialOverlayGlTest : public EditorSceneFixture {
+public:
+    EditorTutorialOverlayGlTest() : EditorSceneFixture(640, 360) {}
+
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        installEditingScreen();
+        ASSERT_NE(start(), nullptr);
+        world->m_levelInfo->testPlay = false;
+        run(2);
+        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+        ASSERT_NE(screen, nullptr);
+        tutorial = controller->tutorial();
+        ASSERT_NE(tutorial, nullptr);
+    }
+    void TearDown() override {
+        EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
+        EditorTouchLayer::refreshHelpButton = nullptr;
+        EditorScreenLayer::makeLink = nullptr;
+        EditorScreenLayer::makeIconPanel = nullptr;
+        EditorScreenLayer::makeLayersPanel = nullptr;
+        EditorSceneFixture::TearDown();
+    }
+    // The step's bubble, when the target carries one.
+    static HelpMenuItem* bubbleOn(engine::Node* target) {
+        return target ? dynamic_cast<HelpMenuItem*>(target->findChildByTag(-1000)) : nullptr;
+    }
+
+    EditorScreenLayer* screen = nullptr;
+    EditorTutorialState* tutorial = nullptr;
+};
+
+TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
+    struct Row {
+        int32_t step;
+        const char* key;
+        engine::Node* (*target)(EditorScreenLayer*);
+        int32_t side;
+        int32_t alignment;
+        engine::Point anchor;
+    };
+    const Row rows[] = {
+        {2,
+         "EDITOR_TUTORIAL_ADD_OBJECT",
+         [](EditorScreenLayer* s) -> engine::Node* { return s->catalogue(); },
+         1,
+         0,
+         {1.0f, 0.5f}},
+        {9,
+         "EDITOR_TUTORIAL_TEST_LEVEL",
+         [](EditorScreenLayer* s) -> engine::Node* { return s->playBar(); },
+         2,
+         4,
+         {1.0f, 0.5f}},
+        {11,
+         "EDITOR_TUTORIAL_END_TEST_LEVEL",
+         [](EditorScreenLayer* s) -> engine::Node* { return s->stopBar(); },
+         2,
+         4,
+         {1.0f, 0.5f}},
+        {12,
+         "EDITOR_TUTORIAL_HELP",
+         [](EditorScreenLayer* s) -> engine::Node* { return s->helpBar(); },
+         2,
+         3,
+         {0.5f, 1.0f}},
+    };
+    tutorial->start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        if (row.step == 11) {
+            controller->setMode(2); // test play: from step 9 to 10
+            run(2);
+            ASSERT_EQ(tutorial->step(), 10);
+            EXPECT_EQ(bubbleOn(screen->stopBar()), nullptr) << "step 10 shows nothing";
+        }
+        if (row.step == 12) {
+            controller->setMode(0); // back from test play: from step 11 to 12
+            run(2);
+        }
+        tutorial->advanceTo(row.step);
+        ASSERT_EQ(tutorial->step(), row.step);
+        engine::Node* target = row.target(screen);
+        ASSERT_NE(target, nullptr);
+        HelpMenuItem* bubble = bubbleOn(target);
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_EQ(bubble->helpType(), 2);
+        EXPECT_TRUE(bubble->isPinned());
+        EXPECT_TRUE(bubble->isPulsing());
+        EXPECT_EQ(bubble->side(), row.side);
+        EXPECT_EQ(bubble->alignment(), row.alignment);
+        EXPECT_EQ(bubble->getAnchorPoint().x, row.anchor.x);
+        EXPECT_EQ(bubble->getAnchorPoint().y, row.anchor.y);
+        ASSERT_NE(bubble->textLabel(), nullptr);
+        EXPECT_EQ(bubble->textLabel()->getText(), localizedText(row.key));
+        EXPECT_EQ(tutorial->hintNodes().at(row.step).count(bubble), 1u);
+    }
+    // Leaving the step takes its bubble away.
+    tutorial->advanceTo(13);
+    EXPECT_EQ(bubbleOn(screen->helpBar()), nullptr);
+}
+
+TEST_F(EditorTutorialOverlayGlTest, AStepWhosePanelIsOpenAlreadyMovesOnWithoutABubble) {
+    screen->catalogue()->setOpen(true);
+    ASSERT_GT(screen->leftPanelTargetX(), 0.0f);
+    tutorial->start();
+    EXPECT_EQ(tutorial->step(), 2) << "the catalogue is open: on to placing an object";
+    EXPECT_NE(bubbleOn(screen->catalogue()), nullptr);
+
+    screen->propertyPanel()->setOpen(true);
+    tutorial->advanceTo(7);
+    EXPECT_EQ(tutorial->step(), 8) << "the property panel is open";
+    EXPECT_TRUE(tutorial->hintNodes().count(7) == 0 || tutorial->hintNodes().at(7).empty());
+}
+
+TEST_F(EditorTutorialOverlayGlTest, AStepWhoseControlIsMissingShowsAndReportsNothing) {
+    // The stand-in panels have no tab; a closed catalogue leaves step 1 waiting for it.
+    tutorial->start();
+    EXPECT_EQ(tutorial->step(), 1);
+    EXPECT_TRUE(tutorial->hintNodes().count(1) == 0 || tutorial->hintNodes().at(1).empty());
+    // Step 11 outside test play: the stop bar is not on screen.
+    tutorial->advanceTo(11);
+    EXPECT_EQ(tutorial->step(), 11);
+    EXPECT_TRUE(tutorial->hintNodes().count(11) == 0 || tutorial->hintNodes().at(11).empty());
+}
+
+} // namespace
