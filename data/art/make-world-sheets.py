@@ -2066,6 +2066,28 @@ for _kind in ("hit", "interval", "input"):
                                                                             target_glyph, w, h)
 
 
+
+# -- The object catalogue: its tab's plus, the fold arrow of a category, the saved groups' bin, and the
+# -- editor's own pictures of three power-ups.
+
+def plus_glyph(u, v):
+    return (abs(u) < 0.14 and abs(v) < 0.62) or (abs(v) < 0.14 and abs(u) < 0.62)
+
+
+def down_chevron_glyph(u, v):
+    # The tip at the bottom; a folded category turns it a quarter to the right.
+    return abs(v - (abs(u) * 0.9 - 0.3)) < 0.16 and abs(u) < 0.62
+
+
+EDITOR_FRAMES.update({
+    "hud-add.png": lambda w, h: glyph_paint(plus_glyph, w, h),
+    "categorty-arrow.png": lambda w, h: glyph_paint(down_chevron_glyph, w, h, (50, 50, 55)),
+    "editor-trash.png": lambda w, h: glyph_paint(trash_glyph, w, h, (70, 70, 75)),
+    "item-speed.png": lambda w, h: item_paint("item-speed.png", w, h),
+    "item-rollforward.png": lambda w, h: item_paint("item-rollforward.png", w, h),
+    "item-rollback.png": lambda w, h: item_paint("item-rollbackward.png", w, h),
+})
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]
