@@ -16,6 +16,7 @@
 #include <vector>
 
 class AreaSelectTool;
+class ObjectSelector;
 class EditorPropertyLine;
 class HelpMenuItem;
 
@@ -32,9 +33,8 @@ class GameObject;
 class ObjectGroup;
 } // namespace q
 
-// A left panel of the editing screen (the catalogue, tag 601, and the property panel, tag 602) as far
-// as the screen drives it: a strip of the editor's panel width whose right edge is its x, opened and
-// closed by its tab, faded by the screen.
+// The property panel (tag 602) as far as the screen drives it: a strip of the editor's panel width whose
+// right edge is its x, opened and closed by its tab, faded by the screen.
 class EditorSidePanel : public engine::LayerColor {
 public:
     static EditorSidePanel* create(int32_t tag);
@@ -74,6 +74,8 @@ public:
     void showFilterButtonOff() override;
     void rebuildPanels(bool full) override;
     void rebuildLayersPanel() override;
+    // The catalogue's entries for the active layer, handed to the catalogue panel.
+    void rebuildObjectCatalogue() override;
     void updateLayerLabel() override;
     void editorUpdate(float dt) override;
     void refreshUndoRedoButtons() override;
@@ -108,7 +110,7 @@ public:
     void refreshPropertyPanel() {}
 
     // ---- Left panels ----
-    void onSidePanelToggled(engine::Node* panel);
+    void onSidePanelToggled(engine::Node* panel) override;
     void onSidePanelResized(engine::Node* panel);
     // A dropped link line fits more than one property.
     void openConnectionPanel(q::ObjectGroup* group, q::GameObject* target, bool linkInputs, bool linkOutputs);
@@ -120,7 +122,7 @@ public:
     void onTouchesCancelled(engine::Set* touches, void* event) override;
     void panCamera(const engine::Point& current, const engine::Point& previous, engine::Touch* touch);
     // An object dragged out of the catalogue follows this touch from now on.
-    void takeCatalogueDrag(engine::Touch* touch);
+    void takeCatalogueDrag(engine::Touch* touch) override;
 
     // ---- Keys and pad ----
     void onKeyDown(int player, int keyCode) override;
@@ -155,7 +157,7 @@ public:
     engine::MenuItemToggle* areaSelectToggle() const { return m_areaSelectToggle; }
     engine::MenuItemToggle* layersToggle() const { return m_layersToggle; }
     engine::LayerColor* toolPanel() const { return m_toolPanel; }
-    EditorSidePanel* catalogue() const { return m_catalogue; }
+    ObjectSelector* catalogue() const { return m_catalogue; }
     EditorSidePanel* propertyPanel() const { return m_propertyPanel; }
     float toolPanelTargetX() const { return m_toolPanelTargetX; }
     float leftPanelTargetX() const { return m_leftPanelTargetX; }
@@ -227,7 +229,7 @@ private:
     engine::Node* m_iconPanel = nullptr;
     engine::Node* m_layersPanel = nullptr;
     engine::MenuItemToggle* m_layersToggle = nullptr;
-    EditorSidePanel* m_catalogue = nullptr;
+    ObjectSelector* m_catalogue = nullptr;
     float m_leftPanelTargetX = 0.0f;
     float m_leftPanelTargetOpacity = 255.0f;
     float m_toolPanelTargetX = 0.0f;
