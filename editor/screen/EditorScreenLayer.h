@@ -5,6 +5,7 @@
 // and the editor's keys and pad buttons. It is the scene's child 7, seen by the controller as an
 // EditorLayer.
 
+#include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/EditorStandIns.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/menus/MenuItem.h"
@@ -16,7 +17,6 @@
 #include <vector>
 
 class AreaSelectTool;
-class ObjectSelector;
 class EditorPropertyLine;
 class HelpMenuItem;
 

@@ -533,3 +533,24 @@ TEST_F(ObjectSelectorGlTest, TheTrashDeletesASavedGroupOnlyAfterYes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectSelectorGlTest, EverySampleEntryHasItsPictureAndItsCategoryName) {
+    const CatalogueSources sources = gameCatalogueSources();
+    for (int32_t layerIndex = 0; layerIndex < 4; ++layerIndex) {
+        for (const CatalogueItem& item : buildCatalogueItems(sources, layerIndex, 0, false, nullptr)) {
+            // The power-ups show the item definitions' graphics, which this fixture does not load; the
+            // joints' pictures have no sheet of the sample data yet (their entries show empty rows).
+            if ((item.kind == q::ObjectType::Item && item.icon.empty()) || item.kind == q::ObjectType::Joint)
+                continue;
+            EXPECT_NE(engine::SpriteFrameCache::instance()->findFrame(item.icon), nullptr)
+                << "layer " << layerIndex << ": \"" << item.icon << "\" (kind " << item.kind << ", index "
+                << item.index << ")";
+            const std::string key = "OBJCAT_" + std::to_string(item.category);
+            EXPECT_NE(localizedText(key), key) << "layer " << layerIndex;
+        }
+    }
+}
+
+} // namespace
