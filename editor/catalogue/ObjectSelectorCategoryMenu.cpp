@@ -521,9 +521,17 @@ void ObjectSelectorCategoryMenu::onTouchMoved(engine::Touch* touch, void*) {
         return;
     }
     // The finger left the panel: the object is made and the editing screen takes the touch.
+    // Making the object may rebuild the list (and this block with its items): keep them to the end
+    // of the frame.
     engine::MenuItem* item = pressed->second;
     retain();
     autorelease();
+    item->retain();
+    item->autorelease();
+    if (auto image = m_dragImages.find(touch); image != m_dragImages.end()) {
+        image->second->retain();
+        image->second->autorelease();
+    }
     m_dragOutTouch = touch;
     item->activate();
     m_dragOutTouch = nullptr;
