@@ -2084,6 +2084,139 @@ ICON_FRAMES.update({
 })
 
 
+
+# -- The object catalogue: its tab's plus, the fold arrow of a category, the saved groups' bin, and the
+# -- editor's own pictures of three power-ups.
+
+def plus_glyph(u, v):
+    return (abs(u) < 0.14 and abs(v) < 0.62) or (abs(v) < 0.14 and abs(u) < 0.62)
+
+
+def down_chevron_glyph(u, v):
+    # The tip at the bottom; a folded category turns it a quarter to the right.
+    return abs(v - (abs(u) * 0.9 - 0.3)) < 0.16 and abs(u) < 0.62
+
+
+EDITOR_FRAMES.update({
+    "hud-add.png": lambda w, h: glyph_paint(plus_glyph, w, h),
+    "categorty-arrow.png": lambda w, h: glyph_paint(down_chevron_glyph, w, h, (50, 50, 55)),
+    "editor-trash.png": lambda w, h: glyph_paint(trash_glyph, w, h, (70, 70, 75)),
+    "item-speed.png": lambda w, h: item_paint("item-speed.png", w, h),
+    "item-rollforward.png": lambda w, h: item_paint("item-rollforward.png", w, h),
+    "item-rollback.png": lambda w, h: item_paint("item-rollbackward.png", w, h),
+})
+
+
+# -- The pictures of the catalogue's value sources (green), filters (violet), particle effects (blue),
+# -- the eye strip, the fillers, the label and the toner.
+
+def wave_glyph(u, v):
+    return abs(v - 0.4 * math.sin(u * 3.2)) < 0.13 and abs(u) < 0.7
+
+
+def dice_glyph(u, v):
+    return any(math.hypot(u - a, v - b) < 0.15 for a, b in ((-0.35, 0.35), (0.0, 0.0), (0.35, -0.35)))
+
+
+def box_x_glyph(u, v):
+    frame = max(abs(u), abs(v)) < 0.6 and max(abs(u), abs(v)) > 0.46
+    return frame or (abs(abs(u) - abs(v)) < 0.11 and abs(u) < 0.3)
+
+
+def equals_glyph(u, v):
+    return abs(u) < 0.55 and (abs(v - 0.2) < 0.1 or abs(v + 0.2) < 0.1)
+
+
+def angle_glyph(u, v):
+    return (abs(v + 0.45) < 0.1 and -0.6 < u < 0.6) or (abs(v + 0.45 - (u + 0.6) * 1.1) < 0.12 and -0.6 < u < 0.35)
+
+
+def clock_glyph(u, v):
+    d = math.hypot(u, v)
+    return 0.48 < d < 0.62 or (abs(u) < 0.08 and 0.0 < v < 0.42) or (abs(v) < 0.08 and 0.0 < u < 0.3)
+
+
+def switch_glyph(u, v):
+    return (abs(v) < 0.25 and abs(u) < 0.6 and (abs(v) > 0.14 or abs(u) > 0.48)) or math.hypot(u - 0.3, v) < 0.18
+
+
+def ends_glyph(u, v):
+    return math.hypot(u + 0.45, v) < 0.16 or math.hypot(u - 0.45, v) < 0.16 or (abs(v) < 0.06 and abs(u) < 0.45)
+
+
+def info_glyph(u, v):
+    return math.hypot(u, v - 0.45) < 0.12 or (abs(u) < 0.1 and -0.55 < v < 0.22)
+
+
+def ring_dot_glyph(u, v):
+    d = math.hypot(u, v)
+    return d < 0.18 or 0.4 < d < 0.55
+
+
+def specks_glyph(seed, size):
+    spots = [((seed * 37 + k * 53) % 100 / 100.0 * 1.2 - 0.6, (seed * 71 + k * 29) % 100 / 100.0 * 1.2 - 0.6)
+             for k in range(6)]
+    return lambda u, v: any(math.hypot(u - a, v - b) < size for a, b in spots)
+
+
+def flake_glyph(u, v):
+    d = math.hypot(u, v)
+    a = math.atan2(v, u)
+    return d < 0.6 and abs(math.sin(3 * a)) * d < 0.07
+
+
+def eye_disc_glyph(u, v):
+    return math.hypot(u / 0.9, v / 0.5) < 1.0 and not math.hypot(u, v) < 0.2
+
+
+def text_glyph(u, v):
+    return (abs(v - 0.45) < 0.1 and abs(u) < 0.55) or (abs(u) < 0.1 and -0.6 < v < 0.45)
+
+
+def half_glyph(u, v):
+    return u < 0 and math.hypot(u, v) < 0.6
+
+
+def ring_glyph(u, v):
+    return 0.42 < math.hypot(u, v) < 0.6
+
+
+def square_glyph(u, v):
+    return 0.42 < max(abs(u), abs(v)) < 0.6
+
+
+def logic_disc(fill, glyph):
+    return lambda w, h: icon_disc_paint(shade(fill, 0.55), fill, glyph, w, h)
+
+
+VALUE_GREEN = (60, 160, 90)
+FILTER_VIOLET = (130, 80, 180)
+EFFECT_BLUE = (70, 130, 200)
+EDITOR_FRAMES.update({
+    "valuesource-curve.png": logic_disc(VALUE_GREEN, wave_glyph),
+    "valuesource-random.png": logic_disc(VALUE_GREEN, dice_glyph),
+    "valuesource-variable.png": logic_disc(VALUE_GREEN, box_x_glyph),
+    "valuesource-distance.png": logic_disc(VALUE_GREEN, ends_glyph),
+    "valuesource-operation.png": logic_disc(VALUE_GREEN, plus_glyph),
+    "valuesource-objectinfo.png": logic_disc(VALUE_GREEN, info_glyph),
+    "valuesource-angle.png": logic_disc(VALUE_GREEN, angle_glyph),
+    "valuesource-delay.png": logic_disc(VALUE_GREEN, clock_glyph),
+    "valuesource-function.png": logic_disc(VALUE_GREEN, lambda u, v: wave_glyph(u * 1.6, v)),
+    "valuesource-toggle.png": logic_disc(VALUE_GREEN, switch_glyph),
+    "filter-compare.png": logic_disc(FILTER_VIOLET, equals_glyph),
+    "filter-delay.png": logic_disc(FILTER_VIOLET, clock_glyph),
+    "filter-item.png": logic_disc(FILTER_VIOLET, ring_dot_glyph),
+    "fx-dust.png": logic_disc(EFFECT_BLUE, specks_glyph(1, 0.08)),
+    "fx-pollen.png": logic_disc(EFFECT_BLUE, specks_glyph(2, 0.12)),
+    "fx-fireflies.png": logic_disc((40, 60, 90), specks_glyph(3, 0.1)),
+    "fx-snowfall.png": logic_disc(EFFECT_BLUE, flake_glyph),
+    "eyes.png": logic_disc((230, 230, 230), eye_disc_glyph),
+    "filler-circle.png": logic_disc((150, 120, 80), ring_glyph),
+    "filler-rectangle.png": logic_disc((150, 120, 80), square_glyph),
+    "label.png": logic_disc((90, 90, 100), text_glyph),
+    "toner.png": logic_disc((200, 110, 60), half_glyph),
+})
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]

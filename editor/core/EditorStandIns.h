@@ -9,6 +9,10 @@
 
 class EditorController;
 
+namespace engine {
+class Touch;
+}
+
 // The editing screen (scene child 7): holds the world render layer (its child 8). The controller
 // sees this class; the real screen derives from it and is made through `factory` once its library
 // installed it, this plain layer otherwise.
@@ -35,6 +39,10 @@ public:
     virtual bool isDraggingFromCatalogue() const { return false; }
     // Opens the editor menu (scene child 9) while editing, closes it while it is open.
     virtual void menuPressed();
+    // A left panel (the catalogue or the property panel) was opened or closed by the player.
+    virtual void onSidePanelToggled(engine::Node*) {}
+    // An object just made from the catalogue follows this touch from now on.
+    virtual void takeCatalogueDrag(engine::Touch*) {}
 
     // The gizmo's buttons, acting on the selection.
     void mirrorPressed(engine::Object* sender);

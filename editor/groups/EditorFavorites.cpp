@@ -234,6 +234,7 @@ bool ObjectGroupDefinition::buildIcon() {
         const GroupIconSize size = groupIconSize(w, h, groupIconPixelBudget());
         if (size.width >= 1 && size.height >= 1) {
             if (engine::RenderTexture* canvas = engine::RenderTexture::create(size.width, size.height)) {
+                ++renderedIcons;
                 canvas->beginWithClear(0.0f, 0.0f, 0.0f, 0.0f);
                 root->visit();
                 canvas->end();

@@ -54,6 +54,8 @@ struct ObjectGroupDefinition {
     int32_t timeOfDayRequirement = -1;
     // Its icon could not be built: left out of the catalogue, kept on disk.
     bool invalid = false;
+    // Icons rendered from previews so far, by every definition.
+    static inline int64_t renderedIcons = 0;
 
     bool isUserGroup() const { return category == kUserCategory && userGroupId >= 0; }
     bool isCheckDefinition() const { return userGroupId >= 0 && category <= kCheckCategory; }

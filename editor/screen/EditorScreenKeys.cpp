@@ -2,6 +2,7 @@
 // nudging the selection and the checkpoint jumps.
 #include "editor/screen/EditorScreenLayer.h"
 
+#include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/EditorController.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"

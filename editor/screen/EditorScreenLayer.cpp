@@ -2,6 +2,7 @@
 // play and the wizard, and the per-frame slides and fades of its panels.
 #include "editor/screen/EditorScreenLayer.h"
 
+#include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/AreaSelectTool.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
@@ -10,6 +11,7 @@
 #include "editor/core/EditorTouchLayer.h"
 #include "editor/core/EditorTutorialState.h"
 #include "editor/core/HelpMenuItem.h"
+#include "editor/groups/EditorFavorites.h"
 #include "editor/screen/EditorMenuStandIn.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
@@ -20,12 +22,16 @@
 #include "engine/scene/menus/MenuItemToggle.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
 #include "services/audio/SoundEvents.h"
 #include "services/localisation/Localisation.h"
+#include "services/user/DeviceProfile.h"
 #include "ui/controls/Scale9Sprite.h"
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -130,6 +136,7 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
     m_dragTouch = nullptr;
     m_rotateTouch = nullptr;
     buildLeftPanels(0.0f, true);
+    rebuildObjectCatalogue();
     refreshUndoRedoButtons();
     updateLayerLabel();
 
@@ -146,13 +153,17 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
 
 void EditorScreenLayer::buildLeftPanels(float propertyPanelX, bool first) {
     const float height = getContentSize().height;
-    // The panel in `slot` gives way to a new, empty one, anchored at its right middle.
-    auto replace = [this](EditorSidePanel*& slot, int32_t tag) {
+    // The panel in `slot` gives way to a new one, anchored at its right middle.
+    auto replace = [this](auto*& slot, int32_t tag) {
         if (slot) {
             slot->removeFromParentWithCleanup(true);
             slot->release();
         }
-        slot = EditorSidePanel::create(tag);
+        if constexpr (std::is_same_v<std::remove_reference_t<decltype(slot)>, ObjectSelector*>) {
+            slot = ObjectSelector::create(m_controller);
+        } else {
+            slot = EditorSidePanel::create(tag);
+        }
         if (slot) {
             slot->retain();
             slot->setIgnoreAnchorForPosition(false);
@@ -1027,6 +1038,7 @@ void EditorScreenLayer::setHudShown(int32_t mode) {
 void EditorScreenLayer::rebuildPanels(bool full) {
     const float propertyX = m_propertyPanel ? m_propertyPanel->getPositionX() : 0.0f;
     buildLeftPanels(propertyX, false);
+    rebuildObjectCatalogue();
     if (!full) {
         return;
     }
@@ -1063,7 +1075,7 @@ void EditorScreenLayer::onSidePanelToggled(engine::Node* panel) {
     } else if (panel == m_propertyPanel && m_propertyPanel->isOpen()) {
         m_leftPanelTargetX = m_propertyPanel->getContentSize().width;
         if (m_catalogue->isOpen()) {
-            m_catalogue->setOpen(false);
+            m_catalogue->setOpen(false, true);
             m_leftPanelTargetX = m_propertyPanel->getContentSize().width;
         }
     }
@@ -1096,7 +1108,20 @@ void EditorScreenLayer::editorUpdate(float dt) {
         m_stopBar->setVisible(!scene()->findChildByTag(5) && !scene()->findChildByTag(4));
     }
     updateTouchStep(dt);
+    if (m_catalogue) {
+        m_catalogue->update(dt);
+    }
     stepSlides();
+}
+
+void EditorScreenLayer::rebuildObjectCatalogue() {
+    if (!m_catalogue) {
+        return;
+    }
+    const LevelInfo* info = m_controller->m_world ? m_controller->m_world->m_levelInfo : nullptr;
+    m_catalogue->setItems(buildCatalogueItems(gameCatalogueSources(), m_controller->activeLayer(),
+                                              info ? info->timeOfDay : 0, isPoorPerformanceDevice(),
+                                              editorFavorites()));
 }
 
 void EditorScreenLayer::stepSlides() {
@@ -1114,10 +1139,11 @@ void EditorScreenLayer::stepSlides() {
     // The panels share the slide; a panel closed while the other is open stays out of sight.
     const bool oneOpen =
         (m_catalogue && m_catalogue->isOpen()) || (m_propertyPanel && m_propertyPanel->isOpen());
-    for (EditorSidePanel* panel : {m_catalogue, m_propertyPanel}) {
-        if (panel) {
-            ease(panel, !oneOpen || panel->isOpen() ? m_leftPanelTargetX : 0.0f);
-        }
+    if (m_catalogue) {
+        ease(m_catalogue, !oneOpen || m_catalogue->isOpen() ? m_leftPanelTargetX : 0.0f);
+    }
+    if (m_propertyPanel) {
+        ease(m_propertyPanel, !oneOpen || m_propertyPanel->isOpen() ? m_leftPanelTargetX : 0.0f);
     }
     ease(m_toolPanel, m_toolPanelTargetX);
 
@@ -1129,7 +1155,7 @@ void EditorScreenLayer::stepSlides() {
         !m_catalogueDrag && m_leftPanelTargetX > 0.0f && (dragNearPanel || m_controller->mode() == 1)
             ? 0.0f
             : 255.0f;
-    auto fade = [this](EditorSidePanel* panel) {
+    auto fade = [this](auto* panel) {
         if (!panel) {
             return;
         }

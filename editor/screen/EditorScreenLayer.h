@@ -5,6 +5,7 @@
 // and the editor's keys and pad buttons. It is the scene's child 7, seen by the controller as an
 // EditorLayer.
 
+#include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/EditorStandIns.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/menus/MenuItem.h"
@@ -32,9 +33,8 @@ class GameObject;
 class ObjectGroup;
 } // namespace q
 
-// A left panel of the editing screen (the catalogue, tag 601, and the property panel, tag 602) as far
-// as the screen drives it: a strip of the editor's panel width whose right edge is its x, opened and
-// closed by its tab, faded by the screen.
+// The property panel (tag 602) as far as the screen drives it: a strip of the editor's panel width whose
+// right edge is its x, opened and closed by its tab, faded by the screen.
 class EditorSidePanel : public engine::LayerColor {
 public:
     static EditorSidePanel* create(int32_t tag);
@@ -76,6 +76,8 @@ public:
     void showFilterButtonOff() override;
     void rebuildPanels(bool full) override;
     void rebuildLayersPanel() override;
+    // The catalogue's entries for the active layer, handed to the catalogue panel.
+    void rebuildObjectCatalogue() override;
     void updateLayerLabel() override;
     void editorUpdate(float dt) override;
     void refreshUndoRedoButtons() override;
@@ -112,7 +114,7 @@ public:
     void refreshPropertyPanel() {}
 
     // ---- Left panels ----
-    void onSidePanelToggled(engine::Node* panel);
+    void onSidePanelToggled(engine::Node* panel) override;
     void onSidePanelResized(engine::Node* panel);
     // A dropped link line fits more than one property.
     void openConnectionPanel(q::ObjectGroup* group, q::GameObject* target, bool linkInputs, bool linkOutputs);
@@ -124,7 +126,7 @@ public:
     void onTouchesCancelled(engine::Set* touches, void* event) override;
     void panCamera(const engine::Point& current, const engine::Point& previous, engine::Touch* touch);
     // An object dragged out of the catalogue follows this touch from now on.
-    void takeCatalogueDrag(engine::Touch* touch);
+    void takeCatalogueDrag(engine::Touch* touch) override;
 
     // ---- Keys and pad ----
     void onKeyDown(int player, int keyCode) override;
@@ -159,7 +161,7 @@ public:
     engine::MenuItemToggle* areaSelectToggle() const { return m_areaSelectToggle; }
     engine::MenuItemToggle* layersToggle() const { return m_layersToggle; }
     engine::LayerColor* toolPanel() const { return m_toolPanel; }
-    EditorSidePanel* catalogue() const { return m_catalogue; }
+    ObjectSelector* catalogue() const { return m_catalogue; }
     EditorSidePanel* propertyPanel() const { return m_propertyPanel; }
     float toolPanelTargetX() const { return m_toolPanelTargetX; }
     float leftPanelTargetX() const { return m_leftPanelTargetX; }
@@ -231,7 +233,7 @@ private:
     engine::Node* m_iconPanel = nullptr;
     engine::Node* m_layersPanel = nullptr;
     engine::MenuItemToggle* m_layersToggle = nullptr;
-    EditorSidePanel* m_catalogue = nullptr;
+    ObjectSelector* m_catalogue = nullptr;
     float m_leftPanelTargetX = 0.0f;
     float m_leftPanelTargetOpacity = 255.0f;
     float m_toolPanelTargetX = 0.0f;

@@ -3,6 +3,7 @@
 // selection is dragged or the rubber band drawn.
 #include "editor/screen/EditorScreenLayer.h"
 
+#include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/AreaSelectTool.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPropertyLine.h"

@@ -4,6 +4,7 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
+#include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/AreaSelectTool.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorTouchLayer.h"
@@ -364,7 +365,7 @@ TEST_F(EditorScreenGlTest, TheFilterAndLayersButtonsOpenTheirPanelsSideBySide) {
 }
 
 TEST_F(EditorScreenGlTest, OneLeftPanelAtATimeAndTheyFadeUnderADrag) {
-    EditorSidePanel* catalogue = screen->catalogue();
+    ObjectSelector* catalogue = screen->catalogue();
     EditorSidePanel* properties = screen->propertyPanel();
     ScriptedInput::key(17); // N
     EXPECT_TRUE(properties->isOpen());

@@ -1,0 +1,183 @@
+// The object catalogue by hand in the whole program, through the X server's mouse and the keyboard:
+// a new level from the main menu's editor button, "N" and Enter; Tab opens the catalogue (golden
+// picture); a click unfolds the obstacles' block, and one obstacle dragged out of it
+// adds one object; a click selects it, F8 saves it as a user group (its ".dat", ".png" and "group"
+// element appear), and F5 reloads the groups: the user-group block shows the group's icon.
+#include "editor/catalogue/ObjectSelector.h"
+#include "editor/catalogue/ObjectSelectorCategoryMenu.h"
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "play/render/WorldRenderLayer.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace editor_catalogue_road {
+
+class EditorCatalogueRoadGlTest : public EditorRoadFixture {
+protected:
+    EditorCatalogueRoadGlTest() : EditorRoadFixture("editor-catalogue-") {}
+
+    static constexpr int32_t kTab = 43;
+    static constexpr int32_t kF5 = 62;
+    static constexpr int32_t kF8 = 65;
+    static constexpr int32_t kObstacles = 1;
+
+    static EditorController* controller() { return EditorController::instance; }
+    static ObjectSelector* catalogue() {
+        EditorScene* shown = editor();
+        auto* screen =
+            shown ? dynamic_cast<EditorScreenLayer*>(shown->findChildByTag(EditorScene::kEditorLayerTag))
+                  : nullptr;
+        return screen ? screen->catalogue() : nullptr;
+    }
+    static ObjectSelectorCategoryMenu* block(int32_t category) {
+        ObjectSelector* panel = catalogue();
+        if (!panel)
+            return nullptr;
+        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
+            if (b->category() == category)
+                return b;
+        return nullptr;
+    }
+    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
+        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
+    }
+    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
+        engine::MenuItem* item = b->entryItem(index);
+        const engine::Size size = item->getContentSize();
+        return item->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+    }
+
+    // The X server's pixel under a point of the design.
+    static std::string pixel(const engine::Point& point) {
+        engine::EGLView* view = engine::EGLView::instance();
+        uint32_t frameWidth = 0;
+        uint32_t frameHeight = 0;
+        view->getFrameSize(frameWidth, frameHeight);
+        const engine::Size design = view->getDesignSize();
+        const platform::ScreenRect area = view->getDrawingArea();
+        const int x = area.x + static_cast<int>(point.x * static_cast<float>(frameWidth) / design.width);
+        const int y = area.y + static_cast<int>((design.height - point.y) * static_cast<float>(frameHeight) /
+                                                design.height);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    static bool clickAt(const engine::Point& point) {
+        return std::system(("xdotool mousemove " + pixel(point) + " click 1").c_str()) == 0;
+    }
+    // A press, a move in `parts` steps and a release.
+    static bool dragFrom(const engine::Point& from, const engine::Point& to, int parts) {
+        std::string command = "xdotool mousemove " + pixel(from) + " mousedown 1";
+        for (int i = 1; i <= parts; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(parts);
+            command += " mousemove " +
+                       pixel(engine::Point(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
+        }
+        command += " mouseup 1";
+        return std::system(command.c_str()) == 0;
+    }
+    // Where a level point (metres, gameplay layer) is on screen.
+    static engine::Point onScreen(const q::Position& at) {
+        auto* layer = dynamic_cast<WorldRenderLayer*>(World::instance()->renderLayer());
+        const WorldLayerEntry* entry = layer ? layer->layerEntry(0) : nullptr;
+        engine::Node* node = entry ? entry->layerNode : nullptr;
+        const engine::Point level(at.x * 64.0f, at.y * 64.0f);
+        return node ? node->convertToWorldSpace(level) : level;
+    }
+    std::filesystem::path dataFile(const std::string& name) const {
+        return folder / "Quillow" / "data" / name;
+    }
+    static std::string readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGroupThatTheCatalogueShows) {
+    bool clicked = false;
+    golden::Image picture;
+    bool unfolded = false;
+    bool draggedOut = false;
+    int32_t objects = -1;
+    int32_t afterDrag = -1;
+    std::set<q::GameObject*> before;
+    q::GameObject* placed = nullptr;
+    bool selectedAlone = false;
+    std::string index;
+    bool groupIcon = false;
+    std::vector<Step> steps = toPageThree(clicked);
+    newLevel(steps);
+    steps.push_back(wait("settled", 1.0f));
+    tap(steps, "Tab", kTab);
+    steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("open"); }});
+    steps.push_back({"unfold the obstacles", [] { return block(kObstacles) != nullptr; },
+                     [&] { clickAt(headerCentre(block(kObstacles))); }});
+    steps.push_back({"unfolded", [] { return block(kObstacles) && block(kObstacles)->isExpanded(); },
+                     [&] { unfolded = true; }});
+    steps.push_back(wait("drawn", 0.5f));
+    steps.push_back({"drag an obstacle out", [] { return true; },
+                     [&] {
+                         objects = controller()->levelObjectCount();
+                         before.clear();
+                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                             before.insert(object);
+                         const engine::Point from = entryCentre(block(kObstacles), 0);
+                         draggedOut = dragFrom(from, engine::Point(460.0f, 200.0f), 6);
+                     }});
+    steps.push_back({"placed", [&] { return controller()->levelObjectCount() == objects + 1; },
+                     [&] {
+                         afterDrag = controller()->levelObjectCount();
+                         for (q::GameObject* object : World::instance()->m_levelObjects)
+                             if (!before.count(object))
+                                 placed = object;
+                         controller()->m_selection.deselectAll();
+                         controller()->setPickMode(0);
+                     }});
+    steps.push_back(wait("dropped", 0.5f));
+    steps.push_back(
+        {"click on it", [&] { return placed != nullptr; }, [&] { clickAt(onScreen(placed->position())); }});
+    steps.push_back({"selected", [&] { return controller()->m_selection.contains(placed); },
+                     [&] { selectedAlone = controller()->m_selection.members().size() == 1; }});
+    tap(steps, "F8", kF8);
+    steps.push_back({"saved", [&] { return std::filesystem::exists(dataFile("saved_group_1.png")); },
+                     [&] { index = readFile(dataFile("editor_levels.xml")); }});
+    tap(steps, "F5", kF5);
+    steps.push_back({"the group's block",
+                     [] {
+                         ObjectSelectorCategoryMenu* groups =
+                             block(ObjectSelectorCategoryMenu::kUserGroupCategory);
+                         return groups && groups->findChildByTag(ObjectSelectorCategoryMenu::kHeaderIconTag);
+                     },
+                     [&] { groupIcon = true; }});
+    steps.push_back(wait("drawn again", 0.5f));
+    steps.push_back({"second picture", [] { return true; }, [&] { screenshot("with-group"); }});
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 34u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    ASSERT_GT(picture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-catalogue-open", picture, 8, 0.01));
+    EXPECT_TRUE(unfolded);
+    EXPECT_TRUE(draggedOut);
+    EXPECT_EQ(afterDrag, objects + 1) << "one object for one drag";
+    EXPECT_TRUE(selectedAlone);
+    EXPECT_TRUE(std::filesystem::exists(dataFile("saved_group_1.dat")));
+    EXPECT_NE(index.find("<group"), std::string::npos) << index;
+    EXPECT_NE(index.find("saved_group_1.dat"), std::string::npos) << index;
+    EXPECT_TRUE(groupIcon);
+}
+
+} // namespace editor_catalogue_road
