@@ -5,6 +5,7 @@
 #include "editor/core/HelpMenuItem.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/menus/Menu.h"
+#include "engine/scene/menus/MenuItemSprite.h"
 
 namespace {
 

@@ -123,7 +123,7 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
 }
 
 TEST_F(EditorTutorialOverlayGlTest, AStepWhosePanelIsOpenAlreadyMovesOnWithoutABubble) {
-    screen->catalogue()->setOpen(true);
+    screen->catalogue()->setOpen(true, false);
     ASSERT_GT(screen->leftPanelTargetX(), 0.0f);
     tutorial->start();
     EXPECT_EQ(tutorial->step(), 2) << "the catalogue is open: on to placing an object";
@@ -136,10 +136,10 @@ TEST_F(EditorTutorialOverlayGlTest, AStepWhosePanelIsOpenAlreadyMovesOnWithoutAB
 }
 
 TEST_F(EditorTutorialOverlayGlTest, AStepWhoseControlIsMissingShowsAndReportsNothing) {
-    // The stand-in panels have no tab; a closed catalogue leaves step 1 waiting for it.
+    // A closed catalogue: step 1 waits for its tab, which carries the bubble.
     tutorial->start();
     EXPECT_EQ(tutorial->step(), 1);
-    EXPECT_TRUE(tutorial->hintNodes().count(1) == 0 || tutorial->hintNodes().at(1).empty());
+    EXPECT_NE(bubbleOn(screen->catalogue()->tabItem()), nullptr);
     // Step 11 outside test play: the stop bar is not on screen.
     tutorial->advanceTo(11);
     EXPECT_EQ(tutorial->step(), 11);
