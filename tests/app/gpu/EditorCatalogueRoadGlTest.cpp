@@ -165,8 +165,9 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                      [&] { groupIcon = true; }});
     steps.push_back(wait("drawn again", 0.5f));
     steps.push_back({"second picture", [] { return true; }, [&] { screenshot("with-group"); }});
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 34u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-catalogue-open", picture, 8, 0.01));
