@@ -5,19 +5,15 @@
 // fonts and the embedded documents named inside resolve. The tree built is put on a running scene and
 // each of its timelines runs for a few frames of the engine's own clock (fixed frame times, no wall
 // time), with GL as the no-op table.
+#include "FuzzScene.h"
 #include "FuzzTempFolder.h"
 
-#include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"
-#include "engine/core/runtime/EGLViewProtocol.h"
 #include "engine/scene/actions/ActionManager.h"
 #include "engine/scene/director/Director.h"
-#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
-#include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/TextureCache.h"
-#include "platform/Clock.h"
 #include "tools/ccbi/LayoutJson.h"
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/reader/LayoutFormat.h"
@@ -40,24 +36,8 @@ constexpr float kFrame = 1.0f / 30.0f;
 constexpr int kFramesPerTimeline = 4;
 constexpr size_t kMostTimelines = 8;
 
-// A window of the game's design size that is not there.
-class FuzzView : public engine::EGLViewProtocol {
-public:
-    FuzzView() {
-        setFrameSize(1136, 640);
-        setDesignSize(engine::Size(1136, 640));
-    }
-    void end() override { delete this; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setKeyboardState(bool) override {}
-};
-
-platform::FakeClock g_clock;
-
 void frame(float dt) {
-    engine::Director::instance()->mainLoop(&dt);
-    g_clock.advanceNanoseconds(static_cast<uint64_t>(dt * 1e9f));
+    FuzzScene::frame(dt);
 }
 
 // The sample data folder copied into the fuzzing process's own folder; an empty folder when the
@@ -67,9 +47,9 @@ std::string copyOfSampleData() {
     std::error_code ignored;
     std::filesystem::create_directories(copy, ignored);
 #ifdef QUILLOW_SAMPLE_DATA
-    std::filesystem::copy(QUILLOW_SAMPLE_DATA, copy,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing,
-                          ignored);
+    std::filesystem::copy(
+        QUILLOW_SAMPLE_DATA, copy,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing, ignored);
 #endif
     return copy.string() + "/";
 }
@@ -77,18 +57,9 @@ std::string copyOfSampleData() {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    engine::Image::setMaxSide(1024);
-    g_clock.now = 1000000000;
-    platform::setClock(&g_clock);
-    engine::installEngineHooks();
-    engine::engineHooks().setViewKeyHook = [](engine::ViewKeyHook) {};
+    FuzzScene::start();
     engine::FileUtils::instance()->setSearchPaths({copyOfSampleData()});
     engine::ui::registerToolkitLoaders(engine::ui::LayoutLoaderRegistry::shared());
-    engine::Director* director = engine::Director::instance();
-    director->setView(new FuzzView());
-    director->setProjection(engine::Director::kProjection2D);
-    director->runWithScene(engine::Scene::create());
-    frame(0.0f);
     return 0;
 }
 
@@ -112,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* reader = new engine::ui::LayoutReader(engine::ui::LayoutLoaderRegistry::shared());
     engine::Node* root = reader->readDocument(bytes, nullptr, engine::Size(1136, 640));
     reader->release();
-    engine::Scene* scene = engine::Director::instance()->getRunningScene();
+    engine::Scene* scene = FuzzScene::scene();
     if (root && scene) {
         scene->addChild(root);
         frame(kFrame);

@@ -18,6 +18,25 @@ cp "$fixtures"/plist/plistlib.plist corpus/plist/
 cp "$fixtures"/sheets/anims/sheet.plist corpus/plist/sheet-anims.plist
 cp "$fixtures"/sheets/secret.plist corpus/plist/secret.plist
 cp "$fixtures"/pvr/rgba.pvr.gz corpus/gzip/
+mkdir -p corpus/achlb_bin corpus/sprite_sheet corpus/animations corpus/shape_list
+cp "$fixtures"/achlb/achlb_1.bin corpus/achlb_bin/
+head -c 60 "$fixtures"/achlb/achlb_1.bin >corpus/achlb_bin/cut.bin
+cp "$fixtures"/sheets/anims/sheet.plist corpus/sprite_sheet/anims-sheet.plist
+cp "$fixtures"/sheets/folder/sheet.plist corpus/sprite_sheet/folder-sheet.plist
+cp "$fixtures"/sheets/secret.plist corpus/sprite_sheet/secret.plist
+cp "$fixtures/sheets/UI Assets/UI-Assets.plist" corpus/sprite_sheet/ui-assets.plist
+cp "$fixtures"/scenery/frames.plist corpus/sprite_sheet/scenery-frames.plist
+cp "$fixtures"/avatar/frames.plist corpus/sprite_sheet/avatar-frames.plist
+cp "$fixtures"/sheets/anims/walk.plist "$fixtures"/sheets/anims/dance.plist "$fixtures"/sheets/anims/no-format.plist \
+  corpus/animations/
+cp "$fixtures"/layout/bodies.plist corpus/shape_list/layout-bodies.plist
+# From the built sample data, when it is there: body lists, an animation list and definitions.
+sample=../build/data/Resources
+if [ -d "$sample" ]; then
+  cp "$sample"/common.plist "$sample"/collisionmodels-dawn.plist corpus/shape_list/
+  cp "$sample"/controller-pc-anim.plist corpus/animations/
+  cp "$sample"/obstacles.xml "$sample"/levels_consoles.xml corpus/definitions_xml/
+fi
 cp "$fixtures"/pvr/rgba.pvr.ccz corpus/ccz/
 
 src='gradient:red-blue'

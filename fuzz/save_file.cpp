@@ -1,25 +1,81 @@
-// The save file's reader on arbitrary bytes (a cloud copy comes from another machine). Whatever it
-// reads, writing that progress gives 182 bytes plus 18 per level record, and those bytes read back
-// whole, with matching checksums, and write again to the same bytes.
+// The save file on arbitrary bytes (a cloud copy comes from another machine), first through its
+// format reader: whatever it reads, writing that progress gives 182 bytes plus 18 per level record,
+// and those bytes read back whole, with matching checksums, and write again to the same bytes.
+//
+// Then as the program meets it: "save_1.bin" in the user folder, loaded by the save manager with
+// the sample's level lists (the upgrades, the fix-ups, the recount of progress), asked what the menus
+// ask, and synchronised with a cloud copy holding the same progress (the merge, the recount again,
+// the save). The merge never loses progress a record held, and the progress the manager writes reads
+// back to itself: the recount has nothing more to do.
+#include "save/format/SaveCloudValues.h"
 #include "save/format/SaveFile.h"
+#include "save/progress/SaveManager.h"
+
+#include "fuzz/FuzzTempFolder.h"
+#include "services/data/DataFileCheck.h"
+#include "services/gamedata/GameData.h"
+#include "services/social/CloudSyncListener.h"
+#include "services/social/SocialPlatformI.h"
+
+#include "engine/core/files/FileUtils.h"
+#include "platform/MessageBox.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
-    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
-    std::copy(data, data + size, bytes.get());
-    SaveData read;
-    readSaveFile(std::span<const unsigned char>(bytes.get(), size), read);
+namespace {
 
+// A signed-in platform whose cloud values are those of a save.
+class CloudCopy : public SocialPlatformI {
+public:
+    std::map<std::string, float> values;
+
+    void signIn(int32_t) override {}
+    bool isSignedIn() override { return true; }
+    void update() override {}
+    int32_t setAchievementProgress(const std::string&, int32_t, int32_t) override { return 1; }
+    void syncAchievements() override {}
+    bool isAchievementCompleted(const std::string&) override { return false; }
+    int32_t achievementProgress(const std::string&) override { return 0; }
+    void showAchievements() override {}
+    void showLeaderboard(const std::string&) override {}
+    int32_t uploadScore(const LeaderboardSlot&, int32_t) override { return 2; }
+    bool downloadScores(const LeaderboardSlot&, int32_t, int32_t, LeaderboardResult&) override {
+        return false;
+    }
+    std::string userName() override { return "Player"; }
+    bool syncCloud(CloudSyncListener& listener) override {
+        listener.onCloudDataReady();
+        return true;
+    }
+    bool cloudFloat(const std::string& key, float& value) override {
+        auto found = values.find(key);
+        if (found == values.end())
+            return false;
+        value = found->second;
+        return true;
+    }
+    bool cloudInt(const std::string& key, int32_t& value) override {
+        float read = 0.0f;
+        if (!cloudFloat(key, read))
+            return false;
+        value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(read)));
+        return true;
+    }
+};
+
+void checkFormat(std::span<const unsigned char> input, SaveData& read) {
+    readSaveFile(input, read);
     // The reserved word is written as held but read back only from the old layouts 12 to 14.
-    read.global.reserved = 0;
-    std::vector<unsigned char> written = writeSaveFile(read);
-    if (written.size() != saveFileMinimumSize + saveLevelEntrySize * read.levels.size())
+    SaveData held = read;
+    held.global.reserved = 0;
+    std::vector<unsigned char> written = writeSaveFile(held);
+    if (written.size() != saveFileMinimumSize + saveLevelEntrySize * held.levels.size())
         __builtin_trap();
     SaveData again;
     SaveReadResult result = readSaveFile(written, again);
@@ -27,6 +83,82 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     // What the writer wrote reads back to the same bytes (compared as bytes: a volume may be NaN).
     if (writeSaveFile(again) != written)
+        __builtin_trap();
+}
+
+// No record lost a completion bit, a best clone count or a best time in the merge (the two levels
+// whose wrong clone counts the merge mends aside).
+void checkNothingLost(const SaveData& before, const SaveData& after) {
+    for (const auto& [id, record] : before.levels) {
+        auto found = after.levels.find(id);
+        if (found == after.levels.end())
+            __builtin_trap();
+        const SaveLevelRecord& merged = found->second;
+        if ((merged.flags & record.flags) != record.flags || merged.bestTime > record.bestTime)
+            __builtin_trap();
+        if (id != 434 && id != 435 && merged.bestClones < record.bestClones)
+            __builtin_trap();
+    }
+}
+
+void askTheMenus(SaveManager& manager) {
+    for (bool coop : {false, true}) {
+        const int32_t pack = manager.firstIncompletePack(coop, true);
+        manager.unlockedStages(pack, coop);
+        manager.packToShow(coop, !coop);
+    }
+    manager.nextLevelToPlay();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzTempFolder::userData();
+    // The error box about a damaged save is the program's answer, not one to wait on.
+    platform::setMessageBoxRecorder([](const char*, const char*) {});
+#ifdef QUILLOW_SAMPLE_DATA
+    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
+    GameData::instance()->load();
+#endif
+    // The achievements go nowhere: the recounts report every one of them.
+    SaveManager::reportAchievement = [](const std::string&, int32_t, bool) {};
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // A heap copy of exactly the input, so that AddressSanitizer sees a read past it.
+    std::unique_ptr<unsigned char[]> bytes(new unsigned char[size]);
+    std::copy(data, data + size, bytes.get());
+    const std::span<const unsigned char> input(bytes.get(), size);
+    SaveData read;
+    checkFormat(input, read);
+
+    FuzzTempFolder::clearUserFolder();
+    FuzzTempFolder::writeUserFile(SaveManager::localFileName(), bytes.get(), size);
+    saveCorrupted = false;
+    SaveManager manager;
+    manager.load();
+    askTheMenus(manager);
+
+    CloudCopy cloud;
+    addSaveCloudValues(read, cloud.values);
+    theSocialPlatform = &cloud;
+    const SaveData before = manager.data();
+    manager.onCloudSynced(false);
+    theSocialPlatform = nullptr;
+    checkNothingLost(before, manager.data());
+    askTheMenus(manager);
+
+    const std::vector<unsigned char> written = manager.writeFile();
+    SaveManager again;
+    const SaveReadResult result = again.readFile(written);
+    if (result.damaged() || result.changed)
+        __builtin_trap();
+    // The same progress (the reserved word, which only the old layouts read back, aside).
+    SaveData held = manager.data();
+    SaveData readBack = again.data();
+    held.global.reserved = readBack.global.reserved = 0;
+    if (writeSaveFile(held) != writeSaveFile(readBack))
         __builtin_trap();
     return 0;
 }
