@@ -61,41 +61,6 @@ protected:
         return item->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
 
-    // The X server's pixel under a point of the design.
-    static std::string pixel(const engine::Point& point) {
-        engine::EGLView* view = engine::EGLView::instance();
-        uint32_t frameWidth = 0;
-        uint32_t frameHeight = 0;
-        view->getFrameSize(frameWidth, frameHeight);
-        const engine::Size design = view->getDesignSize();
-        const platform::ScreenRect area = view->getDrawingArea();
-        const int x = area.x + static_cast<int>(point.x * static_cast<float>(frameWidth) / design.width);
-        const int y = area.y + static_cast<int>((design.height - point.y) * static_cast<float>(frameHeight) /
-                                                design.height);
-        return std::to_string(x) + " " + std::to_string(y);
-    }
-    static bool clickAt(const engine::Point& point) {
-        return std::system(("xdotool mousemove " + pixel(point) + " click 1").c_str()) == 0;
-    }
-    // A press, a move in `parts` steps and a release.
-    static bool dragFrom(const engine::Point& from, const engine::Point& to, int parts) {
-        std::string command = "xdotool mousemove " + pixel(from) + " mousedown 1";
-        for (int i = 1; i <= parts; ++i) {
-            const float t = static_cast<float>(i) / static_cast<float>(parts);
-            command += " mousemove " +
-                       pixel(engine::Point(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t));
-        }
-        command += " mouseup 1";
-        return std::system(command.c_str()) == 0;
-    }
-    // Where a level point (metres, gameplay layer) is on screen.
-    static engine::Point onScreen(const q::Position& at) {
-        auto* layer = dynamic_cast<WorldRenderLayer*>(World::instance()->renderLayer());
-        const WorldLayerEntry* entry = layer ? layer->layerEntry(0) : nullptr;
-        engine::Node* node = entry ? entry->layerNode : nullptr;
-        const engine::Point level(at.x * 64.0f, at.y * 64.0f);
-        return node ? node->convertToWorldSpace(level) : level;
-    }
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
     }
