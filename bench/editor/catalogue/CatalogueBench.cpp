@@ -49,23 +49,13 @@ void installScreenAndGroups() {
 // The editor scene on a small level with the saved groups made from its obstacles.
 struct EditorWithGroups {
     EditorWithGroups() {
-        OnlineContent::instance().setLevelData(crateLevel(200, 8));
-        loadTimeOfDayGraphics(0);
-        WorldRenderLayer* layer = WorldRenderLayer::create();
-        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
-        World* world = owned.get();
-        world->m_levelInfo->testPlay = true;
-        scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+        World* world = nullptr;
+        scene = editor_bench::openEditorOn(crateLevel(200, 8), world);
         if (!scene) {
             return;
         }
-        scene->retain();
-        WorldKeeper::giveWorld(scene, std::move(owned));
         controller = scene->controller();
         screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
-        engine::Director* director = engine::Director::instance();
-        director->replaceScene(scene);
-        frame();
         // Groups of one to twenty obstacles.
         std::vector<q::GameObject*> obstacles;
         for (q::GameObject* object : world->m_levelObjects) {
@@ -89,18 +79,7 @@ struct EditorWithGroups {
         }
         frame();
     }
-    ~EditorWithGroups() {
-        engine::Director* director = engine::Director::instance();
-        director->replaceScene(engine::Scene::create());
-        float dt = kFrame;
-        director->mainLoop(&dt);
-        director->mainLoop(&dt);
-        if (scene) {
-            scene->release();
-        }
-        engine::PoolManager::purge();
-        OnlineContent::instance().setLevelData(ByteBuffer());
-    }
+    ~EditorWithGroups() { editor_bench::closeEditor(scene); }
     void frame() {
         benchClock().advanceNanoseconds(16666667u);
         float dt = kFrame;

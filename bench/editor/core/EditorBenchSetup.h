@@ -4,8 +4,10 @@
 // the bench clock, GL, the sample data, the editor's screens) and a level of crates and slabs between
 // its three checkpoints.
 #include "bench/support/BenchGL.h"
+#include "editor/core/EditorScene.h"
 #include "editor/core/EditorScreens.h"
 #include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
@@ -18,14 +20,19 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
+#include "online/content/OnlineContent.h"
 #include "platform/Clock.h"
+#include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
+#include "play/screens/SceneMakers.h"
+#include "play/screens/WorldKeeper.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace editor_bench {
@@ -70,6 +77,42 @@ inline bool prepareEditorBench(const char* name, void (*installMore)()) {
         return true;
     }();
     return ready;
+}
+
+// The editor scene opened on `level` as the program opens a level for editing, retained and running
+// after one frame; `world` is its world. Null when the editor does not open.
+inline EditorScene* openEditorOn(ByteBuffer level, World*& world) {
+    OnlineContent::instance().setLevelData(std::move(level));
+    loadTimeOfDayGraphics(0);
+    WorldRenderLayer* layer = WorldRenderLayer::create();
+    auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
+    world = owned.get();
+    world->m_levelInfo->testPlay = true;
+    auto* scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+    if (!scene) {
+        return nullptr;
+    }
+    scene->retain();
+    WorldKeeper::giveWorld(scene, std::move(owned));
+    engine::Director* director = engine::Director::instance();
+    director->replaceScene(scene);
+    float dt = 1.0f / 60.0f;
+    director->mainLoop(&dt);
+    return scene;
+}
+
+// Leaves the editor scene for an empty one and lets it go with its world.
+inline void closeEditor(EditorScene* scene) {
+    engine::Director* director = engine::Director::instance();
+    director->replaceScene(engine::Scene::create());
+    float dt = 1.0f / 60.0f;
+    director->mainLoop(&dt);
+    director->mainLoop(&dt);
+    if (scene) {
+        scene->release();
+    }
+    engine::PoolManager::purge();
+    OnlineContent::instance().setLevelData(ByteBuffer());
 }
 
 template <typename T> T* placed(World& world, T* object, float x, float y) {

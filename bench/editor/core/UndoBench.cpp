@@ -60,39 +60,16 @@ constexpr int32_t kRows = 8;
 // The editor scene on a level of `count` objects, opened and given a slot by its first autosave.
 struct EditorOnLevel {
     explicit EditorOnLevel(int32_t count) {
-        OnlineContent::instance().setLevelData(crateLevel(count, kRows));
-        loadTimeOfDayGraphics(0);
-        WorldRenderLayer* layer = WorldRenderLayer::create();
-        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
-        world = owned.get();
-        world->m_levelInfo->testPlay = true;
-        scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+        scene = editor_bench::openEditorOn(crateLevel(count, kRows), world);
         if (!scene) {
             return;
         }
-        scene->retain();
-        WorldKeeper::giveWorld(scene, std::move(owned));
         controller = scene->controller();
-        engine::Director* director = engine::Director::instance();
-        director->replaceScene(scene);
-        float dt = 1.0f / 60.0f;
-        director->mainLoop(&dt);
         world->m_levelInfo->testPlay = false;
         world->m_level->slotNumber = -1;
         controller->pushUndoSnapshot();
     }
-    ~EditorOnLevel() {
-        engine::Director* director = engine::Director::instance();
-        director->replaceScene(engine::Scene::create());
-        float dt = 1.0f / 60.0f;
-        director->mainLoop(&dt);
-        director->mainLoop(&dt);
-        if (scene) {
-            scene->release();
-        }
-        engine::PoolManager::purge();
-        OnlineContent::instance().setLevelData(ByteBuffer());
-    }
+    ~EditorOnLevel() { editor_bench::closeEditor(scene); }
     World* world = nullptr;
     EditorScene* scene = nullptr;
     EditorController* controller = nullptr;

@@ -75,24 +75,12 @@ constexpr float kFrame = 1.0f / 60.0f;
 // The editor scene with its editing screen on the level, the lines made and the HUD built.
 struct EditorOnLevel {
     EditorOnLevel() {
-        OnlineContent::instance().setLevelData(crateLevel(kObjects, kRows));
-        loadTimeOfDayGraphics(0);
-        WorldRenderLayer* layer = WorldRenderLayer::create();
-        auto owned = std::make_unique<World>(nullptr, layer, new LevelInfo(0));
-        world = owned.get();
-        world->m_levelInfo->testPlay = true;
-        scene = dynamic_cast<EditorScene*>(SceneMakers::editor ? SceneMakers::editor(world) : nullptr);
+        scene = editor_bench::openEditorOn(crateLevel(kObjects, kRows), world);
         if (!scene) {
             return;
         }
-        scene->retain();
-        WorldKeeper::giveWorld(scene, std::move(owned));
         controller = scene->controller();
         screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
-        engine::Director* director = engine::Director::instance();
-        director->replaceScene(scene);
-        float dt = kFrame;
-        director->mainLoop(&dt);
         // Obstacles in the level's order: lines between neighbours, the selection from the middle.
         std::vector<q::GameObject*> obstacles;
         for (q::GameObject* object : world->m_levelObjects) {
@@ -107,18 +95,7 @@ struct EditorOnLevel {
         selected.assign(obstacles.begin() + static_cast<std::ptrdiff_t>(middle),
                         obstacles.begin() + static_cast<std::ptrdiff_t>(middle + kSelected));
     }
-    ~EditorOnLevel() {
-        engine::Director* director = engine::Director::instance();
-        director->replaceScene(engine::Scene::create());
-        float dt = kFrame;
-        director->mainLoop(&dt);
-        director->mainLoop(&dt);
-        if (scene) {
-            scene->release();
-        }
-        engine::PoolManager::purge();
-        OnlineContent::instance().setLevelData(ByteBuffer());
-    }
+    ~EditorOnLevel() { editor_bench::closeEditor(scene); }
     // One frame of the scene without drawing.
     void frame() {
         benchClock().advanceNanoseconds(16666667u);
