@@ -1,6 +1,7 @@
 // The editing screen's HUD: its buttons, their handlers and refreshers, the layouts of editing, test
 // play and the wizard, and the per-frame slides and fades of its panels.
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/properties/ObjectPropertyLayer.h"
 
 #include "editor/core/AreaSelectTool.h"
 #include "editor/core/EditorController.h"
@@ -141,6 +142,17 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
         }
     };
     hooks.snapStateChanged = [this](int32_t) { refreshSnapButton(); };
+    // The property panel reports its opening, closing and widening to the screen it is on.
+    ObjectPropertyLayer::screenHooks.toggled = [](engine::Node* panel) {
+        if (auto* screen = dynamic_cast<EditorScreenLayer*>(panel->getParent())) {
+            screen->onSidePanelToggled(panel);
+        }
+    };
+    ObjectPropertyLayer::screenHooks.resized = [](engine::Node* panel) {
+        if (auto* screen = dynamic_cast<EditorScreenLayer*>(panel->getParent())) {
+            screen->onSidePanelResized(panel);
+        }
+    };
     return true;
 }
 
@@ -166,9 +178,19 @@ void EditorScreenLayer::buildLeftPanels(float propertyPanelX, bool first) {
         m_leftPanelTargetOpacity = 255.0f;
         m_catalogue->setPosition(engine::Point(m_leftPanelTargetX, height * 0.5f));
     }
-    if (replace(m_propertyPanel, kPropertyPanelTag)) {
+    if (m_propertyPanel) {
+        m_propertyPanel->removeFromParentWithCleanup(true);
+        m_propertyPanel->release();
+    }
+    m_propertyPanel = ObjectPropertyLayer::create();
+    if (m_propertyPanel) {
+        m_propertyPanel->retain();
+        m_propertyPanel->setIgnoreAnchorForPosition(false);
+        m_propertyPanel->setAnchorPoint(engine::Point(1.0f, 0.5f));
         m_propertyPanel->setPosition(
             engine::Point(first ? m_leftPanelTargetX : propertyPanelX, height * 0.5f));
+        m_propertyPanel->setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
+        addChildWithZAndTag(m_propertyPanel, kPanelZ, kPropertyPanelTag);
     }
 }
 
@@ -1056,7 +1078,7 @@ void EditorScreenLayer::onSidePanelToggled(engine::Node* panel) {
     if (panel == m_catalogue && m_catalogue->isOpen()) {
         m_leftPanelTargetX = m_catalogue->getBoundingBox().size.width;
         if (m_propertyPanel->isOpen()) {
-            m_propertyPanel->setOpen(false);
+            m_propertyPanel->setOpen(false, false, true);
             m_leftPanelTargetX = m_catalogue->getBoundingBox().size.width;
             m_propertyPanel->setPositionX(0.0f);
         }
@@ -1079,13 +1101,21 @@ void EditorScreenLayer::onSidePanelResized(engine::Node* panel) {
     }
 }
 
-void EditorScreenLayer::openConnectionPanel(q::ObjectGroup*, q::GameObject*, bool, bool) {
+void EditorScreenLayer::openConnectionPanel(q::ObjectGroup* group, q::GameObject* target, bool linkInputs,
+                                            bool linkOutputs) {
     EditorTutorialState* tutorial = m_controller->tutorial();
     if (tutorial && tutorial->step() == 7) {
         tutorial->actionDone(7);
     }
     if (m_propertyPanel) {
-        m_propertyPanel->setOpen(true);
+        m_propertyPanel->setOpen(true, false, false);
+        m_propertyPanel->setTarget(m_controller, group, true, target, linkInputs, linkOutputs);
+    }
+}
+
+void EditorScreenLayer::refreshPropertyPanel() {
+    if (m_propertyPanel) {
+        m_propertyPanel->setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
     }
 }
 
@@ -1097,6 +1127,9 @@ void EditorScreenLayer::editorUpdate(float dt) {
     }
     updateTouchStep(dt);
     stepSlides();
+    if (m_propertyPanel) {
+        m_propertyPanel->update(dt);
+    }
 }
 
 void EditorScreenLayer::stepSlides() {
@@ -1114,10 +1147,11 @@ void EditorScreenLayer::stepSlides() {
     // The panels share the slide; a panel closed while the other is open stays out of sight.
     const bool oneOpen =
         (m_catalogue && m_catalogue->isOpen()) || (m_propertyPanel && m_propertyPanel->isOpen());
-    for (EditorSidePanel* panel : {m_catalogue, m_propertyPanel}) {
-        if (panel) {
-            ease(panel, !oneOpen || panel->isOpen() ? m_leftPanelTargetX : 0.0f);
-        }
+    if (m_catalogue) {
+        ease(m_catalogue, !oneOpen || m_catalogue->isOpen() ? m_leftPanelTargetX : 0.0f);
+    }
+    if (m_propertyPanel) {
+        ease(m_propertyPanel, !oneOpen || m_propertyPanel->isOpen() ? m_leftPanelTargetX : 0.0f);
     }
     ease(m_toolPanel, m_toolPanelTargetX);
 
@@ -1129,7 +1163,7 @@ void EditorScreenLayer::stepSlides() {
         !m_catalogueDrag && m_leftPanelTargetX > 0.0f && (dragNearPanel || m_controller->mode() == 1)
             ? 0.0f
             : 255.0f;
-    auto fade = [this](EditorSidePanel* panel) {
+    auto fade = [this](auto* panel) {
         if (!panel) {
             return;
         }

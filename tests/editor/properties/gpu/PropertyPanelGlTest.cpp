@@ -1,0 +1,352 @@
+// The property panel on the editing screen: which properties it lists for a selection, its faces,
+// the group's categories and actions, folding, and what its controls show and write.
+#include "tests/editor/core/gpu/EditorSceneFixture.h"
+
+#include "editor/core/EditorSettings.h"
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/screen/EditingScreens.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/core/containers/Array.h"
+#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "game/logic/EventEnabler.h"
+#include "game/logic/TriggerArea.h"
+#include "game/logic/ValueSource.h"
+#include "game/logic/ValueSourceState.h"
+#include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/physics/ShapeCache.h"
+#include "ui/controls/ControlCheckButton.h"
+#include "ui/fields/ControlValueSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using q::SignalSystem::EventEnabler;
+using q::SignalSystem::TriggerArea;
+using q::SignalSystem::ValueSourceRandom;
+
+// A maker for a property that only matters while an area trigger is dynamic (39, category 1).
+std::unique_ptr<q::ObjectProperty> anySlider(const std::vector<q::GameObject*>&, int32_t id) {
+    return std::make_unique<q::ObjectPropertySlider>(0.25f, id, true);
+}
+
+class PropertyPanelGlTest : public EditorSceneFixture {
+public:
+    PropertyPanelGlTest() : EditorSceneFixture(640, 360) {}
+
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
+        installEditingScreen();
+        ASSERT_NE(start(), nullptr);
+        run(2);
+        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+        ASSERT_NE(screen, nullptr);
+        panel = screen->propertyPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(screen->findChildByTag(EditorScreenLayer::kPropertyPanelTag), panel);
+        selection = &controller->m_selection;
+        area = addLogic(new TriggerArea(), 200.0f);
+        enabler = addLogic(new EventEnabler(), 300.0f);
+        random = addLogic(static_cast<ValueSourceRandom*>(q::SignalSystem::makeValueSource(1)), 400.0f);
+    }
+    void TearDown() override {
+        q::setPropertyWidgetCreator(39, nullptr);
+        // A test's own linking group is gone by now.
+        if (panel)
+            panel->setTarget(controller, selection, false, nullptr, true, true);
+        if (selection)
+            selection->deselectAll();
+        EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
+        EditorSceneFixture::TearDown();
+        ShapeCache::instance().clear();
+    }
+
+    q::Position levelAt(float x, float y) const {
+        const engine::Point level = controller->screenToLevel(engine::Point(x, y));
+        return q::Position{level.x, level.y, 0.0f};
+    }
+    template <typename T> T* addLogic(T* object, float x) {
+        object->setPlacementAll(levelAt(x, 180.0f), 0.0f, 1.0f, 1.0f);
+        world->addObject(object, true, true);
+        object->createBody(levelAt(x, 180.0f), 0.0f);
+        return object;
+    }
+    void select(const std::vector<q::GameObject*>& objects) {
+        selection->deselectAll();
+        for (q::GameObject* object : objects)
+            selection->addObject(object);
+        selection->refreshPropertyPanel();
+    }
+    void open() {
+        if (!panel->isOpen())
+            panel->setOpen(true, false, true);
+    }
+    std::vector<int32_t> categories() const {
+        std::vector<int32_t> ids;
+        for (ObjectPropertyCategoryMenu* menu : panel->categoryMenus())
+            ids.push_back(menu->categoryId());
+        return ids;
+    }
+    ObjectPropertyCategoryMenu* menu(int32_t id) const {
+        for (ObjectPropertyCategoryMenu* m : panel->categoryMenus())
+            if (m->categoryId() == id)
+                return m;
+        return nullptr;
+    }
+    std::vector<int32_t> rowIds() const {
+        std::vector<int32_t> ids;
+        for (ObjectPropertyCategoryMenu* m : panel->categoryMenus())
+            for (q::ObjectProperty* widget : m->widgets())
+                ids.push_back(widget->propertyId);
+        return ids;
+    }
+    engine::Sprite* linkButton(int32_t id) const {
+        for (engine::Node* button : panel->linkButtons())
+            if (button->getTag() == id)
+                return dynamic_cast<engine::Sprite*>(button);
+        return nullptr;
+    }
+    q::ObjectGroup* groupOf(const std::vector<q::GameObject*>& members) {
+        q::ObjectGroup made;
+        made.addObjects(members);
+        return world->m_groups->createGroupFrom(made);
+    }
+
+    EditorScreenLayer* screen = nullptr;
+    ObjectPropertyLayer* panel = nullptr;
+    ObjectGroupSelection* selection = nullptr;
+    TriggerArea* area = nullptr;
+    EventEnabler* enabler = nullptr;
+    ValueSourceRandom* random = nullptr;
+};
+
+// ---- What is listed ----
+
+TEST_F(PropertyPanelGlTest, TheListHoldsWhatEverySelectedObjectHas) {
+    struct Case {
+        const char* name;
+        std::vector<q::GameObject*> objects;
+        std::vector<int32_t> ids;
+    };
+    const std::vector<Case> cases = {
+        {"area trigger", {area}, {7, 40}},
+        {"area trigger and enabler", {area, enabler}, {7}},
+        {"random value source", {random}, {22}},
+        {"nothing shared", {area, random}, {}},
+        {"nothing selected", {}, {}},
+    };
+    open();
+    for (const Case& c : cases) {
+        select(c.objects);
+        EXPECT_EQ(rowIds(), c.ids) << c.name;
+        EXPECT_EQ(panel->scrollBar()->getParent() != nullptr, !c.ids.empty()) << c.name;
+    }
+    // Categories in the order of their first widget.
+    select({area});
+    EXPECT_EQ(categories(), (std::vector<int32_t>{0, 3}));
+}
+
+TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheStateDoesNotAllow) {
+    q::setPropertyWidgetCreator(39, anySlider);
+    open();
+    controller->m_advancedProperties = false;
+    select({area});
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 40}));
+    controller->m_advancedProperties = true;
+    select({area});
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
+    // Shown but not relevant now: its control is disabled.
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(39));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+
+    controller->m_advancedProperties = false;
+    q::ObjectGroup linking;
+    linking.addObject(area);
+    panel->setTarget(controller, &linking, true, random, true, true);
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
+}
+
+// ---- The CONNECTION face ----
+
+TEST_F(PropertyPanelGlTest, TheConnectionFaceDisablesControlsOffersLinkableButtonsAndDoesNotFold) {
+    q::SignalSystem::TriggerArea* obstacleLike = addLogic(new TriggerArea(), 500.0f);
+    q::ObjectGroup linking;
+    linking.addObject(area);
+    screen->openConnectionPanel(&linking, obstacleLike, false, true);
+    ASSERT_TRUE(panel->isOpen());
+    EXPECT_TRUE(panel->connectionTab());
+    EXPECT_EQ(panel->background()->getColor(), (engine::Color3B{0, 0, 0}));
+    EXPECT_EQ(panel->background()->getOpacity(), 170);
+    for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+        for (q::ObjectProperty* widget : m->widgets()) {
+            if (auto* control = dynamic_cast<engine::ui::Control*>(m->controlOf(widget->propertyId)))
+                EXPECT_FALSE(control->isEnabled()) << widget->propertyId;
+        }
+    }
+    // The area trigger lists bodies (40, an output): it glows for outputs only.
+    struct Case {
+        bool inputs;
+        bool outputs;
+        bool glows;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, false, false}, Case{true, true, true}}) {
+        panel->setTarget(controller, &linking, true, obstacleLike, c.inputs, c.outputs);
+        engine::Sprite* button = linkButton(40);
+        ASSERT_NE(button, nullptr);
+        const bool glows = button->getPositionX() > (sEditorPanelWidth - 20.0f) / 2.0f + 10.0f;
+        EXPECT_EQ(glows, c.glows) << c.inputs << c.outputs;
+    }
+    ObjectPropertyCategoryMenu* logic = menu(3);
+    ASSERT_NE(logic, nullptr);
+    logic->titlePressed(nullptr);
+    EXPECT_TRUE(menu(3)->expanded()) << "no folding on the CONNECTION face";
+}
+
+// ---- Groups ----
+
+TEST_F(PropertyPanelGlTest, OneGroupedObjectWidensThePanelAndAWholeGroupListsItsExposedPropertiesFirst) {
+    q::ObjectGroup* group = groupOf({area, enabler});
+    ASSERT_NE(group, nullptr);
+    open();
+    select({random});
+    const float narrow = panel->getContentSize().width;
+    select({area});
+    EXPECT_TRUE(panel->groupWidth());
+    EXPECT_FLOAT_EQ(panel->getContentSize().width, narrow + 35.0f);
+
+    group->applyProperty(area, 7);
+    select({area, enabler});
+    EXPECT_FALSE(panel->groupWidth());
+    EXPECT_FLOAT_EQ(panel->getContentSize().width, narrow);
+    ASSERT_FALSE(categories().empty());
+    EXPECT_EQ(categories().front(), ObjectPropertyCategoryMenu::kGroupCategory);
+    EXPECT_EQ(menu(ObjectPropertyCategoryMenu::kGroupCategory)
+                  ->memberOf(menu(ObjectPropertyCategoryMenu::kGroupCategory)->widgets().front()),
+              area);
+}
+
+TEST_F(PropertyPanelGlTest, TheGroupActionsFollowTheGroupsState) {
+    struct Case {
+        const char* name;
+        std::vector<q::GameObject*> selected;
+        bool hideFirst;
+        std::vector<int32_t> actions;
+    };
+    q::ObjectGroup* group = groupOf({area, enabler});
+    ASSERT_NE(group, nullptr);
+    open();
+    auto actions = [&] {
+        std::vector<int32_t> found;
+        for (int32_t id : categories())
+            if (id >= 101 && id <= 103)
+                found.push_back(id);
+        return found;
+    };
+    select({area, enabler});
+    EXPECT_EQ(actions(), (std::vector<int32_t>{103, 101})) << "visible logic members";
+    group->hideLogicMembers(*selection);
+    select({area, enabler});
+    EXPECT_EQ(actions(), (std::vector<int32_t>{102, 101})) << "hidden logic members";
+    group->showHiddenLogicMembers();
+    select({area});
+    EXPECT_EQ(actions(), (std::vector<int32_t>{103})) << "one logic member";
+    select({random});
+    EXPECT_TRUE(actions().empty()) << "no group";
+
+    // A group holding the level's end point cannot be saved.
+    q::GameObject* end = nullptr;
+    for (q::GameObject* object : world->m_allObjects)
+        if (object->typeId() == q::ObjectType::EndPoint)
+            end = object;
+    if (end) {
+        world->m_groups->removeGroupsLike(group);
+        ASSERT_NE(groupOf({random, end}), nullptr);
+        select({random, end});
+        EXPECT_EQ(actions(), (std::vector<int32_t>{103})) << "no saving with the end point";
+    }
+}
+
+// ---- Folding and controls ----
+
+TEST_F(PropertyPanelGlTest, CategoriesFoldPerLayer) {
+    open();
+    select({area});
+    const int32_t layer = controller->activeLayer();
+    menu(0)->titlePressed(nullptr);
+    EXPECT_FALSE(menu(0)->expanded());
+    EXPECT_EQ(menu(0)->controlOf(7), nullptr) << "a folded category has no rows";
+    EXPECT_EQ(panel->findLinkAnchor(7, 0), menu(0)->headerAnchor());
+    controller->setActiveLayer(layer == 0 ? 1 : 0);
+    select({area});
+    EXPECT_TRUE(menu(0)->expanded());
+    controller->setActiveLayer(layer);
+    select({area});
+    EXPECT_FALSE(menu(0)->expanded());
+    menu(0)->titlePressed(nullptr);
+}
+
+TEST_F(PropertyPanelGlTest, ControlsShowTheValueTimesItsFactorAndWriteItBack) {
+    random->minimum = 0.5f;
+    open();
+    select({random});
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(22));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FLOAT_EQ(slider->getValue(), 50.0f);
+    slider->setValue(20.0f, true);
+    EXPECT_FLOAT_EQ(random->minimum, 0.2f);
+    EXPECT_TRUE(selection->hasUncommittedMove());
+
+    select({area});
+    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(0)->controlOf(7));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->setChecked(false);
+    EXPECT_FALSE(area->enabled);
+}
+
+// A property adds its help line only when its description has a text; a category without any has
+// no help.
+TEST_F(PropertyPanelGlTest, HelpLinesComeFromTheDescriptionsThatHaveAText) {
+    open();
+    select({enabler});
+    ASSERT_NE(menu(0), nullptr);
+    ASSERT_NE(menu(1), nullptr);
+    EXPECT_EQ(menu(0)->helpText(), "Enabled - Whether the object reacts to signals.");
+    EXPECT_TRUE(menu(1)->helpText().empty()) << "50 has a name and no description";
+}
+
+TEST_F(PropertyPanelGlTest, ALinkedPropertysControlIsDisabledAndItsButtonShowsTheCloseIcon) {
+    open();
+    select({area});
+    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    q::ObjectGroup fed;
+    fed.addObject(area);
+    fed.setValueSource(random, 7);
+    area->addTarget(enabler);
+    select({area});
+    EXPECT_FALSE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    for (int32_t id : {7, 40}) {
+        engine::Sprite* button = linkButton(id);
+        ASSERT_NE(button, nullptr) << id;
+        engine::Array* children = button->getChildren();
+        ASSERT_TRUE(children && children->count() == 1) << id;
+        auto* icon = static_cast<engine::Sprite*>(children->objectAtIndex(0));
+        EXPECT_EQ(icon->getColor(), (engine::Color3B{0, 0, 255})) << id;
+    }
+}
+
+} // namespace
