@@ -753,12 +753,18 @@ void ObjectPropertyLayer::onTouchEnded(engine::Touch* touch, void*) {
     const float dy = m_lastY.count(touch) ? point.y - m_lastY[touch] : 0.0f;
     m_scroll.release(key, dy, m_clockMs);
     m_lastY.erase(touch);
+    if (m_editPending && m_lastY.empty()) {
+        commitEdit();
+    }
 }
 
 void ObjectPropertyLayer::onTouchCancelled(engine::Touch* touch, void*) {
     removeDragLine(touch);
     m_scroll.cancel(reinterpret_cast<intptr_t>(touch));
     m_lastY.erase(touch);
+    if (m_editPending && m_lastY.empty()) {
+        commitEdit();
+    }
     m_touchedLinkButton = nullptr;
 }
 
@@ -853,11 +859,24 @@ void ObjectPropertyLayer::toggleChanged(engine::Object* sender, uint32_t) {
     }
     applyValue(sender, check->isChecked() ? 1.0f : 0.0f);
     tapSound(check->isChecked() ? 45.0f : 35.0f);
+    commitEdit();
 }
 
 void ObjectPropertyLayer::sliderChanged(engine::Object* sender, uint32_t) {
     if (auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(sender)) {
         applyValue(sender, slider->getValue());
+        // A drag or a held button is one edit, kept when the touch ends; a typed value at once.
+        m_editPending = true;
+        if (m_lastY.empty() && m_dragLines.empty()) {
+            commitEdit();
+        }
+    }
+}
+
+void ObjectPropertyLayer::commitEdit() {
+    m_editPending = false;
+    if (m_controller) {
+        m_controller->pushUndoSnapshot();
     }
 }
 
@@ -873,12 +892,14 @@ void ObjectPropertyLayer::sliderKeyboardHidden(engine::Object*, uint32_t) {
 void ObjectPropertyLayer::choiceChosen(engine::Object* sender) {
     if (auto* node = dynamic_cast<engine::Node*>(sender)) {
         applyValue(node->getParent(), static_cast<float>(node->getTag()));
+        commitEdit();
     }
 }
 
 void ObjectPropertyLayer::buttonPressed(engine::Object* sender, uint32_t) {
     applyValue(sender, 0.0f);
     tapSound(45.0f);
+    commitEdit();
 }
 
 void ObjectPropertyLayer::exposureToggled(engine::Object* sender, uint32_t) {

@@ -121,6 +121,8 @@ private:
     void styleTab();
     void applyValue(engine::Object* sender, float value);
     void markModified();
+    // One undo step for a finished edit.
+    void commitEdit();
     void tapSound(float pitch);
     void linkSound(float pitch);
     int32_t layerIndex() const;
@@ -156,5 +158,6 @@ private:
     std::map<engine::Touch*, EditorPropertyLine*> m_dragLines;
     std::map<engine::Touch*, size_t> m_dragButton;
     engine::Node* m_touchedLinkButton = nullptr;
+    bool m_editPending = false;
     double m_clockMs = 0.0;
 };

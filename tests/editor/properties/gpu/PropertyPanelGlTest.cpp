@@ -2,6 +2,8 @@
 // the group's categories and actions, folding, and what its controls show and write.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
+#include "editor/core/EditorPropertyLine.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
@@ -9,8 +11,13 @@
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/containers/Array.h"
+#include "engine/core/containers/Set.h"
+#include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDispatcher.h"
+#include "engine/scene/director/Director.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSource.h"
@@ -36,6 +43,43 @@ using q::SignalSystem::ValueSourceRandom;
 std::unique_ptr<q::ObjectProperty> anySlider(const std::vector<q::GameObject*>&, int32_t id) {
     return std::make_unique<q::ObjectPropertySlider>(0.25f, id, true);
 }
+
+// Touches through the director's dispatcher, in GL points; each press is a new touch.
+class PanelTouches {
+public:
+    PanelTouches(platform::FakeClock& clock, float height) : m_clock(clock), m_height(height) {}
+    ~PanelTouches() {
+        for (engine::Touch* touch : m_touches)
+            touch->release();
+    }
+    engine::Touch* down(const engine::Point& at) {
+        auto* touch = new engine::Touch();
+        m_touches.push_back(touch);
+        touch->setTouchInfo(static_cast<int32_t>(m_touches.size()), at.x, m_height - at.y);
+        send(touch, engine::TouchDispatcher::Began);
+        return touch;
+    }
+    void move(engine::Touch* touch, const engine::Point& at) {
+        m_clock.advanceNanoseconds(16666667u);
+        touch->setTouchInfo(touch->getID(), at.x, m_height - at.y);
+        send(touch, engine::TouchDispatcher::Moved);
+    }
+    void up(engine::Touch* touch, const engine::Point& at) {
+        m_clock.advanceNanoseconds(16666667u);
+        touch->setTouchInfo(touch->getID(), at.x, m_height - at.y);
+        send(touch, engine::TouchDispatcher::Ended);
+    }
+
+private:
+    static void send(engine::Touch* touch, int32_t phase) {
+        engine::Set touches;
+        touches.addObject(touch);
+        engine::Director::instance()->getTouchDispatcher()->dispatchTouches(&touches, nullptr, phase);
+    }
+    platform::FakeClock& m_clock;
+    float m_height;
+    std::vector<engine::Touch*> m_touches;
+};
 
 class PropertyPanelGlTest : public EditorSceneFixture {
 public:
@@ -122,6 +166,26 @@ public:
         q::ObjectGroup made;
         made.addObjects(members);
         return world->m_groups->createGroupFrom(made);
+    }
+
+    // The middle of a link button, in GL points.
+    engine::Point middleOf(engine::Node* node) const {
+        return node->convertToWorldSpace(
+            engine::Point(node->getContentSize().width / 2.0f, node->getContentSize().height / 2.0f));
+    }
+    q::Obstacle* slabAt(float x, float y) {
+        auto* slab = new q::Obstacle(1, levelAt(x, y));
+        slab->setPlacementAll(levelAt(x, y), 0.0f, 1.0f, 1.0f);
+        world->addObject(slab, true, true);
+        return slab;
+    }
+    size_t linesBetween(q::GameObject* a, q::GameObject* b) const {
+        EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(world);
+        size_t count = 0;
+        for (EditorPropertyLine* line : lines ? lines->allLines : EditorPropertyLineRegistry::LineSet{})
+            if ((line->source == a && line->target == b) || (line->source == b && line->target == a))
+                ++count;
+        return count;
     }
 
     EditorScreenLayer* screen = nullptr;
@@ -347,6 +411,115 @@ TEST_F(PropertyPanelGlTest, ALinkedPropertysControlIsDisabledAndItsButtonShowsTh
         auto* icon = static_cast<engine::Sprite*>(children->objectAtIndex(0));
         EXPECT_EQ(icon->getColor(), (engine::Color3B{0, 0, 255})) << id;
     }
+}
+
+// ---- Links from the panel ----
+
+TEST_F(PropertyPanelGlTest, ADragFromALinkButtonOntoACompatibleObjectMakesOneLinkAndOneUndoStep) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    engine::Sprite* button = linkButton(40);
+    ASSERT_NE(button, nullptr);
+    const int32_t before = controller->undoSnapshotsPushed();
+    engine::Touch* touch = touches.down(middleOf(button));
+    EXPECT_EQ(panel->dragLineCount(), 1u);
+    touches.move(touch, engine::Point(400.0f, 180.0f));
+    touches.move(touch, engine::Point(480.0f, 180.0f));
+    touches.up(touch, engine::Point(480.0f, 180.0f));
+    EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    EXPECT_EQ(panel->dragLineCount(), 0u);
+    EXPECT_EQ(linesBetween(area, slab), 1u) << "the link's own line, the dragged one gone";
+
+    // A drop on nothing links nothing and leaves no line.
+    touch = touches.down(middleOf(linkButton(40)));
+    touches.move(touch, engine::Point(600.0f, 330.0f));
+    touches.up(touch, engine::Point(600.0f, 330.0f));
+    EXPECT_EQ(area->targets.size(), 1u);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    EXPECT_EQ(panel->dragLineCount(), 0u);
+    size_t free = 0;
+    for (EditorPropertyLine* line : EditorPropertyLineRegistry::of(world)->allLines)
+        free += line->hasBothEnds() ? 0 : 1;
+    EXPECT_EQ(free, 0u);
+}
+
+TEST_F(PropertyPanelGlTest, TappingAPickersLinkButtonRemovesItsLines) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    q::Obstacle* other = slabAt(560.0f, 180.0f);
+    area->addTarget(slab);
+    area->addTarget(other);
+    ASSERT_EQ(linesBetween(area, slab), 1u);
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    const int32_t before = controller->undoSnapshotsPushed();
+    engine::Touch* touch = touches.down(middleOf(linkButton(40)));
+    touches.up(touch, middleOf(linkButton(40)));
+    EXPECT_EQ(linesBetween(area, slab), 0u);
+    EXPECT_EQ(linesBetween(area, other), 0u);
+    EXPECT_TRUE(area->targets.empty()) << "a removed line drops its link";
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+}
+
+TEST_F(PropertyPanelGlTest, ATapOnTheConnectionFaceLinksTheWaitingObjectAndCloses) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    PanelTouches touches(clock, 360.0f);
+    select({area});
+    screen->openConnectionPanel(selection, slab, false, true);
+    run(30);
+    ASSERT_TRUE(panel->isOpen());
+    const int32_t before = controller->undoSnapshotsPushed();
+    engine::Touch* touch = touches.down(middleOf(linkButton(40)));
+    touches.up(touch, middleOf(linkButton(40)));
+    EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    EXPECT_FALSE(panel->isOpen());
+    EXPECT_EQ(panel->connectionSource(), nullptr);
+
+    // A refused tap links nothing and still closes the panel.
+    screen->openConnectionPanel(selection, slab, true, false);
+    run(30);
+    touch = touches.down(middleOf(linkButton(40)));
+    touches.up(touch, middleOf(linkButton(40)));
+    EXPECT_EQ(area->targets.size(), 1u);
+    EXPECT_FALSE(panel->isOpen());
+}
+
+// ---- Undo steps of edits ----
+
+TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd) {
+    random->minimum = 0.5f;
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    int32_t count = controller->undoSnapshotsPushed();
+    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(0)->controlOf(7));
+    ASSERT_NE(toggle, nullptr);
+    toggle->setChecked(false);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+
+    select({random});
+    run(20);
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(22));
+    ASSERT_NE(slider, nullptr);
+    count = controller->undoSnapshotsPushed();
+    // A held touch: the changes wait for its end.
+    engine::Touch* touch = touches.down(middleOf(slider));
+    slider->setValue(30.0f, true);
+    slider->setValue(35.0f, true);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count);
+    touches.up(touch, middleOf(slider));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    EXPECT_FLOAT_EQ(random->minimum, 0.35f);
+    // A typed value, no touch down: at once.
+    slider->setValue(40.0f, true);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 2);
 }
 
 } // namespace
