@@ -183,6 +183,8 @@ void ObjectPropertyLayer::onEnter() {
     m_clip->clipRect =
         engine::Rect(0.0f, origin.y, engine::Director::instance()->getWindowSize().width, clipHeight());
     m_clip->setPositionY(0.0f);
+    // The scissor box follows the rectangle when the scale is set.
+    m_clip->setScale(m_clip->getScale());
 }
 
 void ObjectPropertyLayer::onExit() {

@@ -1,6 +1,7 @@
 // The property panel on the editing screen: which properties it lists for a selection, its faces,
 // the group's categories and actions, folding, and what its controls show and write.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/support/GoldenImage.h"
 
 #include "editor/core/EditorPropertyLine.h"
 #include "editor/core/EditorPropertyLineRegistry.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -83,7 +85,8 @@ private:
 
 class PropertyPanelGlTest : public EditorSceneFixture {
 public:
-    PropertyPanelGlTest() : EditorSceneFixture(640, 360) {}
+    PropertyPanelGlTest() : PropertyPanelGlTest(640, 360) {}
+    PropertyPanelGlTest(int width, int height) : EditorSceneFixture(width, height) {}
 
     void SetUp() override {
         EditorSceneFixture::SetUp();
@@ -520,6 +523,27 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
     // A typed value, no touch down: at once.
     slider->setValue(40.0f, true);
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 2);
+}
+
+// ---- The picture ----
+
+class PropertyPanelGoldenGlTest : public PropertyPanelGlTest {
+protected:
+    PropertyPanelGoldenGlTest() : PropertyPanelGlTest(1280, 720) {}
+};
+
+TEST_F(PropertyPanelGoldenGlTest, ThePanelOfASelectedAreaTrigger) {
+    // In the open, right of the panel.
+    TriggerArea* shown = addLogic(new TriggerArea(), 560.0f);
+    q::Obstacle* slab = slabAt(900.0f, 360.0f);
+    shown->addTarget(slab);
+    select({shown});
+    panel->setOpen(true, false, true);
+    run(40);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(1280, 720);
+    golden::writePng("pictures/property-panel.png", image);
+    EXPECT_TRUE(golden::matchesGolden("property-panel-area-trigger", image, 8, 0.01));
 }
 
 } // namespace
