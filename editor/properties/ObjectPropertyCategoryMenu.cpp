@@ -1,7 +1,10 @@
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorScene.h"
 #include "editor/core/EditorSettings.h"
+#include "editor/core/EditorTouchLayer.h"
+#include "editor/core/HelpMenuItem.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemLabel.h"
@@ -147,6 +150,7 @@ void ObjectPropertyCategoryMenu::build(ObjectPropertyLayer* panel) {
         buildRows();
     }
     m_menuHeight += 20.0f;
+    buildHelp();
     setContentSize(engine::Size(getContentSize().width, m_menuHeight));
     if (m_background) {
         m_background->setPreferredSize(engine::Size(getContentSize().width, m_menuHeight));
@@ -446,6 +450,60 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
     const float step = controlSize.height + gap;
     y -= step;
     m_menuHeight += step;
+}
+
+void ObjectPropertyCategoryMenu::buildHelp() {
+    if (m_helpText.empty()) {
+        return;
+    }
+    engine::Sprite* pointer = engine::Sprite::createWithFrameName("editor/hud-back.png");
+    engine::ui::Scale9Sprite* background = nineSlice("editor/9g-bg-1.png");
+    engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/icon-help.png");
+    if (!pointer || !background || !icon) {
+        return;
+    }
+    m_helpItem = HelpMenuItem::createWithTarget(
+        pointer, background, m_helpText, localizedFontFile(), this,
+        static_cast<engine::MenuSelector>(&ObjectPropertyCategoryMenu::helpPressed), icon);
+    if (!m_helpItem) {
+        return;
+    }
+    m_helpItem->setHelpGroup(3);
+    m_helpItem->setAnchorPoint(engine::Point(0.5f, 0.5f));
+    const float width = m_background ? m_background->getContentSize().width : getContentSize().width;
+    m_helpItem->setPosition(engine::Point(width / 2.0f + 20.0f + 15.0f * sEditorControlScale,
+                                          -(20.0f * sEditorUiScale + 15.0f) / 4.0f));
+    m_helpItem->limitTextScale();
+    m_helpItem->setPlacement(1, 0);
+    m_helpItem->setIconOffset(60.0f);
+    m_helpItem->setPanelSize(260.0f, m_menuHeight - 20.0f);
+    m_helpItem->layoutPanel();
+    addChildWithZAndTag(m_helpItem, 10, kHelpTag);
+    // The icon sits at the header's right end, beside the fold arrow, clear of the title.
+    if (engine::Sprite* helpIcon = m_helpItem->icon()) {
+        const float headerWidth = getContentSize().width;
+        const engine::Point wanted(headerWidth / 2.0f - 45.0f, -m_headerHeight / 2.0f);
+        const engine::Point inItem = m_helpItem->convertToNodeSpace(convertToWorldSpace(wanted));
+        helpIcon->setPosition(inItem);
+        m_helpItem->setHitRect(helpIcon->getBoundingBox());
+    }
+}
+
+HelpMenuItem* ObjectPropertyCategoryMenu::hitTestItem(const engine::Point& point) const {
+    if (!m_helpItem || !m_helpItem->isVisible() || !m_helpItem->isEnabled()) {
+        return nullptr;
+    }
+    const engine::Point local = m_helpItem->convertToNodeSpace(point);
+    return m_helpItem->getHitRect().containsPoint(local) ? m_helpItem : nullptr;
+}
+
+void ObjectPropertyCategoryMenu::helpPressed(engine::Object*) {
+    engine::Node* scene = m_panel && m_panel->getParent() ? m_panel->getParent()->getParent() : nullptr;
+    if (auto* touchLayer =
+            scene ? dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag))
+                  : nullptr) {
+        touchLayer->onHelpToggled(3, m_helpItem);
+    }
 }
 
 void ObjectPropertyCategoryMenu::titlePressed(engine::Object*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+class HelpMenuItem;
 class ObjectPropertyLayer;
 
 namespace engine {
@@ -49,6 +51,10 @@ public:
     void build(ObjectPropertyLayer* panel);
 
     void titlePressed(engine::Object* sender);
+    void helpPressed(engine::Object* sender);
+    // The enabled, visible help item under the GL point, or null.
+    HelpMenuItem* hitTestItem(const engine::Point& point) const;
+    HelpMenuItem* helpItem() const { return m_helpItem; }
     void groupActionPressed(engine::Object* sender, uint32_t events);
 
     int32_t categoryId() const { return m_categoryId; }
@@ -69,6 +75,7 @@ private:
     void buildHeader();
     void buildRows();
     void buildRow(q::ObjectProperty* widget, q::GameObject* member, float& y);
+    void buildHelp();
 
     ObjectPropertyLayer* m_panel = nullptr;
     int32_t m_categoryId = -1;
@@ -87,4 +94,5 @@ private:
     bool m_groupWidth = false;
     std::string m_helpText;
     std::map<int32_t, engine::Node*> m_controls;
+    HelpMenuItem* m_helpItem = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorTutorialState.h"
+#include "editor/core/HelpMenuItem.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "engine/core/containers/Array.h"
@@ -270,6 +271,13 @@ void ObjectPropertyLayer::rebuild() {
     }
     m_linkButtons.clear();
     m_scrollBar->removeFromParentWithCleanup(true);
+    // The help open before stays open in the category of the same id.
+    int32_t openHelp = -1;
+    for (ObjectPropertyCategoryMenu* menu : m_menus) {
+        if (openHelp == -1 && menu->helpItem() && menu->helpItem()->isHelpShown()) {
+            openHelp = menu->categoryId();
+        }
+    }
     for (ObjectPropertyCategoryMenu* menu : m_menus) {
         menu->removeFromParentWithCleanup(true);
         menu->release();
@@ -343,6 +351,16 @@ void ObjectPropertyLayer::rebuild() {
         }
     }
     layoutMenus();
+    if (openHelp != -1) {
+        for (ObjectPropertyCategoryMenu* menu : m_menus) {
+            if (menu->categoryId() == openHelp) {
+                if (menu->helpItem() && !menu->helpItem()->isHelpShown()) {
+                    menu->helpPressed(nullptr);
+                }
+                break;
+            }
+        }
+    }
     if (!m_selection->propertyWidgets2().empty()) {
         m_clip->addChildWithZ(m_scrollBar, 2);
         const float clip = clipHeight();
@@ -545,6 +563,14 @@ bool ObjectPropertyLayer::onTouchBegan(engine::Touch* touch, void*) {
         return false;
     }
     const engine::Point point = touch->getLocation();
+    // The help icons stand out of the panel's right edge.
+    m_touchedItem = nullptr;
+    for (ObjectPropertyCategoryMenu* menu : m_menus) {
+        if (HelpMenuItem* item = menu->hitTestItem(point)) {
+            m_touchedItem = item;
+            return true;
+        }
+    }
     if (!getBoundingBox().containsPoint(point)) {
         return false;
     }
@@ -738,6 +764,16 @@ void ObjectPropertyLayer::linkConnectionSource(int32_t propertyId) {
 
 void ObjectPropertyLayer::onTouchEnded(engine::Touch* touch, void*) {
     const engine::Point point = touch->getLocation();
+    if (HelpMenuItem* item = m_touchedItem) {
+        m_touchedItem = nullptr;
+        for (ObjectPropertyCategoryMenu* menu : m_menus) {
+            if (menu->hitTestItem(point) == item) {
+                item->activate();
+                break;
+            }
+        }
+        return;
+    }
     engine::Node* tapped = m_touchedLinkButton;
     m_touchedLinkButton = nullptr;
     if (dragLineOf(touch)) {

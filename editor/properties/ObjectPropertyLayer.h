@@ -12,6 +12,7 @@
 
 class EditorController;
 class EditorPropertyLine;
+class HelpMenuItem;
 class ObjectPropertyCategoryMenu;
 
 namespace engine {
@@ -158,6 +159,7 @@ private:
     std::map<engine::Touch*, EditorPropertyLine*> m_dragLines;
     std::map<engine::Touch*, size_t> m_dragButton;
     engine::Node* m_touchedLinkButton = nullptr;
+    HelpMenuItem* m_touchedItem = nullptr;
     bool m_editPending = false;
     double m_clockMs = 0.0;
 };

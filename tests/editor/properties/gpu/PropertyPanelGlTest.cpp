@@ -6,6 +6,7 @@
 #include "editor/core/EditorPropertyLine.h"
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorSettings.h"
+#include "editor/core/HelpMenuItem.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
@@ -20,6 +21,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/EventEnabler.h"
+#include "game/logic/SignalNetwork.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSource.h"
 #include "game/logic/ValueSourceState.h"
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -247,6 +250,19 @@ TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheSta
     EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
 }
 
+TEST_F(PropertyPanelGlTest, TheTabOpensThePanelOnlyWhileEditing) {
+    select({area});
+    controller->m_mode = 2;
+    panel->tabPressed(nullptr);
+    EXPECT_FALSE(panel->isOpen());
+    controller->m_mode = 0;
+    panel->tabPressed(nullptr);
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 40})) << "opening re-targets the selection";
+    panel->tabPressed(nullptr);
+    EXPECT_FALSE(panel->isOpen());
+}
+
 // ---- The CONNECTION face ----
 
 TEST_F(PropertyPanelGlTest, TheConnectionFaceDisablesControlsOffersLinkableButtonsAndDoesNotFold) {
@@ -394,6 +410,21 @@ TEST_F(PropertyPanelGlTest, HelpLinesComeFromTheDescriptionsThatHaveAText) {
     ASSERT_NE(menu(1), nullptr);
     EXPECT_EQ(menu(0)->helpText(), "Enabled - Whether the object reacts to signals.");
     EXPECT_TRUE(menu(1)->helpText().empty()) << "50 has a name and no description";
+    EXPECT_NE(menu(0)->helpItem(), nullptr);
+    EXPECT_EQ(menu(1)->helpItem(), nullptr);
+}
+
+TEST_F(PropertyPanelGlTest, AnOpenHelpIsOpenAgainAfterARebuild) {
+    open();
+    select({area});
+    ASSERT_NE(menu(3), nullptr);
+    ASSERT_NE(menu(3)->helpItem(), nullptr);
+    menu(3)->helpPressed(nullptr);
+    ASSERT_TRUE(menu(3)->helpItem()->isHelpShown());
+    select({area});
+    ASSERT_NE(menu(3)->helpItem(), nullptr);
+    EXPECT_TRUE(menu(3)->helpItem()->isHelpShown());
+    EXPECT_FALSE(menu(0)->helpItem()->isHelpShown());
 }
 
 TEST_F(PropertyPanelGlTest, ALinkedPropertysControlIsDisabledAndItsButtonShowsTheCloseIcon) {
@@ -544,6 +575,75 @@ TEST_F(PropertyPanelGoldenGlTest, ThePanelOfASelectedAreaTrigger) {
     const golden::Image image = golden::readFramebuffer(1280, 720);
     golden::writePng("pictures/property-panel.png", image);
     EXPECT_TRUE(golden::matchesGolden("property-panel-area-trigger", image, 8, 0.01));
+}
+
+// ---- The fixture level ----
+
+// The property panel's test level read into the editor: the whole group lists what it exposes of
+// its trigger first, and the trigger's list and the value source's feed came through the file.
+class PropertyLevelGlTest : public EditorSceneFixture {
+protected:
+    PropertyLevelGlTest() : EditorSceneFixture(640, 360) {}
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
+        installEditingScreen();
+    }
+    void TearDown() override {
+        if (controller)
+            controller->m_selection.deselectAll();
+        EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
+        EditorSceneFixture::TearDown();
+        ShapeCache::instance().clear();
+    }
+    void open(const std::string& name) {
+        const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + name);
+        ASSERT_FALSE(bytes.empty());
+        OnlineContent::instance().setLevelData(
+            ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_NE(makeScene(false), nullptr);
+        world->m_levelInfo->testPlay = true;
+        director()->runWithScene(scene);
+        controller->loadSlot();
+        frame();
+    }
+    template <typename T> T* first() const {
+        for (q::GameObject* object : world->m_levelObjects)
+            if (auto* found = dynamic_cast<T*>(object))
+                return found;
+        return nullptr;
+    }
+};
+
+TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheTriggersSwitch) {
+    open("properties.dat");
+    auto* trigger = first<TriggerArea>();
+    auto* enabler = first<EventEnabler>();
+    auto* random = first<ValueSourceRandom>();
+    auto* slab = first<q::Obstacle>();
+    ASSERT_TRUE(trigger && enabler && random && slab);
+    EXPECT_EQ(trigger->targets, (std::vector<q::GameObject*>{slab}));
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->valueSourceFor(enabler, 50), random);
+
+    auto* screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+    ASSERT_NE(screen, nullptr);
+    ObjectPropertyLayer* panel = screen->propertyPanel();
+    controller->m_selection.deselectAll();
+    controller->m_selection.selectObject(trigger, true);
+    ASSERT_EQ(controller->m_selection.members().size(), 2u);
+    panel->setOpen(true, false, true);
+    ASSERT_FALSE(panel->categoryMenus().empty());
+    ObjectPropertyCategoryMenu* exposed = panel->categoryMenus().front();
+    EXPECT_EQ(exposed->categoryId(), ObjectPropertyCategoryMenu::kGroupCategory);
+    ASSERT_EQ(exposed->widgets().size(), 1u);
+    EXPECT_EQ(exposed->widgets().front()->propertyId, 7);
+    EXPECT_EQ(exposed->memberOf(exposed->widgets().front()), trigger);
 }
 
 } // namespace
