@@ -332,8 +332,8 @@ bool writeLinked(const std::filesystem::path& folder, bool compress) {
 }
 
 // The property panel's level: an area trigger listing a stone slab and switching an enabler, a
-// random value source feeding the enabler's mode, and the trigger and the enabler grouped, the
-// group exposing the trigger's switch.
+// random value source feeding the enabler's mode, and the enabler and the value source grouped, the
+// group exposing the enabler's switch.
 bool writeProperties(const std::filesystem::path& folder, bool compress) {
     constexpr int32_t kSwitchProperty = 7;
     constexpr int32_t kEnablerMode = 50;
@@ -349,13 +349,13 @@ bool writeProperties(const std::filesystem::path& folder, bool compress) {
     auto* random = placed(world, new q::SignalSystem::ValueSourceRandom(), 16.0f, 6.0f);
     random->addTarget(enabler, kEnablerMode, false, false);
     q::ObjectGroup members;
-    members.addObject(trigger);
     members.addObject(enabler);
+    members.addObject(random);
     q::ObjectGroup* group = world.m_groups ? world.m_groups->createGroupFrom(members) : nullptr;
     if (!group) {
         return false;
     }
-    group->bindings().push_back(q::ObjectGroup::Binding{trigger, {kSwitchProperty}});
+    group->bindings().push_back(q::ObjectGroup::Binding{enabler, {kSwitchProperty}});
     return save(world, folder / "properties.dat", compress);
 }
 

@@ -276,8 +276,9 @@ TEST_F(PropertyPanelGlTest, TheConnectionFaceDisablesControlsOffersLinkableButto
     EXPECT_EQ(panel->background()->getOpacity(), 170);
     for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
         for (q::ObjectProperty* widget : m->widgets()) {
-            if (auto* control = dynamic_cast<engine::ui::Control*>(m->controlOf(widget->propertyId)))
+            if (auto* control = dynamic_cast<engine::ui::Control*>(m->controlOf(widget->propertyId))) {
                 EXPECT_FALSE(control->isEnabled()) << widget->propertyId;
+            }
         }
     }
     // The area trigger lists bodies (40, an output): it glows for outputs only.
@@ -580,7 +581,7 @@ TEST_F(PropertyPanelGoldenGlTest, ThePanelOfASelectedAreaTrigger) {
 // ---- The fixture level ----
 
 // The property panel's test level read into the editor: the whole group lists what it exposes of
-// its trigger first, and the trigger's list and the value source's feed came through the file.
+// its enabler first, and the trigger's list and the value source's feed came through the file.
 class PropertyLevelGlTest : public EditorSceneFixture {
 protected:
     PropertyLevelGlTest() : EditorSceneFixture(640, 360) {}
@@ -619,7 +620,7 @@ protected:
     }
 };
 
-TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheTriggersSwitch) {
+TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheEnablersSwitch) {
     open("properties.dat");
     auto* trigger = first<TriggerArea>();
     auto* enabler = first<EventEnabler>();
@@ -635,7 +636,7 @@ TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheTriggersSwitch) {
     ASSERT_NE(screen, nullptr);
     ObjectPropertyLayer* panel = screen->propertyPanel();
     controller->m_selection.deselectAll();
-    controller->m_selection.selectObject(trigger, true);
+    controller->m_selection.selectObject(enabler, true);
     ASSERT_EQ(controller->m_selection.members().size(), 2u);
     panel->setOpen(true, false, true);
     ASSERT_FALSE(panel->categoryMenus().empty());
@@ -643,7 +644,7 @@ TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheTriggersSwitch) {
     EXPECT_EQ(exposed->categoryId(), ObjectPropertyCategoryMenu::kGroupCategory);
     ASSERT_EQ(exposed->widgets().size(), 1u);
     EXPECT_EQ(exposed->widgets().front()->propertyId, 7);
-    EXPECT_EQ(exposed->memberOf(exposed->widgets().front()), trigger);
+    EXPECT_EQ(exposed->memberOf(exposed->widgets().front()), enabler);
 }
 
 } // namespace
