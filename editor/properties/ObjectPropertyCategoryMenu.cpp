@@ -6,8 +6,10 @@
 #include "editor/core/EditorTouchLayer.h"
 #include "editor/core/HelpMenuItem.h"
 #include "editor/properties/ObjectPropertyLayer.h"
+#include "engine/scene/director/Director.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemLabel.h"
+#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/logic/SignalNetwork.h"
@@ -23,6 +25,7 @@
 #include "ui/controls/ControlCheckButton.h"
 #include "ui/controls/Scale9Sprite.h"
 #include "ui/fields/ControlValueSlider.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <algorithm>
 
@@ -526,9 +529,30 @@ void ObjectPropertyCategoryMenu::groupActionPressed(engine::Object*, uint32_t) {
                                 ? world->m_groups->findGroupOf(selection.members().front())
                                 : nullptr;
     switch (m_categoryId) {
-    case kSaveGroup:
-        controller->saveUserGroup("saved_group");
+    case kSaveGroup: {
+        const int32_t result = controller->saveUserGroup("saved_group");
+        std::string message;
+        if (result == 0) {
+            message = localizedText("EDITOR_SAVE_GROUP_SUCCESS");
+        } else if (result == 3) {
+            // The number of groups goes where the text has "%d" (no printf: the text is data).
+            message = localizedText("EDITOR_SAVE_GROUP_MAX_HIT");
+            if (const size_t at = message.find("%d"); at != std::string::npos) {
+                message.replace(at, 2, "20");
+            }
+        } else {
+            message = localizedText("EDITOR_SAVE_GROUP_FAIL");
+        }
+        engine::Scene* running = engine::Director::instance()->getRunningScene();
+        if (engine::ui::PopupLayer* popup =
+                running ? engine::ui::PopupLayer::create(localizedText("EDITOR_SAVE_GROUP"), message, running,
+                                                         nullptr, false)
+                        : nullptr) {
+            popup->setPosition(engine::Point(0.0f, 0.0f));
+            running->addChildWithZAndTag(popup, 100, 100);
+        }
         break;
+    }
     case kShowHidden:
         if (group) {
             group->showHiddenLogicMembers();

@@ -19,6 +19,7 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/SignalNetwork.h"
@@ -31,6 +32,7 @@
 #include "game/world/physics/ShapeCache.h"
 #include "ui/controls/ControlCheckButton.h"
 #include "ui/fields/ControlValueSlider.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +364,43 @@ TEST_F(PropertyPanelGlTest, TheGroupActionsFollowTheGroupsState) {
         select({random, end});
         EXPECT_EQ(actions(), (std::vector<int32_t>{103})) << "no saving with the end point";
     }
+}
+
+// Saving the group as a user group answers with a popup of the result.
+TEST_F(PropertyPanelGlTest, SavingTheGroupShowsTheResult) {
+    ASSERT_NE(groupOf({area, enabler}), nullptr);
+    open();
+    select({area, enabler});
+    ASSERT_NE(menu(ObjectPropertyCategoryMenu::kSaveGroup), nullptr);
+    auto saved = EditorController::groupHooks().saveUserGroup;
+    struct Case {
+        int32_t result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "The group is saved with your groups in the catalogue."},
+        {3, "You already have 20 saved groups. Delete one to save another."},
+        {2, "The group could not be saved."},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        EditorController::groupHooks().saveUserGroup = [&](EditorController&, const std::string& base) {
+            name = base;
+            return c.result;
+        };
+        menu(ObjectPropertyCategoryMenu::kSaveGroup)->groupActionPressed(nullptr, 0);
+        engine::Scene* running = director()->getRunningScene();
+        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(running->findChildByTag(100));
+        ASSERT_NE(popup, nullptr) << c.result;
+        auto* title = dynamic_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(0));
+        auto* message = dynamic_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(1));
+        ASSERT_TRUE(title && message);
+        EXPECT_EQ(title->getText(), "SAVE GROUP");
+        EXPECT_EQ(message->getText(), c.message) << c.result;
+        EXPECT_EQ(name, "saved_group");
+        running->removeChildWithCleanup(popup, true);
+    }
+    EditorController::groupHooks().saveUserGroup = saved;
 }
 
 // ---- Folding and controls ----
