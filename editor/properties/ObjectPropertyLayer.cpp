@@ -197,6 +197,20 @@ void ObjectPropertyLayer::onExit() {
     }
 }
 
+bool ObjectPropertyLayer::linkThrough(q::ObjectGroup& group, int32_t propertyId, q::GameObject* target) {
+    if (!target || group.members().empty()) {
+        return false;
+    }
+    if (q::addPropertyPick(group.members(), propertyId, target)) {
+        return true;
+    }
+    if (!dynamic_cast<q::SignalSystem::ValueSource*>(target)) {
+        return false;
+    }
+    group.setValueSource(target, propertyId);
+    return true;
+}
+
 q::ObjectGroup* ObjectPropertyLayer::groupOfSingle() const {
     World* world = World::instance();
     if (!m_selection || m_selection->members().size() != 1 || !world || !world->m_groups) {

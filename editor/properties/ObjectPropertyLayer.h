@@ -104,6 +104,9 @@ public:
     float clipHeight() const;
     // The link button of the property, else the fold arrow of its folded category; null without.
     engine::Node* findLinkAnchor(int32_t propertyId, int32_t categoryId) const;
+    // Links the target to the group's members through the property: by the property's link maker, or,
+    // without one, with the target (a value source) feeding the property. False when neither fits.
+    static bool linkThrough(q::ObjectGroup& group, int32_t propertyId, q::GameObject* target);
     // The group whose members the one selected object shares a registered group with.
     q::ObjectGroup* groupOfSingle() const;
     // A link button's hit area (three widths, 1.2 heights from its origin) holds the GL point.

@@ -142,6 +142,10 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
         }
     };
     hooks.snapStateChanged = [this](int32_t) { refreshSnapButton(); };
+    // A link line dropped on an object that one property takes links through that property.
+    if (!makeLink) {
+        makeLink = ObjectPropertyLayer::linkThrough;
+    }
     // The property panel reports its opening, closing and widening to the screen it is on.
     ObjectPropertyLayer::screenHooks.toggled = [](engine::Node* panel) {
         if (auto* screen = dynamic_cast<EditorScreenLayer*>(panel->getParent())) {

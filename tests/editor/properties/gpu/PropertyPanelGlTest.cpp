@@ -564,6 +564,25 @@ TEST_F(PropertyPanelGlTest, ATapOnTheConnectionFaceLinksTheWaitingObjectAndClose
     EXPECT_FALSE(panel->isOpen());
 }
 
+// The screen's links dropped on one property go through the property's link maker, or make a value
+// source feed the property.
+TEST_F(PropertyPanelGlTest, TheScreensLinksGoThroughTheLinkMakersOrAValueSource) {
+    ASSERT_TRUE(EditorScreenLayer::makeLink);
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    q::ObjectGroup trigger;
+    trigger.addObject(area);
+    EXPECT_TRUE(EditorScreenLayer::makeLink(trigger, 40, slab));
+    EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
+    q::ObjectGroup event;
+    event.addObject(enabler);
+    EXPECT_TRUE(EditorScreenLayer::makeLink(event, 50, random));
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->valueSourceFor(enabler, 50), random);
+    EXPECT_FALSE(EditorScreenLayer::makeLink(event, 50, slab)) << "a slab feeds nothing";
+    EXPECT_FALSE(EditorScreenLayer::makeLink(trigger, 8, enabler)) << "no link maker for the output yet";
+}
+
 // ---- Undo steps of edits ----
 
 TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd) {
