@@ -86,8 +86,10 @@ std::map<int32_t, float>& ObjectPropertyLayer::scrollByLayer() {
 }
 
 ObjectPropertyLayer::~ObjectPropertyLayer() {
+    // A line still being dragged leaves the world with the panel (a world already gone took it).
+    World* world = World::instance();
     for (const auto& [touch, line] : m_dragLines) {
-        if (World* world = m_controller ? m_controller->m_world : nullptr) {
+        if (world && m_controller && world == m_controller->m_world) {
             world->removeObject(line, true);
         }
     }
