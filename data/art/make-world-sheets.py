@@ -1997,6 +1997,62 @@ EDITOR_FRAMES.update({
 })
 
 
+def property_segment_near(u, v, a, b, width):
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(u - (ax + t * dx), v - (ay + t * dy)) < width
+
+
+def property_check_glyph(u, v):
+    # A tick: a short stroke into the corner, a long one out of it.
+    return property_segment_near(u, v, (-0.6, 0.0), (-0.15, 0.45), 0.14) or \
+        property_segment_near(u, v, (-0.15, 0.45), (0.6, -0.45), 0.14)
+
+
+def property_ring_glyph(u, v):
+    # An empty ring: the switch is off.
+    return 0.42 < math.hypot(u, v) < 0.62
+
+
+def property_plus_glyph(u, v):
+    return (abs(u) < 0.14 and abs(v) < 0.6) or (abs(v) < 0.14 and abs(u) < 0.6)
+
+
+def property_minus_glyph(u, v):
+    return abs(v) < 0.14 and abs(u) < 0.6
+
+
+def property_arrow_glyph(u, v):
+    # A chevron pointing down: the category is unfolded (turned a quarter, it points right).
+    return abs(abs(u) * 0.9 - (0.3 - v)) < 0.16 and abs(u) < 0.6
+
+
+def property_star_glyph(filled):
+    def glyph(u, v):
+        a = math.atan2(v, u) + math.pi / 2
+        r = math.hypot(u, v)
+        edge = 0.36 + 0.3 * abs(math.cos(2.5 * a))
+        return r < edge if filled else edge - 0.16 < r < edge
+    return glyph
+
+
+EDITOR_FRAMES.update({
+    "button-favorite-on.png": lambda w, h: glyph_paint(property_star_glyph(True), w, h, (250, 210, 40)),
+    "button-favorite-off.png": lambda w, h: glyph_paint(property_star_glyph(False), w, h, (90, 90, 90)),
+    "hud-settings.png": lambda w, h: glyph_paint(gear_glyph, w, h),
+    "properties-arrow.png": lambda w, h: glyph_paint(right_arrow_glyph, w, h, (60, 60, 60)),
+    "categorty-arrow.png": lambda w, h: glyph_paint(property_arrow_glyph, w, h, (60, 60, 60)),
+    "button-value-handle.png": lambda w, h: disc_paint((70, 120, 210), w, h, (30, 60, 130)),
+    "button-value-slider.png": lambda w, h: rounded_paint((150, 150, 150), (110, 110, 110), w, h, min(w, h) * 0.45),
+    "button-icon-on.png": lambda w, h: glyph_paint(property_check_glyph, w, h),
+    "button-icon-off.png": lambda w, h: glyph_paint(property_ring_glyph, w, h, (80, 80, 80)),
+    "button-icon-increase.png": lambda w, h: glyph_paint(property_plus_glyph, w, h, (60, 60, 60)),
+    "button-icon-decrease.png": lambda w, h: glyph_paint(property_minus_glyph, w, h, (60, 60, 60)),
+})
+
+
 # -- The checkpoints strip and the side panels: the strip's bar and checkpoint flag, the forward
 # -- arrow and the padlocks (the icons white; the buttons tint them).
 

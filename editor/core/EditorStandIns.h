@@ -33,6 +33,8 @@ public:
     virtual void editorUpdate(float) {}
     virtual void refreshUndoRedoButtons() {}
     virtual void showTutorialStep() {}
+    // The property panel follows the selection.
+    virtual void refreshPropertyPanel() {}
     // Brings the gizmo's handle back on screen horizontally.
     virtual void keepSelectionInView() {}
     // An object dragged out of the catalogue is being placed.

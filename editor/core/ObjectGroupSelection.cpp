@@ -211,8 +211,11 @@ void ObjectGroupSelection::removeObject(GameObject* object) {
 }
 
 void ObjectGroupSelection::refreshPropertyPanel() {
-    // The editing screen's property panel follows the selection once that panel exists; the
-    // stand-in screen has none.
+    EditorScene* scene = m_controller ? m_controller->m_scene : nullptr;
+    if (auto* layer = scene ? dynamic_cast<EditorLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
+                            : nullptr) {
+        layer->refreshPropertyPanel();
+    }
 }
 
 void ObjectGroupSelection::groupMembers() {

@@ -1,5 +1,6 @@
 // The editing screen's keys and pad buttons: modifiers, test play on and off, the editing shortcuts,
 // nudging the selection and the checkpoint jumps.
+#include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
 
 #include "editor/catalogue/ObjectSelector.h"

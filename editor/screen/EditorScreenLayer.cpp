@@ -1,6 +1,7 @@
 // The editing screen's HUD: its buttons, their handlers and refreshers, the layouts of editing, test
 // play and the wizard, and the per-frame slides and fades of its panels.
 #include "editor/screen/EditorScreenLayer.h"
+#include "editor/properties/ObjectPropertyLayer.h"
 
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/core/AreaSelectTool.h"
@@ -148,6 +149,21 @@ bool EditorScreenLayer::initWithController(EditorController* controller) {
         }
     };
     hooks.snapStateChanged = [this](int32_t) { refreshSnapButton(); };
+    // A link line dropped on an object that one property takes links through that property.
+    if (!makeLink) {
+        makeLink = ObjectPropertyLayer::linkThrough;
+    }
+    // The property panel reports its opening, closing and widening to the screen it is on.
+    ObjectPropertyLayer::screenHooks.toggled = [](engine::Node* panel) {
+        if (auto* screen = dynamic_cast<EditorScreenLayer*>(panel->getParent())) {
+            screen->onSidePanelToggled(panel);
+        }
+    };
+    ObjectPropertyLayer::screenHooks.resized = [](engine::Node* panel) {
+        if (auto* screen = dynamic_cast<EditorScreenLayer*>(panel->getParent())) {
+            screen->onSidePanelResized(panel);
+        }
+    };
     return true;
 }
 
@@ -177,9 +193,19 @@ void EditorScreenLayer::buildLeftPanels(float propertyPanelX, bool first) {
         m_leftPanelTargetOpacity = 255.0f;
         m_catalogue->setPosition(engine::Point(m_leftPanelTargetX, height * 0.5f));
     }
-    if (replace(m_propertyPanel, kPropertyPanelTag)) {
+    if (m_propertyPanel) {
+        m_propertyPanel->removeFromParentWithCleanup(true);
+        m_propertyPanel->release();
+    }
+    m_propertyPanel = ObjectPropertyLayer::create();
+    if (m_propertyPanel) {
+        m_propertyPanel->retain();
+        m_propertyPanel->setIgnoreAnchorForPosition(false);
+        m_propertyPanel->setAnchorPoint(engine::Point(1.0f, 0.5f));
         m_propertyPanel->setPosition(
             engine::Point(first ? m_leftPanelTargetX : propertyPanelX, height * 0.5f));
+        m_propertyPanel->setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
+        addChildWithZAndTag(m_propertyPanel, kPanelZ, kPropertyPanelTag);
     }
 }
 
@@ -1068,7 +1094,7 @@ void EditorScreenLayer::onSidePanelToggled(engine::Node* panel) {
     if (panel == m_catalogue && m_catalogue->isOpen()) {
         m_leftPanelTargetX = m_catalogue->getBoundingBox().size.width;
         if (m_propertyPanel->isOpen()) {
-            m_propertyPanel->setOpen(false);
+            m_propertyPanel->setOpen(false, false, true);
             m_leftPanelTargetX = m_catalogue->getBoundingBox().size.width;
             m_propertyPanel->setPositionX(0.0f);
         }
@@ -1091,13 +1117,21 @@ void EditorScreenLayer::onSidePanelResized(engine::Node* panel) {
     }
 }
 
-void EditorScreenLayer::openConnectionPanel(q::ObjectGroup*, q::GameObject*, bool, bool) {
+void EditorScreenLayer::openConnectionPanel(q::ObjectGroup* group, q::GameObject* target, bool linkInputs,
+                                            bool linkOutputs) {
     EditorTutorialState* tutorial = m_controller->tutorial();
     if (tutorial && tutorial->step() == 7) {
         tutorial->actionDone(7);
     }
     if (m_propertyPanel) {
-        m_propertyPanel->setOpen(true);
+        m_propertyPanel->setOpen(true, false, false);
+        m_propertyPanel->setTarget(m_controller, group, true, target, linkInputs, linkOutputs);
+    }
+}
+
+void EditorScreenLayer::refreshPropertyPanel() {
+    if (m_propertyPanel) {
+        m_propertyPanel->setTarget(m_controller, &m_controller->m_selection, false, nullptr, true, true);
     }
 }
 
@@ -1112,6 +1146,9 @@ void EditorScreenLayer::editorUpdate(float dt) {
         m_catalogue->update(dt);
     }
     stepSlides();
+    if (m_propertyPanel) {
+        m_propertyPanel->update(dt);
+    }
 }
 
 void EditorScreenLayer::rebuildObjectCatalogue() {

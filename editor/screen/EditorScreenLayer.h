@@ -17,6 +17,7 @@
 #include <vector>
 
 class AreaSelectTool;
+class ObjectPropertyLayer;
 class EditorPropertyLine;
 class HelpMenuItem;
 
@@ -111,7 +112,7 @@ public:
     void refreshCameraMoveButton();
     void refreshFilterButton();
     void refreshLayersButton();
-    void refreshPropertyPanel() {}
+    void refreshPropertyPanel() override;
 
     // ---- Left panels ----
     void onSidePanelToggled(engine::Node* panel) override;
@@ -162,7 +163,7 @@ public:
     engine::MenuItemToggle* layersToggle() const { return m_layersToggle; }
     engine::LayerColor* toolPanel() const { return m_toolPanel; }
     ObjectSelector* catalogue() const { return m_catalogue; }
-    EditorSidePanel* propertyPanel() const { return m_propertyPanel; }
+    ObjectPropertyLayer* propertyPanel() const { return m_propertyPanel; }
     float toolPanelTargetX() const { return m_toolPanelTargetX; }
     float leftPanelTargetX() const { return m_leftPanelTargetX; }
     HelpMenuItem* toolPanelBubble(int32_t index) const { return m_toolBubbles[index]; }
@@ -237,7 +238,7 @@ private:
     float m_leftPanelTargetX = 0.0f;
     float m_leftPanelTargetOpacity = 255.0f;
     float m_toolPanelTargetX = 0.0f;
-    EditorSidePanel* m_propertyPanel = nullptr;
+    ObjectPropertyLayer* m_propertyPanel = nullptr;
     bool m_catalogueDrag = false;
     bool m_ctrlHeld = false;
     bool m_altHeld = false;

@@ -1,6 +1,7 @@
 // The editing screen's touches on the level: each touch takes a role when it begins (the handle, the
 // ring, a connector, the rubber band) or is a plain touch that taps or pans; edge scrolling while the
 // selection is dragged or the rubber band drawn.
+#include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
 
 #include "editor/catalogue/ObjectSelector.h"

@@ -5,6 +5,7 @@
 #include "game/logic/EventTransforms.h"
 #include "game/logic/EventWorld.h"
 #include "game/logic/Filter.h"
+#include "game/logic/LogicPropertyHandlers.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
@@ -80,9 +81,11 @@ void registerLogicLibrary() {
             return new Event(kind);
         }
     });
-    registerObjectCreator(ObjectType::ValueSource, [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
+    registerObjectCreator(ObjectType::ValueSource,
+                          [](int32_t kind) -> GameObject* { return makeValueSource(kind); });
     installValueSourceAppliers();
     installEventAppliers();
+    installLogicPropertyHandlers();
     registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:

@@ -6,10 +6,12 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
+#include "game/logic/EventEnabler.h"
 #include "game/logic/EventTargets.h"
 #include "game/logic/EventWorld.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSourceCurve.h"
+#include "game/logic/ValueSourceState.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/player/Avatar.h"
 #include "game/player/ItemKinds.h"
@@ -364,6 +366,34 @@ bool writeLinked(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "linked.dat", compress);
 }
 
+// The property panel's level: an area trigger listing a stone slab and switching an enabler, a
+// random value source feeding the enabler's mode, and the enabler and the value source grouped, the
+// group exposing the enabler's switch.
+bool writeProperties(const std::filesystem::path& folder, bool compress) {
+    constexpr int32_t kSwitchProperty = 7;
+    constexpr int32_t kEnablerMode = 50;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("PROPERTIES");
+    addFrame(world, {});
+    auto* trigger = placed(world, new q::SignalSystem::TriggerArea(), 12.0f, 3.0f);
+    auto* enabler = placed(world, new q::SignalSystem::EventEnabler(), 16.0f, 3.0f);
+    trigger->connect(0, enabler);
+    trigger->addTarget(obstacle(world, kStoneSlab, 22.0f, 0.5f));
+    auto* random = placed(world, new q::SignalSystem::ValueSourceRandom(), 16.0f, 6.0f);
+    random->addTarget(enabler, kEnablerMode, false, false);
+    q::ObjectGroup members;
+    members.addObject(enabler);
+    members.addObject(random);
+    q::ObjectGroup* group = world.m_groups ? world.m_groups->createGroupFrom(members) : nullptr;
+    if (!group) {
+        return false;
+    }
+    group->bindings().push_back(q::ObjectGroup::Binding{enabler, {kSwitchProperty}});
+    return save(world, folder / "properties.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -401,5 +431,6 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
            editor_fixtures::writeGameLogic(folder, compress) &&
            editor_fixtures::writeTransform(folder, compress) &&
            editor_fixtures::writeCheckpointLevels(folder, compress) &&
-           editor_fixtures::writeLinked(folder, compress);
+           editor_fixtures::writeLinked(folder, compress) &&
+           editor_fixtures::writeProperties(folder, compress);
 }

@@ -21,6 +21,10 @@
 //   first border), 10, 30, 60 and 90 (the end, with the end point).
 // - "one-x-borders.dat" (dawn): both border markers at x 20, the start checkpoint at 5 and the end
 //   checkpoint at 40 with the end point.
+// - "properties.dat" (dawn): the frame of "game-logic.dat"; an area trigger at (12, 3) listing a stone
+//   slab at (22, 0.5) and switching an enabler event at (16, 3); a random value source at (16, 6)
+//   feeding the enabler's mode (50); the enabler and the value source form an object group that
+//   exposes the enabler's switch (7).
 // The same build and data always give the same bytes. False, with a message, when one cannot be written.
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
 

@@ -1,10 +1,15 @@
 #include "game/world/core/ObjectGroup.h"
 
+#include "game/objects/applicable/ApplicableProperties.h"
+#include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/properties/PropertyDefinitions.h"
+
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
+#include <set>
 
 namespace q {
 
@@ -315,17 +320,142 @@ void ObjectGroup::hideLogicMembers(const ObjectGroup& selection) {
     }
 }
 
+namespace {
+
+ObjectGroup::ValueSourceLinker& valueSourceLinker() {
+    static ObjectGroup::ValueSourceLinker linker;
+    return linker;
+}
+
+// The ids applicable to every member, ascending; none for an empty group.
+std::vector<int32_t> sharedIds(const std::vector<GameObject*>& members, bool includeAll) {
+    std::vector<int32_t> shared;
+    bool first = true;
+    std::set<int32_t> ids;
+    for (const GameObject* member : members) {
+        ids.clear();
+        applicablePropertyIds(ids, member, includeAll);
+        if (first) {
+            shared.assign(ids.begin(), ids.end());
+            first = false;
+        } else {
+            std::erase_if(shared, [&ids](int32_t id) { return !ids.contains(id); });
+        }
+        if (shared.empty()) {
+            break;
+        }
+    }
+    return shared;
+}
+
+void makeWidgets(ObjectGroup::PropertyWidgets& widgets, const std::vector<GameObject*>& members,
+                 const std::vector<int32_t>& ids) {
+    widgets.clear();
+    for (int32_t id : ids) {
+        if (std::unique_ptr<ObjectProperty> widget = createPropertyWidget(members, id)) {
+            widgets.push_back(std::move(widget));
+        }
+    }
+    // By the definitions' places in the property file; one place keeps the ascending ids.
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](const std::unique_ptr<ObjectProperty>& a, const std::unique_ptr<ObjectProperty>& b) {
+                         return a->order < b->order;
+                     });
+}
+
+} // namespace
+
 void ObjectGroup::rebuildPropertyIds() {
-    m_propertyIds.clear();
+    makeWidgets(m_propertyWidgets, m_members, sharedIds(m_members, false));
 }
 
 void ObjectGroup::rebuildPropertyIds2() {
-    m_propertyIds2.clear();
+    makeWidgets(m_propertyWidgets2, m_members, sharedIds(m_members, true));
+}
+
+bool ObjectGroup::hasPropertyWidget(int32_t propertyId) const {
+    return std::any_of(
+        m_propertyWidgets.begin(), m_propertyWidgets.end(),
+        [propertyId](const std::unique_ptr<ObjectProperty>& w) { return w->propertyId == propertyId; });
+}
+
+void ObjectGroup::prepareMemberProperties() {
+    m_memberWidgets.clear();
+    for (const Binding& binding : m_bindings) {
+        if (!binding.member || !contains(binding.member)) {
+            continue;
+        }
+        PropertyWidgets& widgets = m_memberWidgets[binding.member];
+        const std::vector<GameObject*> one{binding.member};
+        for (uint16_t id : binding.properties) {
+            if (std::unique_ptr<ObjectProperty> widget = createPropertyWidget(one, id)) {
+                widgets.push_back(std::move(widget));
+            }
+        }
+    }
+}
+
+const ObjectGroup::PropertyWidgets* ObjectGroup::memberProperties(const GameObject* member) const {
+    auto found = m_memberWidgets.find(member);
+    return found == m_memberWidgets.end() || found->second.empty() ? nullptr : &found->second;
+}
+
+bool ObjectGroup::hasProperty(const GameObject* member, int32_t propertyId) const {
+    return std::any_of(m_bindings.begin(), m_bindings.end(), [&](const Binding& binding) {
+        return binding.member == member && std::find(binding.properties.begin(), binding.properties.end(),
+                                                     propertyId) != binding.properties.end();
+    });
+}
+
+void ObjectGroup::applyProperty(GameObject* member, int32_t propertyId) {
+    if (!contains(member) || propertyId < 0 || propertyId >= kPropertyCount ||
+        hasProperty(member, propertyId)) {
+        return;
+    }
+    auto binding = std::find_if(m_bindings.begin(), m_bindings.end(),
+                                [member](const Binding& b) { return b.member == member; });
+    if (binding == m_bindings.end()) {
+        m_bindings.push_back(Binding{member, {}});
+        binding = std::prev(m_bindings.end());
+    }
+    binding->properties.push_back(static_cast<uint16_t>(propertyId));
+    propertiesChanged();
+}
+
+void ObjectGroup::stopExposing(GameObject* member, int32_t propertyId) {
+    bool changed = false;
+    for (Binding& binding : m_bindings) {
+        if (binding.member == member) {
+            const size_t before = binding.properties.size();
+            std::erase(binding.properties, static_cast<uint16_t>(propertyId));
+            changed = changed || binding.properties.size() != before;
+        }
+    }
+    std::erase_if(m_bindings,
+                  [member](const Binding& b) { return b.member == member && b.properties.empty(); });
+    if (changed) {
+        propertiesChanged();
+    }
+}
+
+void ObjectGroup::setValueSource(GameObject* source, int32_t propertyId) {
+    const ValueSourceLinker& linker = valueSourceLinker();
+    if (!linker || !source) {
+        return;
+    }
+    for (GameObject* member : std::vector<GameObject*>(m_members)) {
+        linker(source, member, propertyId);
+    }
+}
+
+void ObjectGroup::setValueSourceLinker(ValueSourceLinker linker) {
+    valueSourceLinker() = std::move(linker);
 }
 
 void ObjectGroup::removeObject(GameObject* object) {
     const bool member = contains(object);
     m_members.erase(std::remove(m_members.begin(), m_members.end(), object), m_members.end());
+    m_memberWidgets.erase(object);
     m_hidden.erase(std::remove(m_hidden.begin(), m_hidden.end(), object), m_hidden.end());
     m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
                                     [object](const Binding& binding) { return binding.member == object; }),

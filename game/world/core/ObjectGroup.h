@@ -1,9 +1,12 @@
 #pragma once
 
 #include "game/objects/core/GameObject.h"
+#include "game/objects/properties/ObjectProperty.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class ByteBuffer;
@@ -69,12 +72,38 @@ public:
     void showHiddenLogicMembers();
     // Every logic member that the selection holds is hidden behind the icon.
     void hideLogicMembers(const ObjectGroup& selection);
-    // The shared property lists of the members (the strict, connection list and the lenient one);
-    // empty until the property panel builds its widgets.
+    // The property widgets of the members, one per property every member has (the intersection of
+    // their applicable ids), made by the widget makers (an id without one gives none) and sorted by
+    // the definitions' order in the property file. The first list keeps the ids that matter in the
+    // members' present state (the connection list), the second every id that applies in any state.
+    using PropertyWidgets = std::vector<std::unique_ptr<ObjectProperty>>;
     void rebuildPropertyIds();
     void rebuildPropertyIds2();
-    const std::vector<uint16_t>& propertyIds() const { return m_propertyIds; }
-    const std::vector<uint16_t>& propertyIds2() const { return m_propertyIds2; }
+    const PropertyWidgets& propertyWidgets() const { return m_propertyWidgets; }
+    const PropertyWidgets& propertyWidgets2() const { return m_propertyWidgets2; }
+    // Whether the first list holds a widget of the id.
+    bool hasPropertyWidget(int32_t propertyId) const;
+
+    // ---- Properties the group exposes per member (its bindings) ----
+    // Makes the widgets of the exposed properties of every member anew (a member the makers give
+    // nothing for has an empty list).
+    void prepareMemberProperties();
+    // The widgets made by the last prepareMemberProperties for the member; null when it has none.
+    const PropertyWidgets* memberProperties(const GameObject* member) const;
+    // Whether the group exposes the member's property.
+    bool hasProperty(const GameObject* member, int32_t propertyId) const;
+    // Starts exposing the member's property (nothing when it already does or the object is no member).
+    void applyProperty(GameObject* member, int32_t propertyId);
+    // Stops exposing it; a member left without exposed properties loses its binding.
+    void stopExposing(GameObject* member, int32_t propertyId);
+    // The exposed properties changed (a selection re-targets its panel); nothing for a plain group.
+    virtual void propertiesChanged() {}
+    // For every member: the value source that fed the property lets go of it, and the source feeds
+    // it from now on. Done through the signal network's linker; without one nothing changes.
+    void setValueSource(GameObject* source, int32_t propertyId);
+    using ValueSourceLinker = std::function<void(GameObject* source, GameObject* member, int32_t propertyId)>;
+    static void setValueSourceLinker(ValueSourceLinker linker);
+
     // The partner portal of a portal, or null; installed by the portal class (none: portals have
     // no partners here).
     using PortalPartnerFinder = std::function<GameObject*(const GameObject* portal)>;
@@ -105,8 +134,10 @@ public:
 
 protected:
     std::vector<GameObject*> m_members;
-    std::vector<uint16_t> m_propertyIds;
-    std::vector<uint16_t> m_propertyIds2;
+    // Caches of the panel: never copied with the group.
+    PropertyWidgets m_propertyWidgets;
+    PropertyWidgets m_propertyWidgets2;
+    std::map<const GameObject*, PropertyWidgets> m_memberWidgets;
 
 private:
     std::vector<Binding> m_bindings;

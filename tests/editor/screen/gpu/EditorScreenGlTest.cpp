@@ -10,6 +10,7 @@
 #include "editor/core/EditorTouchLayer.h"
 #include "editor/core/HelpMenuItem.h"
 #include "editor/core/ObjectGroupSelection.h"
+#include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorMenuStandIn.h"
 #include "editor/screen/EditorScreenLayer.h"
@@ -366,7 +367,7 @@ TEST_F(EditorScreenGlTest, TheFilterAndLayersButtonsOpenTheirPanelsSideBySide) {
 
 TEST_F(EditorScreenGlTest, OneLeftPanelAtATimeAndTheyFadeUnderADrag) {
     ObjectSelector* catalogue = screen->catalogue();
-    EditorSidePanel* properties = screen->propertyPanel();
+    ObjectPropertyLayer* properties = screen->propertyPanel();
     ScriptedInput::key(17); // N
     EXPECT_TRUE(properties->isOpen());
     run(30);

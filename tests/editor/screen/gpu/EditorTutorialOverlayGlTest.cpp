@@ -129,7 +129,7 @@ TEST_F(EditorTutorialOverlayGlTest, AStepWhosePanelIsOpenAlreadyMovesOnWithoutAB
     EXPECT_EQ(tutorial->step(), 2) << "the catalogue is open: on to placing an object";
     EXPECT_NE(bubbleOn(screen->catalogue()), nullptr);
 
-    screen->propertyPanel()->setOpen(true);
+    screen->propertyPanel()->setOpen(true, true, false);
     tutorial->advanceTo(7);
     EXPECT_EQ(tutorial->step(), 8) << "the property panel is open";
     EXPECT_TRUE(tutorial->hintNodes().count(7) == 0 || tutorial->hintNodes().at(7).empty());

@@ -1,0 +1,200 @@
+// The property panel in the whole program: slot 1 holds the property test level; from the main menu
+// the editor button and "L" open it. A click selects the area trigger, "N" opens the property panel,
+// a mouse drag from the trigger's object-list link button onto the stone slab lists the slab again
+// (the slot's file, written by the undo step, holds the link), and "N" closes the panel.
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/TriggerArea.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace editor_property_road {
+
+using q::SignalSystem::TriggerArea;
+
+class EditorPropertyRoadGlTest : public EditorRoadFixture {
+protected:
+    EditorPropertyRoadGlTest() : EditorRoadFixture("editor-property-") {}
+
+    static EditorController& controller() { return *EditorController::instance; }
+    std::filesystem::path dataFile(const std::string& name) const {
+        return folder / "Quillow" / "data" / name;
+    }
+    static std::string readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Slot 1 is the property test level, its last load finished.
+    void writeSlot() {
+        const std::string level = readFile(std::string(QUILLOW_FIXTURES) + "/editor/properties.dat");
+        ASSERT_FALSE(level.empty());
+        std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << level;
+        std::ofstream(dataFile("editor_levels.xml"))
+            << "<editor_levels>\n"
+               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" "
+               "level_name=\"PROPERTIES\" "
+               "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
+               "last_load_success=\"1\"/>\n"
+               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
+               "level_name=\"PROPERTIES\" "
+               "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
+               "</editor_levels>\n";
+    }
+    static EditorScreenLayer* screen() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
+                     : nullptr;
+    }
+    static ObjectPropertyLayer* panel() {
+        EditorScreenLayer* shown = screen();
+        return shown ? shown->propertyPanel() : nullptr;
+    }
+    template <typename T> static T* first() {
+        for (q::GameObject* object : World::instance()->m_levelObjects)
+            if (auto* found = dynamic_cast<T*>(object))
+                return found;
+        return nullptr;
+    }
+    // Where a level point of the active layer shows, in design points.
+    static engine::Point onScreen(const q::Position& at) {
+        const engine::Point points(at.x * 64.0f, at.y * 64.0f);
+        engine::Node* layer = controller().picking().layerNode(controller().activeLayerKey());
+        return layer ? layer->convertToWorldSpace(points) : points;
+    }
+    // The X screen's pixel of a design point.
+    static std::string pixel(const engine::Point& design) {
+        engine::EGLView* view = engine::EGLView::instance();
+        uint32_t frameWidth = 0;
+        uint32_t frameHeight = 0;
+        view->getFrameSize(frameWidth, frameHeight);
+        const engine::Size size = view->getDesignSize();
+        const platform::ScreenRect area = view->getDrawingArea();
+        const int x = area.x + static_cast<int>(design.x * static_cast<float>(frameWidth) / size.width);
+        const int y = area.y + static_cast<int>((size.height - design.y) * static_cast<float>(frameHeight) /
+                                                size.height);
+        return std::to_string(x) + " " + std::to_string(y);
+    }
+    // The area triggers' object lists of a level file: the number of listed slabs.
+    static size_t listedSlabs(const std::string& bytes) {
+        size_t count = 0;
+        World* editing = World::instance();
+        {
+            NullWorldRenderer renderer;
+            World scratch(nullptr, &renderer, new LevelInfo(0));
+            ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            if (!bytes.empty() && scratch.m_level->load(buffer, false) == 0) {
+                for (q::GameObject* object : scratch.m_levelObjects)
+                    if (auto* area = dynamic_cast<TriggerArea*>(object))
+                        for (q::GameObject* target : area->targets)
+                            count += target->typeId() == q::ObjectType::Obstacle ? 1 : 0;
+            }
+        }
+        if (editing)
+            editing->makeCurrent();
+        return count;
+    }
+};
+
+TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
+    writeSlot();
+    bool clicked = false;
+    TriggerArea* trigger = nullptr;
+    q::Obstacle* slab = nullptr;
+    bool selected = false;
+    bool opened = false;
+    int32_t snapshotsBefore = -1;
+    int32_t snapshotsAfter = -1;
+    size_t listedBefore = 0;
+    size_t listedAfter = 0;
+    size_t savedSlabs = 0;
+    bool closed = false;
+    std::vector<Step> steps = toPageThree(clicked);
+    tap(steps, "L", kKeyL);
+    steps.push_back({"editing the slot", [] { return editor() && mode() == 0; },
+                     [&] {
+                         trigger = first<TriggerArea>();
+                         slab = first<q::Obstacle>();
+                         if (!trigger || !slab)
+                             return;
+                         listedBefore = trigger->targets.size();
+                         // The level lists the slab: the drag is to list it again.
+                         trigger->removeTarget(slab);
+                         // The camera shows the trigger and the slab right of the panel.
+                         EditorCameraRecord& camera = controller().camera();
+                         camera.target = engine::Point((trigger->position().x - 2.0f) * 64.0f, 0.0f);
+                         camera.jump();
+                         controller().m_selection.deselectAll();
+                     }});
+    steps.push_back(wait("camera moved", 1.0f));
+    steps.push_back({"a click on the trigger", [&] { return trigger != nullptr; },
+                     [&] {
+                         const std::string at = pixel(onScreen(trigger->position()));
+                         std::system(("xdotool mousemove " + at + " click 1").c_str());
+                     }});
+    steps.push_back(wait("tapped", 0.5f));
+    steps.push_back({"the trigger selected", [&] { return trigger != nullptr; },
+                     [&] {
+                         const std::vector<q::GameObject*>& members = controller().m_selection.members();
+                         selected = !members.empty() && members.front() == trigger;
+                     }});
+    tap(steps, "N", kKeyN);
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back(
+        {"a drag from the list's link button onto the slab", [&] { return panel() && panel()->isOpen(); },
+         [&] {
+             opened = true;
+             engine::Node* button = nullptr;
+             for (engine::Node* candidate : panel()->linkButtons())
+                 if (candidate->getTag() == 40)
+                     button = candidate;
+             if (!button)
+                 return;
+             snapshotsBefore = controller().undoSnapshotsPushed();
+             const engine::Size size = button->getContentSize();
+             const std::string from =
+                 pixel(button->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2)));
+             const engine::Point slabAt = onScreen(slab->position());
+             const std::string middle = pixel(engine::Point(slabAt.x - 60.0f, slabAt.y));
+             const std::string to = pixel(slabAt);
+             std::system(("xdotool mousemove " + from + " mousedown 1 sleep 0.1 mousemove " + middle +
+                          " sleep 0.1 mousemove " + to + " sleep 0.1 mouseup 1")
+                             .c_str());
+         }});
+    steps.push_back(wait("dropped", 0.5f));
+    steps.push_back({"the link and its undo step", [] { return true; },
+                     [&] {
+                         snapshotsAfter = controller().undoSnapshotsPushed();
+                         listedAfter = trigger ? trigger->targets.size() : 0;
+                         savedSlabs = listedSlabs(readFile(dataFile("editor_save_1.dat")));
+                     }});
+    tap(steps, "N", kKeyN);
+    steps.push_back(
+        {"the panel closed", [] { return panel() && !panel()->isOpen(); }, [&] { closed = true; }});
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_TRUE(clicked);
+    ASSERT_NE(trigger, nullptr) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(listedBefore, 1u);
+    EXPECT_EQ(listedAfter, 1u);
+    EXPECT_EQ(snapshotsAfter, snapshotsBefore + 1);
+    EXPECT_EQ(savedSlabs, 1u);
+    EXPECT_TRUE(closed) << "stopped after: " << driver->reached();
+}
+
+} // namespace editor_property_road

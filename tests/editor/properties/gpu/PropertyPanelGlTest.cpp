@@ -1,0 +1,708 @@
+// The property panel on the editing screen: which properties it lists for a selection, its faces,
+// the group's categories and actions, folding, and what its controls show and write.
+#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/support/GoldenImage.h"
+
+#include "editor/core/EditorPropertyLine.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
+#include "editor/core/EditorSettings.h"
+#include "editor/core/HelpMenuItem.h"
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/screen/EditingScreens.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/core/containers/Array.h"
+#include "engine/core/containers/Set.h"
+#include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDispatcher.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/EventEnabler.h"
+#include "game/logic/SignalNetwork.h"
+#include "game/logic/TriggerArea.h"
+#include "game/logic/ValueSource.h"
+#include "game/logic/ValueSourceState.h"
+#include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/world/core/ObjectGroup.h"
+#include "game/world/physics/ShapeCache.h"
+#include "ui/controls/ControlCheckButton.h"
+#include "ui/fields/ControlValueSlider.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using q::SignalSystem::EventEnabler;
+using q::SignalSystem::TriggerArea;
+using q::SignalSystem::ValueSourceRandom;
+
+// A maker for a property that only matters while an area trigger is dynamic (39, category 1).
+std::unique_ptr<q::ObjectProperty> anySlider(const std::vector<q::GameObject*>&, int32_t id) {
+    return std::make_unique<q::ObjectPropertySlider>(0.25f, id, true);
+}
+
+// Touches through the director's dispatcher, in GL points; each press is a new touch.
+class PanelTouches {
+public:
+    PanelTouches(platform::FakeClock& clock, float height) : m_clock(clock), m_height(height) {}
+    ~PanelTouches() {
+        for (engine::Touch* touch : m_touches)
+            touch->release();
+    }
+    engine::Touch* down(const engine::Point& at) {
+        auto* touch = new engine::Touch();
+        m_touches.push_back(touch);
+        touch->setTouchInfo(static_cast<int32_t>(m_touches.size()), at.x, m_height - at.y);
+        send(touch, engine::TouchDispatcher::Began);
+        return touch;
+    }
+    void move(engine::Touch* touch, const engine::Point& at) {
+        m_clock.advanceNanoseconds(16666667u);
+        touch->setTouchInfo(touch->getID(), at.x, m_height - at.y);
+        send(touch, engine::TouchDispatcher::Moved);
+    }
+    void up(engine::Touch* touch, const engine::Point& at) {
+        m_clock.advanceNanoseconds(16666667u);
+        touch->setTouchInfo(touch->getID(), at.x, m_height - at.y);
+        send(touch, engine::TouchDispatcher::Ended);
+    }
+
+private:
+    static void send(engine::Touch* touch, int32_t phase) {
+        engine::Set touches;
+        touches.addObject(touch);
+        engine::Director::instance()->getTouchDispatcher()->dispatchTouches(&touches, nullptr, phase);
+    }
+    platform::FakeClock& m_clock;
+    float m_height;
+    std::vector<engine::Touch*> m_touches;
+};
+
+class PropertyPanelGlTest : public EditorSceneFixture {
+public:
+    PropertyPanelGlTest() : PropertyPanelGlTest(640, 360) {}
+    PropertyPanelGlTest(int width, int height) : EditorSceneFixture(width, height) {}
+
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
+        installEditingScreen();
+        ASSERT_NE(start(), nullptr);
+        run(2);
+        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+        ASSERT_NE(screen, nullptr);
+        panel = screen->propertyPanel();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(screen->findChildByTag(EditorScreenLayer::kPropertyPanelTag), panel);
+        selection = &controller->m_selection;
+        area = addLogic(new TriggerArea(), 200.0f);
+        enabler = addLogic(new EventEnabler(), 300.0f);
+        random = addLogic(static_cast<ValueSourceRandom*>(q::SignalSystem::makeValueSource(1)), 400.0f);
+    }
+    void TearDown() override {
+        q::setPropertyWidgetCreator(39, nullptr);
+        // A test's own linking group is gone by now.
+        if (panel)
+            panel->setTarget(controller, selection, false, nullptr, true, true);
+        if (selection)
+            selection->deselectAll();
+        EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
+        EditorSceneFixture::TearDown();
+        ShapeCache::instance().clear();
+    }
+
+    q::Position levelAt(float x, float y) const {
+        const engine::Point level = controller->screenToLevel(engine::Point(x, y));
+        return q::Position{level.x, level.y, 0.0f};
+    }
+    template <typename T> T* addLogic(T* object, float x) {
+        object->setPlacementAll(levelAt(x, 180.0f), 0.0f, 1.0f, 1.0f);
+        world->addObject(object, true, true);
+        object->createBody(levelAt(x, 180.0f), 0.0f);
+        return object;
+    }
+    void select(const std::vector<q::GameObject*>& objects) {
+        selection->deselectAll();
+        for (q::GameObject* object : objects)
+            selection->addObject(object);
+        selection->refreshPropertyPanel();
+    }
+    void open() {
+        if (!panel->isOpen())
+            panel->setOpen(true, false, true);
+    }
+    std::vector<int32_t> categories() const {
+        std::vector<int32_t> ids;
+        for (ObjectPropertyCategoryMenu* menu : panel->categoryMenus())
+            ids.push_back(menu->categoryId());
+        return ids;
+    }
+    ObjectPropertyCategoryMenu* menu(int32_t id) const {
+        for (ObjectPropertyCategoryMenu* m : panel->categoryMenus())
+            if (m->categoryId() == id)
+                return m;
+        return nullptr;
+    }
+    std::vector<int32_t> rowIds() const {
+        std::vector<int32_t> ids;
+        for (ObjectPropertyCategoryMenu* m : panel->categoryMenus())
+            for (q::ObjectProperty* widget : m->widgets())
+                ids.push_back(widget->propertyId);
+        return ids;
+    }
+    engine::Sprite* linkButton(int32_t id) const {
+        for (engine::Node* button : panel->linkButtons())
+            if (button->getTag() == id)
+                return dynamic_cast<engine::Sprite*>(button);
+        return nullptr;
+    }
+    q::ObjectGroup* groupOf(const std::vector<q::GameObject*>& members) {
+        q::ObjectGroup made;
+        made.addObjects(members);
+        return world->m_groups->createGroupFrom(made);
+    }
+
+    // The middle of a link button, in GL points.
+    engine::Point middleOf(engine::Node* node) const {
+        return node->convertToWorldSpace(
+            engine::Point(node->getContentSize().width / 2.0f, node->getContentSize().height / 2.0f));
+    }
+    q::Obstacle* slabAt(float x, float y) {
+        auto* slab = new q::Obstacle(1, levelAt(x, y));
+        slab->setPlacementAll(levelAt(x, y), 0.0f, 1.0f, 1.0f);
+        world->addObject(slab, true, true);
+        return slab;
+    }
+    size_t linesBetween(q::GameObject* a, q::GameObject* b) const {
+        EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(world);
+        size_t count = 0;
+        for (EditorPropertyLine* line : lines ? lines->allLines : EditorPropertyLineRegistry::LineSet{})
+            if ((line->source == a && line->target == b) || (line->source == b && line->target == a))
+                ++count;
+        return count;
+    }
+
+    EditorScreenLayer* screen = nullptr;
+    ObjectPropertyLayer* panel = nullptr;
+    ObjectGroupSelection* selection = nullptr;
+    TriggerArea* area = nullptr;
+    EventEnabler* enabler = nullptr;
+    ValueSourceRandom* random = nullptr;
+};
+
+// ---- What is listed ----
+
+TEST_F(PropertyPanelGlTest, TheListHoldsWhatEverySelectedObjectHas) {
+    struct Case {
+        const char* name;
+        std::vector<q::GameObject*> objects;
+        std::vector<int32_t> ids;
+    };
+    const std::vector<Case> cases = {
+        {"area trigger", {area}, {7, 40}},
+        {"area trigger and enabler", {area, enabler}, {7}},
+        {"random value source", {random}, {22}},
+        {"nothing shared", {area, random}, {}},
+        {"nothing selected", {}, {}},
+    };
+    open();
+    for (const Case& c : cases) {
+        select(c.objects);
+        EXPECT_EQ(rowIds(), c.ids) << c.name;
+        EXPECT_EQ(panel->scrollBar()->getParent() != nullptr, !c.ids.empty()) << c.name;
+    }
+    // Categories in the order of their first widget.
+    select({area});
+    EXPECT_EQ(categories(), (std::vector<int32_t>{0, 3}));
+}
+
+TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheStateDoesNotAllow) {
+    q::setPropertyWidgetCreator(39, anySlider);
+    open();
+    controller->m_advancedProperties = false;
+    select({area});
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 40}));
+    controller->m_advancedProperties = true;
+    select({area});
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
+    // Shown but not relevant now: its control is disabled.
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(39));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+
+    controller->m_advancedProperties = false;
+    q::ObjectGroup linking;
+    linking.addObject(area);
+    panel->setTarget(controller, &linking, true, random, true, true);
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
+}
+
+TEST_F(PropertyPanelGlTest, TheTabOpensThePanelOnlyWhileEditing) {
+    select({area});
+    controller->m_mode = 2;
+    panel->tabPressed(nullptr);
+    EXPECT_FALSE(panel->isOpen());
+    controller->m_mode = 0;
+    panel->tabPressed(nullptr);
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 40})) << "opening re-targets the selection";
+    panel->tabPressed(nullptr);
+    EXPECT_FALSE(panel->isOpen());
+}
+
+// ---- The CONNECTION face ----
+
+TEST_F(PropertyPanelGlTest, TheConnectionFaceDisablesControlsOffersLinkableButtonsAndDoesNotFold) {
+    q::SignalSystem::TriggerArea* obstacleLike = addLogic(new TriggerArea(), 500.0f);
+    q::ObjectGroup linking;
+    linking.addObject(area);
+    screen->openConnectionPanel(&linking, obstacleLike, false, true);
+    ASSERT_TRUE(panel->isOpen());
+    EXPECT_TRUE(panel->connectionTab());
+    EXPECT_EQ(panel->background()->getColor(), (engine::Color3B{0, 0, 0}));
+    EXPECT_EQ(panel->background()->getOpacity(), 170);
+    for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+        for (q::ObjectProperty* widget : m->widgets()) {
+            if (auto* control = dynamic_cast<engine::ui::Control*>(m->controlOf(widget->propertyId))) {
+                EXPECT_FALSE(control->isEnabled()) << widget->propertyId;
+            }
+        }
+    }
+    // The area trigger lists bodies (40, an output): it glows for outputs only.
+    struct Case {
+        bool inputs;
+        bool outputs;
+        bool glows;
+    };
+    for (const Case& c : {Case{false, true, true}, Case{true, false, false}, Case{true, true, true}}) {
+        panel->setTarget(controller, &linking, true, obstacleLike, c.inputs, c.outputs);
+        engine::Sprite* button = linkButton(40);
+        ASSERT_NE(button, nullptr);
+        const bool glows = button->getPositionX() > (sEditorPanelWidth - 20.0f) / 2.0f + 10.0f;
+        EXPECT_EQ(glows, c.glows) << c.inputs << c.outputs;
+    }
+    ObjectPropertyCategoryMenu* logic = menu(3);
+    ASSERT_NE(logic, nullptr);
+    logic->titlePressed(nullptr);
+    EXPECT_TRUE(menu(3)->expanded()) << "no folding on the CONNECTION face";
+}
+
+// ---- Groups ----
+
+TEST_F(PropertyPanelGlTest, OneGroupedObjectWidensThePanelAndAWholeGroupListsItsExposedPropertiesFirst) {
+    q::ObjectGroup* group = groupOf({area, enabler});
+    ASSERT_NE(group, nullptr);
+    open();
+    select({random});
+    const float narrow = panel->getContentSize().width;
+    select({area});
+    EXPECT_TRUE(panel->groupWidth());
+    EXPECT_FLOAT_EQ(panel->getContentSize().width, narrow + 35.0f);
+
+    group->applyProperty(area, 7);
+    select({area, enabler});
+    EXPECT_FALSE(panel->groupWidth());
+    EXPECT_FLOAT_EQ(panel->getContentSize().width, narrow);
+    ASSERT_FALSE(categories().empty());
+    EXPECT_EQ(categories().front(), ObjectPropertyCategoryMenu::kGroupCategory);
+    EXPECT_EQ(menu(ObjectPropertyCategoryMenu::kGroupCategory)
+                  ->memberOf(menu(ObjectPropertyCategoryMenu::kGroupCategory)->widgets().front()),
+              area);
+}
+
+TEST_F(PropertyPanelGlTest, TheGroupActionsFollowTheGroupsState) {
+    struct Case {
+        const char* name;
+        std::vector<q::GameObject*> selected;
+        bool hideFirst;
+        std::vector<int32_t> actions;
+    };
+    q::ObjectGroup* group = groupOf({area, enabler});
+    ASSERT_NE(group, nullptr);
+    open();
+    auto actions = [&] {
+        std::vector<int32_t> found;
+        for (int32_t id : categories())
+            if (id >= 101 && id <= 103)
+                found.push_back(id);
+        return found;
+    };
+    select({area, enabler});
+    EXPECT_EQ(actions(), (std::vector<int32_t>{103, 101})) << "visible logic members";
+    group->hideLogicMembers(*selection);
+    select({area, enabler});
+    EXPECT_EQ(actions(), (std::vector<int32_t>{102, 101})) << "hidden logic members";
+    group->showHiddenLogicMembers();
+    select({area});
+    EXPECT_EQ(actions(), (std::vector<int32_t>{103})) << "one logic member";
+    select({random});
+    EXPECT_TRUE(actions().empty()) << "no group";
+
+    // A group holding the level's end point cannot be saved.
+    q::GameObject* end = nullptr;
+    for (q::GameObject* object : world->m_allObjects)
+        if (object->typeId() == q::ObjectType::EndPoint)
+            end = object;
+    if (end) {
+        world->m_groups->removeGroupsLike(group);
+        ASSERT_NE(groupOf({random, end}), nullptr);
+        select({random, end});
+        EXPECT_EQ(actions(), (std::vector<int32_t>{103})) << "no saving with the end point";
+    }
+}
+
+// Saving the group as a user group answers with a popup of the result.
+TEST_F(PropertyPanelGlTest, SavingTheGroupShowsTheResult) {
+    ASSERT_NE(groupOf({area, enabler}), nullptr);
+    open();
+    select({area, enabler});
+    ASSERT_NE(menu(ObjectPropertyCategoryMenu::kSaveGroup), nullptr);
+    auto saved = EditorController::groupHooks().saveUserGroup;
+    struct Case {
+        int32_t result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, "The group is saved with your groups in the catalogue."},
+        {3, "You already have 20 saved groups. Delete one to save another."},
+        {2, "The group could not be saved."},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        EditorController::groupHooks().saveUserGroup = [&](EditorController&, const std::string& base) {
+            name = base;
+            return c.result;
+        };
+        menu(ObjectPropertyCategoryMenu::kSaveGroup)->groupActionPressed(nullptr, 0);
+        engine::Scene* running = director()->getRunningScene();
+        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(running->findChildByTag(100));
+        ASSERT_NE(popup, nullptr) << c.result;
+        auto* title = dynamic_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(0));
+        auto* message = dynamic_cast<engine::LabelBMFont*>(popup->layoutRoot()->findChildByTag(1));
+        ASSERT_TRUE(title && message);
+        EXPECT_EQ(title->getText(), "SAVE GROUP");
+        EXPECT_EQ(message->getText(), c.message) << c.result;
+        EXPECT_EQ(name, "saved_group");
+        running->removeChildWithCleanup(popup, true);
+    }
+    EditorController::groupHooks().saveUserGroup = saved;
+}
+
+// ---- Folding and controls ----
+
+TEST_F(PropertyPanelGlTest, CategoriesFoldPerLayer) {
+    open();
+    select({area});
+    const int32_t layer = controller->activeLayer();
+    menu(0)->titlePressed(nullptr);
+    EXPECT_FALSE(menu(0)->expanded());
+    EXPECT_EQ(menu(0)->controlOf(7), nullptr) << "a folded category has no rows";
+    EXPECT_EQ(panel->findLinkAnchor(7, 0), menu(0)->headerAnchor());
+    controller->setActiveLayer(layer == 0 ? 1 : 0);
+    select({area});
+    EXPECT_TRUE(menu(0)->expanded());
+    controller->setActiveLayer(layer);
+    select({area});
+    EXPECT_FALSE(menu(0)->expanded());
+    menu(0)->titlePressed(nullptr);
+}
+
+TEST_F(PropertyPanelGlTest, ControlsShowTheValueTimesItsFactorAndWriteItBack) {
+    random->minimum = 0.5f;
+    open();
+    select({random});
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(22));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FLOAT_EQ(slider->getValue(), 50.0f);
+    slider->setValue(20.0f, true);
+    EXPECT_FLOAT_EQ(random->minimum, 0.2f);
+    EXPECT_TRUE(selection->hasUncommittedMove());
+
+    select({area});
+    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(0)->controlOf(7));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->setChecked(false);
+    EXPECT_FALSE(area->enabled);
+}
+
+// A property adds its help line only when its description has a text; a category without any has
+// no help.
+TEST_F(PropertyPanelGlTest, HelpLinesComeFromTheDescriptionsThatHaveAText) {
+    open();
+    select({enabler});
+    ASSERT_NE(menu(0), nullptr);
+    ASSERT_NE(menu(1), nullptr);
+    EXPECT_EQ(menu(0)->helpText(), "Enabled - Whether the object reacts to signals.");
+    EXPECT_TRUE(menu(1)->helpText().empty()) << "50 has a name and no description";
+    EXPECT_NE(menu(0)->helpItem(), nullptr);
+    EXPECT_EQ(menu(1)->helpItem(), nullptr);
+}
+
+TEST_F(PropertyPanelGlTest, AnOpenHelpIsOpenAgainAfterARebuild) {
+    open();
+    select({area});
+    ASSERT_NE(menu(3), nullptr);
+    ASSERT_NE(menu(3)->helpItem(), nullptr);
+    menu(3)->helpPressed(nullptr);
+    ASSERT_TRUE(menu(3)->helpItem()->isHelpShown());
+    select({area});
+    ASSERT_NE(menu(3)->helpItem(), nullptr);
+    EXPECT_TRUE(menu(3)->helpItem()->isHelpShown());
+    EXPECT_FALSE(menu(0)->helpItem()->isHelpShown());
+}
+
+TEST_F(PropertyPanelGlTest, ALinkedPropertysControlIsDisabledAndItsButtonShowsTheCloseIcon) {
+    open();
+    select({area});
+    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    q::ObjectGroup fed;
+    fed.addObject(area);
+    fed.setValueSource(random, 7);
+    area->addTarget(enabler);
+    select({area});
+    EXPECT_FALSE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    for (int32_t id : {7, 40}) {
+        engine::Sprite* button = linkButton(id);
+        ASSERT_NE(button, nullptr) << id;
+        engine::Array* children = button->getChildren();
+        ASSERT_TRUE(children && children->count() == 1) << id;
+        auto* icon = static_cast<engine::Sprite*>(children->objectAtIndex(0));
+        EXPECT_EQ(icon->getColor(), (engine::Color3B{0, 0, 255})) << id;
+    }
+}
+
+// ---- Links from the panel ----
+
+TEST_F(PropertyPanelGlTest, ADragFromALinkButtonOntoACompatibleObjectMakesOneLinkAndOneUndoStep) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    engine::Sprite* button = linkButton(40);
+    ASSERT_NE(button, nullptr);
+    const int32_t before = controller->undoSnapshotsPushed();
+    engine::Touch* touch = touches.down(middleOf(button));
+    EXPECT_EQ(panel->dragLineCount(), 1u);
+    touches.move(touch, engine::Point(400.0f, 180.0f));
+    touches.move(touch, engine::Point(480.0f, 180.0f));
+    touches.up(touch, engine::Point(480.0f, 180.0f));
+    EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    EXPECT_EQ(panel->dragLineCount(), 0u);
+    EXPECT_EQ(linesBetween(area, slab), 1u) << "the link's own line, the dragged one gone";
+
+    // A drop on nothing links nothing and leaves no line.
+    touch = touches.down(middleOf(linkButton(40)));
+    touches.move(touch, engine::Point(600.0f, 330.0f));
+    touches.up(touch, engine::Point(600.0f, 330.0f));
+    EXPECT_EQ(area->targets.size(), 1u);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    EXPECT_EQ(panel->dragLineCount(), 0u);
+    size_t free = 0;
+    for (EditorPropertyLine* line : EditorPropertyLineRegistry::of(world)->allLines)
+        free += line->hasBothEnds() ? 0 : 1;
+    EXPECT_EQ(free, 0u);
+}
+
+TEST_F(PropertyPanelGlTest, TappingAPickersLinkButtonRemovesItsLines) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    q::Obstacle* other = slabAt(560.0f, 180.0f);
+    area->addTarget(slab);
+    area->addTarget(other);
+    ASSERT_EQ(linesBetween(area, slab), 1u);
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    const int32_t before = controller->undoSnapshotsPushed();
+    engine::Touch* touch = touches.down(middleOf(linkButton(40)));
+    touches.up(touch, middleOf(linkButton(40)));
+    EXPECT_EQ(linesBetween(area, slab), 0u);
+    EXPECT_EQ(linesBetween(area, other), 0u);
+    EXPECT_TRUE(area->targets.empty()) << "a removed line drops its link";
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+}
+
+TEST_F(PropertyPanelGlTest, ATapOnTheConnectionFaceLinksTheWaitingObjectAndCloses) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    PanelTouches touches(clock, 360.0f);
+    select({area});
+    screen->openConnectionPanel(selection, slab, false, true);
+    run(30);
+    ASSERT_TRUE(panel->isOpen());
+    const int32_t before = controller->undoSnapshotsPushed();
+    engine::Touch* touch = touches.down(middleOf(linkButton(40)));
+    touches.up(touch, middleOf(linkButton(40)));
+    EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    EXPECT_FALSE(panel->isOpen());
+    EXPECT_EQ(panel->connectionSource(), nullptr);
+
+    // A refused tap links nothing and still closes the panel.
+    screen->openConnectionPanel(selection, slab, true, false);
+    run(30);
+    touch = touches.down(middleOf(linkButton(40)));
+    touches.up(touch, middleOf(linkButton(40)));
+    EXPECT_EQ(area->targets.size(), 1u);
+    EXPECT_FALSE(panel->isOpen());
+}
+
+// The screen's links dropped on one property go through the property's link maker, or make a value
+// source feed the property.
+TEST_F(PropertyPanelGlTest, TheScreensLinksGoThroughTheLinkMakersOrAValueSource) {
+    ASSERT_TRUE(EditorScreenLayer::makeLink);
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    q::ObjectGroup trigger;
+    trigger.addObject(area);
+    EXPECT_TRUE(EditorScreenLayer::makeLink(trigger, 40, slab));
+    EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
+    q::ObjectGroup event;
+    event.addObject(enabler);
+    EXPECT_TRUE(EditorScreenLayer::makeLink(event, 50, random));
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->valueSourceFor(enabler, 50), random);
+    EXPECT_FALSE(EditorScreenLayer::makeLink(event, 50, slab)) << "a slab feeds nothing";
+    EXPECT_FALSE(EditorScreenLayer::makeLink(trigger, 8, enabler)) << "no link maker for the output yet";
+}
+
+// ---- Undo steps of edits ----
+
+TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd) {
+    random->minimum = 0.5f;
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    int32_t count = controller->undoSnapshotsPushed();
+    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(0)->controlOf(7));
+    ASSERT_NE(toggle, nullptr);
+    toggle->setChecked(false);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+
+    select({random});
+    run(20);
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(22));
+    ASSERT_NE(slider, nullptr);
+    count = controller->undoSnapshotsPushed();
+    // A held touch: the changes wait for its end.
+    engine::Touch* touch = touches.down(middleOf(slider));
+    slider->setValue(30.0f, true);
+    slider->setValue(35.0f, true);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count);
+    touches.up(touch, middleOf(slider));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    EXPECT_FLOAT_EQ(random->minimum, 0.35f);
+    // A typed value, no touch down: at once.
+    slider->setValue(40.0f, true);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 2);
+}
+
+// ---- The picture ----
+
+class PropertyPanelGoldenGlTest : public PropertyPanelGlTest {
+protected:
+    PropertyPanelGoldenGlTest() : PropertyPanelGlTest(1280, 720) {}
+};
+
+TEST_F(PropertyPanelGoldenGlTest, ThePanelOfASelectedAreaTrigger) {
+    // In the open, right of the panel.
+    TriggerArea* shown = addLogic(new TriggerArea(), 560.0f);
+    q::Obstacle* slab = slabAt(900.0f, 360.0f);
+    shown->addTarget(slab);
+    select({shown});
+    panel->setOpen(true, false, true);
+    run(40);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(1280, 720);
+    golden::writePng("pictures/property-panel.png", image);
+    EXPECT_TRUE(golden::matchesGolden("property-panel-area-trigger", image, 8, 0.01));
+}
+
+// ---- The fixture level ----
+
+// The property panel's test level read into the editor: the whole group lists what it exposes of
+// its enabler first, and the trigger's list and the value source's feed came through the file.
+class PropertyLevelGlTest : public EditorSceneFixture {
+protected:
+    PropertyLevelGlTest() : EditorSceneFixture(640, 360) {}
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
+        installEditingScreen();
+    }
+    void TearDown() override {
+        if (controller)
+            controller->m_selection.deselectAll();
+        EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
+        EditorSceneFixture::TearDown();
+        ShapeCache::instance().clear();
+    }
+    void open(const std::string& name) {
+        const std::string bytes = TempTree::read(std::string(QUILLOW_FIXTURES) + "/editor/" + name);
+        ASSERT_FALSE(bytes.empty());
+        OnlineContent::instance().setLevelData(
+            ByteBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        ASSERT_NE(makeScene(false), nullptr);
+        world->m_levelInfo->testPlay = true;
+        director()->runWithScene(scene);
+        controller->loadSlot();
+        frame();
+    }
+    template <typename T> T* first() const {
+        for (q::GameObject* object : world->m_levelObjects)
+            if (auto* found = dynamic_cast<T*>(object))
+                return found;
+        return nullptr;
+    }
+};
+
+TEST_F(PropertyLevelGlTest, TheGroupOfTheFixtureLevelExposesTheEnablersSwitch) {
+    open("properties.dat");
+    auto* trigger = first<TriggerArea>();
+    auto* enabler = first<EventEnabler>();
+    auto* random = first<ValueSourceRandom>();
+    auto* slab = first<q::Obstacle>();
+    ASSERT_TRUE(trigger && enabler && random && slab);
+    EXPECT_EQ(trigger->targets, (std::vector<q::GameObject*>{slab}));
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    EXPECT_EQ(network->valueSourceFor(enabler, 50), random);
+
+    auto* screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+    ASSERT_NE(screen, nullptr);
+    ObjectPropertyLayer* panel = screen->propertyPanel();
+    controller->m_selection.deselectAll();
+    controller->m_selection.selectObject(enabler, true);
+    ASSERT_EQ(controller->m_selection.members().size(), 2u);
+    panel->setOpen(true, false, true);
+    ASSERT_FALSE(panel->categoryMenus().empty());
+    ObjectPropertyCategoryMenu* exposed = panel->categoryMenus().front();
+    EXPECT_EQ(exposed->categoryId(), ObjectPropertyCategoryMenu::kGroupCategory);
+    ASSERT_EQ(exposed->widgets().size(), 1u);
+    EXPECT_EQ(exposed->widgets().front()->propertyId, 7);
+    EXPECT_EQ(exposed->memberOf(exposed->widgets().front()), enabler);
+}
+
+} // namespace
