@@ -2024,11 +2024,6 @@ def property_minus_glyph(u, v):
     return abs(v) < 0.14 and abs(u) < 0.6
 
 
-def property_arrow_glyph(u, v):
-    # A chevron pointing down: the category is unfolded (turned a quarter, it points right).
-    return abs(abs(u) * 0.9 - (0.3 - v)) < 0.16 and abs(u) < 0.6
-
-
 def property_star_glyph(filled):
     def glyph(u, v):
         a = math.atan2(v, u) + math.pi / 2
@@ -2043,7 +2038,6 @@ EDITOR_FRAMES.update({
     "button-favorite-off.png": lambda w, h: glyph_paint(property_star_glyph(False), w, h, (90, 90, 90)),
     "hud-settings.png": lambda w, h: glyph_paint(gear_glyph, w, h),
     "properties-arrow.png": lambda w, h: glyph_paint(right_arrow_glyph, w, h, (60, 60, 60)),
-    "categorty-arrow.png": lambda w, h: glyph_paint(property_arrow_glyph, w, h, (60, 60, 60)),
     "button-value-handle.png": lambda w, h: disc_paint((70, 120, 210), w, h, (30, 60, 130)),
     "button-value-slider.png": lambda w, h: rounded_paint((150, 150, 150), (110, 110, 110), w, h, min(w, h) * 0.45),
     "button-icon-on.png": lambda w, h: glyph_paint(property_check_glyph, w, h),
