@@ -7,6 +7,7 @@
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorScreens.h"
 #include "editor/groups/EditorFavorites.h"
+#include "editor/menus/EditorMenus.h"
 #include "editor/screen/EditingScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
@@ -327,6 +328,7 @@ void installLevelRoads() {
     installPauseScreens();
     installEditorScreens();
     installEditingScreen();
+    installEditorMenus();
     installEditorGroups();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
