@@ -11,7 +11,12 @@
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/menus/EditorMenuStandIns.h"
 #include "engine/core/containers/Array.h"
+#include "engine/core/containers/Set.h"
+#include "engine/core/input/TargetedTouchHandler.h"
+#include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/node/LayerColor.h"
+#include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "play/screens/GameInputLayer.h"
@@ -733,6 +738,43 @@ TEST_F(EditorMenuGlTest, TheBackKeyLeavesOnlyFromAnIdleMenuWithoutSubMenuOrTypin
     EXPECT_EQ(menu->pendingAction(), 0) << "another button";
     menu->onSystemKey(1);
     EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kLeave);
+}
+
+TEST_F(EditorMenuGlTest, OnlyAVerticalDragOfMoreThan35PointsInTheSettingsViewCountsAsADrag) {
+    struct Row {
+        float dx;
+        float dy;
+        bool cancels;
+    };
+    const Row rows[] = {
+        {0.0f, 36.0f, true}, {0.0f, 35.0f, false}, {100.0f, 0.0f, false}, {20.0f, 36.0f, true}};
+    ASSERT_NE(openMenu(), nullptr);
+    engine::Node* clip = menu->root()
+                             ->findChildByTag(EditorMenuLayer::kSettingsAreaTag)
+                             ->findChildByTag(EditorMenuLayer::kClipTag);
+    // Left of the widgets, in the lower half of the page's view.
+    const engine::Point start = clip->convertToWorldSpace(engine::Point(40.0f, 40.0f));
+    engine::TouchDispatcher* dispatcher = director()->getTouchDispatcher();
+    auto send = [&](engine::Touch* touch, float x, float y, int32_t phase) {
+        touch->setTouchInfo(touch->getID(), x, 360.0f - y);
+        engine::Set touches;
+        touches.addObject(touch);
+        dispatcher->dispatchTouches(&touches, nullptr, phase);
+    };
+    int32_t id = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "dx " << row.dx << " dy " << row.dy);
+        auto* dragging = new engine::Touch();
+        dragging->setTouchInfo(id++, start.x, 360.0f - start.y);
+        send(dragging, start.x, start.y, engine::TouchDispatcher::Began);
+        for (int step = 1; step <= 4; ++step)
+            send(dragging, start.x + row.dx * step / 4, start.y + row.dy * step / 4,
+                 engine::TouchDispatcher::Moved);
+        EXPECT_EQ(menu->dragFlag(), row.cancels);
+        send(dragging, start.x + row.dx, start.y + row.dy, engine::TouchDispatcher::Ended);
+        dragging->release();
+        settle();
+    }
 }
 
 TEST_F(EditorMenuGlTest, TheMenuSlidesInOverTheDimmedLevel) {
