@@ -7,7 +7,7 @@
 #include "app/standins/StandInScene.h"
 #include "editor/core/EditorScreens.h"
 #include "editor/groups/EditorFavorites.h"
-#include "editor/menus/EditorWizardInstall.h"
+#include "editor/menus/EditorMenus.h"
 #include "editor/screen/EditingScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
@@ -328,8 +328,8 @@ void installLevelRoads() {
     installPauseScreens();
     installEditorScreens();
     installEditingScreen();
+    installEditorMenus();
     installEditorGroups();
-    installEditorWizard();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {

@@ -894,6 +894,9 @@ OPTION_FRAMES = {
     "properties-on.png": lambda w, h: rounded_paint((80, 190, 90), (30, 60, 30), w, h),
     "scrollbar.png": lambda w, h: rounded_paint((200, 200, 200), (200, 200, 200), w, h),
     "twitter.png": bird_paint,
+    # The dots of a choice field: the light ones of the items, the dark marker of the chosen one.
+    "round-indicator-light.png": lambda w, h: disc_paint((235, 235, 225), w, h, (150, 150, 140)),
+    "round-indicator-dark.png": lambda w, h: disc_paint((70, 70, 80), w, h, (30, 30, 36)),
 }
 
 # The language rows: each language a colour of its own; "-1" is the wide name plate, "-2" the small

@@ -37,7 +37,7 @@ void EditorLayer::menuPressed() {
         return;
     }
     if (m_controller->mode() == 0) {
-        if (EditorMenuLayer* menu = EditorMenuLayer::create()) {
+        if (engine::Layer* menu = makeMenu ? makeMenu(m_controller) : engine::Layer::create()) {
             scene->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
             m_controller->setMode(1);
         }
@@ -112,11 +112,6 @@ void EditorLayer::scaleChanged(engine::Object* sender, uint32_t) {
         selection.setSelectionScale(slider->getValue());
     }
     m_lastScaleValue = slider->getValue();
-}
-
-EditorMenuLayer* EditorMenuLayer::create() {
-    return engine::initAndAutorelease(new EditorMenuLayer,
-                                      [](EditorMenuLayer* layer) { return layer->init(); });
 }
 
 EditorCheckpointsLayer* EditorCheckpointsLayer::create() {

@@ -20,6 +20,9 @@ class EditorLayer : public engine::Layer {
 public:
     static EditorLayer* create(EditorController* controller);
     static inline EditorLayer* (*factory)(EditorController* controller) = nullptr;
+    // Makes the editor menu (scene child 9) once the menus' library installed it; a plain layer
+    // stands in for it otherwise.
+    static inline engine::Layer* (*makeMenu)(EditorController* controller) = nullptr;
 
     virtual void setHudShown(int32_t) {}
     virtual void setTestPlayHud(bool) {}
@@ -65,12 +68,6 @@ private:
 protected:
     EditorController* m_controller = nullptr;
     float m_lastScaleValue = 0.0f;
-};
-
-// The editor menu (scene child 9).
-class EditorMenuLayer : public engine::Layer {
-public:
-    static EditorMenuLayer* create();
 };
 
 // The checkpoints strip (scene child 37). The scene sees this class; the real strip derives from it

@@ -689,7 +689,10 @@ void EditorScreenLayer::menuPressed() {
     if (parent && m_controller->mode() == 0) {
         m_controller->setMode(1);
         if (!parent->findChildByTag(EditorScene::kMenuTag)) {
-            if (EditorMenuStandIn* menu = EditorMenuStandIn::create(m_controller)) {
+            engine::Layer* menu = makeMenu
+                                      ? makeMenu(m_controller)
+                                      : static_cast<engine::Layer*>(EditorMenuStandIn::create(m_controller));
+            if (menu) {
                 parent->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
             }
         }

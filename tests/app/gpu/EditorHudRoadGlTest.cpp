@@ -5,9 +5,10 @@
 //   level" returns to editing with every object where it was;
 // - "--editor" on the basic fixture: a click selects the slab; "D" adds one object, "G" groups the
 //   selection, "X" deletes it and the undo button brings it back; in test play Alt+Right restarts at
-//   the second checkpoint; the menu's "S" writes the level into slot 1 and "Q" leaves for the
-//   community page.
+//   the second checkpoint; the editor menu's exit card writes the level into slot 1 and leaves for
+//   the community page.
 #include "editor/core/ObjectGroupSelection.h"
+#include "editor/menus/EditorMenuLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/runtime/EGLView.h"
@@ -39,8 +40,6 @@ protected:
 
     static constexpr int32_t kKeyD = 7;
     static constexpr int32_t kKeyG = 10;
-    static constexpr int32_t kKeyQ = 20;
-    static constexpr int32_t kKeyS = 22;
     static constexpr int32_t kKeyT = 23;
     static constexpr int32_t kKeyX = 27;
     static constexpr int32_t kTab = 43;
@@ -248,14 +247,27 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
                                                   screen()->menuBar()->getChildren()->objectAtIndex(0))
                                             : nullptr);
                      }});
-    steps.push_back({"menu", [] { return mode() == 1 && sceneHas(EditorScene::kMenuTag); }, [] {}});
-    tap(steps, "S", kKeyS);
+    steps.push_back({"menu",
+                     [] {
+                         auto* menu = dynamic_cast<EditorMenuLayer*>(
+                             editor() ? editor()->findChildByTag(EditorScene::kMenuTag) : nullptr);
+                         return mode() == 1 && menu && menu->isTouchEnabled();
+                     },
+                     [] {}});
+    // The exit card saves the level into a slot of its own and leaves.
+    steps.push_back(
+        {"exit card", [] { return true; },
+         [] {
+             auto* menu = dynamic_cast<EditorMenuLayer*>(editor()->findChildByTag(EditorScene::kMenuTag));
+             engine::Node* card = menu ? menu->card(16) : nullptr;
+             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+         }});
     steps.push_back({"saved", [&] { return std::filesystem::exists(dataFile("editor_save_1.dat")); },
                      [&] { saveFiles = std::filesystem::exists(dataFile("editor_levels.xml")) ? 2 : 1; }});
-    tap(steps, "Q", kKeyQ);
     steps.push_back({"community page", [] { return community() != nullptr; }, [] {}});
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
-    EXPECT_EQ(driver->done.size(), 42u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 39u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(slabClicked);
     EXPECT_TRUE(selectedAlone);
     ASSERT_GT(picture.width, 0);

@@ -1,0 +1,18 @@
+#include "editor/menus/EditorMenus.h"
+
+#include "editor/core/EditorStandIns.h"
+#include "editor/menus/EditorHelpMenuLayer.h"
+#include "editor/menus/EditorMenuLayer.h"
+#include "editor/menus/EditorMenuStandIns.h"
+#include "editor/menus/EditorWizardInstall.h"
+
+void installEditorMenus() {
+    EditorLayer::makeMenu = [](EditorController* controller) -> engine::Layer* {
+        return EditorMenuLayer::create(controller);
+    };
+    installEditorWizard();
+    EditorMenuLayer::makeHelpMenu = [](EditorController*) -> engine::Node* { return EditorHelpMenuLayer::create(); };
+    EditorHelpMenuLayer::levelListFactory = [](int32_t kind, int32_t returnTag) -> engine::Node* {
+        return CommunityEditorLoadLayer::create(kind, returnTag);
+    };
+}

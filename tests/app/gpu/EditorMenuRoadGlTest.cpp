@@ -1,0 +1,123 @@
+// The editor menu in the whole program, on a screen of 640 × 360 without bloom, from a fresh user
+// folder: the main menu's editor button, "N" and Enter make a new level; the back key (Backspace)
+// opens the menu; a click on the name and a typed name with Enter rename the level, which the
+// index on disk shows once the save card has saved it and the menu has slid back; the exit card
+// saves and leaves for the community's page 3, where "L" opens the editor again on the level under
+// its new name.
+#include "editor/core/EditorStorage.h"
+#include "editor/menus/EditorMenuLayer.h"
+#include "engine/core/input/TextInputDispatcher.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "game/world/core/LevelContainer.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
+#include "ui/fields/TTFInputLabel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace editor_menu_road {
+
+class EditorMenuRoadGlTest : public EditorRoadFixture {
+protected:
+    EditorMenuRoadGlTest() : EditorRoadFixture("editor-menu-") {}
+
+    std::string readData(const std::string& name) const {
+        std::ifstream in(folder / "Quillow" / "data" / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static EditorMenuLayer* menu() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    }
+    static bool menuIdleIn() {
+        EditorMenuLayer* shown = menu();
+        return shown && shown->menuAnimationDirection() == EditorMenuLayer::kIdle && shown->isTouchEnabled();
+    }
+    static engine::Node* cardItem(int32_t tag) {
+        engine::Node* card = menu() ? menu()->card(tag) : nullptr;
+        engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+        return cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr;
+    }
+    static engine::Node* nameItem() {
+        engine::Node* area = menu() ? menu()->root()->findChildByTag(EditorMenuLayer::kNameAreaTag) : nullptr;
+        engine::Node* button = area ? area->findChildByTag(EditorMenuLayer::kNameButtonTag) : nullptr;
+        engine::Node* buttonMenu = button ? button->findChildByTag(0) : nullptr;
+        return buttonMenu ? buttonMenu->findChildByTag(0) : nullptr;
+    }
+    static std::string levelName() {
+        EditorController* controller = EditorController::instance;
+        return controller && controller->m_level ? controller->m_level->name() : std::string();
+    }
+};
+
+TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnderItsNewName) {
+    const std::string name = "RIVER RUN";
+    bool clicked = false;
+    bool nameClicked = false;
+    bool saveClicked = false;
+    bool exitClicked = false;
+    int32_t slot = -1;
+    std::string indexAfterSave;
+    std::string reopenedName;
+    golden::Image picture;
+    std::vector<Step> steps = toPageThree(clicked);
+    newLevel(steps);
+    steps.push_back(wait("edited", 0.5f));
+    // The back key (Backspace on the keyboard).
+    steps.push_back({"back key", [] { return true; },
+                     [] {
+                         engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack,
+                                                0.0f, 0.0f, false);
+                     }});
+    steps.push_back({"menu", [] { return menuIdleIn(); }, [] {}});
+    steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("menu"); }});
+    steps.push_back(
+        {"click on the name", [] { return true; }, [&] { nameClicked = running::click(nameItem()); }});
+    steps.push_back({"typing",
+                     [] { return menu() && menu()->nameField() && menu()->nameField()->isAttached(); },
+                     [&] {
+                         engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
+                         for (size_t i = 0; i < 16; ++i)
+                             typing->dispatchDeleteBackward();
+                         typing->dispatchInsertText(name.c_str(), static_cast<int>(name.size()));
+                         typing->dispatchInsertText("\n", 1);
+                     }});
+    steps.push_back({"renamed", [&] { return levelName() == name; }, [] {}});
+    steps.push_back({"save card shown",
+                     [] {
+                         return cardItem(EditorMenuLayer::kSlotCardTag) &&
+                                menu()->card(EditorMenuLayer::kSlotCardTag)->isVisible();
+                     },
+                     [&] { saveClicked = running::click(cardItem(EditorMenuLayer::kSlotCardTag)); }});
+    steps.push_back({"sliding out", [] { return menu() && !menu()->isTouchEnabled(); }, [] {}});
+    steps.push_back({"slid back", [] { return menuIdleIn(); },
+                     [&] {
+                         slot = EditorController::instance->m_level->slotNumber;
+                         indexAfterSave = readData("editor_levels.xml");
+                     }});
+    steps.push_back({"exit card", [] { return true; }, [&] { exitClicked = running::click(cardItem(16)); }});
+    steps.push_back({"community stand-in", [] { return community() != nullptr; }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    tap(steps, "L", kKeyL);
+    steps.push_back({"editing the level again", [] { return editor() && mode() == 0; },
+                     [&] { reopenedName = levelName(); }});
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(nameClicked);
+    EXPECT_TRUE(saveClicked);
+    EXPECT_TRUE(exitClicked);
+    ASSERT_GE(slot, 1);
+    EXPECT_NE(indexAfterSave.find("level_name=\"" + name + "\""), std::string::npos) << indexAfterSave;
+    EXPECT_FALSE(readData(editorSlotFileName(slot, EditorSlotFile::level)).empty());
+    EXPECT_EQ(reopenedName, name);
+    ASSERT_GT(picture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-menu", picture, 8, 0.01));
+}
+
+} // namespace editor_menu_road
