@@ -106,8 +106,9 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     tap(steps, "L", kKeyL);
     steps.push_back({"editing the level again", [] { return editor() && mode() == 0; },
                      [&] { reopenedName = levelName(); }});
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(nameClicked);
     EXPECT_TRUE(saveClicked);
