@@ -1,5 +1,6 @@
 #include "editor/core/EditorSettingsLayer.h"
 
+#include "editor/core/EditorControlTouches.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"
@@ -36,11 +37,6 @@ constexpr float kSettingsBackIconInset = 6.0f;
 // where it began (35 points, squared).
 constexpr float kDragCancelDistanceSquared = 1225.0f;
 constexpr int32_t kSettingsBackKey = 15;
-
-engine::TargetedTouchHandler* targetedHandlerOf(engine::TouchDelegate* delegate) {
-    return dynamic_cast<engine::TargetedTouchHandler*>(
-        engine::Director::instance()->getTouchDispatcher()->findHandler(delegate));
-}
 
 // Fits a label to the width (its bounding box, by a uniform scale of its content width).
 void fitSettingsLabel(Node* label, float width) {
@@ -298,10 +294,7 @@ void EditorSettingsLayer::onTouchEnded(engine::Touch*, void*) {
 void EditorSettingsLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
     if (m_dragged || !view)
         return;
-    engine::TargetedTouchHandler* handler = targetedHandlerOf(view);
-    if (!handler || handler->getClaimedTouches()->count() == 0)
-        return;
-    auto* touch = dynamic_cast<engine::Touch*>(handler->getClaimedTouches()->anyObject());
+    engine::Touch* touch = claimedTouchOf(view);
     if (!touch)
         return;
     const Point now = touch->getLocation();
@@ -313,24 +306,7 @@ void EditorSettingsLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
 }
 
 void EditorSettingsLayer::cancelMenuTouches() {
-    if (engine::Array* children = m_rows ? m_rows->getChildren() : nullptr) {
-        for (uint32_t i = 0; i < children->count(); ++i) {
-            auto* control = dynamic_cast<engine::Layer*>(children->objectAtIndex(i));
-            engine::TargetedTouchHandler* handler = control ? targetedHandlerOf(control) : nullptr;
-            if (!handler)
-                continue;
-            std::vector<engine::Touch*> claimed;
-            for (engine::Object* object : *handler->getClaimedTouches())
-                if (auto* touch = dynamic_cast<engine::Touch*>(object))
-                    claimed.push_back(touch);
-            for (engine::Touch* touch : claimed) {
-                touch->retain();
-                control->onTouchCancelled(touch, nullptr);
-                handler->getClaimedTouches()->removeObject(touch);
-                touch->release();
-            }
-        }
-    }
+    cancelControlTouches(m_rows);
     m_dragged = true;
 }
 

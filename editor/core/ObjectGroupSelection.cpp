@@ -2,6 +2,8 @@
 
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPicking.h"
+#include "editor/core/EditorScene.h"
+#include "editor/core/EditorStandIns.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/logic/EventSound.h"
 #include "game/objects/core/ObjectTypes.h"

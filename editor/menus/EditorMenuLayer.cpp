@@ -1,5 +1,6 @@
 #include "editor/menus/EditorMenuLayer.h"
 
+#include "editor/core/EditorControlTouches.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPopupText.h"
 #include "editor/core/EditorRestorePointLayer.h"
@@ -61,11 +62,6 @@ constexpr int32_t kMenuBackButton = 15;
 constexpr int32_t kMenuPopupZ = 100;
 constexpr int32_t kMenuSubMenuZ = 5;
 constexpr int32_t kMenuPublishZ = 10;
-
-engine::TargetedTouchHandler* menuTouchHandlerOf(engine::TouchDelegate* delegate) {
-    return dynamic_cast<engine::TargetedTouchHandler*>(
-        engine::Director::instance()->getTouchDispatcher()->findHandler(delegate));
-}
 
 engine::Rect menuWorldRectOf(Node* node, const engine::Rect& local) {
     const Point low = node->convertToWorldSpace(local.origin);
@@ -762,10 +758,7 @@ void EditorMenuLayer::onTouchCancelled(engine::Touch*, void*) {
 void EditorMenuLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
     if (m_dragFlag || !view)
         return;
-    engine::TargetedTouchHandler* handler = menuTouchHandlerOf(view);
-    if (!handler || handler->getClaimedTouches()->count() == 0)
-        return;
-    auto* touch = dynamic_cast<engine::Touch*>(handler->getClaimedTouches()->anyObject());
+    engine::Touch* touch = claimedTouchOf(view);
     if (!touch)
         return;
     const Point now = view->convertToNodeSpace(touch->getLocation());
@@ -778,25 +771,7 @@ void EditorMenuLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
 }
 
 void EditorMenuLayer::cancelMenuTouches() {
-    engine::Array* children = m_settingsContainer ? m_settingsContainer->getChildren() : nullptr;
-    if (!children)
-        return;
-    for (engine::Object* object : *children) {
-        auto* control = dynamic_cast<engine::Layer*>(object);
-        engine::TargetedTouchHandler* handler = control ? menuTouchHandlerOf(control) : nullptr;
-        if (!handler)
-            continue;
-        std::vector<engine::Touch*> claimed;
-        for (engine::Object* claimedObject : *handler->getClaimedTouches())
-            if (auto* touch = dynamic_cast<engine::Touch*>(claimedObject))
-                claimed.push_back(touch);
-        for (engine::Touch* touch : claimed) {
-            touch->retain();
-            control->onTouchCancelled(touch, nullptr);
-            handler->getClaimedTouches()->removeObject(touch);
-            touch->release();
-        }
-    }
+    cancelControlTouches(m_settingsContainer);
 }
 
 void EditorMenuLayer::onSystemKey(int code) {

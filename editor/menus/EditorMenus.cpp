@@ -11,7 +11,9 @@ void installEditorMenus() {
         return EditorMenuLayer::create(controller);
     };
     installEditorWizard();
-    EditorMenuLayer::makeHelpMenu = [](EditorController*) -> engine::Node* { return EditorHelpMenuLayer::create(); };
+    EditorMenuLayer::makeHelpMenu = [](EditorController*) -> engine::Node* {
+        return EditorHelpMenuLayer::create();
+    };
     EditorHelpMenuLayer::levelListFactory = [](int32_t kind, int32_t returnTag) -> engine::Node* {
         return CommunityEditorLoadLayer::create(kind, returnTag);
     };
