@@ -725,7 +725,7 @@ void EditorPicking::setSeeThrough(bool on, bool remember) {
         const bool showing = m_seeThroughLayer != nullptr;
         if (!showing) {
             const engine::Size window = engine::Director::instance()->getWindowSize();
-            m_seeThroughLayer = engine::LayerColor::createWithSize(engine::Color4B(255, 255, 255, 255),
+            m_seeThroughLayer = engine::LayerColor::createWithSize(engine::Color4B{255, 255, 255, 255},
                                                                    window.width * 2.0f, window.height * 2.0f);
             m_seeThroughLayer->retain();
             m_seeThroughLayer->setIgnoreAnchorForPosition(false);

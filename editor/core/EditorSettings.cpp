@@ -59,7 +59,10 @@ void openSettingsDocument() {
             const auto size = static_cast<size_t>(file.size);
             settings.text.assign(size + 1, '\0');
             const size_t got = std::fread(settings.text.data(), 1, size, file.file);
-            parsed = got == size && parseXmlText(settings.document, settings.text.data());
+            // A document without an element has no place for the settings: it is as unusable as one
+            // that does not parse.
+            parsed = got == size && parseXmlText(settings.document, settings.text.data()) &&
+                     settings.document.first_node() != nullptr;
         }
         file.close();
         if (parsed)

@@ -129,8 +129,8 @@ TEST_F(EditorSettingsFileTest, LoadingSetsTheValuesAndRewritesOnlyAnIncompleteFi
          R"(<editor_settings><ui_scale value="big"/><clone_offset value="x"/><advanced_property value="yes"/>)"
          R"(<tutorial_completed value="2"/></editor_settings>)",
          1.5f, 0.0f, 245.0f, 1.125f, false, true, std::nullopt},
-        {"a file without an element applies and writes nothing", "", 1.5f, 0.25f, 215.0f, 1.0f, false, false,
-         std::nullopt},
+        {"a file without an element: a new file with the defaults (the old one kept aside)", "", 1.5f, 0.25f,
+         245.0f, 1.125f, false, false, kDefaults},
         {"malformed: a new file with the defaults", "<editor_settings><ui_scale value=", 1.5f, 0.25f, 245.0f,
          1.125f, false, false, kDefaults},
     };
@@ -142,10 +142,6 @@ TEST_F(EditorSettingsFileTest, LoadingSetsTheValuesAndRewritesOnlyAnIncompleteFi
             writeFile(*c.file);
         advanced = !c.advanced; // every row sets or keeps the flags it expects
         tutorial = !c.tutorial;
-        if (c.file && c.file->empty()) {
-            advanced = c.advanced;
-            tutorial = c.tutorial;
-        }
         loadEditorSettings(advanced, tutorial);
         EXPECT_FLOAT_EQ(sEditorUiScale, c.uiScale);
         EXPECT_FLOAT_EQ(editorUiScaleSetting(), c.uiScale);
@@ -159,14 +155,25 @@ TEST_F(EditorSettingsFileTest, LoadingSetsTheValuesAndRewritesOnlyAnIncompleteFi
     }
 }
 
+// A file that does not parse, or parses without an element to hold the settings (which would leave
+// every later save without a place to write), is kept aside and a new one written.
 TEST_F(EditorSettingsFileTest, AFileThatCannotBeReadIsKeptAsideBeforeTheNewOneIsWritten) {
-    const std::string broken = "<editor_settings><ui_scale value=\"2\"/>";
-    writeFile(broken);
-    loadEditorSettings(advanced, tutorial);
-    EXPECT_EQ(fileText(), kDefaults);
-    const std::string kept = tree.path("xdg/Quillow/data/editor_settings.xml.damaged-1");
-    ASSERT_TRUE(std::filesystem::exists(kept));
-    EXPECT_EQ(TempTree::read(kept), broken);
+    for (const std::string broken : {"<editor_settings><ui_scale value=\"2\"/>", "", "<!-- nothing -->"}) {
+        SCOPED_TRACE(broken);
+        startOfProgram();
+        std::filesystem::remove_all(tree.path("xdg"));
+        writeFile(broken);
+        loadEditorSettings(advanced, tutorial);
+        EXPECT_EQ(fileText(), kDefaults);
+        const std::string kept = tree.path("xdg/Quillow/data/editor_settings.xml.damaged-1");
+        ASSERT_TRUE(std::filesystem::exists(kept));
+        EXPECT_EQ(TempTree::read(kept), broken);
+        saveEditorSettings(true, true);
+        EXPECT_EQ(fileText(), printed({{"ui_scale", "1.500000"},
+                                       {"clone_offset", "0.250000"},
+                                       {"advanced_property", "1"},
+                                       {"tutorial_completed", "1"}}));
+    }
 }
 
 TEST_F(EditorSettingsFileTest, SavingWritesEveryValueInItsPlace) {
