@@ -42,6 +42,14 @@
 
 namespace {
 
+// A card's handler called as its menu item calls it, on the layer as an engine object. Called from a
+// plain function: the sanitizer build miscompiles a member-pointer call on a member of the fixture,
+// reading the fixture through a clobbered pointer.
+void pressCard(engine::Object* target, engine::MenuSelector selector) {
+    if (target && selector)
+        (target->*selector)(nullptr);
+}
+
 using MenuHandler = void (EditorMenuLayer::*)(engine::Object*);
 
 class EditorMenuGlTest : public EditorSceneFixture {
@@ -242,7 +250,7 @@ TEST_F(EditorMenuGlTest, EachCardRunsItsActionOnlyOnceTheMenuHasSlidOut) {
         ASSERT_NE(openMenu(), nullptr);
         const engine::MenuSelector selector = menu->resolveMenuItemSelector(menu, row.selector);
         ASSERT_NE(selector, nullptr);
-        (menu->*selector)(nullptr);
+        pressCard(menu, selector);
         // Half the slide: nothing has happened yet, and the level stays in the menu's mode.
         run(7);
         EXPECT_EQ(shownMenu(), menu);
@@ -262,7 +270,7 @@ TEST_F(EditorMenuGlTest, IdleOnlyCardsDoNothingWhileTheMenuSlides) {
     ASSERT_EQ(menu->menuAnimationDirection(), EditorMenuLayer::kIn);
     for (const char* name : idleOnly) {
         SCOPED_TRACE(name);
-        (menu->*(menu->resolveMenuItemSelector(menu, name)))(nullptr);
+        pressCard(menu, menu->resolveMenuItemSelector(menu, name));
         EXPECT_EQ(menu->pendingAction(), 0);
         EXPECT_EQ(menu->menuAnimationDirection(), EditorMenuLayer::kIn);
     }
@@ -272,7 +280,7 @@ TEST_F(EditorMenuGlTest, IdleOnlyCardsDoNothingWhileTheMenuSlides) {
     run(3);
     for (const char* name : idleOnly) {
         SCOPED_TRACE(name);
-        (menu->*(menu->resolveMenuItemSelector(menu, name)))(nullptr);
+        pressCard(menu, menu->resolveMenuItemSelector(menu, name));
         EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kEditorSettings);
     }
     // The restore point's card acts at any time.
