@@ -16,7 +16,11 @@ export LP_NUM_THREADS=0
 # Without it a GL test program has only its main thread, and it runs no slower.
 export MESA_SHADER_CACHE_DISABLE=true
 run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillow-test.XXXXXX")
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# intercept_tls_get_addr=0: GL loads libraries at run time whose dynamic TLS blocks the runtime would
+# otherwise record through its __tls_get_addr interception; LeakSanitizer's exit-time scan then now and
+# then walks a stale range and its tracer faults (a heap chunk reached through such a block is still a root
+# through the loader's own tables, so leaks are still reported).
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 

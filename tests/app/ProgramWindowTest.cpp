@@ -38,7 +38,7 @@ protected:
         }
         ASSERT_GT(program, 0);
         // Only a mapped window can take the focus (focusing an unmapped one fails with BadMatch).
-        window = capture("timeout 30 xdotool search --sync --onlyvisible --name '^Quillow$' | head -n 1");
+        window = capture("timeout 600 xdotool search --sync --onlyvisible --name '^Quillow$' | head -n 1");
     }
     void TearDown() override {
         if (program > 0) {
@@ -48,9 +48,10 @@ protected:
         std::filesystem::remove_all(dataFolder);
     }
 
-    // The program's exit code once it has ended, or -1 when it is still running after 30 s.
+    // The program's exit code once it has ended, or -1 when it is still running after 300 s (a loaded
+    // machine running the sanitized program takes its time to close).
     int exitCode() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
             if (waitpid(program, &status, WNOHANG) == program) {

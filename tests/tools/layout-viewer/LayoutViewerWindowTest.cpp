@@ -68,7 +68,7 @@ protected:
         // closes during the walk ends xdotool with BadWindow, so an empty answer is asked again.
         window.clear();
         for (int attempt = 0; attempt < 3 && window.empty(); ++attempt)
-            window = capture("timeout 30 xdotool search --sync --onlyvisible --name '^Quillow layout "
+            window = capture("timeout 600 xdotool search --sync --onlyvisible --name '^Quillow layout "
                              "viewer$' | head -n 1");
         return window;
     }

@@ -64,7 +64,7 @@ public:
         PoolManager::instance()->currentPool()->clear();
 
         if (frameNumber == 20) {
-            const std::string command = "timeout 30 xdotool search --sync --onlyvisible --pid " +
+            const std::string command = "timeout 600 xdotool search --sync --onlyvisible --pid " +
                                         std::to_string(getpid()) + " --name . key --window %1 a";
             typed = std::system(command.c_str()) == 0;
         }

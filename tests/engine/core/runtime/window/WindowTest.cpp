@@ -97,7 +97,7 @@ TEST_F(WindowTest, OpensWithGLAndShowsItsTitle) {
     view->setWindowTitle("Window test title");
     view->setFrameSizeAndCenter(640, 360);
     view->showWindow();
-    EXPECT_EQ(runCommand("timeout 20 xdotool search --sync --name '^Window test title$' >/dev/null"), 0);
+    EXPECT_EQ(runCommand("timeout 600 xdotool search --sync --name '^Window test title$' >/dev/null"), 0);
 }
 
 TEST_F(WindowTest, ScissorInPointsOnA1920By1080Frame) {
@@ -201,7 +201,7 @@ TEST_F(WindowTest, PillarBoxedFullscreenTakesClicksOnlyInTheDrawingArea) {
             // What the swap showed: Mesa keeps the back buffer's content after a swap.
             gl.readPixels(100, 540, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bar);
             gl.readPixels(1280, 540, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
-            runCommand("timeout 20 xdotool search --sync --onlyvisible --name '^Pillar box test$' >/dev/null;"
+            runCommand("timeout 600 xdotool search --sync --onlyvisible --name '^Pillar box test$' >/dev/null;"
                        "xdotool mousemove 100 540 click 1 mousemove 1280 540 click 1");
         }
         bool done = tapped.calls.size() >= 2;

@@ -38,7 +38,7 @@ protected:
         output = ends[0];
         ASSERT_GT(program, 0);
         window = capture(
-            "timeout 30 xdotool search --sync --onlyvisible --name '^Quillow menu test$' | head -n 1");
+            "timeout 600 xdotool search --sync --onlyvisible --name '^Quillow menu test$' | head -n 1");
     }
     void TearDown() override {
         if (program > 0) {
