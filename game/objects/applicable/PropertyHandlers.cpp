@@ -1,5 +1,15 @@
 #include "game/objects/applicable/PropertyHandlers.h"
 
+#include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyTab.h"
+#include "game/objects/properties/ObjectPropertyToggle.h"
+#include "game/objects/properties/ObjectPropertyValueSetter.h"
+#include "game/objects/properties/PropertyDefinitions.h"
+
+#include <cmath>
+#include <cstring>
+
 namespace q {
 
 std::array<PropertyWidgetCreator, 415> sPropertyWidgetCreators{};
@@ -65,6 +75,50 @@ bool clearPropertyPick(const std::vector<GameObject*>& members, int32_t property
         clearer(members, propertyId, other);
     }
     return clearer != nullptr;
+}
+
+std::unique_ptr<ObjectProperty> noPropertyWidget(const std::vector<GameObject*>&, int32_t) {
+    return nullptr;
+}
+
+void ignorePropertyValue(const std::vector<GameObject*>&, int32_t, float) {}
+
+void ignorePropertyPick(const std::vector<GameObject*>&, int32_t, GameObject*) {}
+
+void clearPropertyHandlers() {
+    sPropertyWidgetCreators.fill(nullptr);
+    sPropertyValueAppliers.fill(nullptr);
+    sPropertyPickAdders.fill(nullptr);
+    sPropertyPickClearers.fill(nullptr);
+}
+
+std::unique_ptr<ObjectProperty> makeValueWidget(int32_t propertyId, float shown, bool allSame) {
+    const char* type = xmlTextAttribute(propertyDefinition(propertyId), "type");
+    if (!type) {
+        return nullptr;
+    }
+    if (std::strcmp(type, "toggle") == 0) {
+        return std::make_unique<ObjectPropertyToggle>(propertyId, shown != 0.0f, allSame);
+    }
+    if (std::strcmp(type, "slider") == 0) {
+        return std::make_unique<ObjectPropertySlider>(shown, propertyId, allSame);
+    }
+    if (std::strcmp(type, "valuesetter") == 0) {
+        return std::make_unique<ObjectPropertyValueSetter>(shown, propertyId, allSame);
+    }
+    if (std::strcmp(type, "tab") == 0) {
+        // NaN selects nothing in particular (0); values past the int range saturate.
+        int32_t item = 0;
+        if (shown >= 2147483520.0f) {
+            item = 2147483647;
+        } else if (shown <= -2147483648.0f) {
+            item = -2147483647 - 1;
+        } else if (shown == shown) {
+            item = static_cast<int32_t>(shown);
+        }
+        return std::make_unique<ObjectPropertyTab>(propertyId, item, allSame);
+    }
+    return nullptr;
 }
 
 void setPropertyTextValue(std::string_view text) {

@@ -47,6 +47,20 @@ bool hasPropertyPickClearer(int32_t propertyId);
 bool addPropertyPick(const std::vector<GameObject*>& members, int32_t propertyId, GameObject* target);
 bool clearPropertyPick(const std::vector<GameObject*>& members, int32_t propertyId, GameObject* other);
 
+// The shared handlers of the ids that edit nothing: a creator that gives no widget, and an applier
+// and a link maker or breaker that ignore their arguments.
+std::unique_ptr<ObjectProperty> noPropertyWidget(const std::vector<GameObject*>& members, int32_t propertyId);
+void ignorePropertyValue(const std::vector<GameObject*>& members, int32_t propertyId, float value);
+void ignorePropertyPick(const std::vector<GameObject*>& members, int32_t propertyId, GameObject* other);
+
+// Empties every slot of the four tables (creators, appliers, adders, clearers).
+void clearPropertyHandlers();
+
+// The widget of the kind the definition's "type" names ("toggle", "slider", "valuesetter", "tab"),
+// showing the value (member units; a tab selects the item whose value is the shown value truncated
+// toward zero); null for any other type or no definition.
+std::unique_ptr<ObjectProperty> makeValueWidget(int32_t propertyId, float shown, bool allSame);
+
 // The text of a label object as the panel's text field last gave it: the text handler reads it when
 // it is called with kPropertyTextMarker; any other value is written as the text, printed "%.0f".
 extern std::string sPropertyTextValue;

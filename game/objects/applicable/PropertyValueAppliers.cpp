@@ -11,6 +11,10 @@ namespace q {
 std::array<PropertyValueApplier, 415> sPropertyValueAppliers{};
 
 namespace {
+std::array<bool, 415> sAlwaysRefreshes{};
+} // namespace
+
+namespace {
 
 bool inTable(int32_t propertyId) {
     return propertyId >= 0 && propertyId < static_cast<int32_t>(sPropertyValueAppliers.size());
@@ -33,13 +37,35 @@ void applyPropertyValue(const std::vector<GameObject*>& members, int32_t propert
     }
 }
 
+void setPropertyAlwaysRefreshes(int32_t propertyId, bool always) {
+    if (inTable(propertyId)) {
+        sAlwaysRefreshes[static_cast<size_t>(propertyId)] = always;
+    }
+}
+
+bool propertyApplyRefreshes(int32_t propertyId) {
+    if (!inTable(propertyId)) {
+        return false;
+    }
+    if (sAlwaysRefreshes[static_cast<size_t>(propertyId)]) {
+        return true;
+    }
+    const char* type = xmlTextAttribute(propertyDefinition(propertyId), "type");
+    return type && (std::strcmp(type, "tab") == 0 || std::strcmp(type, "toggle") == 0);
+}
+
 float convertPropertyValue(int32_t propertyId, float value) {
     const XmlNode* definition = propertyDefinition(propertyId);
     const char* type = xmlTextAttribute(definition, "type");
     if (type && std::strcmp(type, "tab") == 0) {
-        // Truncated toward zero; NaN and numbers beyond the int range pick the first item.
-        const int32_t index =
-            std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int32_t>(value) : 0;
+        // Truncated toward zero; NaN picks the first item, numbers past the int range the first or
+        // the last.
+        int32_t index = 0;
+        if (value >= 2.0e9f) {
+            index = 2000000000;
+        } else if (value > -2.0e9f) {
+            index = static_cast<int32_t>(value);
+        }
         return ObjectPropertyTab::valueAt(definition, index);
     }
     if (type && std::strcmp(type, "toggle") == 0) {

@@ -25,6 +25,12 @@ void setPropertyValueApplier(int32_t propertyId, PropertyValueApplier applier);
 // without a handler do nothing.
 void applyPropertyValue(const std::vector<GameObject*>& members, int32_t propertyId, float value);
 
+// Whether writing a value into the property can change which properties the objects offer, so
+// that a panel showing them is rebuilt afterwards: a "tab" or "toggle" property, or an id marked to
+// refresh whatever its type. Ids outside 0 to 414: false.
+bool propertyApplyRefreshes(int32_t propertyId);
+void setPropertyAlwaysRefreshes(int32_t propertyId, bool always);
+
 // The value a handler stores for a panel value, as the property's definition says: a "tab" takes
 // the value of its item at the truncated index (the first or last item when out of range), a
 // "toggle" the value unchanged; anything else divides by "UIFactor" (1 when absent) and clamps to

@@ -17,11 +17,14 @@
 #include "game/world/sim/GamePropertyFacts.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/LogicWorldActions.h"
+#include "game/world/sim/PropertyBindings.h"
 #include "game/world/sim/WorldSimulationSetup.h"
 
 namespace q {
 
 void registerGameLibraries() {
+    // First: it empties the handler tables, which the libraries below add their own handlers to.
+    registerObjectPropertyHandlers();
     registerJointClasses();
     installItemDefinitions();
     SignalSystem::registerLogicLibrary();

@@ -14,7 +14,8 @@ namespace q {
 //   game/elements/obstacles, lasers, forces, machinery
 //                          registerObstacleClasses, registerLaserClasses, registerForceClasses,
 //                          registerMachineryClasses
-//   game/world/sim         registerWorldSimulation, installAvatarServices, installElementWiring
+//   game/world/sim         registerObjectPropertyHandlers (first: it empties the handler tables),
+//                          registerWorldSimulation, installAvatarServices, installElementWiring
 // The launch, the tools, the fuzz targets and the tests that run levels call this one function, so
 // that none of them runs a different game than the program. A new game library with something to
 // register adds its function here, in its place. Calling it again installs the same again.
