@@ -272,25 +272,34 @@ void registerObjectPropertyHandlers() {
         setPropertyPickClearer(id, ignorePropertyPick);
     }
     for (auto family : kRowFamilies) {
-        const PropertyRowFamily rows = family();
-        for (const ValuePropertyRow& row : rows.values) {
-            if (!inBindingRange(row.id)) {
-                continue;
-            }
-            sValueRows[static_cast<size_t>(row.id)] = &row;
-            setPropertyWidgetCreator(row.id, valueRowWidget);
-            setPropertyValueApplier(row.id, applyValueRow);
-            setPropertyAlwaysRefreshes(row.id, (row.variant & PropertyVariant::AlwaysRefresh) != 0);
+        installPropertyRows(family());
+    }
+}
+
+void installPropertyRows(const PropertyRowFamily& rows) {
+    for (const ValuePropertyRow& row : rows.values) {
+        if (!inBindingRange(row.id)) {
+            continue;
         }
-        for (const LinkPropertyRow& row : rows.links) {
-            if (!inBindingRange(row.id)) {
-                continue;
-            }
-            sLinkRows[static_cast<size_t>(row.id)] = &row;
-            setPropertyWidgetCreator(row.id, linkRowWidget);
-            setPropertyPickAdder(row.id, addLinkRow);
-            setPropertyPickClearer(row.id, clearLinkRow);
+        sValueRows[static_cast<size_t>(row.id)] = &row;
+        sLinkRows[static_cast<size_t>(row.id)] = nullptr;
+        setPropertyWidgetCreator(row.id, valueRowWidget);
+        setPropertyValueApplier(row.id, applyValueRow);
+        setPropertyPickAdder(row.id, nullptr);
+        setPropertyPickClearer(row.id, nullptr);
+        setPropertyAlwaysRefreshes(row.id, (row.variant & PropertyVariant::AlwaysRefresh) != 0);
+    }
+    for (const LinkPropertyRow& row : rows.links) {
+        if (!inBindingRange(row.id)) {
+            continue;
         }
+        sLinkRows[static_cast<size_t>(row.id)] = &row;
+        sValueRows[static_cast<size_t>(row.id)] = nullptr;
+        setPropertyWidgetCreator(row.id, linkRowWidget);
+        setPropertyValueApplier(row.id, nullptr);
+        setPropertyPickAdder(row.id, addLinkRow);
+        setPropertyPickClearer(row.id, clearLinkRow);
+        setPropertyAlwaysRefreshes(row.id, false);
     }
 }
 

@@ -95,6 +95,10 @@ PropertyRowFamily everyObjectPropertyRows();
 // install handlers of their own; calling it again gives the same tables.
 void registerObjectPropertyHandlers();
 
+// Binds the rows of one family on top of the tables (a row takes its id's slots over); the rows
+// must outlive the tables' use. registerObjectPropertyHandlers calls it for every family.
+void installPropertyRows(const PropertyRowFamily& rows);
+
 // The ids that edit nothing: no widget, and a no-op applier (value ids) or adder and clearer (link
 // ids).
 std::span<const int32_t> inertValuePropertyIds();
