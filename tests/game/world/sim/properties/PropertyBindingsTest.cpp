@@ -5,6 +5,8 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ConnectionLines.h"
+#include "game/logic/SignalNetwork.h"
+#include "game/logic/ValueSourceCurve.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
 #include "game/objects/applicable/PropertyHandlers.h"
@@ -500,7 +502,57 @@ TEST_F(PropertyBindingsTest, HostileValuesAreKeptInRangeAndOtherClassesUntouched
     }
 }
 
+// A curve drives the opacity and the density of an obstacle each tick through its own group: the
+// selection holding the obstacle is never asked to rebuild its panel. (A headless obstacle has no
+// sprite, so its opacity reads 1 whatever it is given; the density shows the pushes.)
+TEST_F(PropertyBindingsTest, AValueSourceDrivesPropertiesEachTickWithoutARebuild) {
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
+    auto* curve = place(new q::SignalSystem::ValueSourceCurve(), 5.0f, 5.0f);
+    curve->easing = 0;
+    curve->from = 0.0f;
+    curve->to = 1.0f;
+    curve->duration = 10;
+    curve->loop = curve->pingPong = curve->phaseShift = false;
+    curve->delay = 0;
+    CountingGroup selection;
+    selection.addObject(crate);
+    ASSERT_EQ(curve->addTarget(crate, 1, false, false), 0);
+    ASSERT_EQ(curve->addTarget(crate, 100, false, false), 0);
+    network->start();
+    network->restart(false);
+    for (int32_t tick = 1; tick <= 10; ++tick) {
+        world->m_tick = tick;
+        network->updateActive();
+        const float expected = static_cast<float>(tick) / 10.0f;
+        EXPECT_NEAR(crate->bodyParam(0), expected, 1e-5f) << "tick " << tick;
+        EXPECT_NEAR(crate->body()->GetFixtureList()->GetDensity(), expected, 1e-5f) << "tick " << tick;
+    }
+    EXPECT_EQ(selection.rebuilds, 0);
+}
+
 // ---- Picking and deleting lines ----
+
+// An id without an adder takes the picked object as its value source, in place of the one before;
+// deleting that connection's line disconnects it.
+TEST_F(PropertyBindingsTest, PickingForAValueIdConnectsTheValueSource) {
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
+    auto* first = place(new q::SignalSystem::ValueSourceCurve(), 5.0f, 5.0f);
+    auto* second = place(new q::SignalSystem::ValueSourceCurve(), 6.0f, 5.0f);
+    CountingGroup selection;
+    selection.addObject(crate);
+    ASSERT_TRUE(q::pickPropertyTarget(selection, 100, first));
+    EXPECT_EQ(network->valueSourceFor(crate, 100), first);
+    ASSERT_TRUE(q::pickPropertyTarget(selection, 100, second));
+    EXPECT_EQ(network->valueSourceFor(crate, 100), second);
+    EXPECT_FALSE(first->hasTarget(crate, 100));
+    q::deletePropertyLine(second, 100, crate);
+    EXPECT_EQ(network->valueSourceFor(crate, 100), nullptr);
+    EXPECT_FALSE(second->hasTarget(crate, 100));
+}
 
 TEST_F(PropertyBindingsTest, PickingLinksThroughTheAdderAndDeletingALineReachesTheClearerFromEitherEnd) {
     recordLines();
