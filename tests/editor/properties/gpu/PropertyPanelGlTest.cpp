@@ -213,7 +213,8 @@ TEST_F(PropertyPanelGlTest, TheListHoldsWhatEverySelectedObjectHas) {
         std::vector<int32_t> ids;
     };
     const std::vector<Case> cases = {
-        {"area trigger", {area}, {7, 40}},
+        // Dynamic (0) is a property of every object.
+        {"area trigger", {area}, {0, 7, 40}},
         {"area trigger and enabler", {area, enabler}, {7}},
         {"random value source", {random}, {22}},
         {"nothing shared", {area, random}, {}},
@@ -235,10 +236,12 @@ TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheSta
     open();
     controller->m_advancedProperties = false;
     select({area});
-    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 40}));
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 40}));
+    // The advanced setting adds what a static trigger does not use: the dampings, the bullet flag,
+    // gravity.
     controller->m_advancedProperties = true;
     select({area});
-    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 107, 108, 109, 82}));
     // Shown but not relevant now: its control is disabled.
     auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(39));
     ASSERT_NE(slider, nullptr);
@@ -249,7 +252,7 @@ TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheSta
     q::ObjectGroup linking;
     linking.addObject(area);
     panel->setTarget(controller, &linking, true, random, true, true);
-    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 39, 40}));
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 107, 108, 109, 82}));
 }
 
 TEST_F(PropertyPanelGlTest, TheTabOpensThePanelOnlyWhileEditing) {
@@ -260,7 +263,7 @@ TEST_F(PropertyPanelGlTest, TheTabOpensThePanelOnlyWhileEditing) {
     controller->m_mode = 0;
     panel->tabPressed(nullptr);
     EXPECT_TRUE(panel->isOpen());
-    EXPECT_EQ(rowIds(), (std::vector<int32_t>{7, 40})) << "opening re-targets the selection";
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 40})) << "opening re-targets the selection";
     panel->tabPressed(nullptr);
     EXPECT_FALSE(panel->isOpen());
 }
