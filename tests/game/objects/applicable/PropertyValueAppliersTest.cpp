@@ -65,6 +65,10 @@ TEST_F(PropertyValueAppliersTest, ConversionByTheDefinition) {
         {"tab index below the first", 23, -4.0f, 7.0f},
         {"tab index past the last", 23, 12.0f, 11.0f},
         {"tab NaN index", 23, nan, 7.0f},
+        {"tab index 7.9 is the last", 23, 7.9f, 11.0f},
+        {"tab index past the int range", 23, 3e38f, 11.0f},
+        {"tab index +inf", 23, std::numeric_limits<float>::infinity(), 11.0f},
+        {"tab index -inf", 23, -std::numeric_limits<float>::infinity(), 7.0f},
         {"toggle unchanged", 24, 250.0f, 250.0f},
         {"no bounds in the definition", 25, -9.0f, -4.5f},
         {"no definition", 300, 123.5f, 123.5f},
@@ -72,6 +76,21 @@ TEST_F(PropertyValueAppliersTest, ConversionByTheDefinition) {
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(q::convertPropertyValue(c.id, c.given), c.stored) << c.name;
     }
+}
+
+// A tab or toggle change can change which properties apply, so the panel is rebuilt after it; so
+// it is after an id marked to refresh whatever its widget.
+TEST_F(PropertyValueAppliersTest, ARefreshFollowsTabsTogglesAndMarkedIds) {
+    q::setPropertyAlwaysRefreshes(25, true);
+    struct Case {
+        int32_t id;
+        bool refreshes;
+    } cases[] = {{20, false}, {21, false}, {23, true}, {24, true}, {25, true}, {300, false}, {-1, false}, {415, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(q::propertyApplyRefreshes(c.id), c.refreshes) << c.id;
+    }
+    q::setPropertyAlwaysRefreshes(25, false);
+    EXPECT_FALSE(q::propertyApplyRefreshes(25));
 }
 
 TEST_F(PropertyValueAppliersTest, OnlyInstalledIdsInsideTheTableAreCalled) {
