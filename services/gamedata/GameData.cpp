@@ -1,4 +1,5 @@
 #include "services/gamedata/GameData.h"
+#include "services/gamedata/DefinitionsGeneration.h"
 
 #include "engine/core/base/EngineLog.h"
 #include "services/gamedata/XmlElements.h"
@@ -14,6 +15,10 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+namespace {
+uint64_t s_definitionsGeneration = 0;
+} // namespace
 
 XmlDocument obstaclesDocument;
 XmlDocument gameplayDocument;
@@ -186,6 +191,7 @@ bool GameData::load() {
     emitterDefinitions.clear();
     propertyDefinitions.clear();
     propertyOrder.clear();
+    ++s_definitionsGeneration;
 
     if (!loadFile("obstacles.xml", obstaclesDocument, true) || !loadItemDefinitions() ||
         !loadFile("gameplay.xml", gameplayDocument, true))
@@ -368,8 +374,13 @@ void checkEdgeIds() {
     }
 }
 
+uint64_t definitionsGeneration() {
+    return s_definitionsGeneration;
+}
+
 void resetGameData() {
     GameData::destroyInstance();
+    ++s_definitionsGeneration;
     for (XmlDocument* document : kAllDocuments)
         document->clear();
     documentTexts().clear();

@@ -2,6 +2,7 @@
 
 #include "game/objects/properties/ObjectPropertyTab.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "services/gamedata/DefinitionsGeneration.h"
 
 #include <cmath>
 #include <cstring>
@@ -11,7 +12,56 @@ namespace q {
 std::array<PropertyValueApplier, 415> sPropertyValueAppliers{};
 
 namespace {
+
 std::array<bool, 415> sAlwaysRefreshes{};
+
+// What the conversion reads of a definition, parsed once per definition: value sources push every
+// tick, and the attributes are text.
+struct ParsedDefinition {
+    enum Kind : uint8_t { Other, Tab, Toggle };
+    const XmlNode* node = nullptr;
+    uint64_t generation = 0;
+    bool parsed = false;
+    Kind kind = Other;
+    bool hasMin = false;
+    bool hasMax = false;
+    float factor = 1.0f;
+    float min = 0.0f;
+    float max = 0.0f;
+};
+
+std::array<ParsedDefinition, 415> sParsedDefinitions{};
+
+void parseDefinition(ParsedDefinition& parsed, const XmlNode* definition) {
+    parsed.node = definition;
+    parsed.generation = definitionsGeneration();
+    parsed.parsed = true;
+    const char* type = xmlTextAttribute(definition, "type");
+    parsed.kind = !type                            ? ParsedDefinition::Other
+                  : std::strcmp(type, "tab") == 0    ? ParsedDefinition::Tab
+                  : std::strcmp(type, "toggle") == 0 ? ParsedDefinition::Toggle
+                                                     : ParsedDefinition::Other;
+    parsed.factor = xmlFloatAttribute(definition, "UIFactor", 1.0f);
+    parsed.hasMin = xmlTextAttribute(definition, "min") != nullptr;
+    parsed.hasMax = xmlTextAttribute(definition, "max") != nullptr;
+    parsed.min = xmlFloatAttribute(definition, "min", 0.0f);
+    parsed.max = xmlFloatAttribute(definition, "max", 0.0f);
+}
+
+// The id's parsed definition, parsed again when the definitions were loaded anew or changed.
+const ParsedDefinition& parsedDefinition(int32_t propertyId, ParsedDefinition& scratch) {
+    const XmlNode* definition = propertyDefinition(propertyId);
+    if (propertyId < 0 || propertyId >= static_cast<int32_t>(sParsedDefinitions.size())) {
+        parseDefinition(scratch, definition);
+        return scratch;
+    }
+    ParsedDefinition& parsed = sParsedDefinitions[static_cast<size_t>(propertyId)];
+    if (!parsed.parsed || parsed.node != definition || parsed.generation != definitionsGeneration()) {
+        parseDefinition(parsed, definition);
+    }
+    return parsed;
+}
+
 } // namespace
 
 namespace {
@@ -50,14 +100,14 @@ bool propertyApplyRefreshes(int32_t propertyId) {
     if (sAlwaysRefreshes[static_cast<size_t>(propertyId)]) {
         return true;
     }
-    const char* type = xmlTextAttribute(propertyDefinition(propertyId), "type");
-    return type && (std::strcmp(type, "tab") == 0 || std::strcmp(type, "toggle") == 0);
+    ParsedDefinition scratch;
+    return parsedDefinition(propertyId, scratch).kind != ParsedDefinition::Other;
 }
 
 float convertPropertyValue(int32_t propertyId, float value) {
-    const XmlNode* definition = propertyDefinition(propertyId);
-    const char* type = xmlTextAttribute(definition, "type");
-    if (type && std::strcmp(type, "tab") == 0) {
+    ParsedDefinition scratch;
+    const ParsedDefinition& definition = parsedDefinition(propertyId, scratch);
+    if (definition.kind == ParsedDefinition::Tab) {
         // Truncated toward zero; NaN picks the first item, numbers past the int range the first or
         // the last.
         int32_t index = 0;
@@ -66,17 +116,17 @@ float convertPropertyValue(int32_t propertyId, float value) {
         } else if (value > -2.0e9f) {
             index = static_cast<int32_t>(value);
         }
-        return ObjectPropertyTab::valueAt(definition, index);
+        return ObjectPropertyTab::valueAt(definition.node, index);
     }
-    if (type && std::strcmp(type, "toggle") == 0) {
+    if (definition.kind == ParsedDefinition::Toggle) {
         return value;
     }
-    float result = value / xmlFloatAttribute(definition, "UIFactor", 1.0f);
-    if (xmlTextAttribute(definition, "min") && !(result > xmlFloatAttribute(definition, "min", 0.0f))) {
-        result = xmlFloatAttribute(definition, "min", 0.0f);
+    float result = value / definition.factor;
+    if (definition.hasMin && !(result > definition.min)) {
+        result = definition.min;
     }
-    if (xmlTextAttribute(definition, "max") && !(xmlFloatAttribute(definition, "max", 0.0f) > result)) {
-        result = xmlFloatAttribute(definition, "max", 0.0f);
+    if (definition.hasMax && !(definition.max > result)) {
+        result = definition.max;
     }
     return result;
 }
