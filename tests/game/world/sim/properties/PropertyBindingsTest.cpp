@@ -470,6 +470,72 @@ TEST_F(PropertyBindingsTest, AppliedValuesSurviveASaveAndALoad) {
     }
 }
 
+// The ids that edit nothing give no widget and leave the level as it was, byte for byte.
+TEST_F(PropertyBindingsTest, InertIdsChangeNothingInTheSavedLevel) {
+    place(new q::EndPoint(), 40.0f, 5.0f);
+    q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
+    auto* area = place(new q::SignalSystem::TriggerArea(), 20.0f, 2.0f);
+    area->addTarget(crate);
+    auto saved = [this] {
+        ByteBuffer bytes;
+        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+    };
+    const std::vector<uint8_t> before = saved();
+    const Members both{crate, area};
+    for (int32_t id : q::inertValuePropertyIds()) {
+        EXPECT_EQ(q::createPropertyWidget(both, id), nullptr) << id;
+        for (float value : {0.0f, 1.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            q::applyPropertyValue(both, id, value);
+        }
+    }
+    for (int32_t id : q::inertLinkPropertyIds()) {
+        EXPECT_EQ(q::createPropertyWidget(both, id), nullptr) << id;
+        EXPECT_TRUE(q::addPropertyPick(both, id, crate)) << id;
+        EXPECT_TRUE(q::clearPropertyPick({area}, id, crate)) << id;
+        // The line of an inert link id: both ends stay as they are.
+        q::deletePropertyLine(area, id, crate);
+    }
+    EXPECT_EQ(area->targets, Members{crate});
+    EXPECT_TRUE(saved() == before);
+}
+
+// Widgets for the ids every member offers, in the order of the definition file; none for an empty
+// selection.
+TEST_F(PropertyBindingsTest, ASelectionListsTheIdsItsMembersShare) {
+    q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
+    auto* area = place(new q::SignalSystem::TriggerArea(), 20.0f, 2.0f);
+    auto ids = [](const q::ObjectGroup& group) {
+        std::vector<int32_t> listed;
+        for (const auto& widget : group.propertyWidgets()) {
+            listed.push_back(widget->propertyId);
+        }
+        return listed;
+    };
+    q::ObjectGroup both;
+    both.addObject(crate);
+    both.addObject(area);
+    both.rebuildPropertyIds();
+    q::ObjectGroup alone;
+    alone.addObject(area);
+    alone.rebuildPropertyIds();
+    const std::vector<int32_t> shared = ids(both);
+    const std::vector<int32_t> own = ids(alone);
+    EXPECT_FALSE(shared.empty());
+    // Every shared id is the area trigger's too, and its own link list (40) is not shared.
+    for (int32_t id : shared) {
+        EXPECT_NE(std::find(own.begin(), own.end(), id), own.end()) << id;
+    }
+    EXPECT_EQ(std::find(shared.begin(), shared.end(), 40), shared.end());
+    // In the definitions' order.
+    for (size_t i = 1; i < shared.size(); ++i) {
+        EXPECT_LT(both.propertyWidgets()[i - 1]->order, both.propertyWidgets()[i]->order);
+    }
+    q::ObjectGroup none;
+    none.rebuildPropertyIds();
+    EXPECT_TRUE(none.propertyWidgets().empty());
+}
+
 // A level can connect a value source to any id of any object: hostile numbers never reach Box2D
 // or the file as they are, and objects of other classes stay as they were.
 TEST_F(PropertyBindingsTest, HostileValuesAreKeptInRangeAndOtherClassesUntouched) {
