@@ -837,6 +837,7 @@ void ObjectPropertyLayer::onTouchCancelled(engine::Touch* touch, void*) {
         commitEdit();
     }
     m_touchedLinkButton = nullptr;
+    m_touchedItem = nullptr;
 }
 
 void ObjectPropertyLayer::routeLine(EditorPropertyLine* line, bool atEnd, const engine::Point& anchor) {
