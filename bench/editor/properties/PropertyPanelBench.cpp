@@ -4,7 +4,7 @@
 //               triggers and enablers), /1 of those and slabs, the slabs last:
 //               p50_ms, p99_ms, max_ms, and how many were selected and how many properties shown
 //   routed      the open panel's frame (its update) with 50 area triggers selected, each listing
-//               one slab, so that 50 lines end on the panel: allocs_per_frame (operator new and malloc),
+//               one slab, so that 50 lines end on the panel (routed_lines): allocs_per_frame (operator new and malloc),
 //               p50_us, and elsewhere_allocs: what the program's other threads allocated over as many
 //               empty turns
 // Run under Xvfb (scripts/test-env.sh).
@@ -14,6 +14,8 @@
 #include "bench/support/CpuTime.h"
 
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPropertyLine.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
@@ -179,6 +181,14 @@ void routedLinesFrame(benchmark::State& state) {
         static_cast<double>(allocations) / static_cast<double>(std::max<size_t>(samples.size(), 1));
     state.counters["elsewhere_allocs"] = static_cast<double>(elsewhere);
     state.counters["p50_us"] = bench::percentile(samples, 0.50);
+    // The lines that end on the panel (bowed out of it).
+    size_t routed = 0;
+    if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(editor.world)) {
+        for (EditorPropertyLine* line : lines->allLines) {
+            routed += line->line()->endBow == 1.0f ? 1 : 0;
+        }
+    }
+    state.counters["routed_lines"] = static_cast<double>(routed);
 }
 
 } // namespace
