@@ -392,6 +392,43 @@ TEST_F(PropertyPanelGlTest, OneGroupedObjectWidensThePanelAndAWholeGroupListsIts
               area);
 }
 
+// The star beside a row of a single grouped object shows and switches whether the group exposes
+// the property.
+TEST_F(PropertyPanelGlTest, AGroupedObjectsStarsExposeItsProperties) {
+    q::ObjectGroup* group = groupOf({area, enabler});
+    ASSERT_NE(group, nullptr);
+    // The check button of the row left of the control.
+    auto starOf = [&](int32_t id) -> engine::ui::ControlCheckButton* {
+        for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+            engine::Array* rows = m->getChildren();
+            for (uint32_t i = 0; rows && i < rows->count(); ++i) {
+                engine::Array* parts = static_cast<engine::Node*>(rows->objectAtIndex(i))->getChildren();
+                for (uint32_t k = 0; parts && k < parts->count(); ++k) {
+                    auto* check = dynamic_cast<engine::ui::ControlCheckButton*>(parts->objectAtIndex(k));
+                    if (check && check->getTag() == id && check->getPositionX() < 0.0f)
+                        return check;
+                }
+            }
+        }
+        return nullptr;
+    };
+    open();
+    select({random});
+    ASSERT_NE(menu(1)->controlOf(22), nullptr);
+    EXPECT_EQ(starOf(22), nullptr) << "no group, no stars";
+    select({area});
+    engine::ui::ControlCheckButton* star = starOf(7);
+    ASSERT_NE(star, nullptr);
+    EXPECT_FALSE(star->isChecked());
+    star->setChecked(true);
+    EXPECT_TRUE(group->hasProperty(area, 7));
+    star = starOf(7);
+    ASSERT_NE(star, nullptr) << "the panel was rebuilt";
+    EXPECT_TRUE(star->isChecked());
+    star->setChecked(false);
+    EXPECT_FALSE(group->hasProperty(area, 7));
+}
+
 TEST_F(PropertyPanelGlTest, TheGroupActionsFollowTheGroupsState) {
     struct Case {
         const char* name;
