@@ -407,8 +407,8 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
         break;
     }
     case q::ObjectProperty::Tab: {
-        control = makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), controlSize,
-                                   handlerTarget);
+        control =
+            makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), controlSize, handlerTarget);
         if (auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control)) {
             picker->setTouchPriority(kControlPriority);
             picker->setEnabled(enabled);

@@ -4,9 +4,9 @@
 //               triggers and enablers), /1 of those and slabs, the slabs last:
 //               p50_ms, p99_ms, max_ms, and how many were selected and how many properties shown
 //   routed      the open panel's frame (its update) with 50 area triggers selected, each listing
-//               one slab, so that 50 lines end on the panel (routed_lines): allocs_per_frame (operator new and malloc),
-//               p50_us, and elsewhere_allocs: what the program's other threads allocated over as many
-//               empty turns
+//               one slab, so that 50 lines end on the panel (routed_lines): allocs_per_frame (operator new
+//               and malloc), p50_us, and elsewhere_allocs: what the program's other threads allocated over as
+//               many empty turns
 // Run under Xvfb (scripts/test-env.sh).
 #include "bench/editor/core/BenchLevel.h"
 #include "bench/editor/core/EditorBenchSetup.h"
@@ -57,7 +57,8 @@ struct PanelOnLevel {
         panel = screen ? screen->propertyPanel() : nullptr;
         world->m_levelInfo->testPlay = false;
         auto place = [&](q::GameObject* object, int32_t i) {
-            const q::Position at{12.0f + static_cast<float>(i / 4) * 0.5f, 1.0f + static_cast<float>(i % 4), 0.0f};
+            const q::Position at{12.0f + static_cast<float>(i / 4) * 0.5f, 1.0f + static_cast<float>(i % 4),
+                                 0.0f};
             object->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
             world->addObject(object, true, true);
             object->createBody(at, 0.0f);

@@ -156,7 +156,8 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
                      }});
     tap(steps, "N", kKeyN);
     steps.push_back(wait("slid in", 1.0f));
-    steps.push_back({"picture", [] { return panel() && panel()->isOpen(); }, [&] { picture = screenshot("panel"); }});
+    steps.push_back(
+        {"picture", [] { return panel() && panel()->isOpen(); }, [&] { picture = screenshot("panel"); }});
     steps.push_back(
         {"a drag from the list's link button onto the slab", [&] { return panel() && panel()->isOpen(); },
          [&] {

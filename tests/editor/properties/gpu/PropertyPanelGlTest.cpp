@@ -17,6 +17,7 @@
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
@@ -36,7 +37,6 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
-#include "engine/scene/menus/MenuItem.h"
 #include "services/user/UserFolder.h"
 #include "ui/controls/ControlArrowPicker.h"
 #include "ui/controls/ControlButton.h"
@@ -760,13 +760,15 @@ TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
     select({label});
     ObjectPropertyCategoryMenu* general = menu(0);
     ASSERT_NE(general, nullptr);
-    auto* button = dynamic_cast<engine::ui::ControlButton*>(general->controlOf(ObjectPropertyLayer::kTextProperty));
+    auto* button =
+        dynamic_cast<engine::ui::ControlButton*>(general->controlOf(ObjectPropertyLayer::kTextProperty));
     ASSERT_NE(button, nullptr);
     EXPECT_NE(linkButton(ObjectPropertyLayer::kTextProperty), nullptr) << "the text takes links";
 
     const int32_t count = controller->undoSnapshotsPushed();
     panel->buttonPressed(button, engine::ui::ControlEventTouchUpInside);
-    auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
+    auto* field =
+        dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getText(), "SIGN");
     EXPECT_TRUE(field->isAttached());
@@ -790,7 +792,8 @@ TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
         longText += "\xc3\xa9";
     label->setText(longText);
     panel->buttonPressed(button, engine::ui::ControlEventTouchUpInside);
-    field = dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
+    field =
+        dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
     ASSERT_NE(field, nullptr);
     field->detachWithIME();
     EXPECT_EQ(label->text(), longText.substr(0, 2000));
@@ -800,15 +803,15 @@ TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
 // current one; a choice goes to the value handler as its position and is one undo step.
 TEST_F(PropertyPanelGlTest, ATabRowPicksAChoiceAsOneUndoStep) {
     // The body kinds (60) stand in the area trigger's slot 8 for this test.
-    q::setPropertyWidgetCreator(8, [](const std::vector<q::GameObject*>&, int32_t) -> std::unique_ptr<q::ObjectProperty> {
-        return std::make_unique<q::ObjectPropertyTab>(60, 1, true);
-    });
+    q::setPropertyWidgetCreator(
+        8, [](const std::vector<q::GameObject*>&, int32_t) -> std::unique_ptr<q::ObjectProperty> {
+            return std::make_unique<q::ObjectPropertyTab>(60, 1, true);
+        });
     static std::vector<float> applied;
     applied.clear();
     const q::PropertyValueApplier kept = q::sPropertyValueAppliers[60];
-    q::setPropertyValueApplier(60, [](const std::vector<q::GameObject*>&, int32_t, float value) {
-        applied.push_back(value);
-    });
+    q::setPropertyValueApplier(
+        60, [](const std::vector<q::GameObject*>&, int32_t, float value) { applied.push_back(value); });
     open();
     select({area});
     ObjectPropertyCategoryMenu* physics = menu(1);
