@@ -15,12 +15,15 @@
 #include "game/logic/SignalNetwork.h"
 #include "game/objects/properties/ObjectPropertyObjectPicker.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyTab.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
+#include "services/gamedata/XmlElements.h"
 #include "services/localisation/Localisation.h"
 #include "services/util/TextFormat.h"
+#include "ui/controls/ControlArrowPicker.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/controls/ControlCheckButton.h"
 #include "ui/controls/Scale9Sprite.h"
@@ -56,6 +59,67 @@ bool fedByValueSource(const q::ObjectGroup* selection, int32_t propertyId) {
     return std::any_of(selection->members().begin(), selection->members().end(), [&](const q::GameObject* o) {
         return network->valueSourceFor(o, propertyId) != nullptr;
     });
+}
+
+// The positions in the definition of its offered choices (the not-dev ones), in order.
+std::vector<int32_t> offeredPositions(int32_t propertyId) {
+    std::vector<int32_t> positions;
+    int32_t position = 0;
+    for (const XmlNode* choice = firstChildElement(q::propertyDefinition(propertyId)); choice;
+         choice = nextSiblingElement(choice), ++position) {
+        if (xmlIntAttribute(choice, "dev", 0) != 1) {
+            positions.push_back(position);
+        }
+    }
+    return positions;
+}
+
+// A choice picker of the tab's offered choices: one label item per choice, tagged with the choice's
+// position in the definition (what the value handler takes), the current choice selected.
+engine::Node* makeChoicePicker(const q::ObjectPropertyTab& tab, const engine::Size& size,
+                               ObjectPropertyLayer* panel) {
+    if (tab.choiceNames.empty()) {
+        return nullptr;
+    }
+    std::vector<int32_t> positions = offeredPositions(tab.propertyId);
+    if (positions.size() != tab.choiceNames.size()) {
+        positions.resize(tab.choiceNames.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            positions[i] = static_cast<int32_t>(i);
+        }
+    }
+    std::vector<engine::Node*> items;
+    int selected = 0;
+    for (size_t i = 0; i < tab.choiceNames.size(); ++i) {
+        const char* key = tab.choiceNames[i];
+        engine::LabelBMFont* label =
+            engine::LabelBMFont::create(key ? localizedText(key) : std::string(), localizedFontFile());
+        if (!label) {
+            return nullptr;
+        }
+        label->setColor(engine::Color3B{0, 0, 0});
+        auto* item = engine::MenuItemLabel::create(
+            label, panel, static_cast<engine::MenuSelector>(&ObjectPropertyLayer::choiceChosen));
+        if (!item) {
+            return nullptr;
+        }
+        item->setTag(positions[i]);
+        if (positions[i] == tab.selectedIndex) {
+            selected = static_cast<int>(i);
+        }
+        items.push_back(item);
+    }
+    auto* picker = new engine::ui::ControlArrowPicker();
+    if (!picker->init(engine::Sprite::createWithFrameName("editor/properties-arrow.png"),
+                      engine::Sprite::createWithFrameName("editor/button-value-handle.png"),
+                      nineSlice("editor/9g-button-value.png"), nineSlice("editor/9g-button-value.png"),
+                      nineSlice("editor/9g-button-value.png"), size, items)) {
+        delete picker;
+        return nullptr;
+    }
+    picker->autorelease();
+    picker->setSelectedIndex(selected, false);
+    return picker;
 }
 
 } // namespace
@@ -241,8 +305,8 @@ void ObjectPropertyCategoryMenu::buildRows() {
 void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObject* member, float& y) {
     const int32_t kind = widget->widgetKind();
     if (kind != q::ObjectProperty::Toggle && kind != q::ObjectProperty::Slider &&
-        kind != q::ObjectProperty::ObjectPicker && kind != q::ObjectProperty::ValueSetter &&
-        kind != q::ObjectProperty::Button) {
+        kind != q::ObjectProperty::Tab && kind != q::ObjectProperty::ObjectPicker &&
+        kind != q::ObjectProperty::ValueSetter && kind != q::ObjectProperty::Button) {
         return;
     }
     const int32_t id = widget->propertyId;
@@ -339,6 +403,15 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
             slider->setTouchPriority(kControlPriority);
             slider->setEnabled(enabled);
             control = slider;
+        }
+        break;
+    }
+    case q::ObjectProperty::Tab: {
+        control =
+            makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), controlSize, handlerTarget);
+        if (auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control)) {
+            picker->setTouchPriority(kControlPriority);
+            picker->setEnabled(enabled);
         }
         break;
     }

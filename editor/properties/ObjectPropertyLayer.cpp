@@ -18,6 +18,8 @@
 #include "engine/scene/primitives/ScissorClipNode.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/elements/scenery/LabelObject.h"
+#include "game/logic/EventSound.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/ValueSource.h"
 #include "game/objects/applicable/PropertyHandlers.h"
@@ -29,8 +31,10 @@
 #include "services/localisation/Localisation.h"
 #include "ui/controls/ControlCheckButton.h"
 #include "ui/fields/ControlValueSlider.h"
+#include "ui/fields/TTFInputLabel.h"
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -248,7 +252,9 @@ void ObjectPropertyLayer::setTarget(EditorController* controller, q::ObjectGroup
         screenHooks.resized(this);
     }
     m_tabMenu->setPosition(engine::Point(getContentSize().width, getContentSize().height - 10.0f));
+    // Lines routed to the panel before go back to their objects, with their usual bows.
     if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(World::instance())) {
+        lines->resetPulses();
         lines->updateAllLines();
     }
 }
@@ -461,6 +467,7 @@ void ObjectPropertyLayer::setOpen(bool open, bool immediate, bool retarget) {
                     }
                     if (EditorPropertyLineRegistry* lines =
                             EditorPropertyLineRegistry::of(World::instance())) {
+                        lines->resetPulses();
                         lines->updateAllLines();
                     }
                 }
@@ -519,6 +526,16 @@ void ObjectPropertyLayer::update(float dt) {
         return;
     }
     m_clockMs += static_cast<double>(dt) * 1000.0;
+    // The sound previews of selected sound events end after their length.
+    if (m_selection) {
+        for (q::GameObject* object : m_selection->members()) {
+            if (object->typeId() == q::ObjectType::Event && object->kind() == 5) {
+                if (auto* sound = dynamic_cast<q::SignalSystem::EventSound*>(object)) {
+                    sound->stopExpired();
+                }
+            }
+        }
+    }
     routeLinesToPanel();
     for (const auto& [touch, line] : m_dragLines) {
         auto index = m_dragButton.find(touch);
@@ -820,16 +837,59 @@ void ObjectPropertyLayer::onTouchCancelled(engine::Touch* touch, void*) {
         commitEdit();
     }
     m_touchedLinkButton = nullptr;
+    m_touchedItem = nullptr;
 }
 
 void ObjectPropertyLayer::routeLine(EditorPropertyLine* line, bool atEnd, const engine::Point& anchor) {
+    // The end on the panel bows out to the right, towards the level.
     const q::Position point = levelPoint(anchor);
     if (atEnd) {
+        line->line()->setEndBow(1.0f);
         line->updateEndFromPoint(point);
     } else {
+        line->line()->setStartBow(1.0f);
         line->updateStartFromPoint(point);
     }
     line->updateVisibility();
+}
+
+void ObjectPropertyLayer::routeWidgetLines(EditorPropertyLineRegistry& lines, const q::ObjectProperty& widget,
+                                           std::span<q::GameObject* const> objects) {
+    engine::Node* anchorNode = findLinkAnchor(widget.propertyId, widget.category);
+    if (!anchorNode) {
+        return;
+    }
+    engine::Point anchor = anchorNode->convertToWorldSpace(
+        engine::Point(anchorNode->getContentSize().width, anchorNode->getContentSize().height / 2.0f));
+    const float bottom = m_clip->clipRect.origin.y;
+    anchor.y = std::clamp(anchor.y, bottom, bottom + m_clip->clipRect.size.height);
+    const auto* picker = dynamic_cast<const q::ObjectPropertyObjectPicker*>(&widget);
+    for (q::GameObject* object : objects) {
+        if (!picker) {
+            if (EditorPropertyLine* line = lines.findLineFrom(object, widget.propertyId)) {
+                routeLine(line, true, anchor);
+            }
+            continue;
+        }
+        for (q::GameObject* target : picker->targets) {
+            const EditorPropertyLineRegistry::LineSet* set = lines.linesOf(target);
+            if (!set) {
+                continue;
+            }
+            for (EditorPropertyLine* line : *set) {
+                const bool property =
+                    line->sourceProperty == widget.propertyId || line->targetProperty == widget.propertyId;
+                if (!property) {
+                    continue;
+                }
+                if (line->source == target && line->target == object) {
+                    routeLine(line, true, anchor);
+                } else if (line->source == object && line->target == target) {
+                    routeLine(line, false, anchor);
+                }
+            }
+        }
+    }
 }
 
 void ObjectPropertyLayer::routeLinesToPanel() {
@@ -839,39 +899,16 @@ void ObjectPropertyLayer::routeLinesToPanel() {
         return;
     }
     for (const auto& widget : m_selection->propertyWidgets2()) {
-        engine::Node* anchorNode = findLinkAnchor(widget->propertyId, widget->category);
-        if (!anchorNode) {
+        routeWidgetLines(*lines, *widget, m_selection->members());
+    }
+    // The group's rows: the lines of the member each row belongs to.
+    for (ObjectPropertyCategoryMenu* menu : m_menus) {
+        if (menu->categoryId() != ObjectPropertyCategoryMenu::kGroupCategory) {
             continue;
         }
-        engine::Point anchor = anchorNode->convertToWorldSpace(
-            engine::Point(anchorNode->getContentSize().width, anchorNode->getContentSize().height / 2.0f));
-        const float bottom = m_clip->clipRect.origin.y;
-        anchor.y = std::clamp(anchor.y, bottom, bottom + m_clip->clipRect.size.height);
-        const auto* picker = dynamic_cast<const q::ObjectPropertyObjectPicker*>(widget.get());
-        for (q::GameObject* object : m_selection->members()) {
-            if (!picker) {
-                if (EditorPropertyLine* line = lines->findLineFrom(object, widget->propertyId)) {
-                    routeLine(line, true, anchor);
-                }
-                continue;
-            }
-            for (q::GameObject* target : picker->targets) {
-                const EditorPropertyLineRegistry::LineSet* set = lines->linesOf(target);
-                if (!set) {
-                    continue;
-                }
-                for (EditorPropertyLine* line : *set) {
-                    const bool property = line->sourceProperty == widget->propertyId ||
-                                          line->targetProperty == widget->propertyId;
-                    if (!property) {
-                        continue;
-                    }
-                    if (line->source == target && line->target == object) {
-                        routeLine(line, true, anchor);
-                    } else if (line->source == object && line->target == target) {
-                        routeLine(line, false, anchor);
-                    }
-                }
+        for (q::ObjectProperty* widget : menu->widgets()) {
+            if (q::GameObject* member = menu->memberOf(widget)) {
+                routeWidgetLines(*lines, *widget, std::span<q::GameObject* const>(&member, 1));
             }
         }
     }
@@ -951,9 +988,67 @@ void ObjectPropertyLayer::choiceChosen(engine::Object* sender) {
 }
 
 void ObjectPropertyLayer::buttonPressed(engine::Object* sender, uint32_t) {
+    auto* node = dynamic_cast<engine::Node*>(sender);
+    if (node && node->getTag() == kTextProperty) {
+        tapSound(45.0f);
+        openTextEntry();
+        return;
+    }
     applyValue(sender, 0.0f);
     tapSound(45.0f);
     commitEdit();
+}
+
+void ObjectPropertyLayer::openTextEntry() {
+    if (!m_selection || m_selection->members().empty()) {
+        return;
+    }
+    if (engine::Node* old = findChildByTag(kTextProperty)) {
+        if (auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(old)) {
+            field->detachWithIME();
+        }
+        old->removeFromParentWithCleanup(true);
+    }
+    std::string text;
+    if (auto* label = dynamic_cast<q::LabelObject*>(m_selection->members().front())) {
+        text = label->text();
+    }
+    auto* field = engine::ui::TTFInputLabel::create(text, engine::ui::TTFInputLabel::AlignCentre,
+                                                    engine::Size(300.0f, 45.0f));
+    if (!field) {
+        return;
+    }
+    field->setAnchorPoint(engine::Point(0.5f, 0.0f));
+    field->setPosition(engine::Point(-50000.0f, 130.0f));
+    field->setMaximumLength(static_cast<int32_t>(q::kPropertyTextLimit));
+    field->setTag(kTextProperty);
+    field->addTargetWithActionForControlEvents(
+        this, static_cast<engine::ui::ControlHandler>(&ObjectPropertyLayer::textEdited),
+        engine::ui::ControlEventTouchDown);
+    field->addTargetWithActionForControlEvents(
+        this, static_cast<engine::ui::ControlHandler>(&ObjectPropertyLayer::textEdited),
+        engine::ui::ControlEventValueChanged);
+    addChildWithZAndTag(field, 4, kTextProperty);
+    field->attachWithIME();
+}
+
+void ObjectPropertyLayer::textEdited(engine::Object* sender, uint32_t events) {
+    auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(sender);
+    if (!field || !m_selection) {
+        return;
+    }
+    q::setPropertyTextValue(field->getText());
+    q::applyPropertyValue(m_selection->members(), kTextProperty, q::kPropertyTextMarker);
+    markModified();
+    if ((events & engine::ui::ControlEventValueChanged) != 0) {
+        for (q::GameObject* object : m_selection->members()) {
+            if (auto* label = dynamic_cast<q::LabelObject*>(object)) {
+                label->refreshText();
+            }
+        }
+        // The text is one edit, kept when it is confirmed.
+        commitEdit();
+    }
 }
 
 void ObjectPropertyLayer::exposureToggled(engine::Object* sender, uint32_t) {

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <vector>
 
 class EditorController;
 class EditorPropertyLine;
+class EditorPropertyLineRegistry;
 class HelpMenuItem;
 class ObjectPropertyCategoryMenu;
 
@@ -41,6 +43,8 @@ class ObjectPropertyLayer : public engine::Layer {
 public:
     static constexpr int32_t kTabMenuTag = -500;
     static constexpr float kGroupExtraWidth = 35.0f;
+    // The label text: its button opens a text field, off screen, tagged with the id.
+    static constexpr int32_t kTextProperty = 388;
 
     static ObjectPropertyLayer* create();
     bool init() override;
@@ -86,6 +90,9 @@ public:
     void choiceChosen(engine::Object* sender);
     void buttonPressed(engine::Object* sender, uint32_t events);
     void exposureToggled(engine::Object* sender, uint32_t events);
+    // The label text field: the typed text goes to the selection's labels; its confirmation is
+    // one edit.
+    void textEdited(engine::Object* sender, uint32_t events);
 
     EditorController* controller() const { return m_controller; }
     q::ObjectGroup* selection() const { return m_selection; }
@@ -135,8 +142,12 @@ private:
     void removeDragLine(engine::Touch* touch);
     void removeLinks(int32_t propertyId);
     void linkConnectionSource(int32_t propertyId);
+    void openTextEntry();
     q::Position levelPoint(const engine::Point& point) const;
     void routeLine(EditorPropertyLine* line, bool atEnd, const engine::Point& anchor);
+    // The lines of the objects through the widget's property end at its link anchor.
+    void routeWidgetLines(EditorPropertyLineRegistry& lines, const q::ObjectProperty& widget,
+                          std::span<q::GameObject* const> objects);
 
     engine::ui::ScissorClipNode* m_clip = nullptr;
     engine::LayerColor* m_scrollBar = nullptr;

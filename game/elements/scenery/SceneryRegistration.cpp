@@ -4,6 +4,7 @@
 #include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/Eyes.h"
 #include "game/elements/scenery/LabelObject.h"
+#include "game/elements/scenery/LabelPropertyHandlers.h"
 #include "game/elements/scenery/Toner.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
@@ -19,6 +20,7 @@ void registerSceneryClasses() {
     registerObjectCreator(ObjectType::Toner, [](int32_t) { return new Toner(); });
     LevelContainer::setSceneryPieceMaker(&Background::makeSceneryPiece);
     WorldServices::makeTimeStopOverlay = &Toner::makeTimeStopOverlay;
+    installLabelPropertyHandlers();
 }
 
 } // namespace q

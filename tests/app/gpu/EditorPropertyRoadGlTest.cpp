@@ -1,7 +1,8 @@
 // The property panel in the whole program: slot 1 holds the property test level; from the main menu
 // the editor button and "L" open it. A click selects the area trigger, "N" opens the property panel,
-// a mouse drag from the trigger's object-list link button onto the stone slab lists the slab again
-// (the slot's file, written by the undo step, holds the link), and "N" closes the panel.
+// (a picture of the open panel), a mouse drag from the trigger's object-list link button onto the
+// stone slab lists the slab again (the slot's file, written by the undo step, holds the link), and "N"
+// closes the panel.
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
@@ -123,6 +124,7 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
     size_t listedAfter = 0;
     size_t savedSlabs = 0;
     bool closed = false;
+    golden::Image picture;
     std::vector<Step> steps = toPageThree(clicked);
     tap(steps, "L", kKeyL);
     steps.push_back({"editing the slot", [] { return editor() && mode() == 0; },
@@ -154,6 +156,8 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
                      }});
     tap(steps, "N", kKeyN);
     steps.push_back(wait("slid in", 1.0f));
+    steps.push_back(
+        {"picture", [] { return panel() && panel()->isOpen(); }, [&] { picture = screenshot("panel"); }});
     steps.push_back(
         {"a drag from the list's link button onto the slab", [&] { return panel() && panel()->isOpen(); },
          [&] {
@@ -190,6 +194,8 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
     ASSERT_NE(trigger, nullptr) << "stopped after: " << driver->reached();
     EXPECT_TRUE(selected);
     EXPECT_TRUE(opened);
+    ASSERT_GT(picture.width, 0) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(golden::matchesGolden("editor-property-panel", picture, 8, 0.01));
     EXPECT_EQ(listedBefore, 1u);
     EXPECT_EQ(listedAfter, 1u);
     EXPECT_EQ(snapshotsAfter, snapshotsBefore + 1);

@@ -17,26 +17,39 @@
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
+#include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/node/LayerColor.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/elements/scenery/LabelObject.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/SignalNetwork.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSource.h"
 #include "game/logic/ValueSourceState.h"
 #include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyTab.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelInfo.h"
 #include "game/world/core/ObjectGroup.h"
+#include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "services/user/UserFolder.h"
+#include "ui/controls/ControlArrowPicker.h"
+#include "ui/controls/ControlButton.h"
 #include "ui/controls/ControlCheckButton.h"
 #include "ui/fields/ControlValueSlider.h"
+#include "ui/fields/TTFInputLabel.h"
 #include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +127,8 @@ public:
     }
     void TearDown() override {
         q::setPropertyWidgetCreator(39, nullptr);
+        // Every test starts with its categories unfolded.
+        ObjectPropertyCategoryMenu::expandedStates().clear();
         // A test's own linking group is gone by now.
         if (panel)
             panel->setTarget(controller, selection, false, nullptr, true, true);
@@ -194,6 +209,58 @@ public:
             if ((line->source == a && line->target == b) || (line->source == b && line->target == a))
                 ++count;
         return count;
+    }
+
+    // The starts of a sound event since the given count of starts.
+    std::vector<platform::VoiceStart> soundsSince(size_t from, int32_t id) const {
+        std::vector<platform::VoiceStart> found;
+        if (!sound || !sound->backend)
+            return found;
+        const auto& starts = sound->backend->starts;
+        for (size_t i = from; i < starts.size(); ++i)
+            if (starts[i].projectId == id)
+                found.push_back(starts[i]);
+        return found;
+    }
+    size_t soundCount() const { return sound && sound->backend ? sound->backend->starts.size() : 0; }
+    // The level of the slot's file read into a world of its own; the check looks at it there.
+    void readSavedLevel(const std::function<void(World&)>& check) {
+        const std::string bytes = TempTree::read(
+            userFilePath("editor_save_" + std::to_string(world->m_level->slotNumber) + ".dat", 1));
+        ASSERT_FALSE(bytes.empty());
+        {
+            NullWorldRenderer renderer;
+            World scratch(nullptr, &renderer, new LevelInfo(0));
+            ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            ASSERT_EQ(scratch.m_level->load(buffer, false), 0);
+            check(scratch);
+        }
+        world->makeCurrent();
+    }
+    template <typename T> static T* firstIn(World& in) {
+        for (q::GameObject* object : in.m_levelObjects)
+            if (auto* found = dynamic_cast<T*>(object))
+                return found;
+        return nullptr;
+    }
+    // The lower and upper edge of the list's window, in GL points.
+    std::pair<float, float> clipEdges() const {
+        const float bottom = panel->convertToWorldSpace(engine::Point(0.0f, 0.0f)).y;
+        return {bottom, bottom + panel->clipHeight()};
+    }
+    // A line's end in GL points.
+    static engine::Point startOf(EditorPropertyLine* line) {
+        return line->line()->convertToWorldSpace(line->line()->start);
+    }
+    static engine::Point endOf(EditorPropertyLine* line) {
+        return line->line()->convertToWorldSpace(line->line()->end);
+    }
+    EditorPropertyLine* lineBetween(q::GameObject* from, q::GameObject* to) const {
+        EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(world);
+        for (EditorPropertyLine* line : lines ? lines->allLines : EditorPropertyLineRegistry::LineSet{})
+            if (line->source == from && line->target == to)
+                return line;
+        return nullptr;
     }
 
     EditorScreenLayer* screen = nullptr;
@@ -326,6 +393,43 @@ TEST_F(PropertyPanelGlTest, OneGroupedObjectWidensThePanelAndAWholeGroupListsIts
     EXPECT_EQ(menu(ObjectPropertyCategoryMenu::kGroupCategory)
                   ->memberOf(menu(ObjectPropertyCategoryMenu::kGroupCategory)->widgets().front()),
               area);
+}
+
+// The star beside a row of a single grouped object shows and switches whether the group exposes
+// the property.
+TEST_F(PropertyPanelGlTest, AGroupedObjectsStarsExposeItsProperties) {
+    q::ObjectGroup* group = groupOf({area, enabler});
+    ASSERT_NE(group, nullptr);
+    // The check button of the row left of the control.
+    auto starOf = [&](int32_t id) -> engine::ui::ControlCheckButton* {
+        for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+            engine::Array* rows = m->getChildren();
+            for (uint32_t i = 0; rows && i < rows->count(); ++i) {
+                engine::Array* parts = static_cast<engine::Node*>(rows->objectAtIndex(i))->getChildren();
+                for (uint32_t k = 0; parts && k < parts->count(); ++k) {
+                    auto* check = dynamic_cast<engine::ui::ControlCheckButton*>(parts->objectAtIndex(k));
+                    if (check && check->getTag() == id && check->getPositionX() < 0.0f)
+                        return check;
+                }
+            }
+        }
+        return nullptr;
+    };
+    open();
+    select({random});
+    ASSERT_NE(menu(1)->controlOf(22), nullptr);
+    EXPECT_EQ(starOf(22), nullptr) << "no group, no stars";
+    select({area});
+    engine::ui::ControlCheckButton* star = starOf(7);
+    ASSERT_NE(star, nullptr);
+    EXPECT_FALSE(star->isChecked());
+    star->setChecked(true);
+    EXPECT_TRUE(group->hasProperty(area, 7));
+    star = starOf(7);
+    ASSERT_NE(star, nullptr) << "the panel was rebuilt";
+    EXPECT_TRUE(star->isChecked());
+    star->setChecked(false);
+    EXPECT_FALSE(group->hasProperty(area, 7));
 }
 
 TEST_F(PropertyPanelGlTest, TheGroupActionsFollowTheGroupsState) {
@@ -500,7 +604,14 @@ TEST_F(PropertyPanelGlTest, ADragFromALinkButtonOntoACompatibleObjectMakesOneLin
     run(20);
     engine::Sprite* button = linkButton(40);
     ASSERT_NE(button, nullptr);
+    // The link sound plays at the volume it is given.
+    platform::EventCategory* master = GameData::instance()->eventSystem->getCategory("master");
+    ASSERT_NE(master, nullptr);
+    master->setVolume(1.0f);
+    ASSERT_NE(master->child("menu"), nullptr);
+    master->child("menu")->setVolume(1.0f);
     const int32_t before = controller->undoSnapshotsPushed();
+    size_t sounds = soundCount();
     engine::Touch* touch = touches.down(middleOf(button));
     EXPECT_EQ(panel->dragLineCount(), 1u);
     touches.move(touch, engine::Point(400.0f, 180.0f));
@@ -508,6 +619,11 @@ TEST_F(PropertyPanelGlTest, ADragFromALinkButtonOntoACompatibleObjectMakesOneLin
     touches.up(touch, engine::Point(480.0f, 180.0f));
     EXPECT_EQ(area->targets, (std::vector<q::GameObject*>{slab}));
     EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
+    const std::vector<platform::VoiceStart> linked = soundsSince(sounds, 46);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_NEAR(linked.front().state.gain, 0.3f, 1e-4f);
+    EXPECT_NEAR(linked.front().state.pitch, 1.0f, 1e-4f) << "pitch 0";
+    sounds = soundCount();
     EXPECT_EQ(panel->dragLineCount(), 0u);
     EXPECT_EQ(linesBetween(area, slab), 1u) << "the link's own line, the dragged one gone";
 
@@ -518,6 +634,7 @@ TEST_F(PropertyPanelGlTest, ADragFromALinkButtonOntoACompatibleObjectMakesOneLin
     EXPECT_EQ(area->targets.size(), 1u);
     EXPECT_EQ(controller->undoSnapshotsPushed(), before + 1);
     EXPECT_EQ(panel->dragLineCount(), 0u);
+    EXPECT_TRUE(soundsSince(sounds, 46).empty());
     size_t free = 0;
     for (EditorPropertyLine* line : EditorPropertyLineRegistry::of(world)->allLines)
         free += line->hasBothEnds() ? 0 : 1;
@@ -589,6 +706,8 @@ TEST_F(PropertyPanelGlTest, TheScreensLinksGoThroughTheLinkMakersOrAValueSource)
 // ---- Undo steps of edits ----
 
 TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd) {
+    // The snapshots go to the slot's file.
+    world->m_levelInfo->testPlay = false;
     random->minimum = 0.5f;
     PanelTouches touches(clock, 360.0f);
     open();
@@ -599,6 +718,11 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
     ASSERT_NE(toggle, nullptr);
     toggle->setChecked(false);
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    readSavedLevel([](World& saved) {
+        auto* trigger = firstIn<TriggerArea>(saved);
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_FALSE(trigger->enabled);
+    });
 
     select({random});
     run(20);
@@ -613,9 +737,205 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
     touches.up(touch, middleOf(slider));
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
     EXPECT_FLOAT_EQ(random->minimum, 0.35f);
+    readSavedLevel([](World& saved) {
+        auto* source = firstIn<ValueSourceRandom>(saved);
+        ASSERT_NE(source, nullptr);
+        EXPECT_NEAR(source->minimum, 0.35f, 1e-5f);
+    });
     // A typed value, no touch down: at once.
     slider->setValue(40.0f, true);
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 2);
+    readSavedLevel([](World& saved) {
+        auto* source = firstIn<ValueSourceRandom>(saved);
+        ASSERT_NE(source, nullptr);
+        EXPECT_NEAR(source->minimum, 0.4f, 1e-5f);
+    });
+}
+
+// The label's text button opens a text field; typing writes the text into the label, the
+// confirmation is the one undo step, and the slot's file holds the text.
+TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
+    world->m_levelInfo->testPlay = false;
+    auto* label = new q::LabelObject(levelAt(500.0f, 200.0f), 0);
+    world->addObject(label, true, true);
+    label->setText("SIGN");
+    open();
+    select({label});
+    ObjectPropertyCategoryMenu* general = menu(0);
+    ASSERT_NE(general, nullptr);
+    auto* button =
+        dynamic_cast<engine::ui::ControlButton*>(general->controlOf(ObjectPropertyLayer::kTextProperty));
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(linkButton(ObjectPropertyLayer::kTextProperty), nullptr) << "the text takes links";
+
+    const int32_t count = controller->undoSnapshotsPushed();
+    panel->buttonPressed(button, engine::ui::ControlEventTouchUpInside);
+    auto* field =
+        dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->getText(), "SIGN");
+    EXPECT_TRUE(field->isAttached());
+    field->insertText("S", 1);
+    field->insertText("!", 1);
+    EXPECT_EQ(label->text(), "SIGNS!") << "typing shows at once";
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count) << "no step while typing";
+    EXPECT_TRUE(selection->hasUncommittedMove());
+    field->detachWithIME();
+    EXPECT_EQ(label->text(), "SIGNS!");
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    readSavedLevel([](World& saved) {
+        auto* kept = firstIn<q::LabelObject>(saved);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->text(), "SIGNS!");
+    });
+
+    // A text past the field's limit is cut after 1000 characters, never inside one.
+    std::string longText;
+    for (int i = 0; i < 1003; ++i)
+        longText += "\xc3\xa9";
+    label->setText(longText);
+    panel->buttonPressed(button, engine::ui::ControlEventTouchUpInside);
+    field =
+        dynamic_cast<engine::ui::TTFInputLabel*>(panel->findChildByTag(ObjectPropertyLayer::kTextProperty));
+    ASSERT_NE(field, nullptr);
+    field->detachWithIME();
+    EXPECT_EQ(label->text(), longText.substr(0, 2000));
+}
+
+// A tab's row: a choice picker of the offered choices (the developer's choice left out) showing the
+// current one; a choice goes to the value handler as its position and is one undo step.
+TEST_F(PropertyPanelGlTest, ATabRowPicksAChoiceAsOneUndoStep) {
+    // The body kinds (60) stand in the area trigger's slot 8 for this test.
+    q::setPropertyWidgetCreator(
+        8, [](const std::vector<q::GameObject*>&, int32_t) -> std::unique_ptr<q::ObjectProperty> {
+            return std::make_unique<q::ObjectPropertyTab>(60, 1, true);
+        });
+    static std::vector<float> applied;
+    applied.clear();
+    const q::PropertyValueApplier kept = q::sPropertyValueAppliers[60];
+    q::setPropertyValueApplier(
+        60, [](const std::vector<q::GameObject*>&, int32_t, float value) { applied.push_back(value); });
+    open();
+    select({area});
+    ObjectPropertyCategoryMenu* physics = menu(1);
+    ASSERT_NE(physics, nullptr);
+    auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(physics->controlOf(60));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->getItems().size(), 2u) << "the developer's choice is not offered";
+    EXPECT_EQ(picker->getSelectedIndex(), 1);
+    EXPECT_TRUE(picker->isEnabled());
+    EXPECT_NE(linkButton(60), nullptr);
+    auto* item = dynamic_cast<engine::MenuItem*>(picker->getItems()[0]);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->getTag(), 0);
+    const int32_t count = controller->undoSnapshotsPushed();
+    item->activate();
+    EXPECT_EQ(applied, (std::vector<float>{0.0f}));
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    q::setPropertyValueApplier(60, kept);
+    q::setPropertyWidgetCreator(8, nullptr);
+}
+
+// ---- Lines ending on the panel ----
+
+TEST_F(PropertyPanelGlTest, RoutedLinesBowOutOfTheirButtonAndGoBackWhenThePanelCloses) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    area->addTarget(slab);
+    EditorPropertyLine* line = lineBetween(slab, area);
+    ASSERT_NE(line, nullptr);
+    // The list's line runs from the listed slab to the trigger: its end moves to the panel.
+    open();
+    select({area});
+    run(30);
+    engine::Sprite* button = linkButton(40);
+    ASSERT_NE(button, nullptr);
+    const engine::Point anchor = button->convertToWorldSpace(
+        engine::Point(button->getContentSize().width, button->getContentSize().height / 2.0f));
+    EXPECT_NEAR(endOf(line).x, anchor.x, 1.0f);
+    EXPECT_NEAR(endOf(line).y, anchor.y, 1.0f);
+    EXPECT_FLOAT_EQ(line->line()->endBow, 1.0f);
+
+    // Closed, the end goes back to the trigger (to its connector while it is selected), bowed as
+    // before.
+    panel->setOpen(false, false, true);
+    run(30);
+    EXPECT_FLOAT_EQ(line->line()->endBow, -1.0f);
+    EXPECT_GT(std::abs(endOf(line).x - anchor.x), 20.0f);
+}
+
+// The category is folded by a touch on its title; its lines then end at its fold arrow.
+TEST_F(PropertyPanelGlTest, AFoldedCategorysLinesEndAtItsHeader) {
+    q::Obstacle* slab = slabAt(480.0f, 180.0f);
+    area->addTarget(slab);
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(30);
+    ObjectPropertyCategoryMenu* logic = menu(3);
+    ASSERT_NE(logic, nullptr);
+    ASSERT_TRUE(logic->expanded());
+    engine::Node* title = logic->findChildByTag(34) ? logic->findChildByTag(34)->findChildByTag(42) : nullptr;
+    ASSERT_NE(title, nullptr);
+    const engine::Point at = middleOf(title);
+    engine::Touch* touch = touches.down(at);
+    touches.up(touch, at);
+    logic = menu(3);
+    ASSERT_NE(logic, nullptr);
+    EXPECT_FALSE(logic->expanded());
+    EXPECT_EQ(linkButton(40), nullptr);
+    run(5);
+    engine::Node* arrow = logic->headerAnchor();
+    ASSERT_NE(arrow, nullptr);
+    const engine::Point anchor = arrow->convertToWorldSpace(
+        engine::Point(arrow->getContentSize().width, arrow->getContentSize().height / 2.0f));
+    EditorPropertyLine* line = lineBetween(slab, area);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(endOf(line).x, anchor.x, 1.0f);
+    EXPECT_NEAR(endOf(line).y, anchor.y, 1.0f);
+    // Unfolded again for the tests after.
+    touch = touches.down(middleOf(title = menu(3)->findChildByTag(34)->findChildByTag(42)));
+    touches.up(touch, middleOf(title));
+    EXPECT_TRUE(menu(3)->expanded());
+}
+
+// While a second finger scrolls the list under a drag, the dragged line starts at its button and
+// never outside the list's window.
+TEST_F(PropertyPanelGlTest, ADraggedLineStartsInsideTheListWhileItScrolls) {
+    PanelTouches touches(clock, 360.0f);
+    open();
+    select({area});
+    run(20);
+    engine::Sprite* button = linkButton(40);
+    ASSERT_NE(button, nullptr);
+    engine::Touch* drag = touches.down(middleOf(button));
+    touches.move(drag, engine::Point(450.0f, 120.0f));
+    ASSERT_EQ(panel->dragLineCount(), 1u);
+    EditorPropertyLine* line = panel->dragLineOf(drag);
+    ASSERT_NE(line, nullptr);
+    const auto [bottom, top] = clipEdges();
+    // An empty stretch of the panel below the list; the list goes down past its end, then up.
+    const engine::Point grip(panel->getContentSize().width / 2.0f, 20.0f);
+    engine::Touch* scroll = touches.down(grip);
+    float y = grip.y;
+    bool leftTheWindow = false;
+    for (const float step :
+         {-50.0f, -50.0f, -50.0f, -50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f, 50.0f}) {
+        y += step;
+        touches.move(scroll, engine::Point(grip.x, y));
+        run(1);
+        const engine::Point start = startOf(line);
+        const engine::Point anchor = panel->linkAnchorPoint(button);
+        const float unclamped =
+            button->convertToWorldSpace(engine::Point(0.0f, 0.6f * button->getContentSize().height)).y;
+        leftTheWindow = leftTheWindow || unclamped > top || unclamped < bottom;
+        EXPECT_GE(start.y, bottom - 0.5f) << y;
+        EXPECT_LE(start.y, top + 0.5f) << y;
+        EXPECT_NEAR(start.x, anchor.x, 1.0f) << y;
+        EXPECT_NEAR(start.y, anchor.y, 1.0f) << y;
+    }
+    EXPECT_TRUE(leftTheWindow) << "the button scrolled out of the window";
+    touches.up(scroll, engine::Point(grip.x, y));
+    touches.up(drag, engine::Point(600.0f, 330.0f));
 }
 
 // ---- The picture ----
