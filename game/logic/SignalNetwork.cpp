@@ -430,13 +430,20 @@ void SignalNetwork::processHitContact(GameObject* a, GameObject* b) {
     if (timeStopped(m_world)) {
         return;
     }
+    if (activeHitTriggers.empty()) {
+        return;
+    }
     // A firing may change the list (its signal can reach an enabler); walk a copy.
-    const std::vector<TriggerHit*> hits = activeHitTriggers;
+    std::vector<TriggerHit*> hits;
+    hits.swap(m_hitWalk);
+    hits.assign(activeHitTriggers.begin(), activeHitTriggers.end());
     for (TriggerHit* hit : hits) {
         if (hit->enabled && listContains(activeHitTriggers, hit)) {
             hit->offerContact(a, b);
         }
     }
+    hits.clear();
+    m_hitWalk.swap(hits);
 }
 
 void SignalNetwork::destroyBodies() {

@@ -121,6 +121,9 @@ private:
     // The list the running walk goes through and the index of the element it visits.
     const void* m_walkedList = nullptr;
     size_t m_walkPlace = 0;
+    // The room of the copy that a hit contact walks, kept from call to call (taken out while in
+    // use, so that a call within the walk makes its own).
+    std::vector<TriggerHit*> m_hitWalk;
     Graph m_graph;
     std::unordered_map<const LogicObject*, Vertex> m_vertexOf;
 };

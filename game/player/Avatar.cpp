@@ -148,6 +148,10 @@ const XmlNode* Avatar::formNode() const {
 }
 
 void Avatar::initCommon() {
+    // Room for a crowded tick's contacts from the start, so that play's ticks need not grow it.
+    contactNormals.reserve(16);
+    contactForces.reserve(16);
+    squashCandidates.reserve(16);
     const PlayerConstants c = playerConstants();
     motion = AvatarFlightControl();
     motion.boostTick = -1;

@@ -81,12 +81,8 @@ void spawnEffectEmitters(World& world, XmlNode* element, const b2Vec2& at, float
     if (!element || !world.canSpawnEffect(element)) {
         return;
     }
-    std::vector<XmlNode*> emitters;
-    for (XmlNode* child = firstChildElement(element); child; child = nextSiblingElement(child)) {
-        emitters.push_back(child);
-    }
-    for (auto it = emitters.rbegin(); it != emitters.rend(); ++it) {
-        auto* effect = new ParticleEffect(*it, Position{at.x, at.y, 0.0f}, angle, 1.0f, layer);
+    for (XmlNode* emitter = lastChildElement(element); emitter; emitter = previousSiblingElement(emitter)) {
+        auto* effect = new ParticleEffect(emitter, Position{at.x, at.y, 0.0f}, angle, 1.0f, layer);
         effect->enabled = true;
         effect->refreshEmission();
         world.addSpawnedEffect(effect, element);

@@ -12,6 +12,13 @@ XmlNode* elementFrom(XmlNode* node, const char* name) {
     return nullptr;
 }
 
+XmlNode* elementBackFrom(XmlNode* node) {
+    for (; node; node = node->previous_sibling())
+        if (node->type() == rapidxml::node_element)
+            return node;
+    return nullptr;
+}
+
 } // namespace
 
 XmlNode* firstChildElement(const XmlNode* node, const char* name) {
@@ -20,6 +27,16 @@ XmlNode* firstChildElement(const XmlNode* node, const char* name) {
 
 XmlNode* nextSiblingElement(const XmlNode* node, const char* name) {
     return node ? elementFrom(node->next_sibling(), name) : nullptr;
+}
+
+XmlNode* lastChildElement(const XmlNode* node) {
+    // A node without children has no last one to ask for.
+    return node && node->first_node() ? elementBackFrom(node->last_node()) : nullptr;
+}
+
+XmlNode* previousSiblingElement(const XmlNode* node) {
+    // Only a node with a parent has siblings to ask for.
+    return node && node->parent() ? elementBackFrom(node->previous_sibling()) : nullptr;
 }
 
 XmlNode* rootElement(const XmlNode* document) {

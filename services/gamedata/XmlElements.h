@@ -9,5 +9,9 @@
 XmlNode* firstChildElement(const XmlNode* node, const char* name = nullptr);
 // The next sibling element of `node` (with that name, when a name is given); null when none.
 XmlNode* nextSiblingElement(const XmlNode* node, const char* name = nullptr);
+// The last child element of `node`; null when none.
+XmlNode* lastChildElement(const XmlNode* node);
+// The element before `node` among its siblings; null when none.
+XmlNode* previousSiblingElement(const XmlNode* node);
 // The document's first element, its root; null for an empty document.
 XmlNode* rootElement(const XmlNode* document);

@@ -128,13 +128,10 @@ bool spawnParticleEffect(const std::string& name, float x, float y) {
         !ParticleEffectServices::canSpawnEffect(effect)) {
         return false;
     }
-    std::vector<const XmlNode*> children;
-    for (const XmlNode* child = firstChildElement(effect); child; child = nextSiblingElement(child)) {
-        children.push_back(child);
-    }
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    // From the last emitter to the first.
+    for (const XmlNode* child = lastChildElement(effect); child; child = previousSiblingElement(child)) {
         if (ParticleEffectServices::spawnEmitter) {
-            ParticleEffectServices::spawnEmitter(effect, *it, x, y);
+            ParticleEffectServices::spawnEmitter(effect, child, x, y);
         }
     }
     return true;

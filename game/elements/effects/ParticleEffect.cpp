@@ -24,6 +24,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace q {
 
@@ -64,7 +66,65 @@ std::string collisionName(const XmlNode* definition) {
     return icon.size() >= 4 ? icon.substr(0, icon.size() - 4) : std::string();
 }
 
+// The blocks of effects that went, for the next effects. None are kept under the address
+// sanitizer, which then sees every use of an effect that went.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLOW_EFFECT_BLOCKS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLOW_EFFECT_BLOCKS_CHECKED 1
+#endif
+#endif
+#ifdef QUILLOW_EFFECT_BLOCKS_CHECKED
+constexpr size_t kSpareEffectBlocks = 0;
+#else
+constexpr size_t kSpareEffectBlocks = 256;
+#endif
+
+struct SpareEffectBlocks {
+    std::mutex guard;
+    std::vector<void*> blocks;
+};
+
+// Made once and never let go, so that effects deleted at the program's exit still find it.
+SpareEffectBlocks& spareEffectBlocks() {
+    static auto* spare = [] {
+        auto* made = new SpareEffectBlocks();
+        made->blocks.reserve(kSpareEffectBlocks);
+        return made;
+    }();
+    return *spare;
+}
+
 } // namespace
+
+void* ParticleEffect::operator new(std::size_t size) {
+    if (size == sizeof(ParticleEffect)) {
+        SpareEffectBlocks& spare = spareEffectBlocks();
+        const std::lock_guard<std::mutex> lock(spare.guard);
+        if (!spare.blocks.empty()) {
+            void* block = spare.blocks.back();
+            spare.blocks.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void ParticleEffect::operator delete(void* block, std::size_t size) {
+    if (!block) {
+        return;
+    }
+    if (size == sizeof(ParticleEffect)) {
+        SpareEffectBlocks& spare = spareEffectBlocks();
+        const std::lock_guard<std::mutex> lock(spare.guard);
+        if (spare.blocks.size() < kSpareEffectBlocks) {
+            spare.blocks.push_back(block);
+            return;
+        }
+    }
+    ::operator delete(block);
+}
 
 XmlNode* placedEffectDefinition(int32_t id) {
     XmlNode* background = firstChildElement(rootElement(&particleEffectsDocument), "background");
@@ -131,17 +191,26 @@ void ParticleEffect::createParticleSystem() {
     if (!definition) {
         return;
     }
-    const std::string folder = xmlTextAttributeOr(rootElement(&particleEffectsDocument), "folder", "");
-    const std::string file = xmlTextAttributeOr(definition, "filename", "");
+    // Read in place and put together in one kept string: effects are made during play, and this
+    // takes nothing from the heap once the string has its room.
+    const char* folder = xmlTextAttribute(rootElement(&particleEffectsDocument), "folder");
+    const char* file = xmlTextAttribute(definition, "filename");
+    folder = folder ? folder : "";
+    file = file ? file : "";
+    static thread_local std::string pathInFolder;
+    auto inFolder = [&](const char* name) -> const std::string& {
+        pathInFolder.assign(folder).append("/").append(name);
+        return pathInFolder;
+    };
     const bool placed = isNamed(definition->parent(), "background");
     WorldRenderer* renderer = renderLayer();
-    auto frameOf = [&](const std::string& name) {
-        return engine::SpriteFrameCache::instance()->findFrame(folder + "/" + name);
+    auto frameOf = [&](const char* name) {
+        return engine::SpriteFrameCache::instance()->findFrame(inFolder(name));
     };
     engine::ParticleSystemQuad* system = nullptr;
     float contentSize = placed ? 2000.0f : 800.0f;
-    if (file == "custom-dust" || file == "custom-end-pipe") {
-        const bool dust = file == "custom-dust";
+    const bool dust = std::strcmp(file, "custom-dust") == 0;
+    if (dust || std::strcmp(file, "custom-end-pipe") == 0) {
         if (dust && isPoorPerformanceDevice()) {
             return;
         }
@@ -174,13 +243,15 @@ void ParticleEffect::createParticleSystem() {
             return;
         }
         ParticleEffectRegistry* registry = ParticleEffectRegistry::instance();
-        engine::Dictionary* dictionary = registry ? registry->system(folder + "/" + file) : nullptr;
+        engine::Dictionary* dictionary = registry ? registry->system(inFolder(file)) : nullptr;
         if (!dictionary) {
             return;
         }
         engine::SpriteFrame* frame = frameOf(dictionary->textForKey("textureFileName")->text());
         const uint32_t source = glBlendFactorFromValue(dictionary->textForKey("blendFuncSource")->toInt());
-        const uint32_t destination = glBlendFactorFromValue(dictionary->textForKey("blendFuncDestination")->toInt());
+        // A key too long to be kept inside the string, made once.
+        static const std::string blendDestinationKey = "blendFuncDestination";
+        const uint32_t destination = glBlendFactorFromValue(dictionary->textForKey(blendDestinationKey)->toInt());
         engine::ParticleBatchNode* batch =
             frame && renderer ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, source, destination)
                               : nullptr;

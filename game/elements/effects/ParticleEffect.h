@@ -4,6 +4,7 @@
 #include "services/util/XmlAttributes.h"
 
 #include <array>
+#include <cstddef>
 
 namespace engine {
 class ParticleSystemQuad;
@@ -23,6 +24,10 @@ public:
     // An effect of one emitter element at the transform, in the layer; not yet enabled.
     ParticleEffect(XmlNode* definition, const Position& position, float angle, float scale, int32_t layer);
     ~ParticleEffect() override;
+    // Spawned effects come and go by the dozen during play: the blocks of those that went are kept
+    // for the next ones, so that spawning allocates nothing once play has run a while.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     int32_t typeId() const override { return ObjectType::ParticleEffect; }
     std::string name() const override;

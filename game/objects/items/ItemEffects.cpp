@@ -66,24 +66,32 @@ void ItemEffects::resetForm(ItemForm& form) const {
     form.roll = 0.0f;
 }
 
-std::vector<Player*> ItemEffects::affectedPlayers(Player& collector) const {
+template <typename Visit> void ItemEffects::forAffectedPlayers(Player& collector, Visit&& visit) {
     World* world = World::instance();
     const bool coop = world && world->m_levelInfo && world->m_levelInfo->mode == 2;
-    if (coop && collector.index != kNeutralPlayer) {
-        return world->m_activePlayers;
+    if (!coop || collector.index == kNeutralPlayer) {
+        visit(collector);
+        return;
     }
-    return {&collector};
+    std::vector<Player*> players;
+    players.swap(m_affectedWalk);
+    players.assign(world->m_activePlayers.begin(), world->m_activePlayers.end());
+    for (Player* player : players) {
+        visit(*player);
+    }
+    players.clear();
+    m_affectedWalk.swap(players);
 }
 
 void ItemEffects::onItemCollected(Player& collector, int32_t kind) {
     if (kind < 0 || kind >= kItemKindCount) {
         return;
     }
-    for (Player* player : affectedPlayers(collector)) {
-        if (ItemForm* form = formOf(*player)) {
+    forAffectedPlayers(collector, [&](Player& player) {
+        if (ItemForm* form = formOf(player)) {
             form->counts[kind - kind % 2] += kind % 2 != 0 ? -1 : 1;
         }
-    }
+    });
     if (kind == 10 || kind == 11) {
         if (ItemEffectServices::distributeCloneSpawns) {
             ItemEffectServices::distributeCloneSpawns(collector, itemDefinition<ItemDefs::Clone>(kind).count);
@@ -102,14 +110,11 @@ void ItemEffects::onItemCollected(Player& collector, int32_t kind) {
         timeFactor = evaluateItemCurve(std::abs(timeStack), itemDefinition<ItemDefs::FastForward>(side).time);
         publish(nullptr, false);
     } else {
-        for (Player* player : affectedPlayers(collector)) {
-            applyItem(*player, pair, odd);
-        }
+        forAffectedPlayers(collector, [&](Player& player) { applyItem(player, pair, odd); });
     }
     if ((kind == 2 || kind == 3) && ItemEffectServices::startSpeedEffect) {
-        for (Player* player : affectedPlayers(collector)) {
-            ItemEffectServices::startSpeedEffect(*player, kind == 2);
-        }
+        forAffectedPlayers(collector,
+                           [&](Player& player) { ItemEffectServices::startSpeedEffect(player, kind == 2); });
     }
 }
 

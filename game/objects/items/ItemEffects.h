@@ -67,8 +67,11 @@ public:
 private:
     ItemForm* formOf(const Player& player);
     void resetForm(ItemForm& form) const;
-    // Every active player in co-op (unless the neutral player collected), else the collector.
-    std::vector<Player*> affectedPlayers(Player& collector) const;
+    // Visits every active player in co-op (unless the neutral player collected), else the
+    // collector. The co-op walk goes over a copy of the list, whose room is kept from call to call
+    // (taken out while in use, so that a call within the walk makes its own).
+    template <typename Visit> void forAffectedPlayers(Player& collector, Visit&& visit);
+    std::vector<Player*> m_affectedWalk;
 
     // Keyed by player index, which keeps the order of the players' indices.
     std::map<int32_t, std::pair<Player*, std::unique_ptr<ItemForm>>> m_players;

@@ -253,6 +253,7 @@ void World::clearObjects(bool all) {
         m_gravityChangerInPlay = nullptr;
         m_spawnedEffects.clear();
         m_liveEffectCounts.clear();
+        m_finishedEffects.clear();
         m_levelObjects.clear();
         m_levelObjectIndex.clear();
         m_markers.clear();

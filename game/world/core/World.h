@@ -378,6 +378,7 @@ public:
     bool canSpawnEffect(const rapidxml::xml_node<char>* effect) const;
     void addSpawnedEffect(q::GameObject* effect, const rapidxml::xml_node<char>* element);
     void forgetSpawnedEffect(const q::GameObject* effect);
+    bool isSpawnedEffect(const q::GameObject* effect) const;
     // The effects' tick, restart warm-up and display (game/world/sim/WorldParticleEffects.cpp):
     // active effects step and spawned ones that have finished leave; effects with tickInReset run
     // 100 steps; the active effects are placed between their last two states.
@@ -723,9 +724,15 @@ public:
     std::unique_ptr<q::ConsumableState, void (*)(q::ConsumableState*)> m_consumables{nullptr, nullptr};
     // The impacts of the tick waiting for their sounds, and the listener kept at the camera.
     ImpactSounds m_impacts;
-    // The spawned effects and, per effect element, how many of them live.
-    std::unordered_map<const q::GameObject*, const rapidxml::xml_node<char>*> m_spawnedEffects;
+    // The spawned effects with their effect elements, sorted by effect, and per effect element how
+    // many of them live. An element keeps its count at 0 once its effects are gone, so that
+    // spawning again allocates nothing.
+    using SpawnedEffects = std::vector<std::pair<const q::GameObject*, const rapidxml::xml_node<char>*>>;
+    SpawnedEffects m_spawnedEffects;
+    SpawnedEffects::iterator spawnedEffectAt(const q::GameObject* effect);
     std::map<const rapidxml::xml_node<char>*, int32_t> m_liveEffectCounts;
+    // Spawned effects that finished in this tick (kept from tick to tick for its room).
+    ObjectList m_finishedEffects;
     SoundListener m_soundListener;
     // While false the avatars get no action input; the level logic switches it, every reset sets it.
     bool m_playerInputEnabled = true;

@@ -2,6 +2,8 @@
 #include "game/world/core/World.h"
 #include "services/particles/ParticleEffectRegistry.h"
 
+#include <algorithm>
+
 bool World::canSpawnEffect(const XmlNode* effect) const {
     ParticleEffectRegistry* registry = ParticleEffectRegistry::instance();
     if (!registry) {
@@ -16,19 +18,30 @@ bool World::canSpawnEffect(const XmlNode* effect) const {
 }
 
 void World::addSpawnedEffect(q::GameObject* effect, const XmlNode* element) {
-    m_spawnedEffects[effect] = element;
+    m_spawnedEffects.insert(spawnedEffectAt(effect), {effect, element});
     ++m_liveEffectCounts[element];
     addObject(effect, false, false);
 }
 
+World::SpawnedEffects::iterator World::spawnedEffectAt(const q::GameObject* effect) {
+    return std::lower_bound(m_spawnedEffects.begin(), m_spawnedEffects.end(), effect,
+                            [](const auto& entry, const q::GameObject* key) { return entry.first < key; });
+}
+
+bool World::isSpawnedEffect(const q::GameObject* effect) const {
+    auto it = std::lower_bound(m_spawnedEffects.begin(), m_spawnedEffects.end(), effect,
+                               [](const auto& entry, const q::GameObject* key) { return entry.first < key; });
+    return it != m_spawnedEffects.end() && it->first == effect;
+}
+
 void World::forgetSpawnedEffect(const q::GameObject* effect) {
-    auto it = m_spawnedEffects.find(effect);
-    if (it == m_spawnedEffects.end()) {
+    auto it = spawnedEffectAt(effect);
+    if (it == m_spawnedEffects.end() || it->first != effect) {
         return;
     }
     auto live = m_liveEffectCounts.find(it->second);
-    if (live != m_liveEffectCounts.end() && --live->second <= 0) {
-        m_liveEffectCounts.erase(live);
+    if (live != m_liveEffectCounts.end() && live->second > 0) {
+        --live->second;
     }
     m_spawnedEffects.erase(it);
 }

@@ -67,28 +67,30 @@ bool usableCircle(const b2CircleShape& circle) {
            circle.m_radius >= 0.0f;
 }
 
-// The shape times scale, moved by (dx, dy) first; null when Box2D could not take the result (a
-// scale that squeezes a polygon flat, or one that overflows).
-std::unique_ptr<b2Shape> transformed(const b2Shape& shape, float scale, float dx, float dy) {
+// The shape times scale, moved by (dx, dy) first, in one of the two shapes given (a body is made
+// again during play, when an avatar changes size, so this takes nothing from the heap); null when
+// Box2D could not take the result (a scale that squeezes a polygon flat, or one that overflows).
+const b2Shape* transformed(const b2Shape& shape, float scale, float dx, float dy, b2CircleShape& circle,
+                           b2PolygonShape& polygon) {
     if (shape.GetType() == b2Shape::e_circle) {
-        auto circle = std::make_unique<b2CircleShape>(static_cast<const b2CircleShape&>(shape));
-        circle->m_p = scale * (circle->m_p + b2Vec2(dx, dy));
-        circle->m_radius *= scale;
-        if (!usableCircle(*circle)) {
+        circle = static_cast<const b2CircleShape&>(shape);
+        circle.m_p = scale * (circle.m_p + b2Vec2(dx, dy));
+        circle.m_radius *= scale;
+        if (!usableCircle(circle)) {
             return nullptr;
         }
-        return circle;
+        return &circle;
     }
-    auto polygon = std::make_unique<b2PolygonShape>(static_cast<const b2PolygonShape&>(shape));
+    polygon = static_cast<const b2PolygonShape&>(shape);
     b2Vec2 points[b2_maxPolygonVertices];
-    for (int32 i = 0; i < polygon->m_count; ++i) {
-        points[i] = scale * (polygon->m_vertices[i] + b2Vec2(dx, dy));
+    for (int32 i = 0; i < polygon.m_count; ++i) {
+        points[i] = scale * (polygon.m_vertices[i] + b2Vec2(dx, dy));
     }
-    if (!q::isUsablePolygon(points, polygon->m_count)) {
+    if (!q::isUsablePolygon(points, polygon.m_count)) {
         return nullptr;
     }
-    polygon->Set(points, polygon->m_count);
-    return polygon;
+    polygon.Set(points, polygon.m_count);
+    return &polygon;
 }
 
 void attach(b2Body* body, const BodyDefinition* definition, const std::string& key, float scale, float dx,
@@ -101,14 +103,16 @@ void attach(b2Body* body, const BodyDefinition* definition, const std::string& k
             body->CreateFixture(&fixture.fixture);
             continue;
         }
-        std::unique_ptr<b2Shape> shape = transformed(*fixture.shape, scale, dx, dy);
+        b2CircleShape circle;
+        b2PolygonShape polygon;
+        const b2Shape* shape = transformed(*fixture.shape, scale, dx, dy, circle, polygon);
         if (!shape) {
             engine::engineLog("ShapeCache: a shape of \"%s\" at scale %g is left out", key.c_str(),
                               static_cast<double>(scale));
             continue;
         }
         b2FixtureDef copy = fixture.fixture;
-        copy.shape = shape.get();
+        copy.shape = shape;
         body->CreateFixture(&copy); // Box2D clones the shape
     }
 }

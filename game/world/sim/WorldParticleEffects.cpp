@@ -17,26 +17,26 @@ bool finished(const q::ParticleEffect& effect) {
 void World::stepParticleEffects() {
     // Placed effects step while active; spawned ones (in no activation tree) always, and leave once
     // their system has nothing left to show. The lists keep insertion order.
-    ObjectList done;
+    m_finishedEffects.clear();
     for (q::GameObject* object : m_particleEffects) {
         auto* effect = q::objectAs<q::ParticleEffect>(object);
         if (!effect) {
             continue;
         }
-        const bool spawned = m_spawnedEffects.count(object) != 0;
-        if (spawned) {
+        if (isSpawnedEffect(object)) {
             effect->step();
             if (finished(*effect)) {
-                done.push_back(object);
+                m_finishedEffects.push_back(object);
             }
         } else if (std::find(m_activeParticleEffects.begin(), m_activeParticleEffects.end(), object) !=
                    m_activeParticleEffects.end()) {
             effect->step();
         }
     }
-    for (q::GameObject* object : done) {
+    for (q::GameObject* object : m_finishedEffects) {
         removeObject(object, true);
     }
+    m_finishedEffects.clear();
 }
 
 void World::warmUpParticleEffects() {

@@ -228,4 +228,34 @@ TEST(GameDataTest, ItemDefinitionsReader) {
     EXPECT_NE(GameData::instance()->loadError().find("Items.json"), std::string::npos);
 }
 
+// The children of a definition element walked from the last element to the first; text between
+// them is passed over, and an element without children or a root without siblings gives none.
+TEST(XmlElementsTest, WalksTheElementsBackwards) {
+    struct Case {
+        const char* text;
+        const char* order;
+    };
+    const Case cases[] = {
+        {"<e><a/><b/><c/></e>", "cba"},
+        {"<e>x<a/>y<b/>z</e>", "ba"},
+        {"<e>only text</e>", ""},
+        {"<e/>", ""},
+        {"<e><a><i/></a></e>", "a"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        rapidxml::xml_document<char> document;
+        document.parse<0>(text.data());
+        const XmlNode* root = rootElement(&document);
+        std::string order;
+        for (const XmlNode* child = lastChildElement(root); child; child = previousSiblingElement(child)) {
+            order += child->name();
+        }
+        EXPECT_EQ(order, c.order) << c.text;
+        EXPECT_EQ(previousSiblingElement(root), nullptr) << c.text;
+    }
+    EXPECT_EQ(lastChildElement(nullptr), nullptr);
+    EXPECT_EQ(previousSiblingElement(nullptr), nullptr);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace bench {
@@ -35,11 +36,32 @@ private:
     mutable uint64_t m_stepped = 0;
 };
 
+// The CPU time one reading of the thread's CPU clock takes. The reading is a system call, which on
+// some machines costs over a microsecond: the smallest average of a few runs of reads.
+inline double clockReadNanoseconds() {
+    constexpr int kReads = 2000;
+    double best = 0.0;
+    for (int run = 0; run < 5; ++run) {
+        const uint64_t start = threadCpuNanoseconds();
+        for (int i = 0; i < kReads; ++i) {
+            benchmark::DoNotOptimize(threadCpuNanoseconds());
+        }
+        const double each = static_cast<double>(threadCpuNanoseconds() - start) / (kReads + 1);
+        best = run == 0 ? each : std::min(best, each);
+    }
+    return best;
+}
+
 // Runs `tick` once per benchmark iteration and reports the heap allocations per tick. Given the
 // world's step clock, also the CPU time of the whole ticks against that of their Box2D steps
 // ("tick/step") and the step's time per tick.
+//
+// The readings of the clock are taken out of both: a tick's span holds the two readings of the
+// step clock whole and half of each of its own two, a step's span half of each of its two. The
+// program's world reads a clock that costs next to nothing.
 template <typename Tick>
 void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepClock = nullptr) {
+    const double readCost = clockReadNanoseconds();
     long ticks = 0;
     const long before = tools::heapAllocations();
     const uint64_t steppedBefore = stepClock ? stepClock->stepped() : 0;
@@ -52,11 +74,15 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     }
     const double count = static_cast<double>(ticks > 0 ? ticks : 1);
     state.counters["allocs/tick"] = static_cast<double>(tools::heapAllocations() - before) / count;
+    double ticked = static_cast<double>(ticking) - readCost * count;
     if (stepClock) {
-        const auto stepped = static_cast<double>(stepClock->stepped() - steppedBefore);
+        ticked -= 2.0 * readCost * count;
+        const double stepped = static_cast<double>(stepClock->stepped() - steppedBefore) - readCost * count;
         state.counters["step_us"] = stepped / 1.0e3 / count;
-        state.counters["tick/step"] = stepped > 0.0 ? static_cast<double>(ticking) / stepped : 0.0;
+        state.counters["tick/step"] = stepped > 0.0 ? ticked / stepped : 0.0;
     }
+    state.counters["tick_us"] = ticked / 1.0e3 / count;
+    state.counters["clock_read_ns"] = readCost;
 }
 
 } // namespace bench

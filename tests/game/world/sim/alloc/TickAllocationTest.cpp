@@ -1,8 +1,12 @@
 // A running level's tick takes nothing from the heap: counted by a replacement of the global
 // operator new, which is why this test is a program of its own.
+#include "engine/core/files/FileUtils.h"
+#include "game/elements/effects/ParticleEffect.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/particles/ParticleEffectRegistry.h"
 #include "tools/common/AllocationCounter.h"
 #include "tools/common/StandInAvatar.h"
 #include "tools/common/StandInWorld.h"
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -73,6 +78,46 @@ TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
         EXPECT_EQ(tools::heapAllocations() - before, 0);
     }
     World::setAvatarMaker(nullptr);
+}
+
+// Effects spawned during play (a burst of two emitters, as a breaking obstacle or a hit item
+// makes) that run out and leave at the next tick: once a few have come and gone, spawning them and
+// letting them go takes nothing from the heap.
+TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
+    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_FIXTURES) + "/../../data/Resources/"});
+    static char effects[] = "<effects folder=\"particles\"><burst maxMedium=\"50\" maxPoor=\"50\">"
+                            "<a filename=\"pollen.plist\"/><b filename=\"fireflies.plist\"/></burst></effects>";
+    particleEffectsDocument.parse<0>(effects);
+    ParticleEffectRegistry::destroyInstance();
+    q::registerEffectClasses();
+    {
+        NullWorldRenderer renderer;
+        platform::FakeClock clock;
+        World world(nullptr, &renderer, new LevelInfo(0));
+        world.setStepClock(&clock);
+        tools::addCheckpoints(world, {5.5f, 2000.0f});
+        world.reset(ResetNewAttempt);
+        world.setState(3);
+        auto cycle = [&] {
+            ASSERT_TRUE(spawnParticleEffect("burst", 8.0f, 2.0f));
+            ASSERT_EQ(world.m_particleEffects.size(), 2u);
+            world.tick();
+            ASSERT_TRUE(world.m_particleEffects.empty());
+        };
+        for (int t = 0; t < 5; ++t) {
+            cycle();
+        }
+        const long before = tools::heapAllocations();
+        for (int t = 0; t < 60; ++t) {
+            cycle();
+        }
+        EXPECT_EQ(tools::heapAllocations() - before, 0);
+    }
+    ParticleEffectServices::spawnEmitter = nullptr;
+    ParticleEffectServices::canSpawnEffect = nullptr;
+    ParticleEffectRegistry::destroyInstance();
+    particleEffectsDocument.clear();
+    engine::FileUtils::purgeFileUtils();
 }
 
 } // namespace
