@@ -10,6 +10,7 @@
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/physics/ShapeCache.h"
+#include "ui/controls/Scale9Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,26 @@ TEST_F(EditorTutorialOverlayGlTest, AStepWhoseControlIsMissingShowsAndReportsNot
     tutorial->advanceTo(11);
     EXPECT_EQ(tutorial->step(), 11);
     EXPECT_TRUE(tutorial->hintNodes().count(11) == 0 || tutorial->hintNodes().at(11).empty());
+}
+
+TEST_F(EditorTutorialOverlayGlTest, TheHelpButtonNeverHidesATutorialBubble) {
+    tutorial->start();
+    tutorial->advanceTo(9);
+    HelpMenuItem* bubble = bubbleOn(screen->playBar());
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->isHelpShown());
+    auto* touchLayer = dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag));
+    ASSERT_NE(touchLayer, nullptr);
+    for (const int32_t groupMode : {1, 0}) {
+        SCOPED_TRACE(groupMode);
+        screen->helpPressed(nullptr);
+        run(2);
+        ASSERT_EQ(touchLayer->groupMode(), groupMode) << "the help button shows and hides the other bubbles";
+        EXPECT_EQ(bubbleOn(screen->playBar()), bubble);
+        EXPECT_TRUE(bubble->isHelpShown());
+        EXPECT_TRUE(bubble->background()->isVisible());
+        EXPECT_EQ(tutorial->step(), 9);
+    }
 }
 
 } // namespace
