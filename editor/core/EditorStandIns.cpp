@@ -150,6 +150,13 @@ EditorWizardLayer* EditorWizardLayer::openForChange(int32_t step) {
     }
     EditorWizardLayer* wizard = create(controller, step, 1, step == 200 ? 2 : 1);
     if (wizard) {
+        // The menu (z 3) would lie over the wizard and take its touches: it goes, but lives to the end
+        // of the frame, since it may be the caller.
+        if (engine::Node* menu = controller->m_scene->findChildByTag(EditorScene::kMenuTag)) {
+            menu->retain();
+            menu->autorelease();
+            controller->m_scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
+        }
         controller->m_scene->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
         controller->setMode(3);
     }

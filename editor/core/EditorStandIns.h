@@ -90,8 +90,8 @@ public:
     static inline EditorWizardLayer* (*factory)(EditorController* controller, int32_t firstStep, int32_t mode,
                                                 int32_t steps) = nullptr;
     // Opens the wizard over the editor scene in change mode at step 200 (time of day, then the
-    // background) or 300 (the background only), with the controller in mode 3; null when there is
-    // no editor scene.
+    // background) or 300 (the background only), with the controller in mode 3; an open editor menu
+    // leaves the scene. Null when there is no editor scene.
     static EditorWizardLayer* openForChange(int32_t step);
 
     void onEnter() override;

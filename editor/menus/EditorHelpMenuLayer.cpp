@@ -17,6 +17,7 @@
 #include "services/util/LayoutLoading.h"
 #include "services/util/XmlAttributes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -191,11 +192,14 @@ void EditorHelpMenuLayer::update(float dt) {
     // The end of the slide out removes the panel: it stays alive to the end of this step.
     retain();
     stepMenuAnimation(dt);
+    // Each frame closes 10 × dt of the way; a frame of a tenth of a second or longer reaches the target
+    // and stops there, where a larger step would overshoot it and swing further out at each long frame.
+    const float step = std::clamp(10.0f * dt, 0.0f, 1.0f);
     for (const auto& [item, node] : m_buttonScales) {
         const float target = item->isSelected() ? 1.2f : 1.0f;
         const float scale = node->getScale();
         if (scale != target) {
-            node->setScale(scale + (target - scale) * 10.0f * dt);
+            node->setScale(scale + (target - scale) * step);
         }
     }
     release();

@@ -655,10 +655,13 @@ void EditorMenuLayer::update(float dt) {
         m_dimOpacity = opacity;
         m_dim->setOpacity(static_cast<uint8_t>(opacity));
     }
+    // 10 × dt of the way back each frame; a frame of a tenth of a second or longer lands on 1, where a
+    // larger step would overshoot.
+    const float cardStep = std::clamp(10.0f * dt, 0.0f, 1.0f);
     for (auto& [item, cardNode] : m_cardScaleMap) {
         const float scale = cardNode->getScale();
         if (scale != 1.0f)
-            cardNode->setScale(scale + (1.0f - scale) * 10.0f * dt);
+            cardNode->setScale(scale + (1.0f - scale) * cardStep);
     }
     release();
 }

@@ -3,14 +3,17 @@
 // opens the menu; a click on the name and a typed name with Enter rename the level, which the
 // index on disk shows once the save card has saved it and the menu has slid back; the exit card
 // saves and leaves for the community's page 3, where "L" opens the editor again on the level under
-// its new name.
+// its new name. A level that is a copy of another player's level, once changed, asks on leaving
+// whether to keep it, and "NO" leaves without it.
 #include "editor/core/EditorStorage.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "engine/core/input/TextInputDispatcher.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/world/core/LevelContainer.h"
+#include "online/content/OnlineContent.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "ui/fields/TTFInputLabel.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,36 @@ protected:
     static std::string levelName() {
         EditorController* controller = EditorController::instance;
         return controller && controller->m_level ? controller->m_level->name() : std::string();
+    }
+    static void backKey() {
+        engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack, 0.0f, 0.0f,
+                               false);
+    }
+    static engine::ui::PopupLayer* keepCopyQuestion() {
+        return menu() ? dynamic_cast<engine::ui::PopupLayer*>(
+                            menu()->findChildByTag(EditorMenuLayer::kQuestionTag))
+                      : nullptr;
+    }
+    // The question's button n (0 "NO", 2 "YES").
+    static engine::Node* questionButton(int32_t n) {
+        engine::ui::PopupLayer* question = keepCopyQuestion();
+        engine::Node* root = question ? question->layoutRoot() : nullptr;
+        return root ? root->findChildByTag(2 + n) : nullptr;
+    }
+    // From the menu: a click on the name, the name typed and Enter, until the level has it.
+    static void rename(std::vector<Step>& steps, const std::string& name, bool& clicked) {
+        steps.push_back(
+            {"click on the name", [] { return true; }, [&clicked] { clicked = running::click(nameItem()); }});
+        steps.push_back({"typing",
+                         [] { return menu() && menu()->nameField() && menu()->nameField()->isAttached(); },
+                         [name] {
+                             engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
+                             for (size_t i = 0; i < 16; ++i)
+                                 typing->dispatchDeleteBackward();
+                             typing->dispatchInsertText(name.c_str(), static_cast<int>(name.size()));
+                             typing->dispatchInsertText("\n", 1);
+                         }});
+        steps.push_back({"renamed", [name] { return levelName() == name; }, [] {}});
     }
 };
 
@@ -119,6 +152,64 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     EXPECT_EQ(reopenedName, name);
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-menu", picture, 8, 0.01));
+}
+
+TEST_F(EditorMenuRoadGlTest, LeavingAChangedCopyAsksWhetherToKeepItAndNoLeavesWithoutIt) {
+    const std::string name = "COPY OF A RUN";
+    bool clicked = false;
+    bool firstExitClicked = false;
+    bool nameClicked = false;
+    bool exitClicked = false;
+    bool noClicked = false;
+    int32_t slot = -1;
+    bool copyLoaded = false;
+    bool keptWhileAsked = false;
+    std::vector<Step> steps = toPageThree(clicked);
+    newLevel(steps);
+    steps.push_back(wait("edited", 0.5f));
+    // The new level leaves through the exit card, saved in its slot.
+    steps.push_back({"back key", [] { return true; }, [] { backKey(); }});
+    steps.push_back({"menu", [] { return menuIdleIn(); },
+                     [&] { slot = EditorController::instance->m_level->slotNumber; }});
+    steps.push_back(
+        {"exit card", [] { return true; }, [&] { firstExitClicked = running::click(cardItem(16)); }});
+    steps.push_back({"community stand-in", [] { return community() != nullptr; }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    // "L" takes it back into the editor. The community's copy of another player's level marks its
+    // record so; until the community makes copies, the record is marked here, while the screen fades.
+    tap(steps, "L", kKeyL);
+    steps.push_back({"fading to the editor", [] { return !community() && !editor(); },
+                     [] { OnlineContent::instance().currentLevel().temporaryCopy = true; }});
+    steps.push_back({"editing the copy", [] { return editor() && mode() == 0; },
+                     [&] { copyLoaded = EditorController::instance->m_copyFlag != 0; }});
+    steps.push_back(wait("edited", 0.5f));
+    steps.push_back({"back key", [] { return true; }, [] { backKey(); }});
+    steps.push_back({"menu", [] { return menuIdleIn(); }, [] {}});
+    rename(steps, name, nameClicked);
+    steps.push_back({"exit card", [] { return true; }, [&] { exitClicked = running::click(cardItem(16)); }});
+    steps.push_back(
+        {"the question", [] { return keepCopyQuestion() != nullptr; },
+         [&] { keptWhileAsked = !readData(editorSlotFileName(slot, EditorSlotFile::level)).empty(); }});
+    steps.push_back(wait("question shown", 0.6f));
+    steps.push_back({"NO", [] { return questionButton(0) != nullptr; },
+                     [&] { noClicked = running::click(questionButton(0)); }});
+    steps.push_back({"community stand-in", [] { return community() != nullptr; }, [] {}});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(firstExitClicked);
+    EXPECT_TRUE(nameClicked);
+    EXPECT_TRUE(exitClicked);
+    EXPECT_TRUE(noClicked);
+    EXPECT_TRUE(copyLoaded);
+    ASSERT_GE(slot, 1);
+    EXPECT_TRUE(keptWhileAsked) << "the slot is there until the answer";
+    EXPECT_FALSE(std::filesystem::exists(folder / "Quillow" / "data" /
+                                         editorSlotFileName(slot, EditorSlotFile::level)));
+    const std::string index = readData("editor_levels.xml");
+    EXPECT_EQ(index.find(" device_level_id=\"" + std::to_string(slot) + "\""), std::string::npos) << index;
+    EXPECT_EQ(index.find(name), std::string::npos) << index;
 }
 
 } // namespace editor_menu_road

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -184,9 +186,11 @@ TEST_F(EditorHelpMenuGlTest, ThePagesOpenOurOwnAddressesOnceThePanelHasSlidIn) {
     ASSERT_NE(panel, nullptr);
     panel->helpVideosPressed(nullptr);
     panel->backPressed(nullptr);
+    panel->onSystemKey(1); // the back key
     EXPECT_TRUE(opened.empty()) << "not while the panel slides in";
     EXPECT_EQ(panel->helpAction(), 0);
     run(20);
+    EXPECT_EQ(host->findChildByTag(EditorHelpMenuLayer::kMenuTag), panel) << "still open";
     std::filesystem::create_directories("pictures");
     EXPECT_TRUE(golden::writePng("pictures/editor-help-panel.png", golden::readFramebuffer(640, 360)));
     panel->helpVideosPressed(nullptr);
@@ -236,6 +240,46 @@ TEST_F(EditorHelpMenuGlTest, BackAndTheTutorialLevelsLeaveAtTheEndOfTheSlide) {
         }
     }
     EditorHelpMenuLayer::levelListFactory = nullptr;
+}
+
+TEST_F(EditorHelpMenuGlTest, AHeldButtonGrowsAndShrinksBackWithoutOvershootingAtAnyFrameLength) {
+    for (const float dt : {1.0f / 60.0f, 0.1f, 0.25f, 1.0f, 3.0f}) {
+        SCOPED_TRACE(dt);
+        EditorHelpMenuLayer* panel = openPanel();
+        ASSERT_NE(panel, nullptr);
+        run(20);
+        engine::Node* button = panel->button(EditorHelpMenuLayer::kFirstButtonTag);
+        ASSERT_NE(button, nullptr);
+        auto* item = dynamic_cast<engine::MenuItem*>(
+            button->findChildByTag(EditorHelpMenuLayer::kButtonMenuTag)->findChildByTag(0));
+        ASSERT_NE(item, nullptr);
+        ASSERT_FLOAT_EQ(button->getScale(), 1.0f);
+        struct Phase {
+            bool held;
+            float from;
+            float to;
+        };
+        for (const Phase& phase : {Phase{true, 1.0f, 1.2f}, Phase{false, 1.2f, 1.0f}}) {
+            SCOPED_TRACE(phase.held ? "held" : "released");
+            if (phase.held)
+                item->markSelected();
+            else
+                item->markUnselected();
+            float previous = phase.from;
+            for (int frame = 0; frame < 600; ++frame) {
+                panel->update(dt);
+                const float scale = button->getScale();
+                // Always between where it was and where it goes, and never moving back.
+                ASSERT_GE(scale, std::min(phase.from, phase.to) - 1e-5f) << "frame " << frame;
+                ASSERT_LE(scale, std::max(phase.from, phase.to) + 1e-5f) << "frame " << frame;
+                ASSERT_LE(std::abs(phase.to - scale), std::abs(phase.to - previous) + 1e-6f)
+                    << "frame " << frame;
+                previous = scale;
+            }
+            EXPECT_NEAR(button->getScale(), phase.to, 1e-3f);
+        }
+        panel->removeFromParentWithCleanup(true);
+    }
 }
 
 } // namespace

@@ -785,6 +785,25 @@ TEST_F(EditorMenuGlTest, OnlyAVerticalDragOfMoreThan35PointsInTheSettingsViewCou
     }
 }
 
+TEST_F(EditorMenuGlTest, AGrownCardEasesBackToItsSizeWithoutOvershootingAtAnyFrameLength) {
+    ASSERT_NE(openMenu(), nullptr);
+    engine::Node* card = menu->card(10);
+    ASSERT_NE(card, nullptr);
+    for (const float dt : {1.0f / 60.0f, 0.1f, 0.25f, 1.0f, 3.0f}) {
+        SCOPED_TRACE(dt);
+        card->setScale(1.3f);
+        float previous = 1.3f;
+        for (int frame = 0; frame < 600; ++frame) {
+            menu->update(dt);
+            const float scale = card->getScale();
+            ASSERT_GE(scale, 1.0f - 1e-5f) << "frame " << frame;
+            ASSERT_LE(scale, previous + 1e-6f) << "frame " << frame;
+            previous = scale;
+        }
+        EXPECT_NEAR(card->getScale(), 1.0f, 1e-3f);
+    }
+}
+
 TEST_F(EditorMenuGlTest, TheMenuSlidesInOverTheDimmedLevel) {
     ASSERT_NE(openMenu(false), nullptr);
     run(7);

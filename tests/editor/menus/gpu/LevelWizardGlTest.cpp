@@ -320,6 +320,27 @@ TEST_F(LevelWizardGlTest, LeavingAChangeKeepsTheLevelAndReturnsToTheMenuWhileLea
     EXPECT_FALSE(std::filesystem::exists(slotFile(slot)));
 }
 
+TEST_F(LevelWizardGlTest, AChangeOpenedOverTheMenuTakesTheMenuAway) {
+    for (const int32_t step : {200, 300}) {
+        SCOPED_TRACE(step);
+        ASSERT_NE(start(true), nullptr);
+        world->m_levelInfo->testPlay = false;
+        frame();
+        // A menu at its z of 3, over the wizard's 2.
+        scene->addChildWithZAndTag(engine::Layer::create(), 3, EditorScene::kMenuTag);
+        controller->setMode(1);
+        ASSERT_NE(EditorWizardLayer::openForChange(step), nullptr);
+        frame();
+        EXPECT_FALSE(has(EditorScene::kMenuTag));
+        LevelWizardLayer* shown = wizard();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->step(), step);
+        EXPECT_EQ(controller->mode(), 3);
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(LevelWizardGlTest, ThePagesOnScreen) {
     LevelWizardLayer* shown = open(0);
     ASSERT_NE(shown, nullptr);

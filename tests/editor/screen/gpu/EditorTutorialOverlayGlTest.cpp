@@ -2,6 +2,7 @@
 // and the steps whose panel is already open.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
+#include "editor/core/EditorSettings.h"
 #include "editor/core/EditorTouchLayer.h"
 #include "editor/core/EditorTutorialState.h"
 #include "editor/core/HelpMenuItem.h"
@@ -9,6 +10,7 @@
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/physics/ShapeCache.h"
+#include "ui/controls/Scale9Sprite.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,9 @@ public:
 };
 
 TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
+    // Tab buttons grow with the control scale k; their bubbles are drawn at 1 / k so that they keep
+    // the size of every other bubble.
+    constexpr float k = 1.25f;
     struct Row {
         int32_t step;
         const char* key;
@@ -60,33 +65,73 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
         int32_t side;
         int32_t alignment;
         engine::Point anchor;
+        float scale;
+        int32_t z;
+        // The bubble's place in its target's space, from the target's size (w, h).
+        engine::Point (*place)(const engine::Size&);
     };
     const Row rows[] = {
+        {1,
+         "EDITOR_TUTORIAL_OPEN_SELECTOR",
+         [](EditorScreenLayer* s) -> engine::Node* { return s->catalogue()->tabItem(); },
+         1,
+         0,
+         {1.0f, 1.0f},
+         1.0f / k,
+         0,
+         [](const engine::Size& s) { return engine::Point(s.width + 15.0f, s.height / 2.0f); }},
         {2,
          "EDITOR_TUTORIAL_ADD_OBJECT",
          [](EditorScreenLayer* s) -> engine::Node* { return s->catalogue(); },
          1,
          0,
-         {1.0f, 0.5f}},
+         {1.0f, 0.5f},
+         1.0f,
+         0,
+         [](const engine::Size& s) { return engine::Point(s.width + 15.0f, s.height / 2.0f); }},
+        {7,
+         "EDITOR_TUTORIAL_PROPERTIES",
+         [](EditorScreenLayer* s) -> engine::Node* { return s->propertyPanel()->tabItem(); },
+         1,
+         0,
+         {1.0f, 1.0f},
+         1.0f / k,
+         100,
+         [](const engine::Size& s) { return engine::Point(s.width + 15.0f, s.height / 2.0f); }},
         {9,
          "EDITOR_TUTORIAL_TEST_LEVEL",
          [](EditorScreenLayer* s) -> engine::Node* { return s->playBar(); },
          2,
          4,
-         {1.0f, 0.5f}},
+         {1.0f, 0.5f},
+         1.0f,
+         0,
+         [](const engine::Size& s) { return engine::Point(0.0f, -1.5f * s.height); }},
         {11,
          "EDITOR_TUTORIAL_END_TEST_LEVEL",
          [](EditorScreenLayer* s) -> engine::Node* { return s->stopBar(); },
          2,
          4,
-         {1.0f, 0.5f}},
+         {1.0f, 0.5f},
+         1.0f,
+         0,
+         [](const engine::Size& s) { return engine::Point(0.0f, -1.5f * s.height); }},
         {12,
          "EDITOR_TUTORIAL_HELP",
          [](EditorScreenLayer* s) -> engine::Node* { return s->helpBar(); },
          2,
          3,
-         {0.5f, 1.0f}},
+         {0.5f, 1.0f},
+         1.0f,
+         0,
+         [](const engine::Size& s) { return engine::Point(0.0f, -s.height); }},
     };
+    // The control scale goes back to what it was however the test ends.
+    struct ControlScale {
+        float was = sEditorControlScale;
+        ~ControlScale() { sEditorControlScale = was; }
+    } controlScale;
+    sEditorControlScale = k;
     tutorial->start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
@@ -113,6 +158,12 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
         EXPECT_EQ(bubble->alignment(), row.alignment);
         EXPECT_EQ(bubble->getAnchorPoint().x, row.anchor.x);
         EXPECT_EQ(bubble->getAnchorPoint().y, row.anchor.y);
+        EXPECT_EQ(bubble->getZOrder(), row.z);
+        EXPECT_NEAR(bubble->getScaleX(), row.scale, 1e-4f);
+        EXPECT_NEAR(bubble->getScaleY(), row.scale, 1e-4f);
+        const engine::Point place = row.place(target->getContentSize());
+        EXPECT_NEAR(bubble->getPosition().x, place.x, 1e-3f);
+        EXPECT_NEAR(bubble->getPosition().y, place.y, 1e-3f);
         ASSERT_NE(bubble->textLabel(), nullptr);
         EXPECT_EQ(bubble->textLabel()->getText(), localizedText(row.key));
         EXPECT_EQ(tutorial->hintNodes().at(row.step).count(bubble), 1u);
@@ -144,6 +195,26 @@ TEST_F(EditorTutorialOverlayGlTest, AStepWhoseControlIsMissingShowsAndReportsNot
     tutorial->advanceTo(11);
     EXPECT_EQ(tutorial->step(), 11);
     EXPECT_TRUE(tutorial->hintNodes().count(11) == 0 || tutorial->hintNodes().at(11).empty());
+}
+
+TEST_F(EditorTutorialOverlayGlTest, TheHelpButtonNeverHidesATutorialBubble) {
+    tutorial->start();
+    tutorial->advanceTo(9);
+    HelpMenuItem* bubble = bubbleOn(screen->playBar());
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(bubble->isHelpShown());
+    auto* touchLayer = dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag));
+    ASSERT_NE(touchLayer, nullptr);
+    for (const int32_t groupMode : {1, 0}) {
+        SCOPED_TRACE(groupMode);
+        screen->helpPressed(nullptr);
+        run(2);
+        ASSERT_EQ(touchLayer->groupMode(), groupMode) << "the help button shows and hides the other bubbles";
+        EXPECT_EQ(bubbleOn(screen->playBar()), bubble);
+        EXPECT_TRUE(bubble->isHelpShown());
+        EXPECT_TRUE(bubble->background()->isVisible());
+        EXPECT_EQ(tutorial->step(), 9);
+    }
 }
 
 } // namespace
