@@ -1,0 +1,289 @@
+// The publish flow over the fixture's level in a running editor scene, against the local level
+// service on loopback: the service's request log is what went over the wire.
+#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/services/social/SocialTestPlatform.h"
+#include "tests/support/LevelServiceProcess.h"
+
+#include "editor/publish/EditorPublishLayer.h"
+#include "editor/publish/PublishRules.h"
+#include "engine/scene/textures/Image.h"
+#include "game/world/core/LevelContainer.h"
+#include "online/content/OnlineContent.h"
+#include "online/http/HttpClient.h"
+#include "online/http/ResponseStore.h"
+#include "online/service/WebServiceClient.h"
+#include "platform/CurlHttpTransport.h"
+#include "services/user/UserFolder.h"
+#include "ui/fields/TTFInputLabel.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <openssl/sha.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string publishSha256(const unsigned char* bytes, size_t length) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(bytes, length, digest);
+    std::string hex;
+    for (unsigned char byte : digest) {
+        const char* digits = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    return hex;
+}
+
+// A handler called as a layout's menu item calls it; from a plain function (see the menu tests).
+void pressPublish(engine::Object* target, engine::MenuSelector selector) {
+    if (target && selector)
+        (target->*selector)(nullptr);
+}
+
+class PublishFlowGlTest : public EditorSceneFixture {
+public:
+    PublishFlowGlTest() : EditorSceneFixture(640, 360) {}
+
+    static void SetUpTestSuite() { service = new LevelServiceProcess(); }
+    static void TearDownTestSuite() {
+        delete service;
+        service = nullptr;
+    }
+
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(service->port, 0) << service->problem;
+        // Pictures of the real sizes, so that they can be written as JPEG files.
+        thumbnailCapture() = [this](engine::Node*, bool, bool large) {
+            ++captures;
+            auto* image = new engine::Image();
+            image->allocate(large ? 512 : 256, large ? 384 : 192, 4);
+            return image;
+        };
+        http = std::make_unique<HttpClient>();
+        http->setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(service->settings()));
+        WebServiceClient& client = WebServiceClient::instance();
+        client.setHttpClient(http.get());
+        client.setHosts({"levels.test", "static.test"}, {"levels.test", "static.test"}, "levels.test");
+        client.identity() = OnlineIdentity();
+        savedHttp = theHttpClient;
+        theHttpClient = http.get();
+        savedPlatform = theSocialPlatform;
+        theSocialPlatform = &platform;
+        ASSERT_NE(start(true), nullptr);
+        world->m_levelInfo->testPlay = false;
+        run(2);
+        logStart = service->log().size();
+    }
+    void TearDown() override {
+        if (scene)
+            scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
+        EditorSceneFixture::TearDown();
+        WebServiceClient::instance().clearResponses();
+        WebServiceClient::instance().setHttpClient(nullptr);
+        WebServiceClient::instance().identity() = OnlineIdentity();
+        theHttpClient = savedHttp;
+        theSocialPlatform = savedPlatform;
+        http.reset();
+    }
+
+    // The flow as the editor menu opens it.
+    EditorPublishLayer* open() {
+        controller->setMode(1);
+        EditorPublishLayer* layer = EditorPublishLayer::create(controller);
+        EXPECT_NE(layer, nullptr);
+        if (layer)
+            scene->addChildWithZAndTag(layer, 10, EditorScene::kPublishTag);
+        return layer;
+    }
+    EditorPublishLayer* flow() const {
+        return dynamic_cast<EditorPublishLayer*>(scene->findChildByTag(EditorScene::kPublishTag));
+    }
+    // Frames until the condition holds; the service answers on its own time.
+    bool runUntil(const std::function<bool()>& condition) {
+        return LevelServiceProcess::waitFor([&] {
+            run(1);
+            return condition();
+        });
+    }
+    bool reachState(int32_t state) {
+        return runUntil([&] { return flow() && flow()->state() == state && flow()->animatorIdle(); });
+    }
+    // The requests of this test: method and path, with the user query where there is one.
+    std::vector<std::string> requests() const {
+        std::vector<std::string> lines;
+        const std::vector<Json::Value> log = service->log();
+        for (size_t i = logStart; i < log.size(); ++i) {
+            if (log[i]["event"].asString() != "begin")
+                continue;
+            std::string line = log[i]["method"].asString() + " " + log[i]["path"].asString();
+            if (log[i]["path"].asString() == "/api/user" && !log[i]["query"].asString().empty())
+                line += "?" + log[i]["query"].asString();
+            if (log[i]["path"].asString().rfind("/signed/", 0) == 0)
+                line = log[i]["method"].asString() + " signed";
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    Json::Value signedUpload(size_t which) const {
+        size_t seen = 0;
+        const std::vector<Json::Value> log = service->log();
+        for (size_t i = logStart; i < log.size(); ++i)
+            if (log[i]["event"].asString() == "begin" && log[i]["path"].asString().rfind("/signed/", 0) == 0 &&
+                seen++ == which)
+                return log[i];
+        return Json::Value();
+    }
+
+    // From the start screen through the validation play to the pictures.
+    void playThrough() {
+        ASSERT_TRUE(reachState(10));
+        pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+        ASSERT_TRUE(reachState(20));
+        EXPECT_EQ(controller->mode(), 4);
+        run(2);
+        controller->finishTestPlay();
+        ASSERT_TRUE(reachState(30));
+    }
+
+    static inline LevelServiceProcess* service = nullptr;
+    std::unique_ptr<HttpClient> http;
+    HttpClient* savedHttp = nullptr;
+    SocialPlatformI* savedPlatform = nullptr;
+    RecordingSocialPlatform platform;
+    size_t logStart = 0;
+};
+
+TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
+    platform.name = "Tester" + std::to_string(service->port);
+    world->m_level->setName("GOOD NAME");
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    // The play ended before a quarter of the way: its one pair is in the middle and chosen.
+    EXPECT_EQ(flow()->selectedThumbnail(), 1);
+    EXPECT_NE(flow()->largeCapture(1), nullptr);
+    EXPECT_EQ(flow()->largeCapture(0), nullptr);
+    EXPECT_FALSE(controller->canLeavePlay());
+
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(44));
+    // The signed-in name is checked at once; continue shows once it is free.
+    ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable(); }));
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(50));
+    EXPECT_TRUE(flow()->levelNameValid());
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+    const ByteBuffer levelBytes = flow()->levelBytes();
+
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
+    EXPECT_TRUE(flow()->findChildByTag(EditorPublishLayer::kShareTag) != nullptr);
+    EXPECT_TRUE(controller->canLeavePlay());
+
+    const std::vector<std::string> expected = {
+        "GET /", "POST /api/user", "GET /api/user?userName=" + platform.name, "PUT /api/user",
+        "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels",
+    };
+    EXPECT_EQ(requests(), expected);
+    // The level went as written when the validation play began.
+    EXPECT_EQ(signedUpload(0)["body_sha256"].asString(), publishSha256(levelBytes.data(), levelBytes.size()));
+    EXPECT_GT(signedUpload(1)["body_length"].asInt(), 0);
+
+    // The slot keeps the name and the returned short id; the level makes no automatic pictures.
+    EXPECT_EQ(world->m_level->name(), "GOOD NAME");
+    EXPECT_FALSE(world->m_level->shortId.empty());
+    EXPECT_FALSE(world->m_level->autoThumbnails);
+    EXPECT_TRUE(OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId));
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", 2)));
+    ASSERT_NE(controller->thumbnailImage(), nullptr);
+    EXPECT_EQ(controller->thumbnailImage()->getWidth(), 512);
+    EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), "first_publish 100 1"), 1);
+}
+
+TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdNothingIsSent) {
+    struct Row {
+        uint64_t deviceId;
+        std::vector<std::string> requests;
+        bool shares;
+    };
+    const Row rows[] = {
+        {7, {"GET /", "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels"}, true},
+        {0, {"GET /"}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.deviceId);
+        platform.id = row.deviceId;
+        // An account registered before, with its name.
+        WebServiceClient& client = WebServiceClient::instance();
+        client.identity() = OnlineIdentity();
+        ServerCallbackListener owner;
+        client.registerUser(&owner);
+        ASSERT_TRUE(runUntil([&] { return !client.identity().userId.empty() && client.listenerCount() == 0; }));
+        client.detachOwner(&owner);
+        client.identity().userName = "Named" + std::to_string(row.deviceId);
+        logStart = service->log().size();
+        world->m_level->setName("SECOND LEVEL");
+        world->m_level->shortId.clear();
+        open();
+        playThrough();
+        if (HasFatalFailure())
+            return;
+        pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+        // Straight from the pictures to the confirmation.
+        ASSERT_TRUE(reachState(50));
+        EXPECT_EQ(flow()->nickname(), client.identity().userName);
+        pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+        if (row.shares) {
+            ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
+            scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
+        } else {
+            // Back to editing as soon as the confirmation has left, with the menu open.
+            ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
+            EXPECT_EQ(OnlineContent::instance().currentLevel().thumbnail, nullptr);
+        }
+        run(2);
+        controller->setMode(0);
+        run(2);
+        EXPECT_EQ(requests(), row.requests);
+    }
+}
+
+TEST_F(PublishFlowGlTest, AFailedRequestShowsItsKindsTextAndClosingItReturnsToEditing) {
+    // No connection at all: the probe fails with the no-connection text.
+    WebServiceClient::instance().setHosts({"refused.test", "refused.test"}, {"refused.test", "refused.test"},
+                                          "refused.test");
+    open();
+    ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
+    EXPECT_EQ(flow()->state(), 5);
+    auto* popup = dynamic_cast<engine::ui::PopupLayer*>(flow()->findChildByTag(EditorPublishLayer::kPopupTag));
+    ASSERT_NE(popup, nullptr);
+    flow()->onErrorPopupClosed(nullptr, 256);
+    run(2);
+    EXPECT_EQ(flow(), nullptr);
+    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_TRUE(has(EditorScene::kMenuTag));
+}
+
+TEST_F(PublishFlowGlTest, BackOnTheStartScreenLeavesAndAReplyAfterwardsReachesNothing) {
+    open();
+    ASSERT_TRUE(reachState(10));
+    // A name check still under way when the flow goes.
+    WebServiceClient::instance().checkUserName(flow(), "LateReply");
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "backPressed:"));
+    ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
+    EXPECT_EQ(controller->mode(), 1);
+    ASSERT_TRUE(runUntil([&] { return WebServiceClient::instance().listenerCount() == 0; }));
+}
+
+} // namespace
