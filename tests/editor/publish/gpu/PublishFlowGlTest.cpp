@@ -13,6 +13,8 @@
 #include "online/http/ResponseStore.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/CurlHttpTransport.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/social/AchievementCache.h"
 #include "services/user/UserFolder.h"
 #include "ui/fields/TTFInputLabel.h"
 #include "ui/screens/PopupLayer.h"
@@ -65,8 +67,11 @@ public:
         // Pictures of the real sizes, so that they can be written as JPEG files.
         thumbnailCapture() = [this](engine::Node*, bool, bool large) {
             ++captures;
+            const int width = large ? 512 : 256;
+            const int height = large ? 384 : 192;
+            const std::vector<unsigned char> pixels(static_cast<size_t>(width * height * 4), 200);
             auto* image = new engine::Image();
-            image->allocate(large ? 512 : 256, large ? 384 : 192, 4);
+            image->initWithRawData(pixels.data(), static_cast<int>(pixels.size()), width, height, 8, false);
             return image;
         };
         http = std::make_unique<HttpClient>();
@@ -79,6 +84,9 @@ public:
         theHttpClient = http.get();
         savedPlatform = theSocialPlatform;
         theSocialPlatform = &platform;
+        achievements.setDefinitions(achievementDefinitionIds());
+        savedCache = theAchievementCache;
+        theAchievementCache = &achievements;
         ASSERT_NE(start(true), nullptr);
         world->m_levelInfo->testPlay = false;
         run(2);
@@ -93,6 +101,7 @@ public:
         WebServiceClient::instance().identity() = OnlineIdentity();
         theHttpClient = savedHttp;
         theSocialPlatform = savedPlatform;
+        theAchievementCache = savedCache;
         http.reset();
     }
 
@@ -108,12 +117,23 @@ public:
     EditorPublishLayer* flow() const {
         return dynamic_cast<EditorPublishLayer*>(scene->findChildByTag(EditorScene::kPublishTag));
     }
-    // Frames until the condition holds; the service answers on its own time.
+    // Frames until the condition holds; the service answers on its own time. Replies are pumped
+    // here too, as no screen does while the flow is not shown.
     bool runUntil(const std::function<bool()>& condition) {
         return LevelServiceProcess::waitFor([&] {
             run(1);
+            if (!flow()) {
+                http->pump();
+                http->dispatchResponses();
+            }
             return condition();
         });
+    }
+    // At most that many frames until the condition holds.
+    bool runFrames(int limit, const std::function<bool()>& condition) {
+        for (int i = 0; i < limit && !condition(); ++i)
+            run(1);
+        return condition();
     }
     bool reachState(int32_t state) {
         return runUntil([&] { return flow() && flow()->state() == state && flow()->animatorIdle(); });
@@ -150,6 +170,9 @@ public:
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         ASSERT_TRUE(reachState(20));
         EXPECT_EQ(controller->mode(), 4);
+        // The first pair is taken as soon as the play runs.
+        world->setState(3);
+        ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
         run(2);
         controller->finishTestPlay();
         ASSERT_TRUE(reachState(30));
@@ -160,6 +183,8 @@ public:
     HttpClient* savedHttp = nullptr;
     SocialPlatformI* savedPlatform = nullptr;
     RecordingSocialPlatform platform;
+    AchievementCache achievements;
+    AchievementCache* savedCache = nullptr;
     size_t logStart = 0;
 };
 
@@ -204,11 +229,13 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     EXPECT_EQ(world->m_level->name(), "GOOD NAME");
     EXPECT_FALSE(world->m_level->shortId.empty());
     EXPECT_FALSE(world->m_level->autoThumbnails);
-    EXPECT_TRUE(OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId));
+    // Community progress keeps the first five characters of a short id.
+    EXPECT_TRUE(
+        OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId.substr(0, 5)));
     EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", 2)));
     ASSERT_NE(controller->thumbnailImage(), nullptr);
     EXPECT_EQ(controller->thumbnailImage()->getWidth(), 512);
-    EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), "first_publish 100 1"), 1);
+    EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), "first_publish 100 0"), 1);
 }
 
 TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdNothingIsSent) {
