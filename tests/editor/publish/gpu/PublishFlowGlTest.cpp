@@ -7,6 +7,7 @@
 #include "editor/publish/EditorPublishLayer.h"
 #include "editor/publish/PublishRules.h"
 #include "engine/scene/textures/Image.h"
+#include "services/framerate/FrameRateCounter.h"
 #include "game/world/core/LevelContainer.h"
 #include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using engine::Node;
 
 std::string publishSha256(const unsigned char* bytes, size_t length) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -311,6 +314,149 @@ TEST_F(PublishFlowGlTest, BackOnTheStartScreenLeavesAndAReplyAfterwardsReachesNo
     ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
     EXPECT_EQ(controller->mode(), 1);
     ASSERT_TRUE(runUntil([&] { return WebServiceClient::instance().listenerCount() == 0; }));
+}
+
+TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowPerformanceScreen) {
+    struct Row {
+        uint32_t framesPerSecond;
+        int32_t stateAfterPlay;
+    };
+    const Row rows[] = {{29, 21}, {30, 30}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.framesPerSecond);
+        open();
+        ASSERT_TRUE(reachState(10));
+        pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+        ASSERT_TRUE(reachState(20));
+        world->setState(3);
+        // The counter takes one tick a drawn frame; the engine's frame-rate clock is the test's.
+        const uint32_t ticks = frame_rate::totalFrames() + frame_rate::framesThisSecond();
+        run(1);
+        ASSERT_EQ(frame_rate::totalFrames() + frame_rate::framesThisSecond(), ticks + 1);
+        resetFrameTimer();
+        // Two whole seconds at the rate; the frame that ends each second moves the clock on.
+        for (int second = 0; second < 2; ++second) {
+            for (uint32_t frame = 1; frame <= row.framesPerSecond; ++frame) {
+                if (frame == row.framesPerSecond)
+                    frameClockMs += 1000;
+                run(1);
+            }
+        }
+        run(1);
+        EXPECT_EQ(flow()->lowPerformance(), row.stateAfterPlay == 21);
+        controller->finishTestPlay();
+        ASSERT_TRUE(reachState(row.stateAfterPlay));
+        if (row.stateAfterPlay == 21) {
+            EXPECT_NE(flow()->findChildByTag(EditorPublishLayer::kLowPerfTag), nullptr);
+            // Its only button leaves the flow.
+            pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+        } else {
+            pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "backPressed:"));
+        }
+        ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
+        controller->setMode(0);
+        run(2);
+    }
+}
+
+TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharactersAndWaitsForAFreeReply) {
+    struct Row {
+        const char* displayName;
+        bool checkedAtOnce;
+    };
+    const Row rows[] = {{"Me", false}, {"Ann", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.displayName);
+        platform.name = row.displayName;
+        WebServiceClient::instance().identity() = OnlineIdentity();
+        open();
+        playThrough();
+        if (HasFatalFailure())
+            return;
+        logStart = service->log().size();
+        pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+        ASSERT_TRUE(reachState(44));
+        ASSERT_NE(flow()->nicknameField(), nullptr);
+        EXPECT_EQ(flow()->nicknameField()->getText(), row.checkedAtOnce ? row.displayName : "");
+        EXPECT_EQ(flow()->nickWarningShown(), !row.checkedAtOnce);
+        // The check of a suggestion goes out with the screen (the log below shows it); its reply may
+        // already be in.
+        if (!row.checkedAtOnce)
+            EXPECT_FALSE(flow()->nameCheckPending());
+        if (row.checkedAtOnce) {
+            ASSERT_TRUE(runUntil([&] { return !flow()->nameCheckPending(); }));
+            EXPECT_TRUE(flow()->nameAvailable());
+            // Typing after a free reply hides continue until the next check comes back.
+            flow()->nicknameField()->setText("Anna");
+            flow()->onNicknameChanged(flow()->nicknameField(), 1);
+            run(1);
+            EXPECT_FALSE(flow()->nameAvailable());
+            Node* continueButton = flow()->findChildByTag(EditorPublishLayer::kNickTag)->findChildByTag(10);
+            ASSERT_NE(continueButton, nullptr);
+            EXPECT_FALSE(continueButton->isVisible());
+            flow()->onNicknameEditingEnded(flow()->nicknameField(), 256);
+            ASSERT_TRUE(runUntil([&] { return !flow()->nameCheckPending(); }));
+            run(1);
+            EXPECT_TRUE(continueButton->isVisible());
+        }
+        std::vector<std::string> checks;
+        for (const std::string& line : requests())
+            if (line.rfind("GET /api/user", 0) == 0)
+                checks.push_back(line);
+        const std::vector<std::string> expected =
+            row.checkedAtOnce ? std::vector<std::string>{"GET /api/user?userName=Ann", "GET /api/user?userName=Anna"}
+                              : std::vector<std::string>{};
+        EXPECT_EQ(checks, expected);
+        scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
+        controller->setMode(0);
+        run(2);
+    }
+}
+
+TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTheLevelOnce) {
+    struct Row {
+        const char* typed;
+        bool valid;
+        const char* nameAfter;
+    };
+    // The level is called "GOOD NAME" when each row starts.
+    const Row rows[] = {
+        {"MY LEVEL 3", false, "GOOD NAME"},   {"X (COPY) Y", false, "GOOD NAME"},
+        {"AB", false, "GOOD NAME"},           {"ABCDEFGHIJKLMNOPQ", false, "GOOD NAME"},
+        {"A MY LEVEL", true, "A MY LEVEL"},   {"\xc3\xa9\xc3\xa9\xc3\xa9", true, "\xc3\xa9\xc3\xa9\xc3\xa9"},
+    };
+    world->m_level->setName("GOOD NAME");
+    WebServiceClient::instance().identity().userId = "someone";
+    WebServiceClient::instance().identity().userName = "Someone";
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(50));
+    Node* confirm = flow()->findChildByTag(EditorPublishLayer::kConfirmTag);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(flow()->levelNameField(), nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        world->m_level->setName("GOOD NAME");
+        flow()->validateLevelName("GOOD NAME", false);
+        const int32_t snapshots = controller->undoSnapshotsPushed();
+        flow()->levelNameField()->setText(row.typed);
+        flow()->onLevelNameEdited(flow()->levelNameField(), 256);
+        EXPECT_EQ(flow()->levelNameValid(), true) << "the field falls back to a valid name";
+        EXPECT_EQ(world->m_level->name(), row.nameAfter);
+        EXPECT_EQ(flow()->levelName(), row.nameAfter);
+        EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots + (row.valid ? 1 : 0));
+        // The markers of the typed text while typing.
+        flow()->validateLevelName(row.typed, false);
+        EXPECT_EQ(flow()->levelNameValid(), row.valid);
+        EXPECT_EQ(confirm->findChildByTag(1000)->isVisible(), row.valid);
+        EXPECT_EQ(confirm->findChildByTag(1)->findChildByTag(40)->isVisible(), !row.valid);
+    }
+    // No refused name ever reached the service.
+    for (const std::string& line : requests())
+        EXPECT_EQ(line.find("LEVEL"), std::string::npos) << line;
 }
 
 } // namespace
