@@ -2,11 +2,17 @@
 // service on loopback: the service's request log is what went over the wire.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/services/social/SocialTestPlatform.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
 
 #include "editor/publish/EditorPublishLayer.h"
 #include "editor/publish/PublishRules.h"
 #include "engine/scene/textures/Image.h"
+#include "engine/core/containers/Array.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "services/localisation/Localisation.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "services/framerate/FrameRateCounter.h"
 #include "game/world/core/LevelContainer.h"
 #include "online/content/OnlineContent.h"
@@ -457,6 +463,99 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
     // No refused name ever reached the service.
     for (const std::string& line : requests())
         EXPECT_EQ(line.find("LEVEL"), std::string::npos) << line;
+}
+
+TEST_F(PublishFlowGlTest, TheStatisticsCountPortalsInPairsAndASuperCloneAsTenClones) {
+    NullWorldRenderer renderer;
+    World counted(nullptr, &renderer, new LevelInfo(0));
+    float x = 10.0f;
+    auto add = [&](int32_t type, int32_t kind) {
+        q::GameObject* object = q::objectFactoryCreate(type, kind);
+        ASSERT_NE(object, nullptr) << type << " " << kind;
+        object->setPlacementAll(q::Position{x, 3.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+        x += 5.0f;
+        counted.addObject(object, true, true);
+    };
+    for (int i = 0; i < 3; ++i)
+        add(q::ObjectType::Portal, 0);
+    for (int32_t kind : {10, 10, 11, 2, 4, 5, 6, 7, 8, 9})
+        add(q::ObjectType::Item, kind);
+    for (int i = 0; i < 2; ++i)
+        add(q::ObjectType::Laser, 0);
+    counted.m_levelInfo->avatarLook = 1;
+    const std::map<std::string, std::string> meta = publish_rules::levelStatistics(counted, {4, 2, 1});
+    const std::map<std::string, std::string> expected = {
+        {"createUndoCount", "4"}, {"testLevelCount", "2"}, {"backgroundLayerChangeCount", "1"},
+        {"checkpoints", "0"},     {"portals", "1"},        {"timescapes", "0"},
+        {"blowvacuums", "0"},     {"gravityChangers", "0"}, {"magnets", "0"},
+        {"emitter", "0"},         {"lasers", "2"},         {"labels", "0"},
+        {"cubeAvatar", "1"},      {"speedItems", "1"},     {"rollerItems", "2"},
+        {"bouncyItems", "1"},     {"stickyItems", "1"},    {"timeItems", "2"},
+        {"maxClones", "12"},
+    };
+    EXPECT_EQ(meta, expected);
+}
+
+// Every text of the node's labels, depth first.
+void collectPublishTexts(Node* node, std::vector<std::string>& out) {
+    if (!node)
+        return;
+    if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
+        out.push_back(label->getText());
+    if (engine::Array* children = node->getChildren())
+        for (engine::Object* child : *children)
+            collectPublishTexts(static_cast<Node*>(child), out);
+}
+
+TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTheMenu) {
+    struct Row {
+        int32_t kind;
+        int32_t code;
+        const char* key;
+    };
+    const Row rows[] = {
+        {28, 2, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+        {15, 2, "SERVER_ERROR_MESSAGE_UPDATE_USER"},
+        {14, 2, "SERVER_ERROR_MESSAGE_USERNAME_AVAILABILITY"},
+        {16, 2, "SERVER_ERROR_MESSAGE_REGISTER_USERNAME"},
+        {0, 2, "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE"},
+        {1, 2, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_DATA"},
+        {2, 2, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_THUMBNAIL"},
+        {3, 2, "SERVER_ERROR_MESSAGE_PUBLISH_FINALIZE"},
+        {0, 3, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.kind << " " << row.code);
+        open();
+        ASSERT_TRUE(reachState(10));
+        HttpError error;
+        error.code = row.code;
+        flow()->onRequestFailed(row.kind, error);
+        Node* popup = flow()->findChildByTag(EditorPublishLayer::kPopupTag);
+        ASSERT_NE(dynamic_cast<engine::ui::PopupLayer*>(popup), nullptr);
+        std::vector<std::string> texts;
+        collectPublishTexts(popup, texts);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText(row.key)), texts.end());
+        EXPECT_EQ(flow()->state(), 10);
+        flow()->onErrorPopupClosed(nullptr, 256);
+        run(2);
+        EXPECT_EQ(flow(), nullptr);
+        EXPECT_EQ(controller->mode(), 1);
+        EXPECT_TRUE(has(EditorScene::kMenuTag));
+        scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
+        controller->setMode(0);
+        run(2);
+    }
+}
+
+TEST_F(PublishFlowGlTest, TheStartScreenAsItIsDrawn) {
+    open();
+    ASSERT_TRUE(reachState(10));
+    run(5);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(640, 360);
+    golden::writePng("pictures/editor-publish-start.png", image);
+    EXPECT_TRUE(golden::matchesGolden("editor-publish-start", image, 8, 0.01));
 }
 
 } // namespace
