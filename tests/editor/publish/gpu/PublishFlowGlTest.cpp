@@ -558,4 +558,38 @@ TEST_F(PublishFlowGlTest, TheStartScreenAsItIsDrawn) {
     EXPECT_TRUE(golden::matchesGolden("editor-publish-start", image, 8, 0.01));
 }
 
+TEST_F(PublishFlowGlTest, ALevelPublishedBeforeIsUpdatedUnderItsShortId) {
+    OnlineContent::instance().communityProgress().markLevelPublished("update-level", "ABCDE");
+    world->m_level->shortId = "ABCDE";
+    world->m_level->setName("GOOD NAME");
+    WebServiceClient::instance().identity().userId = "someone";
+    WebServiceClient::instance().identity().userName = "Someone";
+    // Without a store user nothing goes out after the probe.
+    platform.id = 0;
+    open();
+    ASSERT_TRUE(flow()->isUpdate());
+    ASSERT_TRUE(reachState(10));
+    std::vector<std::string> texts;
+    collectPublishTexts(flow(), texts);
+    for (const char* key : {"EDITOR_UPDATING_LEVEL", "EDITOR_PLAYTHROUGH_MESSAGE_UPDATE"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText(key)), texts.end()) << key;
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(50));
+    texts.clear();
+    collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kConfirmTag), texts);
+    for (const char* key : {"EDITOR_UPDATE_LEVEL", "EDITOR_CONFIRM_AND_UPDATE"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText(key)), texts.end()) << key;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(runUntil([&] { return flow() == nullptr; }));
+    const OnlineLevel& sent = OnlineContent::instance().currentLevel();
+    EXPECT_TRUE(sent.isUpdate);
+    EXPECT_EQ(sent.shortId, "ABCDE");
+    EXPECT_EQ(sent.levelName, "GOOD NAME");
+    EXPECT_EQ(sent.authorName, "Someone");
+    EXPECT_EQ(requests(), std::vector<std::string>{"GET /"});
+}
+
 } // namespace
