@@ -592,4 +592,37 @@ TEST_F(PublishFlowGlTest, ALevelPublishedBeforeIsUpdatedUnderItsShortId) {
     EXPECT_EQ(requests(), std::vector<std::string>{"GET /"});
 }
 
+TEST_F(PublishFlowGlTest, AScreenshotFromTheReplayBecomesThePictureAndNoLetsTheReplayGoOn) {
+    WebServiceClient::instance().identity().userId = "someone";
+    WebServiceClient::instance().identity().userName = "Someone";
+    platform.id = 0;
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    // The capture button.
+    flow()->setState(40);
+    ASSERT_TRUE(reachState(41));
+    EXPECT_TRUE(world->m_replay);
+    EXPECT_TRUE(flow()->hudTouchEnabled());
+    // "No" slides the preview out and the replay goes on.
+    flow()->captureScreenshot();
+    ASSERT_TRUE(runFrames(30, [&] { return flow()->animatorIdle(); }));
+    ASSERT_NE(flow()->smallCapture(1), nullptr);
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "captureNoPressed:"));
+    ASSERT_TRUE(runFrames(30, [&] { return flow()->animatorIdle(); }));
+    EXPECT_EQ(flow()->state(), 41);
+    EXPECT_TRUE(flow()->hudTouchEnabled());
+    EXPECT_EQ(flow()->selectedThumbnail(), 1);
+    // "Yes" takes the screenshot.
+    world->setPaused(false);
+    flow()->captureScreenshot();
+    ASSERT_TRUE(runFrames(30, [&] { return flow()->animatorIdle(); }));
+    // The end of its slide stops the replay, whose end goes on to the account and the confirmation.
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "captureYesPressed:"));
+    ASSERT_TRUE(reachState(50));
+    EXPECT_EQ(flow()->selectedThumbnail(), 3);
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+}
+
 } // namespace
