@@ -8,6 +8,7 @@
 #include "editor/publish/EditorPublishLayer.h"
 #include "editor/publish/PublishRules.h"
 #include "engine/scene/textures/Image.h"
+#include "engine/core/input/Touch.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "services/localisation/Localisation.h"
@@ -623,6 +624,52 @@ TEST_F(PublishFlowGlTest, AScreenshotFromTheReplayBecomesThePictureAndNoLetsTheR
     ASSERT_TRUE(reachState(50));
     EXPECT_EQ(flow()->selectedThumbnail(), 3);
     EXPECT_TRUE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+}
+
+TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
+    open();
+    ASSERT_TRUE(reachState(10));
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(20));
+    world->setState(3);
+    ASSERT_TRUE(runFrames(10, [&] { return flow()->smallCapture(0) != nullptr; }));
+    // A third and two thirds of the way from the first checkpoint (10) to the end point (100).
+    for (int32_t pair : {1, 2}) {
+        const float x = pair == 1 ? 40.0f : 70.0f;
+        for (Player& player : world->m_players)
+            for (q::GameObject* avatar : player.avatars)
+                avatar->setPosition(q::Position{x, 2.0f, 0.0f});
+        ASSERT_TRUE(runFrames(3, [&] { return flow()->smallCapture(pair) != nullptr; })) << pair;
+    }
+    controller->finishTestPlay();
+    ASSERT_TRUE(reachState(30));
+    Node* screen = flow()->findChildByTag(EditorPublishLayer::kScreensTag);
+    ASSERT_NE(screen, nullptr);
+    auto centreOf = [&](int32_t tag) {
+        Node* frame = screen->findChildByTag(tag);
+        return frame->convertToWorldSpace(
+            engine::Point(frame->getContentSize().width / 2, frame->getContentSize().height / 2));
+    };
+    int32_t id = 1;
+    auto tap = [&](int32_t from, int32_t to) {
+        auto* touch = new engine::Touch();
+        const engine::Point start = centreOf(from);
+        touch->setTouchInfo(id++, start.x, 360.0f - start.y);
+        EXPECT_TRUE(flow()->onTouchBegan(touch, nullptr));
+        const engine::Point end = centreOf(to);
+        touch->setTouchInfo(touch->getID(), end.x, 360.0f - end.y);
+        flow()->onTouchEnded(touch, nullptr);
+        touch->release();
+    };
+    EXPECT_EQ(flow()->selectedThumbnail(), 0);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(flow()->thumbnailIndexAt(centreOf(i)), i);
+    tap(2, 1);
+    EXPECT_EQ(flow()->selectedThumbnail(), 0);
+    tap(2, 2);
+    EXPECT_EQ(flow()->selectedThumbnail(), 2);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(screen->findChildByTag(i)->findChildByTag(0)->isVisible(), i == 2) << i;
 }
 
 } // namespace
