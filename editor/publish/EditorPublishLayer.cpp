@@ -562,7 +562,8 @@ void EditorPublishLayer::buildNicknameScreen() {
     fitPublishLabel(childOf(title, {10}), contentWidth(title));
     Node* group = screen->findChildByTag(20);
     Node* container = childOf(group, {10});
-    std::string suggestion = theSocialPlatform ? theSocialPlatform->userName() : std::string();
+    std::string suggestion =
+        theSocialPlatform && theSocialPlatform->isSignedIn() ? theSocialPlatform->userName() : std::string();
     if (publish_rules::nicknameLengthAccepted(suggestion)) {
         WebServiceClient::instance().checkUserName(this, suggestion);
         m_nameCheckPending = true;

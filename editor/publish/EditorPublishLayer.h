@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class EditorController;
 
@@ -217,6 +218,4 @@ private:
     // The thumbnail bytes handed to the online content's current record, owned here until the
     // record is replaced or the flow ends.
     std::vector<unsigned char> m_thumbnailBytes;
-    // The level bytes handed to the record (the online content keeps its own copy too).
-    std::vector<unsigned char> m_uploadBytes;
 };

@@ -4,6 +4,7 @@
 #include "tests/services/social/SocialTestPlatform.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
+#include "tests/support/TempTree.h"
 
 #include "editor/publish/EditorPublishLayer.h"
 #include "editor/publish/PublishRules.h"
@@ -201,6 +202,8 @@ public:
 TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     platform.name = "Tester" + std::to_string(service->port);
     world->m_level->setName("GOOD NAME");
+    // A level that has no slot yet gets one, with its data file.
+    world->m_level->slotNumber = -1;
     open();
     playThrough();
     if (HasFatalFailure())
@@ -243,6 +246,18 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     EXPECT_TRUE(
         OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId.substr(0, 5)));
     EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", 2)));
+    const int32_t slot = world->m_level->slotNumber;
+    ASSERT_GE(slot, 1);
+    EXPECT_TRUE(std::filesystem::exists(userFilePath("editor_save_" + std::to_string(slot) + ".dat", 1)));
+    engine::Image slotPicture;
+    const std::string pictureBytes = TempTree::read(userFilePath("editor_save_img_" + std::to_string(slot) + ".jpg", 1));
+    ASSERT_TRUE(slotPicture.initWithImageData(reinterpret_cast<const unsigned char*>(pictureBytes.data()),
+                                              static_cast<int>(pictureBytes.size()), engine::ImageType::Jpeg));
+    EXPECT_EQ(slotPicture.getWidth(), 512);
+    EXPECT_EQ(slotPicture.getHeight(), 384);
+    const std::string index = TempTree::read(userFilePath("editor_levels.xml", 1));
+    EXPECT_NE(index.find("short_id=\"" + world->m_level->shortId + "\""), std::string::npos);
+    EXPECT_NE(index.find("level_name=\"GOOD NAME\""), std::string::npos);
     ASSERT_NE(controller->thumbnailImage(), nullptr);
     EXPECT_EQ(controller->thumbnailImage()->getWidth(), 512);
     EXPECT_EQ(std::count(platform.sent.begin(), platform.sent.end(), "first_publish 100 0"), 1);
