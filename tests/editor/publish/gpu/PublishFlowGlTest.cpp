@@ -687,4 +687,28 @@ TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
         EXPECT_EQ(screen->findChildByTag(i)->findChildByTag(0)->isVisible(), i == 2) << i;
 }
 
+TEST_F(PublishFlowGlTest, APictureThatCannotBeWrittenEndsTheFlowWithItsPopup) {
+    // Pictures without pixels cannot be written as JPEG files.
+    thumbnailCapture() = [this](engine::Node*, bool, bool) {
+        ++captures;
+        return new engine::Image();
+    };
+    WebServiceClient::instance().identity().userId = "someone";
+    WebServiceClient::instance().identity().userName = "Someone";
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
+    std::vector<std::string> texts;
+    collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kPopupTag), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("EDITOR_PUBLISH_FAIL_THUMBNAIL")), texts.end());
+    EXPECT_FALSE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
+    flow()->onErrorPopupClosed(nullptr, 256);
+    run(2);
+    EXPECT_EQ(flow(), nullptr);
+    EXPECT_EQ(controller->mode(), 1);
+}
+
 } // namespace
