@@ -8,6 +8,7 @@
 #include "editor/core/EditorScreens.h"
 #include "editor/groups/EditorFavorites.h"
 #include "editor/menus/EditorMenus.h"
+#include "editor/publish/EditorPublish.h"
 #include "editor/screen/EditingScreens.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/scene/director/Director.h"
@@ -329,6 +330,7 @@ void installLevelRoads() {
     installEditorScreens();
     installEditingScreen();
     installEditorMenus();
+    installEditorPublish();
     installEditorGroups();
     installFrontScreens();
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {

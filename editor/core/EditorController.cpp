@@ -1,4 +1,5 @@
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPublishFlow.h"
 
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
@@ -518,18 +519,30 @@ void EditorController::returnToEditing() {
     }
 }
 
+EditorPublishPreview* EditorController::publishLayer() {
+    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
+    return flow ? flow->preview() : nullptr;
+}
+
 void EditorController::finishTestPlay() {
-    // (The publish flow, once it exists, takes the end of its validation play here.)
     if (m_world->m_replay && m_world->m_fastForward) {
         m_world->m_fastForward = false;
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
+    }
+    // The publish flow takes the end of its validation play and of its capture replay.
+    if (auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag))) {
+        flow->onPlayFinished();
+        return;
     }
     returnToEditing();
 }
 
 bool EditorController::canLeavePlay() const {
-    // Only a publication in progress holds the play; there is no publish flow yet.
-    return true;
+    // A publication holds its validation play until its share screen shows.
+    if (m_mode != 4)
+        return true;
+    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
+    return !flow || flow->publishState() == EditorPublishFlow::kShareState;
 }
 
 void EditorController::levelReplaced(bool resetView, bool afterLoad) {

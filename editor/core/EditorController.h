@@ -114,7 +114,8 @@ public:
     void setHudMode(int32_t mode) override;
     bool playLayersOnly() const override { return m_playLayersOnly != 0; }
     void setPlayLayerMask(bool playLayersOnly) override;
-    EditorPublishPreview* publishLayer() override { return nullptr; }
+    // The publish flow's preview while the flow is the scene's child 32, else null.
+    EditorPublishPreview* publishLayer() override;
     // The kept thumbnail; without one, the current level record's picture in the data folder, read
     // once and kept.
     engine::Image* thumbnailImage() const override;

@@ -1,0 +1,1303 @@
+#include "editor/publish/EditorPublishLayer.h"
+
+#include "editor/core/EditorController.h"
+#include "editor/core/EditorPopupText.h"
+#include "editor/core/EditorScene.h"
+#include "editor/core/EditorStorage.h"
+#include "editor/publish/PublishRules.h"
+#include "engine/core/base/Create.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/input/Touch.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/menus/Menu.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "engine/scene/node/LayerColor.h"
+#include "engine/scene/node/NodeTreeOpacity.h"
+#include "engine/scene/nodeactions/ActionInterval.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/Texture2D.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
+#include "online/content/OnlineContent.h"
+#include "online/http/HttpClient.h"
+#include "online/service/WebServiceClient.h"
+#include "services/framerate/FrameRateCounter.h"
+#include "services/layout/LevelThumbnail.h"
+#include "services/layout/ScreenLayout.h"
+#include "services/localisation/Localisation.h"
+#include "services/social/AchievementBridge.h"
+#include "services/social/SocialPlatformI.h"
+#include "services/user/DeviceProfile.h"
+#include "services/user/UserFolder.h"
+#include "services/util/LayoutLoading.h"
+#include "services/util/TextFilter.h"
+#include "services/util/TextFormat.h"
+#include "ui/fields/TTFInputLabel.h"
+#include "ui/screens/LabelFitting.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+using engine::Node;
+using engine::Point;
+
+namespace {
+
+constexpr float kPublishSlideOffset = 800.0f;
+constexpr float kPublishHiddenBackY = 960.0f;
+constexpr int32_t kPublishScreenZ = 10;
+constexpr int32_t kPublishPopupZ = 100;
+constexpr int32_t kPublishFieldTag = 1000;
+constexpr int32_t kPublishEditIconTag = 1337;
+constexpr float kPublishKeyboardSeconds = 0.3f;
+// The picture file read back for the upload is our own; anything larger is not ours.
+constexpr std::streamoff kPublishPictureLimit = 8 * 1024 * 1024;
+// One spinner angle for every busy overlay of the program.
+float publishSpinnerAngle = 0.0f;
+
+Node* childOf(Node* node, std::initializer_list<int32_t> tags) {
+    for (int32_t tag : tags) {
+        if (!node)
+            return nullptr;
+        node = node->findChildByTag(tag);
+    }
+    return node;
+}
+
+void setLabelText(Node* node, const std::string& text) {
+    if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
+        label->setText(text);
+}
+
+// A label wider than the width is scaled down to it.
+void fitPublishLabel(Node* label, float width) {
+    if (label)
+        fitEditorLabelWidth(label, width);
+}
+
+float contentWidth(Node* node) {
+    return node ? node->getContentSize().width : 0.0f;
+}
+
+// A label wrapped to the panel's width and centred; scaled down when it is then taller than height.
+void wrapPublishLabel(Node* node, Node* panel, float height) {
+    auto* label = dynamic_cast<engine::LabelBMFont*>(node);
+    if (!label || !panel)
+        return;
+    label->setAlignment(1);
+    label->setWidth(panel->getContentSize().width);
+    label->setLineBreakWithoutSpace(currentLanguage >= 6 && currentLanguage <= 8);
+    const float shown = label->getBoundingBox().size.height;
+    if (shown > height && shown > 0.0f)
+        label->setScale(label->getScale() * height / shown);
+}
+
+void setShown(Node* node, bool shown) {
+    if (node)
+        node->setVisible(shown);
+}
+
+void retainInto(engine::Image*& slot, engine::Image* image) {
+    if (image == slot)
+        return;
+    if (image)
+        image->retain();
+    if (slot)
+        slot->release();
+    slot = image;
+}
+
+// A picture shown in a frame: centred, scaled to 0.83 of the frame, framed.
+Node* showPictureIn(Node* frame, engine::Image* image) {
+    if (!frame || !image)
+        return nullptr;
+    auto* texture = new engine::Texture2D();
+    engine::Sprite* sprite = nullptr;
+    if (texture->initWithImage(image))
+        sprite = engine::Sprite::createWithTexture(texture);
+    texture->release();
+    if (!sprite)
+        return nullptr;
+    const engine::Size size = frame->getContentSize();
+    sprite->setPosition(Point(size.width * 0.5f, size.height * 0.5f));
+    sprite->setScale(0.83f * fitScale(sprite, frame));
+    frame->addChild(sprite);
+    addPlayerFrames(sprite, 0.0f);
+    return sprite;
+}
+
+bool readWholeFile(const std::string& path, std::vector<unsigned char>& out) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    if (length <= 0 || length > kPublishPictureLimit)
+        return false;
+    file.seekg(0, std::ios::beg);
+    out.resize(static_cast<size_t>(length));
+    file.read(reinterpret_cast<char*>(out.data()), length);
+    return static_cast<std::streamoff>(file.gcount()) == length;
+}
+
+} // namespace
+
+EditorPublishLayer* EditorPublishLayer::create(EditorController* controller) {
+    return engine::initAndAutorelease(new EditorPublishLayer, [&](EditorPublishLayer* layer) {
+        return layer->initWithController(controller);
+    });
+}
+
+EditorPublishLayer::~EditorPublishLayer() {
+    // Replies still under way reach nothing.
+    WebServiceClient::instance().detachOwner(this);
+    releaseCaptures();
+    freeThumbnailBytes();
+}
+
+bool EditorPublishLayer::deviceIdKnown() {
+    return theSocialPlatform && theSocialPlatform->userId() != 0;
+}
+
+bool EditorPublishLayer::initWithController(EditorController* controller) {
+    if (!Layer::init() || !controller)
+        return false;
+    m_controller = controller;
+    const engine::Size window = engine::engineWindowSize();
+
+    // 1. Keys; touches as a non-swallowing delegate.
+    setKeypadEnabled(true);
+    setTouchMode(kTouchOneByOne);
+    setTouchPriority(kTouchPriority);
+    swallowsTouches = false;
+
+    // 2. A level already published is updated.
+    LevelContainer* level = controller->m_level;
+    m_isUpdate = level && !level->shortId.empty() &&
+                 OnlineContent::instance().communityProgress().isPublishedShortId(level->shortId);
+
+    // 3. The busy overlay.
+    buildBusyOverlay();
+
+    // 4. The back icon.
+    if ((m_backIcon = loadLayoutFile("back-icon.ccbi", this))) {
+        m_backIcon->setAnchorPoint(Point(0.0f, 1.0f));
+        if (auto* item = dynamic_cast<engine::MenuItem*>(childOf(m_backIcon, {0, 0})))
+            item->enlargeHitRect(0.25f);
+        m_backIcon->setPosition(Point(7.0f, 800.0f));
+        addChildWithZAndTag(m_backIcon, 10, -1);
+        setShown(m_backIcon->findChildByTag(1), false);
+    }
+    m_backIconTargetY = window.height - 7.0f;
+
+    // 5. The dim in the colour of the level's time of day.
+    World* world = controller->m_world;
+    const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
+    engine::Color4B colour{159, 192, 251, 76};
+    if (timeOfDay == 0)
+        colour = engine::Color4B{240, 218, 113, 76};
+    else if (timeOfDay == 1)
+        colour = engine::Color4B{175, 215, 91, 76};
+    else if (timeOfDay == 2)
+        colour = engine::Color4B{255, 121, 112, 76};
+    if ((m_dim = engine::LayerColor::createWithSize(colour, window.width, window.height))) {
+        m_dim->setAnchorPoint(Point(0.0f, 0.0f));
+        m_dim->setPosition(Point(0.0f, 0.0f));
+        addChildWithZ(m_dim, -2);
+    }
+
+    // 6. The connection check; every frame from now on.
+    setState(5);
+    scheduleUpdate();
+    return true;
+}
+
+void EditorPublishLayer::buildBusyOverlay() {
+    const engine::Size window = engine::engineWindowSize();
+    m_busyOverlay = Node::create();
+    if (!m_busyOverlay)
+        return;
+    m_busyOverlay->setAnchorPoint(Point(0.5f, 0.5f));
+    m_busyOverlay->setContentSize(window);
+    m_busyOverlay->setPosition(Point(window.width / 2, window.height / 2));
+    const Point centre(window.width / 2, window.height / 2);
+    if ((m_spinner = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png"))) {
+        m_spinner->setPosition(centre);
+        m_spinner->setScale(2.0f);
+        if (auto* sprite = dynamic_cast<engine::Sprite*>(m_spinner))
+            sprite->setColor(engine::Color3B{0, 0, 0});
+        m_busyOverlay->addChild(m_spinner);
+    }
+    engine::Sprite* plate = engine::Sprite::createWithFrameName("UI Assets/button-bg.png");
+    if (plate) {
+        plate->setPosition(centre);
+        m_busyOverlay->addChild(plate);
+    }
+    engine::LabelBMFont* label = engine::LabelBMFont::create(
+        localizedText(m_isUpdate ? "EDITOR_UPDATING_LEVEL" : "EDITOR_PUBLISHING_LEVEL"), localizedFontFile());
+    if (label) {
+        label->setScale(0.65f);
+        label->setPosition(centre);
+        m_busyOverlay->addChild(label);
+        engine::ui::fitButtonToLabel(plate, label, 1000.0f);
+    }
+    setNodeTreeOpacity(m_busyOverlay, 0);
+    addChildWithZ(m_busyOverlay, 2);
+}
+
+// ---- States ----
+
+void EditorPublishLayer::setState(int32_t state) {
+    if (state == m_state)
+        return;
+    m_state = state;
+    switch (state) {
+    case 0:
+    case 5:
+        m_dimFollowsAnimation = false;
+        if (state == 5)
+            WebServiceClient::instance().checkConnection(this);
+        break;
+    case 10:
+        setHudTouchEnabled(false);
+        m_dimFollowsAnimation = false;
+        buildStartScreen();
+        break;
+    case 20:
+        startValidationPlay();
+        break;
+    case 21:
+        buildLowPerfScreen();
+        break;
+    case 30:
+        buildThumbnailsScreen();
+        break;
+    case 40:
+        m_dimFollowsAnimation = true;
+        pauseWorld();
+        startOut();
+        break;
+    case 41:
+        buildCaptureScreen();
+        break;
+    case 42:
+        setHudTouchEnabled(false);
+        removeChildByTagWithCleanup(kCaptureTag, true);
+        removeChildByTagWithCleanup(kScreensTag, true);
+        beginAccountStep();
+        break;
+    case 44:
+        buildNicknameScreen();
+        break;
+    case 49:
+        removeChildByTagWithCleanup(110, true);
+        removeChildByTagWithCleanup(kNickTag, true);
+        saveChosenThumbnail();
+        break;
+    case 50:
+        m_backIconTargetY = safeAreaTop() - 7.0f;
+        buildConfirmScreen();
+        break;
+    case 60:
+        removeChildByTagWithCleanup(kConfirmTag, true);
+        uploadLevel();
+        break;
+    case 70:
+        openShareScreen();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorPublishLayer::startOut() {
+    startMenuAnimation(0.0f, kOut);
+}
+
+void EditorPublishLayer::startInAnimation() {
+    startMenuAnimation(0.0f, kIn);
+}
+
+engine::Node* EditorPublishLayer::addScreen(const std::string& file, int32_t tag, float raise) {
+    Node* screen = loadLayoutFile(file, this);
+    if (!screen)
+        return nullptr;
+    const engine::Size window = engine::engineWindowSize();
+    screen->setPosition(Point(window.width / 2, window.height / 2 + raise));
+    addChildWithZAndTag(screen, kPublishScreenZ, tag);
+    addAnimatedNode(screen, 0.0f, kPublishSlideOffset);
+    return screen;
+}
+
+void EditorPublishLayer::buildStartScreen() {
+    Node* screen = addScreen("editor-publish-start.ccbi", kStartTag, 0.0f);
+    if (screen) {
+        Node* title = childOf(screen, {1000, 1337});
+        setLabelText(title, localizedText("EDITOR_PLAY_LEVEL"));
+        fitPublishLabel(title, 140.0f);
+        Node* panel = screen->findChildByTag(2);
+        Node* message = childOf(panel, {101});
+        setLabelText(message, localizedText(m_isUpdate ? "EDITOR_PLAYTHROUGH_MESSAGE_UPDATE"
+                                                       : "EDITOR_PLAYTHROUGH_MESSAGE_PUBLISH"));
+        if (panel)
+            wrapPublishLabel(message, panel, panel->getContentSize().height);
+    }
+    startInAnimation();
+}
+
+void EditorPublishLayer::startValidationPlay() {
+    removeChildByTagWithCleanup(kStartTag, true);
+    World* world = m_controller->m_world;
+    ByteBuffer bytes;
+    const int32_t written = world ? LevelFile::save(world->m_levelObjects, bytes, true) : 1;
+    m_levelBytes = bytes;
+    m_controller->setMode(4);
+    // Any result but 0 is a failed write: those bytes are never uploaded.
+    if (written != 0) {
+        m_levelBytes = ByteBuffer();
+        showFailure("EDITOR_PUBLISH_FAIL_LEVEL_VALIDATION");
+        return;
+    }
+    setHudTouchEnabled(true);
+    resetFrameTimer();
+    m_lowPerformance = false;
+}
+
+void EditorPublishLayer::watchValidationPlay() {
+    World* world = m_controller->m_world;
+    if (!world || m_controller->mode() != 4 || world->m_state != 3)
+        return;
+    const float average = averageFrameRate();
+    if (average >= 0.0f) {
+        if (publish_rules::frameRateTooLow(average, isPoorPerformanceDevice()))
+            m_lowPerformance = true;
+        resetFrameTimer();
+    }
+    // A level whose end point is not right of its first checkpoint takes no pictures.
+    const std::optional<float> progress = publish_rules::playProgress(*world);
+    if (!progress)
+        return;
+    Node* source = dynamic_cast<Node*>(world->renderLayer());
+    for (size_t i = 0; i < 3; ++i) {
+        if (m_small[i] || *progress < 0.25f * static_cast<float>(i))
+            continue;
+        engine::Image* small = thumbnailCapture()(source, false, false);
+        if (!small)
+            continue;
+        m_small[i] = small;
+        if (!m_large[i])
+            m_large[i] = thumbnailCapture()(source, false, true);
+    }
+}
+
+void EditorPublishLayer::buildLowPerfScreen() {
+    Node* screen = addScreen("editor-publish-low-perf.ccbi", kLowPerfTag, 0.0f);
+    if (screen) {
+        Node* label = childOf(screen, {1000, 1337});
+        setLabelText(label, localizedText("EDITOR_CONTINUE_EDIT"));
+        engine::ui::fitButtonToLabel(childOf(screen, {1000, 100, 0}), label, 1000.0f);
+        Node* panel = screen->findChildByTag(2);
+        fitPublishLabel(childOf(panel, {101}), contentWidth(panel));
+        Node* box = screen->findChildByTag(42);
+        if (box)
+            wrapPublishLabel(box->findChildByTag(42), box, 0.9f * box->getContentSize().height);
+    }
+    startInAnimation();
+}
+
+void EditorPublishLayer::buildThumbnailsScreen() {
+    if (m_selectedThumbnail < 0)
+        m_selectedThumbnail = 0;
+    setHudTouchEnabled(false);
+    for (int32_t tag : {102, 103, 110, 105})
+        removeChildByTagWithCleanup(tag, true);
+    m_backIconTargetY = safeAreaTop() - 7.0f;
+    m_thumbnailSprites = {};
+    m_captureButton = nullptr;
+
+    Node* screen = addScreen("editor-publish-screens.ccbi", kScreensTag, 0.0f);
+    if (screen) {
+        Node* box = screen->findChildByTag(42);
+        fitPublishLabel(childOf(box, {42}), contentWidth(box));
+        fitPublishLabel(childOf(screen, {1000, 1337}), 140.0f);
+        m_captureButton = screen->findChildByTag(4);
+        fitPublishLabel(childOf(m_captureButton, {10}), 320.0f);
+    }
+    // A lone picture of the start moves to the middle and is chosen.
+    const int pairs = static_cast<int>(std::count_if(m_small.begin(), m_small.end(), [&](engine::Image* image) {
+        return image != nullptr;
+    }));
+    if (pairs == 1 && m_small[0] && m_large[0] && !m_small[1] && !m_large[1]) {
+        std::swap(m_small[0], m_small[1]);
+        std::swap(m_large[0], m_large[1]);
+    }
+    if (pairs == 1 && m_small[1] && m_large[1])
+        m_selectedThumbnail = 1;
+    for (size_t i = 0; i < 3 && screen; ++i) {
+        Node* frame = screen->findChildByTag(static_cast<int32_t>(i));
+        if (!frame)
+            continue;
+        if (!m_large[i]) {
+            frame->setVisible(false);
+            continue;
+        }
+        m_thumbnailSprites[i] = showPictureIn(frame, m_large[i]);
+        setShown(frame->findChildByTag(0), static_cast<int32_t>(i) == m_selectedThumbnail);
+    }
+    startInAnimation();
+}
+
+void EditorPublishLayer::pauseWorld() {
+    World* world = m_controller->m_world;
+    if (!world || world->m_paused)
+        return;
+    world->setPaused(true);
+    if (world->m_replay) {
+        if (GameHudLayer* hud = playHud()) {
+            hud->setReplayPlayingIcon(true);
+            hud->setReplayControlsShown(false);
+        }
+    }
+}
+
+void EditorPublishLayer::buildCaptureScreen() {
+    removeChildByTagWithCleanup(kScreensTag, true);
+    if (GameHudLayer* hud = playHud())
+        hud->setReplayControlsShown(true);
+    setHudTouchEnabled(true);
+    m_backIconTargetY = kPublishHiddenBackY;
+    if (World* world = m_controller->m_world)
+        world->reset(ResetReplay);
+    Node* screen = loadLayoutFile("editor-publish-capture.ccbi", this);
+    if (!screen)
+        return;
+    const engine::Size window = engine::engineWindowSize();
+    screen->setPosition(Point(window.width / 2, window.height / 2));
+    if (Node* frame = screen->findChildByTag(1)) {
+        if (Node* holder = Node::create())
+            frame->addChildWithZAndTag(holder, 50, 555);
+    }
+    Node* box = screen->findChildByTag(42);
+    fitPublishLabel(childOf(box, {42}), contentWidth(box));
+    addChildWithZAndTag(screen, kPublishScreenZ, kCaptureTag);
+    // It waits outside the window until a screenshot is taken.
+    addAnimatedNode(screen, 0.0f, kPublishSlideOffset);
+}
+
+void EditorPublishLayer::captureScreenshot() {
+    if (World* world = m_controller->m_world)
+        capturePublishPreview(*this, *world);
+}
+
+void EditorPublishLayer::setCaptures(engine::Image* normal, engine::Image* large) {
+    retainInto(m_customSmall, normal);
+    retainInto(m_customLarge, large);
+}
+
+// ---- Account and nickname ----
+
+void EditorPublishLayer::beginAccountStep() {
+    WebServiceClient& client = WebServiceClient::instance();
+    if (client.identity().userId.empty())
+        client.registerUser(this);
+    else
+        onUserRegistered();
+}
+
+void EditorPublishLayer::onUserRegistered() {
+    if (m_state == 42) {
+        const std::string& name = WebServiceClient::instance().identity().userName;
+        if (name.empty()) {
+            setState(43);
+        } else {
+            m_nickname = name;
+            setState(49);
+        }
+    } else if (m_state == 50) {
+        setState(60);
+    }
+}
+
+void EditorPublishLayer::showNickWarning(const char* key) {
+    Node* screen = findChildByTag(kNickTag);
+    Node* warning = childOf(screen, {20, 40});
+    setShown(warning, true);
+    m_nickWarningShown = true;
+    if (Node* label = childOf(warning, {10})) {
+        label->setScale(0.48f);
+        setLabelText(label, localizedText(key));
+        fitPublishLabel(label, contentWidth(warning));
+    }
+}
+
+void EditorPublishLayer::setNickMarkers() {
+    Node* screen = findChildByTag(kNickTag);
+    Node* group = childOf(screen, {20});
+    setShown(childOf(group, {30}), m_nameAvailable);
+    setShown(childOf(group, {50}), m_nickWarningShown);
+    setShown(childOf(group, {20}), m_nameCheckPending);
+    setShown(childOf(screen, {10}), m_nameAvailable);
+}
+
+void EditorPublishLayer::buildNicknameScreen() {
+    m_nameAvailable = false;
+    Node* screen = addScreen("editor-publish-nick.ccbi", kNickTag, 0.0f);
+    if (!screen) {
+        startInAnimation();
+        return;
+    }
+    Node* title = screen->findChildByTag(30);
+    fitPublishLabel(childOf(title, {10}), contentWidth(title));
+    Node* group = screen->findChildByTag(20);
+    Node* container = childOf(group, {10});
+    std::string suggestion =
+        theSocialPlatform && theSocialPlatform->isSignedIn() ? theSocialPlatform->userName() : std::string();
+    if (publish_rules::nicknameLengthAccepted(suggestion)) {
+        WebServiceClient::instance().checkUserName(this, suggestion);
+        m_nameCheckPending = true;
+    } else {
+        suggestion.clear();
+    }
+    m_nickname = suggestion;
+    Node* warning = childOf(group, {40});
+    fitPublishLabel(childOf(warning, {10}), contentWidth(warning));
+    if (utf8Length(suggestion.c_str()) < publish_rules::kNameMinimum) {
+        showNickWarning("EDITOR_MIN_NICK_LENGTH");
+    } else {
+        setShown(warning, false);
+        m_nickWarningShown = false;
+    }
+    if (container) {
+        m_nicknameField = engine::ui::TTFInputLabel::create(suggestion, engine::ui::TTFInputLabel::AlignCentre,
+                                                            container->getContentSize());
+        if (m_nicknameField) {
+            m_nicknameField->setPosition(Point(container->getContentSize().width / 2, 0.0f));
+            m_nicknameField->setMaximumLength(publish_rules::kNameMaximum);
+            using engine::ui::ControlHandler;
+            m_nicknameField->addTargetWithActionForControlEvents(
+                this, static_cast<ControlHandler>(&EditorPublishLayer::onNicknameEditingEnded), 256);
+            m_nicknameField->addTargetWithActionForControlEvents(
+                this, static_cast<ControlHandler>(&EditorPublishLayer::onNicknameChanged), 1);
+            m_nicknameField->addTargetWithActionForControlEvents(
+                this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown), 64);
+            m_nicknameField->addTargetWithActionForControlEvents(
+                this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden), 32);
+            container->addChildWithZAndTag(m_nicknameField, 10, kPublishFieldTag);
+        }
+    }
+    if (Node* spinner = childOf(group, {20})) {
+        if (auto* turn = engine::RotateBy::create(10.0f, 1000.0f))
+            spinner->runAction(engine::RepeatForever::create(turn));
+    }
+    setNickMarkers();
+    fitPublishLabel(childOf(screen, {10, 1337}), 140.0f);
+    startInAnimation();
+}
+
+void EditorPublishLayer::onNicknameChanged(engine::Object*, uint32_t) {
+    if (!m_nicknameField)
+        return;
+    m_nameAvailable = false;
+    m_nickWarningShown = false;
+    m_nickname = m_nicknameField->getText();
+    setShown(childOf(findChildByTag(kNickTag), {10}), false);
+    if (utf8Length(m_nickname.c_str()) < publish_rules::kNameMinimum)
+        showNickWarning("EDITOR_MIN_NICK_LENGTH");
+    else
+        setShown(childOf(findChildByTag(kNickTag), {20, 40}), false);
+}
+
+void EditorPublishLayer::onNicknameEditingEnded(engine::Object*, uint32_t) {
+    if (!m_nicknameField)
+        return;
+    setShown(childOf(findChildByTag(kNickTag), {10}), false);
+    m_nameAvailable = false;
+    m_nickname = filterBannedWords(m_nicknameField->getText());
+    m_nicknameField->setTextAndPlaceholder(m_nickname.c_str(), m_nickname);
+    if (!m_nickname.empty() && publish_rules::nicknameLengthAccepted(m_nickname)) {
+        WebServiceClient::instance().checkUserName(this, m_nickname);
+        m_nameCheckPending = true;
+    }
+}
+
+void EditorPublishLayer::onUserNameChecked(bool available) {
+    m_nameAvailable = available;
+    m_nameCheckPending = false;
+    if (!available)
+        showNickWarning("EDITOR_NICK_TAKEN");
+}
+
+void EditorPublishLayer::nicknameContinuePressed(engine::Object*) {
+    if (auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(
+            childOf(findChildByTag(kNickTag), {20, 10, kPublishFieldTag})))
+        m_nickname = field->getText();
+    setState(45);
+    startOut();
+}
+
+void EditorPublishLayer::sendNickname() {
+    WebServiceClient::instance().updateUserName(this, m_nickname);
+}
+
+void EditorPublishLayer::onUserNameUpdated() {
+    if (m_state == 45)
+        setState(49);
+}
+
+// ---- Picture file, confirmation and the level name ----
+
+engine::Image* EditorPublishLayer::chosenLargeCapture() const {
+    const int32_t chosen = std::max(m_selectedThumbnail, 0);
+    return chosen >= 3 ? m_customLarge : m_large[static_cast<size_t>(chosen)];
+}
+
+engine::Image* EditorPublishLayer::chosenSmallCapture() const {
+    const int32_t chosen = std::max(m_selectedThumbnail, 0);
+    return chosen >= 3 ? m_customSmall : m_small[static_cast<size_t>(chosen)];
+}
+
+void EditorPublishLayer::saveChosenThumbnail() {
+    if (m_selectedThumbnail < 0)
+        m_selectedThumbnail = 0;
+    engine::Image* image = chosenSmallCapture();
+    if (!image)
+        return;
+    if (!image->saveToFile(userFilePath("publish_screen.jpg", 2), true, 0.5f))
+        showFailure("EDITOR_PUBLISH_FAIL_THUMBNAIL");
+}
+
+void EditorPublishLayer::buildConfirmScreen() {
+    Node* screen = addScreen("editor-publish-confirm.ccbi", kConfirmTag, 10.0f);
+    if (!screen) {
+        startInAnimation();
+        return;
+    }
+    Node* button = childOf(screen, {1000, 1337});
+    setLabelText(button, localizedText(m_isUpdate ? "EDITOR_UPDATE_LEVEL" : "EDITOR_PUBLISH_LEVEL"));
+    fitPublishLabel(button, 140.0f);
+    Node* header = screen->findChildByTag(100);
+    Node* headerLabel = childOf(header, {101});
+    setLabelText(headerLabel,
+                 localizedText(m_isUpdate ? "EDITOR_CONFIRM_AND_UPDATE" : "EDITOR_CONFIRM_AND_PUBLISH"));
+    fitPublishLabel(headerLabel, contentWidth(header));
+    showPictureIn(screen->findChildByTag(0), chosenLargeCapture());
+
+    Node* panel = screen->findChildByTag(1);
+    if (panel) {
+        Node* row = panel->findChildByTag(1000);
+        fitPublishLabel(childOf(row, {10}), contentWidth(row));
+        if (m_nickname.empty())
+            m_nickname = localizedText("NO NAME");
+        row = panel->findChildByTag(1001);
+        setLabelText(childOf(row, {10}), m_nickname);
+        fitPublishLabel(childOf(row, {10}), contentWidth(row));
+        row = panel->findChildByTag(1002);
+        fitPublishLabel(childOf(row, {10}), contentWidth(row));
+        m_levelName = m_controller->m_level ? m_controller->m_level->name() : std::string();
+
+        // The edit icon and the level-name field.
+        if (Node* place = panel->findChildByTag(30)) {
+            if (Node* icon = loadLayoutFile("edit-icon.ccbi", this)) {
+                icon->setScale(0.5f);
+                icon->setPosition(place->getPosition());
+                if (auto* item = dynamic_cast<engine::MenuItem*>(childOf(icon, {0, 0})))
+                    item->setTarget(this, static_cast<engine::MenuSelector>(&EditorPublishLayer::editIconPressed));
+                panel->addChildWithZAndTag(icon, 1, kPublishEditIconTag);
+            }
+        }
+        if (Node* area = panel->findChildByTag(1003)) {
+            m_levelNameField = engine::ui::TTFInputLabel::create(m_levelName, engine::ui::TTFInputLabel::AlignLeft,
+                                                                 area->getContentSize());
+            if (m_levelNameField) {
+                m_levelNameField->setAnchorPoint(Point(0.0f, 0.0f));
+                m_levelNameField->setPosition(Point(area->getPosition().x, 0.0f));
+                m_levelNameField->setMaximumLength(publish_rules::kNameMaximum);
+                using engine::ui::ControlHandler;
+                m_levelNameField->addTargetWithActionForControlEvents(
+                    this, static_cast<ControlHandler>(&EditorPublishLayer::onLevelNameEdited), 256);
+                m_levelNameField->addTargetWithActionForControlEvents(
+                    this, static_cast<ControlHandler>(&EditorPublishLayer::onLevelNameChanged), 1);
+                m_levelNameField->addTargetWithActionForControlEvents(
+                    this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown), 64);
+                m_levelNameField->addTargetWithActionForControlEvents(
+                    this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden), 32);
+                panel->addChildWithZ(m_levelNameField, 2);
+            }
+        }
+    }
+    validateLevelName(m_levelName, false);
+    startInAnimation();
+}
+
+void EditorPublishLayer::validateLevelName(const std::string& name, bool markersOnly) {
+    const int32_t problem = publish_rules::levelNameProblem(name);
+    m_levelNameValid = problem == publish_rules::kNameValid;
+    Node* screen = findChildByTag(kConfirmTag);
+    Node* panel = childOf(screen, {1});
+    setShown(childOf(panel, {30}), m_levelNameValid);
+    setShown(childOf(panel, {40}), !m_levelNameValid);
+    Node* reason = childOf(panel, {50});
+    if (Node* label = childOf(reason, {10})) {
+        label->setScale(0.39f);
+        if (problem == 0 || problem == 1)
+            setLabelText(label, localizedText("EDITOR_MIN_NICK_LENGHT"));
+        else if (problem == 2)
+            setLabelText(label, localizedText("CHANGE_LEVEL_NAME"));
+        fitPublishLabel(label, contentWidth(reason));
+    }
+    setShown(reason, !m_levelNameValid);
+    if (!markersOnly) {
+        setShown(childOf(screen, {1000}), m_levelNameValid);
+        setShown(childOf(screen, {999}), m_levelNameValid);
+    }
+}
+
+void EditorPublishLayer::editIconPressed(engine::Object*) {
+    if (m_levelNameField)
+        m_levelNameField->attachWithIME();
+}
+
+void EditorPublishLayer::onLevelNameChanged(engine::Object*, uint32_t) {
+    if (!m_levelNameField || !m_levelNameField->isAttached())
+        return;
+    setShown(childOf(findChildByTag(kConfirmTag), {1, kPublishEditIconTag}), false);
+    validateLevelName(m_levelNameField->getText(), true);
+}
+
+void EditorPublishLayer::onLevelNameEdited(engine::Object*, uint32_t) {
+    if (!m_levelNameField)
+        return;
+    LevelContainer* level = m_controller->m_level;
+    const std::string typed = filterBannedWords(m_levelNameField->getText());
+    validateLevelName(typed, false);
+    if (m_levelNameValid) {
+        m_levelNameField->setTextAndPlaceholder(typed.c_str(), typed);
+        m_levelName = typed;
+        if (level && level->name() != typed) {
+            level->setName(typed);
+            m_controller->pushUndoSnapshot();
+        }
+    } else if (level && publish_rules::nicknameLengthAccepted(level->name())) {
+        const std::string previous = level->name();
+        m_levelNameField->setTextAndPlaceholder(previous.c_str(), previous);
+        m_levelName = previous;
+        validateLevelName(previous, false);
+    } else {
+        const std::string fresh = defaultNewLevelName();
+        m_levelNameField->setTextAndPlaceholder(fresh.c_str(), fresh);
+        if (level) {
+            level->setName(fresh);
+            m_controller->pushUndoSnapshot();
+        }
+    }
+    setShown(childOf(findChildByTag(kConfirmTag), {1, kPublishEditIconTag}), true);
+}
+
+void EditorPublishLayer::onKeyboardShown(engine::Object* sender, uint32_t) {
+    auto* field = dynamic_cast<engine::ui::TTFInputLabel*>(sender);
+    if (!field || field->getKeyboardOffset() < 0.0f)
+        return;
+    m_keyboardOffset = field->getKeyboardOffset();
+    Node* screen = findChildByTag(kNickTag) ? findChildByTag(kNickTag) : findChildByTag(kConfirmTag);
+    const engine::Size window = engine::engineWindowSize();
+    if (screen)
+        screen->runAction(engine::MoveTo::create(kPublishKeyboardSeconds,
+                                                 Point(window.width / 2, window.height / 2 + m_keyboardOffset)));
+}
+
+void EditorPublishLayer::onKeyboardHidden(engine::Object*, uint32_t) {
+    m_keyboardOffset = 0.0f;
+    Node* screen = findChildByTag(kNickTag) ? findChildByTag(kNickTag) : findChildByTag(kConfirmTag);
+    const engine::Size window = engine::engineWindowSize();
+    if (screen)
+        screen->runAction(engine::MoveTo::create(kPublishKeyboardSeconds, Point(window.width / 2, window.height / 2)));
+}
+
+// ---- Upload and the share screen ----
+
+void EditorPublishLayer::freeThumbnailBytes() {
+    OnlineLevel& current = OnlineContent::instance().currentLevel();
+    if (!m_thumbnailBytes.empty() && current.thumbnail == m_thumbnailBytes.data()) {
+        current.thumbnail = nullptr;
+        current.thumbnailLength = 0;
+    }
+    std::vector<unsigned char>().swap(m_thumbnailBytes);
+}
+
+void EditorPublishLayer::uploadLevel() {
+    m_busyShown = true;
+    LevelContainer* level = m_controller->m_level;
+    World* world = m_controller->m_world;
+    if (!level || !world) {
+        showFailure("EDITOR_PUBLISH_FAIL_OTHER");
+        return;
+    }
+    OnlineContent& content = OnlineContent::instance();
+    OnlineLevel copy = content.currentLevel();
+    std::vector<unsigned char> picture;
+    if (!readWholeFile(userFilePath("publish_screen.jpg", 2), picture)) {
+        showFailure("EDITOR_PUBLISH_FAIL_THUMBNAIL");
+        return;
+    }
+    freeThumbnailBytes();
+    m_thumbnailBytes = std::move(picture);
+    copy.thumbnail = m_thumbnailBytes.data();
+    copy.thumbnailLength = static_cast<uint32_t>(m_thumbnailBytes.size());
+
+    const LevelInfo* info = world->m_levelInfo;
+    copy.levelName = m_levelName;
+    copy.levelId = level->onlineLevelId;
+    copy.mappedDeviceLevelId = level->slotNumber;
+    copy.gameMode = info ? info->mode : 0;
+    copy.timeOfDay = info ? info->timeOfDay : 0;
+    copy.packId = info ? info->packId : 0;
+    copy.shortId = level->shortId;
+    copy.authorName = m_nickname;
+    copy.isUpdate = m_isUpdate;
+    copy.timeStamp = static_cast<int64_t>(std::time(nullptr));
+    copy.meta = publish_rules::levelStatistics(
+        *world, {m_controller->m_snapshotsPushed, m_controller->m_testPlays, m_controller->m_backgroundEdits});
+
+    content.setLevelData(m_levelBytes);
+    copy.levelData = content.levelData().data();
+    copy.levelDataLength = static_cast<uint32_t>(content.levelData().size());
+    content.currentLevel() = copy;
+    if (deviceIdKnown()) {
+        m_uploadStarted = true;
+        WebServiceClient::instance().publishLevel(this, content.currentLevel());
+    } else {
+        // Nothing is sent: the picture bytes go now.
+        freeThumbnailBytes();
+    }
+}
+
+void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
+    m_published = returned;
+    m_published.levelData = nullptr;
+    m_published.levelDataLength = 0;
+    m_published.thumbnail = nullptr;
+    m_published.thumbnailLength = 0;
+    LevelContainer* level = m_controller->m_level;
+    World* world = m_controller->m_world;
+
+    if (engine::Image* chosen = chosenLargeCapture()) {
+        auto* copy = new engine::Image();
+        if (copy->initWithRawData(chosen->getData(), static_cast<int>(chosen->getDataLength()), chosen->getWidth(),
+                                  chosen->getHeight(), 8, false)) {
+            if (level)
+                level->autoThumbnails = false;
+            m_controller->setThumbnailImage(copy);
+            copy->saveToFile(userFilePath(publish_rules::publishedPictureName(m_published.gameMode), 2), true, 1.0f);
+        }
+        copy->release();
+    }
+    if (level) {
+        level->setName(m_levelName);
+        level->shortId = m_published.shortId;
+    }
+    if (world) {
+        ByteBuffer bytes;
+        if (LevelFile::save(world->m_levelObjects, bytes, true) == 0)
+            m_controller->saveSlot(bytes, false, !level || level->slotNumber < 0);
+    }
+    CommunityProgress& progress = OnlineContent::instance().communityProgress();
+    progress.markLevelPublished(m_published.serviceLevelId, m_published.shortId);
+    progress.saveCommunityProgress(false);
+    // The service has the level: the picture bytes go.
+    freeThumbnailBytes();
+    setState(70);
+}
+
+void EditorPublishLayer::openShareScreen() {
+    m_busyShown = false;
+    CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(m_published, 1);
+    if (share) {
+        if (auto* screen = dynamic_cast<CommunityShareScreen*>(static_cast<Node*>(share)))
+            screen->setAuthorName(m_nickname);
+        // The stand-in's close ends the flow.
+        share->onClose = [this] { leaveFlow(); };
+        addChildWithZAndTag(share, 0, kShareTag);
+    }
+    reportAchievementProgress("first_publish", 100, true);
+    if (!share)
+        leaveFlow();
+}
+
+// ---- Failures ----
+
+void EditorPublishLayer::showFailure(const std::string& textKey) {
+    engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
+        localizedText("EDITOR_PUBLISH_LEVEL"), localizedText(textKey), this,
+        static_cast<engine::ui::LayoutControlSelector>(&EditorPublishLayer::onErrorPopupClosed), false);
+    if (!popup) {
+        leaveFlow();
+        return;
+    }
+    popup->addButton(localizedText("OK"), 1);
+    popup->setPosition(Point(0.0f, 0.0f));
+    removeChildByTagWithCleanup(kPopupTag, true);
+    addChildWithZAndTag(popup, kPublishPopupZ, kPopupTag);
+}
+
+void EditorPublishLayer::onRequestFailed(int32_t kind, const HttpError& error) {
+    engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
+        WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
+        static_cast<engine::ui::LayoutControlSelector>(&EditorPublishLayer::onErrorPopupClosed), false);
+    if (!popup) {
+        leaveFlow();
+        return;
+    }
+    popup->addButton(localizedText("OK"), 1);
+    popup->setPosition(Point(0.0f, 0.0f));
+    removeChildByTagWithCleanup(kPopupTag, true);
+    addChildWithZAndTag(popup, kPublishPopupZ, kPopupTag);
+}
+
+void EditorPublishLayer::onErrorPopupClosed(engine::Object*, uint32_t) {
+    freeThumbnailBytes();
+    leaveFlow();
+}
+
+void EditorPublishLayer::leaveFlow() {
+    // Returning to editing removes this layer: it lives to the end of the current call.
+    retain();
+    autorelease();
+    m_controller->returnToEditing();
+}
+
+void EditorPublishLayer::releaseCaptures() {
+    for (auto* list : {&m_small, &m_large})
+        for (engine::Image*& image : *list)
+            retainInto(image, nullptr);
+    retainInto(m_customSmall, nullptr);
+    retainInto(m_customLarge, nullptr);
+}
+
+// ---- Replies, frames and animation ----
+
+void EditorPublishLayer::onConnectionAvailable() {
+    if (m_state != 5)
+        return;
+    setState(10);
+}
+
+void EditorPublishLayer::onPlayFinished() {
+    World* world = m_controller->m_world;
+    if (world && world->m_replay && world->m_fastForward) {
+        world->m_fastForward = false;
+        engine::Director::instance()->setFrameInterval(1.0 / 60.0);
+    }
+    if (m_state == 20) {
+        setState(m_lowPerformance ? 21 : 30);
+    } else if (m_state == kShareState) {
+        auto* screen = dynamic_cast<CommunityShareScreen*>(findChildByTag(kShareTag));
+        if (screen)
+            screen->returnFromReplay();
+        else
+            leaveFlow();
+    } else {
+        setState(m_selectedThumbnail >= 3 ? 42 : 30);
+    }
+}
+
+GameHudLayer* EditorPublishLayer::playHud() const {
+    Node* scene = getParent();
+    return scene ? dynamic_cast<GameHudLayer*>(scene->findChildByTag(2)) : nullptr;
+}
+
+void EditorPublishLayer::setHudTouchEnabled(bool on) {
+    if (GameHudLayer* hud = playHud())
+        hud->setTouchEnabled(on);
+    m_hudTouch = on;
+}
+
+void EditorPublishLayer::update(float rawDt) {
+    // A step may end the flow: the layer lives to the end of it.
+    retain();
+    if (theHttpClient) {
+        theHttpClient->pump();
+        theHttpClient->dispatchResponses();
+    }
+    const float dt = std::min(rawDt, 0.05f);
+    float shown = stepMenuAnimation(dt);
+
+    if (m_backIcon) {
+        Point position = m_backIcon->getPosition();
+        if (position.y != m_backIconTargetY) {
+            position.y += (m_backIconTargetY - position.y) * 10.0f * dt;
+            if (std::abs(position.y - m_backIconTargetY) < 1.0f)
+                position.y = m_backIconTargetY;
+            m_backIcon->setPosition(position);
+        }
+    }
+
+    const bool idle = animatorIdle();
+    switch (m_state) {
+    case 20:
+        watchValidationPlay();
+        break;
+    case 25:
+        if (idle) {
+            m_selectedThumbnail = 0;
+            setState(30);
+        }
+        break;
+    case 43:
+        if (idle)
+            setState(44);
+        break;
+    case 44:
+        setNickMarkers();
+        break;
+    case 49:
+        if (idle)
+            setState(50);
+        break;
+    case 60:
+        if (!m_uploadStarted && idle && getParent()) {
+            leaveFlow();
+            release();
+            return;
+        }
+        break;
+    case 70: {
+        auto* screen = dynamic_cast<CommunityShareScreen*>(findChildByTag(kShareTag));
+        if (screen && screen->dimRequested()) {
+            shown = screen->dimFraction();
+            m_dimFollowsAnimation = true;
+        } else {
+            m_dimFollowsAnimation = false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    // The busy overlay.
+    publishSpinnerAngle += 100.0f * dt;
+    if (m_spinner)
+        m_spinner->setRotation(publishSpinnerAngle);
+    const int32_t step = static_cast<int32_t>(1000.0f * dt);
+    const int32_t before = m_busyOpacity;
+    if (m_busyShown && m_busyOpacity < 255)
+        m_busyOpacity = std::min(255, m_busyOpacity + step);
+    else if (!m_busyShown && m_busyOpacity > 0)
+        m_busyOpacity = std::max(0, m_busyOpacity - step);
+    if (m_busyOverlay && m_busyOpacity != before)
+        setNodeTreeOpacity(m_busyOverlay, static_cast<uint8_t>(m_busyOpacity));
+
+    if (m_dimFollowsAnimation && m_dim) {
+        const auto opacity = static_cast<uint8_t>(static_cast<int32_t>(shown * 0.3f * 255.0f));
+        if (m_dim->getOpacity() != opacity)
+            m_dim->setOpacity(opacity);
+    }
+    release();
+}
+
+void EditorPublishLayer::onMenuAnimationStarted(int direction) {
+    if (direction == kIn && m_state == 41)
+        setHudTouchEnabled(false);
+    if (direction == kOut && (m_state == 10 || m_state == 70))
+        m_dimFollowsAnimation = true;
+}
+
+void EditorPublishLayer::onMenuAnimationFinished(int direction) {
+    const bool cancelled = m_cancelRequested;
+    m_cancelRequested = false;
+    if (direction == kIn) {
+        if (m_state == 44 && m_nicknameField)
+            m_nicknameField->attachWithIME();
+        return;
+    }
+    if (direction != kOut)
+        return;
+    switch (m_state) {
+    case 0:
+        leaveFlow();
+        break;
+    case 10:
+        setState(20);
+        break;
+    case 30:
+        setState(42);
+        break;
+    case 40:
+        setState(41);
+        break;
+    case 41:
+        if (m_selectedThumbnail >= 3) {
+            if (GameHudLayer* hud = playHud())
+                hud->exitReplay();
+            m_dimFollowsAnimation = false;
+        } else {
+            setHudTouchEnabled(true);
+        }
+        break;
+    case 44:
+        if (cancelled)
+            setState(25);
+        break;
+    case 45:
+        sendNickname();
+        break;
+    case 50:
+        setState(cancelled ? 25 : 60);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Buttons, touches and keys ----
+
+void EditorPublishLayer::backPressed(engine::Object*) {
+    if (!animatorIdle())
+        return;
+    if (m_state == 44 || m_state == 50)
+        m_cancelRequested = true;
+    else
+        setState(0);
+    m_backIconTargetY = kPublishHiddenBackY;
+    startOut();
+    // A screen that never slid in leaves at once.
+    if (animatorIdle() && m_state == 0)
+        leaveFlow();
+}
+
+void EditorPublishLayer::continuePressed(engine::Object*) {
+    if (animatorIdle())
+        startOut();
+}
+
+void EditorPublishLayer::thumbnailsContinuePressed(engine::Object*) {
+    if (!animatorIdle())
+        return;
+    m_dimFollowsAnimation = false;
+    startOut();
+}
+
+void EditorPublishLayer::confirmPressed(engine::Object*) {
+    m_backIconTargetY = kPublishHiddenBackY;
+    startOut();
+}
+
+void EditorPublishLayer::captureYesPressed(engine::Object*) {
+    m_selectedThumbnail = 3;
+    m_dimFollowsAnimation = false;
+    startOut();
+}
+
+void EditorPublishLayer::captureNoPressed(engine::Object*) {
+    m_dimFollowsAnimation = true;
+    startOut();
+}
+
+engine::MenuSelector EditorPublishLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+    using engine::MenuSelector;
+    if (name == "backPressed:")
+        return static_cast<MenuSelector>(&EditorPublishLayer::backPressed);
+    if (name == "continuePressed:") {
+        // Bound by the state in which the screen is built.
+        switch (m_state) {
+        case 10:
+            return static_cast<MenuSelector>(&EditorPublishLayer::continuePressed);
+        case 30:
+            return static_cast<MenuSelector>(&EditorPublishLayer::thumbnailsContinuePressed);
+        case 44:
+            return static_cast<MenuSelector>(&EditorPublishLayer::nicknameContinuePressed);
+        case 50:
+            return static_cast<MenuSelector>(&EditorPublishLayer::confirmPressed);
+        default:
+            return static_cast<MenuSelector>(&EditorPublishLayer::backPressed);
+        }
+    }
+    if (name == "captureYesPressed:")
+        return static_cast<MenuSelector>(&EditorPublishLayer::captureYesPressed);
+    if (name == "captureNoPressed:")
+        return static_cast<MenuSelector>(&EditorPublishLayer::captureNoPressed);
+    return nullptr;
+}
+
+int32_t EditorPublishLayer::thumbnailIndexAt(const Point& location) const {
+    for (size_t i = 0; i < 3; ++i) {
+        Node* sprite = m_thumbnailSprites[i];
+        Node* parent = sprite ? sprite->getParent() : nullptr;
+        if (parent && sprite->getBoundingBox().containsPoint(parent->convertToNodeSpace(location)))
+            return static_cast<int32_t>(i);
+    }
+    if (m_captureButton && m_captureButton->getParent() &&
+        m_captureButton->getBoundingBox().containsPoint(m_captureButton->getParent()->convertToNodeSpace(location)))
+        return 3;
+    return -1;
+}
+
+void EditorPublishLayer::onEnter() {
+    setTouchEnabled(true);
+    Layer::onEnter();
+}
+
+void EditorPublishLayer::onExit() {
+    setTouchEnabled(false);
+    Layer::onExit();
+}
+
+bool EditorPublishLayer::onTouchBegan(engine::Touch* touch, void*) {
+    if (m_state != 30 || !animatorIdle() || m_trackedTouch)
+        return false;
+    m_trackedTouch = touch;
+    m_touchStartThumbnail = thumbnailIndexAt(touch->getLocation());
+    return true;
+}
+
+void EditorPublishLayer::onTouchEnded(engine::Touch* touch, void*) {
+    if (m_state != 30 || touch != m_trackedTouch) {
+        if (touch == m_trackedTouch) {
+            m_trackedTouch = nullptr;
+            m_touchStartThumbnail = -1;
+        }
+        return;
+    }
+    const int32_t index = thumbnailIndexAt(touch->getLocation());
+    if (m_touchStartThumbnail >= 0 && index == m_touchStartThumbnail) {
+        if (index < 3) {
+            m_selectedThumbnail = index;
+            for (size_t i = 0; i < 3; ++i)
+                if (Node* sprite = m_thumbnailSprites[i])
+                    setShown(childOf(sprite->getParent(), {0}), static_cast<int32_t>(i) == index);
+        } else {
+            setState(40);
+        }
+    }
+    m_trackedTouch = nullptr;
+    m_touchStartThumbnail = -1;
+}
+
+void EditorPublishLayer::onTouchCancelled(engine::Touch* touch, void*) {
+    if (touch == m_trackedTouch) {
+        m_trackedTouch = nullptr;
+        m_touchStartThumbnail = -1;
+    }
+}
+
+void EditorPublishLayer::onSystemKey(int code) {
+    if (code == 1)
+        onButtonUp(0, kBackButton);
+}
+
+void EditorPublishLayer::onButtonUp(int, int button) {
+    if (button == kBackButton)
+        backPressed(nullptr);
+}

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "editor/core/EditorPublishFlow.h"
+#include "engine/scene/node/Layer.h"
+#include "menus/common/CommunityShareHost.h"
+#include "online/service/OnlineLevel.h"
+#include "online/service/ServerCallbackListener.h"
+#include "play/screens/GameHudLayer.h"
+#include "services/bytes/ByteBuffer.h"
+#include "ui/reader/LayoutSelectorResolver.h"
+#include "ui/screens/MenuAnimator.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class EditorController;
+
+namespace engine {
+class Image;
+class LayerColor;
+class Node;
+class Touch;
+} // namespace engine
+
+namespace engine::ui {
+class TTFInputLabel;
+}
+
+// Publishing the edited level (the editor scene's child 32): a state machine that checks the
+// connection, shows the start screen, plays the level through (mode 4) while it watches the frame
+// rate and takes pictures, lets the player choose a picture (or take one from a replay), makes sure
+// of the account and its nickname, confirms the level's name, uploads the level with its statistics
+// and opens the share screen. Every way out ends in the controller's returnToEditing.
+//
+// States: 0 leaving, 5 connection check, 10 start screen, 20 validation play, 21 low frame rate,
+// 25 back to the pictures, 30 pictures, 40/41 the screenshot replay, 42 account, 43/44/45
+// nickname, 49 picture file, 50 confirmation, 60 upload, 70 share screen.
+class EditorPublishLayer : public engine::Layer,
+                           public ServerCallbackListener,
+                           public engine::ui::MenuAnimator,
+                           public engine::ui::LayoutSelectorResolver,
+                           public EditorPublishFlow,
+                           public EditorPublishPreview,
+                           public CommunityShareHost {
+public:
+    // Children of this layer.
+    static constexpr int32_t kStartTag = 100;
+    static constexpr int32_t kPopupTag = 100;
+    static constexpr int32_t kScreensTag = 101;
+    static constexpr int32_t kCaptureTag = 102;
+    static constexpr int32_t kConfirmTag = 103;
+    static constexpr int32_t kShareTag = 104;
+    static constexpr int32_t kNickTag = 105;
+    static constexpr int32_t kLowPerfTag = 106;
+    static constexpr int32_t kTouchPriority = -128;
+    static constexpr int32_t kBackButton = 15;
+
+    static EditorPublishLayer* create(EditorController* controller);
+    ~EditorPublishLayer() override;
+
+    // The flow.
+    void setState(int32_t state);
+    int32_t state() const { return m_state; }
+    int32_t publishState() const override { return m_state; }
+    void onPlayFinished() override;
+    EditorPublishPreview* preview() override { return this; }
+    void setHudTouchEnabled(bool on);
+    bool hudTouchEnabled() const { return m_hudTouch; }
+    void update(float dt) override;
+    // What lies under a touch on the pictures screen: 0 to 2 a picture, 3 the capture button, -1
+    // nothing.
+    int32_t thumbnailIndexAt(const engine::Point& location) const;
+
+    // Screens' handlers.
+    void backPressed(engine::Object* sender);
+    void continuePressed(engine::Object* sender);
+    void thumbnailsContinuePressed(engine::Object* sender);
+    void nicknameContinuePressed(engine::Object* sender);
+    void confirmPressed(engine::Object* sender);
+    void captureYesPressed(engine::Object* sender);
+    void captureNoPressed(engine::Object* sender);
+    void editIconPressed(engine::Object* sender);
+    void onErrorPopupClosed(engine::Object* sender, uint32_t button);
+
+    // Name fields' events.
+    void onNicknameChanged(engine::Object* sender, uint32_t events);
+    void onNicknameEditingEnded(engine::Object* sender, uint32_t events);
+    void onLevelNameChanged(engine::Object* sender, uint32_t events);
+    void onLevelNameEdited(engine::Object* sender, uint32_t events);
+    void onKeyboardShown(engine::Object* sender, uint32_t events);
+    void onKeyboardHidden(engine::Object* sender, uint32_t events);
+    // The level-name rules with the markers of the confirmation screen; unless markersOnly, the
+    // publish button shows only for a valid name.
+    void validateLevelName(const std::string& name, bool markersOnly);
+
+    // The level service's answers.
+    void onConnectionAvailable() override;
+    void onUserRegistered() override;
+    void onUserNameChecked(bool available) override;
+    void onUserNameUpdated() override;
+    void onLevelPublished(OnlineLevel& level) override;
+    void onRequestFailed(int32_t kind, const HttpError& error) override;
+
+    // The menu animator.
+    void onMenuAnimationFinished(int direction) override;
+    void onMenuAnimationStarted(int direction) override;
+    bool animatorIdle() const override { return menuAnimationDirection() == kIdle; }
+
+    // The play HUD's screenshot button (state 41).
+    bool captureStepActive() const override { return m_state == 41 && m_hudTouch; }
+    void setCaptures(engine::Image* normal, engine::Image* large) override;
+    engine::Node* node() override { return this; }
+    void startInAnimation() override;
+    void captureScreenshot();
+
+    engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
+    engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
+        return nullptr;
+    }
+
+    void onEnter() override;
+    void onExit() override;
+    bool onTouchBegan(engine::Touch* touch, void* event) override;
+    void onTouchEnded(engine::Touch* touch, void* event) override;
+    void onTouchCancelled(engine::Touch* touch, void* event) override;
+    void onSystemKey(int code) override;
+    void onButtonUp(int player, int button) override;
+
+    // Read by tests and by the share screen.
+    int32_t selectedThumbnail() const { return m_selectedThumbnail; }
+    bool lowPerformance() const { return m_lowPerformance; }
+    bool isUpdate() const { return m_isUpdate; }
+    bool levelNameValid() const { return m_levelNameValid; }
+    bool nameAvailable() const { return m_nameAvailable; }
+    bool nameCheckPending() const { return m_nameCheckPending; }
+    bool nickWarningShown() const { return m_nickWarningShown; }
+    bool busyShown() const { return m_busyShown; }
+    const std::string& nickname() const { return m_nickname; }
+    const std::string& levelName() const { return m_levelName; }
+    const ByteBuffer& levelBytes() const { return m_levelBytes; }
+    engine::Image* smallCapture(int32_t i) const { return m_small[static_cast<size_t>(i)]; }
+    engine::Image* largeCapture(int32_t i) const { return m_large[static_cast<size_t>(i)]; }
+    engine::ui::TTFInputLabel* nicknameField() const { return m_nicknameField; }
+    engine::ui::TTFInputLabel* levelNameField() const { return m_levelNameField; }
+    engine::Node* backIcon() const { return m_backIcon; }
+    // Whether an upload was handed to the level service (false without a device id).
+    bool uploadStarted() const { return m_uploadStarted; }
+
+    // Whether the device identifier the upload needs is known: the store reports a user.
+    static bool deviceIdKnown();
+
+private:
+    bool initWithController(EditorController* controller);
+    void buildBusyOverlay();
+    void buildStartScreen();
+    void buildLowPerfScreen();
+    void buildThumbnailsScreen();
+    void buildCaptureScreen();
+    void beginAccountStep();
+    void buildNicknameScreen();
+    void saveChosenThumbnail();
+    void buildConfirmScreen();
+    void uploadLevel();
+    void openShareScreen();
+    void startValidationPlay();
+    void watchValidationPlay();
+    void showFailure(const std::string& textKey);
+    void leaveFlow();
+    void pauseWorld();
+    void sendNickname();
+    void startOut();
+    void showNickWarning(const char* key);
+    void setNickMarkers();
+    engine::Image* chosenLargeCapture() const;
+    engine::Image* chosenSmallCapture() const;
+    void releaseCaptures();
+    void freeThumbnailBytes();
+    engine::Node* addScreen(const std::string& file, int32_t tag, float raise);
+    GameHudLayer* playHud() const;
+
+    EditorController* m_controller = nullptr;
+    int32_t m_state = -1;
+    engine::LayerColor* m_dim = nullptr;
+    bool m_dimFollowsAnimation = true;
+    std::array<engine::Image*, 3> m_small{};
+    std::array<engine::Image*, 3> m_large{};
+    std::array<engine::Node*, 3> m_thumbnailSprites{};
+    engine::Node* m_captureButton = nullptr;
+    engine::Image* m_customSmall = nullptr;
+    engine::Image* m_customLarge = nullptr;
+    int32_t m_selectedThumbnail = -1;
+    int32_t m_touchStartThumbnail = -1;
+    engine::Touch* m_trackedTouch = nullptr;
+    float m_backIconTargetY = 0.0f;
+    engine::Node* m_backIcon = nullptr;
+    engine::Node* m_busyOverlay = nullptr;
+    engine::Node* m_spinner = nullptr;
+    int32_t m_busyOpacity = 0;
+    bool m_busyShown = false;
+    bool m_cancelRequested = false;
+    bool m_hudTouch = true;
+    ByteBuffer m_levelBytes;
+    engine::ui::TTFInputLabel* m_levelNameField = nullptr;
+    engine::ui::TTFInputLabel* m_nicknameField = nullptr;
+    std::string m_levelName;
+    std::string m_nickname;
+    OnlineLevel m_published;
+    bool m_nameAvailable = false;
+    bool m_nameCheckPending = false;
+    bool m_nickWarningShown = false;
+    bool m_isUpdate = false;
+    bool m_lowPerformance = false;
+    float m_keyboardOffset = 0.0f;
+    bool m_levelNameValid = false;
+    bool m_uploadStarted = false;
+    // The thumbnail bytes handed to the online content's current record, owned here until the
+    // record is replaced or the flow ends.
+    std::vector<unsigned char> m_thumbnailBytes;
+};
