@@ -24,6 +24,8 @@
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
+#include "community/screens/CommunityPageStandInLayer.h"
+#include "community/screens/CommunityScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/OnlineLevel.h"
@@ -331,6 +333,8 @@ void installLevelRoads() {
     installEditorMenus();
     installEditorGroups();
     installFrontScreens();
+    installCommunityScreens();
+    CommunityPageStandInLayer::openLastLevel = [] { openEditorQuickSlot(); };
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
             return menu;
