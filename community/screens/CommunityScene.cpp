@@ -88,7 +88,7 @@ bool CommunityScene::initWith(int32_t page, int32_t errorKind) {
     if (!Scene::init()) {
         return false;
     }
-    m_world = worldOverride ? worldOverride : World::instance();
+    m_world = worldSource ? worldSource() : World::instance();
     buildSpinner();
     if (m_world && !findChildByTag(kRenderLayerTag)) {
         m_renderLayer = adoptBackdropWorld(this, m_world);

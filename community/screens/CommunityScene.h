@@ -50,7 +50,7 @@ public:
 
     static CommunityScene* create(int32_t page, int32_t errorKind);
     // The world the scene runs behind its pages; the program's while unset.
-    static inline World* worldOverride = nullptr;
+    static inline std::function<World*()> worldSource;
 
     void update(float dt) override;
 
