@@ -4,7 +4,7 @@
 // fixture: a director with a 1136 x 640 view and no window, the program's save in a temporary user
 // folder), with online content and a level-service client of their own. The client's HTTP client
 // runs on a fake transport that answers by the path asked: the test sets the status and body of
-// each path, or cuts the connection; with holding set, a transfer waits until the test releases it.
+// each path (the longest part of the address given wins), or cuts the connection; with holding set, a transfer waits until the test releases it.
 #include "tests/menus/packs/PackScreenFixture.h"
 
 #include "community/screens/CommunityFeedLayer.h"
@@ -126,11 +126,13 @@ protected:
     HttpTransferResult answerFor(const std::string& url) {
         std::lock_guard lock(answersMutex);
         HttpTransferResult result;
+        // The longest part of the address that has an answer.
         communitytest::Answer answer;
+        size_t longest = 0;
         for (const auto& [part, given] : answers) {
-            if (url.find(part) != std::string::npos) {
+            if (url.find(part) != std::string::npos && part.size() > longest) {
                 answer = given;
-                break;
+                longest = part.size();
             }
         }
         if (answer.cut)
@@ -145,25 +147,24 @@ protected:
         answers[pathPart] = std::move(given);
     }
 
-    // A community scene kept by the test (not run by the director).
+    // A community scene run by the director (and kept by the test).
     CommunityScene* open(int32_t page, int32_t errorKind = 0) {
         community = CommunityScene::create(page, errorKind);
         EXPECT_NE(community, nullptr);
-        if (community)
+        if (community) {
             community->retain();
+            director()->replaceScene(community);
+            frame(0.0f);
+        }
         return community;
     }
     CommunityFeedLayer* feedLayer() const {
         return community ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
                          : nullptr;
     }
-    // One frame of the scene and of its page, then the replies.
+    // One frame of the director, then the replies.
     void step(float dt = 1.0f / 60.0f) {
-        if (!community)
-            return;
-        community->update(dt);
-        if (engine::Node* page = community->pageLayer())
-            page->update(dt);
+        frame(dt);
         http.pump();
         http.dispatchResponses();
         engine::PoolManager::purge();
@@ -181,7 +182,7 @@ protected:
     }
     // The feed list shown with the reply's feeds, slid in.
     CommunityFeedLayer* openFeedList(const std::string& feeds) {
-        answer("/feeds", {200, feeds});
+        answer("/api/feeds", {200, feeds});
         open(1);
         CommunityFeedLayer* layer = feedLayer();
         EXPECT_NE(layer, nullptr);
