@@ -18,7 +18,7 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
 #include "menus/common/MenuLayers.h"
-#include "menus/pause/CommunityNewsLayer.h"
+#include "menus/common/CommunityNewsLayer.h"
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineSession.h"

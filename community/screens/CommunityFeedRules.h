@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/math/Point.h"
+#include "menus/common/CommunityNames.h"
 #include "online/service/OnlineFeed.h"
 
 #include <cstdint>
@@ -45,19 +46,13 @@ int32_t modeOfTab(int32_t tab);
 int32_t previousTabMode(int32_t mode);
 int32_t nextTabMode(int32_t mode);
 
-// Whether a name from the network may name a file of the cache folder: 1 to 64 of A-Z, a-z, 0-9,
-// '_' and '-'.
-bool isSafeFileStem(const std::string& name);
-// The cached picture of a feed, "<filter name>_0.jpg"; empty when the filter name may not name a
-// file. Every writer and reader of these pictures goes through it.
-std::string cachedPictureName(const std::string& filterName);
+// The rules for names from the network (menus/common/CommunityNames.h).
+using communitynames::boundedTitle;
+using communitynames::cachedPictureName;
+using communitynames::isSafeFileStem;
 
 // The decoration levels of the cards, and two different ones drawn from one generator.
 const std::vector<int32_t>& decorationLevels();
 void pickTwoDecorations(RandomGenerator& random, int32_t& first, int32_t& second);
-
-// A name from the network as a card's title: valid UTF-8 kept as it is up to maxBytes (cut at a
-// character's start), anything invalid replaced by '?'.
-std::string boundedTitle(const std::string& text, size_t maxBytes = 64);
 
 } // namespace communityfeed

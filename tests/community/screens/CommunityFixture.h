@@ -15,7 +15,9 @@
 #include "engine/core/containers/Array.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/textures/Image.h"
+#include "menus/common/CommunityNewsLayer.h"
 #include "online/content/OnlineContent.h"
+#include "online/content/OnlineLoader.h"
 #include "online/http/HttpClient.h"
 #include "online/http/ResponseStore.h"
 #include "online/service/WebServiceClient.h"
@@ -97,8 +99,10 @@ protected:
         client.setHosts(hosts, hosts, communitytest::kProbeHost);
         content = std::make_unique<OnlineContent>();
         content->setSaveManager(&SaveManager::instance());
+        content->loader().setClient(&client);
         CommunityServices::client = &client;
         CommunityServices::content = content.get();
+        CommunityNewsLayer::onlineContent = content.get();
         CommunityScene::worldSource = [] { return static_cast<World*>(nullptr); };
     }
     void TearDown() override {
@@ -112,6 +116,8 @@ protected:
             community->release();
             community = nullptr;
         }
+        // A popup left open stays the director's overlay node.
+        director()->setOverlayNode(nullptr);
         engine::PoolManager::purge();
         http.clearResponses();
         PackScreenTest::TearDown();
@@ -119,6 +125,7 @@ protected:
         CommunityScene::makePageLayer = nullptr;
         CommunityServices::client = nullptr;
         CommunityServices::content = nullptr;
+        CommunityNewsLayer::onlineContent = nullptr;
         CommunityFeedMonitor::clearPictureInFlight();
         content.reset();
     }

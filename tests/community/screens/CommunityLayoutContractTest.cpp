@@ -4,7 +4,7 @@ namespace {
 
 using K = LayoutNodeKind;
 
-// The nodes the feed list, its cards and its buttons find by tag in the sample data's layouts.
+// The nodes the feed list, its cards, its buttons and the news popup find by tag in the sample data's layouts.
 TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
     LayoutContractFixture layouts;
     struct Layout {
@@ -31,6 +31,8 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
           {{20}, K::Node, {96, 56}},
           {{30}, K::Node, {232, 136}}}},
         {"editor-show-menu", tabs},
+        {"community-news",
+         {{{}, K::Node, {720, 460}}, {{20}, K::Node, {600, 340}}, {{10}, K::Menu}, {{10, 10}, K::MenuItem}}},
         {"search-icon", {{{}, K::Node}, {{0}, K::Menu}, {{0, 0}, K::MenuItem}}},
         {"news-icon", {{{}, K::Node}, {{0}, K::Menu}, {{0, 0}, K::MenuItem}}},
         {"total-clones-monitor",
