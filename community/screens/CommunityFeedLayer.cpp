@@ -356,13 +356,17 @@ void CommunityFeedLayer::update(float dt) {
     stepMenuAnimation(std::min(dt, 0.05f));
 
     m_shredderAngle += dt * 100.0f;
+    // One card a frame takes its picture (a cached one is decoded at once, a request decodes when
+    // its reply comes), so that no frame decodes more than one.
+    bool loaded = false;
     for (CommunityFeedMonitor* card : m_cards) {
         if (card->pictureSettled()) {
             continue;
         }
         card->turnShredder(m_shredderAngle);
-        if (!m_leaving && !CommunityFeedMonitor::pictureInFlight() && !m_switchPending) {
+        if (!loaded && !m_leaving && !CommunityFeedMonitor::pictureInFlight() && !m_switchPending) {
             card->loadPicture();
+            loaded = true;
         }
     }
     stepSlides(dt);

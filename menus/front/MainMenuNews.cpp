@@ -81,8 +81,8 @@ void MainMenuLayer::openNews() {
     if (CommunityNewsLayer* news = CommunityNewsLayer::create(kNewsFeed)) {
         addChildWithZAndTag(news, kNewsZ, kPopupTag);
     }
-    // The community's news screen is not there yet: the item counts as seen once it has been opened,
-    // so that it opens by itself only once.
+    // The item counts as seen once it has been opened, even when the popup could not read its
+    // picture, so that it opens by itself only once.
     const int32_t item = online->newsItemId(kNewsFeed, platformNewsName());
     if (item >= 0) {
         online->markNewsSeen(kNewsFeed, item);
