@@ -91,6 +91,7 @@ bool CommunityFeedLayer::init() {
     setTouchMode(kTouchOneByOne);
     setTouchPriority(kTouchPriority);
     swallowsTouches = false;
+    setTouchEnabled(true);
     m_feedMode = communityContent().feedTab;
     if (m_feedMode < 0 || m_feedMode > 2) {
         m_feedMode = communityfeed::kModeSingle;
@@ -419,9 +420,7 @@ void CommunityFeedLayer::onMenuAnimationStarted(int direction) {
     if (direction == kIn) {
         m_tabTargetY = safeAreaTop();
         if (m_leaderboardsPending) {
-            if (engine::TouchDispatcher* touches = engine::Director::instance()->getTouchDispatcher()) {
-                touches->addTargetedDelegate(this, kTouchPriority, false);
-            }
+            setTouchEnabled(true);
             if (m_scrollView && m_container) {
                 m_scrollView->setTouchEnabled(m_container->getContentSize().width > window.width);
             }
@@ -458,9 +457,7 @@ void CommunityFeedLayer::onMenuAnimationFinished(int direction) {
         if (m_scrollView) {
             m_scrollView->setTouchEnabled(false);
         }
-        if (engine::TouchDispatcher* touches = engine::Director::instance()->getTouchDispatcher()) {
-            touches->removeDelegate(this);
-        }
+        setTouchEnabled(false);
         engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, false) : nullptr;
         if (social) {
             addChildWithZAndTag(social, 100, kPopupTag);

@@ -391,6 +391,27 @@ TEST_F(CommunityTest, ACardOpensItsFeedOnPageTwoWithItsModesFilter) {
     }
 }
 
+TEST_F(CommunityTest, ATapOnACardOpensItsFeedAndATapThatMovesOffDoesNot) {
+    CommunityFeedLayer* layer = openFeedList(feedList(4));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_TRUE(layer->isTouchEnabled());
+    // A card's picture stands centred on its position.
+    const auto centre = [](engine::Node* card) { return card->convertToWorldSpace(card->getAnchorPointInPoints()); };
+    // Pressed on card 1, released on card 0: nothing.
+    engine::Touch* touch = touchAt(centre(layer->cards()[1]));
+    ASSERT_TRUE(layer->onTouchBegan(touch, nullptr));
+    moveTouch(touch, centre(layer->cards()[0]));
+    layer->onTouchEnded(touch, nullptr);
+    EXPECT_FALSE(layer->leaving());
+    // Pressed and released on card 3.
+    touch = touchAt(centre(layer->cards()[3]));
+    ASSERT_TRUE(layer->onTouchBegan(touch, nullptr));
+    layer->onTouchEnded(touch, nullptr);
+    EXPECT_TRUE(layer->leaving());
+    EXPECT_EQ(content->session().currentFeed.filterName, "newest_3");
+    EXPECT_EQ(community->pendingPage(), 2);
+}
+
 TEST_F(CommunityTest, ThePadMovesBetweenTheTabsTheCardsAndTheButtons) {
     CommunityFeedLayer* layer = openFeedList(feedList(12));
     ASSERT_NE(layer, nullptr);
