@@ -177,6 +177,15 @@ engine::Node* CommunityScene::pageLayer() const {
     return nullptr;
 }
 
+int32_t CommunityScene::shownPage() const {
+    for (int32_t page = 1; page <= 5; ++page) {
+        if (findChildByTag(pageTag(page))) {
+            return page;
+        }
+    }
+    return 0;
+}
+
 void CommunityScene::addPageLayer(int32_t page) {
     engine::Layer* layer = nullptr;
     if (makePageLayer) {

@@ -67,8 +67,9 @@ public:
     int32_t pendingPage() const override { return m_pendingPage; }
     void setPendingPage(int32_t page) override { m_pendingPage = page; }
 
-    // The layer of the page shown, null when none.
+    // The layer of the page shown, null when none, and its page number (0 when none).
     engine::Node* pageLayer() const;
+    int32_t shownPage() const;
     bool spinnerVisible() const { return m_spinnerVisible; }
     int32_t spinnerOpacity() const { return m_spinnerOpacity; }
     float spinnerDelay() const { return m_spinnerDelay; }
