@@ -25,6 +25,8 @@
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
+#include "community/screens/CommunityPageStandInLayer.h"
+#include "community/screens/CommunityScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/OnlineLevel.h"
@@ -333,6 +335,8 @@ void installLevelRoads() {
     installEditorPublish();
     installEditorGroups();
     installFrontScreens();
+    installCommunityScreens();
+    CommunityPageStandInLayer::openLastLevel = [] { openEditorQuickSlot(); };
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
             return menu;

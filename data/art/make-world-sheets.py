@@ -1467,6 +1467,17 @@ MENU_FRAMES = {
 # -- leaderboards, news), the round back arrow, the social menu's two link buttons, the help and promo
 # -- icons, the loading spinner, the quarter of the framed menu box and the online list's card.
 
+def lens_glyph(u, v):
+    """A magnifying glass: a ring up and left, and its handle down to the right."""
+    d = math.hypot(u + 0.15, v - 0.15)
+    if 0.28 < d < 0.45:
+        return True
+    # The handle along the diagonal from the ring's edge to the lower right.
+    t = ((u - 0.2) - (v + 0.2)) / 2.0
+    off = abs((u - 0.2) + (v + 0.2)) / math.sqrt(2.0)
+    return 0.0 <= t <= 0.3 and off < 0.09
+
+
 def icon_box_paint(fill, rim, glyph, glyph_colour, w, h):
     """A square button with rounded corners, a light rim, a lighter upper half and a glyph drawn by
     glyph(u, v) over the unit square (u and v from -1 to 1, v upwards)."""
@@ -1618,6 +1629,10 @@ ICON_FRAMES = {
         (96, 120, 160), (220, 230, 245), podium_glyph, (255, 250, 235), w, h),
     "icon-button-news.png": lambda w, h: icon_box_paint(
         (96, 120, 160), (220, 230, 245), page_glyph, (255, 250, 235), w, h),
+    "icon-button-search.png": lambda w, h: icon_box_paint(
+        (96, 120, 160), (220, 230, 245), lens_glyph, (255, 250, 235), w, h),
+    "tab-highlight.png": lambda w, h: icon_box_paint(
+        (240, 200, 80), (255, 240, 190), lambda u, v: False, (0, 0, 0), w, h),
     "back-arrow.png": lambda w, h: icon_round_paint((150, 90, 50), (90, 50, 25), left_arrow_glyph,
                                                     (255, 245, 225), w, h),
     "link-page-a.png": lambda w, h: icon_round_paint((70, 150, 220), (30, 70, 120), bubble_glyph,

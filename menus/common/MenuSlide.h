@@ -2,6 +2,7 @@
 
 #include "engine/core/math/Point.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 

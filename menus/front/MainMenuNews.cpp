@@ -4,7 +4,7 @@
 
 #include "engine/scene/director/Director.h"
 #include "engine/scene/nodeactions/ActionInterval.h"
-#include "menus/pause/CommunityNewsLayer.h"
+#include "menus/common/CommunityNewsLayer.h"
 #include "online/content/OnlineContent.h"
 #include "platform/UrlOpener.h"
 #include "services/layout/ScreenLayout.h"
@@ -81,8 +81,8 @@ void MainMenuLayer::openNews() {
     if (CommunityNewsLayer* news = CommunityNewsLayer::create(kNewsFeed)) {
         addChildWithZAndTag(news, kNewsZ, kPopupTag);
     }
-    // The community's news screen is not there yet: the item counts as seen once it has been opened,
-    // so that it opens by itself only once.
+    // The item counts as seen once it has been opened, even when the popup could not read its
+    // picture, so that it opens by itself only once.
     const int32_t item = online->newsItemId(kNewsFeed, platformNewsName());
     if (item >= 0) {
         online->markNewsSeen(kNewsFeed, item);

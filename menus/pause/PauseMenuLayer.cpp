@@ -15,7 +15,7 @@
 #include "game/world/core/World.h"
 #include "game/world/sim/Players.h"
 #include "menus/common/MenuLayers.h"
-#include "menus/pause/CommunityNewsLayer.h"
+#include "menus/common/CommunityNewsLayer.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"

@@ -154,6 +154,16 @@ public:
     std::string newsFeedName(int feed, const std::string& platform) const;
     std::string newsImageFile(int feed, const std::string& platform) const;
     bool isNewsImageReady(int feed) const;
+    // The one item a news popup shows: the first item for the platform with an id of 0 or more, its
+    // link, feed filter, feed name and image file together (id -1 and empty texts when none).
+    struct NewsItem {
+        int32_t id = -1;
+        std::string link;
+        std::string feedFilter;
+        std::string feedName;
+        std::string imageFile;
+    };
+    NewsItem newsItem(int feed, const std::string& platform) const;
     bool hasPromo() const;
     std::string promoLink() const;
 

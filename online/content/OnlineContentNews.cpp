@@ -160,6 +160,26 @@ std::string OnlineContent::newsImageFile(int feed, const std::string& platform) 
     return std::string();
 }
 
+OnlineContent::NewsItem OnlineContent::newsItem(int feed, const std::string& platform) const {
+    NewsItem shown;
+    for (const XmlNode* item : matchingNewsItems(feed, platform)) {
+        const int32_t id = xmlIntAttribute(item, "id", -1);
+        if (id < 0)
+            continue;
+        const auto text = [item](const char* attribute) {
+            const char* value = xmlTextAttribute(item, attribute);
+            return value ? std::string(value) : std::string();
+        };
+        shown.id = id;
+        shown.link = text("link");
+        shown.feedFilter = text("feed_filter");
+        shown.feedName = text("feed_name");
+        shown.imageFile = newsImageFileName(feed, id);
+        break;
+    }
+    return shown;
+}
+
 bool OnlineContent::isNewsImageReady(int feed) const {
     const int own = validFeed(feed) ? feed : 0;
     const uint32_t bits = OnlineLoader::newsSettled(own) | OnlineLoader::imageReady(own);

@@ -6,6 +6,7 @@
 #include "engine/scene/node/Node.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace engine::ui {
@@ -198,10 +199,23 @@ void MenuPadNavigator::handlePadKey(int device, int key) {
     auto found = m_items.find(m_focused);
     if (found == m_items.end())
         return;
-    // A followed link may change the focus or the items: walk a copy of this item's links.
+    // A followed link may change the focus or the items: walk a copy of this item's links, on the
+    // stack when there are few (a key press then allocates nothing).
     const int tag = found->second.tag;
-    const std::vector<Link> links = found->second.links;
-    for (const Link& link : links) {
+    const std::vector<Link>& own = found->second.links;
+    constexpr size_t kStackLinks = 16;
+    std::array<Link, kStackLinks> few;
+    std::vector<Link> many;
+    const Link* links = few.data();
+    const size_t count = own.size();
+    if (count <= kStackLinks) {
+        std::copy(own.begin(), own.end(), few.begin());
+    } else {
+        many = own;
+        links = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const Link& link = links[i];
         if (link.key != key)
             continue;
         if (!followLink(tag, link) || !m_focused)

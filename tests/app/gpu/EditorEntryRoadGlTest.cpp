@@ -7,7 +7,7 @@
 // program makes for it.
 #include "app/LevelLaunchScene.h"
 #include "app/splash/SplashScene.h"
-#include "app/standins/StandInScene.h"
+#include "community/screens/CommunityScene.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
@@ -43,13 +43,10 @@ protected:
             world->m_levelInfo->testPlay = true;
     }
 
-    static StandInScene* standIn(const std::string& name) {
-        auto* shown = dynamic_cast<StandInScene*>(running::scene());
-        return shown && shown->name() == name ? shown : nullptr;
-    }
+    static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
 };
 
-// The editor button's click reaches the community stand-in on the editor's page, which shows its two
+// The editor button's click reaches the community on the stand-in page of its hub, which shows its two
 // ways; N leaves through the loading scene for the editor with no level waiting.
 TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLevel) {
     bool clicked = false;
@@ -60,8 +57,8 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
                             wait("slid in", 1.0f),
                             {"click on the editor button", [] { return true; },
                              [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
-                            {"community stand-in", [] { return standIn("CommunityScene") != nullptr; },
-                             [&] { page = standIn("CommunityScene")->page(); }},
+                            {"community", [] { return community() != nullptr; },
+                             [&] { page = community()->shownPage(); }},
                             wait("faded in", 1.0f),
                             {"page picture", [] { return true; }, [&] { screenshot("page-3"); }},
                             {"N", [] { return true; },
@@ -101,7 +98,7 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
         {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
         wait("slid in", 1.0f),
         {"editor button", [] { return true; }, [] { running::menuLayer()->createLevelsPressed(nullptr); }},
-        {"community stand-in", [] { return standIn("CommunityScene") != nullptr; }, [] {}},
+        {"community", [] { return community() != nullptr; }, [] {}},
         wait("faded in", 1.0f),
         {"L", [] { return true; },
          [] {

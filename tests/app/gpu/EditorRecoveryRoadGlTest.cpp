@@ -131,7 +131,7 @@ TEST_F(EditorRecoveryRoadGlTest, TheBackKeyOnTheRecoveryPopupLeavesForTheCommuni
                                                 0.0f, 0.0f, false);
                      }});
     steps.push_back(
-        {"community again", [] { return community() != nullptr; }, [&] { page = community()->page(); }});
+        {"community again", [] { return community() != nullptr; }, [&] { page = community()->shownPage(); }});
     steps.push_back(wait("faded in", 1.0f));
     tap(steps, "escape", kEscape);
     EXPECT_EQ(runProgram(std::move(steps), true), 0);

@@ -3,6 +3,7 @@
 // The level editor in the whole program, on a screen of 640 × 360 without bloom: the screens the
 // editor's roads pass through and the steps that reach them.
 #include "app/standins/StandInScene.h"
+#include "community/screens/CommunityScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
 #include "editor/menus/LevelWizardLayer.h"
@@ -35,10 +36,7 @@ protected:
     // The editor scene on screen, or null (also while a transition shows it).
     static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
     static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
-    static StandInScene* community() {
-        auto* shown = dynamic_cast<StandInScene*>(running::scene());
-        return shown && shown->name() == "CommunityScene" ? shown : nullptr;
-    }
+    static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
     // The X server's pixel under a point of the design (the editing screen's points).
     static std::string pixel(const engine::Point& point) {
         engine::EGLView* view = engine::EGLView::instance();

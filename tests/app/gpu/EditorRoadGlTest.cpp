@@ -13,6 +13,7 @@
 //   editor layout (4), whose Escape goes back to editing (mode 0) without those three, every object back at
 //   its edited place.
 #include "app/standins/StandInScene.h"
+#include "community/screens/CommunityScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/EditorScene.h"
@@ -107,8 +108,8 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
                              [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
                             {"community page 3",
                              [] {
-                                 auto* page = dynamic_cast<StandInScene*>(running::scene());
-                                 return page && page->name() == "CommunityScene" && page->page() == 3;
+                                 auto* page = dynamic_cast<CommunityScene*>(running::scene());
+                                 return page && page->shownPage() == 3;
                              },
                              [] {}},
                             wait("faded in", 1.0f)};

@@ -262,3 +262,24 @@ TEST_F(MenuPadNavigatorTest, RemovingTheFocusedItemForgetsTheProcessWideFocus) {
 }
 
 } // namespace
+
+namespace {
+
+// However many links an item has (few are walked from a copy on the stack, many from one on the
+// heap), every link of the key is followed in order: the last move decides the focus.
+TEST_F(MenuPadNavigatorTest, EveryLinkOfTheKeyIsFollowedWhateverTheirNumber) {
+    for (int links : {1, 15, 16, 17, 40}) {
+        SCOPED_TRACE(links);
+        navigator.clearLinks(a);
+        navigator.focusItem(a);
+        sounds = 0;
+        for (int i = 0; i < links; ++i)
+            navigator.addLink(a, MenuPadNavigator::kLinkMove, MenuPadNavigator::kKeyDown, b);
+        navigator.addLink(a, MenuPadNavigator::kLinkMove, MenuPadNavigator::kKeyDown, c);
+        navigator.handlePadKey(0, MenuPadNavigator::kKeyDown);
+        EXPECT_EQ(navigator.focusedItem(), c);
+        EXPECT_EQ(sounds, links + 1);
+    }
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+#include "tests/support/LayoutContract.h"
+
+namespace {
+
+using K = LayoutNodeKind;
+
+// The nodes the feed list, its cards, its buttons and the news popup find by tag in the sample data's layouts.
+TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
+    LayoutContractFixture layouts;
+    struct Layout {
+        const char* name;
+        std::vector<LayoutContractRow> rows;
+    };
+    const auto tabRows = [](int32_t tab) {
+        return std::vector<LayoutContractRow>{{{tab}, K::Node, {240, 72}},
+                                              {{tab, 0}, K::Node},
+                                              {{tab, 0, 0}, K::Sprite},
+                                              {{tab, 1, 0}, K::MenuItem},
+                                              {{tab, 42}, K::BMFontLabel}};
+    };
+    std::vector<LayoutContractRow> tabs = {{{}, K::Node, {760, 88}}};
+    for (int32_t tab = 0; tab < 3; ++tab) {
+        const std::vector<LayoutContractRow> rows = tabRows(tab);
+        tabs.insert(tabs.end(), rows.begin(), rows.end());
+    }
+    const Layout documents[] = {
+        {"community-feed-monitor",
+         {{{}, K::Node, {280, 200}},
+          {{0}, K::BMFontLabel},
+          {{10}, K::Node, {96, 56}},
+          {{20}, K::Node, {96, 56}},
+          {{30}, K::Node, {232, 136}}}},
+        {"editor-show-menu", tabs},
+        {"community-news",
+         {{{}, K::Node, {720, 460}}, {{20}, K::Node, {600, 340}}, {{10}, K::Menu}, {{10, 10}, K::MenuItem}}},
+        {"search-icon", {{{}, K::Node}, {{0}, K::Menu}, {{0, 0}, K::MenuItem}}},
+        {"news-icon", {{{}, K::Node}, {{0}, K::Menu}, {{0, 0}, K::MenuItem}}},
+        {"total-clones-monitor",
+         {{{}, K::Node}, {{0}, K::BMFontLabel}, {{1}, K::Node}, {{1, 1}, K::Sprite}, {{1, 0, 0}, K::MenuItem}}},
+    };
+    for (const Layout& layout : documents) {
+        SCOPED_TRACE(layout.name);
+        EXPECT_TRUE(checkLayoutContract(layout.name, layout.rows));
+    }
+}
+
+} // namespace
