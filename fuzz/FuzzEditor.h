@@ -6,6 +6,7 @@
 // layouts, and the editor's screens, menus and object groups installed as the program installs them. The
 // editor opens on level bytes as the loading scene hands them over and runs frames of the engine's
 // own clock.
+#include "FuzzGameData.h"
 #include "FuzzScene.h"
 #include "FuzzTempFolder.h"
 
@@ -55,6 +56,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fuzz_editor {
 
@@ -67,11 +69,20 @@ inline void start() {
     platform::setMessageBoxRecorder([](const char*, const char*) {});
     FuzzScene::start();
     engine::setGLHasFramebuffers(true);
+    // Textures and framebuffers get names of their own, as a driver gives them: a render texture
+    // refuses the name 0.
+    auto names = [](GLsizei count, GLuint* out) {
+        static GLuint next = 1;
+        for (GLsizei i = 0; i < count; ++i)
+            out[i] = next++;
+    };
+    engine::gl.genTextures = names;
+    engine::gl.genFramebuffers = names;
+    engine::gl.genRenderbuffers = names;
+    // The definitions, shape lists and classes as the launch and the splash's preload load them.
+    loadSampleDefinitions();
 #ifdef QUILLOW_SAMPLE_DATA
-    const std::string root = std::string(QUILLOW_SAMPLE_DATA) + "/";
-    engine::FileUtils::instance()->setSearchPaths({root});
-    GameData::instance()->load();
-    std::ifstream lang(root + "lang.json", std::ios::binary);
+    std::ifstream lang(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
     loadLocalizations(text.data(), text.size());
 #endif
@@ -79,7 +90,6 @@ inline void start() {
     engine::engineHooks().loadLayoutFile = [](const std::string& name, engine::Object* owner) {
         return loadLayoutFile(name, owner);
     };
-    q::registerGameLibraries();
     loadGlobalSpritesheets();
     engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
     *DesktopConfig::instance() = DesktopConfig();
@@ -92,8 +102,13 @@ inline void start() {
     installEditorLevelNameReader();
     bloomEnabled = 0;
     resolutionKind = 3;
-    // The thumbnail is an empty picture: taking one is the screen's business, not the file's.
-    thumbnailCapture() = [](engine::Node*, bool, bool) { return new engine::Image(); };
+    // The thumbnail is a small grey picture: taking one is the screen's business, not the file's.
+    thumbnailCapture() = [](engine::Node*, bool, bool) {
+        static const std::vector<unsigned char> pixels(8 * 8 * 4, 128);
+        auto* image = new engine::Image();
+        image->initWithRawData(pixels.data(), static_cast<int>(pixels.size()), 8, 8, 8, false);
+        return image;
+    };
 }
 
 inline void frames(int count) {
