@@ -125,7 +125,8 @@ cp corpus/level_file/plain-*.dat corpus/level_file/every-kind.dat corpus/level_g
 # The editor's user groups: the sample data's built-in group files and the group with each kind; its
 # slots: the editor's level fixtures, the level with each kind, a sample level and two damaged ones.
 mkdir -p corpus/editor_user_groups corpus/editor_slot
-cp "$resources"/editor/objectgroups/*.dat corpus/level_group/every-kind-group.dat corpus/editor_user_groups/
+cp "$resources"/editor/objectgroups/*.dat corpus/level_group/every-kind-group.dat "$fixtures"/editor/truncated.dat \
+  corpus/editor_user_groups/
 cp "$fixtures"/editor/*.dat corpus/editor_slot/
 cp corpus/level_file/every-kind.dat corpus/level_file/compressed-level1.dat \
   corpus/level_file/damaged-button-trigger-density-near-zero.dat corpus/level_file/damaged-checkpoint-spawn-nan.dat \
