@@ -122,6 +122,15 @@ QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" QUILLOW_WRITE_GROUP_SEEDS="$PW
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" "$hostile_tests" --gtest_filter='DamagedRecordsTest.*' >/dev/null
 # The group target's templates are level files: the sample levels and the one with each kind.
 cp corpus/level_file/plain-*.dat corpus/level_file/every-kind.dat corpus/level_group/
+# The editor's user groups: the sample data's built-in group files and the group with each kind; its
+# slots: the editor's level fixtures, the level with each kind, a sample level and two damaged ones.
+mkdir -p corpus/editor_user_groups corpus/editor_slot
+cp "$resources"/editor/objectgroups/*.dat corpus/level_group/every-kind-group.dat "$fixtures"/editor/truncated.dat \
+  corpus/editor_user_groups/
+cp "$fixtures"/editor/*.dat corpus/editor_slot/
+cp corpus/level_file/every-kind.dat corpus/level_file/compressed-level1.dat \
+  corpus/level_file/damaged-button-trigger-density-near-zero.dat corpus/level_file/damaged-checkpoint-spawn-nan.dat \
+  corpus/editor_slot/
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless
 # QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
 mkdir -p corpus/save_file

@@ -42,7 +42,7 @@ void askEveryQuestion(OnlineContent& content, const std::string& text) {
     content.promoLink();
 }
 
-// The id of the first item under the document's root (whatever its name), as the loader takes it;
+// The id of the first item under the document's "news" root, as the loader and the screens take it;
 // -1 without one.
 int32_t firstItemId(const std::string& text) {
     std::vector<char> copy(text.begin(), text.end());
@@ -50,7 +50,7 @@ int32_t firstItemId(const std::string& text) {
     rapidxml::xml_document<char> document;
     if (!parseXmlText(document, copy.data()))
         return -1;
-    return xmlIntAttribute(firstChildElement(rootElement(&document), "item"), "id", -1);
+    return xmlIntAttribute(firstChildElement(firstChildElement(&document, "news"), "item"), "id", -1);
 }
 
 void loadFromUserFolder(OnlineContent& content, const std::string& text) {

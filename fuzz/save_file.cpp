@@ -14,8 +14,7 @@
 #include "fuzz/FuzzTempFolder.h"
 #include "services/data/DataFileCheck.h"
 #include "services/gamedata/GameData.h"
-#include "services/social/CloudSyncListener.h"
-#include "services/social/SocialPlatformI.h"
+#include "tests/support/CloudValuesPlatform.h"
 
 #include "engine/core/files/FileUtils.h"
 #include "platform/MessageBox.h"
@@ -29,45 +28,6 @@
 #include <vector>
 
 namespace {
-
-// A signed-in platform whose cloud values are those of a save.
-class CloudCopy : public SocialPlatformI {
-public:
-    std::map<std::string, float> values;
-
-    void signIn(int32_t) override {}
-    bool isSignedIn() override { return true; }
-    void update() override {}
-    int32_t setAchievementProgress(const std::string&, int32_t, int32_t) override { return 1; }
-    void syncAchievements() override {}
-    bool isAchievementCompleted(const std::string&) override { return false; }
-    int32_t achievementProgress(const std::string&) override { return 0; }
-    void showAchievements() override {}
-    void showLeaderboard(const std::string&) override {}
-    int32_t uploadScore(const LeaderboardSlot&, int32_t) override { return 2; }
-    bool downloadScores(const LeaderboardSlot&, int32_t, int32_t, LeaderboardResult&) override {
-        return false;
-    }
-    std::string userName() override { return "Player"; }
-    bool syncCloud(CloudSyncListener& listener) override {
-        listener.onCloudDataReady();
-        return true;
-    }
-    bool cloudFloat(const std::string& key, float& value) override {
-        auto found = values.find(key);
-        if (found == values.end())
-            return false;
-        value = found->second;
-        return true;
-    }
-    bool cloudInt(const std::string& key, int32_t& value) override {
-        float read = 0.0f;
-        if (!cloudFloat(key, read))
-            return false;
-        value = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(read)));
-        return true;
-    }
-};
 
 void checkFormat(std::span<const unsigned char> input, SaveData& read) {
     readSaveFile(input, read);
@@ -140,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     manager.load();
     askTheMenus(manager);
 
-    CloudCopy cloud;
+    // A signed-in platform whose cloud values are those of the save.
+    CloudValuesPlatform cloud;
     addSaveCloudValues(read, cloud.values);
     theSocialPlatform = &cloud;
     const SaveData before = manager.data();

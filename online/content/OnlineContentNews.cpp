@@ -69,7 +69,9 @@ void OnlineContent::loadNews(int feed) {
     }
     if (!parseNews(feed, std::move(text)))
         return;
-    const XmlNode* item = firstChildElement(m_news[feed].root(), "item");
+    // The item the screens would show first: only a document whose root is "news" has news, for the
+    // images as for the screens.
+    const XmlNode* item = firstChildElement(newsRoot(feed), "item");
     const int32_t itemId = xmlIntAttribute(item, "id", -1);
     if (!item || itemId < 0)
         return;

@@ -190,6 +190,36 @@ TEST_F(NewsFeedTest, LoadingTheNewsRemovesOlderImagesAndFindsACachedOne) {
     EXPECT_TRUE(content.hasNewsForPlatform(2, platformNewsName()));
 }
 
+// Loading and the screens agree on which document holds news: only items under a "news" root
+// remove older images and ask for their own.
+TEST_F(NewsFeedTest, LoadingTakesItsItemFromTheNewsRootAsTheScreensDo) {
+    struct Row {
+        const char* text;
+        bool news;
+    };
+    const Row rows[] = {
+        {R"(<news><item id="2" img_url="https://static.test/2.jpg"/></news>)", true},
+        {R"(<?xml version="1.0"?><!-- menu --><news><item id="2" img_url="https://static.test/2.jpg"/></news>)",
+         true},
+        {R"(<other><item id="2" img_url="https://static.test/2.jpg"/></other>)", false},
+        {R"(<News><item id="2" img_url="https://static.test/2.jpg"/></News>)", false},
+        {R"(<news><promo><item id="2" img_url="https://static.test/2.jpg"/></promo></news>)", false},
+    };
+    for (const Row& row : rows) {
+        OnlineContent loaded;
+        loaded.setSaveManager(&save);
+        tree.write("xdg/Quillow/data/menu_news.xml", row.text);
+        for (const char* name : {"menu_news_item_0.jpg", "menu_news_item_1.jpg", "menu_news_item_2.jpg"})
+            tree.write(std::string("xdg/Quillow/cache/") + name, "jpg");
+        loaded.loader().readLocalNews(2);
+        EXPECT_EQ(loaded.hasNewsForPlatform(2, platformNewsName()), row.news) << row.text;
+        EXPECT_EQ(std::filesystem::exists(cacheFile("menu_news_item_0.jpg")), !row.news) << row.text;
+        EXPECT_EQ(std::filesystem::exists(cacheFile("menu_news_item_1.jpg")), !row.news) << row.text;
+        EXPECT_TRUE(std::filesystem::exists(cacheFile("menu_news_item_2.jpg"))) << row.text;
+        EXPECT_EQ(loaded.isNewsImageReady(2), row.news) << row.text << ": the item's image is in the cache";
+    }
+}
+
 TEST_F(NewsFeedTest, TheLocalCopyIsReadOncePerRunInPlaceOfADownload) {
     tree.write("xdg/Quillow/data/menu_news.xml",
                R"(<news><item id="3" platforms="windows" img_url="https://static.test/m3.jpg"/></news>)");

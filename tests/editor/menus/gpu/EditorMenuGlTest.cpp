@@ -21,7 +21,9 @@
 #include "engine/scene/transitions/TransitionFade.h"
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/LoadingScene.h"
+#include "services/levels/EditorLevelIndex.h"
 #include "services/user/UserFolder.h"
+#include "services/util/XmlAttributes.h"
 #include "tests/support/TempTree.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/controls/ControlIndicatorPicker.h"
@@ -31,8 +33,6 @@
 #include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
-
-#include <rapidxml/rapidxml.hpp>
 
 #include <array>
 #include <filesystem>
@@ -133,26 +133,13 @@ public:
         node->setTag(tag);
         return node;
     }
-    // The value of the index element's attribute for the slot, as on disk; "(none)" without one.
+    // The value of the index element's attribute for the slot, as on disk (the index read again from
+    // its file); "(none)" without one.
     static std::string indexAttribute(int32_t slot, const char* name) {
-        std::string text = TempTree::read(userFilePath("editor_levels.xml", 1));
-        text.push_back('\0');
-        rapidxml::xml_document<> document;
-        try {
-            document.parse<0>(text.data());
-        } catch (const rapidxml::parse_error&) {
-            return "(unreadable)";
-        }
-        rapidxml::xml_node<>* levels = document.first_node("editor_levels");
-        for (auto* level = levels ? levels->first_node("level") : nullptr; level;
-             level = level->next_sibling("level")) {
-            rapidxml::xml_attribute<>* id = level->first_attribute("device_level_id");
-            if (id && std::to_string(slot) == id->value()) {
-                rapidxml::xml_attribute<>* value = level->first_attribute(name);
-                return value ? value->value() : "(none)";
-            }
-        }
-        return "(none)";
+        EditorLevelIndex& index = EditorLevelIndex::instance();
+        index.forget();
+        const char* value = xmlTextAttribute(index.findSlot(slot), name);
+        return value ? value : "(none)";
     }
     static bool slotFileExists(int32_t slot) {
         return std::filesystem::exists(userFilePath(editorSlotFileName(slot, EditorSlotFile::level), 1));
