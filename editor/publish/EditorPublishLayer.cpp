@@ -585,15 +585,8 @@ void EditorPublishLayer::buildNicknameScreen() {
         if (m_nicknameField) {
             m_nicknameField->setPosition(Point(container->getContentSize().width / 2, 0.0f));
             m_nicknameField->setMaximumLength(publish_rules::kNameMaximum);
-            using engine::ui::ControlHandler;
-            m_nicknameField->addTargetWithActionForControlEvents(
-                this, static_cast<ControlHandler>(&EditorPublishLayer::onNicknameEditingEnded), 256);
-            m_nicknameField->addTargetWithActionForControlEvents(
-                this, static_cast<ControlHandler>(&EditorPublishLayer::onNicknameChanged), 1);
-            m_nicknameField->addTargetWithActionForControlEvents(
-                this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown), 64);
-            m_nicknameField->addTargetWithActionForControlEvents(
-                this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden), 32);
+            listenToNameField(m_nicknameField, &EditorPublishLayer::onNicknameEditingEnded,
+                              &EditorPublishLayer::onNicknameChanged);
             container->addChildWithZAndTag(m_nicknameField, 10, kPublishFieldTag);
         }
     }
@@ -604,6 +597,17 @@ void EditorPublishLayer::buildNicknameScreen() {
     setNickMarkers();
     fitPublishLabel(childOf(screen, {10, 1337}), 140.0f);
     startInAnimation();
+}
+
+void EditorPublishLayer::listenToNameField(engine::ui::TTFInputLabel* field, NameFieldEvent ended,
+                                           NameFieldEvent changed) {
+    using engine::ui::ControlHandler;
+    field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(ended), 256);
+    field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(changed), 1);
+    field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown),
+                                               64);
+    field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden),
+                                               32);
 }
 
 void EditorPublishLayer::onNicknameChanged(engine::Object*, uint32_t) {
@@ -724,15 +728,8 @@ void EditorPublishLayer::buildConfirmScreen() {
                 m_levelNameField->setAnchorPoint(Point(0.0f, 0.0f));
                 m_levelNameField->setPosition(Point(area->getPosition().x, 0.0f));
                 m_levelNameField->setMaximumLength(publish_rules::kNameMaximum);
-                using engine::ui::ControlHandler;
-                m_levelNameField->addTargetWithActionForControlEvents(
-                    this, static_cast<ControlHandler>(&EditorPublishLayer::onLevelNameEdited), 256);
-                m_levelNameField->addTargetWithActionForControlEvents(
-                    this, static_cast<ControlHandler>(&EditorPublishLayer::onLevelNameChanged), 1);
-                m_levelNameField->addTargetWithActionForControlEvents(
-                    this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown), 64);
-                m_levelNameField->addTargetWithActionForControlEvents(
-                    this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden), 32);
+                listenToNameField(m_levelNameField, &EditorPublishLayer::onLevelNameEdited,
+                                  &EditorPublishLayer::onLevelNameChanged);
                 panel->addChildWithZ(m_levelNameField, 2);
             }
         }

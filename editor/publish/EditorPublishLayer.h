@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace engine::ui {
+class TTFInputLabel;
+}
+
 class EditorController;
 
 namespace engine {
@@ -91,6 +95,9 @@ public:
     void onLevelNameEdited(engine::Object* sender, uint32_t events);
     void onKeyboardShown(engine::Object* sender, uint32_t events);
     void onKeyboardHidden(engine::Object* sender, uint32_t events);
+    using NameFieldEvent = void (EditorPublishLayer::*)(engine::Object*, uint32_t);
+    // A name field's events: the end of an edit, a change, and the keyboard shown and hidden.
+    void listenToNameField(engine::ui::TTFInputLabel* field, NameFieldEvent ended, NameFieldEvent changed);
     // The level-name rules with the markers of the confirmation screen; unless markersOnly, the
     // publish button shows only for a valid name.
     void validateLevelName(const std::string& name, bool markersOnly);

@@ -2,11 +2,15 @@
 
 // The editor benchmarks' level: static boxes of the picking's four kinds at random places over the
 // level's length, in rows up to its height, built the same on every run.
+#include "bench/support/CpuTime.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "tools/common/AllocationCounter.h"
 #include "tools/common/StandInWorld.h"
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -50,6 +54,39 @@ inline std::vector<q::GameObject*> fillLevel(World& world, BenchRandom& random, 
 // Heap allocations so far: operator new and malloc, through which the physics world takes its memory.
 inline long allocationsSoFar() {
     return tools::heapAllocations() + tools::mallocCalls();
+}
+
+// Runs `frame` 600 times per benchmark iteration, each on this thread's CPU clock, and gives the
+// times in the stopwatch unit `perSample` picks (its milliseconds or microseconds). Counters:
+// allocs_per_frame (operator new and malloc), and elsewhere_allocs: what the program's other threads
+// allocate over as many empty stopwatch reads, with no frame run.
+template <typename Frame>
+std::vector<double> timeFrames(benchmark::State& state, double (bench::CpuStopwatch::*perSample)() const,
+                               Frame&& frame) {
+    constexpr int kFrames = 600;
+    std::vector<double> samples;
+    samples.reserve(kFrames);
+    long allocations = 0;
+    long elsewhere = 0;
+    for (auto _ : state) {
+        const long quiet = allocationsSoFar();
+        for (int i = 0; i < kFrames; ++i) {
+            const bench::CpuStopwatch watch;
+            benchmark::DoNotOptimize(watch);
+        }
+        elsewhere = allocationsSoFar() - quiet;
+        const long before = allocationsSoFar();
+        for (int i = 0; i < kFrames; ++i) {
+            const bench::CpuStopwatch watch;
+            frame();
+            samples.push_back((watch.*perSample)());
+        }
+        allocations = allocationsSoFar() - before;
+    }
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(std::max<size_t>(samples.size(), 1));
+    state.counters["elsewhere_allocs"] = static_cast<double>(elsewhere);
+    return samples;
 }
 
 } // namespace editor_bench

@@ -159,28 +159,8 @@ void routedLinesFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         editor.frame();
     }
-    std::vector<double> samples;
-    samples.reserve(600);
-    long allocations = 0;
-    long elsewhere = 0;
-    for (auto _ : state) {
-        const long quiet = allocationsSoFar();
-        for (int i = 0; i < 600; ++i) {
-            const bench::CpuStopwatch watch;
-            benchmark::DoNotOptimize(watch);
-        }
-        elsewhere = allocationsSoFar() - quiet;
-        const long before = allocationsSoFar();
-        for (int i = 0; i < 600; ++i) {
-            const bench::CpuStopwatch watch;
-            editor.panel->update(kFrame);
-            samples.push_back(watch.microseconds());
-        }
-        allocations = allocationsSoFar() - before;
-    }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(std::max<size_t>(samples.size(), 1));
-    state.counters["elsewhere_allocs"] = static_cast<double>(elsewhere);
+    const std::vector<double> samples = editor_bench::timeFrames(
+        state, &bench::CpuStopwatch::microseconds, [&] { editor.panel->update(kFrame); });
     state.counters["p50_us"] = bench::percentile(samples, 0.50);
     // The lines that end on the panel (bowed out of it).
     size_t routed = 0;
