@@ -396,8 +396,8 @@ bool writeProperties(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "properties.dat", compress);
 }
 
-// One object of every class that offers properties, within the frame of "game-logic.dat": a stone
-// slab turned by its own motor (with its turret anchor), the neutral player's avatar, an item of
+// One object of every class that offers properties, within the frame of "game-logic.dat": an
+// obstacle turned by its own motor (with its turret anchor), the neutral player's avatar, an item of
 // every kind, a tree, a pair of portals, and one object of every other type and kind the loader
 // makes, in a row above the ground.
 bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
@@ -406,9 +406,9 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     world.m_random.seed(1);
     world.m_level->setName("EVERY CLASS");
     addFrame(world, {});
-    q::Obstacle* slab = obstacle(world, kStoneSlab, 12.0f, 0.25f);
-    slab->setFlag(q::ObstacleFlag::AngularMotor, true);
-    slab->rebuildBody();
+    // The windmill arm: an obstacle turned by its own motor, on its turret anchor.
+    constexpr int32_t kWindmillArm = 5;
+    obstacle(world, kWindmillArm, 12.0f, 4.0f);
     placed(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
     for (int32_t kind = 0; kind <= 11; ++kind) {
         const float x = 2.0f + 1.5f * static_cast<float>(kind);

@@ -3,6 +3,7 @@
 // class (tests/fixtures/properties/every-class.dat, written by level-make).
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
@@ -125,6 +126,37 @@ protected:
     std::unique_ptr<World> world;
     std::vector<ExpectedId> rows;
 };
+
+// The level holds an object of every type and kind that offers properties, and the obstacle is
+// one turned by its own motor.
+TEST_F(EveryPropertyIdTest, TheLevelHoldsAnObjectOfEveryClass) {
+    using namespace q::ObjectType;
+    struct Case {
+        int32_t type;
+        int32_t firstKind;
+        int32_t lastKind;
+    } cases[] = {{Avatar, 0, 0},     {Item, 0, 11},          {Obstacle, 0, 0},       {Background, 0, 0},
+                 {ParticleEffect, 0, 0}, {Checkpoint, 0, 0}, {BlackFiller, 0, 0},    {Trigger, 0, 4},
+                 {Event, 0, 8},      {Event, 10, 10},        {ValueSource, 0, 9},    {Eyes, 0, 0},
+                 {Joint, 0, 3},      {Filter, 0, 2},         {Portal, 0, 0},         {Toner, 0, 0},
+                 {Magnet, 0, 0},     {BlowVacuum, 0, 0},     {ObjectEmitter, 0, 0},  {GravityChanger, 0, 0},
+                 {TimeScape, 0, 0},  {LabelObject, 0, 0},    {ForceObject, 0, 0},
+                 {LinkerObject, 0, 0}};
+    for (const Case& c : cases) {
+        for (int32_t kind = c.firstKind; kind <= c.lastKind; ++kind) {
+            const bool oneClass = c.firstKind == c.lastKind && c.firstKind == 0 && c.type != Trigger;
+            bool found = false;
+            for (const q::GameObject* object : world->m_levelObjects) {
+                found = found || (object->typeId() == c.type && (oneClass || object->kind() == kind));
+            }
+            EXPECT_TRUE(found) << "type " << c.type << " kind " << kind;
+        }
+    }
+    auto* obstacle = dynamic_cast<q::Obstacle*>(theObstacle());
+    ASSERT_NE(obstacle, nullptr);
+    EXPECT_TRUE(obstacle->hasFlag(q::ObstacleFlag::AngularMotor));
+    EXPECT_NE(obstacle->body(), nullptr);
+}
 
 TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
     for (const ExpectedId& row : rows) {
