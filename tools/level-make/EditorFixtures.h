@@ -43,5 +43,6 @@ bool writeEditorObjectGroups(const std::filesystem::path& folder);
 
 // The level file of the property handlers' tests, "every-class.dat" (dawn): the frame of
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
-// them). The same build and data always give the same bytes.
+// them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
+// those bytes.
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress);
