@@ -40,6 +40,14 @@ public:
     void addObjects(std::vector<q::GameObject*> objects) override;
     void removeObject(q::GameObject* object) override;
     void refreshPropertyPanel() override;
+    // A change through the panel that may change which properties apply: the panel is built again
+    // at its next update, after the control that made the change has returned.
+    void propertiesChanged() override { m_propertiesChanged = true; }
+    bool takePropertiesChanged() {
+        const bool changed = m_propertiesChanged;
+        m_propertiesChanged = false;
+        return changed;
+    }
     void groupMembers() override;
     void ungroupMembers() override;
     // Every member gets its editing opacity back and leaves; the gizmo goes. Pushes no snapshot.
@@ -138,6 +146,7 @@ public:
     static inline std::function<bool(const std::vector<q::GameObject*>& members)> cloneWithinLimit;
 
     EditorController* m_controller = nullptr;
+    bool m_propertiesChanged = false;
     EditorPicking* m_picking = nullptr;
     engine::Sprite* m_handle = nullptr;
     engine::Menu* m_buttonRow = nullptr;

@@ -1,4 +1,5 @@
 #include "editor/properties/ObjectPropertyLayer.h"
+#include "game/world/sim/PropertyBindings.h"
 
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorPropertyLine.h"
@@ -526,6 +527,11 @@ void ObjectPropertyLayer::update(float dt) {
         return;
     }
     m_clockMs += static_cast<double>(dt) * 1000.0;
+    // A toggle or tab changed what the selection offers: its controls are built again here, never
+    // inside the callback of the control that changed.
+    if (m_controller && m_selection == &m_controller->m_selection && m_controller->m_selection.takePropertiesChanged()) {
+        rebuild();
+    }
     // The sound previews of selected sound events end after their length.
     if (m_selection) {
         for (q::GameObject* object : m_selection->members()) {
@@ -939,7 +945,7 @@ void ObjectPropertyLayer::applyValue(engine::Object* sender, float value) {
         }
         return;
     }
-    q::applyPropertyValue(m_selection->members(), node->getTag(), value);
+    q::applyPropertyToGroup(*m_selection, node->getTag(), value);
     markModified();
 }
 

@@ -20,6 +20,8 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "tools/level-make/Sky.h"
@@ -394,6 +396,63 @@ bool writeProperties(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "properties.dat", compress);
 }
 
+// One object of every class that offers properties, within the frame of "game-logic.dat": an
+// obstacle turned by its own motor (with its turret anchor), the neutral player's avatar, an item of
+// every kind, a tree, a pair of portals, and one object of every other type and kind the loader
+// makes, in a row above the ground.
+bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("EVERY CLASS");
+    addFrame(world, {});
+    // The windmill arm: an obstacle turned by its own motor, on its turret anchor.
+    constexpr int32_t kWindmillArm = 5;
+    obstacle(world, kWindmillArm, 12.0f, 4.0f);
+    placed(world, new q::Avatar(q::Position{8.0f, 3.0f, 0.0f}, 0.0f), 8.0f, 3.0f);
+    for (int32_t kind = 0; kind <= 11; ++kind) {
+        const float x = 2.0f + 1.5f * static_cast<float>(kind);
+        q::Item* item = q::placeItemOfKind(kind, q::Position{x, 12.0f, 0.0f});
+        if (!item) {
+            std::fprintf(stderr, "level-make: no item of kind %d\n", kind);
+            return false;
+        }
+        item->setDynamic(false);
+        placed(world, item, x, 12.0f);
+    }
+    XmlNode* tree = GameData::instance()->findBackground(kDawn, kTreeGraphic);
+    if (!tree) {
+        std::fprintf(stderr, "level-make: the dawn theme has no graphic %d\n", kTreeGraphic);
+        return false;
+    }
+    placed(world, new q::Background(tree, q::Position{30.0f, 0.0f, 0.0f}, 0.0f), 30.0f, 0.0f);
+    using namespace q::ObjectType;
+    float x = 2.0f;
+    for (int32_t type = 0; type <= Last; ++type) {
+        if (type == Avatar || type == Item || type == Obstacle || type == Background || type == Edge ||
+            type == Checkpoint || type == EndPoint || type == LevelBorderMarker || type == KeyframeCamera) {
+            continue;
+        }
+        for (int32_t kind = 0; kind <= 11; ++kind) {
+            const bool oneClass = type != Trigger && type != Event && type != ValueSource && type != Joint &&
+                                  type != Filter;
+            if (oneClass && kind > 0) {
+                break;
+            }
+            const int32_t copies = type == Portal ? 2 : 1;
+            for (int32_t copy = 0; copy < copies; ++copy) {
+                q::GameObject* made = q::objectFactoryCreate(type, kind);
+                if (!made) {
+                    continue;
+                }
+                placed(world, made, x, 6.0f + 3.0f * static_cast<float>(type % 4));
+                x += 1.0f;
+            }
+        }
+    }
+    return save(world, folder / "every-class.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -433,4 +492,10 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
            editor_fixtures::writeCheckpointLevels(folder, compress) &&
            editor_fixtures::writeLinked(folder, compress) &&
            editor_fixtures::writeProperties(folder, compress);
+}
+
+bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    return editor_fixtures::writeEveryClass(folder, compress);
 }

@@ -40,3 +40,9 @@ bool writeEditorTemplates(const std::filesystem::path& folder, bool compress);
 // a game-logic event above, and "dusk_trees.dat", two trees of the dusk theme on their background
 // layer.
 bool writeEditorObjectGroups(const std::filesystem::path& folder);
+
+// The level file of the property handlers' tests, "every-class.dat" (dawn): the frame of
+// "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
+// them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
+// those bytes.
+bool writePropertyFixtures(const std::filesystem::path& folder, bool compress);

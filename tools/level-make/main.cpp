@@ -3,6 +3,8 @@
 // FOLDER/editor/templates/ (EditorFixtures.h).
 // level-make [--uncompressed] --editor-fixtures FOLDER OUT: writes the level files of the editor's
 // tests (EditorFixtures.h) into OUT, with the definitions of FOLDER.
+// level-make [--uncompressed] --property-fixtures FOLDER OUT: writes the level file of the property
+// handlers' tests (EditorFixtures.h) into OUT, with the definitions of FOLDER.
 // level-make --check-lists FOLDER: checks that every level the level lists of
 // FOLDER/levels_consoles.xml name has its file in FOLDER/levels/ (exit status 1 when one has none).
 //
@@ -555,6 +557,7 @@ int main(int argc, char** argv) {
     bool checkOnly = false;
     std::string folder;
     std::string editorFixtures;
+    std::string propertyFixtures;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--uncompressed") {
@@ -565,6 +568,10 @@ int main(int argc, char** argv) {
             folder = argv[i + 1];
             editorFixtures = argv[i + 2];
             i += 2;
+        } else if (argument == "--property-fixtures" && i + 2 < argc) {
+            folder = argv[i + 1];
+            propertyFixtures = argv[i + 2];
+            i += 2;
         } else {
             folder = argument;
         }
@@ -572,6 +579,7 @@ int main(int argc, char** argv) {
     if (folder.empty()) {
         std::fprintf(stderr, "usage: level-make [--uncompressed] FOLDER\n"
                              "       level-make [--uncompressed] --editor-fixtures FOLDER OUT\n"
+                             "       level-make [--uncompressed] --property-fixtures FOLDER OUT\n"
                              "       level-make --check-lists FOLDER\n");
         return 2;
     }
@@ -587,6 +595,9 @@ int main(int argc, char** argv) {
     }
     if (!editorFixtures.empty()) {
         return writeEditorFixtures(editorFixtures, compress) ? 0 : 1;
+    }
+    if (!propertyFixtures.empty()) {
+        return writePropertyFixtures(propertyFixtures, compress) ? 0 : 1;
     }
     const std::filesystem::path levels = std::filesystem::path(folder) / "levels";
     std::filesystem::create_directories(levels);

@@ -47,6 +47,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -750,6 +752,53 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
         ASSERT_NE(source, nullptr);
         EXPECT_NEAR(source->minimum, 0.4f, 1e-5f);
     });
+}
+
+// A toggle that changes what the selection offers (an obstacle made dynamic or static gains or
+// loses its damping rows): the control's callback returns to the list it came from, and the panel
+// is built again at its next update.
+TEST_F(PropertyPanelGlTest, AToggleThatChangesTheRowsRebuildsThePanelAtTheNextFrame) {
+    q::Obstacle* slab = slabAt(300.0f, 180.0f);
+    open();
+    select({slab});
+    run(20);
+    const bool wasDynamic = slab->isDynamic();
+    auto contains = [this](int32_t id) {
+        const std::vector<int32_t> ids = rowIds();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    EXPECT_EQ(contains(107), wasDynamic);
+    ObjectPropertyCategoryMenu* before = nullptr;
+    engine::ui::ControlCheckButton* toggle = nullptr;
+    for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+        if (auto* found = dynamic_cast<engine::ui::ControlCheckButton*>(m->controlOf(0))) {
+            before = m;
+            toggle = found;
+        }
+    }
+    ASSERT_NE(toggle, nullptr);
+    toggle->setChecked(!wasDynamic);
+    EXPECT_EQ(slab->isDynamic(), !wasDynamic);
+    // Still the list the toggle sits in.
+    EXPECT_EQ(contains(107), wasDynamic);
+    EXPECT_EQ(before->controlOf(0), toggle);
+    run(1);
+    EXPECT_EQ(contains(107), !wasDynamic);
+    // A slider changes no rows: no rebuild, its control stays.
+    ObjectPropertyCategoryMenu* density = nullptr;
+    engine::ui::ControlValueSlider* slider = nullptr;
+    for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+        if (auto* found = dynamic_cast<engine::ui::ControlValueSlider*>(m->controlOf(100))) {
+            density = m;
+            slider = found;
+        }
+    }
+    ASSERT_NE(slider, nullptr);
+    slider->setValue(slider->getValue() + 0.5f, true);
+    run(1);
+    ASSERT_NE(std::find(panel->categoryMenus().begin(), panel->categoryMenus().end(), density),
+              panel->categoryMenus().end());
+    EXPECT_EQ(density->controlOf(100), slider);
 }
 
 // The label's text button opens a text field; typing writes the text into the label, the

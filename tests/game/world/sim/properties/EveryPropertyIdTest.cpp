@@ -1,0 +1,256 @@
+// Every property id against its expected class (tests/fixtures/properties/expected-ids.txt, written
+// out by hand from the class lists, not from the binding), on the level holding one object of every
+// class (tests/fixtures/properties/every-class.dat, written by level-make).
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/core/ObjectTypes.h"
+#include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/objects/properties/ObjectProperty.h"
+#include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyToggle.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "services/bytes/ByteBuffer.h"
+
+#include "tests/support/SampleDawnDefinitions.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ExpectedId {
+    int32_t id = 0;
+    // "value", "link", "inert-value" or "inert-link".
+    std::string idClass;
+    bool pending = true;
+    // A bound value id: "toggle" or "slider", the value applied and the value shown after it.
+    std::string widget;
+    float applied = 0.0f;
+    float shown = 0.0f;
+};
+
+std::vector<ExpectedId> expectedIds() {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/expected-ids.txt");
+    std::vector<ExpectedId> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        ExpectedId row;
+        std::string rest;
+        fields >> row.id >> row.idClass >> rest;
+        if (!rest.empty() && rest != "pending") {
+            row.pending = false;
+            row.widget = rest;
+            fields >> row.applied >> row.shown;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<uint8_t> everyClassLevel() {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/every-class.dat", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int32_t everyWidgetKind(const std::string& name) {
+    return name == "toggle" ? q::ObjectProperty::Toggle : name == "slider" ? q::ObjectProperty::Slider : -1;
+}
+
+float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
+    std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget(members, id);
+    if (const auto* toggle = dynamic_cast<const q::ObjectPropertyToggle*>(widget.get())) {
+        return toggle->value ? 1.0f : 0.0f;
+    }
+    if (const auto* slider = dynamic_cast<const q::ObjectPropertySlider*>(widget.get())) {
+        return slider->value;
+    }
+    return -12345.0f;
+}
+
+class EveryPropertyIdTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(loadSampleDawnDefinitions(std::string(QUILLOW_SAMPLE_DATA)));
+        rows = expectedIds();
+        ASSERT_EQ(rows.size(), 415u);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].id, static_cast<int32_t>(i));
+        }
+        const std::vector<uint8_t> file = everyClassLevel();
+        ASSERT_FALSE(file.empty());
+        ASSERT_NO_FATAL_FAILURE(load(file));
+    }
+    void TearDown() override {
+        world.reset();
+        unloadSampleDawnDefinitions();
+    }
+
+    void load(const std::vector<uint8_t>& file) {
+        world.reset();
+        world = std::make_unique<World>(nullptr, &renderer, new LevelInfo());
+        world->m_random.seed(1);
+        world->setupSinglePlayer(0);
+        ByteBuffer bytes(file.data(), file.size());
+        ASSERT_EQ(world->m_level->load(bytes, false), 0);
+    }
+    std::vector<uint8_t> saved() const {
+        ByteBuffer bytes;
+        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+    }
+    q::GameObject* theObstacle() const {
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (dynamic_cast<q::Obstacle*>(object)) {
+                return object;
+            }
+        }
+        return nullptr;
+    }
+
+    NullWorldRenderer renderer;
+    std::unique_ptr<World> world;
+    std::vector<ExpectedId> rows;
+};
+
+// The level holds an object of every type and kind that offers properties, and the obstacle is
+// one turned by its own motor.
+TEST_F(EveryPropertyIdTest, TheLevelHoldsAnObjectOfEveryClass) {
+    using namespace q::ObjectType;
+    struct Case {
+        int32_t type;
+        int32_t firstKind;
+        int32_t lastKind;
+    } cases[] = {{Avatar, 0, 0},     {Item, 0, 11},          {Obstacle, 0, 0},       {Background, 0, 0},
+                 {ParticleEffect, 0, 0}, {Checkpoint, 0, 0}, {BlackFiller, 0, 0},    {Trigger, 0, 4},
+                 {Event, 0, 8},      {Event, 10, 10},        {ValueSource, 0, 9},    {Eyes, 0, 0},
+                 {Joint, 0, 3},      {Filter, 0, 2},         {Portal, 0, 0},         {Toner, 0, 0},
+                 {Magnet, 0, 0},     {BlowVacuum, 0, 0},     {ObjectEmitter, 0, 0},  {GravityChanger, 0, 0},
+                 {TimeScape, 0, 0},  {LabelObject, 0, 0},    {ForceObject, 0, 0},
+                 {LinkerObject, 0, 0}};
+    for (const Case& c : cases) {
+        for (int32_t kind = c.firstKind; kind <= c.lastKind; ++kind) {
+            const bool oneClass = c.firstKind == c.lastKind && c.firstKind == 0 && c.type != Trigger;
+            bool found = false;
+            for (const q::GameObject* object : world->m_levelObjects) {
+                found = found || (object->typeId() == c.type && (oneClass || object->kind() == kind));
+            }
+            EXPECT_TRUE(found) << "type " << c.type << " kind " << kind;
+        }
+    }
+    auto* obstacle = dynamic_cast<q::Obstacle*>(theObstacle());
+    ASSERT_NE(obstacle, nullptr);
+    EXPECT_TRUE(obstacle->hasFlag(q::ObstacleFlag::AngularMotor));
+    EXPECT_NE(obstacle->body(), nullptr);
+}
+
+TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
+    for (const ExpectedId& row : rows) {
+        SCOPED_TRACE(row.id);
+        const size_t at = static_cast<size_t>(row.id);
+        const auto creator = q::sPropertyWidgetCreators[at];
+        const auto applier = q::sPropertyValueAppliers[at];
+        const auto adder = q::sPropertyPickAdders[at];
+        const auto clearer = q::sPropertyPickClearers[at];
+        EXPECT_FALSE(applier && adder);
+        EXPECT_EQ(adder == nullptr, clearer == nullptr);
+        if (row.idClass == "inert-value") {
+            EXPECT_EQ(creator, &q::noPropertyWidget);
+            EXPECT_EQ(applier, &q::ignorePropertyValue);
+            EXPECT_EQ(adder, nullptr);
+        } else if (row.idClass == "inert-link") {
+            EXPECT_EQ(creator, &q::noPropertyWidget);
+            EXPECT_EQ(applier, nullptr);
+            EXPECT_EQ(adder, &q::ignorePropertyPick);
+            EXPECT_EQ(clearer, &q::ignorePropertyPick);
+        } else if (row.pending) {
+            // Not bound by the rows yet: no handler, or only the handlers its own library installed,
+            // which keep to the class.
+            if (row.idClass == "value") {
+                EXPECT_EQ(adder, nullptr);
+                EXPECT_TRUE(creator == nullptr || applier != nullptr);
+            } else {
+                ASSERT_EQ(row.idClass, "link");
+                EXPECT_EQ(applier, nullptr);
+                EXPECT_EQ(creator != nullptr, adder != nullptr);
+            }
+            EXPECT_NE(creator, &q::noPropertyWidget);
+        } else {
+            ASSERT_EQ(row.idClass, "value");
+            EXPECT_NE(creator, nullptr);
+            EXPECT_NE(creator, &q::noPropertyWidget);
+            EXPECT_NE(applier, nullptr);
+            EXPECT_NE(applier, &q::ignorePropertyValue);
+            EXPECT_EQ(adder, nullptr);
+        }
+    }
+}
+
+TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoad) {
+    q::GameObject* obstacle = theObstacle();
+    ASSERT_NE(obstacle, nullptr);
+    std::vector<const ExpectedId*> bound;
+    for (const ExpectedId& row : rows) {
+        if (row.pending || row.idClass != "value") {
+            continue;
+        }
+        SCOPED_TRACE(row.id);
+        bound.push_back(&row);
+        std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({obstacle}, row.id);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->widgetKind(), everyWidgetKind(row.widget));
+        q::applyPropertyValue({obstacle}, row.id, row.applied);
+        EXPECT_FLOAT_EQ(everyShown({obstacle}, row.id), row.shown);
+    }
+    ASSERT_FALSE(bound.empty());
+    ASSERT_NO_FATAL_FAILURE(load(saved()));
+    obstacle = theObstacle();
+    ASSERT_NE(obstacle, nullptr);
+    for (const ExpectedId* row : bound) {
+        EXPECT_FLOAT_EQ(everyShown({obstacle}, row->id), row->shown) << row->id;
+    }
+}
+
+// The ids that edit nothing give no widget on any object and leave the level as it was, byte for
+// byte, whatever is applied or picked.
+TEST_F(EveryPropertyIdTest, InertIdsLeaveEveryObjectAsItWas) {
+    const std::vector<uint8_t> before = saved();
+    std::vector<q::GameObject*> everything(world->m_levelObjects.begin(), world->m_levelObjects.end());
+    ASSERT_GT(everything.size(), 1u);
+    q::GameObject* picked = theObstacle();
+    ASSERT_NE(picked, nullptr);
+    for (const ExpectedId& row : rows) {
+        if (row.idClass != "inert-value" && row.idClass != "inert-link") {
+            continue;
+        }
+        SCOPED_TRACE(row.id);
+        for (q::GameObject* object : everything) {
+            EXPECT_EQ(q::createPropertyWidget({object}, row.id), nullptr);
+        }
+        if (row.idClass == "inert-value") {
+            for (float value : {0.0f, 1.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+                q::applyPropertyValue(everything, row.id, value);
+            }
+        } else {
+            EXPECT_TRUE(q::addPropertyPick(everything, row.id, picked));
+            EXPECT_TRUE(q::clearPropertyPick(everything, row.id, picked));
+        }
+    }
+    EXPECT_TRUE(saved() == before);
+}
+
+} // namespace
