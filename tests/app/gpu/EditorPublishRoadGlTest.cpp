@@ -10,6 +10,7 @@
 #include "engine/core/input/TextInputDispatcher.h"
 #include "services/config/DesktopConfig.h"
 #include "game/world/core/LevelContainer.h"
+#include "platform/CurlHttpTransport.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "ui/fields/TTFInputLabel.h"
@@ -146,6 +147,8 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     std::string shortId;
     std::string fieldNickname;
     std::string suggested;
+    bool shareClicked = false;
+    int32_t menuModeAfterShare = -1;
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
     steps.push_back(wait("edited", 0.5f));
@@ -191,8 +194,7 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     steps.push_back({"continue on the start screen",
                      [] { return publishRoadContinue(EditorPublishLayer::kStartTag, 1000) != nullptr; },
                      [&] { startClicked = running::click(publishRoadContinue(EditorPublishLayer::kStartTag, 1000)); }});
-    // The validation play: once its first pair of pictures is taken, the play is ended as a
-    // finished play ends it.
+    // The validation play, in the editor's publishing play mode.
     steps.push_back({"validation play",
                      [] {
                          EditorPublishLayer* flow = publishRoadFlow();
@@ -200,20 +202,38 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
                      },
                      [&] { playedInModeFour = true; }});
     steps.push_back(wait("play shown", 0.5f));
-    // The first jump starts the play; the held right key runs it to the right.
-    steps.push_back({"jump", [] { return true; }, [] { key(actionKey(1), true); }});
-    steps.push_back(wait("jump held", 0.1f));
-    steps.push_back({"jump released", [] { return true; }, [] { key(actionKey(1), false); }});
-    steps.push_back({"running", [] { return World::instance() && World::instance()->m_state == 3; },
-                     [] { key(actionKey(3), true); }});
+    // A jump starts the play (again every half second until it runs); the held right key then runs
+    // to the right.
+    auto frames = std::make_shared<int>(0);
+    steps.push_back({"running",
+                     [frames] {
+                         EditorPublishLayer* flow = publishRoadFlow();
+                         if ((World::instance() && World::instance()->m_state == 3) || !flow || flow->state() != 20)
+                             return true;
+                         const int step = (*frames)++ % 30;
+                         if (step == 0 || step == 6)
+                             key(actionKey(1), step == 0);
+                         return false;
+                     },
+                     [] {
+                         key(actionKey(1), false);
+                         key(actionKey(3), true);
+                     }});
+    // The first pair of pictures is taken as the play runs (or the play reached its end first).
     steps.push_back({"first pictures",
                      [] {
                          EditorPublishLayer* flow = publishRoadFlow();
-                         return flow && flow->state() == 20 && flow->smallCapture(0) != nullptr;
+                         return flow && (flow->state() != 20 || flow->smallCapture(0) != nullptr);
                      },
                      [] { key(actionKey(3), false); }});
     steps.push_back(wait("a little play", 0.5f));
-    steps.push_back({"play finished", [] { return true; }, [] { EditorController::instance->finishTestPlay(); }});
+    // The play is ended as a finished play ends it, unless it has already ended.
+    steps.push_back({"play finished", [] { return true; },
+                     [] {
+                         EditorPublishLayer* flow = publishRoadFlow();
+                         if (flow && flow->state() == 20)
+                             EditorController::instance->finishTestPlay();
+                     }});
     steps.push_back({"pictures", [] { return publishRoadAt(30); }, [] {}});
     steps.push_back(wait("pictures in", 0.5f));
     steps.push_back({"continue on the pictures",
@@ -263,6 +283,11 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
                      },
                      [&] { shortId = EditorController::instance->m_level->shortId; }});
     steps.push_back(wait("share screen in", 0.5f));
+    // A click closes the share screen, and the flow leaves for the editor's menu.
+    steps.push_back({"close the share screen", [] { return true; },
+                     [&] { shareClicked = running::click(publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag)); }});
+    steps.push_back({"menu again", [] { return publishRoadFlow() == nullptr && publishRoadMenuIdle(); },
+                     [&] { menuModeAfterShare = mode(); }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -287,6 +312,18 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     ASSERT_FALSE(nameChecks.empty());
     EXPECT_EQ(nameChecks.back(), "userName=" + nickname);
     ASSERT_FALSE(shortId.empty());
+    EXPECT_TRUE(shareClicked);
+    EXPECT_EQ(menuModeAfterShare, 1);
+    // The service serves the finished level by its short id.
+    CurlHttpTransport transport(service->settings());
+    HttpTransferRequest request;
+    request.url = "https://levels.test/api/levels?levelID=&shortID=" + shortId;
+    const HttpTransferResult served = transport.transfer(request);
+    ASSERT_TRUE(served.completed);
+    EXPECT_EQ(served.status, 200);
+    const std::string body(served.bytes.begin(), served.bytes.end());
+    EXPECT_NE(body.find("\"" + name + "\""), std::string::npos) << body;
+    EXPECT_NE(body.find("\"" + nickname + "\""), std::string::npos) << body;
     const std::string index = readData("editor_levels.xml");
     EXPECT_NE(index.find("short_id=\"" + shortId + "\""), std::string::npos) << index;
     EXPECT_NE(index.find("level_name=\"" + name + "\""), std::string::npos) << index;
