@@ -46,12 +46,10 @@ public:
                                        tree.path("hold")};
         if (!seedStatements.empty()) {
             const std::string database = tree.path("levels.db");
-            const char* seed = "import importlib.util, sqlite3, sys\n"
-                               "spec = importlib.util.spec_from_file_location('level_service', sys.argv[1])\n"
-                               "service = importlib.util.module_from_spec(spec)\n"
-                               "spec.loader.exec_module(service)\n"
+            const char* seed = "import runpy, sqlite3, sys\n"
+                               "service = runpy.run_path(sys.argv[1])\n"
                                "db = sqlite3.connect(sys.argv[2])\n"
-                               "db.executescript(service.SCHEMA)\n"
+                               "db.executescript(service['SCHEMA'])\n"
                                "db.executescript(sys.argv[3])\n"
                                "db.commit()\n";
             if (run({"python3", "-c", seed, QUILLOW_LEVEL_SERVICE, database, seedStatements}) != 0) {
