@@ -165,9 +165,11 @@ void feedListFrames(benchmark::State& state) {
                 key = key == engine::ui::MenuPadNavigator::kKeyRight ? engine::ui::MenuPadNavigator::kKeyLeft
                                                                      : engine::ui::MenuPadNavigator::kKeyRight;
             director->mainLoop(&dt);
+            // Read before the figures are kept: the vectors' own growth is not the frame's.
+            const long allocated = tools::heapAllocations() - allocationsBefore;
             frames.push_back(static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3 - start);
             if (i >= kWarmFrames) {
-                steadyAllocations += tools::heapAllocations() - allocationsBefore;
+                steadyAllocations += allocated;
                 ++steadyFrames;
             }
         }

@@ -383,6 +383,20 @@ void CommunityFeedLayer::update(float dt) {
 }
 
 void CommunityFeedLayer::stepSlides(float dt) {
+    if (m_containerMoving && m_scrollView && m_container) {
+        if (m_scrollView->isDragging()) {
+            m_containerMoving = false;
+        } else {
+            m_containerElapsed += std::max(dt, 0.0f);
+            const float share =
+                std::min(m_containerElapsed / engine::ui::ScrollView::kAnimationSeconds, 1.0f);
+            const float x = m_containerFromX + (m_containerToX - m_containerFromX) * share;
+            m_scrollView->scrollToOffset(engine::Point(x, m_container->getPositionY()), false);
+            if (share >= 1.0f) {
+                m_containerMoving = false;
+            }
+        }
+    }
     if (m_scrollView) {
         const float x = slideFeedValue(m_scrollView->getPositionX(), m_scrollTargetX, dt);
         m_scrollView->setPositionX(x);
@@ -668,7 +682,11 @@ void CommunityFeedLayer::scrollToCard(CommunityFeedMonitor* card) {
     const engine::Point high = m_scrollView->maxContainerOffset();
     wanted = std::clamp(wanted, std::min(low.x, high.x), std::max(low.x, high.x));
     if (std::fabs(wanted - x) > 0.01f && !m_scrollView->isDragging()) {
-        m_scrollView->scrollToOffset(engine::Point(wanted, m_container->getPositionY()), true);
+        // Slid by the layer's own update: an action per move would cost heap blocks on every
+        // step of the pad.
+        m_containerFromX = x;
+        m_containerToX = wanted;
+        m_containerElapsed = 0.0f;
         m_containerMoving = true;
     }
 }

@@ -167,6 +167,9 @@ private:
     bool m_sheetsLoaded = false;
     float m_cardWidth = 0.0f;
     bool m_containerMoving = false;
+    float m_containerFromX = 0.0f;
+    float m_containerToX = 0.0f;
+    float m_containerElapsed = 0.0f;
     engine::Node* m_leaderboardsButton = nullptr;
     engine::Node* m_searchNode = nullptr;
     engine::Node* m_newsNode = nullptr;

@@ -27,7 +27,9 @@ extern char** environ;
 // and wrong.test (which it does not), through connect-to entries.
 class LevelServiceProcess {
 public:
-    LevelServiceProcess() {
+    // With seed statements (SQL), the service starts on a database file of its own schema that
+    // holds what they insert.
+    explicit LevelServiceProcess(const std::string& seedStatements = "") {
         const std::string ca = tree.makeFolder("ca");
         tree.makeFolder("static");
         tree.makeFolder("hold");
@@ -37,10 +39,27 @@ public:
         }
         caFile = ca + "/ca.pem";
         otherCaFile = ca + "/other-ca.pem";
-        m_pid = spawn({"python3", QUILLOW_LEVEL_SERVICE, "serve", "--cert", ca + "/server.pem", "--key",
-                       ca + "/server.key", "--log", tree.path("log.jsonl"), "--ready-file", tree.path("ready"),
-                       "--static-host", "static.test", "--static-dir", tree.path("static"), "--test-hooks",
-                       "--hold-dir", tree.path("hold")});
+        std::vector<std::string> serve{"python3", QUILLOW_LEVEL_SERVICE, "serve", "--cert", ca + "/server.pem",
+                                       "--key", ca + "/server.key", "--log", tree.path("log.jsonl"),
+                                       "--ready-file", tree.path("ready"), "--static-host", "static.test",
+                                       "--static-dir", tree.path("static"), "--test-hooks", "--hold-dir",
+                                       tree.path("hold")};
+        if (!seedStatements.empty()) {
+            const std::string database = tree.path("levels.db");
+            const char* seed = "import runpy, sqlite3, sys\n"
+                               "service = runpy.run_path(sys.argv[1])\n"
+                               "db = sqlite3.connect(sys.argv[2])\n"
+                               "db.executescript(service['SCHEMA'])\n"
+                               "db.executescript(sys.argv[3])\n"
+                               "db.commit()\n";
+            if (run({"python3", "-c", seed, QUILLOW_LEVEL_SERVICE, database, seedStatements}) != 0) {
+                problem = "the database could not be seeded";
+                return;
+            }
+            serve.push_back("--db");
+            serve.push_back(database);
+        }
+        m_pid = spawn(serve);
         // Waits for the service to listen: it writes its port once it does.
         const bool ready = waitFor([&] {
             std::ifstream file(tree.path("ready"));

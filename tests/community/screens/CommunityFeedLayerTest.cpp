@@ -460,4 +460,35 @@ TEST_F(CommunityTest, ThePadMovesBetweenTheTabsTheCardsAndTheButtons) {
     EXPECT_EQ(layer->focusedItem(), layer->leaderboardsButton());
 }
 
+// The strip slides so that the card the pad moves to stands in the window, to the strip's last
+// column and back to its first.
+TEST_F(CommunityTest, TheStripSlidesToTheFocusedCard) {
+    CommunityFeedLayer* layer = openFeedList(feedList(12));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->cards().size(), 12u);
+    ASSERT_TRUE(runUntil([&] { return layer->scrollView()->getPositionX() == 0.0f; }));
+    const float width = director()->getWindowSize().width;
+    // A card's picture stands centred on its position; the focused card's pulse may stretch it a
+    // little past its place.
+    const auto shownWhole = [&](engine::Node* card) {
+        const float centre = card->convertToWorldSpace(card->getAnchorPointInPoints()).x;
+        const float half = card->getBoundingBox().size.width * 0.5f;
+        const float slack = half * 0.2f;
+        return centre - half >= -slack && centre + half <= width + slack;
+    };
+    // The last column lies beyond the window at first.
+    EXPECT_FALSE(shownWhole(layer->cards()[10]));
+    layer->focusItem(layer->cards()[0]);
+    for (int key : {Navigator::kKeyRight, Navigator::kKeyLeft}) {
+        for (int i = 0; i < 5; ++i) {
+            layer->onButtonDown(0, key);
+            ASSERT_TRUE(runUntil([&] { return !layer->containerMoving(); }));
+            auto* card = dynamic_cast<CommunityFeedMonitor*>(layer->focusedItem());
+            ASSERT_NE(card, nullptr);
+            EXPECT_TRUE(shownWhole(card)) << key << " " << i;
+        }
+    }
+    EXPECT_EQ(layer->focusedItem(), layer->cards()[0]);
+}
+
 } // namespace

@@ -1,0 +1,155 @@
+// The community in the whole program, against the local level service on loopback with TLS on,
+// which services.ini names, holding three single-player levels and a co-op one: the main menu's
+// community button (the pad on it, Enter) probes the service and opens the feed list, which probes
+// it again, asks for the single-player feeds and takes their pictures one at a time; Enter on the
+// first card opens page 2, Escape goes back to the list and Escape again to the main menu.
+#include "community/screens/CommunityFeedLayer.h"
+#include "community/screens/CommunityFeedMonitor.h"
+#include "community/screens/CommunityScene.h"
+#include "menus/front/MainMenuLayer.h"
+#include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/LevelServiceProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kEditorPadTag = 11;
+
+CommunityScene* communityRoadScene() {
+    return dynamic_cast<CommunityScene*>(running::scene());
+}
+
+CommunityFeedLayer* communityRoadList() {
+    CommunityScene* community = communityRoadScene();
+    return community ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
+                     : nullptr;
+}
+
+bool communityRoadPage(int32_t page) {
+    CommunityScene* community = communityRoadScene();
+    return community && community->shownPage() == page &&
+           community->findChildByTag(CommunityScene::pageTag(page)) != nullptr;
+}
+
+class CommunityRoadGlTest : public MenuRoadFixture {
+protected:
+    void SetUp() override {
+        MenuRoadFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        service = std::make_unique<LevelServiceProcess>(
+            "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
+            "finalized, played) values "
+            "('level-a', 'AAAA', 'user-a', 'Cliffs', 0, 'Ann', '{}', '2026-01-01T10:00:00', 1, 3), "
+            "('level-b', 'BBBB', 'user-a', 'Caves', 0, 'Ann', '{}', '2026-01-02T10:00:00', 1, 1), "
+            "('level-c', 'CCCC', 'user-b', 'Lakes', 0, 'Bo', '{}', '2026-01-03T10:00:00', 1, 0), "
+            "('level-d', 'DDDD', 'user-b', 'Pairs', 2, 'Bo', '{}', '2026-01-04T10:00:00', 1, 0);");
+        ASSERT_NE(service->port, 0) << service->problem;
+        const fs::path pictures = fs::path(QUILLOW_ONLINE_SAMPLE) / "thumbs";
+        fs::create_directories(service->tree.path("static/feeds"));
+        const char* const feeds[] = {"newest", "top", "played"};
+        for (size_t i = 0; i < std::size(feeds); ++i)
+            fs::copy_file(pictures / ("100000" + std::to_string(i + 1) + ".jpg"),
+                          service->tree.path(std::string("static/feeds/") + feeds[i] + ".jpg"));
+        fs::copy_file(service->caFile, folder / "ca.pem");
+        std::string connectTo;
+        for (const std::string& entry : service->settings().connectTo)
+            connectTo += entry + " ";
+        writeUserFile("services.ini", "[services]\nlevel_service = levels.test\nstatic = static.test\n"
+                                      "probe = levels.test\nca_file = " +
+                                          (folder / "ca.pem").string() + "\nconnect_to = " + connectTo +
+                                          "\n");
+    }
+    void TearDown() override {
+        service.reset();
+        MenuRoadFixture::TearDown();
+    }
+
+    // The requests the service began whose path starts with the text (or is it, when whole).
+    size_t requestsFor(const std::string& path, bool whole) const {
+        size_t count = 0;
+        for (const Json::Value& line : service->log()) {
+            const std::string begun = line["path"].asString();
+            if (line["event"].asString() == "begin" && (whole ? begun == path : begun.rfind(path, 0) == 0))
+                ++count;
+        }
+        return count;
+    }
+
+    std::unique_ptr<LevelServiceProcess> service;
+};
+
+TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndEscapeLeadsBack) {
+    size_t cards = 0;
+    size_t decorations = 0;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f)};
+    tap(steps, "down", kDown);
+    tap(steps, "right", kRight);
+    steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
+                     [] {}});
+    tap(steps, "enter on the community button", kEnter);
+    steps.push_back({"feed list", [] { return communityRoadList() && communityRoadList()->listShown(); }, [] {}});
+    steps.push_back({"pictures",
+                     [] {
+                         const std::vector<CommunityFeedMonitor*>& shown = communityRoadList()->cards();
+                         return !shown.empty() && std::all_of(shown.begin(), shown.end(), [](auto* card) {
+                             return card->pictureSettled();
+                         });
+                     },
+                     [&] {
+                         for (CommunityFeedMonitor* card : communityRoadList()->cards()) {
+                             ++cards;
+                             decorations += card->showsDecorationPicture() ? 1 : 0;
+                         }
+                     }});
+    steps.push_back(wait("list in", 1.5f));
+    steps.push_back({"screenshot", [] { return true; }, [&] { screenshot("community-feeds"); }});
+    tap(steps, "enter on the first card", kEnter);
+    steps.push_back({"page 2", [] { return communityRoadPage(2); }, [] {}});
+    steps.push_back(wait("page 2 in", 1.0f));
+    tap(steps, "escape", kEscape);
+    steps.push_back({"page 1 again", [] { return communityRoadPage(1) && communityRoadList()->listShown(); }, [] {}});
+    steps.push_back(wait("list in again", 1.5f));
+    tap(steps, "escape", kEscape);
+    steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [] {}});
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_EQ(driver->next, driver->steps.size()) << "stopped after: " << driver->reached();
+
+    // The three single-player feeds, each with the picture the service sent.
+    EXPECT_EQ(cards, 3u);
+    EXPECT_EQ(decorations, 0u);
+    // The main menu's probe and the list's, the feeds of mode 0, each picture once, and never two
+    // pictures asked for at once.
+    EXPECT_GE(requestsFor("/", true), 2u);
+    size_t feedRequests = 0;
+    for (const Json::Value& line : service->begun("gameMode="))
+        if (line["path"].asString() == "/api/feeds") {
+            ++feedRequests;
+            EXPECT_EQ(line["query"].asString(), "gameMode=0");
+        }
+    EXPECT_GE(feedRequests, 1u);
+    for (const char* feed : {"newest", "top", "played"})
+        EXPECT_GE(requestsFor(std::string("/feeds/") + feed + ".jpg", true), 1u) << feed;
+    int open = 0;
+    int mostOpen = 0;
+    for (const Json::Value& line : service->log()) {
+        if (line["path"].asString().rfind("/feeds/", 0) != 0)
+            continue;
+        open += line["event"].asString() == "begin" ? 1 : -1;
+        mostOpen = std::max(mostOpen, open);
+    }
+    EXPECT_EQ(mostOpen, 1);
+}
+
+} // namespace
