@@ -98,6 +98,10 @@ SpareEffectBlocks& spareEffectBlocks() {
 
 } // namespace
 
+bool ParticleEffect::keepsSpareBlocks() {
+    return kSpareEffectBlocks > 0;
+}
+
 void* ParticleEffect::operator new(std::size_t size) {
     if (size == sizeof(ParticleEffect)) {
         SpareEffectBlocks& spare = spareEffectBlocks();

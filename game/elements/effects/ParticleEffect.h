@@ -28,6 +28,9 @@ public:
     // for the next ones, so that spawning allocates nothing once play has run a while.
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
+    // Whether the blocks are kept: not under the address sanitizer, which then sees every use of an
+    // effect that went.
+    static bool keepsSpareBlocks();
 
     int32_t typeId() const override { return ObjectType::ParticleEffect; }
     std::string name() const override;

@@ -111,7 +111,10 @@ TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
         for (int t = 0; t < 60; ++t) {
             cycle();
         }
-        EXPECT_EQ(tools::heapAllocations() - before, 0);
+        // Without the kept blocks (the address sanitizer's build) each effect takes its own block and
+        // nothing else allocates.
+        const long expected = q::ParticleEffect::keepsSpareBlocks() ? 0 : 2 * 60;
+        EXPECT_EQ(tools::heapAllocations() - before, expected);
     }
     ParticleEffectServices::spawnEmitter = nullptr;
     ParticleEffectServices::canSpawnEffect = nullptr;
