@@ -56,10 +56,6 @@ protected:
         EditorController* controller = EditorController::instance;
         return controller && controller->m_level ? controller->m_level->name() : std::string();
     }
-    static void backKey() {
-        engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack, 0.0f, 0.0f,
-                               false);
-    }
     static engine::ui::PopupLayer* keepCopyQuestion() {
         return menu() ? dynamic_cast<engine::ui::PopupLayer*>(
                             menu()->findChildByTag(EditorMenuLayer::kQuestionTag))
@@ -101,12 +97,7 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
     steps.push_back(wait("edited", 0.5f));
-    // The back key (Backspace on the keyboard).
-    steps.push_back({"back key", [] { return true; },
-                     [] {
-                         engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack,
-                                                0.0f, 0.0f, false);
-                     }});
+    steps.push_back(backKeyStep());
     steps.push_back({"menu", [] { return menuIdleIn(); }, [] {}});
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("menu"); }});
     steps.push_back(
@@ -168,7 +159,7 @@ TEST_F(EditorMenuRoadGlTest, LeavingAChangedCopyAsksWhetherToKeepItAndNoLeavesWi
     newLevel(steps);
     steps.push_back(wait("edited", 0.5f));
     // The new level leaves through the exit card, saved in its slot.
-    steps.push_back({"back key", [] { return true; }, [] { backKey(); }});
+    steps.push_back(backKeyStep());
     steps.push_back({"menu", [] { return menuIdleIn(); },
                      [&] { slot = EditorController::instance->m_level->slotNumber; }});
     steps.push_back(
@@ -183,7 +174,7 @@ TEST_F(EditorMenuRoadGlTest, LeavingAChangedCopyAsksWhetherToKeepItAndNoLeavesWi
     steps.push_back({"editing the copy", [] { return editor() && mode() == 0; },
                      [&] { copyLoaded = EditorController::instance->m_copyFlag != 0; }});
     steps.push_back(wait("edited", 0.5f));
-    steps.push_back({"back key", [] { return true; }, [] { backKey(); }});
+    steps.push_back(backKeyStep());
     steps.push_back({"menu", [] { return menuIdleIn(); }, [] {}});
     rename(steps, name, nameClicked);
     steps.push_back({"exit card", [] { return true; }, [&] { exitClicked = running::click(cardItem(16)); }});

@@ -152,11 +152,7 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
     steps.push_back(wait("edited", 0.5f));
-    steps.push_back({"back key", [] { return true; },
-                     [] {
-                         engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack,
-                                                0.0f, 0.0f, false);
-                     }});
+    steps.push_back(backKeyStep());
     steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});
     // A name the publish rules take (a new level's own name is refused).
     steps.push_back({"click on the name", [] { return true; },

@@ -124,12 +124,7 @@ TEST_F(EditorRecoveryRoadGlTest, TheBackKeyOnTheRecoveryPopupLeavesForTheCommuni
     tap(steps, "L", kKeyL);
     steps.push_back({"recovery popup", [] { return recoverPopup() != nullptr; }, [] {}});
     steps.push_back(wait("slid in", 1.5f));
-    // The back key (Backspace on the keyboard).
-    steps.push_back({"back key", [] { return true; },
-                     [] {
-                         engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack,
-                                                0.0f, 0.0f, false);
-                     }});
+    steps.push_back(backKeyStep());
     steps.push_back(
         {"community again", [] { return community() != nullptr; }, [&] { page = community()->shownPage(); }});
     steps.push_back(wait("faded in", 1.0f));

@@ -195,6 +195,14 @@ protected:
             golden::readPng(path, image);
         return image;
     }
+    // The system back key (Backspace on the keyboard), pressed as soon as the step is reached.
+    static Step backKeyStep() {
+        return {"back key", [] { return true; },
+                [] {
+                    engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack, 0.0f,
+                                           0.0f, false);
+                }};
+    }
     // Frames to wait in game time.
     Step wait(const std::string& what, float seconds) {
         auto until = std::make_shared<int>(-1);
