@@ -240,11 +240,10 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
 
     // The slot keeps the name and the returned short id; the level makes no automatic pictures.
     EXPECT_EQ(world->m_level->name(), "GOOD NAME");
-    EXPECT_FALSE(world->m_level->shortId.empty());
+    EXPECT_EQ(world->m_level->shortId.size(), 5u);
     EXPECT_FALSE(world->m_level->autoThumbnails);
-    // Community progress keeps the first five characters of a short id.
-    EXPECT_TRUE(
-        OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId.substr(0, 5)));
+    // The menu recognises the published level by its whole short id.
+    EXPECT_TRUE(OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId));
     EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", 2)));
     const int32_t slot = world->m_level->slotNumber;
     ASSERT_GE(slot, 1);
