@@ -97,7 +97,8 @@ void LabelObject::buildTextLabel(const std::string& text) {
         m_textLabel->setFontSize(m_fontSize * kFontScale);
         setColorId(m_colorId);
         m_textLabel->setOpacity(scenery::opacityByte(m_textOpacity));
-        setAlignment(m_labelOption);
+        // A record's option past the three alignments is kept as read; the text aligns to the nearest.
+        m_textLabel->setHorizontalAlignment(std::clamp(m_labelOption, 0, 2));
     }
     m_background->setOwner(this);
     if (m_textLabel && m_background->shapeNode()) {
