@@ -22,6 +22,8 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "engine/scene/primitives/PrimitiveNode.h"
+#include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/SignalNetwork.h"
@@ -53,6 +55,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -751,6 +754,33 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
         auto* source = firstIn<ValueSourceRandom>(saved);
         ASSERT_NE(source, nullptr);
         EXPECT_NEAR(source->minimum, 0.4f, 1e-5f);
+    });
+}
+
+// A filler's colour A chosen on the panel reaches the filler's shape and the slot's file.
+TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
+    world->m_levelInfo->testPlay = false;
+    auto* filler = new q::BlackFiller(levelAt(320.0f, 120.0f), 0, false, true, true);
+    world->addObject(filler, true, true);
+    open();
+    select({filler});
+    run(20);
+    ObjectPropertyCategoryMenu* looks = menu(4);
+    ASSERT_NE(looks, nullptr);
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(looks->controlOf(147));
+    ASSERT_NE(slider, nullptr);
+    const int32_t count = controller->undoSnapshotsPushed();
+    slider->setValue(3.0f, true);
+    EXPECT_EQ(filler->colorId1(), 3);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    ASSERT_NE(filler->shapeNode(), nullptr);
+    const engine::Color4B shown = filler->shapeNode()->getColor();
+    const Color3B listed = filler->mixedColour();
+    EXPECT_EQ((std::tuple{shown.r, shown.g, shown.b}), (std::tuple{listed.r, listed.g, listed.b}));
+    readSavedLevel([](World& saved) {
+        auto* kept = firstIn<q::BlackFiller>(saved);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->colorId1(), 3);
     });
 }
 
