@@ -8,6 +8,7 @@
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
+#include "game/objects/properties/ObjectPropertyValueSetter.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -68,7 +69,10 @@ std::vector<uint8_t> everyClassLevel() {
 }
 
 int32_t everyWidgetKind(const std::string& name) {
-    return name == "toggle" ? q::ObjectProperty::Toggle : name == "slider" ? q::ObjectProperty::Slider : -1;
+    return name == "toggle"        ? q::ObjectProperty::Toggle
+           : name == "slider"      ? q::ObjectProperty::Slider
+           : name == "valuesetter" ? q::ObjectProperty::ValueSetter
+                                   : -1;
 }
 
 float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
@@ -78,6 +82,9 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
     }
     if (const auto* slider = dynamic_cast<const q::ObjectPropertySlider*>(widget.get())) {
         return slider->value;
+    }
+    if (const auto* setter = dynamic_cast<const q::ObjectPropertyValueSetter*>(widget.get())) {
+        return setter->value;
     }
     return -12345.0f;
 }
