@@ -34,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -741,6 +743,58 @@ TEST_F(EventPropertyRowsTest, TheFollowedObjectIsASingleReferenceThatNeverLinksO
     for (const EventLine& line : gEventLines) {
         EXPECT_NE(std::get<2>(line), 187);
     }
+}
+
+// ---- The fixture level ----
+
+// events.dat (written by level-make) read with the sample's achievement list: every row shows what
+// the level holds.
+TEST_F(EventPropertyRowsTest, TheEventsFixtureShowsWhatItHolds) {
+    std::ifstream sample(std::string(QUILLOW_SAMPLE_DATA) + "/achievements_level_world_only.xml");
+    achievementsText.assign(std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>());
+    achievementsText.push_back('\0');
+    achievementsDocument.clear();
+    achievementsDocument.parse<0>(achievementsText.data());
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/events.dat", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty());
+    ByteBuffer bytes(file.data(), file.size());
+    ASSERT_EQ(world->m_level->load(bytes, false), 0);
+
+    const auto sounds = loaded<EventSound>();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(tabOf({sounds[0]}, 126)->selectedIndex, 2);
+    EXPECT_FLOAT_EQ(steppedValue({sounds[0]}, 127), 0.8f);
+    EXPECT_FLOAT_EQ(steppedValue({sounds[0]}, 163), 0.5f);
+    const auto movers = loaded<EventMover>();
+    ASSERT_EQ(movers.size(), 1u);
+    EXPECT_FLOAT_EQ(steppedValue({movers[0]}, 130), 2.0f);
+    EXPECT_FLOAT_EQ(steppedValue({movers[0]}, 131), -1.0f);
+    EXPECT_FLOAT_EQ(steppedValue({movers[0]}, 132), 1.0f);
+    const auto rotators = loaded<EventRotator>();
+    ASSERT_EQ(rotators.size(), 1u);
+    EXPECT_NEAR(steppedValue({rotators[0]}, 134), 90.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(steppedValue({rotators[0]}, 135), 2.0f);
+    std::set<int32_t> modes;
+    for (EventCamera* camera : loaded<EventCamera>()) {
+        modes.insert(camera->mode);
+    }
+    EXPECT_EQ(modes, (std::set<int32_t>{0, 1, 2, 3, 4}));
+    const auto logic = loaded<EventGameLogic>();
+    ASSERT_EQ(logic.size(), 1u);
+    EXPECT_EQ(logic[0]->mode, 8);
+    std::unique_ptr<q::ObjectPropertyTab> achievement = tabOf({logic[0]}, 207);
+    ASSERT_NE(achievement, nullptr);
+    ASSERT_GE(achievement->selectedIndex, 0);
+    EXPECT_STREQ(achievement->choiceNames[static_cast<size_t>(achievement->selectedIndex)], "ACH_FIRST_FLIGHT");
+    const auto filters = loaded<FilterItem>();
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_FLOAT_EQ(steppedValue({filters[0]}, 125), 3.0f);
+    const auto angles = loaded<ValueSourceAngle>();
+    ASSERT_EQ(angles.size(), 1u);
+    EXPECT_NE(angles[0]->objectA, nullptr);
+    EXPECT_NE(angles[0]->objectB, nullptr);
+    EXPECT_NE(angles[0]->objectA, angles[0]->objectB);
 }
 
 } // namespace
