@@ -7,6 +7,7 @@
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyTab.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
 #include "game/objects/properties/ObjectPropertyValueSetter.h"
 #include "game/world/core/LevelContainer.h"
@@ -72,6 +73,7 @@ int32_t everyWidgetKind(const std::string& name) {
     return name == "toggle"        ? q::ObjectProperty::Toggle
            : name == "slider"      ? q::ObjectProperty::Slider
            : name == "valuesetter" ? q::ObjectProperty::ValueSetter
+           : name == "tab"         ? q::ObjectProperty::Tab
                                    : -1;
 }
 
@@ -80,8 +82,11 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
     if (const auto* toggle = dynamic_cast<const q::ObjectPropertyToggle*>(widget.get())) {
         return toggle->value ? 1.0f : 0.0f;
     }
-    if (const auto* slider = dynamic_cast<const q::ObjectPropertySlider*>(widget.get())) {
-        return slider->value;
+    if (const auto* stepped = dynamic_cast<const q::SteppedValueProperty*>(widget.get())) {
+        return stepped->value;
+    }
+    if (const auto* tab = dynamic_cast<const q::ObjectPropertyTab*>(widget.get())) {
+        return static_cast<float>(tab->selectedIndex);
     }
     if (const auto* setter = dynamic_cast<const q::ObjectPropertyValueSetter*>(widget.get())) {
         return setter->value;
@@ -196,6 +201,12 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
                 EXPECT_EQ(creator != nullptr, adder != nullptr);
             }
             EXPECT_NE(creator, &q::noPropertyWidget);
+        } else if (row.idClass == "link") {
+            EXPECT_NE(creator, nullptr);
+            EXPECT_NE(creator, &q::noPropertyWidget);
+            EXPECT_EQ(applier, nullptr);
+            EXPECT_NE(adder, nullptr);
+            EXPECT_NE(adder, &q::ignorePropertyPick);
         } else {
             ASSERT_EQ(row.idClass, "value");
             EXPECT_NE(creator, nullptr);
