@@ -89,6 +89,9 @@ struct PropertyRowFamily {
 
 // The properties every level object has (dynamic, opacity, collisions, material, the second body).
 PropertyRowFamily everyObjectPropertyRows();
+// Object emitters, impact sounds, area forces, gravity changers, effects, force objects, linkers,
+// portals and time scapes.
+PropertyRowFamily forcePropertyRows();
 
 // Empties the four tables, then stores the handlers of every row of every family and the shared
 // handlers of the ids that edit nothing. Part of registerGameLibraries, ahead of the libraries that
