@@ -7,6 +7,7 @@
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyTab.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -68,7 +69,10 @@ std::vector<uint8_t> everyClassLevel() {
 }
 
 int32_t everyWidgetKind(const std::string& name) {
-    return name == "toggle" ? q::ObjectProperty::Toggle : name == "slider" ? q::ObjectProperty::Slider : -1;
+    return name == "toggle"   ? q::ObjectProperty::Toggle
+           : name == "slider" ? q::ObjectProperty::Slider
+           : name == "tab"    ? q::ObjectProperty::Tab
+                              : -1;
 }
 
 float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
@@ -78,6 +82,10 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
     }
     if (const auto* slider = dynamic_cast<const q::ObjectPropertySlider*>(widget.get())) {
         return slider->value;
+    }
+    // A tab shows the position of its choice.
+    if (const auto* tab = dynamic_cast<const q::ObjectPropertyTab*>(widget.get())) {
+        return static_cast<float>(tab->selectedIndex);
     }
     return -12345.0f;
 }
