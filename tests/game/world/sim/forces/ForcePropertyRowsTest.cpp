@@ -26,9 +26,12 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/sim/PropertyBindings.h"
+#include "platform/NullAudioBackend.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameData.h"
 
 #include "tests/support/SampleDawnDefinitions.h"
+#include "tests/support/SoundFixtureFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -634,6 +637,65 @@ TEST_F(ForcePropertyRowsTest, TheImpactSoundIsOneOfTheOfferedKinds) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->lowest, 0.0f);
     EXPECT_EQ(row->highest, 255.0f);
+}
+
+// The preview goes through the recording mixer of the test sound project, where every event plays
+// one tone and the sized ones take half the strength as their "size".
+TEST_F(ForcePropertyRowsTest, TheChosenImpactSoundIsHeardOnceAtTheFirstObstacleOnlyWhileEditing) {
+    SoundFixtureFolder sounds;
+    platform::NullAudioBackend* backend = nullptr;
+    GameData::setAudioBackendFactory([&backend](const platform::LowLevelSettings&) {
+        auto mixer = std::make_unique<platform::NullAudioBackend>();
+        backend = mixer.get();
+        return mixer;
+    });
+    engine::FileUtils::instance()->setSearchPaths({sounds.tree.root, std::string(QUILLOW_SAMPLE_DATA) + "/"});
+    GameData::instance()->initSound();
+    platform::GroupHandle group;
+    const bool grouped = GameData::instance()->eventProject &&
+                         GameData::instance()->eventProject->getGroup("Objects", true, &group) == platform::AudioResult::Ok;
+    GameData::setAudioBackendFactory(nullptr);
+    ASSERT_TRUE(grouped);
+    ASSERT_NE(backend, nullptr);
+    world->m_impacts.setEventGroup(group);
+
+    q::Obstacle* first = crate(3.0f);
+    q::Obstacle* second = crate(9.0f);
+    ASSERT_GT(first->boundingRadius(), 0.0f);
+    struct Case {
+        const char* name;
+        bool editor;
+        int32_t mode;
+        float choice;
+        // The event heard, or -1 for none.
+        int32_t event;
+    } cases[] = {
+        {"edit mode, kind 2", true, 1, 2.0f, 33},
+        {"edit mode, kind 3", true, 1, 3.0f, 18},
+        {"test play", true, 2, 2.0f, -1},
+        {"validation play", true, 4, 1.0f, -1},
+        {"the game", false, 0, 2.0f, -1},
+    };
+    for (const Case& c : cases) {
+        world->m_editor = c.editor;
+        editing(c.mode);
+        world->m_editor = c.editor;
+        const size_t before = backend->starts.size();
+        q::applyPropertyValue({first, second}, 150, c.choice);
+        EXPECT_EQ(second->materialType, static_cast<int32_t>(c.choice)) << c.name;
+        if (c.event < 0) {
+            EXPECT_EQ(backend->starts.size(), before) << c.name;
+            continue;
+        }
+        ASSERT_EQ(backend->starts.size(), before + 1) << c.name;
+        const platform::VoiceStart& start = backend->starts.back();
+        EXPECT_EQ(std::stoi(start.event.substr(1)), c.event) << c.name;
+        if (c.event == 33) {
+            // The first obstacle's bounding radius is the strength.
+            EXPECT_FLOAT_EQ(start.parameters[1].second, first->boundingRadius() * 0.5f) << c.name;
+        }
+    }
+    world->m_impacts.setEventGroup({});
 }
 
 // ---- The registered tables, once every family is bound ----
