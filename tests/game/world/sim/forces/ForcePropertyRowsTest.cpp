@@ -496,6 +496,18 @@ TEST_F(ForcePropertyRowsTest, TheInitiallyActiveChangerFollowsTheSwitchWhileEdit
         EXPECT_FLOAT_EQ(rowValue(*b, 206), c.active == 2 ? 1.0f : 0.0f) << c.name;
         EXPECT_FLOAT_EQ(rowValue(*a, 206), 0.0f) << c.name;
     }
+    // The level keeps which one is active at the start.
+    ASSERT_NO_FATAL_FAILURE(load(saved()));
+    editing(1);
+    std::vector<const q::GameObject*> changers;
+    for (const q::GameObject* object : world->m_levelObjects) {
+        if (object->typeId() == q::ObjectType::GravityChanger) {
+            changers.push_back(object);
+        }
+    }
+    ASSERT_EQ(changers.size(), 2u);
+    EXPECT_FLOAT_EQ(rowValue(*changers[0], 206), 0.0f);
+    EXPECT_FLOAT_EQ(rowValue(*changers[1], 206), 1.0f);
 }
 
 // ---- Force objects ----
