@@ -12,6 +12,7 @@
 #include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/markers/MarkerObject.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/LogicDefaults.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/PropertyBindings.h"
@@ -71,7 +72,7 @@ void forceRowPreviewImpactSound(const PropertyMembers& members, float kind) {
     }
     const GameObject& first = *members.front();
     const Position at = first.position();
-    world->m_impacts.playFeedbackSound(static_cast<int32_t>(kind), at.x, at.y, first.boundingRadius());
+    world->m_impacts.playFeedbackSound(SignalSystem::truncatedInt(kind), at.x, at.y, first.boundingRadius());
 }
 
 // ---- Magnets and blow vacuums ----
@@ -96,7 +97,7 @@ void forceRowSetVacuumStrength(GameObject& object, float strength) {
 
 // A kind the portals do not know is the cube, for this portal and its partner.
 void forceRowSetPortalKind(GameObject& object, float kind) {
-    const auto n = static_cast<int32_t>(kind);
+    const int32_t n = SignalSystem::truncatedInt(kind);
     forceRowAs<Portal>(object).setKind(n >= 0 && n <= 2 ? n : 1);
 }
 
@@ -144,7 +145,7 @@ const std::array<ValuePropertyRow, 31> kForceValueRows = {{
     {.id = 197,
      .owns = forceRowOwns<ObjectEmitter>,
      .read = [](const GameObject& o) { return static_cast<float>(forceRowAs<ObjectEmitter>(o).intervalBase); },
-     .write = [](GameObject& o, float v) { forceRowAs<ObjectEmitter>(o).intervalBase = static_cast<int32_t>(v); },
+     .write = [](GameObject& o, float v) { forceRowAs<ObjectEmitter>(o).intervalBase = SignalSystem::truncatedInt(v); },
      .kind = PropertyValueKind::WholeNumber,
      .lowest = 0.0f,
      .highest = kForceRowNoUpperBound},
@@ -152,7 +153,7 @@ const std::array<ValuePropertyRow, 31> kForceValueRows = {{
     {.id = 198,
      .owns = forceRowOwns<ObjectEmitter>,
      .read = [](const GameObject& o) { return static_cast<float>(forceRowAs<ObjectEmitter>(o).intervalRandom); },
-     .write = [](GameObject& o, float v) { forceRowAs<ObjectEmitter>(o).intervalRandom = static_cast<int32_t>(v); },
+     .write = [](GameObject& o, float v) { forceRowAs<ObjectEmitter>(o).intervalRandom = SignalSystem::truncatedInt(v); },
      .kind = PropertyValueKind::WholeNumber,
      .lowest = 0.0f,
      .highest = kForceRowNoUpperBound},
@@ -166,7 +167,7 @@ const std::array<ValuePropertyRow, 31> kForceValueRows = {{
     {.id = 201,
      .owns = forceRowOwns<ObjectEmitter>,
      .read = [](const GameObject& o) { return static_cast<float>(forceRowAs<ObjectEmitter>(o).instanceCount()); },
-     .write = [](GameObject& o, float v) { forceRowAs<ObjectEmitter>(o).setInstanceCount(static_cast<int32_t>(v)); },
+     .write = [](GameObject& o, float v) { forceRowAs<ObjectEmitter>(o).setInstanceCount(SignalSystem::truncatedInt(v)); },
      .kind = PropertyValueKind::WholeNumber,
      .lowest = 1.0f,
      .highest = kForceRowNoUpperBound},
@@ -187,7 +188,7 @@ const std::array<ValuePropertyRow, 31> kForceValueRows = {{
     {.id = 150,
      .owns = forceRowOwns<Obstacle>,
      .read = [](const GameObject& o) { return static_cast<float>(forceRowAs<Obstacle>(o).materialType); },
-     .write = [](GameObject& o, float v) { forceRowAs<Obstacle>(o).materialType = static_cast<int32_t>(v); },
+     .write = [](GameObject& o, float v) { forceRowAs<Obstacle>(o).materialType = SignalSystem::truncatedInt(v); },
      .kind = PropertyValueKind::WholeNumber,
      .lowest = 0.0f,
      .highest = 255.0f,
