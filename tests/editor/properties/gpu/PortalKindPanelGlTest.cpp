@@ -10,6 +10,9 @@
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/lasers/Portal.h"
+#include "game/elements/machinery/ObjectEmitter.h"
+#include "game/objects/applicable/PropertyValueAppliers.h"
+#include "engine/scene/primitives/RectanglePrimitive.h"
 #include "game/world/physics/ShapeCache.h"
 #include "ui/controls/ControlArrowPicker.h"
 
@@ -109,6 +112,18 @@ TEST_F(PortalKindPanelGlTest, TheCubeChosenForOnePortalMakesBothCubePortalsAtOnc
     picker = kindPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->getSelectedIndex(), 1);
+}
+
+// The emitter's area, drawn only in the editor, takes a new height at once.
+TEST_F(PortalKindPanelGlTest, TheEmittersAreaIsRedrawnWithItsNewHeight) {
+    const engine::Point level = controller->screenToLevel(engine::Point(320.0f, 180.0f));
+    auto* emitter = new q::ObjectEmitter(q::Position{level.x, level.y, 0.0f});
+    world->addObject(emitter, true, true);
+    ASSERT_TRUE(emitter->hasAreaNode());
+    q::applyPropertyValue({emitter}, 200, 2.0f);
+    EXPECT_FLOAT_EQ(emitter->areaHeight, 2.0f);
+    EXPECT_FLOAT_EQ(emitter->areaNode()->getContentSize().height, 2.0f * 64.0f);
+    EXPECT_FLOAT_EQ(emitter->areaNode()->getContentSize().width, emitter->areaWidth * 64.0f);
 }
 
 } // namespace
