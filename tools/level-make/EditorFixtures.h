@@ -44,5 +44,5 @@ bool writeEditorObjectGroups(const std::filesystem::path& folder);
 // The level file of the property handlers' tests, "every-class.dat" (dawn): the frame of
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
 // them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
-// those bytes.
+// those bytes. Beside it "forces.dat": the emitters, area forces, portals and linkers (named there).
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress);

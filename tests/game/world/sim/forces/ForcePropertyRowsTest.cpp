@@ -37,8 +37,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -708,6 +711,61 @@ TEST_F(ForcePropertyRowsTest, TheChosenImpactSoundIsHeardOnceAtTheFirstObstacleO
         }
     }
     world->m_impacts.setEventGroup({});
+}
+
+// ---- The fixture level ----
+
+// tests/fixtures/properties/forces.dat, written by level-make, as the rows read it.
+TEST_F(ForcePropertyRowsTest, TheFixtureLevelHoldsEveryElementAsTheRowsReadIt) {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/forces.dat", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty());
+    ASSERT_NO_FATAL_FAILURE(load(file));
+    editing(1);
+    std::map<int32_t, Members> byType;
+    for (q::GameObject* object : world->m_levelObjects) {
+        byType[object->typeId()].push_back(object);
+    }
+    using namespace q::ObjectType;
+    struct Count {
+        int32_t type;
+        size_t count;
+    } counts[] = {{ObjectEmitter, 2}, {Magnet, 2}, {BlowVacuum, 1}, {GravityChanger, 2}, {ParticleEffect, 1},
+                  {ForceObject, 2},   {LinkerObject, 1}, {Portal, 2}, {TimeScape, 1}, {Avatar, 2}};
+    for (const Count& c : counts) {
+        ASSERT_EQ(byType[c.type].size(), c.count) << "type " << c.type;
+    }
+    // The emitter that has a template: the crate, with the crate and the slab of its group.
+    q::ObjectEmitter* spawner = nullptr;
+    for (q::GameObject* object : byType[ObjectEmitter]) {
+        auto* candidate = static_cast<q::ObjectEmitter*>(object);
+        spawner = candidate->templateObject() ? candidate : spawner;
+    }
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(linksOf(*spawner, 196), Members{spawner->templateObject()});
+    ASSERT_EQ(spawner->templateMembers().size(), 2u);
+    for (const q::GameObject* member : spawner->templateMembers()) {
+        EXPECT_EQ(member->typeId(), Obstacle);
+    }
+    EXPECT_FLOAT_EQ(rowValue(*byType[Magnet][0], 202), 1.0f);
+    EXPECT_FLOAT_EQ(rowValue(*byType[Magnet][1], 202), 0.0f);
+    EXPECT_FLOAT_EQ(rowValue(*byType[GravityChanger][0], 206), 1.0f);
+    EXPECT_FLOAT_EQ(rowValue(*byType[GravityChanger][1], 206), 0.0f);
+    EXPECT_FLOAT_EQ(rowValue(*byType[TimeScape][0], 387), 1.0f);
+    const auto* firstPortal = static_cast<q::Portal*>(byType[Portal][0]);
+    EXPECT_EQ(firstPortal->linkedPortal, byType[Portal][1]);
+    for (q::GameObject* portal : byType[Portal]) {
+        EXPECT_FLOAT_EQ(rowValue(*portal, 110), 1.0f);
+    }
+    const q::GameObject* linker = byType[LinkerObject][0];
+    for (int32_t end : {401, 402}) {
+        const Members ends = linksOf(*linker, end);
+        ASSERT_EQ(ends.size(), 1u) << end;
+        EXPECT_EQ(ends.front()->typeId(), Obstacle) << end;
+    }
+    const std::set<int32_t> modes = {static_cast<q::ForceObject*>(byType[ForceObject][0])->mode(),
+                                     static_cast<q::ForceObject*>(byType[ForceObject][1])->mode()};
+    EXPECT_EQ(modes, (std::set<int32_t>{q::ForceObject::Linear, q::ForceObject::Angular}));
 }
 
 // ---- The registered tables, once every family is bound ----
