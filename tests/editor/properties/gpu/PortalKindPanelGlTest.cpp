@@ -1,6 +1,7 @@
 // A portal's kind chosen in the property panel: the partner takes it at once, and both are made
 // again with the new kind's body and graphics.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/support/GoldenImage.h"
 
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -112,6 +114,31 @@ TEST_F(PortalKindPanelGlTest, TheCubeChosenForOnePortalMakesBothCubePortalsAtOnc
     picker = kindPicker();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->getSelectedIndex(), 1);
+}
+
+// The pair as drawn a moment after the cube was chosen for one of them (deselected, so that the
+// selection's handles leave both in sight).
+TEST_F(PortalKindPanelGlTest, BothPortalsShowTheCubeAfterTheChoice) {
+    q::Portal* chosen = portalAt(360.0f);
+    portalAt(520.0f);
+    selection->deselectAll();
+    selection->addObject(chosen);
+    selection->refreshPropertyPanel();
+    if (!panel->isOpen())
+        panel->setOpen(true, false, true);
+    run(2);
+    engine::ui::ControlArrowPicker* picker = kindPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->getItems().size(), 3u);
+    auto* cube = dynamic_cast<engine::MenuItem*>(picker->getItems()[1]);
+    ASSERT_NE(cube, nullptr);
+    cube->activate();
+    selection->deselectAll();
+    run(40);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(640, 360);
+    golden::writePng("pictures/portal-kind-cube-pair.png", image);
+    EXPECT_TRUE(golden::matchesGolden("portal-kind-cube-pair", image, 8, 0.01));
 }
 
 // The emitter's area, drawn only in the editor, takes a new height at once.
