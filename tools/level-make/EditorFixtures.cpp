@@ -1,5 +1,12 @@
 #include "tools/level-make/EditorFixtures.h"
 
+#include "game/elements/effects/ParticleEffect.h"
+#include "game/elements/forces/BlowVacuum.h"
+#include "game/elements/forces/ForceObject.h"
+#include "game/elements/forces/GravityChanger.h"
+#include "game/elements/forces/Magnet.h"
+#include "game/elements/forces/TimeScape.h"
+#include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -34,6 +41,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace editor_fixtures {
 namespace {
@@ -492,6 +500,63 @@ bool writeEvents(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "events.dat", compress);
 }
 
+// The emitters, area forces, portals and linkers of the property handlers' tests, within the frame
+// of "game-logic.dat": an object emitter whose template is a crate of a group of three (a crate, a
+// slab and a second emitter); a magnet with its effect and one without; a blow vacuum; two gravity
+// changers turned half a turn (upright gravity), the first active at the start; a particle effect; a
+// linear and an angular force object; a linker between two crates; a portal pair; a time scape that
+// starts with time stopped; and two avatars of the level (a level file names no player: the tests
+// hand the first to player 0).
+bool writeForces(const std::filesystem::path& folder, bool compress) {
+    constexpr float kHalfTurn = 3.14159265f;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("FORCES");
+    addFrame(world, {});
+    q::Obstacle* templateCrate = obstacle(world, kPineCrate, 8.0f, 8.0f);
+    q::Obstacle* templateSlab = obstacle(world, kStoneSlab, 10.0f, 8.0f);
+    auto* secondEmitter = placed(world, new q::ObjectEmitter(q::Position{12.0f, 8.0f, 0.0f}), 12.0f, 8.0f);
+    q::ObjectGroup members;
+    for (q::GameObject* member : std::vector<q::GameObject*>{templateCrate, templateSlab, secondEmitter}) {
+        members.addObject(member);
+    }
+    if (!world.m_groups || !world.m_groups->createGroupFrom(members)) {
+        return false;
+    }
+    auto* emitter = placed(world, new q::ObjectEmitter(q::Position{8.0f, 12.0f, 0.0f}), 8.0f, 12.0f);
+    emitter->setTemplate(templateCrate, true);
+    placed(world, new q::Magnet(q::Position{14.0f, 4.0f, 0.0f}), 14.0f, 4.0f)->setShowEffect(true);
+    placed(world, new q::Magnet(q::Position{16.0f, 4.0f, 0.0f}), 16.0f, 4.0f)->setShowEffect(false);
+    placed(world, new q::BlowVacuum(q::Position{18.0f, 2.0f, 0.0f}), 18.0f, 2.0f);
+    for (float x : {20.0f, 22.0f}) {
+        auto* changer = new q::GravityChanger(q::Position{x, 6.0f, 0.0f});
+        changer->setPlacementAll(q::Position{x, 6.0f, 0.0f}, kHalfTurn, 1.0f, 1.0f);
+        world.addObject(changer, true, true);
+        if (!world.m_currentGravityChanger) {
+            world.m_currentGravityChanger = changer;
+        }
+    }
+    q::GameObject* effect = q::objectFactoryCreate(q::ObjectType::ParticleEffect, 0);
+    if (!effect) {
+        std::fprintf(stderr, "level-make: no particle effect\n");
+        return false;
+    }
+    placed(world, effect, 24.0f, 6.0f);
+    placed(world, new q::ForceObject(q::Position{26.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear), 26.0f, 2.0f);
+    placed(world, new q::ForceObject(q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular), 27.0f, 2.0f);
+    auto* linker = placed(world, new q::LinkerObject(), 29.0f, 4.0f);
+    linker->setLinkedObject(0, obstacle(world, kPineCrate, 28.0f, 0.5f));
+    linker->setLinkedObject(1, obstacle(world, kPineCrate, 30.0f, 0.5f));
+    for (q::Portal* portal : {placed(world, new q::Portal(), 32.0f, 3.0f), placed(world, new q::Portal(), 36.0f, 3.0f)}) {
+        portal->enabled = true;
+    }
+    placed(world, new q::TimeScape(q::Position{38.0f, 6.0f, 0.0f}), 38.0f, 6.0f)->stopTimeAtStart = true;
+    placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
+    placed(world, new q::Avatar(q::Position{45.0f, 3.0f, 0.0f}, 0.0f), 45.0f, 3.0f);
+    return save(world, folder / "forces.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -536,5 +601,6 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeEvents(folder, compress);
+    return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeEvents(folder, compress) &&
+           editor_fixtures::writeForces(folder, compress);
 }

@@ -45,5 +45,5 @@ bool writeEditorObjectGroups(const std::filesystem::path& folder);
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
 // them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
 // those bytes. Beside it "events.dat": the events, item filter and angle source of the property
-// rows' tests.
+// rows' tests; and "forces.dat": the emitters, area forces, portals and linkers (named there).
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress);

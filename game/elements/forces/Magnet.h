@@ -50,6 +50,7 @@ public:
     void setLinkedObject(GameObject* object);
     GameObject* linkedObject() const { return m_linked; }
     void setShowEffect(bool on);
+    bool showEffect() const { return m_showEffect; }
     ParticleEffect* effect() const { return m_effect; }
     // Forgets the effect (the world removed it).
     void forgetEffect() { m_effect = nullptr; }

@@ -88,6 +88,11 @@ public:
     bool hasEmitted(const GameObject* object) const;
     // The editor's resize handle (points): the area grows by twice the delta in the emitter's axes.
     void resizeBy(float dx, float dy);
+    // The editor's drawing of the area, which exists only in an editor world; the refresh gives it
+    // the area's present size and place.
+    bool hasAreaNode() const { return m_areaNode != nullptr; }
+    const engine::ui::RectanglePrimitive* areaNode() const { return m_areaNode; }
+    void refreshAreaNode() { updateAreaNode(); }
 
     // One tick while the emitter is active: riding, the settings of the copies, then an emission
     // when one is due.

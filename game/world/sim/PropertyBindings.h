@@ -91,6 +91,9 @@ struct PropertyRowFamily {
 PropertyRowFamily everyObjectPropertyRows();
 // Fillers, toners, labels, eyes and a few single objects of the scenery's neighbours.
 PropertyRowFamily sceneryPropertyRows();
+// Object emitters, impact sounds, area forces, gravity changers, effects, force objects, linkers,
+// portals and time scapes.
+PropertyRowFamily forcePropertyRows();
 
 // Empties the four tables, then stores the handlers of every row of every family and the shared
 // handlers of the ids that edit nothing. Part of registerGameLibraries, ahead of the libraries that

@@ -1,0 +1,156 @@
+// A portal's kind chosen in the property panel: the partner takes it at once, and both are made
+// again with the new kind's body and graphics.
+#include "tests/editor/core/gpu/EditorSceneFixture.h"
+#include "tests/support/GoldenImage.h"
+
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/screen/EditingScreens.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "game/elements/lasers/Portal.h"
+#include "game/elements/machinery/ObjectEmitter.h"
+#include "game/objects/applicable/PropertyValueAppliers.h"
+#include "engine/scene/primitives/RectanglePrimitive.h"
+#include "game/world/physics/ShapeCache.h"
+#include "ui/controls/ControlArrowPicker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+class PortalKindPanelGlTest : public EditorSceneFixture {
+public:
+    PortalKindPanelGlTest() : EditorSceneFixture(640, 360) {}
+
+    void SetUp() override {
+        EditorSceneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* list : {"collisionmodels.plist", "common.plist", "tools.plist"})
+            ASSERT_TRUE(ShapeCache::instance().loadBodies(list, "")) << list;
+        installEditingScreen();
+        ASSERT_NE(start(), nullptr);
+        run(2);
+        screen = dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag));
+        ASSERT_NE(screen, nullptr);
+        panel = screen->propertyPanel();
+        ASSERT_NE(panel, nullptr);
+        selection = &controller->m_selection;
+    }
+    void TearDown() override {
+        ObjectPropertyCategoryMenu::expandedStates().clear();
+        if (panel)
+            panel->setTarget(controller, selection, false, nullptr, true, true);
+        if (selection)
+            selection->deselectAll();
+        EditorLayer::factory = nullptr;
+        EditorCheckpointsLayer::factory = nullptr;
+        EditorSceneFixture::TearDown();
+        ShapeCache::instance().clear();
+    }
+
+    q::Portal* portalAt(float x) {
+        const engine::Point level = controller->screenToLevel(engine::Point(x, 180.0f));
+        const q::Position at{level.x, level.y, 0.0f};
+        auto* portal = new q::Portal(at);
+        portal->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
+        world->addObject(portal, true, true);
+        return portal;
+    }
+    engine::ui::ControlArrowPicker* kindPicker() const {
+        for (ObjectPropertyCategoryMenu* menu : panel->categoryMenus())
+            if (auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(menu->controlOf(138)))
+                return picker;
+        return nullptr;
+    }
+
+    EditorScreenLayer* screen = nullptr;
+    ObjectPropertyLayer* panel = nullptr;
+    ObjectGroupSelection* selection = nullptr;
+};
+
+TEST_F(PortalKindPanelGlTest, TheCubeChosenForOnePortalMakesBothCubePortalsAtOnce) {
+    q::Portal* chosen = portalAt(260.0f);
+    q::Portal* partner = portalAt(420.0f);
+    ASSERT_EQ(chosen->linkedPortal, partner);
+    ASSERT_EQ(chosen->kind, 0);
+    ASSERT_EQ(partner->kind, 0);
+    ASSERT_NE(chosen->background, nullptr);
+    ASSERT_NE(partner->background, nullptr);
+    // The small portal's picture is drawn at 0.625 of its size, the cube's at its full size.
+    ASSERT_FLOAT_EQ(partner->background->getScaleX(), 0.625f);
+
+    selection->deselectAll();
+    selection->addObject(chosen);
+    selection->refreshPropertyPanel();
+    if (!panel->isOpen())
+        panel->setOpen(true, false, true);
+    run(2);
+    engine::ui::ControlArrowPicker* picker = kindPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->getItems().size(), 3u);
+    EXPECT_EQ(picker->getSelectedIndex(), 0);
+    auto* cube = dynamic_cast<engine::MenuItem*>(picker->getItems()[1]);
+    ASSERT_NE(cube, nullptr);
+    const int32_t snapshots = controller->undoSnapshotsPushed();
+    cube->activate();
+    // At once, before the next frame: both portals are cube portals with the cube's picture.
+    EXPECT_EQ(chosen->kind, 1);
+    EXPECT_EQ(partner->kind, 1);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), snapshots + 1);
+    for (q::Portal* portal : {chosen, partner}) {
+        ASSERT_NE(portal->background, nullptr);
+        ASSERT_NE(portal->body(), nullptr);
+        EXPECT_FLOAT_EQ(portal->passLimit(), 1.05f);
+        EXPECT_FLOAT_EQ(portal->background->getScaleX(), 1.0f);
+    }
+    run(2);
+    picker = kindPicker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->getSelectedIndex(), 1);
+}
+
+// The pair as drawn a moment after the cube was chosen for one of them (deselected, so that the
+// selection's handles leave both in sight).
+TEST_F(PortalKindPanelGlTest, BothPortalsShowTheCubeAfterTheChoice) {
+    q::Portal* chosen = portalAt(360.0f);
+    portalAt(520.0f);
+    selection->deselectAll();
+    selection->addObject(chosen);
+    selection->refreshPropertyPanel();
+    if (!panel->isOpen())
+        panel->setOpen(true, false, true);
+    run(2);
+    engine::ui::ControlArrowPicker* picker = kindPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->getItems().size(), 3u);
+    auto* cube = dynamic_cast<engine::MenuItem*>(picker->getItems()[1]);
+    ASSERT_NE(cube, nullptr);
+    cube->activate();
+    selection->deselectAll();
+    run(40);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(640, 360);
+    golden::writePng("pictures/portal-kind-cube-pair.png", image);
+    EXPECT_TRUE(golden::matchesGolden("portal-kind-cube-pair", image, 8, 0.01));
+}
+
+// The emitter's area, drawn only in the editor, takes a new height at once.
+TEST_F(PortalKindPanelGlTest, TheEmittersAreaIsRedrawnWithItsNewHeight) {
+    const engine::Point level = controller->screenToLevel(engine::Point(320.0f, 180.0f));
+    auto* emitter = new q::ObjectEmitter(q::Position{level.x, level.y, 0.0f});
+    world->addObject(emitter, true, true);
+    ASSERT_TRUE(emitter->hasAreaNode());
+    q::applyPropertyValue({emitter}, 200, 2.0f);
+    EXPECT_FLOAT_EQ(emitter->areaHeight, 2.0f);
+    EXPECT_FLOAT_EQ(emitter->areaNode()->getContentSize().height, 2.0f * 64.0f);
+    EXPECT_FLOAT_EQ(emitter->areaNode()->getContentSize().width, emitter->areaWidth * 64.0f);
+}
+
+} // namespace
