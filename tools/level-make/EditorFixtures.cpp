@@ -1,5 +1,6 @@
 #include "tools/level-make/EditorFixtures.h"
 
+#include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -430,7 +431,8 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     float x = 2.0f;
     for (int32_t type = 0; type <= Last; ++type) {
         if (type == Avatar || type == Item || type == Obstacle || type == Background || type == Edge ||
-            type == Checkpoint || type == EndPoint || type == LevelBorderMarker || type == KeyframeCamera) {
+            type == Checkpoint || type == EndPoint || type == LevelBorderMarker || type == KeyframeCamera ||
+            type == Laser) {
             continue;
         }
         for (int32_t kind = 0; kind <= 11; ++kind) {
@@ -448,6 +450,15 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
                 placed(world, made, x, 6.0f + 3.0f * static_cast<float>(type % 4));
                 x += 1.0f;
             }
+        }
+    }
+    // A laser rides on the laser obstacle that owns it (a laser of its own would not outlast a load):
+    // the turret's is off, the laser post's on.
+    for (const auto& [id, on] : {std::pair{q::ObstacleId::LaserTurret, false}, std::pair{q::ObstacleId::LaserHolder, true}}) {
+        const float at = id == q::ObstacleId::LaserTurret ? 20.0f : 24.0f;
+        if (!q::placeEmitterLaser(world, obstacle(world, id, at, 18.0f), on)) {
+            std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
+            return false;
         }
     }
     return save(world, folder / "every-class.dat", compress);

@@ -175,6 +175,22 @@ void SpringJoint::copySettingsFrom(const Joint& other) {
     Joint::copySettingsFrom(other);
 }
 
+void SpringJoint::setFrequency(float frequency) {
+    if (frequency == m_frequency) {
+        return;
+    }
+    m_frequency = frequency;
+    applySpringToPhysicsJoints();
+}
+
+void SpringJoint::setDampingRatio(float dampingRatio) {
+    if (dampingRatio == m_dampingRatio) {
+        return;
+    }
+    m_dampingRatio = dampingRatio;
+    applySpringToPhysicsJoints();
+}
+
 int32_t SpringJoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
     writeCommonRecord(buffer, saveMap);
     buffer.appendFloat(m_dampingRatio);
@@ -229,6 +245,19 @@ b2Joint* JointWeld::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, 
         def.damping = 0.0f;
     }
     return world->CreateJoint(&def);
+}
+
+void JointWeld::applySpringToPhysicsJoints() {
+    for (b2Joint* joint : physicsJoints()) {
+        auto* weld = static_cast<b2WeldJoint*>(joint);
+        float stiffness = 0.0f;
+        float damping = 0.0f;
+        if (m_frequency > 0.0f) {
+            b2AngularStiffness(stiffness, damping, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB());
+        }
+        weld->SetStiffness(stiffness);
+        weld->SetDamping(damping);
+    }
 }
 
 // Prismatic
@@ -330,6 +359,27 @@ b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
         def.maxLength = def.length;
     }
     return world->CreateJoint(&def);
+}
+
+void JointDistance::applySpringToPhysicsJoints() {
+    for (b2Joint* joint : physicsJoints()) {
+        auto* distance = static_cast<b2DistanceJoint*>(joint);
+        if (m_frequency > 0.0f) {
+            float stiffness = 0.0f;
+            float damping = 0.0f;
+            b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB());
+            distance->SetStiffness(stiffness);
+            distance->SetDamping(damping);
+            distance->SetMinLength(0.0f);
+            distance->SetMaxLength(FLT_MAX);
+        } else {
+            // Rigid again: the two bounds close on the length the joint holds.
+            distance->SetStiffness(0.0f);
+            distance->SetDamping(0.0f);
+            distance->SetMinLength(distance->GetLength());
+            distance->SetMaxLength(distance->GetLength());
+        }
+    }
 }
 
 } // namespace q

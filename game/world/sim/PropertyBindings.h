@@ -89,6 +89,8 @@ struct PropertyRowFamily {
 
 // The properties every level object has (dynamic, opacity, collisions, material, the second body).
 PropertyRowFamily everyObjectPropertyRows();
+// Joints, obstacles, their lasers, the object emitter's area, backgrounds and avatars.
+PropertyRowFamily machinePropertyRows();
 
 // Empties the four tables, then stores the handlers of every row of every family and the shared
 // handlers of the ids that edit nothing. Part of registerGameLibraries, ahead of the libraries that

@@ -7,6 +7,8 @@
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
+#include "game/objects/properties/ObjectPropertyTab.h"
+#include "game/objects/properties/PropertyDefinitions.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
@@ -68,7 +70,11 @@ std::vector<uint8_t> everyClassLevel() {
 }
 
 int32_t everyWidgetKind(const std::string& name) {
-    return name == "toggle" ? q::ObjectProperty::Toggle : name == "slider" ? q::ObjectProperty::Slider : -1;
+    return name == "toggle"        ? q::ObjectProperty::Toggle
+           : name == "slider"      ? q::ObjectProperty::Slider
+           : name == "valuesetter" ? q::ObjectProperty::ValueSetter
+           : name == "tab"         ? q::ObjectProperty::Tab
+                                   : -1;
 }
 
 float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
@@ -76,8 +82,11 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
     if (const auto* toggle = dynamic_cast<const q::ObjectPropertyToggle*>(widget.get())) {
         return toggle->value ? 1.0f : 0.0f;
     }
-    if (const auto* slider = dynamic_cast<const q::ObjectPropertySlider*>(widget.get())) {
-        return slider->value;
+    if (const auto* stepped = dynamic_cast<const q::SteppedValueProperty*>(widget.get())) {
+        return stepped->value;
+    }
+    if (const auto* tab = dynamic_cast<const q::ObjectPropertyTab*>(widget.get())) {
+        return q::ObjectPropertyTab::valueAt(q::propertyDefinition(id), tab->selectedIndex);
     }
     return -12345.0f;
 }
