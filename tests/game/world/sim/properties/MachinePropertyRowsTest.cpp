@@ -604,6 +604,53 @@ TEST_F(MachinePropertyRowsTest, TheOwnedLaserTakesItsSettingsAndALostOneIsLeftAl
     EXPECT_LE(laser->beamPoints.size(), 21u);
 }
 
+// The laser obstacles of the level of every class keep their lasers through a save and a load; a
+// level whose laser post lost its laser still loads, and the laser rows leave that post alone.
+TEST_F(MachinePropertyRowsTest, OwnedLasersOutlastASaveAndLoadAndALostOneIsSkipped) {
+    ASSERT_NO_FATAL_FAILURE(loadEveryClass());
+    auto laserObstacles = [this] {
+        std::vector<q::Obstacle*> found;
+        for (q::Obstacle* obstacle : levelObjectsOf<q::Obstacle>()) {
+            const int32_t id = obstacle->definitionId();
+            if (id == q::ObstacleId::LaserTurret || id == q::ObstacleId::LaserHolder) {
+                found.push_back(obstacle);
+            }
+        }
+        return found;
+    };
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::vector<q::Obstacle*> owners = laserObstacles();
+        ASSERT_EQ(owners.size(), 2u);
+        EXPECT_EQ(world->m_lasers.all.size(), 2u);
+        for (q::Obstacle* owner : owners) {
+            EXPECT_NE(q::findLaserAttachedTo(*world, owner), nullptr) << owner->definitionId();
+        }
+        ASSERT_NO_FATAL_FAILURE(saveAndLoad());
+    }
+    q::Obstacle* post = laserObstacles().back();
+    ASSERT_EQ(post->definitionId(), q::ObstacleId::LaserHolder);
+    world->removeObject(q::findLaserAttachedTo(*world, post), true);
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad());
+    post = laserObstacles().back();
+    ASSERT_EQ(q::findLaserAttachedTo(*world, post), nullptr);
+    const std::vector<uint8_t> before = [this] {
+        ByteBuffer bytes;
+        LevelFile::save(world->m_levelObjects, bytes, false);
+        return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+    }();
+    for (int32_t id : {210, 211, 218}) {
+        for (float value : {0.0f, 1.0f, 30.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+            q::applyPropertyValue({post}, id, value);
+            q::valuePropertyRow(id)->write(*post, value);
+        }
+        EXPECT_EQ(machineShown({post}, id), 0.0f) << id;
+    }
+    ByteBuffer after;
+    LevelFile::save(world->m_levelObjects, after, false);
+    EXPECT_TRUE(std::vector<uint8_t>(after.data(), after.data() + after.size()) == before);
+}
+
 TEST_F(MachinePropertyRowsTest, CutSettingsOtherThanTheSpeedAndTheSpareByteOutlastASaveAndLoad) {
     ASSERT_NO_FATAL_FAILURE(loadEveryClass());
     std::vector<q::Obstacle*> obstacles = levelObjectsOf<q::Obstacle>();
