@@ -1,10 +1,13 @@
 // The property rows of joints, obstacles, their lasers, cutters and avatars, on real Box2D bodies in
 // a world of the sample data set.
 #include "game/elements/lasers/Laser.h"
+#include "game/elements/machinery/ObjectEmitter.h"
+#include "game/player/Avatar.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/objects/applicable/PropertyHandlers.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertyObjectPicker.h"
@@ -676,6 +679,55 @@ TEST_F(MachinePropertyRowsTest, CutSettingsOtherThanTheSpeedAndTheSpareByteOutla
     for (const Case& c : cases) {
         EXPECT_EQ(machineShown({obstacles[0]}, c.id), c.reloaded) << c.id;
     }
+}
+
+// The avatar's eyes, the emitter's area and the background's showing in play, on the objects of
+// the level of every class, in the editor.
+TEST_F(MachinePropertyRowsTest, AvatarsEmitterAreasAndBackgroundsTakeTheirRows) {
+    ASSERT_NO_FATAL_FAILURE(loadEveryClass());
+    editing(0);
+    auto first = [this](int32_t type) -> q::GameObject* {
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (object->typeId() == type) {
+                return object;
+            }
+        }
+        return nullptr;
+    };
+    auto* avatar = dynamic_cast<q::Avatar*>(first(q::ObjectType::Avatar));
+    auto* emitter = dynamic_cast<q::ObjectEmitter*>(first(q::ObjectType::ObjectEmitter));
+    q::GameObject* background = first(q::ObjectType::Background);
+    q::GameObject* label = first(q::ObjectType::LabelObject);
+    ASSERT_NE(avatar, nullptr);
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(label, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        q::GameObject* object;
+        int32_t id;
+        float applied;
+        float shown;
+    } cases[] = {{avatar, 262, 4.0f, 4.0f},      {avatar, 262, -1.0f, -1.0f}, {avatar, 262, 300.0f, 5.0f},
+                 {avatar, 262, nan, -1.0f},      {avatar, 263, 1.0f, 1.0f},   {emitter, 199, 2.0f, 2.0f},
+                 {emitter, 199, -5.0f, 0.0f},    {emitter, 199, nan, 0.0f},   {background, 292, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " given " << c.applied);
+        q::applyPropertyValue({c.object}, c.id, c.applied);
+        EXPECT_EQ(machineShown({c.object}, c.id), c.shown);
+    }
+    EXPECT_TRUE(avatar->alwaysFlap);
+    EXPECT_EQ(avatar->fixedEyeMood, -1);
+    // A label beside the background reads 0.
+    EXPECT_FALSE(background->isShownInPlay());
+    q::applyPropertyValue({background}, 292, 1.0f);
+    bool agree = true;
+    EXPECT_EQ(machineShown({background, label}, 292, &agree), 1.0f);
+    EXPECT_FALSE(agree);
+    // Other objects are left alone.
+    const bool labelShown = label->isShownInPlay();
+    q::applyPropertyValue({label}, 292, labelShown ? 0.0f : 1.0f);
+    EXPECT_EQ(label->isShownInPlay(), labelShown);
 }
 
 TEST_F(MachinePropertyRowsTest, TheStartHealthWaitsForTheNextRestart) {
