@@ -5,6 +5,7 @@
 #include "game/player/Avatar.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ConnectionLines.h"
+#include "game/objects/applicable/ApplicableProperties.h"
 #include "game/objects/applicable/PropertyHandlers.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/core/ObjectTypes.h"
@@ -152,9 +153,10 @@ protected:
         ByteBuffer reading(file.data(), file.size());
         ASSERT_EQ(world->m_level->load(reading, false), 0);
     }
-    // The level of every class (a whole level: frame, checkpoints, one object of every class).
-    void loadEveryClass() {
-        std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/every-class.dat", std::ios::binary);
+    // A level of the fixtures: "every-class.dat" (frame, checkpoints, one object of every class) or
+    // "machines.dat".
+    void loadEveryClass(const char* name = "every-class.dat") {
+        std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/" + name, std::ios::binary);
         const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(file.empty());
         load(file);
@@ -728,6 +730,48 @@ TEST_F(MachinePropertyRowsTest, AvatarsEmitterAreasAndBackgroundsTakeTheirRows) 
     const bool labelShown = label->isShownInPlay();
     q::applyPropertyValue({label}, 292, labelShown ? 0.0f : 1.0f);
     EXPECT_EQ(label->isShownInPlay(), labelShown);
+}
+
+// The level of machines: every joint holds, the pin's motor switched on offers its speed and
+// strength, and set going it turns its crate.
+TEST_F(MachinePropertyRowsTest, ThePinOfTheMachinesLevelTurnsItsCrateOnceItsMotorIsOn) {
+    ASSERT_NO_FATAL_FAILURE(loadEveryClass("machines.dat"));
+    std::vector<q::Joint*> joints = levelObjectsOf<q::Joint>();
+    ASSERT_EQ(joints.size(), 5u);
+    // The Box2D joints are made as the start of play makes them.
+    for (q::Joint* joint : joints) {
+        joint->rebuildPhysicsJoints();
+        EXPECT_FALSE(joint->physicsJoints().empty()) << joint->kind();
+    }
+    EXPECT_NE(joints[4]->anchorBody(), nullptr);
+    EXPECT_EQ(world->m_lasers.all.size(), 2u);
+
+    auto* pin = dynamic_cast<q::JointRevolute*>(joints[0]);
+    ASSERT_NE(pin, nullptr);
+    std::set<int32_t> offered;
+    q::applicablePropertyIds(offered, pin, false);
+    EXPECT_TRUE(offered.contains(55));
+    EXPECT_FALSE(offered.contains(56));
+    EXPECT_FALSE(offered.contains(57));
+    RebuildCountingGroup selection;
+    selection.addObject(pin);
+    q::applyPropertyToGroup(selection, 55, 1.0f);
+    EXPECT_EQ(selection.rebuilds, 1);
+    offered.clear();
+    q::applicablePropertyIds(offered, pin, false);
+    EXPECT_TRUE(offered.contains(56));
+    EXPECT_TRUE(offered.contains(57));
+    q::applyPropertyToGroup(selection, 56, 4.0f);
+    q::applyPropertyToGroup(selection, 57, 100.0f);
+    EXPECT_EQ(selection.rebuilds, 1);
+
+    b2Body* crate = pin->objectB()->body();
+    ASSERT_NE(crate, nullptr);
+    crate->SetType(b2_dynamicBody);
+    pin->objectA()->body()->SetType(b2_staticBody);
+    const float before = crate->GetAngle();
+    stepPhysics(30);
+    EXPECT_GT(crate->GetAngle() - before, 0.5f);
 }
 
 TEST_F(MachinePropertyRowsTest, TheStartHealthWaitsForTheNextRestart) {
