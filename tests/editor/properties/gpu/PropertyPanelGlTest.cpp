@@ -854,26 +854,26 @@ TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
 // A tab's row: a choice picker of the offered choices (the developer's choice left out) showing the
 // current one; a choice goes to the value handler as its position and is one undo step.
 TEST_F(PropertyPanelGlTest, ATabRowPicksAChoiceAsOneUndoStep) {
-    // The body kinds (60) stand in the area trigger's slot 8 for this test.
+    // The layer choice (300) stands in the area trigger's slot 8 for this test.
     q::setPropertyWidgetCreator(
         8, [](const std::vector<q::GameObject*>&, int32_t) -> std::unique_ptr<q::ObjectProperty> {
-            return std::make_unique<q::ObjectPropertyTab>(60, 1, true);
+            return std::make_unique<q::ObjectPropertyTab>(300, 1, true);
         });
     static std::vector<float> applied;
     applied.clear();
-    const q::PropertyValueApplier kept = q::sPropertyValueAppliers[60];
+    const q::PropertyValueApplier kept = q::sPropertyValueAppliers[300];
     q::setPropertyValueApplier(
-        60, [](const std::vector<q::GameObject*>&, int32_t, float value) { applied.push_back(value); });
+        300, [](const std::vector<q::GameObject*>&, int32_t, float value) { applied.push_back(value); });
     open();
     select({area});
-    ObjectPropertyCategoryMenu* physics = menu(1);
-    ASSERT_NE(physics, nullptr);
-    auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(physics->controlOf(60));
+    ObjectPropertyCategoryMenu* looks = menu(4);
+    ASSERT_NE(looks, nullptr);
+    auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(looks->controlOf(300));
     ASSERT_NE(picker, nullptr);
-    ASSERT_EQ(picker->getItems().size(), 2u) << "the developer's choice is not offered";
+    ASSERT_EQ(picker->getItems().size(), 3u) << "the developer's choice is not offered";
     EXPECT_EQ(picker->getSelectedIndex(), 1);
     EXPECT_TRUE(picker->isEnabled());
-    EXPECT_NE(linkButton(60), nullptr);
+    EXPECT_NE(linkButton(300), nullptr);
     auto* item = dynamic_cast<engine::MenuItem*>(picker->getItems()[0]);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getTag(), 0);
@@ -881,7 +881,7 @@ TEST_F(PropertyPanelGlTest, ATabRowPicksAChoiceAsOneUndoStep) {
     item->activate();
     EXPECT_EQ(applied, (std::vector<float>{0.0f}));
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
-    q::setPropertyValueApplier(60, kept);
+    q::setPropertyValueApplier(300, kept);
     q::setPropertyWidgetCreator(8, nullptr);
 }
 
