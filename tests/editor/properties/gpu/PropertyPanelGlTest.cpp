@@ -22,6 +22,7 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/SignalNetwork.h"
@@ -799,6 +800,41 @@ TEST_F(PropertyPanelGlTest, AToggleThatChangesTheRowsRebuildsThePanelAtTheNextFr
     ASSERT_NE(std::find(panel->categoryMenus().begin(), panel->categoryMenus().end(), density),
               panel->categoryMenus().end());
     EXPECT_EQ(density->controlOf(100), slider);
+}
+
+// A pin between two slabs: its motor switch is listed, its speed and strength only once the switch
+// is on, from the next frame.
+TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNextFrame) {
+    q::Obstacle* left = slabAt(300.0f, 180.0f);
+    q::Obstacle* right = slabAt(380.0f, 180.0f);
+    auto* pin = new q::JointRevolute();
+    pin->loadDefaults();
+    pin->setPlacementAll(levelAt(340.0f, 180.0f), 0.0f, 1.0f, 1.0f);
+    world->addObject(pin, true, true);
+    pin->setConnectedObject(0, left);
+    pin->setConnectedObject(1, right);
+    open();
+    select({pin});
+    run(20);
+    auto listed = [this](int32_t id) {
+        const std::vector<int32_t> ids = rowIds();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    ASSERT_TRUE(listed(55));
+    EXPECT_FALSE(listed(56));
+    EXPECT_FALSE(listed(57));
+    engine::ui::ControlCheckButton* motor = nullptr;
+    for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+        if (auto* found = dynamic_cast<engine::ui::ControlCheckButton*>(m->controlOf(55))) {
+            motor = found;
+        }
+    }
+    ASSERT_NE(motor, nullptr);
+    motor->setChecked(true);
+    EXPECT_TRUE(pin->motorEnabled());
+    run(1);
+    EXPECT_TRUE(listed(56));
+    EXPECT_TRUE(listed(57));
 }
 
 // The label's text button opens a text field; typing writes the text into the label, the
