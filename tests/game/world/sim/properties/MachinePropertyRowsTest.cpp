@@ -774,6 +774,47 @@ TEST_F(MachinePropertyRowsTest, ThePinOfTheMachinesLevelTurnsItsCrateOnceItsMoto
     EXPECT_GT(crate->GetAngle() - before, 0.5f);
 }
 
+// The loop sound switch: on starts the sound once, on again leaves it running, off stops it at once.
+TEST_F(MachinePropertyRowsTest, TheLoopSoundSwitchStartsTheSoundOnceAndStopsItAtOnce) {
+    q::Obstacle* crate = obstacleAt(kMachineCrate, 0.0f, 1.0f);
+    ASSERT_TRUE(crate->body()->IsEnabled());
+    crate->loopSoundName = "Objects/saw_loop";
+    const auto keptCreate = q::ObstacleHooks::createLoopSound;
+    const auto keptStart = q::ObstacleHooks::startLoopSound;
+    const auto keptStop = q::ObstacleHooks::stopLoopSound;
+    static int32_t created = 0;
+    static int32_t started = 0;
+    static int32_t stoppedAtOnce = 0;
+    created = started = stoppedAtOnce = 0;
+    q::ObstacleHooks::createLoopSound = [](q::Obstacle&, const std::string&) {
+        ++created;
+        platform::EventHandle event;
+        event.slot = 7;
+        event.serial = 1;
+        return event;
+    };
+    q::ObstacleHooks::startLoopSound = [](platform::EventHandle) { ++started; };
+    q::ObstacleHooks::stopLoopSound = [](platform::EventHandle, bool immediate) { stoppedAtOnce += immediate ? 1 : 0; };
+    struct Case {
+        float applied;
+        int32_t created;
+        int32_t started;
+        int32_t stopped;
+        bool running;
+    } cases[] = {{0.0f, 0, 0, 0, false}, {1.0f, 1, 1, 0, true}, {1.0f, 1, 1, 0, true}, {0.0f, 1, 1, 1, false}};
+    for (const Case& c : cases) {
+        q::applyPropertyValue({crate}, 172, c.applied);
+        EXPECT_EQ(created, c.created);
+        EXPECT_EQ(started, c.started);
+        EXPECT_EQ(stoppedAtOnce, c.stopped);
+        EXPECT_EQ(crate->hasLoopSound(), c.running);
+        EXPECT_EQ(crate->hasFlag(q::ObstacleFlag::SoundEnabled), c.applied != 0.0f);
+    }
+    q::ObstacleHooks::createLoopSound = keptCreate;
+    q::ObstacleHooks::startLoopSound = keptStart;
+    q::ObstacleHooks::stopLoopSound = keptStop;
+}
+
 TEST_F(MachinePropertyRowsTest, TheStartHealthWaitsForTheNextRestart) {
     q::Obstacle* crate = obstacleAt(kMachineCrate, 0.0f, 1.0f);
     crate->setHealth(30.0f);
