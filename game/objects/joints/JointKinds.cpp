@@ -45,6 +45,24 @@ float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
     }
 }
 
+
+// The stiffness and damping of a spring of the frequency and damping ratio between the two bodies'
+// present masses: turning for a weld, along the line for a distance joint. Making a joint and
+// changing the spring of a live one both go through here. A frequency of 0 is rigid: none of either.
+void springBetween(bool turning, float frequency, float dampingRatio, const b2Body* a, const b2Body* b,
+                   float& stiffness, float& damping) {
+    stiffness = 0.0f;
+    damping = 0.0f;
+    if (!(frequency > 0.0f)) {
+        return;
+    }
+    if (turning) {
+        b2AngularStiffness(stiffness, damping, frequency, dampingRatio, a, b);
+    } else {
+        b2LinearStiffness(stiffness, damping, frequency, dampingRatio, a, b);
+    }
+}
+
 } // namespace
 
 // The common limit and motor record of the revolute and prismatic kinds (18 bytes).
@@ -238,12 +256,7 @@ b2Joint* JointWeld::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, 
     def.referenceAngle = m_heldValue.value_or(def.referenceAngle);
     // Stiffness 0 is a rigid weld; a frequency turns into the stiffness and damping of the two
     // bodies' present masses.
-    if (m_frequency > 0.0f) {
-        b2AngularStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);
-    } else {
-        def.stiffness = 0.0f;
-        def.damping = 0.0f;
-    }
+    springBetween(true, m_frequency, m_dampingRatio, a, b, def.stiffness, def.damping);
     return world->CreateJoint(&def);
 }
 
@@ -252,9 +265,7 @@ void JointWeld::applySpringToPhysicsJoints() {
         auto* weld = static_cast<b2WeldJoint*>(joint);
         float stiffness = 0.0f;
         float damping = 0.0f;
-        if (m_frequency > 0.0f) {
-            b2AngularStiffness(stiffness, damping, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB());
-        }
+        springBetween(true, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness, damping);
         weld->SetStiffness(stiffness);
         weld->SetDamping(damping);
     }
@@ -348,7 +359,7 @@ b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
     def.length = std::max(m_heldValue.value_or(b2Distance(a->GetPosition(), b->GetPosition())), b2_linearSlop);
     if (m_frequency > 0.0f) {
         // A spring about the length: free to stretch and compress, pulled back by its stiffness.
-        b2LinearStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);
+        springBetween(false, m_frequency, m_dampingRatio, a, b, def.stiffness, def.damping);
         def.minLength = 0.0f;
         def.maxLength = FLT_MAX;
     } else {
@@ -367,7 +378,8 @@ void JointDistance::applySpringToPhysicsJoints() {
         if (m_frequency > 0.0f) {
             float stiffness = 0.0f;
             float damping = 0.0f;
-            b2LinearStiffness(stiffness, damping, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB());
+            springBetween(false, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness,
+                          damping);
             distance->SetStiffness(stiffness);
             distance->SetDamping(damping);
             distance->SetMinLength(0.0f);
