@@ -22,6 +22,8 @@
 #include "services/store/LocalStore.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -55,6 +57,9 @@ int runGame(int argc, char** argv) {
     if (!parseLaunchArguments(argc, argv))
         return 2;
     startupSteps().clear();
+    // QUILLOW_STARTUP_STEPS=1 prints how long each step of the start took.
+    const char* printSteps = std::getenv("QUILLOW_STARTUP_STEPS");
+    setStartupStepPrinting(printSteps && *printSteps && std::string_view(printSteps) != "0");
     startupEntryTime = startupClockMilliseconds();
     RunningStore store(loadServiceConfig());
 
@@ -158,7 +163,7 @@ int runGame(int argc, char** argv) {
 
     platformResolutionClass = 2;
     bloomEnabled = 1;
-    startupSteps().push_back({"entry: up to the run loop", startupClockMilliseconds() - startupEntryTime});
+    recordStartupStep("entry: up to the run loop", startupClockMilliseconds() - startupEntryTime);
     // The director owns the view from the launch on and ends it as it shuts down.
     return application.run();
 }

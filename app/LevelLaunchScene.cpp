@@ -68,8 +68,7 @@ void LevelLaunchScene::visit() {
         return;
     m_firstFrameTimed = true;
     if (startupEntryTime > 0.0)
-        startupSteps().push_back(
-            {"first level frame after entry", startupClockMilliseconds() - startupEntryTime});
+        recordStartupStep("first level frame after entry", startupClockMilliseconds() - startupEntryTime);
 }
 
 void LevelLaunchScene::update(float) {

@@ -134,6 +134,7 @@ EditorController::~EditorController() {
         instance = nullptr;
     }
     WorldServices::editorMode = nullptr;
+    WorldServices::editorSelectionSize = nullptr;
     WorldServices::editedLayer = nullptr;
     WorldServices::editorCameraPoint = nullptr;
     WorldServices::moveAvatarsWithCheckpoint = nullptr;
@@ -174,6 +175,7 @@ void EditorController::rebuildObjectCatalogue() {
 
 void EditorController::installWorldHooks() {
     WorldServices::editorMode = [this] { return m_mode; };
+    WorldServices::editorSelectionSize = [this] { return static_cast<int32_t>(m_selection.members().size()); };
     WorldServices::editedLayer = [this] { return m_picking->activeLayerKey(); };
     WorldServices::editorCameraPoint = [this] { return m_view->position; };
     WorldServices::moveAvatarsWithCheckpoint = [this] { return m_moveAvatarsWithCheckpoint; };

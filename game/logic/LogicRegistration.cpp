@@ -1,3 +1,4 @@
+#include "game/logic/AngleSourcePropertyHandlers.h"
 #include "game/logic/Event.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventSound.h"
@@ -86,6 +87,7 @@ void registerLogicLibrary() {
     installValueSourceAppliers();
     installEventAppliers();
     installLogicPropertyHandlers();
+    installAngleSourcePropertyHandlers();
     registerObjectCreator(ObjectType::Filter, [](int32_t kind) -> GameObject* {
         switch (kind) {
         case 0:

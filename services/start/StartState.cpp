@@ -1,6 +1,7 @@
 #include "services/start/StartState.h"
 
 #include <chrono>
+#include <cstdio>
 
 bool launchFinished = false;
 int32_t platformResolutionClass = 0;
@@ -15,6 +16,7 @@ double startupEntryTime = 0.0;
 
 namespace {
 StartSave* installedSave = nullptr;
+bool printsStartupSteps = false;
 } // namespace
 
 StartSave& startSave() {
@@ -29,6 +31,17 @@ void setStartSave(StartSave* save) {
 std::vector<StartupStep>& startupSteps() {
     static std::vector<StartupStep> steps;
     return steps;
+}
+
+void recordStartupStep(const char* name, double milliseconds) {
+    startupSteps().push_back({name, milliseconds});
+    if (printsStartupSteps) {
+        std::fprintf(stderr, "%s: %.1f ms\n", name, milliseconds);
+    }
+}
+
+void setStartupStepPrinting(bool on) {
+    printsStartupSteps = on;
 }
 
 double startupClockMilliseconds() {
@@ -49,4 +62,5 @@ void resetStartState() {
     installedSave = nullptr;
     startupEntryTime = 0.0;
     startupSteps().clear();
+    printsStartupSteps = false;
 }

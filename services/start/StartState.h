@@ -51,6 +51,10 @@ struct StartupStep {
     double milliseconds = 0.0;
 };
 std::vector<StartupStep>& startupSteps();
+// Records a step; while printing is on, also writes it to the standard error as "<name>: <ms> ms".
+void recordStartupStep(const char* name, double milliseconds);
+// Whether recorded steps are printed (the program turns it on when QUILLOW_STARTUP_STEPS is set).
+void setStartupStepPrinting(bool on);
 // Milliseconds of the monotonic clock (an arbitrary origin).
 double startupClockMilliseconds();
 // When the program's entry began, on that clock; 0 when no entry ran (tests of parts of the start).
@@ -59,7 +63,7 @@ extern double startupEntryTime;
 class StartupStepTimer {
 public:
     explicit StartupStepTimer(const char* name) : m_name(name), m_start(startupClockMilliseconds()) {}
-    ~StartupStepTimer() { startupSteps().push_back({m_name, startupClockMilliseconds() - m_start}); }
+    ~StartupStepTimer() { recordStartupStep(m_name, startupClockMilliseconds() - m_start); }
     StartupStepTimer(const StartupStepTimer&) = delete;
     StartupStepTimer& operator=(const StartupStepTimer&) = delete;
 

@@ -8,6 +8,10 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
 #include "game/logic/EventEnabler.h"
+#include "game/logic/EventSound.h"
+#include "game/logic/EventTransforms.h"
+#include "game/logic/Filter.h"
+#include "game/logic/ValueSourceMeasure.h"
 #include "game/logic/EventTargets.h"
 #include "game/logic/EventWorld.h"
 #include "game/logic/TriggerArea.h"
@@ -464,6 +468,41 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "every-class.dat", compress);
 }
 
+// The events of the property handlers' tests, within the frame of "game-logic.dat": a sound event
+// playing the third sound with its parameters, a mover, a rotator turned by 90 degrees, a camera
+// event of each mode, a game-logic event awarding the first achievement, an item filter and an
+// angle source measuring between two crates.
+bool writeEvents(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("EVENTS");
+    addFrame(world, {});
+    auto* sound = placed(world, new q::SignalSystem::EventSound(), 8.0f, 6.0f);
+    sound->selectSound(7);
+    sound->setVolume(0.8f);
+    auto* mover = placed(world, new q::SignalSystem::EventMover(), 10.0f, 6.0f);
+    mover->offsetX = 2.0f;
+    mover->offsetY = -1.0f;
+    mover->axes = 1;
+    auto* rotator = placed(world, new q::SignalSystem::EventRotator(), 12.0f, 6.0f);
+    rotator->angle = 1.5707964f;
+    rotator->rotateMode = 2;
+    for (int32_t mode = 0; mode <= 4; ++mode) {
+        auto* camera = placed(world, new q::SignalSystem::EventCamera(), 14.0f + 1.5f * static_cast<float>(mode), 6.0f);
+        camera->mode = mode;
+    }
+    auto* logic = placed(world, new q::SignalSystem::EventGameLogic(), 22.0f, 6.0f);
+    logic->mode = 8;
+    logic->achievementId = "ACH_FIRST_FLIGHT";
+    auto* filter = placed(world, new q::SignalSystem::FilterItem(), 24.0f, 6.0f);
+    filter->amount = 3;
+    auto* angle = placed(world, new q::SignalSystem::ValueSourceAngle(), 26.0f, 6.0f);
+    angle->setLink(0, obstacle(world, kPineCrate, 28.0f, 1.0f));
+    angle->setLink(1, obstacle(world, kPineCrate, 31.0f, 1.0f));
+    return save(world, folder / "events.dat", compress);
+}
+
 // The machines of a level, within the frame of "game-logic.dat": the four joint kinds, each between
 // a stone slab and a crate, and a pin holding a crate to its own anchor; a laser post whose beam a
 // stone slab crosses and a laser turret, each with its laser; a saw above a breakable crate; a
@@ -555,5 +594,6 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeMachines(folder, compress);
+    return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeEvents(folder, compress) &&
+           editor_fixtures::writeMachines(folder, compress);
 }

@@ -45,5 +45,6 @@ bool writeEditorObjectGroups(const std::filesystem::path& folder);
 // EditorFixtures.cpp names them) and "every-class.dat": the frame of
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
 // them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
-// those bytes.
+// those bytes. Beside it "events.dat": the events, item filter and angle source of the property
+// rows' tests.
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress);

@@ -597,6 +597,12 @@ int main(int argc, char** argv) {
         return writeEditorFixtures(editorFixtures, compress) ? 0 : 1;
     }
     if (!propertyFixtures.empty()) {
+        // The sound event of the fixtures plays an entry of the sound list.
+        static std::vector<char> soundsText;
+        if (!tools::readXmlDocument(std::filesystem::path(folder) / "sounds.xml", soundsText, soundsDocument, error)) {
+            std::fprintf(stderr, "level-make: %s\n", error.c_str());
+            return 1;
+        }
         return writePropertyFixtures(propertyFixtures, compress) ? 0 : 1;
     }
     const std::filesystem::path levels = std::filesystem::path(folder) / "levels";

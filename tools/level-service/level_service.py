@@ -372,6 +372,16 @@ class LevelService:
             return {"Status": 0}
         return None
 
+    SHORT_ID_LETTERS = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789"
+
+    def new_short_id(self):
+        # The game keeps five characters of a short id in its community progress, so an id is five
+        # characters long and unique among the levels.
+        while True:
+            short_id = "".join(secrets.choice(self.SHORT_ID_LETTERS) for _ in range(5))
+            if self.db.execute("select 1 from levels where short_id = ?", (short_id,)).fetchone() is None:
+                return short_id
+
     def publish(self, request, authorization):
         user_id = text_of(request.get("UserID"))
         if not self.acts_for(user_id, authorization):
@@ -383,7 +393,7 @@ class LevelService:
         if None in (user_id, name, author, mode) or not isinstance(meta, dict):
             return 400, b'{"Status":1}'
         level_id = secrets.token_hex(8)
-        short_id = secrets.token_hex(4)
+        short_id = self.new_short_id()
         if request.get("IsUpdate") == "true":
             short_id = text_of(request.get("ShortID"))
             old = self.db.execute("select user_id from levels where short_id = ?", (short_id,)).fetchone()

@@ -6,17 +6,6 @@ namespace engine::ui {
 
 namespace {
 
-// A key for look-ups by id.
-class SortedKey : public Object, public SortableObject {
-public:
-    explicit SortedKey(uint32_t id) : m_id(id) {}
-    void setObjectId(uint32_t id) override { m_id = id; }
-    uint32_t objectId() const override { return m_id; }
-
-private:
-    uint32_t m_id;
-};
-
 SortableObject* sortable(Object* object) {
     return dynamic_cast<SortableObject*>(object);
 }
@@ -33,9 +22,10 @@ SortedObjectArray* SortedObjectArray::create() {
 }
 
 uint32_t SortedObjectArray::indexOfSortedObject(SortableObject* object) const {
-    if (!object)
-        return TableViewCell::kInvalidIndex;
-    const uint32_t key = object->objectId();
+    return object ? indexOfObjectId(object->objectId()) : TableViewCell::kInvalidIndex;
+}
+
+uint32_t SortedObjectArray::indexOfObjectId(uint32_t key) const {
     uint32_t previous = 0;
     uint32_t i = 0;
     for (; i < count(); ++i) {
@@ -69,9 +59,7 @@ void SortedObjectArray::removeSortedObject(SortableObject* object) {
 SortableObject* SortedObjectArray::objectWithObjectId(uint32_t id) const {
     if (count() == 0)
         return nullptr;
-    auto* key = new SortedKey(id);
-    const uint32_t index = indexOfSortedObject(key);
-    key->release();
+    const uint32_t index = indexOfObjectId(id);
     if (index >= count())
         return nullptr;
     SortableObject* found = sortable(objectAtIndex(index));

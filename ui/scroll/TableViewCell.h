@@ -40,6 +40,7 @@ public:
 
     // The insertion point of the object's id, which is also the position of an object with that id.
     uint32_t indexOfSortedObject(SortableObject* object) const;
+    uint32_t indexOfObjectId(uint32_t id) const;
     void insertSortedObject(SortableObject* object);
     // Removes the element at the object's position when it carries the same id.
     void removeSortedObject(SortableObject* object);

@@ -9,7 +9,8 @@
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
 //   decodes               pictures decoded over the 100 frames
 //   allocsPerFrame        heap allocations per frame after the first 20, on frames that decode no
-//                         picture (steadyFrames of them), and allocsPerDecodingFrame on those that decode
+//                         picture (steadyFrames of them: the fling's and those of the 120 frames at
+//                         rest after it), and allocsPerDecodingFrame on the fling's frames that decode
 //                         one (a decode makes a texture and its sprite)
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
@@ -54,6 +55,7 @@ namespace {
 constexpr int kLevels = 500;
 constexpr int kFrames = 100;
 constexpr int kWarmFrames = 20;
+constexpr int kRestFrames = 120;
 constexpr float kFrame = 1.0f / 60.0f;
 
 class StepClock : public platform::Clock {
@@ -184,6 +186,20 @@ void flingFrames(benchmark::State& state) {
             maxDecodes = std::max(maxDecodes, decoded);
             decodes += decoded;
             pool = std::max(pool, layer->cards().size());
+        }
+        // Then the list comes to rest: its last cards decode one a frame, and the frames after
+        // that are the list standing still.
+        for (int i = 0; i < kRestFrames; ++i) {
+            const uint64_t before = OnlineLevelMonitor::decodedPictures;
+            clock.now += 1000000000u / 60u;
+            dt = kFrame;
+            const long allocationsBefore = tools::heapAllocations();
+            director->mainLoop(&dt);
+            const long allocated = tools::heapAllocations() - allocationsBefore;
+            if (OnlineLevelMonitor::decodedPictures == before) {
+                steadyAllocations += allocated;
+                ++steadyFrames;
+            }
         }
         made += layer->cardsCreated();
         scene->removeChild(layer);

@@ -1,5 +1,6 @@
 // The statistics table and the large achievements table scrolled by the held down and up keys, from
-// end to end and back, one director frame (1/60 s) per iteration after a second of warming up. No
+// end to end and back, one director frame (1/60 s) per iteration after one whole round trip of
+// warming up. No
 // GL context: the frame's GL entries are the no-op table, so the time is the engine's own share.
 // Counters: heap allocations per frame (a replacement of operator new counts them; scrolling only
 // moves the prebuilt rows and cards between the tables' cells, so it should be 0) and the table's
@@ -55,8 +56,14 @@ template <class Layer> void scrollTable(benchmark::State& state, Layer* layer) {
             layer->onButtonDown(0, key);
         }
     };
-    for (int i = 0; i < 60; ++i)
+    // Warm: one whole round trip, so that every row and card has been made once (the tables build
+    // them the first time they come into view and keep them).
+    int turns = 0;
+    for (int i = 0; i < 60 || (turns < 2 && i < 100000); ++i) {
+        const int before = key;
         step();
+        turns += key != before ? 1 : 0;
+    }
     const long before = tools::heapAllocations();
     for (auto _ : state)
         step();

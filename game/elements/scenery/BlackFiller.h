@@ -90,6 +90,9 @@ public:
     float colorMix() const { return m_colorMix; }
     int32_t blendMode() const { return m_blendMode; }
     bool customBlend() const { return m_customBlend; }
+    // The stored custom factors, as the level file keeps them.
+    int32_t customSource() const { return m_customSource; }
+    int32_t customDestination() const { return m_customDestination; }
     GameObject* owner() const { return m_owner; }
     // A filler of the level (editor body and icon) or one that another object owns.
     void setIsLevelObject(bool levelObject) { m_isLevelObject = levelObject; }

@@ -208,11 +208,26 @@ void Eyes::setSpacing(float metres) {
 }
 
 void Eyes::setDefinitionId(int32_t id) {
-    m_definition = findDefinition(id);
+    XmlNode* definition = findDefinition(id);
+    if (!definition) {
+        return;
+    }
+    m_definition = definition;
     destroyBody();
     removeSprites();
     restoreFromPlacement();
     buildSprites();
+}
+
+void Eyes::setEyeScale(int32_t eye, float scale) {
+    (eye == 0 ? m_leftScale : m_rightScale) = scale;
+    if (engine::Sprite* sprite = eye == 0 ? m_leftEye : m_rightEye) {
+        sprite->setScale(scale);
+    }
+}
+
+void Eyes::setBlinkSeed(int32_t seed) {
+    m_blinkSeed = std::clamp(seed, -kSeedRange, kSeedRange);
 }
 
 void Eyes::reset() {

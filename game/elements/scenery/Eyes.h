@@ -43,7 +43,14 @@ public:
     // One tick of blinking.
     void blinkStep();
     void setSpacing(float metres);
+    // The first entry of "eyes.xml" with that id, the display built again from it (fresh sprites,
+    // shown and unrotated, the scales kept); an id no entry carries keeps the current entry.
     void setDefinitionId(int32_t id);
+    // The scale of the first (0) or second (1) eye, under its blink.
+    void setEyeScale(int32_t eye, float scale);
+    float eyeScale(int32_t eye) const { return eye == 0 ? m_leftScale : m_rightScale; }
+    // The blink seed, kept within ±kSeedRange as a level file's is (a restart adds the tick to it).
+    void setBlinkSeed(int32_t seed);
 
     // byte id, float spacing, byte mirrored, int32 draw order, int32 blink seed, float left and
     // right scale, bytes left and right flipped, float left and right rotation.

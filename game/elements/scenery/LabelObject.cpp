@@ -97,6 +97,8 @@ void LabelObject::buildTextLabel(const std::string& text) {
         m_textLabel->setFontSize(m_fontSize * kFontScale);
         setColorId(m_colorId);
         m_textLabel->setOpacity(scenery::opacityByte(m_textOpacity));
+        // A record's option past the three alignments is kept as read; the text aligns to the nearest.
+        m_textLabel->setHorizontalAlignment(std::clamp(m_labelOption, 0, 2));
     }
     m_background->setOwner(this);
     if (m_textLabel && m_background->shapeNode()) {
@@ -162,6 +164,13 @@ void LabelObject::setTextOpacity(float opacity) {
     m_textOpacity = opacity;
     if (m_textLabel) {
         m_textLabel->setOpacity(scenery::opacityByte(opacity));
+    }
+}
+
+void LabelObject::setAlignment(int32_t alignment) {
+    m_labelOption = std::clamp(alignment, 0, 2);
+    if (m_textLabel) {
+        m_textLabel->setHorizontalAlignment(m_labelOption);
     }
 }
 

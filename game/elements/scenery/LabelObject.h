@@ -56,6 +56,8 @@ public:
     void setColorId(int32_t id);
     void setFontSize(float size);
     void setTextOpacity(float opacity);
+    // The text's horizontal alignment: 0 left, 1 centre, 2 right (kept in that range).
+    void setAlignment(int32_t alignment);
     void resizeBy(float dx, float dy);
     // The editor's resize handle: its background's, in points of the label's layer.
     engine::Point scalerHandlePosition() const;
@@ -74,6 +76,7 @@ public:
     int32_t colorId() const { return m_colorId; }
     float textOpacity() const { return m_textOpacity; }
     int32_t labelOption() const { return m_labelOption; }
+    int32_t alignment() const { return m_labelOption; }
 
 private:
     void loadDefaults() override;

@@ -5,6 +5,7 @@
 #include "game/elements/scenery/Eyes.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/elements/scenery/LabelPropertyHandlers.h"
+#include "game/elements/scenery/SceneryPropertyHandlers.h"
 #include "game/elements/scenery/Toner.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/LevelContainer.h"
@@ -21,6 +22,7 @@ void registerSceneryClasses() {
     LevelContainer::setSceneryPieceMaker(&Background::makeSceneryPiece);
     WorldServices::makeTimeStopOverlay = &Toner::makeTimeStopOverlay;
     installLabelPropertyHandlers();
+    installSceneryPropertyHandlers();
 }
 
 } // namespace q

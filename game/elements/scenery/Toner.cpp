@@ -222,6 +222,13 @@ void Toner::setBlendMode(int32_t mode) {
     applyBlend();
 }
 
+void Toner::setBlendPreset(int32_t mode) {
+    m_blendMode = mode;
+    if (!m_customBlend) {
+        applyBlend();
+    }
+}
+
 void Toner::setBlendFunctions(uint32_t source, uint32_t destination) {
     m_blendSource = static_cast<int32_t>(source);
     m_blendDestination = static_cast<int32_t>(destination);

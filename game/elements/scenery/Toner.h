@@ -48,6 +48,10 @@ public:
     void setOpacity(float opacity) override;
 
     void setCustomBlend(bool custom);
+    // Stores the preset; it draws only while the custom flag is clear (setBlendMode clears it).
+    void setBlendPreset(int32_t mode);
+    // Stores the custom flag alone: the colour layer keeps its blend until the next blend change.
+    void storeCustomBlendFlag(bool custom) { m_customBlend = custom; }
     void setBlendSource(int32_t factor);
     void setBlendDestination(int32_t factor);
     void setInFront(bool inFront);
@@ -75,6 +79,9 @@ public:
     int32_t blendMode() const { return m_blendMode; }
     bool customBlend() const { return m_customBlend; }
     bool inFront() const { return m_inFront; }
+    // The stored custom factors, as the level file keeps them.
+    int32_t customSource() const { return m_blendSource; }
+    int32_t customDestination() const { return m_blendDestination; }
     uint32_t blendSourceFactor() const;
     uint32_t blendDestinationFactor() const;
 

@@ -163,6 +163,8 @@ struct WorldServices {
     static inline std::function<bool(const q::GameObject*)> runsDuringTimeStop;
     // The level editor's mode: 2 test play, 4 publish validation play.
     static inline std::function<int32_t()> editorMode;
+    // The number of objects the level editor has selected; without it nothing counts as selected.
+    static inline std::function<int32_t()> editorSelectionSize;
     // The object layer the level editor edits; without it every layer counts as the edited one.
     static inline std::function<int32_t()> editedLayer;
     static inline FrameRateMeter* frameRateMeter = nullptr;
@@ -193,6 +195,7 @@ struct WorldServices {
         makeTimeStopOverlay = nullptr;
         runsDuringTimeStop = nullptr;
         editorMode = nullptr;
+        editorSelectionSize = nullptr;
         editedLayer = nullptr;
         frameRateMeter = nullptr;
         editorCameraPoint = nullptr;

@@ -9,7 +9,9 @@
 #include "game/objects/core/PolygonCheck.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <cmath>
 
 using engine::Array;
@@ -18,6 +20,10 @@ using engine::Object;
 using engine::String;
 
 namespace {
+
+// The key of a body's mirrored shapes: its name followed by this.
+constexpr const char* kMirroredSuffix = "-flipX";
+
 
 const String* textOf(const Dictionary* dictionary, const char* key) {
     return dictionary ? dynamic_cast<const String*>(dictionary->objectForKey(key)) : nullptr;
@@ -93,8 +99,8 @@ const b2Shape* transformed(const b2Shape& shape, float scale, float dx, float dy
     return &polygon;
 }
 
-void attach(b2Body* body, const BodyDefinition* definition, const std::string& key, float scale, float dx,
-            float dy) {
+void attach(b2Body* body, const BodyDefinition* definition, const std::string& name, bool mirrored,
+            float scale, float dx, float dy) {
     if (!definition) {
         return;
     }
@@ -107,8 +113,8 @@ void attach(b2Body* body, const BodyDefinition* definition, const std::string& k
         b2PolygonShape polygon;
         const b2Shape* shape = transformed(*fixture.shape, scale, dx, dy, circle, polygon);
         if (!shape) {
-            engine::engineLog("ShapeCache: a shape of \"%s\" at scale %g is left out", key.c_str(),
-                              static_cast<double>(scale));
+            engine::engineLog("ShapeCache: a shape of \"%s%s\" at scale %g is left out", name.c_str(),
+                              mirrored ? kMirroredSuffix : "", static_cast<double>(scale));
             continue;
         }
         b2FixtureDef copy = fixture.fixture;
@@ -226,7 +232,7 @@ bool ShapeCache::loadBodies(const std::string& file, const std::string& prefix) 
                         add(std::move(circle));
                     }
                 }
-                m_bodies[twin ? key + "-flipX" : key] = std::move(definition);
+                m_bodies[twin ? key + kMirroredSuffix : key] = std::move(definition);
             }
         }
     }
@@ -234,28 +240,41 @@ bool ShapeCache::loadBodies(const std::string& file, const std::string& prefix) 
     return true;
 }
 
-const BodyDefinition* ShapeCache::find(const std::string& key) const {
+const BodyDefinition* ShapeCache::find(std::string_view key) const {
     auto it = m_bodies.find(key);
     return it == m_bodies.end() ? nullptr : it->second.get();
 }
 
 const BodyDefinition* ShapeCache::lookUp(const std::string& name, bool mirrored) const {
-    const std::string key = mirrored ? name + "-flipX" : name;
-    const BodyDefinition* definition = find(key);
+    const BodyDefinition* definition = nullptr;
+    if (!mirrored) {
+        definition = find(std::string_view(name));
+    } else {
+        // The mirrored key is put together on the stack: bodies are looked up whenever an object
+        // wakes up, and most names fit.
+        const size_t suffixLength = std::strlen(kMirroredSuffix);
+        std::array<char, 128> buffer;
+        if (name.size() + suffixLength <= buffer.size()) {
+            std::memcpy(buffer.data(), name.data(), name.size());
+            std::memcpy(buffer.data() + name.size(), kMirroredSuffix, suffixLength);
+            definition = find(std::string_view(buffer.data(), name.size() + suffixLength));
+        } else {
+            definition = find(std::string_view(name + kMirroredSuffix));
+        }
+    }
     if (!definition) {
-        engine::engineLog("ShapeCache: no body \"%s\"", key.c_str());
+        engine::engineLog("ShapeCache: no body \"%s%s\"", name.c_str(), mirrored ? kMirroredSuffix : "");
     }
     return definition;
 }
 
 void ShapeCache::attachFixtures(b2Body* body, const std::string& name, bool mirrored, float scale) const {
-    const std::string key = mirrored ? name + "-flipX" : name;
-    attach(body, lookUp(name, mirrored), key, scale, 0.0f, 0.0f);
+    attach(body, lookUp(name, mirrored), name, mirrored, scale, 0.0f, 0.0f);
 }
 
 void ShapeCache::attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx,
                                       float dy, bool mirrored) const {
-    attach(body, lookUp(name, mirrored), mirrored ? name + "-flipX" : name, scale, dx, dy);
+    attach(body, lookUp(name, mirrored), name, mirrored, scale, dx, dy);
 }
 
 engine::Point ShapeCache::anchorPoint(const std::string& name, bool mirrored) const {

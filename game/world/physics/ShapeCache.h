@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,12 +49,12 @@ public:
     void boundingCircle(const std::string& name, bool mirrored, float scale, b2Vec2& centre,
                         float& radius) const;
 
-    const BodyDefinition* find(const std::string& key) const;
+    const BodyDefinition* find(std::string_view key) const;
 
 private:
     const BodyDefinition* lookUp(const std::string& name, bool mirrored) const;
 
-    std::map<std::string, std::unique_ptr<BodyDefinition>> m_bodies;
+    std::map<std::string, std::unique_ptr<BodyDefinition>, std::less<>> m_bodies;
     float m_pointsPerMetre = 32.0f;
 };
 

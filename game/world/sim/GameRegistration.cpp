@@ -14,6 +14,7 @@
 #include "game/player/Item.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/AvatarSetup.h"
+#include "game/world/sim/EventPropertyRows.h"
 #include "game/world/sim/GamePropertyFacts.h"
 #include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/LogicWorldActions.h"
@@ -28,6 +29,7 @@ void registerGameLibraries() {
     registerJointClasses();
     installItemDefinitions();
     SignalSystem::registerLogicLibrary();
+    installEventPropertyRows();
     installLogicWorldActions();
     // The input trigger reads the action slots of the recorder's input table.
     SignalSystem::TriggerInput::actionDown = [](World& world, int32_t player) {

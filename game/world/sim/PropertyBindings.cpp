@@ -22,7 +22,7 @@ namespace {
 constexpr int32_t kBindingIdCount = 415;
 
 // The families whose rows the tables are filled from.
-PropertyRowFamily (*const kRowFamilies[])() = {everyObjectPropertyRows,
+PropertyRowFamily (*const kRowFamilies[])() = {everyObjectPropertyRows, sceneryPropertyRows,
                                                 machinePropertyRows};
 
 // Ids 223-236, 239, 241, 243-249, 252, 253, 255-261, 271-287, 289, 293-305, 307, 311-315,

@@ -89,6 +89,8 @@ struct PropertyRowFamily {
 
 // The properties every level object has (dynamic, opacity, collisions, material, the second body).
 PropertyRowFamily everyObjectPropertyRows();
+// Fillers, toners, labels, eyes and a few single objects of the scenery's neighbours.
+PropertyRowFamily sceneryPropertyRows();
 // Joints, obstacles, their lasers, the object emitter's area, backgrounds and avatars.
 PropertyRowFamily machinePropertyRows();
 

@@ -81,6 +81,8 @@ class LevelServiceTest(unittest.TestCase):
 
     def test_publish_upload_finalize_and_download(self):
         level = self.publish()
+        # The game's community progress keeps five characters of a short id.
+        self.assertRegex(level["ShortID"], "^[A-Z2-9]{5}$")
         self.assertEqual(self.put(level["SignedUrl"], b"level bytes"), 200)
         self.assertEqual(self.put(level["ThumbnailUrl"], b"jpeg"), 200)
         # Not found before it is finalized.

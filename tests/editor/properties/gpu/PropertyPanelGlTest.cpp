@@ -22,6 +22,9 @@
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "engine/scene/primitives/PrimitiveNode.h"
+#include "game/elements/scenery/Background.h"
+#include "game/elements/scenery/BlackFiller.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/logic/EventEnabler.h"
@@ -39,6 +42,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "services/user/UserFolder.h"
+#include "services/gamedata/GameData.h"
 #include "ui/controls/ControlArrowPicker.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/controls/ControlCheckButton.h"
@@ -54,6 +58,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -753,6 +758,61 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
         ASSERT_NE(source, nullptr);
         EXPECT_NEAR(source->minimum, 0.4f, 1e-5f);
     });
+}
+
+// A filler's colour A chosen on the panel reaches the filler's shape and the slot's file.
+TEST_F(PropertyPanelGlTest, AFillersColourChosenOnThePanelIsDrawnAndSaved) {
+    world->m_levelInfo->testPlay = false;
+    auto* filler = new q::BlackFiller(levelAt(320.0f, 120.0f), 0, false, true, true);
+    world->addObject(filler, true, true);
+    open();
+    select({filler});
+    run(20);
+    ObjectPropertyCategoryMenu* looks = menu(4);
+    ASSERT_NE(looks, nullptr);
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(looks->controlOf(147));
+    ASSERT_NE(slider, nullptr);
+    const int32_t count = controller->undoSnapshotsPushed();
+    slider->setValue(3.0f, true);
+    EXPECT_EQ(filler->colorId1(), 3);
+    EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
+    ASSERT_NE(filler->shapeNode(), nullptr);
+    const engine::Color4B shown = filler->shapeNode()->getColor();
+    const Color3B listed = filler->mixedColour();
+    EXPECT_EQ((std::tuple{shown.r, shown.g, shown.b}), (std::tuple{listed.r, listed.g, listed.b}));
+    readSavedLevel([](World& saved) {
+        auto* kept = firstIn<q::BlackFiller>(saved);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->colorId1(), 3);
+    });
+}
+
+// A background's colour is a choice among the entries of its graphic's colour list, which the
+// property's definition does not name: the picker offers one item per entry and the item's
+// position becomes the colour id.
+TEST_F(PropertyPanelGlTest, ABackgroundsColourIsChosenAmongItsGraphicsColours) {
+    constexpr int32_t kTreeGraphic = 4;
+    XmlNode* tree = GameData::instance()->findBackground(world->m_levelInfo->timeOfDay, kTreeGraphic);
+    ASSERT_NE(tree, nullptr);
+    auto* graphic = new q::Background(tree, levelAt(320.0f, 120.0f), 0.0f);
+    world->addObject(graphic, true, true);
+    open();
+    select({graphic});
+    run(20);
+    ObjectPropertyCategoryMenu* looks = menu(4);
+    ASSERT_NE(looks, nullptr);
+    auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(looks->controlOf(148));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->getItems().size(), 3u);
+    EXPECT_EQ(picker->getSelectedIndex(), 0);
+    auto* third = dynamic_cast<engine::MenuItem*>(picker->getItems()[2]);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->getTag(), 2);
+    third->activate();
+    EXPECT_EQ(graphic->colorId(), 2);
+    ASSERT_NE(graphic->sprite(), nullptr);
+    const engine::Color3B shown = graphic->sprite()->getColor();
+    EXPECT_EQ((std::tuple{shown.r, shown.g, shown.b}), (std::tuple<uint8_t, uint8_t, uint8_t>{170, 200, 255}));
 }
 
 // A toggle that changes what the selection offers (an obstacle made dynamic or static gains or

@@ -24,6 +24,7 @@
 #include "platform/CurlHttpTransport.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/social/AchievementCache.h"
+#include "services/user/DeviceProfile.h"
 #include "services/user/UserFolder.h"
 #include "ui/fields/TTFInputLabel.h"
 #include "ui/screens/PopupLayer.h"
@@ -240,11 +241,10 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
 
     // The slot keeps the name and the returned short id; the level makes no automatic pictures.
     EXPECT_EQ(world->m_level->name(), "GOOD NAME");
-    EXPECT_FALSE(world->m_level->shortId.empty());
+    EXPECT_EQ(world->m_level->shortId.size(), 5u);
     EXPECT_FALSE(world->m_level->autoThumbnails);
-    // Community progress keeps the first five characters of a short id.
-    EXPECT_TRUE(
-        OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId.substr(0, 5)));
+    // The menu recognises the published level by its whole short id.
+    EXPECT_TRUE(OnlineContent::instance().communityProgress().isPublishedShortId(world->m_level->shortId));
     EXPECT_TRUE(std::filesystem::exists(userFilePath("mySP_0.jpg", 2)));
     const int32_t slot = world->m_level->slotNumber;
     ASSERT_GE(slot, 1);
@@ -341,11 +341,20 @@ TEST_F(PublishFlowGlTest, BackOnTheStartScreenLeavesAndAReplyAfterwardsReachesNo
 TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowPerformanceScreen) {
     struct Row {
         uint32_t framesPerSecond;
+        bool poorDevice;
         int32_t stateAfterPlay;
     };
-    const Row rows[] = {{29, 21}, {30, 30}};
+    // A device of the poor performance class needs fifteen.
+    const Row rows[] = {{29, false, 21}, {30, false, 30}, {14, true, 21}, {15, true, 30}};
+    const int32_t performanceClass = DeviceProfile::instance().performanceClass;
+    // The device's class comes back however the test ends.
+    struct Restore {
+        int32_t performanceClass;
+        ~Restore() { DeviceProfile::instance().performanceClass = performanceClass; }
+    } restore{performanceClass};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.framesPerSecond);
+        SCOPED_TRACE(testing::Message() << row.framesPerSecond << (row.poorDevice ? " poor" : ""));
+        DeviceProfile::instance().performanceClass = row.poorDevice ? 0 : performanceClass;
         open();
         ASSERT_TRUE(reachState(10));
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));

@@ -115,6 +115,11 @@ TEST_F(ShapeCacheTest, KeysTwinsAndAnchors) {
     EXPECT_FLOAT_EQ(cache.anchorPoint("dusk-crate", true).x, 0.7f);
     EXPECT_FLOAT_EQ(cache.anchorPoint("dusk-crate", true).y, 0.5f);
     EXPECT_EQ(cache.find("dusk-crate")->fixtures.size(), 2u) << "an unknown fixture type makes nothing";
+    // A mirrored key too long for the look-up's own room is found all the same.
+    const std::string longPrefix(200, 'x');
+    ASSERT_TRUE(cache.loadBodies(path.string(), longPrefix));
+    EXPECT_FLOAT_EQ(cache.anchorPoint(longPrefix + "crate", true).x, 0.7f);
+    EXPECT_FLOAT_EQ(cache.anchorPoint(longPrefix + "crate", false).x, 0.3f);
 }
 
 TEST_F(ShapeCacheTest, TriangleAndItsMirroredTwin) {
@@ -175,6 +180,12 @@ TEST_F(ShapeCacheTest, UnknownKeyGivesNoFixturesAndALogLine) {
     engine::setEngineLogSink(nullptr);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("dusk-barrel"), std::string::npos);
+    lines.clear();
+    engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
+    cache.attachFixtures(body, "dusk-barrel", true, 1.0f);
+    engine::setEngineLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"dusk-barrel-flipX\""), std::string::npos) << lines[0];
 }
 
 TEST_F(ShapeCacheTest, BoundingCircleOfPoints) {

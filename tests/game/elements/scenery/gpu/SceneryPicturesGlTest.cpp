@@ -10,7 +10,11 @@
 #include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/Eyes.h"
 #include "game/elements/scenery/LabelObject.h"
+#include "game/elements/scenery/SceneryPropertyHandlers.h"
 #include "game/elements/scenery/Toner.h"
+#include "game/objects/applicable/PropertyHandlers.h"
+#include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/world/sim/PropertyBindings.h"
 #include "tests/game/elements/scenery/SceneryTestWorld.h"
 
 #include <array>
@@ -266,6 +270,81 @@ TEST_F(SceneryPicturesGlTest, ATonerAtHalfOpacity) {
     frame();
     frame();
     EXPECT_TRUE(golden::matchesGolden("scenery_toner_half", picture()));
+}
+
+// The property tables as the start fills them, for one test; emptied again after it.
+class PropertyTables {
+public:
+    PropertyTables() {
+        q::registerObjectPropertyHandlers();
+        q::installSceneryPropertyHandlers();
+    }
+    ~PropertyTables() { q::clearPropertyHandlers(); }
+    PropertyTables(const PropertyTables&) = delete;
+    PropertyTables& operator=(const PropertyTables&) = delete;
+};
+
+TEST_F(SceneryPicturesGlTest, AFillerOfRedAndBlueMixedHalfThroughItsPropertiesDrawsPurple) {
+    PropertyTables tables;
+    makeWorld(0, engine::Color4B{255, 255, 255, 255});
+    auto filler = std::make_unique<q::BlackFiller>(q::Position{2.5f, 1.5f, 0.0f}, 0, false, true, true);
+    q::applyPropertyValue({filler.get()}, 147, 1.0f);
+    q::applyPropertyValue({filler.get()}, 158, 3.0f);
+    q::applyPropertyValue({filler.get()}, 159, 0.5f);
+    objects.push_back(std::move(filler));
+    frame();
+    frame();
+    const golden::Image image = picture();
+    const size_t centre = (static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3;
+    ASSERT_LT(centre + 2, image.rgb.size());
+    EXPECT_NEAR(image.rgb[centre], 127, 2);
+    EXPECT_NEAR(image.rgb[centre + 1], 0, 2);
+    EXPECT_NEAR(image.rgb[centre + 2], 127, 2);
+}
+
+TEST_F(SceneryPicturesGlTest, ATonerSwitchedInFrontTintsTheLevelAndBehindItOnlyTheSky) {
+    // Three columns of the level (draw order 0) over a white sky; a blue toner at opacity 0.5.
+    PropertyTables tables;
+    makeWorld(0, engine::Color4B{255, 255, 255, 255});
+    const engine::Color4B columns[] = {{220, 40, 40, 255}, {40, 180, 60, 255}, {240, 220, 60, 255}};
+    for (int i = 0; i < 3; ++i) {
+        auto* column = engine::LayerColor::createWithSize(columns[i], 80, 192);
+        column->setPosition(engine::Point(20.0f + 100.0f * i, 0.0f));
+        root->addChildWithZ(column, 0);
+    }
+    auto toner = std::make_unique<q::Toner>(q::Position{}, 0);
+    toner->setColorA(3);
+    toner->setBlendMode(0);
+    toner->setEditorOpacity(0.5f);
+    toner->storePreviousTransform();
+    toner->applyAppearance(1.0f, 0.0f);
+    q::Toner* tint = toner.get();
+    objects.push_back(std::move(toner));
+    q::applyPropertyValue({tint}, 219, 1.0f);
+    frame();
+    frame();
+    EXPECT_TRUE(golden::matchesGolden("scenery_toner_in_front", picture()));
+    q::applyPropertyValue({tint}, 219, 0.0f);
+    frame();
+    frame();
+    EXPECT_TRUE(golden::matchesGolden("scenery_toner_behind", picture()));
+}
+
+TEST_F(SceneryPicturesGlTest, ALabelsSizeAndAlignmentThroughItsProperties) {
+    PropertyTables tables;
+    makeWorld(0, engine::Color4B{60, 60, 60, 255});
+    auto label = std::make_unique<q::LabelObject>(q::Position{2.5f, 1.5f, 0.0f}, 0);
+    label->background()->setColorId1(3);
+    label->setColorId(0);
+    label->resizeBy(-48.0f, -64.0f);
+    label->setText("HELLO\nHI");
+    q::applyPropertyValue({label.get()}, 391, 1.0f);
+    q::applyPropertyValue({label.get()}, 389, 3.0f);
+    q::applyPropertyValue({label.get()}, 392, 0.0f);
+    objects.push_back(std::move(label));
+    frame();
+    frame();
+    EXPECT_TRUE(golden::matchesGolden("scenery_label_left", picture()));
 }
 
 } // namespace

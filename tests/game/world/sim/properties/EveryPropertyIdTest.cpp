@@ -8,8 +8,8 @@
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
 #include "game/objects/properties/ObjectPropertyTab.h"
-#include "game/objects/properties/PropertyDefinitions.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
+#include "game/objects/properties/ObjectPropertyValueSetter.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
@@ -86,7 +86,10 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
         return stepped->value;
     }
     if (const auto* tab = dynamic_cast<const q::ObjectPropertyTab*>(widget.get())) {
-        return q::ObjectPropertyTab::valueAt(q::propertyDefinition(id), tab->selectedIndex);
+        return static_cast<float>(tab->selectedIndex);
+    }
+    if (const auto* setter = dynamic_cast<const q::ObjectPropertyValueSetter*>(widget.get())) {
+        return setter->value;
     }
     return -12345.0f;
 }
@@ -198,6 +201,12 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
                 EXPECT_EQ(creator != nullptr, adder != nullptr);
             }
             EXPECT_NE(creator, &q::noPropertyWidget);
+        } else if (row.idClass == "link") {
+            EXPECT_NE(creator, nullptr);
+            EXPECT_NE(creator, &q::noPropertyWidget);
+            EXPECT_EQ(applier, nullptr);
+            EXPECT_NE(adder, nullptr);
+            EXPECT_NE(adder, &q::ignorePropertyPick);
         } else {
             ASSERT_EQ(row.idClass, "value");
             EXPECT_NE(creator, nullptr);
