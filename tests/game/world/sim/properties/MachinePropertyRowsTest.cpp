@@ -64,7 +64,7 @@ float machineShown(const MachineMembers& members, int32_t id, bool* agree = null
 }
 
 // A selection that counts the panel rebuilds it would ask for.
-class RebuildCountingGroup : public q::ObjectGroup {
+class MachineRebuildCounter : public q::ObjectGroup {
 public:
     void propertiesChanged() override { ++rebuilds; }
     int32_t rebuilds = 0;
@@ -298,7 +298,7 @@ TEST_F(MachinePropertyRowsTest, TheMotorTurnsTheConnectedBodyAndOnlyItsSwitchReb
     } cases[] = {{55, 1.0f, 1}, {56, 3.0f, 0}, {57, 80.0f, 0}, {58, 0.0f, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        RebuildCountingGroup selection;
+        MachineRebuildCounter selection;
         selection.addObject(pin);
         q::applyPropertyToGroup(selection, c.id, c.value);
         EXPECT_EQ(selection.rebuilds, c.rebuilds);
@@ -384,7 +384,7 @@ TEST_F(MachinePropertyRowsTest, PickingAnObjectConnectsEverySelectedJointWithALi
     ASSERT_NE(picker, nullptr);
     EXPECT_FALSE(picker->valuesAgree);
 
-    RebuildCountingGroup selection;
+    MachineRebuildCounter selection;
     selection.addObject(first);
     selection.addObject(second);
     ASSERT_TRUE(q::pickPropertyTarget(selection, 52, z));
@@ -504,7 +504,7 @@ TEST_F(MachinePropertyRowsTest, WholeNumbersAreTruncatedAndTheAimModeRebuildsThe
                  {117, 12.5f, 12.5f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " given " << c.applied);
-        RebuildCountingGroup selection;
+        MachineRebuildCounter selection;
         selection.addObject(crate);
         q::applyPropertyToGroup(selection, c.id, c.applied);
         EXPECT_EQ(selection.rebuilds, c.rebuilds);
@@ -753,7 +753,7 @@ TEST_F(MachinePropertyRowsTest, ThePinOfTheMachinesLevelTurnsItsCrateOnceItsMoto
     EXPECT_TRUE(offered.contains(55));
     EXPECT_FALSE(offered.contains(56));
     EXPECT_FALSE(offered.contains(57));
-    RebuildCountingGroup selection;
+    MachineRebuildCounter selection;
     selection.addObject(pin);
     q::applyPropertyToGroup(selection, 55, 1.0f);
     EXPECT_EQ(selection.rebuilds, 1);
