@@ -7,6 +7,7 @@
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/forces/TimeScape.h"
 #include "game/elements/machinery/ObjectEmitter.h"
+#include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -442,7 +443,8 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     float x = 2.0f;
     for (int32_t type = 0; type <= Last; ++type) {
         if (type == Avatar || type == Item || type == Obstacle || type == Background || type == Edge ||
-            type == Checkpoint || type == EndPoint || type == LevelBorderMarker || type == KeyframeCamera) {
+            type == Checkpoint || type == EndPoint || type == LevelBorderMarker || type == KeyframeCamera ||
+            type == Laser) {
             continue;
         }
         for (int32_t kind = 0; kind <= 11; ++kind) {
@@ -460,6 +462,15 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
                 placed(world, made, x, 6.0f + 3.0f * static_cast<float>(type % 4));
                 x += 1.0f;
             }
+        }
+    }
+    // A laser rides on the laser obstacle that owns it (a laser of its own would not outlast a load):
+    // the turret's is off, the laser post's on.
+    for (const auto& [id, on] : {std::pair{q::ObstacleId::LaserTurret, false}, std::pair{q::ObstacleId::LaserHolder, true}}) {
+        const float at = id == q::ObstacleId::LaserTurret ? 20.0f : 24.0f;
+        if (!q::placeEmitterLaser(world, obstacle(world, id, at, 18.0f), on)) {
+            std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
+            return false;
         }
     }
     return save(world, folder / "every-class.dat", compress);
@@ -557,6 +568,53 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "forces.dat", compress);
 }
 
+// The machines of a level, within the frame of "game-logic.dat": the four joint kinds, each between
+// a stone slab and a crate, and a pin holding a crate to its own anchor; a laser post whose beam a
+// stone slab crosses and a laser turret, each with its laser; a saw above a breakable crate; a
+// tree; an object emitter; an avatar.
+bool writeMachines(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("MACHINES");
+    addFrame(world, {});
+    q::Joint* const kinds[] = {new q::JointRevolute(), new q::JointWeld(), new q::JointPrismatic(),
+                               new q::JointDistance()};
+    float x = 8.0f;
+    for (q::Joint* joint : kinds) {
+        placed(world, joint, x + 0.5f, 3.0f);
+        joint->setConnectedObject(0, obstacle(world, kStoneSlab, x, 3.0f));
+        joint->setConnectedObject(1, obstacle(world, kPineCrate, x + 1.0f, 3.0f));
+        x += 4.0f;
+    }
+    auto* anchored = new q::JointRevolute();
+    placed(world, anchored, 26.0f, 3.0f);
+    anchored->setConnectedObject(1, obstacle(world, kPineCrate, 26.0f, 3.0f));
+    constexpr int32_t kSaw = q::ObstacleId::Saw;
+    const std::pair<int32_t, float> lasers[] = {{q::ObstacleId::LaserHolder, 30.0f}, {q::ObstacleId::LaserTurret, 34.0f}};
+    for (const auto& [id, at] : lasers) {
+        if (!q::placeEmitterLaser(world, obstacle(world, id, at, 1.0f), id == q::ObstacleId::LaserHolder)) {
+            std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
+            return false;
+        }
+    }
+    obstacle(world, kStoneSlab, 30.0f, 5.0f);
+    q::Obstacle* saw = obstacle(world, kSaw, 38.0f, 4.0f);
+    saw->setFlag(q::ObstacleFlag::Deadly, true);
+    obstacle(world, kPineCrate, 38.0f, 2.0f)->setFlag(q::ObstacleFlag::Destroyable, true);
+    XmlNode* tree = GameData::instance()->findBackground(kDawn, kTreeGraphic);
+    if (!tree) {
+        std::fprintf(stderr, "level-make: the dawn theme has no graphic %d\n", kTreeGraphic);
+        return false;
+    }
+    placed(world, new q::Background(tree, q::Position{44.0f, 0.0f, 0.0f}, 0.0f), 44.0f, 0.0f);
+    if (q::GameObject* emitter = q::objectFactoryCreate(q::ObjectType::ObjectEmitter, 0)) {
+        placed(world, emitter, 46.0f, 8.0f);
+    }
+    placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
+    return save(world, folder / "machines.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -602,5 +660,5 @@ bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeEvents(folder, compress) &&
-           editor_fixtures::writeForces(folder, compress);
+           editor_fixtures::writeForces(folder, compress) && editor_fixtures::writeMachines(folder, compress);
 }

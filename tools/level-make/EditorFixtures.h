@@ -41,7 +41,8 @@ bool writeEditorTemplates(const std::filesystem::path& folder, bool compress);
 // layer.
 bool writeEditorObjectGroups(const std::filesystem::path& folder);
 
-// The level file of the property handlers' tests, "every-class.dat" (dawn): the frame of
+// The level files of the property handlers' tests (dawn): "machines.dat" (joints, lasers, a cutter;
+// EditorFixtures.cpp names them) and "every-class.dat": the frame of
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
 // them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
 // those bytes. Beside it "events.dat": the events, item filter and angle source of the property

@@ -218,6 +218,8 @@ public:
         obstacleFlags = on ? (obstacleFlags | flag) : (obstacleFlags & ~flag);
     }
     float maxHealth() const { return m_maxHealth; }
+    // The health every restart of play begins with; the current health is left as it is.
+    void setMaxHealth(float value) { m_maxHealth = value; }
     bool hasLoopSound() const { return static_cast<bool>(m_loopSound); }
     std::string collisionName() const;
 

@@ -195,6 +195,8 @@ public:
     float delay = 0.0f;
     float minimumSpin = 0.0f;
     float minimumSpeed = 0.0f;
+    // Kept for the property panel only: nothing reads it and the level file does not hold it.
+    uint8_t spareByte = 0;
 };
 
 } // namespace q

@@ -45,6 +45,24 @@ float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
     }
 }
 
+
+// The stiffness and damping of a spring of the frequency and damping ratio between the two bodies'
+// present masses: turning for a weld, along the line for a distance joint. Making a joint and
+// changing the spring of a live one both go through here. A frequency of 0 is rigid: none of either.
+void springBetween(bool turning, float frequency, float dampingRatio, const b2Body* a, const b2Body* b,
+                   float& stiffness, float& damping) {
+    stiffness = 0.0f;
+    damping = 0.0f;
+    if (!(frequency > 0.0f)) {
+        return;
+    }
+    if (turning) {
+        b2AngularStiffness(stiffness, damping, frequency, dampingRatio, a, b);
+    } else {
+        b2LinearStiffness(stiffness, damping, frequency, dampingRatio, a, b);
+    }
+}
+
 } // namespace
 
 // The common limit and motor record of the revolute and prismatic kinds (18 bytes).
@@ -175,6 +193,22 @@ void SpringJoint::copySettingsFrom(const Joint& other) {
     Joint::copySettingsFrom(other);
 }
 
+void SpringJoint::setFrequency(float frequency) {
+    if (frequency == m_frequency) {
+        return;
+    }
+    m_frequency = frequency;
+    applySpringToPhysicsJoints();
+}
+
+void SpringJoint::setDampingRatio(float dampingRatio) {
+    if (dampingRatio == m_dampingRatio) {
+        return;
+    }
+    m_dampingRatio = dampingRatio;
+    applySpringToPhysicsJoints();
+}
+
 int32_t SpringJoint::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
     writeCommonRecord(buffer, saveMap);
     buffer.appendFloat(m_dampingRatio);
@@ -222,13 +256,19 @@ b2Joint* JointWeld::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, 
     def.referenceAngle = m_heldValue.value_or(def.referenceAngle);
     // Stiffness 0 is a rigid weld; a frequency turns into the stiffness and damping of the two
     // bodies' present masses.
-    if (m_frequency > 0.0f) {
-        b2AngularStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);
-    } else {
-        def.stiffness = 0.0f;
-        def.damping = 0.0f;
-    }
+    springBetween(true, m_frequency, m_dampingRatio, a, b, def.stiffness, def.damping);
     return world->CreateJoint(&def);
+}
+
+void JointWeld::applySpringToPhysicsJoints() {
+    for (b2Joint* joint : physicsJoints()) {
+        auto* weld = static_cast<b2WeldJoint*>(joint);
+        float stiffness = 0.0f;
+        float damping = 0.0f;
+        springBetween(true, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness, damping);
+        weld->SetStiffness(stiffness);
+        weld->SetDamping(damping);
+    }
 }
 
 // Prismatic
@@ -319,7 +359,7 @@ b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
     def.length = std::max(m_heldValue.value_or(b2Distance(a->GetPosition(), b->GetPosition())), b2_linearSlop);
     if (m_frequency > 0.0f) {
         // A spring about the length: free to stretch and compress, pulled back by its stiffness.
-        b2LinearStiffness(def.stiffness, def.damping, m_frequency, m_dampingRatio, a, b);
+        springBetween(false, m_frequency, m_dampingRatio, a, b, def.stiffness, def.damping);
         def.minLength = 0.0f;
         def.maxLength = FLT_MAX;
     } else {
@@ -330,6 +370,28 @@ b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
         def.maxLength = def.length;
     }
     return world->CreateJoint(&def);
+}
+
+void JointDistance::applySpringToPhysicsJoints() {
+    for (b2Joint* joint : physicsJoints()) {
+        auto* distance = static_cast<b2DistanceJoint*>(joint);
+        if (m_frequency > 0.0f) {
+            float stiffness = 0.0f;
+            float damping = 0.0f;
+            springBetween(false, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness,
+                          damping);
+            distance->SetStiffness(stiffness);
+            distance->SetDamping(damping);
+            distance->SetMinLength(0.0f);
+            distance->SetMaxLength(FLT_MAX);
+        } else {
+            // Rigid again: the two bounds close on the length the joint holds.
+            distance->SetStiffness(0.0f);
+            distance->SetDamping(0.0f);
+            distance->SetMinLength(distance->GetLength());
+            distance->SetMaxLength(distance->GetLength());
+        }
+    }
 }
 
 } // namespace q

@@ -122,8 +122,13 @@ public:
         m_frequency = frequency;
         m_dampingRatio = dampingRatio;
     }
+    // Each changes the member only when it differs, and then the live Box2D joints at once: their
+    // stiffness and damping for the two bodies' present masses, as the making of a joint gives them.
+    void setFrequency(float frequency);
+    void setDampingRatio(float dampingRatio);
 
 protected:
+    virtual void applySpringToPhysicsJoints() {}
     float m_frequency = 0.0f;
     float m_dampingRatio = 0.0f;
 };
@@ -139,6 +144,7 @@ public:
 protected:
     b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
                                    float angle) override;
+    void applySpringToPhysicsJoints() override;
 };
 
 // B slides along the axis (sin angle, -cos angle) through the joint's position, optionally within
@@ -180,6 +186,7 @@ public:
 protected:
     b2Joint* createOnePhysicsJoint(b2World* world, b2Body* a, b2Body* b, const b2Vec2& position,
                                    float angle) override;
+    void applySpringToPhysicsJoints() override;
 };
 
 } // namespace q

@@ -23,7 +23,7 @@ constexpr int32_t kBindingIdCount = 415;
 
 // The families whose rows the tables are filled from.
 PropertyRowFamily (*const kRowFamilies[])() = {everyObjectPropertyRows, sceneryPropertyRows,
-                                               forcePropertyRows};
+                                               forcePropertyRows, machinePropertyRows};
 
 // Ids 223-236, 239, 241, 243-249, 252, 253, 255-261, 271-287, 289, 293-305, 307, 311-315,
 // 317-331, 334, 335, 353, 354, 359-370, 372, 373, 375, 377-383, 386, 403-406, 409-414.

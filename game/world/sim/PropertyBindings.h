@@ -94,6 +94,8 @@ PropertyRowFamily sceneryPropertyRows();
 // Object emitters, impact sounds, area forces, gravity changers, effects, force objects, linkers,
 // portals and time scapes.
 PropertyRowFamily forcePropertyRows();
+// Joints, obstacles, their lasers, the object emitter's area, backgrounds and avatars.
+PropertyRowFamily machinePropertyRows();
 
 // Empties the four tables, then stores the handlers of every row of every family and the shared
 // handlers of the ids that edit nothing. Part of registerGameLibraries, ahead of the libraries that

@@ -25,6 +25,7 @@
 #include "engine/scene/primitives/PrimitiveNode.h"
 #include "game/elements/scenery/Background.h"
 #include "game/elements/scenery/BlackFiller.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/SignalNetwork.h"
@@ -861,6 +862,41 @@ TEST_F(PropertyPanelGlTest, AToggleThatChangesTheRowsRebuildsThePanelAtTheNextFr
     EXPECT_EQ(density->controlOf(100), slider);
 }
 
+// A pin between two slabs: its motor switch is listed, its speed and strength only once the switch
+// is on, from the next frame.
+TEST_F(PropertyPanelGlTest, ThePinsMotorSwitchOffersItsSpeedAndStrengthAtTheNextFrame) {
+    q::Obstacle* left = slabAt(300.0f, 180.0f);
+    q::Obstacle* right = slabAt(380.0f, 180.0f);
+    auto* pin = new q::JointRevolute();
+    pin->loadDefaults();
+    pin->setPlacementAll(levelAt(340.0f, 180.0f), 0.0f, 1.0f, 1.0f);
+    world->addObject(pin, true, true);
+    pin->setConnectedObject(0, left);
+    pin->setConnectedObject(1, right);
+    open();
+    select({pin});
+    run(20);
+    auto listed = [this](int32_t id) {
+        const std::vector<int32_t> ids = rowIds();
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    ASSERT_TRUE(listed(55));
+    EXPECT_FALSE(listed(56));
+    EXPECT_FALSE(listed(57));
+    engine::ui::ControlCheckButton* motor = nullptr;
+    for (ObjectPropertyCategoryMenu* m : panel->categoryMenus()) {
+        if (auto* found = dynamic_cast<engine::ui::ControlCheckButton*>(m->controlOf(55))) {
+            motor = found;
+        }
+    }
+    ASSERT_NE(motor, nullptr);
+    motor->setChecked(true);
+    EXPECT_TRUE(pin->motorEnabled());
+    run(1);
+    EXPECT_TRUE(listed(56));
+    EXPECT_TRUE(listed(57));
+}
+
 // The label's text button opens a text field; typing writes the text into the label, the
 // confirmation is the one undo step, and the slot's file holds the text.
 TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
@@ -914,26 +950,26 @@ TEST_F(PropertyPanelGlTest, TypingTheLabelsTextIsOneUndoStepAtItsConfirmation) {
 // A tab's row: a choice picker of the offered choices (the developer's choice left out) showing the
 // current one; a choice goes to the value handler as its position and is one undo step.
 TEST_F(PropertyPanelGlTest, ATabRowPicksAChoiceAsOneUndoStep) {
-    // The body kinds (60) stand in the area trigger's slot 8 for this test.
+    // The layer choice (300) stands in the area trigger's slot 8 for this test.
     q::setPropertyWidgetCreator(
         8, [](const std::vector<q::GameObject*>&, int32_t) -> std::unique_ptr<q::ObjectProperty> {
-            return std::make_unique<q::ObjectPropertyTab>(60, 1, true);
+            return std::make_unique<q::ObjectPropertyTab>(300, 1, true);
         });
     static std::vector<float> applied;
     applied.clear();
-    const q::PropertyValueApplier kept = q::sPropertyValueAppliers[60];
+    const q::PropertyValueApplier kept = q::sPropertyValueAppliers[300];
     q::setPropertyValueApplier(
-        60, [](const std::vector<q::GameObject*>&, int32_t, float value) { applied.push_back(value); });
+        300, [](const std::vector<q::GameObject*>&, int32_t, float value) { applied.push_back(value); });
     open();
     select({area});
-    ObjectPropertyCategoryMenu* physics = menu(1);
-    ASSERT_NE(physics, nullptr);
-    auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(physics->controlOf(60));
+    ObjectPropertyCategoryMenu* looks = menu(4);
+    ASSERT_NE(looks, nullptr);
+    auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(looks->controlOf(300));
     ASSERT_NE(picker, nullptr);
-    ASSERT_EQ(picker->getItems().size(), 2u) << "the developer's choice is not offered";
+    ASSERT_EQ(picker->getItems().size(), 3u) << "the developer's choice is not offered";
     EXPECT_EQ(picker->getSelectedIndex(), 1);
     EXPECT_TRUE(picker->isEnabled());
-    EXPECT_NE(linkButton(60), nullptr);
+    EXPECT_NE(linkButton(300), nullptr);
     auto* item = dynamic_cast<engine::MenuItem*>(picker->getItems()[0]);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getTag(), 0);
@@ -941,7 +977,7 @@ TEST_F(PropertyPanelGlTest, ATabRowPicksAChoiceAsOneUndoStep) {
     item->activate();
     EXPECT_EQ(applied, (std::vector<float>{0.0f}));
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
-    q::setPropertyValueApplier(60, kept);
+    q::setPropertyValueApplier(300, kept);
     q::setPropertyWidgetCreator(8, nullptr);
 }
 
