@@ -28,6 +28,8 @@ void registerGameLibraries() {
     registerJointClasses();
     installItemDefinitions();
     SignalSystem::registerLogicLibrary();
+    // The logic rows take over the ids the logic library bound for its own tests.
+    installPropertyRows(logicPropertyRows());
     installLogicWorldActions();
     // The input trigger reads the action slots of the recorder's input table.
     SignalSystem::TriggerInput::actionDown = [](World& world, int32_t player) {
