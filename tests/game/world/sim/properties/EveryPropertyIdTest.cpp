@@ -38,6 +38,10 @@ struct ExpectedId {
     std::string widget;
     float applied = 0.0f;
     float shown = 0.0f;
+    // "on=<type>.<kind>": the value is applied on the first object of that type and kind, not on
+    // the obstacle.
+    int32_t onType = -1;
+    int32_t onKind = -1;
 };
 
 std::vector<ExpectedId> expectedIds() {
@@ -56,6 +60,12 @@ std::vector<ExpectedId> expectedIds() {
             row.pending = false;
             row.widget = rest;
             fields >> row.applied >> row.shown;
+            std::string on;
+            if (fields >> on && on.rfind("on=", 0) == 0) {
+                const size_t dot = on.find('.');
+                row.onType = std::stoi(on.substr(3, dot - 3));
+                row.onKind = dot == std::string::npos ? 0 : std::stoi(on.substr(dot + 1));
+            }
         }
         rows.push_back(row);
     }
@@ -68,7 +78,10 @@ std::vector<uint8_t> everyClassLevel() {
 }
 
 int32_t everyWidgetKind(const std::string& name) {
-    return name == "toggle" ? q::ObjectProperty::Toggle : name == "slider" ? q::ObjectProperty::Slider : -1;
+    return name == "toggle"        ? q::ObjectProperty::Toggle
+           : name == "slider"      ? q::ObjectProperty::Slider
+           : name == "valuesetter" ? q::ObjectProperty::ValueSetter
+                                   : -1;
 }
 
 float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
@@ -76,8 +89,8 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
     if (const auto* toggle = dynamic_cast<const q::ObjectPropertyToggle*>(widget.get())) {
         return toggle->value ? 1.0f : 0.0f;
     }
-    if (const auto* slider = dynamic_cast<const q::ObjectPropertySlider*>(widget.get())) {
-        return slider->value;
+    if (const auto* stepped = dynamic_cast<const q::SteppedValueProperty*>(widget.get())) {
+        return stepped->value;
     }
     return -12345.0f;
 }
@@ -112,6 +125,18 @@ protected:
         ByteBuffer bytes;
         EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
         return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+    }
+    // The object a bound value id is tried on.
+    q::GameObject* objectFor(const ExpectedId& row) const {
+        if (row.onType < 0) {
+            return theObstacle();
+        }
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (object->typeId() == row.onType && object->kind() == row.onKind) {
+                return object;
+            }
+        }
+        return nullptr;
     }
     q::GameObject* theObstacle() const {
         for (q::GameObject* object : world->m_levelObjects) {
@@ -189,6 +214,12 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
                 EXPECT_EQ(creator != nullptr, adder != nullptr);
             }
             EXPECT_NE(creator, &q::noPropertyWidget);
+        } else if (row.idClass == "link") {
+            EXPECT_NE(creator, nullptr);
+            EXPECT_NE(creator, &q::noPropertyWidget);
+            EXPECT_EQ(applier, nullptr);
+            EXPECT_NE(adder, nullptr);
+            EXPECT_NE(adder, &q::ignorePropertyPick);
         } else {
             ASSERT_EQ(row.idClass, "value");
             EXPECT_NE(creator, nullptr);
@@ -201,8 +232,6 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
 }
 
 TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoad) {
-    q::GameObject* obstacle = theObstacle();
-    ASSERT_NE(obstacle, nullptr);
     std::vector<const ExpectedId*> bound;
     for (const ExpectedId& row : rows) {
         if (row.pending || row.idClass != "value") {
@@ -210,6 +239,8 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
         }
         SCOPED_TRACE(row.id);
         bound.push_back(&row);
+        q::GameObject* obstacle = objectFor(row);
+        ASSERT_NE(obstacle, nullptr);
         std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({obstacle}, row.id);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->widgetKind(), everyWidgetKind(row.widget));
@@ -218,9 +249,9 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
     }
     ASSERT_FALSE(bound.empty());
     ASSERT_NO_FATAL_FAILURE(load(saved()));
-    obstacle = theObstacle();
-    ASSERT_NE(obstacle, nullptr);
     for (const ExpectedId* row : bound) {
+        q::GameObject* obstacle = objectFor(*row);
+        ASSERT_NE(obstacle, nullptr) << row->id;
         EXPECT_FLOAT_EQ(everyShown({obstacle}, row->id), row->shown) << row->id;
     }
 }
