@@ -29,6 +29,8 @@ void registerGameLibraries() {
     registerJointClasses();
     installItemDefinitions();
     SignalSystem::registerLogicLibrary();
+    // The logic rows take over the ids the logic library bound for its own tests.
+    installPropertyRows(logicPropertyRows());
     installEventPropertyRows();
     installLogicWorldActions();
     // The input trigger reads the action slots of the recorder's input table.

@@ -23,7 +23,8 @@ constexpr int32_t kBindingIdCount = 415;
 
 // The families whose rows the tables are filled from.
 PropertyRowFamily (*const kRowFamilies[])() = {everyObjectPropertyRows, sceneryPropertyRows,
-                                               forcePropertyRows, machinePropertyRows};
+                                               forcePropertyRows, machinePropertyRows,
+                                               logicPropertyRows};
 
 // Ids 223-236, 239, 241, 243-249, 252, 253, 255-261, 271-287, 289, 293-305, 307, 311-315,
 // 317-331, 334, 335, 353, 354, 359-370, 372, 373, 375, 377-383, 386, 403-406, 409-414.
@@ -100,7 +101,8 @@ void applyValueRow(const PropertyMembers& members, int32_t propertyId, float val
     if (!row) {
         return;
     }
-    const float stored = storedValue(*row, convertPropertyValue(propertyId, value));
+    const bool raw = (row->variant & PropertyVariant::RawValue) != 0;
+    const float stored = storedValue(*row, raw ? value : convertPropertyValue(propertyId, value));
     for (GameObject* member : members) {
         if (!rowOwns(*row, member)) {
             continue;

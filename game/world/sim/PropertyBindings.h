@@ -35,6 +35,8 @@ inline constexpr uint8_t None = 0;
 inline constexpr uint8_t ChangeOnly = 0x1;
 // The panel is rebuilt after every write, whatever the property's widget.
 inline constexpr uint8_t AlwaysRefresh = 0x2;
+// The widget's value is taken as it is, without the definition's conversion.
+inline constexpr uint8_t RawValue = 0x4;
 } // namespace PropertyVariant
 
 struct ValuePropertyRow {
@@ -96,6 +98,8 @@ PropertyRowFamily sceneryPropertyRows();
 PropertyRowFamily forcePropertyRows();
 // Joints, obstacles, their lasers, the object emitter's area, backgrounds and avatars.
 PropertyRowFamily machinePropertyRows();
+// The logic objects' switches, outputs, inputs, lists and settings.
+PropertyRowFamily logicPropertyRows();
 
 // Empties the four tables, then stores the handlers of every row of every family and the shared
 // handlers of the ids that edit nothing. Part of registerGameLibraries, ahead of the libraries that

@@ -41,6 +41,7 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
+#include "game/world/sim/PropertyBindings.h"
 #include "services/user/UserFolder.h"
 #include "services/gamedata/GameData.h"
 #include "ui/controls/ControlArrowPicker.h"
@@ -132,9 +133,20 @@ public:
         area = addLogic(new TriggerArea(), 200.0f);
         enabler = addLogic(new EventEnabler(), 300.0f);
         random = addLogic(static_cast<ValueSourceRandom*>(q::SignalSystem::makeValueSource(1)), 400.0f);
+        // The cases lay the panel out with the rows these objects showed before the logic rows: the
+        // switch (7), the area's list (40) and the random lower bound (22). The other logic rows
+        // keep their handlers but make no widget here.
+        const q::PropertyRowFamily logic = q::logicPropertyRows();
+        for (const q::ValuePropertyRow& row : logic.values)
+            if (row.id != 7 && row.id != 22)
+                q::setPropertyWidgetCreator(row.id, nullptr);
+        for (const q::LinkPropertyRow& row : logic.links)
+            if (row.id != 40)
+                q::setPropertyWidgetCreator(row.id, nullptr);
     }
     void TearDown() override {
         q::setPropertyWidgetCreator(39, nullptr);
+        q::installPropertyRows(q::logicPropertyRows());
         // Every test starts with its categories unfolded.
         ObjectPropertyCategoryMenu::expandedStates().clear();
         // A test's own linking group is gone by now.
@@ -708,7 +720,8 @@ TEST_F(PropertyPanelGlTest, TheScreensLinksGoThroughTheLinkMakersOrAValueSource)
     ASSERT_NE(network, nullptr);
     EXPECT_EQ(network->valueSourceFor(enabler, 50), random);
     EXPECT_FALSE(EditorScreenLayer::makeLink(event, 50, slab)) << "a slab feeds nothing";
-    EXPECT_FALSE(EditorScreenLayer::makeLink(trigger, 8, enabler)) << "no link maker for the output yet";
+    EXPECT_TRUE(EditorScreenLayer::makeLink(trigger, 8, enabler)) << "the output's link maker";
+    EXPECT_EQ(area->outputs[0], static_cast<q::SignalSystem::SignalReceiver*>(enabler));
 }
 
 // ---- Undo steps of edits ----

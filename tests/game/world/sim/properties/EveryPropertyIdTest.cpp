@@ -40,6 +40,10 @@ struct ExpectedId {
     std::string widget;
     float applied = 0.0f;
     float shown = 0.0f;
+    // "on=<type>.<kind>": the value is applied on the first object of that type and kind, not on
+    // the obstacle.
+    int32_t onType = -1;
+    int32_t onKind = -1;
 };
 
 std::vector<ExpectedId> expectedIds() {
@@ -58,6 +62,12 @@ std::vector<ExpectedId> expectedIds() {
             row.pending = false;
             row.widget = rest;
             fields >> row.applied >> row.shown;
+            std::string on;
+            if (fields >> on && on.rfind("on=", 0) == 0) {
+                const size_t dot = on.find('.');
+                row.onType = std::stoi(on.substr(3, dot - 3));
+                row.onKind = dot == std::string::npos ? 0 : std::stoi(on.substr(dot + 1));
+            }
         }
         rows.push_back(row);
     }
@@ -124,6 +134,18 @@ protected:
         ByteBuffer bytes;
         EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
         return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
+    }
+    // The object a bound value id is tried on.
+    q::GameObject* objectFor(const ExpectedId& row) const {
+        if (row.onType < 0) {
+            return theObstacle();
+        }
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (object->typeId() == row.onType && object->kind() == row.onKind) {
+                return object;
+            }
+        }
+        return nullptr;
     }
     q::GameObject* theObstacle() const {
         for (q::GameObject* object : world->m_levelObjects) {
@@ -219,8 +241,6 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
 }
 
 TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoad) {
-    q::GameObject* obstacle = theObstacle();
-    ASSERT_NE(obstacle, nullptr);
     std::vector<const ExpectedId*> bound;
     for (const ExpectedId& row : rows) {
         if (row.pending || row.idClass != "value") {
@@ -228,6 +248,8 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
         }
         SCOPED_TRACE(row.id);
         bound.push_back(&row);
+        q::GameObject* obstacle = objectFor(row);
+        ASSERT_NE(obstacle, nullptr);
         std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({obstacle}, row.id);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->widgetKind(), everyWidgetKind(row.widget));
@@ -236,9 +258,9 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
     }
     ASSERT_FALSE(bound.empty());
     ASSERT_NO_FATAL_FAILURE(load(saved()));
-    obstacle = theObstacle();
-    ASSERT_NE(obstacle, nullptr);
     for (const ExpectedId* row : bound) {
+        q::GameObject* obstacle = objectFor(*row);
+        ASSERT_NE(obstacle, nullptr) << row->id;
         EXPECT_FLOAT_EQ(everyShown({obstacle}, row->id), row->shown) << row->id;
     }
 }
