@@ -12,6 +12,10 @@ OnlineContent& communityPopupContent() {
     return CommunityPopupServices::content ? *CommunityPopupServices::content : OnlineContent::instance();
 }
 
+bool communityPopupCanSend() {
+    return CommunityPopupServices::http || theHttpClient;
+}
+
 void pumpCommunityPopupReplies() {
     HttpClient* http = CommunityPopupServices::http ? CommunityPopupServices::http : theHttpClient;
     if (!http) {

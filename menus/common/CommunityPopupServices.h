@@ -16,5 +16,7 @@ struct CommunityPopupServices {
 
 WebServiceClient& communityPopupClient();
 OnlineContent& communityPopupContent();
+// Whether requests can go out: an HTTP client is installed (the program always installs one).
+bool communityPopupCanSend();
 // Sends what is queued and hands the finished replies to their listeners; nothing without a client.
 void pumpCommunityPopupReplies();

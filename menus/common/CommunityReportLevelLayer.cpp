@@ -76,9 +76,11 @@ bool CommunityReportLevelLayer::initWith(bool offerSkip) {
     m_offerSkip = offerSkip;
     scheduleUpdate();
     m_waiting = true;
-    retain(); // the probe may answer at once
-    communityPopupClient().checkConnection(this);
-    release();
+    if (communityPopupCanSend()) {
+        retain(); // the probe may answer at once
+        communityPopupClient().checkConnection(this);
+        release();
+    }
     return true;
 }
 
@@ -248,6 +250,10 @@ void CommunityReportLevelLayer::onMenuAnimationFinished(int direction) {
 void CommunityReportLevelLayer::sendReport() {
     m_reportSent = true;
     OnlineContent& content = communityPopupContent();
+    if (!communityPopupCanSend()) {
+        afterReport();
+        return;
+    }
     retain();
     communityPopupClient().reportLevel(this, content.currentLevel(), reasonText(m_reason),
                                        detailsText(content.frameRateStatistics));

@@ -75,9 +75,11 @@ bool CommunityShareLevelLayer::initWith(OnlineLevel& level, engine::Image* pictu
     }
     setKeypadEnabled(true);
     buildSpinner();
-    retain(); // the probe may answer at once
-    communityPopupClient().checkConnection(this);
-    release();
+    if (communityPopupCanSend()) {
+        retain(); // the probe may answer at once
+        communityPopupClient().checkConnection(this);
+        release();
+    }
     scheduleUpdate();
     return true;
 }
@@ -146,6 +148,11 @@ void CommunityShareLevelLayer::onConnectionAvailable() {
         askForLink();
     } else {
         m_pictureReady = false;
+        if (!communityPopupCanSend()) {
+            m_pictureReady = true;
+            askForLink();
+            return;
+        }
         communityPopupClient().downloadThumbnail(this, *m_level);
     }
 }

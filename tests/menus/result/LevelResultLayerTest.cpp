@@ -2,6 +2,7 @@
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/actions/ActionManager.h"
@@ -640,7 +641,8 @@ TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
         EXPECT_FALSE(layer->root()->isVisible());
         EXPECT_TRUE(layer->locked);
         // Back slides the (empty) screen out; it leaves once the slide has run.
-        popup->onSystemKey(1);
+        if (auto* keys = dynamic_cast<engine::Layer*>(popup))
+            keys->onSystemKey(1);
         for (int i = 0; i < 60 && scene->findChildByTag(500); ++i)
             popup->update(1.0f / 30.0f);
         EXPECT_EQ(scene->findChildByTag(500), nullptr) << name;
