@@ -429,7 +429,7 @@ TEST_F(CommunitySharePopupTest, InThePublishFlowTheTitleMessageAndReplayFollowTh
         EXPECT_FALSE(host.capturing);
         EXPECT_EQ(share->menuAnimationDirection(), Animator::kIdle);
 
-        share->resolveMenuItemSelector(nullptr, "continuePressed:");
+        EXPECT_NE(share->resolveMenuItemSelector(nullptr, "continuePressed:"), nullptr);
         share->backPressed(nullptr);
         ASSERT_TRUE(runUntil([&] { return host.returns == 1; }));
         EXPECT_EQ(closes, 0);
