@@ -919,17 +919,26 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
 
 void EditorPublishLayer::openShareScreen() {
     m_busyShown = false;
-    CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(m_published, 1);
+    CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(m_published, chosenSmallCapture(), this);
     if (share) {
-        if (auto* screen = dynamic_cast<CommunityShareScreen*>(static_cast<Node*>(share)))
-            screen->setAuthorName(m_nickname);
-        // The stand-in's close ends the flow.
-        share->onClose = [this] { leaveFlow(); };
+        share->setAuthorName(m_nickname);
+        share->shareCode = m_published.shortId;
         addChildWithZAndTag(share, 0, kShareTag);
     }
     reportAchievementProgress("first_publish", 100, true);
     if (!share)
         leaveFlow();
+}
+
+void EditorPublishLayer::startSharedReplay() {
+    setHudTouchEnabled(true);
+    if (World* world = m_controller->m_world)
+        world->reset(ResetReplay);
+    m_sharedCapture = true;
+}
+
+void EditorPublishLayer::stopSharedReplayCapture() {
+    m_sharedCapture = false;
 }
 
 // ---- Failures ----

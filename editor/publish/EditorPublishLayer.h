@@ -135,6 +135,14 @@ public:
     void onSystemKey(int code) override;
     void onButtonUp(int player, int button) override;
 
+    // The share screen's side of the flow.
+    bool publishedAsUpdate() const override { return m_isUpdate; }
+    void startSharedReplay() override;
+    bool sharedReplayCapturing() const override { return m_sharedCapture; }
+    void stopSharedReplayCapture() override;
+    void endSharedReplayTouches() override { setHudTouchEnabled(false); }
+    void returnToEditing() override { leaveFlow(); }
+
     // Read by tests and by the share screen.
     int32_t selectedThumbnail() const { return m_selectedThumbnail; }
     bool lowPerformance() const { return m_lowPerformance; }
@@ -218,6 +226,7 @@ private:
     bool m_nameCheckPending = false;
     bool m_nickWarningShown = false;
     bool m_isUpdate = false;
+    bool m_sharedCapture = false;
     bool m_lowPerformance = false;
     float m_keyboardOffset = 0.0f;
     bool m_levelNameValid = false;

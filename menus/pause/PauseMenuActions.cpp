@@ -393,7 +393,7 @@ void PauseMenuLayer::recommendPressed(engine::Object*) {
     layout->setVisible(false);
     engine::Scene* running = engine::Director::instance()->getRunningScene();
     CommunityShareLevelLayer* share =
-        CommunityShareLevelLayer::create(OnlineContent::instance().currentLevel(), 0);
+        CommunityShareLevelLayer::create(OnlineContent::instance().currentLevel(), nullptr);
     if (!share || !running) {
         layout->setVisible(true);
         return;

@@ -15,18 +15,19 @@ void installResultScreens() {
         return LevelResultLayer::create(world, fromLevelEnd);
     };
     LevelResultLayer::makeShareLayer = [](LevelResultLayer& result, int32_t mode) -> engine::Node* {
-        CommunityStandInLayer* layer = nullptr;
+        // The result screen stays below the layer (it is locked meanwhile) until it closes.
         if (mode == 1) {
-            layer = CommunityReportLevelLayer::create(false);
-        } else {
-            OnlineContent* content =
-                LevelResultLayer::content ? LevelResultLayer::content : &OnlineContent::instance();
-            layer = CommunityShareLevelLayer::create(content->currentLevel(), 0);
+            CommunityReportLevelLayer* report = CommunityReportLevelLayer::create(true);
+            if (report) {
+                report->onClose = [&result] { result.showRoot(); };
+            }
+            return report;
         }
-        if (layer) {
-            // The result screen stays below the layer (it is locked meanwhile) until it closes.
-            layer->onClose = [&result] { result.showRoot(); };
+        OnlineContent* content = LevelResultLayer::content ? LevelResultLayer::content : &OnlineContent::instance();
+        CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(content->currentLevel(), nullptr);
+        if (share) {
+            share->onClose = [&result] { result.showRoot(); };
         }
-        return layer;
+        return share;
     };
 }

@@ -76,6 +76,7 @@ public:
     void addPendingShortId(const std::string& shortId);
     void removePendingShortId(const std::string& shortId);
     std::vector<std::string> pendingShortIds;
+    bool hasQueuedLevels() const { return !pendingShortIds.empty(); }
 
     // Values other screens park here; the store itself never changes them.
     uint8_t waitForStartupDownloads = 0;

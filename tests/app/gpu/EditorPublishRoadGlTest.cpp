@@ -7,6 +7,7 @@
 // The service's request log and the user folder tell what was sent and kept.
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/publish/EditorPublishLayer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "engine/core/input/TextInputDispatcher.h"
 #include "services/config/DesktopConfig.h"
 #include "game/world/core/LevelContainer.h"
@@ -278,10 +279,22 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
                          return flow && flow->state() == 70 && flow->findChildByTag(EditorPublishLayer::kShareTag);
                      },
                      [&] { shortId = EditorController::instance->m_level->shortId; }});
-    steps.push_back(wait("share screen in", 0.5f));
-    // A click closes the share screen, and the flow leaves for the editor's menu.
-    steps.push_back({"close the share screen", [] { return true; },
-                     [&] { shareClicked = running::click(publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag)); }});
+    // The share screen probes the service, then slides in; its continue button ends the flow.
+    steps.push_back({"share screen in",
+                     [] {
+                         EditorPublishLayer* flow = publishRoadFlow();
+                         auto* share = flow ? dynamic_cast<CommunityShareLevelLayer*>(
+                                                  flow->findChildByTag(EditorPublishLayer::kShareTag))
+                                            : nullptr;
+                         return share && share->layoutNode({70, 10, 10}) &&
+                                share->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back({"close the share screen", [] { return true; }, [&] {
+                         auto* share = dynamic_cast<CommunityShareLevelLayer*>(
+                             publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag));
+                         shareClicked = share && running::click(share->layoutNode({70, 10, 10}));
+                     }});
     steps.push_back({"menu again", [] { return publishRoadFlow() == nullptr && publishRoadMenuIdle(); },
                      [&] { menuModeAfterShare = mode(); }});
     const size_t stepCount = steps.size();
@@ -303,6 +316,7 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     std::vector<std::string> nameChecks;
     const std::vector<std::string> expected = {
         "GET /", "POST /api/user", "PUT /api/user", "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels",
+        "GET /", // the share screen's probe
     };
     EXPECT_EQ(requests(nameChecks), expected);
     ASSERT_FALSE(nameChecks.empty());

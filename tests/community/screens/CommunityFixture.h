@@ -91,7 +91,14 @@ protected:
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
         auto owned = std::make_unique<FakeHttpTransport>(
-            [this](const HttpTransferRequest& request) { return answerFor(request.url); }, holding);
+            [this](const HttpTransferRequest& request) {
+                if (request.body && request.bodyLength) {
+                    std::lock_guard lock(answersMutex);
+                    bodies[request.url].assign(reinterpret_cast<const char*>(request.body), request.bodyLength);
+                }
+                return answerFor(request.url);
+            },
+            holding);
         transport = owned.get();
         http.setup(std::make_unique<ResponseStore>(), std::move(owned));
         client.setHttpClient(&http);
@@ -217,4 +224,6 @@ protected:
     CommunityScene* community = nullptr;
     std::mutex answersMutex;
     std::map<std::string, communitytest::Answer> answers;
+    // The last body sent to each address.
+    std::map<std::string, std::string> bodies;
 };

@@ -4,7 +4,7 @@ namespace {
 
 using K = LayoutNodeKind;
 
-// The nodes the feed list, its cards, its buttons and the news popup find by tag in the sample data's layouts.
+// The nodes the feed list, its cards, its buttons, the news, report and share popups find by tag in the sample data's layouts.
 TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
     LayoutContractFixture layouts;
     struct Layout {
@@ -23,6 +23,15 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
         const std::vector<LayoutContractRow> rows = tabRows(tab);
         tabs.insert(tabs.end(), rows.begin(), rows.end());
     }
+    std::vector<LayoutContractRow> reportRows = {
+        {{}, K::Node}, {{100}, K::Node}, {{100, 101}, K::BMFontLabel}, {{101}, K::Node}, {{101, 101}, K::BMFontLabel}};
+    for (int32_t i = 0; i < 3; ++i) {
+        const std::vector<LayoutContractRow> rows = {{{200 + i}, K::Node},
+                                                     {{200 + i, 102}, K::BMFontLabel},
+                                                     {{200 + i, 101}, K::Menu},
+                                                     {{200 + i, 101, i}, K::MenuItem}};
+        reportRows.insert(reportRows.end(), rows.begin(), rows.end());
+    }
     const Layout documents[] = {
         {"community-feed-monitor",
          {{{}, K::Node, {280, 200}},
@@ -35,6 +44,27 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
          {{{}, K::Node, {720, 460}}, {{20}, K::Node, {600, 340}}, {{10}, K::Menu}, {{10, 10}, K::MenuItem}}},
         {"search-icon", {{{}, K::Node}, {{0}, K::Menu}, {{0, 0}, K::MenuItem}}},
         {"news-icon", {{{}, K::Node}, {{0}, K::Menu}, {{0, 0}, K::MenuItem}}},
+        {"community-report-level", reportRows},
+        {"community-share-level",
+         {{{}, K::Node},
+          {{10}, K::Node},
+          {{10, 10}, K::BMFontLabel},
+          {{20}, K::Node, {320, 240}},
+          {{30}, K::Node},
+          {{40}, K::Node},
+          {{40, 10}, K::BMFontLabel},
+          {{50, 10, 10, 10}, K::BMFontLabel},
+          {{50, 20, 10, 10}, K::BMFontLabel},
+          {{50, 30, 10}, K::Node},
+          {{50, 30, 10, 10}, K::Menu},
+          {{50, 30, 10, 10, 10}, K::MenuItem},
+          {{50, 30, 10, 0}, K::BMFontLabel},
+          {{50, 30, 20}, K::Node},
+          {{50, 30, 20, 20}, K::BMFontLabel},
+          {{50, 30, 20, 10}, K::Sprite},
+          {{50, 40, 10}, K::Node},
+          {{50, 40, 10, 10, 10}, K::MenuItem},
+          {{70, 10, 10}, K::MenuItem}}},
         {"total-clones-monitor",
          {{{}, K::Node}, {{0}, K::BMFontLabel}, {{1}, K::Node}, {{1, 1}, K::Sprite}, {{1, 0, 0}, K::MenuItem}}},
     };

@@ -2,6 +2,7 @@
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempTree.h"
 
+#include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/actions/ActionManager.h"
@@ -16,7 +17,8 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "menus/common/CommunityStandInLayer.h"
+#include "menus/common/CommunityReportLevelLayer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/result/LevelResultLayer.h"
 #include "menus/result/ResultScreens.h"
@@ -614,7 +616,7 @@ TEST_F(ResultLayerTest, RestartAndReplayWriteTheSaveAndLeaveThroughTheWorld) {
     }
 }
 
-// The share and report buttons open the community's share and report stand-ins over the running
+// The share and report buttons open the community's share and report screens over the running
 // scene; closing one gives the result screen its root back. Without a share layer the root stays.
 TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
     makeWorld(0, true);
@@ -626,20 +628,27 @@ TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
     installResultScreens();
     using Button = void (LevelResultLayer::*)(engine::Object*);
     const std::pair<Button, const char*> buttons[] = {
-        {&LevelResultLayer::recommendPressed, "CommunityShareLevelLayer"},
-        {&LevelResultLayer::reportLevelPressed, "CommunityReportLevelLayer"},
+        {&LevelResultLayer::recommendPressed, "share"},
+        {&LevelResultLayer::reportLevelPressed, "report"},
     };
     for (const auto& [button, name] : buttons) {
         (layer->*button)(nullptr);
-        auto* share = dynamic_cast<CommunityStandInLayer*>(scene->findChildByTag(500));
-        ASSERT_NE(share, nullptr) << name;
-        EXPECT_EQ(share->name(), name);
+        engine::Node* popup = scene->findChildByTag(500);
+        ASSERT_NE(popup, nullptr) << name;
+        auto* share = dynamic_cast<CommunityShareLevelLayer*>(popup);
+        auto* report = dynamic_cast<CommunityReportLevelLayer*>(popup);
+        EXPECT_TRUE(std::string(name) == "share" ? share != nullptr : report != nullptr) << name;
         EXPECT_FALSE(layer->root()->isVisible());
         EXPECT_TRUE(layer->locked);
-        share->onSystemKey(1);
-        EXPECT_EQ(scene->findChildByTag(500), nullptr);
+        // Back slides the (empty) screen out; it leaves once the slide has run.
+        if (auto* keys = dynamic_cast<engine::Layer*>(popup))
+            keys->onSystemKey(1);
+        for (int i = 0; i < 60 && scene->findChildByTag(500); ++i)
+            popup->update(1.0f / 30.0f);
+        EXPECT_EQ(scene->findChildByTag(500), nullptr) << name;
         EXPECT_TRUE(layer->root()->isVisible());
         EXPECT_FALSE(layer->locked);
+        engine::PoolManager::purge();
     }
     GameSceneServices::clear();
 }

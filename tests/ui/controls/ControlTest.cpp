@@ -3,6 +3,7 @@
 #include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Dictionary.h"
+#include "ui/controls/ControlTouches.h"
 #include "ui/controls/ControlUtils.h"
 
 using namespace engine;
@@ -95,6 +96,28 @@ TEST_F(ControlBaseTest, SwallowFlagTakesEffectOnReRegistration) {
     control->setTouchEnabled(true);
     tap(50, 50);
     EXPECT_EQ(log, (Log{"lower began"}));
+}
+
+// A control over another touch handler (a picker over a button): once it stops swallowing, a touch
+// inside it reaches the handler below as well; a second call changes nothing.
+TEST_F(ControlBaseTest, StoppingToSwallowLetsTouchesThroughOnce) {
+    control->setTouchEnabled(true);
+    addLowerReceiver();
+    tap(50, 50);
+    EXPECT_TRUE(log.empty());
+
+    stopSwallowingTouches(control);
+    EXPECT_FALSE(control->controlSwallowsTouches);
+    EXPECT_TRUE(control->isTouchEnabled());
+    tap(50, 50);
+    EXPECT_EQ(log, (Log{"lower began"}));
+
+    stopSwallowingTouches(control);
+    EXPECT_FALSE(control->controlSwallowsTouches);
+    EXPECT_TRUE(control->isTouchEnabled());
+    tap(50, 50);
+    EXPECT_EQ(log, (Log{"lower began", "lower began"}));
+    stopSwallowingTouches(nullptr);
 }
 
 TEST_F(ControlBaseTest, InsideTestIncludesEdgesAndVisibleParents) {

@@ -20,6 +20,7 @@
 #include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
 #include "online/http/ResponseStore.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/CurlHttpTransport.h"
 #include "services/gamedata/GameDocuments.h"
@@ -229,10 +230,15 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
     EXPECT_TRUE(flow()->findChildByTag(EditorPublishLayer::kShareTag) != nullptr);
     EXPECT_TRUE(controller->canLeavePlay());
+    // The share screen probes the service too before it shows.
+    ASSERT_TRUE(runUntil([&] {
+        auto* share = flow() ? dynamic_cast<CommunityShareLevelLayer*>(flow()->findChildByTag(EditorPublishLayer::kShareTag)) : nullptr;
+        return share && share->connected();
+    }));
 
     const std::vector<std::string> expected = {
         "GET /", "POST /api/user", "GET /api/user?userName=" + platform.name, "PUT /api/user",
-        "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels",
+        "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels", "GET /",
     };
     EXPECT_EQ(requests(), expected);
     // The level went as written when the validation play began.
@@ -270,7 +276,7 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
         bool shares;
     };
     const Row rows[] = {
-        {7, {"GET /", "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels"}, true},
+        {7, {"GET /", "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels", "GET /"}, true},
         {0, {"GET /"}, false},
     };
     for (const Row& row : rows) {
@@ -298,6 +304,11 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
         pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         if (row.shares) {
             ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
+            // The share screen's probe has been answered before the flow goes.
+            ASSERT_TRUE(runUntil([&] {
+                auto* share = dynamic_cast<CommunityShareLevelLayer*>(flow()->findChildByTag(EditorPublishLayer::kShareTag));
+                return share && share->connected();
+            }));
             scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
         } else {
             // Back to editing as soon as the confirmation has left, with the menu open.
