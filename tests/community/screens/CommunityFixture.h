@@ -91,7 +91,15 @@ protected:
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
         auto owned = std::make_unique<FakeHttpTransport>(
-            [this](const HttpTransferRequest& request) { return answerFor(request.url); }, holding);
+            [this](const HttpTransferRequest& request) {
+                {
+                    std::lock_guard lock(answersMutex);
+                    const auto* body = reinterpret_cast<const char*>(request.body);
+                    sentBodies.emplace_back(request.url, body ? std::string(body, request.bodyLength) : std::string());
+                }
+                return answerFor(request.url);
+            },
+            holding);
         transport = owned.get();
         http.setup(std::make_unique<ResponseStore>(), std::move(owned));
         client.setHttpClient(&http);
@@ -217,4 +225,10 @@ protected:
     CommunityScene* community = nullptr;
     std::mutex answersMutex;
     std::map<std::string, communitytest::Answer> answers;
+    // Every transfer's address and body, in the order they were answered.
+    std::vector<std::pair<std::string, std::string>> sentBodies;
+    std::vector<std::pair<std::string, std::string>> bodiesSent() {
+        std::lock_guard lock(answersMutex);
+        return sentBodies;
+    }
 };
