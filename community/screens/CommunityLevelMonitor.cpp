@@ -193,6 +193,7 @@ void CommunityLevelMonitor::setLevel(const OnlineLevel* level) {
     }
     dropRequest();
     m_level = level;
+    m_shownId = level ? level->serviceLevelId : std::string();
     m_marks = level ? communitylevels::cardMarks(communityContent().communityProgress(), *level)
                     : communitylevels::CardMarks{};
     if (engine::Node* panel = m_layout->findChildByTag(kProgressPanelTag)) {
@@ -221,7 +222,8 @@ void CommunityLevelMonitor::setLevel(const OnlineLevel* level) {
 }
 
 void CommunityLevelMonitor::rebind(const OnlineLevel* level) {
-    if (m_level && level && level->serviceLevelId == m_level->serviceLevelId) {
+    // The record shown before may be gone already: the card compares the id it kept.
+    if (m_level && level && level->serviceLevelId == m_shownId) {
         m_level = level;
     } else {
         setLevel(level);
@@ -280,7 +282,7 @@ void CommunityLevelMonitor::keepFeedPicture(const unsigned char* bytes, uint32_t
 void CommunityLevelMonitor::onThumbnailReceived(OnlineLevel& level) {
     levelCardRequestInFlight = false;
     m_picturePending = false;
-    if (!m_level || level.serviceLevelId != m_level->serviceLevelId || !m_layout) {
+    if (!m_level || level.serviceLevelId != m_shownId || !m_layout) {
         return;
     }
     m_pictureSettled = true;

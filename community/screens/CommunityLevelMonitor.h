@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace engine {
 class Sprite;
@@ -91,6 +92,7 @@ private:
 
     engine::Node* m_layout = nullptr;
     const OnlineLevel* m_level = nullptr;
+    std::string m_shownId;
     OnlineLevel m_requested;
     communitylevels::CardMarks m_marks;
     int32_t m_funHalves = 0;
