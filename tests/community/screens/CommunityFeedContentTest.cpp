@@ -214,15 +214,22 @@ TEST_F(CommunityFeedContentTest, AFlungStripRecyclesItsCardsInOrder) {
     answer(kContentPath, {200, contentPage(31, 20)});
     const size_t pool = layer->cards().size();
     engine::ui::ScrollView* view = layer->scrollView();
-    // Far right and back, in big steps, with the pages that come meanwhile.
-    for (int32_t round = 0; round < 40; ++round) {
-        const engine::Point low = view->minContainerOffset();
-        view->scrollToOffset(engine::Point(round < 20 ? low.x : 0.0f, 0.0f), false);
-        step();
-        EXPECT_LE(layer->cards().size(), pool);
-        expectContiguous(*layer);
-    }
-    EXPECT_GE(layer->pages().levels().size(), 50u);
+    // Far right: the next page comes while the strip stands at its end; then further right and back
+    // to the start, in big steps.
+    const auto fling = [&](int32_t rounds, bool toEnd) {
+        for (int32_t round = 0; round < rounds; ++round) {
+            const engine::Point low = view->minContainerOffset();
+            view->scrollToOffset(engine::Point(toEnd ? low.x : 0.0f, 0.0f), false);
+            step();
+            EXPECT_LE(layer->cards().size(), pool);
+            expectContiguous(*layer);
+        }
+    };
+    fling(5, true);
+    ASSERT_TRUE(runUntil([&] { return layer->pages().levels().size() >= 50u; }));
+    fling(10, true);
+    EXPECT_EQ(layer->cards().back()->getTag(), static_cast<int32_t>(layer->pages().levels().size()) - 1);
+    fling(10, false);
     EXPECT_EQ(layer->cardsCreated(), static_cast<int32_t>(pool));
     EXPECT_EQ(layer->cards().front()->getTag(), 0);
 }
