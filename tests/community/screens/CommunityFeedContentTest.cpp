@@ -129,7 +129,7 @@ TEST_F(CommunityFeedContentTest, AnEmptySearchShowsTheBannerAndNoCard) {
     std::vector<std::string> texts;
     communitytest::collectTexts(layer->banner(), texts);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "0 " + localizedText("EDITOR_SEARCH_HITS"));
+    EXPECT_EQ(texts[0], "0 hits");
     EXPECT_LT(layer->bannerTargetY(), CommunityFeedContentLayer::kHiddenBannerY);
     EXPECT_TRUE(startedPaths().empty() || std::none_of(startedPaths().begin(), startedPaths().end(), [](auto& path) {
                     return path.find(kContentPath) != std::string::npos;
