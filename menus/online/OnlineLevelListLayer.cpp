@@ -13,7 +13,7 @@
 #include "menus/common/MenuLayers.h"
 #include "menus/common/MenuLock.h"
 #include "menus/common/ThumbnailDownloads.h"
-#include "menus/online/CommunityFeedContentLayer.h"
+#include "menus/online/MonitorAtPoint.h"
 #include "menus/online/OnlineLevelListScene.h"
 #include "menus/online/OnlineLevelMonitor.h"
 #include "menus/packs/PackTitles.h"
@@ -618,7 +618,7 @@ void OnlineLevelListLayer::update(float rawDt) {
 }
 
 int32_t OnlineLevelListLayer::cardIndexAt(const engine::Point& point) const {
-    return CommunityFeedContentLayer::monitorAtPoint(m_cards, point);
+    return monitorAtPoint(m_cards, point);
 }
 
 bool OnlineLevelListLayer::onTouchBegan(engine::Touch* touch, void*) {

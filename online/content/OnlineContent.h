@@ -75,6 +75,8 @@ public:
     // Short ids of community levels the loading scene downloads and opens next.
     void addPendingShortId(const std::string& shortId);
     void removePendingShortId(const std::string& shortId);
+    // Empties the chosen short ids (a feed's page opens, a result screen closes).
+    void clearChosenLevels() { pendingShortIds.clear(); }
     std::vector<std::string> pendingShortIds;
     bool hasQueuedLevels() const { return !pendingShortIds.empty(); }
 

@@ -92,9 +92,12 @@ protected:
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
         auto owned = std::make_unique<FakeHttpTransport>(
             [this](const HttpTransferRequest& request) {
-                if (request.body && request.bodyLength) {
+                {
                     std::lock_guard lock(answersMutex);
-                    bodies[request.url].assign(reinterpret_cast<const char*>(request.body), request.bodyLength);
+                    const auto* body = reinterpret_cast<const char*>(request.body);
+                    if (body && request.bodyLength)
+                        bodies[request.url].assign(body, request.bodyLength);
+                    sentBodies.emplace_back(request.url, body ? std::string(body, request.bodyLength) : std::string());
                 }
                 return answerFor(request.url);
             },
@@ -226,4 +229,10 @@ protected:
     std::map<std::string, communitytest::Answer> answers;
     // The last body sent to each address.
     std::map<std::string, std::string> bodies;
+    // Every transfer's address and body, in the order they were answered.
+    std::vector<std::pair<std::string, std::string>> sentBodies;
+    std::vector<std::pair<std::string, std::string>> bodiesSent() {
+        std::lock_guard lock(answersMutex);
+        return sentBodies;
+    }
 };
