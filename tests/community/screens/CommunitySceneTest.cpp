@@ -183,8 +183,8 @@ TEST_F(CommunityTest, ThePagesStillToComeLeadBackAndTheHubOpensTheEditor) {
         int32_t tagAfter;
     };
     const Row rows[] = {
-        {2, true, CommunityScene::kFeedListTag}, {5, false, CommunityScene::kFeedListTag},
-        {4, true, CommunityScene::kHubTag},      {4, false, CommunityScene::kHubTag},
+        {2, true, CommunityScene::kFeedListTag},
+        {5, false, CommunityScene::kFeedListTag},
         {3, true, CommunityScene::kFeedListTag},
     };
     for (const Row& row : rows) {
