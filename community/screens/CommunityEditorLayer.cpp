@@ -391,10 +391,13 @@ void CommunityEditorLayer::continuePressed(engine::Object*) {
     if (m_leaving || !m_workingLevel || findChildByTag(kLoadFailedTag)) {
         return;
     }
+    continueWith(*m_workingLevel);
+}
+
+bool CommunityEditorLayer::continueWith(const OnlineLevel& level) {
     std::vector<unsigned char> bytes;
-    const bool opened =
-        hubReadUserFile(m_workingLevel->localLevelFile, static_cast<int64_t>(kHubMaxLevelBytes), bytes) &&
-        loadLevelIntoEditor(ByteBuffer(bytes.data(), bytes.size()), *m_workingLevel);
+    const bool opened = hubReadUserFile(level.localLevelFile, static_cast<int64_t>(kHubMaxLevelBytes), bytes) &&
+                        loadLevelIntoEditor(ByteBuffer(bytes.data(), bytes.size()), level);
     if (!opened) {
         // The hub stays: sliding out would leave the scene without a page.
         if (auto* popup = engine::ui::PopupLayer::create(localizedText("SERVER_ERROR_HEADER_GENERIC"),
@@ -402,11 +405,29 @@ void CommunityEditorLayer::continuePressed(engine::Object*) {
             popup->setPosition(engine::Point(0.0f, 0.0f));
             addChildWithZAndTag(popup, 100000, kLoadFailedTag);
         }
-        return;
+        return false;
     }
     m_leaving = true;
     m_pendingAction = 0;
     startMenuAnimation(0.0f, kOut);
+    return true;
+}
+
+void CommunityEditorLayer::onKeyDown(int, int keyCode) {
+    if (m_leaving || findChildByTag(kNewsPopupTag) || findChildByTag(kLoadFailedTag)) {
+        return;
+    }
+    if (keyCode == kKeyN) {
+        newLevelPressed();
+    } else if (keyCode == kKeyL) {
+        std::unique_ptr<OnlineLevel> working = m_workingLevel ? nullptr : editorWorkingLevelRecord();
+        const OnlineLevel* level = m_workingLevel ? m_workingLevel.get() : working.get();
+        if (level) {
+            continueWith(*level);
+        } else {
+            newLevelPressed();
+        }
+    }
 }
 
 void CommunityEditorLayer::helpVideosPressed(engine::Object*) {

@@ -29,6 +29,8 @@ public:
     static constexpr int32_t kFirstTimePanel = 1000;
     static constexpr int32_t kContinueCard = 2000;
     static constexpr int32_t kNewsFeed = 1;
+    static constexpr int32_t kKeyL = 15;
+    static constexpr int32_t kKeyN = 17;
 
     static CommunityEditorLayer* create();
 
@@ -40,6 +42,9 @@ public:
     void update(float dt) override;
     void onSystemKey(int code) override;
     void onButtonDown(int player, int button) override;
+    // The keyboard's way to the two entries that lead into the editor: N a new level, L the working
+    // level (a new level when there is none).
+    void onKeyDown(int player, int keyCode) override;
     void onMenuAnimationFinished(int direction) override;
 
     void backPressed(engine::Object* sender = nullptr);
@@ -68,6 +73,7 @@ private:
     void updateNewsIcon();
     void leaveFor(int32_t action);
     bool keysLocked() const;
+    bool continueWith(const OnlineLevel& level);
 
     std::unique_ptr<OnlineLevel> m_workingLevel;
     int32_t m_pendingAction = 0;

@@ -1,5 +1,6 @@
 #include "community/screens/CommunityScene.h"
 
+#include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityPageStandInLayer.h"
@@ -193,6 +194,8 @@ void CommunityScene::addPageLayer(int32_t page) {
         layer = makePageLayer(page);
     } else if (page == 1) {
         layer = CommunityFeedLayer::create();
+    } else if (page == 3) {
+        layer = CommunityEditorLayer::create();
     } else if (page == 4) {
         layer = CommunityEditorLoadLayer::create(1, -1);
     } else {

@@ -550,4 +550,43 @@ TEST_F(EditorHubTest, TheHubsListEntriesSlideItOutForTheLoaderOfTheirKind) {
     }
 }
 
+TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
+    struct Row {
+        const char* what;
+        bool newsOpen;
+        std::function<void(CommunityEditorLayer*)> press;
+        int32_t target; // the loading scene's target, -1 for none
+        bool handedOver;
+    };
+    const Row rows[] = {
+        {"back key", false, [](CommunityEditorLayer* hub) { hub->onSystemKey(1); }, 1, false},
+        {"pad button 5", false, [](CommunityEditorLayer* hub) { hub->onButtonDown(0, 5); }, 1, false},
+        {"back key under the news", true, [](CommunityEditorLayer* hub) { hub->onSystemKey(1); }, -1, false},
+        {"N", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyN); }, 2, false},
+        {"L", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyL); }, 2, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        restartDirector();
+        content->setLevelData(ByteBuffer());
+        prepareFolder();
+        CommunityEditorLayer* hub = openHub();
+        ASSERT_NE(hub, nullptr);
+        frames(30);
+        if (row.newsOpen) {
+            engine::Node* news = engine::Node::create();
+            hub->addChildWithZAndTag(news, 100000, CommunityEditorLayer::kNewsPopupTag);
+        }
+        row.press(hub);
+        if (row.target >= 0)
+            EXPECT_EQ(nextLoadingKind(), row.target);
+        else
+            EXPECT_EQ(director()->getNextScene(), nullptr);
+        EXPECT_EQ(levelHandedOver(), row.handedOver);
+        if (row.handedOver)
+            EXPECT_EQ(content->currentLevel().levelName, "WORKING");
+    }
+    restartDirector();
+}
+
 } // namespace

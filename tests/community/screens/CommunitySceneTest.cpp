@@ -185,7 +185,6 @@ TEST_F(CommunityTest, ThePagesStillToComeLeadBackAndTheHubOpensTheEditor) {
     const Row rows[] = {
         {2, true, CommunityScene::kFeedListTag},
         {5, false, CommunityScene::kFeedListTag},
-        {3, true, CommunityScene::kFeedListTag},
     };
     for (const Row& row : rows) {
         CommunityScene* scene = CommunityScene::create(1, 0);
