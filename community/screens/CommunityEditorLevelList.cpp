@@ -65,7 +65,7 @@ std::string listAttribute(const XmlNode* node, const char* name) {
     return text ? std::string(text) : std::string();
 }
 
-bool userDataFileOpens(const std::string& name) {
+bool listUserFileOpens(const std::string& name) {
     if (!isPlainUserFileName(name)) {
         return false;
     }
@@ -74,7 +74,7 @@ bool userDataFileOpens(const std::string& name) {
 }
 
 // The own level's picture: a JPEG of at most the thumbnail limits, else null.
-engine::Texture2D* ownPictureTexture(const std::string& name) {
+engine::Texture2D* listOwnPictureTexture(const std::string& name) {
     if (!isPlainUserFileName(name)) {
         return nullptr;
     }
@@ -92,13 +92,13 @@ engine::Texture2D* ownPictureTexture(const std::string& name) {
     return RemoteThumbnail::decode(bytes.data(), bytes.size(), RemoteThumbnail::Limits{});
 }
 
-void fitLabelWidth(engine::Node* label, float limit) {
+void listFitLabelWidth(engine::Node* label, float limit) {
     if (label && label->getBoundingBox().size.width > limit && label->getContentSize().width > 0.0f) {
         label->setScaleX(limit / label->getContentSize().width);
     }
 }
 
-const char* timeOfDayKey(int32_t timeOfDay) {
+const char* listTimeOfDayKey(int32_t timeOfDay) {
     switch (timeOfDay) {
     case 0:
         return "DAWN";
@@ -111,7 +111,7 @@ const char* timeOfDayKey(int32_t timeOfDay) {
     }
 }
 
-std::string packNameOf(int32_t packId) {
+std::string listPackNameOf(int32_t packId) {
     const XmlNode* root = levelPacksDocument.first_node();
     const XmlNode* packs = root ? root->first_node("sp_levels") : nullptr;
     for (const XmlNode* pack = packs ? packs->first_node() : nullptr; pack; pack = pack->next_sibling()) {
@@ -163,7 +163,6 @@ std::string tutorialThumbnailFrame(const std::string& file) {
 std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t gameMode) {
     std::vector<std::unique_ptr<EditorListLevel>> out;
     const XmlNode* levels = EditorLevelIndex::instance().levels();
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
     for (const XmlNode* entry = levels ? levels->first_node() : nullptr; entry; entry = entry->next_sibling()) {
         const int32_t slot = EditorLevelIndex::slotNumber(entry);
         if (slot <= 0 || xmlIntAttribute(entry, "game_mode", 0) != gameMode) {
@@ -171,7 +170,7 @@ std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t game
         }
         auto level = std::make_unique<EditorListLevel>();
         level->levelFile = editorSlotFileName(slot, EditorSlotFile::level);
-        if (!userDataFileOpens(level->levelFile)) {
+        if (!listUserFileOpens(level->levelFile)) {
             continue;
         }
         level->slot = slot;
@@ -191,11 +190,10 @@ std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t game
         record.shortId = listAttribute(entry, "short_id");
         record.localLevelFile = level->levelFile;
         record.localThumbnailFile = editorSlotFileName(slot, EditorSlotFile::thumbnail);
-        if (!userDataFileOpens(record.localThumbnailFile)) {
+        if (!listUserFileOpens(record.localThumbnailFile)) {
             record.localThumbnailFile.clear();
             record.autoThumbnails = true;
         }
-        (void)now;
         out.push_back(std::move(level));
     }
     return out;
@@ -300,7 +298,7 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level) {
         if (name->getScaleX() < 1.0f) {
             name->setScaleX(1.0f);
         }
-        fitLabelWidth(name, 0.8f * width);
+        listFitLabelWidth(name, 0.8f * width);
     }
     if (auto* subtitle = dynamic_cast<engine::LabelBMFont*>(texts ? texts->findChildByTag(1) : nullptr)) {
         subtitle->setVisible(true);
@@ -311,14 +309,14 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level) {
         } else if (record.gameMode == 1) {
             subtitle->setVisible(false);
         } else {
-            const std::string pack = packNameOf(record.packId);
+            const std::string pack = listPackNameOf(record.packId);
             subtitle->setText(record.packId > 1 ? pack
-                                                : pack + " - " + localizedText(timeOfDayKey(record.timeOfDay)));
+                                                : pack + " - " + localizedText(listTimeOfDayKey(record.timeOfDay)));
         }
         if (subtitle->getScaleX() < 0.3f) {
             subtitle->setScaleX(0.3f);
         }
-        fitLabelWidth(subtitle, 0.75f * width);
+        listFitLabelWidth(subtitle, 0.75f * width);
     }
     updateThumbnail();
     if (m_published) {
@@ -360,7 +358,7 @@ void EditorLevelMonitor::updateThumbnail() {
             framed = sprite != nullptr;
         }
     } else if (!record.localThumbnailFile.empty()) {
-        if (engine::Texture2D* texture = ownPictureTexture(record.localThumbnailFile)) {
+        if (engine::Texture2D* texture = listOwnPictureTexture(record.localThumbnailFile)) {
             sprite = engine::Sprite::createWithTexture(texture);
             framed = sprite != nullptr;
         }

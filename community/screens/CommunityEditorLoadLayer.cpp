@@ -30,7 +30,7 @@ constexpr int32_t kLoaderEditorTarget = 2;
 // Far more than any level the editor writes; a larger file is no level of ours.
 constexpr size_t kLoaderMaxLevelBytes = size_t(64) * 1024 * 1024;
 
-bool readGameFileBytes(const std::string& name, ByteBuffer& out) {
+bool loaderReadGameFile(const std::string& name, ByteBuffer& out) {
     size_t size = 0;
     std::unique_ptr<char[]> bytes(readWholeFile(name, &size));
     if (!bytes || size == 0 || size > kLoaderMaxLevelBytes) {
@@ -40,7 +40,7 @@ bool readGameFileBytes(const std::string& name, ByteBuffer& out) {
     return true;
 }
 
-bool readUserDataBytes(const std::string& name, ByteBuffer& out) {
+bool loaderReadUserFile(const std::string& name, ByteBuffer& out) {
     if (!isPlainUserFileName(name)) {
         return false;
     }
@@ -179,9 +179,9 @@ bool CommunityEditorLoadLayer::openLevel(const EditorListLevel* level, bool offi
     ByteBuffer bytes;
     bool read = false;
     if (official || tutorial) {
-        read = !level->levelFile.empty() && readGameFileBytes(level->levelFile, bytes);
+        read = !level->levelFile.empty() && loaderReadGameFile(level->levelFile, bytes);
     } else if (!level->levelFile.empty()) {
-        read = readUserDataBytes(level->levelFile, bytes);
+        read = loaderReadUserFile(level->levelFile, bytes);
     }
     if (!read) {
         return false;

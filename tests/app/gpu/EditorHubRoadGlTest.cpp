@@ -9,6 +9,7 @@
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
 

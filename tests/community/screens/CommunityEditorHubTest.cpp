@@ -27,21 +27,21 @@
 
 namespace {
 
-std::string sampleLevel(int32_t id) {
+std::string hubSampleLevel(int32_t id) {
     return packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level" + std::to_string(id) + ".dat");
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
+void hubWriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string dataPath(const std::string& name) {
+std::string hubDataPath(const std::string& name) {
     return userFilePath(name, userFileInData);
 }
 
 // One "level" element of the editor index.
-std::string slotElement(int32_t slot, int32_t mode, const std::string& name, const std::string& stamp,
+std::string hubSlotElement(int32_t slot, int32_t mode, const std::string& name, const std::string& stamp,
                         const std::string& extra = "") {
     return "<level device_level_id=\"" + std::to_string(slot) + "\" game_mode=\"" + std::to_string(mode) +
            "\" level_name=\"" + name + "\" time_stamp=\"" + stamp + "\" file=\"editor_save_" + std::to_string(slot) +
@@ -49,9 +49,9 @@ std::string slotElement(int32_t slot, int32_t mode, const std::string& name, con
 }
 
 // Sets the time zone for the test's scope.
-class ScopedTimeZone {
+class HubTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone) {
+    explicit HubTimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ")) {
             m_old = old;
             m_had = true;
@@ -59,7 +59,7 @@ public:
         setenv("TZ", zone, 1);
         tzset();
     }
-    ~ScopedTimeZone() {
+    ~HubTimeZone() {
         if (m_had)
             setenv("TZ", m_old.c_str(), 1);
         else
@@ -88,11 +88,11 @@ protected:
     }
     // The index with the elements, read afresh on its next use.
     void writeIndex(const std::string& elements) {
-        writeFile(dataPath("editor_levels.xml"), "<editor_levels>" + elements + "</editor_levels>");
+        hubWriteFile(hubDataPath("editor_levels.xml"), "<editor_levels>" + elements + "</editor_levels>");
         EditorLevelIndex::instance().forget();
     }
     void writeSlot(int32_t slot, const std::string& bytes) {
-        writeFile(dataPath("editor_save_" + std::to_string(slot) + ".dat"), bytes);
+        hubWriteFile(hubDataPath("editor_save_" + std::to_string(slot) + ".dat"), bytes);
     }
     // A 512 x 384 JPEG picture.
     std::string jpegPicture() {
@@ -106,18 +106,18 @@ protected:
     // The prepared folder: three single-player slots of different times (slot 2 without its file),
     // one co-op slot and the working level.
     void prepareFolder(bool withWorkingLevel = true) {
-        std::string elements = slotElement(1, 0, "OLDEST", "2020-01-02 / 03:04") +
-                               slotElement(2, 0, "NO FILE", "2024-01-01 / 00:00") +
-                               slotElement(3, 0, "NEWEST", "2023-06-07 / 08:09") +
-                               slotElement(4, 2, "TOGETHER", "2022-01-01 / 00:00");
+        std::string elements = hubSlotElement(1, 0, "OLDEST", "2020-01-02 / 03:04") +
+                               hubSlotElement(2, 0, "NO FILE", "2024-01-01 / 00:00") +
+                               hubSlotElement(3, 0, "NEWEST", "2023-06-07 / 08:09") +
+                               hubSlotElement(4, 2, "TOGETHER", "2022-01-01 / 00:00");
         if (withWorkingLevel)
             elements += "<level device_level_id=\"0\" level_name=\"WORKING\" time_stamp=\"1970-01-01 / 00:00\" "
                         "file=\"working.dat\" image=\"working.jpg\" short_id=\"ABCDE\"/>";
         writeIndex(elements);
-        const std::string level = sampleLevel(1);
+        const std::string level = hubSampleLevel(1);
         for (int32_t slot : {1, 3, 4})
             writeSlot(slot, level);
-        writeFile(dataPath("working.dat"), level);
+        hubWriteFile(hubDataPath("working.dat"), level);
     }
     CommunityEditorLayer* openHub() {
         CommunityEditorLayer* hub = CommunityEditorLayer::create();
@@ -177,7 +177,7 @@ TEST_F(EditorHubTest, TheHubShowsTheListsAndTheContinueCardByTheSavedLevels) {
 }
 
 TEST_F(EditorHubTest, DatesReadAndShowAsUtcWhateverTheTimeZone) {
-    ScopedTimeZone zone("America/New_York");
+    HubTimeZone zone("America/New_York");
     EXPECT_EQ(editorLevelDateText(0), "1970-01-01 / 00:00");
     EXPECT_EQ(editorLevelDateText(86400 * 365 + 3600 * 5 + 60 * 7), "1971-01-01 / 05:07");
     EXPECT_EQ(editorLevelTimeStamp("1970-01-01 / 00:00", -5), 0);
@@ -206,9 +206,9 @@ TEST_F(EditorHubTest, TheCardShowsThePictureOrTheStaticFrameAndThePublishedMark)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         prepareFolder();
-        std::filesystem::remove(dataPath("working.jpg"));
+        std::filesystem::remove(hubDataPath("working.jpg"));
         if (row.picture)
-            writeFile(dataPath("working.jpg"), jpegPicture());
+            hubWriteFile(hubDataPath("working.jpg"), jpegPicture());
         content->communityProgress() = CommunityProgress();
         if (row.published)
             content->communityProgress().markLevelPublished("L1", "ABCDE");
@@ -233,7 +233,7 @@ TEST_F(EditorHubTest, ContinuingALevelWhoseFileIsGoneShowsTheFailureAndTheHubSta
     CommunityEditorLayer* hub = openHub();
     ASSERT_NE(hub, nullptr);
     frames(30);
-    std::filesystem::remove(dataPath("working.dat"));
+    std::filesystem::remove(hubDataPath("working.dat"));
     hub->continuePressed();
     frames(30);
     EXPECT_NE(hub->findChildByTag(CommunityEditorLayer::kLoadFailedTag), nullptr);
@@ -400,8 +400,8 @@ TEST_F(EditorHubTest, HoldingACardOpensItOrEntersDeleteModeAndTheTrashDeletesThe
         engine::Touch* tap = touchAt(onTrash);
         ASSERT_TRUE(list->onTouchBegan(tap, nullptr));
         list->onTouchEnded(tap, nullptr);
-        EXPECT_FALSE(std::filesystem::exists(dataPath("editor_save_3.dat")));
-        const std::string index = packtest::readText(dataPath("editor_levels.xml"));
+        EXPECT_FALSE(std::filesystem::exists(hubDataPath("editor_save_3.dat")));
+        const std::string index = packtest::readText(hubDataPath("editor_levels.xml"));
         EXPECT_EQ(index.find("NEWEST"), std::string::npos);
         EXPECT_NE(index.find("OLDEST"), std::string::npos);
         frames(2);
@@ -431,7 +431,7 @@ TEST_F(EditorHubTest, AFailingDeleteShowsItsErrorCodeAndTheListStays) {
     ASSERT_TRUE(list->deleteMode());
     frames(30);
     // The index lost the slot's element meanwhile: the delete answers 6000.
-    writeIndex(slotElement(1, 0, "OLDEST", "2020-01-02 / 03:04"));
+    writeIndex(hubSlotElement(1, 0, "OLDEST", "2020-01-02 / 03:04"));
     const engine::Size trashSize = card->trash()->getContentSize();
     engine::Touch* tap = touchAt(
         card->trash()->convertToWorldSpace(engine::Point(trashSize.width * 0.5f, trashSize.height * 0.5f)));
@@ -448,8 +448,8 @@ TEST_F(EditorHubTest, AFailingDeleteShowsItsErrorCodeAndTheListStays) {
 
 TEST_F(EditorHubTest, TheLoaderHandsOnlyWholeLevelsToTheEditor) {
     prepareFolder();
-    const std::string level = sampleLevel(1);
-    const std::filesystem::path folder = std::filesystem::path(dataPath("editor_levels.xml")).parent_path();
+    const std::string level = hubSampleLevel(1);
+    const std::filesystem::path folder = std::filesystem::path(hubDataPath("editor_levels.xml")).parent_path();
     struct Row {
         const char* what;
         EditorListLevel level;

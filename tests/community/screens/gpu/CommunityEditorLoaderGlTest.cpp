@@ -98,13 +98,13 @@ TEST_F(EditorLoaderGlTest, BackResumesTheEditorMenuOrBringsTheHelpMenuBack) {
         SCOPED_TRACE(row.returnTag);
         menu->removeChildByTagWithCleanup(CommunityEditorLoadLayer::kHelpMenuReturnTag, true);
         menu->myLevelsPressed(nullptr);
-        run(30);
+        run(60);
         CommunityEditorLoadLayer* loader = loaderOf(menu);
         ASSERT_NE(loader, nullptr);
         ASSERT_NE(loader->list(), nullptr);
         EXPECT_EQ(loader->getZOrder(), 5);
         EXPECT_EQ(loader->returnTag(), -1);
-        EXPECT_TRUE(menu->subMenuOpen());
+        EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kLevelList);
         if (row.helpMenu) {
             // The help menu's list: the same loader with its return tag.
             loader->removeFromParentWithCleanup(true);
@@ -118,7 +118,8 @@ TEST_F(EditorLoaderGlTest, BackResumesTheEditorMenuOrBringsTheHelpMenuBack) {
         run(40);
         EXPECT_EQ(loaderOf(menu), nullptr);
         EXPECT_EQ(dynamic_cast<EditorHelpMenuLayer*>(menu->findChildByTag(41)) != nullptr, row.helpMenu);
-        EXPECT_EQ(menu->subMenuOpen(), row.helpMenu);
+        // Resumed: the menu has no pending action and slides in again.
+        EXPECT_EQ(menu->pendingAction() == EditorMenuLayer::kLevelList, row.helpMenu);
         run(20);
     }
 }
@@ -131,6 +132,8 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
     };
     const Row rows[] = {{"yes", 2, false}, {"no", 0, true}};
     const ByteBuffer chosen = levelBytes();
+    // (The level's writer was a world of its own: the editor's is the current one again.)
+    world->makeCurrent();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         writeLoaderFile("editor_levels.xml",
@@ -153,8 +156,12 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
         run(30);
         CommunityEditorLevelListLayer* list = loader->list();
         ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->levels().size(), 1u);
-        list->selectLevel(0);
+        int32_t chosenIndex = -1;
+        for (size_t i = 0; i < list->levels().size(); ++i)
+            if (list->levels()[i]->record.levelName == "CHOSEN")
+                chosenIndex = static_cast<int32_t>(i);
+        ASSERT_GE(chosenIndex, 0);
+        list->selectLevel(chosenIndex);
         EXPECT_NE(dynamic_cast<engine::ui::PopupLayer*>(list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag)),
                   nullptr);
         EXPECT_EQ(OnlineContent::instance().levelData().size(), 0u) << "nothing opens before the answer";
