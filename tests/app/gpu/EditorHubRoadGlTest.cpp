@@ -76,6 +76,7 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     bool panelFirst = false;
     bool cardAfter = false;
     std::string nameOnCard;
+    std::string dateOnCard;
     std::string indexWithLevel;
     std::string indexAfterDelete;
     golden::Image firstPicture;
@@ -121,8 +122,15 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
                          auto* name = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(20) : nullptr);
                          nameOnCard = name ? name->getText() : "";
                          indexWithLevel = readData("editor_levels.xml");
-                         cardPicture = screenshot("hub-continue");
+                         // The date is the clock's: its shape is checked, and the picture shows a
+                         // fixed one.
+                         auto* date = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(30) : nullptr);
+                         dateOnCard = date ? date->getText() : "";
+                         if (date)
+                             date->setText("2000-01-02 / 03:04");
                      }});
+    steps.push_back(wait("date drawn", 0.2f));
+    steps.push_back({"card picture", [] { return true; }, [&] { cardPicture = screenshot("hub-continue"); }});
     steps.push_back({"click on my levels", [] { return true; },
                      [&] { myLevelsClicked = running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
     steps.push_back({"the list",
@@ -159,6 +167,10 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     EXPECT_TRUE(exitClicked);
     EXPECT_TRUE(cardAfter);
     EXPECT_FALSE(nameOnCard.empty());
+    ASSERT_EQ(dateOnCard.size(), 18u) << dateOnCard;
+    EXPECT_EQ(dateOnCard.substr(4, 1) + dateOnCard.substr(7, 1) + dateOnCard.substr(10, 3) + dateOnCard.substr(15, 1),
+              "-- / :")
+        << dateOnCard;
     EXPECT_NE(indexWithLevel.find("level_name=\"" + nameOnCard + "\""), std::string::npos) << indexWithLevel;
     EXPECT_TRUE(myLevelsClicked);
     EXPECT_TRUE(pressed);
