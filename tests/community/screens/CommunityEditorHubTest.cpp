@@ -220,8 +220,9 @@ TEST_F(EditorHubTest, TheCardShowsThePictureOrTheStaticFrameAndThePublishedMark)
             engine::SpriteFrameCache::instance()->findFrame("editor/level-static.png");
         ASSERT_NE(staticFrame, nullptr);
         EXPECT_EQ(picture->getTexture() == staticFrame->getTexture(), !row.picture);
-        if (row.picture)
+        if (row.picture) {
             EXPECT_EQ(picture->getTexture()->getPixelsWide(), 512);
+        }
         EXPECT_EQ(hub->publishedIcon() != nullptr, row.published);
         hub->removeFromParentWithCleanup(true);
         engine::PoolManager::purge();
@@ -578,13 +579,15 @@ TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
             hub->addChildWithZAndTag(news, 100000, CommunityEditorLayer::kNewsPopupTag);
         }
         row.press(hub);
-        if (row.target >= 0)
+        if (row.target >= 0) {
             EXPECT_EQ(nextLoadingKind(), row.target);
-        else
+        } else {
             EXPECT_EQ(director()->getNextScene(), nullptr);
+        }
         EXPECT_EQ(levelHandedOver(), row.handedOver);
-        if (row.handedOver)
+        if (row.handedOver) {
             EXPECT_EQ(content->currentLevel().levelName, "WORKING");
+        }
     }
     restartDirector();
 }
