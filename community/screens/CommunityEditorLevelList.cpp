@@ -284,7 +284,7 @@ bool EditorLevelMonitor::initWith(bool dateMode, bool deleteMode) {
     return true;
 }
 
-void EditorLevelMonitor::setLevel(const EditorListLevel* level) {
+void EditorLevelMonitor::setLevel(const EditorListLevel* level, bool deferPicture) {
     m_level = level;
     if (!level || !m_card) {
         return;
@@ -318,7 +318,7 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level) {
         }
         listFitLabelWidth(subtitle, 0.75f * width);
     }
-    updateThumbnail();
+    updateThumbnail(deferPicture);
     if (m_published) {
         m_published->removeFromParentWithCleanup(true);
         m_published = nullptr;
@@ -331,7 +331,14 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level) {
     }
 }
 
-void EditorLevelMonitor::updateThumbnail() {
+void EditorLevelMonitor::loadPendingPicture() {
+    if (m_picturePending) {
+        updateThumbnail(false);
+    }
+}
+
+void EditorLevelMonitor::updateThumbnail(bool deferPicture) {
+    m_picturePending = false;
     if (m_thumbnail) {
         m_thumbnail->removeFromParentWithCleanup(true);
         m_thumbnail = nullptr;
@@ -357,6 +364,8 @@ void EditorLevelMonitor::updateThumbnail() {
             sprite = engine::Sprite::createWithFrameName(m_level->imageFrame);
             framed = sprite != nullptr;
         }
+    } else if (!record.localThumbnailFile.empty() && deferPicture) {
+        m_picturePending = true;
     } else if (!record.localThumbnailFile.empty()) {
         if (engine::Texture2D* texture = listOwnPictureTexture(record.localThumbnailFile)) {
             sprite = engine::Sprite::createWithTexture(texture);
@@ -707,7 +716,8 @@ void CommunityEditorLevelListLayer::createCards() {
         }
         card->setPosition(place);
         card->setTag(static_cast<int32_t>(i));
-        card->setLevel(m_levels[i].get());
+        // Cards in the window decode their pictures at once, the others one a frame after.
+        card->setLevel(m_levels[i].get(), place.x - kCardWidth * 0.5f > m_windowWidth);
         m_container->addChild(card);
         m_cards.push_back(card);
     }
@@ -752,14 +762,14 @@ void CommunityEditorLevelListLayer::scrollViewScrolled(engine::ui::ScrollView*) 
             const int32_t index = back->getTag() + 1;
             m_cards.pop_front();
             front->setTag(index);
-            front->setLevel(m_levels[static_cast<size_t>(index)].get());
+            front->setLevel(m_levels[static_cast<size_t>(index)].get(), true);
             front->setPosition(cardPosition(index, windowHeight));
             m_cards.push_back(front);
         } else if (offset + back->getPositionX() - kCardWidth * 0.5f > 2.0f * m_windowWidth && front->getTag() > 0) {
             const int32_t index = front->getTag() - 1;
             m_cards.pop_back();
             back->setTag(index);
-            back->setLevel(m_levels[static_cast<size_t>(index)].get());
+            back->setLevel(m_levels[static_cast<size_t>(index)].get(), true);
             back->setPosition(cardPosition(index, windowHeight));
             m_cards.push_front(back);
         } else {
@@ -1002,8 +1012,13 @@ void CommunityEditorLevelListLayer::update(float dt) {
     if (m_tabMenu) {
         m_tabMenu->setPositionY(listSlide(m_tabMenu->getPositionY(), m_tabTargetY, step));
     }
+    bool decoded = false;
     for (EditorLevelMonitor* card : m_cards) {
         card->update(dt, m_currentIndex, m_deleteMode);
+        if (!decoded && card->picturePending()) {
+            card->loadPendingPicture();
+            decoded = true;
+        }
     }
     if (menuAnimationDirection() == kIdle && m_tabChangeRequested) {
         m_tabChangeRequested = false;

@@ -66,8 +66,12 @@ public:
 
     static EditorLevelMonitor* create(bool dateMode, bool deleteMode);
 
-    void setLevel(const EditorListLevel* level);
-    void updateThumbnail();
+    // With deferPicture, a picture that needs decoding waits for loadPendingPicture (the static frame
+    // shows meanwhile).
+    void setLevel(const EditorListLevel* level, bool deferPicture = false);
+    void updateThumbnail(bool deferPicture = false);
+    bool picturePending() const { return m_picturePending; }
+    void loadPendingPicture();
     void update(float dt, int32_t selectedIndex, bool deleteMode);
 
     engine::Node* card() const { return m_card; }
@@ -92,6 +96,7 @@ private:
     float m_phase = 0.0f;
     bool m_wobbleRising = true;
     bool m_dateMode = false;
+    bool m_picturePending = false;
 };
 
 // The strip of level cards in the editor's level loader: the player's own levels (kind 1, newest

@@ -298,6 +298,45 @@ TEST_F(EditorHubTest, CardsSitInStaggeredColumnsAndFewAreCentred) {
     EXPECT_FALSE(list->scrollView()->isTouchEnabled());
 }
 
+TEST_F(EditorHubTest, CardsOutsideTheWindowTakeTheirPicturesOneAFrameAfterTheFirst) {
+    std::string elements;
+    const std::string level = hubSampleLevel(1);
+    const std::string picture = jpegPicture();
+    for (int32_t slot = 1; slot <= 16; ++slot) {
+        elements += hubSlotElement(slot, 0, "L" + std::to_string(slot), "2020-01-" + std::string(slot < 10 ? "0" : "") +
+                                                                            std::to_string(slot) + " / 00:00");
+        writeSlot(slot, level);
+        hubWriteFile(hubDataPath("editor_save_img_" + std::to_string(slot) + ".jpg"), picture);
+    }
+    writeIndex(elements);
+    CommunityEditorLoadLayer* loader = CommunityEditorLoadLayer::create(1, -1);
+    ASSERT_NE(loader, nullptr);
+    scene->addChild(loader);
+    frame(1.0f / 60.0f);
+    CommunityEditorLevelListLayer* list = loader->list();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->cards().size(), 16u);
+    // The building frame decodes the cards in the window; the frame's step has taken one more.
+    int32_t outside = 0;
+    int32_t pending = 0;
+    for (EditorLevelMonitor* card : list->cards()) {
+        const bool inWindow = card->getPositionX() - CommunityEditorLevelListLayer::kCardWidth * 0.5f <= kWidth;
+        if (inWindow) {
+            EXPECT_FALSE(card->picturePending()) << card->getTag();
+        }
+        outside += inWindow ? 0 : 1;
+        pending += card->picturePending() ? 1 : 0;
+    }
+    ASSERT_GT(outside, 1);
+    EXPECT_EQ(pending, outside - 1);
+    frames(outside);
+    for (EditorLevelMonitor* card : list->cards()) {
+        EXPECT_FALSE(card->picturePending()) << card->getTag();
+        ASSERT_NE(card->thumbnail(), nullptr);
+        EXPECT_EQ(card->thumbnail()->getTexture()->getPixelsWide(), 512) << card->getTag();
+    }
+}
+
 TEST_F(EditorHubTest, TutorialPicturesComeFromTheDigitsOfTheirFileNames) {
     const std::pair<const char*, const char*> rows[] = {
         {"tutorial0001.dat", "editor/level-thumb-1.png"},
