@@ -417,10 +417,13 @@ TEST_F(EditorHubTest, HoldingACardOpensItOrEntersDeleteModeAndTheTrashDeletesThe
         ASSERT_EQ(list->cards().size(), 2u);
         EditorLevelMonitor* card = list->cardWithIndex(0);
         ASSERT_NE(card, nullptr);
+        // Held across frames, as the touch dispatcher holds it.
         engine::Touch* touch = touchAt(cardCentre(card));
+        touch->retain();
         ASSERT_TRUE(list->onTouchBegan(touch, nullptr));
         frames(row.heldFrames);
         list->onTouchEnded(touch, nullptr);
+        touch->release();
         EXPECT_EQ(levelHandedOver(), row.opens);
         EXPECT_EQ(list->deleteMode(), row.deleteMode);
         if (row.opens) {
@@ -465,9 +468,11 @@ TEST_F(EditorHubTest, AFailingDeleteShowsItsErrorCodeAndTheListStays) {
     EditorLevelMonitor* card = list->cardWithIndex(0);
     ASSERT_NE(card, nullptr);
     engine::Touch* touch = touchAt(cardCentre(card));
+    touch->retain();
     ASSERT_TRUE(list->onTouchBegan(touch, nullptr));
     frames(61);
     list->onTouchEnded(touch, nullptr);
+    touch->release();
     ASSERT_TRUE(list->deleteMode());
     frames(30);
     // The index lost the slot's element meanwhile: the delete answers 6000.
