@@ -7,6 +7,7 @@
 #include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
+#include "editor/menus/EditorHelpMenuLayer.h"
 #include "engine/core/input/Touch.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrame.h"
@@ -19,6 +20,7 @@
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/UserFolder.h"
 #include "services/util/TextFormat.h"
+#include "platform/RecordingUrlOpener.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -634,6 +636,21 @@ TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
         }
     }
     restartDirector();
+}
+
+TEST_F(EditorHubTest, HelpVideosAndTheForumOpenOnlyWhileTheHubIsStill) {
+    writeIndex("");
+    platform::RecordingUrlOpener recorder;
+    CommunityEditorLayer* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    // Still sliding in.
+    hub->helpVideosPressed();
+    hub->forumPressed();
+    EXPECT_TRUE(recorder.opened.empty());
+    frames(30);
+    hub->helpVideosPressed();
+    hub->forumPressed();
+    EXPECT_EQ(recorder.opened, (std::vector<std::string>{kEditorHelpVideosUrl, kEditorForumUrl}));
 }
 
 } // namespace
