@@ -1,5 +1,7 @@
 #include "community/screens/CommunityScene.h"
 
+#include "community/screens/CommunityEditorLayer.h"
+#include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityPageStandInLayer.h"
@@ -195,6 +197,10 @@ void CommunityScene::addPageLayer(int32_t page) {
         layer = CommunityFeedLayer::create();
     } else if (page == 2) {
         layer = CommunityFeedContentLayer::create();
+    } else if (page == 3) {
+        layer = CommunityEditorLayer::create();
+    } else if (page == 4) {
+        layer = CommunityEditorLoadLayer::create(1, -1);
     } else {
         layer = CommunityPageStandInLayer::create(page);
     }

@@ -1,6 +1,9 @@
 #include "community/screens/CommunityScreens.h"
 
+#include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityScene.h"
+#include "editor/menus/EditorHelpMenuLayer.h"
+#include "editor/menus/EditorMenuLayer.h"
 #include "play/screens/SceneMakers.h"
 
 void installCommunityScreens() {
@@ -12,5 +15,12 @@ void installCommunityScreens() {
             return 10;
         }
         return previous ? previous(scene) : -1;
+    };
+    // The editor's menus open the community's level lists.
+    EditorMenuLayer::makeLevelList = [](int32_t kind, int32_t returnTag) -> engine::Node* {
+        return CommunityEditorLoadLayer::create(kind, returnTag);
+    };
+    EditorHelpMenuLayer::levelListFactory = [](int32_t kind, int32_t returnTag) -> engine::Node* {
+        return CommunityEditorLoadLayer::create(kind, returnTag);
     };
 }

@@ -1996,6 +1996,8 @@ def sidepanel_glyph(u, v):
 
 
 EDITOR_FRAMES.update({
+    "publish-icon.png": lambda w, h: rounded_paint((90, 200, 120), (30, 110, 60), w, h, min(w, h) * 0.5),
+    "editor-trash.png": lambda w, h: glyph_paint(trash_glyph, w, h),
     "9g-button-off.png": lambda w, h: rounded_paint((200, 200, 200), (150, 150, 150), w, h, min(w, h) * 0.25),
     "9g-button-on.png": lambda w, h: rounded_paint((60, 110, 200), (30, 60, 130), w, h, min(w, h) * 0.25),
     "9g-button-value.png": lambda w, h: rounded_paint((240, 240, 240), (120, 120, 120), w, h, min(w, h) * 0.25),

@@ -522,7 +522,9 @@ void EditorMenuLayer::removeFromScene() {
 
 void EditorMenuLayer::openLevelList() {
     m_controller->saveCurrentLevel(false, true);
-    if (CommunityEditorLoadLayer* list = CommunityEditorLoadLayer::create(m_levelListKind == 2 ? 2 : 1, -1))
+    const int32_t kind = m_levelListKind == 2 ? 2 : 1;
+    Node* list = makeLevelList ? makeLevelList(kind, -1) : EditorLevelListStandIn::create(kind, -1);
+    if (list)
         addChildWithZAndTag(list, kMenuSubMenuZ, kLevelListTag);
 }
 

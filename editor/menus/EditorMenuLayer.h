@@ -106,6 +106,9 @@ public:
         makeWizard;
     static inline std::function<engine::Node*(EditorController*)> makeHelpMenu;
     static inline std::function<engine::Node*(EditorController*)> makePublish;
+    // The level list of a kind (1 own levels, 2 official levels) with its return tag; a stand-in
+    // when unset.
+    static inline std::function<engine::Node*(int32_t kind, int32_t returnTag)> makeLevelList;
 
     static EditorMenuLayer* create(EditorController* controller);
     ~EditorMenuLayer() override;

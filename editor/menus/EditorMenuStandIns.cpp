@@ -24,8 +24,8 @@ void addStandInName(engine::Layer* layer, const std::string& text) {
 
 } // namespace
 
-CommunityEditorLoadLayer* CommunityEditorLoadLayer::create(int32_t kind, int32_t tag) {
-    return engine::initAndAutorelease(new CommunityEditorLoadLayer, [&](CommunityEditorLoadLayer* layer) {
+EditorLevelListStandIn* EditorLevelListStandIn::create(int32_t kind, int32_t tag) {
+    return engine::initAndAutorelease(new EditorLevelListStandIn, [&](EditorLevelListStandIn* layer) {
         if (!layer->init())
             return false;
         layer->m_kind = kind;
@@ -35,22 +35,22 @@ CommunityEditorLoadLayer* CommunityEditorLoadLayer::create(int32_t kind, int32_t
     });
 }
 
-void CommunityEditorLoadLayer::onEnter() {
+void EditorLevelListStandIn::onEnter() {
     engine::Layer::onEnter();
     setKeypadEnabled(true);
 }
 
-void CommunityEditorLoadLayer::onKeyUp(int, int keyCode) {
+void EditorLevelListStandIn::onKeyUp(int, int keyCode) {
     if (keyCode == kStandInEscape)
         close();
 }
 
-void CommunityEditorLoadLayer::onSystemKey(int code) {
+void EditorLevelListStandIn::onSystemKey(int code) {
     if (code == 1)
         close();
 }
 
-void CommunityEditorLoadLayer::close() {
+void EditorLevelListStandIn::close() {
     retain();
     autorelease();
     if (auto* host = dynamic_cast<EditorSubMenuHost*>(getParent()))

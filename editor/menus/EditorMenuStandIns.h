@@ -11,9 +11,9 @@ class EditorController;
 
 // The lists of the player's own levels (kind 1), of the official levels (kind 2) and of the levels
 // to load (kind 3), opened over the editor menu (its child 12): back resumes the menu.
-class CommunityEditorLoadLayer : public engine::Layer {
+class EditorLevelListStandIn : public engine::Layer {
 public:
-    static CommunityEditorLoadLayer* create(int32_t kind, int32_t tag);
+    static EditorLevelListStandIn* create(int32_t kind, int32_t tag);
 
     int32_t kind() const { return m_kind; }
     void onEnter() override;

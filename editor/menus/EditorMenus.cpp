@@ -15,6 +15,6 @@ void installEditorMenus() {
         return EditorHelpMenuLayer::create();
     };
     EditorHelpMenuLayer::levelListFactory = [](int32_t kind, int32_t returnTag) -> engine::Node* {
-        return CommunityEditorLoadLayer::create(kind, returnTag);
+        return EditorLevelListStandIn::create(kind, returnTag);
     };
 }

@@ -151,3 +151,7 @@ void resetLocalizations() {
     currentLanguage = 0;
     missingTextKey = "UNKNOWN";
 }
+
+bool isCjkLanguage() {
+    return currentLanguage >= 6 && currentLanguage <= 8;
+}

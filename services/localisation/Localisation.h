@@ -44,6 +44,10 @@ bool hasLocalizedText(const std::string& key);
 // "font-ru.fnt" for Chinese, Japanese, Korean and Russian, "font.fnt" for the others.
 const char* localizedFontFile();
 
+// True for Chinese, Japanese and Korean (languages 6, 7 and 8), whose wrapped text breaks anywhere
+// rather than at spaces.
+bool isCjkLanguage();
+
 // The language of a system language code ("fr-FR", "zh_tw", "jp", ...; exact and case-sensitive),
 // English for a code it does not know; also made the current language.
 int32_t setLanguageFromCode(const std::string& code);

@@ -183,9 +183,8 @@ TEST_F(CommunityTest, ThePagesStillToComeLeadBackAndTheHubOpensTheEditor) {
         int32_t tagAfter;
     };
     const Row rows[] = {
-        {5, true, CommunityScene::kFeedListTag}, {5, false, CommunityScene::kFeedListTag},
-        {4, true, CommunityScene::kHubTag},      {4, false, CommunityScene::kHubTag},
-        {3, true, CommunityScene::kFeedListTag},
+        {5, true, CommunityScene::kFeedListTag},
+        {5, false, CommunityScene::kFeedListTag},
     };
     for (const Row& row : rows) {
         CommunityScene* scene = CommunityScene::create(1, 0);

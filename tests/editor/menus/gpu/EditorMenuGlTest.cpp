@@ -197,14 +197,14 @@ TEST_F(EditorMenuGlTest, EachCardRunsItsActionOnlyOnceTheMenuHasSlidOut) {
          }},
         {"myLevelsPressed:",
          [&](EditorMenuGlTest& test) {
-             auto* list = dynamic_cast<CommunityEditorLoadLayer*>(childOfMenu(test, 12));
+             auto* list = dynamic_cast<EditorLevelListStandIn*>(childOfMenu(test, 12));
              ASSERT_NE(list, nullptr);
              EXPECT_EQ(list->kind(), 1);
              EXPECT_GE(test.world->m_level->slotNumber, 1) << "the level was saved first";
          }},
         {"officialLevelsPressed:",
          [&](EditorMenuGlTest& test) {
-             auto* list = dynamic_cast<CommunityEditorLoadLayer*>(childOfMenu(test, 12));
+             auto* list = dynamic_cast<EditorLevelListStandIn*>(childOfMenu(test, 12));
              ASSERT_NE(list, nullptr);
              EXPECT_EQ(list->kind(), 2);
          }},

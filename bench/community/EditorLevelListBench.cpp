@@ -1,0 +1,174 @@
+// The editor's own-levels list with 32 levels, each with a 512 x 384 JPEG picture in the user
+// folder, each frame a whole director frame with every GL entry a no-op. The first frame reads the
+// index, makes the cards and decodes their pictures; then the strip is flung back and forth for 300
+// frames. Reported besides the time per run:
+//   buildP50Ms, buildP99Ms   CPU time of the building frame, its decodes included, in milliseconds
+//   p50Us, p99Us, maxUs      CPU time per frame while the strip is flung, in microseconds
+//   allocsPerFrame           heap allocations per flung frame once warm (after the first 60)
+#include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
+
+#include "community/screens/CommunityEditorLevelList.h"
+#include "community/screens/CommunityEditorLoadLayer.h"
+#include "community/screens/CommunityServices.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/core/gl/GL.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/textures/Image.h"
+#include "online/content/OnlineContent.h"
+#include "platform/Clock.h"
+#include "save/progress/SaveManager.h"
+#include "services/gamedata/GameData.h"
+#include "services/levels/EditorLevelIndex.h"
+#include "services/localisation/Localisation.h"
+#include "tools/common/AllocationCounter.h"
+#include "ui/scroll/ScrollView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kListLevels = 32;
+constexpr int kFlingFrames = 300;
+constexpr int kListWarmFrames = 60;
+constexpr float kListFrame = 1.0f / 60.0f;
+
+class ListBenchClock : public platform::Clock {
+public:
+    uint64_t nowNanoseconds() const override { return now; }
+    uint64_t now = 1000000000u;
+};
+
+std::string readListBenchFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The index, the slot files and their pictures in the user folder's "data/".
+void prepareSlots(const fs::path& data) {
+    fs::create_directories(data);
+    std::vector<unsigned char> pixels(size_t(512) * 384 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>((i * 13) % 251);
+    auto* image = new engine::Image();
+    image->initWithRawData(pixels.data(), int(pixels.size()), 512, 384, 8, false);
+    image->saveToFile((data / "editor_save_img_1.jpg").string(), true);
+    image->release();
+    const std::string level = readListBenchFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat");
+    std::string index = "<editor_levels>";
+    for (int slot = 1; slot <= kListLevels; ++slot) {
+        std::ofstream(data / ("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary) << level;
+        if (slot > 1)
+            fs::copy_file(data / "editor_save_img_1.jpg", data / ("editor_save_img_" + std::to_string(slot) + ".jpg"),
+                          fs::copy_options::overwrite_existing);
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2024-%.2d-%.2d / 10:00", 1 + slot % 12, 1 + slot % 28);
+        index += "<level device_level_id=\"" + std::to_string(slot) + "\" game_mode=\"0\" level_name=\"LEVEL " +
+                 std::to_string(slot) + "\" time_stamp=\"" + stamp + "\" file=\"editor_save_" + std::to_string(slot) +
+                 ".dat\"/>";
+    }
+    index += "</editor_levels>";
+    std::ofstream(data / "editor_levels.xml", std::ios::binary) << index;
+}
+
+void ownLevelsListFrames(benchmark::State& state) {
+    static ListBenchClock clock;
+    platform::setClock(&clock);
+    const fs::path home = fs::temp_directory_path() / ("quillow-level-list-bench-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+
+    engine::installEngineHooks();
+    engine::resetGLFunctions();
+    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
+    if (!GameData::instance()->load()) {
+        state.SkipWithError("the sample data could not be loaded");
+        return;
+    }
+    const std::string texts = readListBenchFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json");
+    loadLocalizations(texts.data(), texts.size());
+    engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+    engine::SpriteFrameCache::instance()->addFramesFromFile("editor/usercontent.plist");
+    bench::useOffscreenView();
+    engine::Director* director = engine::Director::instance();
+    director->getView()->setDesignSize(engine::Size(1136.0f, 640.0f));
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    float dt = 0.0f;
+    director->mainLoop(&dt);
+    prepareSlots(home / "Quillow" / "data");
+    EditorLevelIndex::instance().forget();
+    SaveManager::instance().reset();
+    OnlineContent content;
+    content.setSaveManager(&SaveManager::instance());
+    CommunityServices::content = &content;
+
+    std::vector<double> buildFrames;
+    std::vector<double> frames;
+    long steadyAllocations = 0;
+    long steadyFrames = 0;
+    for (auto _ : state) {
+        CommunityEditorLoadLayer* loader = CommunityEditorLoadLayer::create(1, -1);
+        scene->addChildWithZAndTag(loader, 1, 12);
+        clock.now += 1000000000u / 60u;
+        dt = kListFrame;
+        const double buildStart = static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e6;
+        director->mainLoop(&dt);
+        buildFrames.push_back(static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e6 - buildStart);
+        CommunityEditorLevelListLayer* list = loader->list();
+        if (!list || list->levels().size() != kListLevels) {
+            state.SkipWithError("the list did not read the 32 levels");
+            break;
+        }
+        engine::ui::ScrollView* view = list->scrollView();
+        const float far = view->minContainerOffset().x;
+        for (int i = 0; i < kFlingFrames; ++i) {
+            clock.now += 1000000000u / 60u;
+            dt = kListFrame;
+            // Along the whole strip and back, in 60 frames each way.
+            const float share = static_cast<float>(i % 120) / 60.0f;
+            const float x = far * (share <= 1.0f ? share : 2.0f - share);
+            const double start = static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3;
+            const long allocationsBefore = tools::heapAllocations();
+            view->scrollToOffset(engine::Point(x, 0.0f), false);
+            director->mainLoop(&dt);
+            const long allocated = tools::heapAllocations() - allocationsBefore;
+            frames.push_back(static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3 - start);
+            if (i >= kListWarmFrames) {
+                steadyAllocations += allocated;
+                ++steadyFrames;
+            }
+        }
+        scene->removeChild(loader);
+        engine::PoolManager::purge();
+    }
+    state.counters["buildP50Ms"] = bench::percentile(buildFrames, 0.50);
+    state.counters["buildP99Ms"] = bench::percentile(buildFrames, 0.99);
+    state.counters["p50Us"] = bench::percentile(frames, 0.50);
+    state.counters["p99Us"] = bench::percentile(frames, 0.99);
+    state.counters["maxUs"] = bench::percentile(frames, 1.0);
+    state.counters["allocsPerFrame"] =
+        steadyFrames > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
+    CommunityServices::content = nullptr;
+    EditorLevelIndex::instance().forget();
+    fs::remove_all(home);
+}
+
+} // namespace
+
+BENCHMARK(ownLevelsListFrames)->Unit(benchmark::kMillisecond);

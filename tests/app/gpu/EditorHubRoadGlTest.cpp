@@ -1,0 +1,186 @@
+// The level-creation hub in the whole program, on a screen of 640 × 360 without bloom, from a fresh
+// user folder: the main menu's editor button opens the hub with its first-time panel; a click on
+// "new level" leads through the wizard into the editor, whose menu's exit card saves the level and
+// leaves for the hub, now with the continue card; "my levels" lists the level's card; holding it
+// for a second turns on delete mode, and a click on its trash deletes the level from the index on
+// disk; Escape goes back to the hub and, once more, to the main menu.
+#include "community/screens/CommunityEditorLayer.h"
+#include "community/screens/CommunityEditorLevelList.h"
+#include "community/screens/CommunityEditorLoadLayer.h"
+#include "editor/menus/EditorMenuLayer.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/GoldenImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace editor_hub_road {
+
+class EditorHubRoadGlTest : public EditorRoadFixture {
+protected:
+    EditorHubRoadGlTest() : EditorRoadFixture("editor-hub-") {}
+
+    std::string readData(const std::string& name) const {
+        std::ifstream in(folder / "Quillow" / "data" / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static CommunityEditorLayer* hub() {
+        CommunityScene* scene = community();
+        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag)) : nullptr;
+    }
+    static bool hubIdle() {
+        CommunityEditorLayer* shown = hub();
+        return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+    }
+    // The menu item of one of the hub's entries.
+    static engine::Node* entryItem(int32_t tag) {
+        engine::Node* entry = hub() && hub()->menu() ? hub()->menu()->findChildByTag(tag) : nullptr;
+        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
+        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
+    }
+    static CommunityEditorLevelListLayer* list() {
+        CommunityScene* scene = community();
+        auto* loader =
+            scene ? dynamic_cast<CommunityEditorLoadLayer*>(scene->findChildByTag(CommunityScene::kLoaderTag)) : nullptr;
+        return loader ? loader->list() : nullptr;
+    }
+    static EditorMenuLayer* editorMenu() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    }
+    static engine::Point middleOf(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+    }
+    static bool mouse(const std::string& action, const engine::Point& at) {
+        return std::system(("xdotool mousemove " + pixel(at) + " " + action + " 1").c_str()) == 0;
+    }
+};
+
+TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDeletesIt) {
+    bool clicked = false;
+    bool newClicked = false;
+    bool exitClicked = false;
+    bool myLevelsClicked = false;
+    bool pressed = false;
+    bool released = false;
+    bool trashClicked = false;
+    bool panelFirst = false;
+    bool cardAfter = false;
+    std::string nameOnCard;
+    std::string dateOnCard;
+    std::string indexWithLevel;
+    std::string indexAfterDelete;
+    golden::Image firstPicture;
+    golden::Image cardPicture;
+    std::vector<Step> steps = toPageThree(clicked);
+    steps.push_back({"hub slid in", [] { return hubIdle(); },
+                     [&] {
+                         engine::Node* panel = hub()->menu()->findChildByTag(CommunityEditorLayer::kFirstTimePanel);
+                         panelFirst = panel && panel->isVisible();
+                     }});
+    steps.push_back({"first picture", [] { return true; }, [&] { firstPicture = screenshot("hub-first"); }});
+    steps.push_back({"click on new level", [] { return true; },
+                     [&] { newClicked = running::click(entryItem(10)); }});
+    steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    for (int32_t page = 200; page <= 500; page += 100) {
+        tap(steps, "enter", kEnter);
+        steps.push_back({"page " + std::to_string(page), [page] { return wizardStep() == page; }, [] {}});
+    }
+    steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
+    steps.push_back(wait("edited", 0.5f));
+    steps.push_back(backKeyStep());
+    steps.push_back({"editor menu",
+                     [] {
+                         EditorMenuLayer* menu = editorMenu();
+                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                menu->isTouchEnabled();
+                     },
+                     [] {}});
+    steps.push_back({"exit card", [] { return true; },
+                     [&] {
+                         engine::Node* card = editorMenu()->card(16);
+                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                         exitClicked = running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
+                                                               : nullptr);
+                     }});
+    steps.push_back({"hub again", [] { return hubIdle(); }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    steps.push_back({"continue card", [] { return true; },
+                     [&] {
+                         engine::Node* card = hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
+                         cardAfter = card && card->isVisible();
+                         auto* name = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(20) : nullptr);
+                         nameOnCard = name ? name->getText() : "";
+                         indexWithLevel = readData("editor_levels.xml");
+                         // The date is the clock's: its shape is checked, and the picture shows a
+                         // fixed one.
+                         auto* date = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(30) : nullptr);
+                         dateOnCard = date ? date->getText() : "";
+                         if (date)
+                             date->setText("2000-01-02 / 03:04");
+                     }});
+    steps.push_back(wait("date drawn", 0.2f));
+    steps.push_back({"card picture", [] { return true; }, [&] { cardPicture = screenshot("hub-continue"); }});
+    steps.push_back({"click on my levels", [] { return true; },
+                     [&] { myLevelsClicked = running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
+    steps.push_back({"the list",
+                     [] {
+                         CommunityEditorLevelListLayer* shown = list();
+                         return shown && shown->loaded() && shown->cards().size() == 1 &&
+                                shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"press on the card", [] { return true; },
+                     [&] { pressed = mouse("mousedown", middleOf(list()->cards().front())); }});
+    steps.push_back({"delete mode", [] { return list() && list()->deleteMode(); }, [] {}});
+    steps.push_back({"release", [] { return true; },
+                     [&] { released = mouse("mouseup", middleOf(list()->cards().front())); }});
+    steps.push_back(wait("trash shown", 1.0f));
+    steps.push_back({"click on the trash", [] { return true; },
+                     [&] {
+                         EditorLevelMonitor* card = list()->cards().front();
+                         trashClicked = card->trash() && clickAt(middleOf(card->trash()));
+                     }});
+    steps.push_back({"deleted", [] { return list() && list()->loaded() && list()->levels().empty(); },
+                     [&] { indexAfterDelete = readData("editor_levels.xml"); }});
+    tap(steps, "escape", kEscape);
+    steps.push_back({"hub once more", [] { return hubIdle(); }, [] {}});
+    tap(steps, "escape", kEscape);
+    steps.push_back({"main menu", [] { return running::menuLayer() != nullptr; }, [] {}});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(panelFirst);
+    EXPECT_TRUE(newClicked);
+    EXPECT_TRUE(exitClicked);
+    EXPECT_TRUE(cardAfter);
+    EXPECT_FALSE(nameOnCard.empty());
+    ASSERT_EQ(dateOnCard.size(), 18u) << dateOnCard;
+    EXPECT_EQ(dateOnCard.substr(4, 1) + dateOnCard.substr(7, 1) + dateOnCard.substr(10, 3) + dateOnCard.substr(15, 1),
+              "-- / :")
+        << dateOnCard;
+    EXPECT_NE(indexWithLevel.find("level_name=\"" + nameOnCard + "\""), std::string::npos) << indexWithLevel;
+    EXPECT_TRUE(myLevelsClicked);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(trashClicked);
+    EXPECT_EQ(indexAfterDelete.find("device_level_id=\"1\""), std::string::npos) << indexAfterDelete;
+    ASSERT_GT(firstPicture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-hub-first-time", firstPicture, 8, 0.01));
+    ASSERT_GT(cardPicture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-hub-continue", cardPicture, 8, 0.01));
+}
+
+} // namespace editor_hub_road
