@@ -29,6 +29,7 @@
 #include "services/start/GameSetup.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
+#include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/XmlAttributes.h"
 #include "ui/screens/PopupLayer.h"

@@ -26,6 +26,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
+#include "services/start/StartState.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/TextFormat.h"

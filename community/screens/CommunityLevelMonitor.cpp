@@ -10,6 +10,7 @@
 #include "online/service/WebServiceClient.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/user/ReplaceUserFile.h"
+#include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
 
 #include <algorithm>

@@ -121,8 +121,6 @@ public:
     Position linkOffset;
     float linkAngle = 0.0f;
     bool copyTemplateSettings = true;
-    // The editor's drawing of the area takes the present width and height (none outside the editor).
-    void refreshAreaNode() { updateAreaNode(); }
 
     // How a copy takes the emission's push and spin, for the types whose classes keep their own
     // pending motion (obstacles, items, avatars, portals, gravity changers, time scapes), installed

@@ -15,6 +15,7 @@
 namespace {
 
 using Navigator = engine::ui::MenuPadNavigator;
+using communitytest::feedList;
 
 class CommunityNewsTest : public CommunityTest {
 protected:
