@@ -1,6 +1,7 @@
 // A value source driving the colour mix (159) of 100 fillers while a level plays: one curve pushes
 // once a tick and every filler's colour is mixed again. Measured: the push part of a tick (the
 // signal network's update) with its percentiles, and the heap allocations per push.
+#include "bench/game/world/sim/PushBenchData.h"
 #include "bench/support/CpuTime.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/scenery/BlackFiller.h"
@@ -25,26 +26,8 @@ namespace {
 constexpr int32_t kFillers = 100;
 constexpr int32_t kMixProperty = 159;
 
-bool loadBlendData() {
-    static bool loaded = false;
-    static bool ok = false;
-    if (loaded) {
-        return ok;
-    }
-    loaded = true;
-    q::registerGameLibraries();
-    const std::string resources = QUILLOW_DATA_RESOURCES;
-    engine::FileUtils::instance()->setSearchPaths({resources + "/"});
-    if (!GameData::instance()->load()) {
-        std::fprintf(stderr, "cannot load the game data of %s\n", resources.c_str());
-        return false;
-    }
-    ok = true;
-    return ok;
-}
-
 void BM_FillerBlendPush(benchmark::State& state) {
-    if (!loadBlendData()) {
+    if (!bench::loadPushBenchData(false)) {
         state.SkipWithError("no sample data");
         return;
     }

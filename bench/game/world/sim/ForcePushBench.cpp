@@ -3,6 +3,7 @@
 // signal network's update) with its percentiles and the heap allocations per push. A world without
 // a renderer makes no particle systems, so the strength's tuning of the stream effect is not part
 // of the figure.
+#include "bench/game/world/sim/PushBenchData.h"
 #include "bench/support/CpuTime.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/forces/BlowVacuum.h"
@@ -26,23 +27,6 @@ namespace {
 
 constexpr int32_t kVacuums = 20;
 constexpr int32_t kStrengthId = 182;
-
-bool loadForcePushData() {
-    static bool loaded = false;
-    static bool ok = false;
-    if (loaded) {
-        return ok;
-    }
-    loaded = true;
-    q::registerGameLibraries();
-    const std::string resources = QUILLOW_DATA_RESOURCES;
-    engine::FileUtils::instance()->setSearchPaths({resources + "/"});
-    ok = GameData::instance()->load();
-    if (!ok) {
-        std::fprintf(stderr, "cannot load the game data of %s\n", resources.c_str());
-    }
-    return ok;
-}
 
 struct VacuumWorld {
     NullWorldRenderer renderer;
@@ -76,18 +60,8 @@ struct VacuumWorld {
     }
 };
 
-void reportForcePercentiles(benchmark::State& state, std::vector<uint64_t>& nanos) {
-    if (nanos.empty()) {
-        return;
-    }
-    std::sort(nanos.begin(), nanos.end());
-    auto at = [&nanos](double q) { return static_cast<double>(nanos[static_cast<size_t>(q * static_cast<double>(nanos.size() - 1))]); };
-    state.counters["p50_ms"] = at(0.50) / 1.0e6;
-    state.counters["p99_ms"] = at(0.99) / 1.0e6;
-}
-
 void BM_VacuumStrengthPush(benchmark::State& state) {
-    if (!loadForcePushData()) {
+    if (!bench::loadPushBenchData(false)) {
         state.SkipWithError("no sample data");
         return;
     }
@@ -115,7 +89,7 @@ void BM_VacuumStrengthPush(benchmark::State& state) {
     const long allocations = tools::heapAllocations() - before;
     state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
     state.counters["strength"] = push.vacuums.front()->blowStrength;
-    reportForcePercentiles(state, nanos);
+    bench::reportPushPercentiles(state, nanos);
 }
 
 } // namespace

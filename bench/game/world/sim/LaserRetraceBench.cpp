@@ -2,6 +2,7 @@
 // laser of the level traces its beam again at once. Fifty laser posts, each between two mirror
 // slabs with 25 reflections, so every beam has its full 20 pieces. Measured: one apply with its
 // percentiles, and one trace of every beam on its own ("retrace_only") as the floor.
+#include "bench/game/world/sim/PushBenchData.h"
 #include "bench/support/CpuTime.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/lasers/Laser.h"
@@ -27,29 +28,6 @@ namespace {
 constexpr int32_t kLasers = 50;
 constexpr int32_t kStoneSlab = 1;
 constexpr int32_t kMirrorProperty = 217;
-
-bool loadRetraceData() {
-    static bool loaded = false;
-    static bool ok = false;
-    if (loaded) {
-        return ok;
-    }
-    loaded = true;
-    q::registerGameLibraries();
-    const std::string resources = QUILLOW_DATA_RESOURCES;
-    engine::FileUtils::instance()->setSearchPaths({resources + "/"});
-    if (!GameData::instance()->load()) {
-        std::fprintf(stderr, "cannot load the game data of %s\n", resources.c_str());
-        return false;
-    }
-    std::string error;
-    if (!tools::loadObstacleData(resources, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    ok = true;
-    return ok;
-}
 
 struct RetraceWorld {
     NullWorldRenderer renderer;
@@ -91,18 +69,8 @@ struct RetraceWorld {
     ~RetraceWorld() { WorldServices::editorMode = nullptr; }
 };
 
-void reportRetracePercentiles(benchmark::State& state, std::vector<uint64_t>& nanos) {
-    if (nanos.empty()) {
-        return;
-    }
-    std::sort(nanos.begin(), nanos.end());
-    auto at = [&nanos](double q) { return static_cast<double>(nanos[static_cast<size_t>(q * static_cast<double>(nanos.size() - 1))]); };
-    state.counters["p50_ms"] = at(0.50) / 1.0e6;
-    state.counters["p99_ms"] = at(0.99) / 1.0e6;
-}
-
 void BM_ApplyMirrorSwitch(benchmark::State& state) {
-    if (!loadRetraceData()) {
+    if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
         return;
     }
@@ -126,11 +94,11 @@ void BM_ApplyMirrorSwitch(benchmark::State& state) {
         nanos.push_back(bench::threadCpuNanoseconds() - start);
     }
     state.counters["pieces"] = static_cast<double>(level.lasers.front()->lastCastCount());
-    reportRetracePercentiles(state, nanos);
+    bench::reportPushPercentiles(state, nanos);
 }
 
 void BM_RetraceOnly(benchmark::State& state) {
-    if (!loadRetraceData()) {
+    if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
         return;
     }
@@ -142,7 +110,7 @@ void BM_RetraceOnly(benchmark::State& state) {
         q::updateAllLaserBeams(*level.world);
         nanos.push_back(bench::threadCpuNanoseconds() - start);
     }
-    reportRetracePercentiles(state, nanos);
+    bench::reportPushPercentiles(state, nanos);
 }
 
 BENCHMARK(BM_ApplyMirrorSwitch)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // target (31) of a variable of its own, which publishes at once into the density (100) of five
 // obstacles. Measured: the push, apply and publish part of a tick (the signal network's update)
 // with its percentiles, and the heap allocations per curve push after the warm-up.
+#include "bench/game/world/sim/PushBenchData.h"
 #include "bench/support/CpuTime.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/obstacles/Obstacle.h"
@@ -27,29 +28,6 @@ namespace {
 
 constexpr int32_t kLogicCurves = 200;
 constexpr int32_t kSlidersPerVariable = 5;
-
-bool loadLogicPushData() {
-    static bool loaded = false;
-    static bool ok = false;
-    if (loaded) {
-        return ok;
-    }
-    loaded = true;
-    q::registerGameLibraries();
-    const std::string resources = QUILLOW_DATA_RESOURCES;
-    engine::FileUtils::instance()->setSearchPaths({resources + "/"});
-    if (!GameData::instance()->load()) {
-        std::fprintf(stderr, "cannot load the game data of %s\n", resources.c_str());
-        return false;
-    }
-    std::string error;
-    if (!tools::loadObstacleData(resources, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    ok = true;
-    return ok;
-}
 
 struct LogicPushWorld {
     NullWorldRenderer renderer;
@@ -93,7 +71,7 @@ struct LogicPushWorld {
 };
 
 void BM_LogicPushAndPublish(benchmark::State& state) {
-    if (!loadLogicPushData()) {
+    if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
         return;
     }

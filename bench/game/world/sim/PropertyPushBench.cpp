@@ -3,6 +3,7 @@
 // its own, pushed once a tick. Measured: the push-and-apply part of a tick (the signal network's
 // update) with its percentiles and the heap allocations per push, and the same values stored into
 // the members and bodies directly, as the floor the handlers are compared with ("vs_direct").
+#include "bench/game/world/sim/PushBenchData.h"
 #include "bench/support/CpuTime.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/elements/obstacles/Obstacle.h"
@@ -29,29 +30,6 @@ namespace {
 constexpr int32_t kCurves = 200;
 constexpr int32_t kObstaclesPerCurve = 5;
 constexpr int32_t kDrivenIds[] = {1, 100, 105, 107, 108};
-
-bool loadPushData() {
-    static bool loaded = false;
-    static bool ok = false;
-    if (loaded) {
-        return ok;
-    }
-    loaded = true;
-    q::registerGameLibraries();
-    const std::string resources = QUILLOW_DATA_RESOURCES;
-    engine::FileUtils::instance()->setSearchPaths({resources + "/"});
-    if (!GameData::instance()->load()) {
-        std::fprintf(stderr, "cannot load the game data of %s\n", resources.c_str());
-        return false;
-    }
-    std::string error;
-    if (!tools::loadObstacleData(resources, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    ok = true;
-    return ok;
-}
 
 struct PushWorld {
     NullWorldRenderer renderer;
@@ -92,18 +70,8 @@ struct PushWorld {
     }
 };
 
-void reportPercentiles(benchmark::State& state, std::vector<uint64_t>& nanos) {
-    if (nanos.empty()) {
-        return;
-    }
-    std::sort(nanos.begin(), nanos.end());
-    auto at = [&nanos](double q) { return static_cast<double>(nanos[static_cast<size_t>(q * static_cast<double>(nanos.size() - 1))]); };
-    state.counters["p50_ms"] = at(0.50) / 1.0e6;
-    state.counters["p99_ms"] = at(0.99) / 1.0e6;
-}
-
 void BM_PushAndApply(benchmark::State& state) {
-    if (!loadPushData()) {
+    if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
         return;
     }
@@ -131,13 +99,13 @@ void BM_PushAndApply(benchmark::State& state) {
     }
     const long allocations = tools::heapAllocations() - before;
     state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
-    reportPercentiles(state, nanos);
+    bench::reportPushPercentiles(state, nanos);
 }
 
 // The same values written straight into the members and the bodies: what the handlers add is
 // the definition's conversion and the row's dispatch.
 void BM_DirectStores(benchmark::State& state) {
-    if (!loadPushData()) {
+    if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
         return;
     }
@@ -166,7 +134,7 @@ void BM_DirectStores(benchmark::State& state) {
         }
         nanos.push_back(bench::threadCpuNanoseconds() - start);
     }
-    reportPercentiles(state, nanos);
+    bench::reportPushPercentiles(state, nanos);
 }
 
 } // namespace
