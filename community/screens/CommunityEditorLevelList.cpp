@@ -396,6 +396,10 @@ void EditorLevelMonitor::updateThumbnail(bool deferPicture) {
             m_thumbnail->setScale(0.75f * std::min(width / size.width, height / size.height));
         }
         m_thumbnail->setPosition(place);
+        // A locked level looks locked whatever picture stands for it.
+        if (m_level->builtIn && m_level->locked) {
+            applyGreyShader(m_thumbnail);
+        }
         m_card->addChildWithZ(m_thumbnail, kThumbnailZ);
     }
 }
