@@ -496,8 +496,10 @@ bool CommunityEditorLevelListLayer::initWith(int32_t kind) {
             if (!tab) {
                 continue;
             }
+            // The layout's tabs run single player, co-op, versus; the highlights are kept by mode.
+            const int32_t mode = i == 1 ? 2 : (i == 2 ? 1 : 0);
             engine::Node* holder = tab->findChildByTag(0);
-            m_highlights[i] = holder ? holder->findChildByTag(0) : nullptr;
+            m_highlights[mode] = holder ? holder->findChildByTag(0) : nullptr;
             if (engine::Node* caption = tab->findChildByTag(42)) {
                 shrinkToWidth(caption, false, tab->getContentSize().width * 0.95f);
             }

@@ -208,6 +208,7 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     int32_t mode = -1;
     bool greyProgram = false;
     int32_t opacity = 0;
+    bool highlighted[3] = {true, false, true};
     std::vector<std::string> popupTexts;
     std::vector<Step> steps = toPageThree(clicked);
     steps.push_back({"hub slid in", [] { return hubIdle(); }, [] {}});
@@ -238,6 +239,13 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     steps.push_back(wait("slid in", 1.0f));
     steps.push_back({"click on the first card", [] { return true; },
                      [&] {
+                         // The highlight shows on the clicked tab (the layout's second), not on versus.
+                         for (int32_t tag : {0, 1, 2}) {
+                             engine::Node* tab = list()->tabMenu()->findChildByTag(tag);
+                             engine::Node* holder = tab ? tab->findChildByTag(0) : nullptr;
+                             engine::Node* highlight = holder ? holder->findChildByTag(0) : nullptr;
+                             highlighted[tag] = highlight && highlight->isVisible();
+                         }
                          EditorLevelMonitor* card = list()->cards().front();
                          locked = card->level()->locked;
                          mode = card->level()->record.gameMode;
@@ -263,6 +271,9 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     EXPECT_EQ(mode, 2);
     EXPECT_TRUE(greyProgram);
     EXPECT_EQ(opacity, 127);
+    EXPECT_FALSE(highlighted[0]);
+    EXPECT_TRUE(highlighted[1]);
+    EXPECT_FALSE(highlighted[2]);
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("LEVEL_LOCKED")), popupTexts.end());
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("COMPLETE_LEVEL_IN_COOP")),
               popupTexts.end());
