@@ -46,7 +46,7 @@ protected:
     static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
 };
 
-// The editor button's click reaches the community on the stand-in page of its hub, which shows its two
+// The editor button's click reaches the community on its hub, whose keys are its two
 // ways; N leaves through the loading scene for the editor with no level waiting.
 TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLevel) {
     bool clicked = false;
