@@ -25,7 +25,6 @@
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
-#include "community/screens/CommunityPageStandInLayer.h"
 #include "community/screens/CommunityScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "online/content/OnlineContent.h"
@@ -36,6 +35,7 @@
 #include "play/screens/LayoutPreload.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
+#include "play/screens/OnlineLevelFetch.h"
 #include "play/screens/SceneMakers.h"
 #include "play/screens/WorldKeeper.h"
 #include "save/progress/SaveManager.h"
@@ -51,6 +51,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -251,6 +252,20 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
     if (!world || !world->m_levelInfo) {
         return StandInScene::create("MainMenuScene");
     }
+    // The bytes are read whole into a world of their own first, as every way into the editor checks
+    // them: a file that is no level opens the main menu, never the editor on a half-read level.
+    if (levelBytes.size() > std::numeric_limits<uint32_t>::max() ||
+        !OnlineLevelFetch::isValidLevel(levelBytes.data(), static_cast<uint32_t>(levelBytes.size()))) {
+        engine::engineLog("The level file given to the editor is no level.");
+        LoadingScene* menu = LoadingScene::create(world, 1, true);
+        if (!menu) {
+            return StandInScene::create("MainMenuScene");
+        }
+        if (made) {
+            WorldKeeper::giveWorld(menu, std::move(made));
+        }
+        return menu;
+    }
     // The editor loads the buffer's level when the flag says one waits; the record names no slot, so
     // the level is saved into a new one.
     world->m_levelInfo->testPlay = true;
@@ -336,7 +351,6 @@ void installLevelRoads() {
     installEditorGroups();
     installFrontScreens();
     installCommunityScreens();
-    CommunityPageStandInLayer::openLastLevel = [] { openEditorQuickSlot(); };
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
             return menu;

@@ -35,7 +35,8 @@ engine::Scene* createLevelScene(int32_t levelNumber);
 // The loading scene that opens the editor on the level bytes of "--editor FILE": the bytes go into
 // the online content's level buffer under a record of no editor slot (-1), the World's level record
 // says a level waits for the editor to load it, and the loading scene's target is the editor. It
-// works in the running world, or in one made for it when there is none.
+// works in the running world, or in one made for it when there is none. Bytes that do not read whole
+// as a level lead to the main menu instead.
 engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes);
 
 // Installs the stand-ins as the loading scene's targets for the screens not built yet.

@@ -4,9 +4,9 @@
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
-#include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
+#include "play/screens/OnlineLevelFetch.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/XmlElements.h"
@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -154,13 +155,11 @@ void openLevelInEditor(const OnlineLevel* level) {
             return;
         bytes = ByteBuffer(data.data(), data.size());
     }
-    // Only a check: the World's level stays as it is.
-    World* world = World::instance();
-    LevelContainer scratch(nullptr);
-    LevelContainer& container = world && world->m_level ? *world->m_level : scratch;
-    if (container.load(bytes, true) != 0)
+    // The whole level is read into a world of its own (the container's check alone passes a chunked
+    // level without reading its body); the World's level stays as it is.
+    if (bytes.size() > std::numeric_limits<uint32_t>::max() ||
+        !OnlineLevelFetch::isValidLevel(bytes.data(), static_cast<uint32_t>(bytes.size())))
         return;
-    bytes.setCursor(0);
     if (LevelInfo* info = worldLevelInfo())
         info->testPlay = true;
     OnlineContent& content = OnlineContent::instance();

@@ -396,6 +396,10 @@ void EditorLevelMonitor::updateThumbnail(bool deferPicture) {
             m_thumbnail->setScale(0.75f * std::min(width / size.width, height / size.height));
         }
         m_thumbnail->setPosition(place);
+        // A locked level looks locked whatever picture stands for it.
+        if (m_level->builtIn && m_level->locked) {
+            applyGreyShader(m_thumbnail);
+        }
         m_card->addChildWithZ(m_thumbnail, kThumbnailZ);
     }
 }
@@ -492,8 +496,10 @@ bool CommunityEditorLevelListLayer::initWith(int32_t kind) {
             if (!tab) {
                 continue;
             }
+            // The layout's tabs run single player, co-op, versus; the highlights are kept by mode.
+            const int32_t mode = i == 1 ? 2 : (i == 2 ? 1 : 0);
             engine::Node* holder = tab->findChildByTag(0);
-            m_highlights[i] = holder ? holder->findChildByTag(0) : nullptr;
+            m_highlights[mode] = holder ? holder->findChildByTag(0) : nullptr;
             if (engine::Node* caption = tab->findChildByTag(42)) {
                 shrinkToWidth(caption, false, tab->getContentSize().width * 0.95f);
             }

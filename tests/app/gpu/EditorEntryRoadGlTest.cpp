@@ -46,7 +46,7 @@ protected:
     static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
 };
 
-// The editor button's click reaches the community on the stand-in page of its hub, which shows its two
+// The editor button's click reaches the community on its hub, whose keys are its two
 // ways; N leaves through the loading scene for the editor with no level waiting.
 TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLevel) {
     bool clicked = false;
@@ -164,6 +164,48 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
     EXPECT_TRUE(levelRead);
     EXPECT_TRUE(buffer == bytes) << "the file's bytes wait in the level buffer";
     EXPECT_EQ(slot, -1);
+}
+
+// "--editor FILE" with a file that is no whole level (the first half of one): the launch reads it
+// whole before the editor gets it, and the main menu opens instead, with no level waiting.
+TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
+    const std::string whole = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 2u);
+    const std::string file = (folder / "damaged.dat").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << bytes.substr(0, bytes.size() / 2);
+    }
+    bool editorShown = false;
+    int32_t kind = -1;
+    bool levelWaits = true;
+    size_t buffered = 1;
+    const auto noteEditor = [&editorShown] {
+        editorShown = editorShown ||
+                      (LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene()) &&
+                       !dynamic_cast<LevelLaunchScene*>(running::scene()));
+    };
+    std::vector<Step> steps{
+        {"launch scene", [] { return dynamic_cast<LevelLaunchScene*>(running::scene()) != nullptr; }, [] {}},
+        {"main menu",
+         [&] {
+             noteEditor();
+             return running::menuLayer() != nullptr;
+         },
+         [&] {
+             kind = LoadingScene::currentSceneKind();
+             World* world = World::instance();
+             levelWaits = world && world->m_levelInfo && world->m_levelInfo->testPlay;
+             buffered = OnlineContent::instance().levelData().size();
+         }}};
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
+    EXPECT_EQ(driver->done.size(), 2u) << "stopped after: " << driver->reached();
+    EXPECT_FALSE(editorShown);
+    EXPECT_EQ(kind, 1);
+    EXPECT_FALSE(levelWaits);
+    EXPECT_EQ(buffered, 0u) << "nothing of the file waits in the level buffer";
 }
 
 } // namespace

@@ -3,18 +3,24 @@
 // "new level" leads through the wizard into the editor, whose menu's exit card saves the level and
 // leaves for the hub, now with the continue card; "my levels" lists the level's card; holding it
 // for a second turns on delete mode, and a click on its trash deletes the level from the index on
-// disk; Escape goes back to the hub and, once more, to the main menu.
+// disk; Escape goes back to the hub and, once more, to the main menu. A second road opens the official
+// levels from the hub, clicks the co-op tab and a card of a level the fresh save has not opened: the card
+// is grey and its click shows the locked popup with the co-op text.
 #include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "engine/core/containers/Array.h"
+#include "engine/core/gl/ShaderCache.h"
 #include "engine/scene/sprites/Sprite.h"
+#include "services/localisation/Localisation.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -181,6 +187,96 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     EXPECT_TRUE(golden::matchesGolden("editor-hub-first-time", firstPicture, 8, 0.01));
     ASSERT_GT(cardPicture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-hub-continue", cardPicture, 8, 0.01));
+}
+
+// The texts of the labels in a node's tree.
+void hubRoadTexts(engine::Node* node, std::vector<std::string>& out) {
+    if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
+        out.push_back(label->getText());
+    const uint32_t count = node->getChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+        hubRoadTexts(static_cast<engine::Node*>(node->getChildren()->objectAtIndex(i)), out);
+}
+
+TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWithItsPopup) {
+    bool clicked = false;
+    bool officialClicked = false;
+    bool tabClicked = false;
+    bool cardClicked = false;
+    int32_t kind = 0;
+    bool locked = false;
+    int32_t mode = -1;
+    bool greyProgram = false;
+    int32_t opacity = 0;
+    bool highlighted[3] = {true, false, true};
+    std::vector<std::string> popupTexts;
+    std::vector<Step> steps = toPageThree(clicked);
+    steps.push_back({"hub slid in", [] { return hubIdle(); }, [] {}});
+    steps.push_back({"click on official levels", [] { return true; },
+                     [&] { officialClicked = running::click(entryItem(20)); }});
+    steps.push_back({"the list",
+                     [] {
+                         CommunityEditorLevelListLayer* shown = list();
+                         return shown && shown->loaded() && shown->tabMenu() &&
+                                shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [&] { kind = list()->kind(); }});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"click on the co-op tab", [] { return true; },
+                     [&] {
+                         engine::Node* tab = list()->tabMenu()->findChildByTag(1);
+                         engine::Node* tabMenu = tab ? tab->findChildByTag(1) : nullptr;
+                         tabClicked = running::click(tabMenu ? tabMenu->findChildByTag(0) : nullptr);
+                     }});
+    steps.push_back({"co-op levels",
+                     [] {
+                         CommunityEditorLevelListLayer* shown = list();
+                         return shown && shown->currentTab() == 2 && shown->loaded() && !shown->cards().empty() &&
+                                shown->cards().front()->level() && shown->cards().front()->thumbnail() &&
+                                shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"click on the first card", [] { return true; },
+                     [&] {
+                         // The highlight shows on the clicked tab (the layout's second), not on versus.
+                         for (int32_t tag : {0, 1, 2}) {
+                             engine::Node* tab = list()->tabMenu()->findChildByTag(tag);
+                             engine::Node* holder = tab ? tab->findChildByTag(0) : nullptr;
+                             engine::Node* highlight = holder ? holder->findChildByTag(0) : nullptr;
+                             highlighted[tag] = highlight && highlight->isVisible();
+                         }
+                         EditorLevelMonitor* card = list()->cards().front();
+                         locked = card->level()->locked;
+                         mode = card->level()->record.gameMode;
+                         engine::GLProgram* grey = engine::ShaderCache::instance()->findProgram("ShaderDeath");
+                         greyProgram = grey && card->thumbnail()->getShaderProgram() == grey;
+                         opacity = card->thumbnail()->getOpacity();
+                         cardClicked = clickAt(middleOf(card));
+                     }});
+    steps.push_back({"locked popup",
+                     [] { return list() && list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag); },
+                     [&] { hubRoadTexts(list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag), popupTexts); }});
+    steps.push_back(wait("popup shown", 0.5f));
+    steps.push_back({"popup picture", [] { return true; }, [&] { screenshot("locked-popup"); }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(officialClicked);
+    EXPECT_EQ(kind, 2);
+    EXPECT_TRUE(tabClicked);
+    EXPECT_TRUE(cardClicked);
+    EXPECT_TRUE(locked) << "a fresh save has opened no co-op level";
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(greyProgram);
+    EXPECT_EQ(opacity, 127);
+    EXPECT_FALSE(highlighted[0]);
+    EXPECT_TRUE(highlighted[1]);
+    EXPECT_FALSE(highlighted[2]);
+    EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("LEVEL_LOCKED")), popupTexts.end());
+    EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("COMPLETE_LEVEL_IN_COOP")),
+              popupTexts.end());
 }
 
 } // namespace editor_hub_road

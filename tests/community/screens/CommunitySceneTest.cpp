@@ -176,7 +176,7 @@ TEST_F(CommunityTest, TreeOpacityChangesTheSpritesBelowAPlainNode) {
     EXPECT_EQ(b->getOpacity(), 77);
 }
 
-TEST_F(CommunityTest, ThePagesStillToComeLeadBackAndTheHubOpensTheEditor) {
+TEST_F(CommunityTest, TheSearchPageStillToComeLeadsBackByKeyOrPad) {
     struct Row {
         int32_t page;
         bool backKey; // the back key, else pad button 5
@@ -202,24 +202,6 @@ TEST_F(CommunityTest, ThePagesStillToComeLeadBackAndTheHubOpensTheEditor) {
         EXPECT_EQ(scene->pageLayer()->getTag(), row.tagAfter) << row.page;
         engine::PoolManager::purge();
     }
-
-    int newLevels = 0;
-    int lastLevels = 0;
-    CommunityPageStandInLayer::openNewLevel = [&] { ++newLevels; };
-    CommunityPageStandInLayer::openLastLevel = [&] { ++lastLevels; };
-    CommunityPageStandInLayer* hub = CommunityPageStandInLayer::create(3);
-    ASSERT_NE(hub, nullptr);
-    hub->onKeyDown(0, 17); // N
-    hub->onKeyDown(0, 15); // L: the page is taken already
-    CommunityPageStandInLayer* other = CommunityPageStandInLayer::create(3);
-    other->onKeyDown(0, 15);
-    other->onKeyDown(0, 15);
-    CommunityPageStandInLayer* search = CommunityPageStandInLayer::create(5);
-    search->onKeyDown(0, 17);
-    EXPECT_EQ(newLevels, 1);
-    EXPECT_EQ(lastLevels, 1);
-    CommunityPageStandInLayer::openNewLevel = nullptr;
-    CommunityPageStandInLayer::openLastLevel = nullptr;
 }
 
 TEST_F(CommunityTest, RefreshReloadsTheFeedListUnlessItsLeaderboardsAreOpen) {

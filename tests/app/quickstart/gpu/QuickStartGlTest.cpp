@@ -1,4 +1,5 @@
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SampleDawnDefinitions.h"
 #include "tests/support/TempTree.h"
 
 #include "app/quickstart/QuickStart.h"
@@ -85,6 +86,8 @@ protected:
         EditorLevelIndex::instance().forget();
     }
     void TearDown() override {
+        if (m_definitionsLoaded)
+            unloadSampleDawnDefinitions();
         quickStartServices() = QuickStartServices();
         EditorLevelIndex::instance().forget();
         SceneGlTest::TearDown();
@@ -92,6 +95,14 @@ protected:
         OnlineContent::instance().clearOnlineLevels();
         resetGameData();
         engine::FileUtils::purgeFileUtils();
+    }
+
+    // A level is read whole before the editor gets it: the sample's object definitions and shapes.
+    void loadDefinitions() {
+        m_definitionsLoaded = true;
+        ASSERT_TRUE(loadSampleDawnDefinitions(QUILLOW_SAMPLE_DATA));
+        m_levelsText.assign(std::begin(kLevelList), std::end(kLevelList));
+        levelsDocument.parse<0>(m_levelsText.data());
     }
 
     engine::Scene* made(const std::string& kind, int32_t value) {
@@ -147,6 +158,7 @@ protected:
 
 private:
     std::vector<char> m_levelsText;
+    bool m_definitionsLoaded = false;
 };
 
 TEST_F(QuickStartGlTest, StoryLevelContinuesThroughTheLoadingScene) {
@@ -280,6 +292,7 @@ TEST_F(QuickStartGlTest, QuickSlotEntriesKeepTheirPictureOrFallBackToDefaults) {
 }
 
 TEST_F(QuickStartGlTest, QuickSlotOpensItsLevelInTheEditor) {
+    loadDefinitions();
     useFixtureIndex();
     openEditorQuickSlot();
     expectFadeInto("level", 2);
@@ -300,10 +313,16 @@ TEST_F(QuickStartGlTest, EmptyQuickSlotOpensTheEditorOnANewLevel) {
 }
 
 TEST_F(QuickStartGlTest, LevelsThatCannotBeOpenedLeaveTheSceneAlone) {
+    loadDefinitions();
     tree.write("xdg/Quillow/data/damaged.dat", "QLW? this is not a level");
     tree.write("xdg/Quillow/data/empty.dat", "");
     tree.write("xdg/Quillow/outside.dat", sampleLevel());
-    for (const char* file : {"", "missing.dat", "damaged.dat", "empty.dat", "../outside.dat"}) {
+    const std::string level = sampleLevel();
+    tree.write("xdg/Quillow/data/truncated.dat", level.substr(0, level.size() / 2));
+    // The first chunk's header passes the container's own check, which reads no further.
+    tree.write("xdg/Quillow/data/chunked.dat", level.substr(0, 16) + std::string(400, '\xAB'));
+    for (const char* file :
+         {"", "missing.dat", "damaged.dat", "empty.dat", "../outside.dat", "truncated.dat", "chunked.dat"}) {
         SCOPED_TRACE(file);
         OnlineLevel level;
         level.localLevelFile = file;
