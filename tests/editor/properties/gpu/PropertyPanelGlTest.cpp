@@ -57,7 +57,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -571,12 +573,26 @@ TEST_F(PropertyPanelGlTest, ControlsShowTheValueTimesItsFactorAndWriteItBack) {
 // A property adds its help line only when its description has a text; a category without any has
 // no help.
 TEST_F(PropertyPanelGlTest, HelpLinesComeFromTheDescriptionsThatHaveAText) {
+    // Every property of the sample texts has its help: the help of the enabler's second category
+    // (30 and 50) is taken out of a copy here.
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
+    std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* key : {"HELP_OBJECTPROPERTIES_30", "HELP_OBJECTPROPERTIES_50"}) {
+        const size_t help = texts.find(std::string("\n  \"") + key + "\":");
+        ASSERT_NE(help, std::string::npos) << key;
+        texts.erase(help, texts.find('\n', help + 1) - help);
+    }
+    resetLocalizations();
+    ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
+    ASSERT_FALSE(hasLocalizedText("HELP_OBJECTPROPERTIES_50"));
+    ASSERT_TRUE(hasLocalizedText("OBJPROPERTIES_50"));
     open();
     select({enabler});
     ASSERT_NE(menu(0), nullptr);
     ASSERT_NE(menu(1), nullptr);
     EXPECT_EQ(menu(0)->helpText(), "Enabled - Whether the object reacts to signals.");
-    EXPECT_TRUE(menu(1)->helpText().empty()) << "50 has a name and no description";
+    EXPECT_TRUE(menu(1)->helpText().empty()) << "its properties have names and no descriptions: "
+                                             << menu(1)->helpText();
     EXPECT_NE(menu(0)->helpItem(), nullptr);
     EXPECT_EQ(menu(1)->helpItem(), nullptr);
 }

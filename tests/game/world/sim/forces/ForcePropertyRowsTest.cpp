@@ -768,26 +768,14 @@ TEST_F(ForcePropertyRowsTest, TheFixtureLevelHoldsEveryElementAsTheRowsReadIt) {
     EXPECT_EQ(modes, (std::set<int32_t>{q::ForceObject::Linear, q::ForceObject::Angular}));
 }
 
-// ---- The registered tables, once every family is bound ----
-
-// Whether every id has a creator (an unbound id has none); the counts and shared sets below hold
-// only then.
-bool everyIdBound() {
-    for (int32_t id = 0; id < 415; ++id) {
-        if (!q::sPropertyWidgetCreators[static_cast<size_t>(id)]) {
-            return false;
-        }
-    }
-    return true;
-}
+// ---- The registered tables, with every family bound ----
 
 TEST_F(ForcePropertyRowsTest, TheRegisteredTablesHoldEveryClassInFull) {
-    if (!everyIdBound()) {
-        GTEST_SKIP() << "some property ids are not bound yet";
-    }
     int values = 0, links = 0, inertValues = 0, inertLinks = 0;
     for (int32_t id = 0; id < 415; ++id) {
         const auto at = static_cast<size_t>(id);
+        // Every id is bound: an unbound one has no creator.
+        ASSERT_NE(q::sPropertyWidgetCreators[at], nullptr) << id;
         const auto applier = q::sPropertyValueAppliers[at];
         const auto adder = q::sPropertyPickAdders[at];
         ASSERT_FALSE(applier && adder) << id;
@@ -816,30 +804,16 @@ TEST_F(ForcePropertyRowsTest, IdsSharingAMemberShareEveryHandler) {
         {63, 65}, {64, 66}, {87, 176, 216}, {88, 123, 124}, {93, 154, 355}, {94, 306}, {96, 197},
         {111, 191}, {137, 213}, {145, 342}, {163, 164, 165}, {166, 167, 168}, {169, 170, 171},
         {175, 394}, {179, 193}, {194, 250}, {203, 267}, {209, 251}, {341, 350}, {387, 397}};
-    // Those of this family's ids can be checked now; the others once every family is bound.
-    const bool all = everyIdBound();
-    int checked = 0;
     for (const std::vector<int32_t>& set : sets) {
-        bool bound = true;
-        for (int32_t id : set) {
-            bound = bound && q::sPropertyWidgetCreators[static_cast<size_t>(id)] != nullptr;
-        }
-        if (!bound) {
-            EXPECT_FALSE(all);
-            continue;
-        }
-        ++checked;
         const auto first = static_cast<size_t>(set.front());
         for (int32_t id : set) {
             const auto at = static_cast<size_t>(id);
+            ASSERT_NE(q::sPropertyWidgetCreators[at], nullptr) << id;
             EXPECT_EQ(q::sPropertyWidgetCreators[at], q::sPropertyWidgetCreators[first]) << id;
             EXPECT_EQ(q::sPropertyValueAppliers[at], q::sPropertyValueAppliers[first]) << id;
             EXPECT_EQ(q::sPropertyPickAdders[at], q::sPropertyPickAdders[first]) << id;
             EXPECT_EQ(q::sPropertyPickClearers[at], q::sPropertyPickClearers[first]) << id;
         }
-    }
-    if (!all) {
-        GTEST_SKIP() << checked << " sets checked; the others wait for ids not bound yet";
     }
 }
 

@@ -35,8 +35,8 @@ struct ExpectedId {
     int32_t id = 0;
     // "value", "link", "inert-value" or "inert-link".
     std::string idClass;
-    bool pending = true;
-    // A bound value id: "toggle" or "slider", the value applied and the value shown after it.
+    // A value id: its widget (toggle, slider, valuesetter, tab or button), the value applied and the
+    // value shown after it (a button shows none); a link id: "picker" or "bound".
     std::string widget;
     float applied = 0.0f;
     float shown = 0.0f;
@@ -56,19 +56,20 @@ std::vector<ExpectedId> expectedIds() {
         }
         std::istringstream fields(line);
         ExpectedId row;
-        std::string rest;
-        fields >> row.id >> row.idClass >> rest;
-        if (!rest.empty() && rest != "pending") {
-            row.pending = false;
-            row.widget = rest;
-            fields >> row.applied >> row.shown;
-            std::string on;
-            if (fields >> on && on.rfind("on=", 0) == 0) {
-                const size_t dot = on.find('.');
-                row.onType = std::stoi(on.substr(3, dot - 3));
-                row.onKind = dot == std::string::npos ? 0 : std::stoi(on.substr(dot + 1));
+        fields >> row.id >> row.idClass >> row.widget;
+        std::vector<float> numbers;
+        std::string field;
+        while (fields >> field) {
+            if (field.rfind("on=", 0) == 0) {
+                const size_t dot = field.find('.');
+                row.onType = std::stoi(field.substr(3, dot - 3));
+                row.onKind = dot == std::string::npos ? 0 : std::stoi(field.substr(dot + 1));
+            } else {
+                numbers.push_back(std::stof(field));
             }
         }
+        row.applied = numbers.size() > 0 ? numbers[0] : 0.0f;
+        row.shown = numbers.size() > 1 ? numbers[1] : 0.0f;
         rows.push_back(row);
     }
     return rows;
@@ -84,6 +85,7 @@ int32_t everyWidgetKind(const std::string& name) {
            : name == "slider"      ? q::ObjectProperty::Slider
            : name == "valuesetter" ? q::ObjectProperty::ValueSetter
            : name == "tab"         ? q::ObjectProperty::Tab
+           : name == "button"      ? q::ObjectProperty::Button
                                    : -1;
 }
 
@@ -211,19 +213,8 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
             EXPECT_EQ(applier, nullptr);
             EXPECT_EQ(adder, &q::ignorePropertyPick);
             EXPECT_EQ(clearer, &q::ignorePropertyPick);
-        } else if (row.pending) {
-            // Not bound by the rows yet: no handler, or only the handlers its own library installed,
-            // which keep to the class.
-            if (row.idClass == "value") {
-                EXPECT_EQ(adder, nullptr);
-                EXPECT_TRUE(creator == nullptr || applier != nullptr);
-            } else {
-                ASSERT_EQ(row.idClass, "link");
-                EXPECT_EQ(applier, nullptr);
-                EXPECT_EQ(creator != nullptr, adder != nullptr);
-            }
-            EXPECT_NE(creator, &q::noPropertyWidget);
         } else if (row.idClass == "link") {
+            EXPECT_TRUE(row.widget == "picker" || row.widget == "bound") << row.widget;
             EXPECT_NE(creator, nullptr);
             EXPECT_NE(creator, &q::noPropertyWidget);
             EXPECT_EQ(applier, nullptr);
@@ -231,6 +222,8 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
             EXPECT_NE(adder, &q::ignorePropertyPick);
         } else {
             ASSERT_EQ(row.idClass, "value");
+            // Every value id names its widget; none is left unbound.
+            EXPECT_NE(everyWidgetKind(row.widget), -1) << row.widget;
             EXPECT_NE(creator, nullptr);
             EXPECT_NE(creator, &q::noPropertyWidget);
             EXPECT_NE(applier, nullptr);
@@ -243,16 +236,20 @@ TEST_F(EveryPropertyIdTest, EveryIdHasTheHandlersOfItsClass) {
 TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoad) {
     std::vector<const ExpectedId*> bound;
     for (const ExpectedId& row : rows) {
-        if (row.pending || row.idClass != "value") {
+        if (row.idClass != "value") {
             continue;
         }
         SCOPED_TRACE(row.id);
-        bound.push_back(&row);
         q::GameObject* obstacle = objectFor(row);
         ASSERT_NE(obstacle, nullptr);
         std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({obstacle}, row.id);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->widgetKind(), everyWidgetKind(row.widget));
+        // A button is an action: it shows no value to compare.
+        if (row.widget == "button") {
+            continue;
+        }
+        bound.push_back(&row);
         q::applyPropertyValue({obstacle}, row.id, row.applied);
         EXPECT_FLOAT_EQ(everyShown({obstacle}, row.id), row.shown);
     }
@@ -262,6 +259,27 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
         q::GameObject* obstacle = objectFor(*row);
         ASSERT_NE(obstacle, nullptr) << row->id;
         EXPECT_FLOAT_EQ(everyShown({obstacle}, row->id), row->shown) << row->id;
+    }
+}
+
+// The panel names each row and its help after the id: an id without texts would show its raw key.
+TEST_F(EveryPropertyIdTest, EveryIdWithAWidgetHasANameAndAHelpTextInEveryLanguage) {
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
+    const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(texts.empty());
+    for (const ExpectedId& row : rows) {
+        if (row.idClass != "value" && row.idClass != "link") {
+            continue;
+        }
+        for (const std::string& key :
+             {"OBJPROPERTIES_" + std::to_string(row.id), "HELP_OBJECTPROPERTIES_" + std::to_string(row.id)}) {
+            // One key a line: `  "KEY": ["English", "Russian"],`.
+            const size_t at = texts.find("\n  \"" + key + "\": [\"");
+            ASSERT_NE(at, std::string::npos) << key;
+            const std::string line = texts.substr(at + 1, texts.find('\n', at + 1) - at - 1);
+            EXPECT_EQ(line.find("\"\""), std::string::npos) << line;
+            EXPECT_NE(line.find("\", \""), std::string::npos) << line;
+        }
     }
 }
 

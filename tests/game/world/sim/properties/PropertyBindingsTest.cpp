@@ -656,7 +656,8 @@ bool isLinking(const q::GameObject& o) {
     return dynamic_cast<const Linking*>(&o) != nullptr;
 }
 
-// Pending ids of later families stand in for a list and a single reference.
+// Two link ids take test rows here, a list and a single reference; the real rows come back at the
+// end of the test.
 constexpr int32_t kListId = 407;
 constexpr int32_t kSingleId = 402;
 
