@@ -25,7 +25,6 @@
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
-#include "community/screens/CommunityPageStandInLayer.h"
 #include "community/screens/CommunityScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "online/content/OnlineContent.h"
@@ -336,7 +335,6 @@ void installLevelRoads() {
     installEditorGroups();
     installFrontScreens();
     installCommunityScreens();
-    CommunityPageStandInLayer::openLastLevel = [] { openEditorQuickSlot(); };
     SplashServices::makeMainMenu = [](int32_t timeOfDay) -> engine::Scene* {
         if (MainMenuScene* menu = MainMenuScene::create(timeOfDay)) {
             return menu;
