@@ -47,7 +47,8 @@ engine::Size searchWindowSize() {
 
 // The result cards' pictures come from one generator, seeded once from the program's clock.
 RandomGenerator& searchDecorationRandom() {
-    static RandomGenerator random(static_cast<uint32_t>((platform::nowNanoseconds() / 1000000u) % 4294967295u));
+    static RandomGenerator random(
+        static_cast<uint32_t>((platform::nowNanoseconds() / 1000000u) % 4294967295u));
     return random;
 }
 
@@ -302,7 +303,8 @@ void CommunitySearchLayer::onMenuAnimationFinished(int direction) {
     m_searchFeed = communityContent().session().currentFeed;
     m_searchFeed.thumbnail = nullptr;
     m_searchFeed.thumbnailLength = 0;
-    communityClient().requestFeedContent(this, m_searchFeed, kSearchAmount, nullptr, nullptr, nullptr, "", "");
+    communityClient().requestFeedContent(this, m_searchFeed, kSearchAmount, nullptr, nullptr, nullptr, "",
+                                         "");
 }
 
 void CommunitySearchLayer::onLevelListReceived(const std::vector<OnlineLevel>& levels) {

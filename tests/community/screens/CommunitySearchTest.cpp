@@ -67,11 +67,13 @@ protected:
         EXPECT_NE(layer, nullptr);
         if (!layer)
             return nullptr;
-        EXPECT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
+        EXPECT_TRUE(
+            runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
         return layer;
     }
     CommunitySearchLayer* searchPage() const {
-        return community ? dynamic_cast<CommunitySearchLayer*>(community->findChildByTag(CommunityScene::kSearchTag))
+        return community ? dynamic_cast<CommunitySearchLayer*>(
+                               community->findChildByTag(CommunityScene::kSearchTag))
                          : nullptr;
     }
     static void type(CommunitySearchLayer& layer, const std::string& text) {
@@ -110,9 +112,9 @@ protected:
 TEST_F(CommunitySearchTest, OnlyAKeywordOfThreeToTenCharactersIsSearched) {
     struct Row {
         std::string typed;
-        std::string kept;     // the field's text after typing
+        std::string kept; // the field's text after typing
         bool sent;
-        std::string query;    // the address's query when sent
+        std::string query; // the address's query when sent
     };
     const Row rows[] = {
         {"ab", "ab", false, ""},
@@ -131,13 +133,15 @@ TEST_F(CommunitySearchTest, OnlyAKeywordOfThreeToTenCharactersIsSearched) {
         const size_t before = searchRequests();
         type(*layer, row.typed);
         EXPECT_EQ(layer->textField()->getText(), row.kept);
-        EXPECT_TRUE(sameColour(layer->searchLabel()->getColor(), row.sent ? CommunitySearchLayer::kValidColor
-                                                                          : CommunitySearchLayer::kInvalidColor));
+        EXPECT_TRUE(sameColour(layer->searchLabel()->getColor(), row.sent
+                                                                     ? CommunitySearchLayer::kValidColor
+                                                                     : CommunitySearchLayer::kInvalidColor));
         layer->textField()->insertText("\n", 1);
         EXPECT_FALSE(layer->editing());
         EXPECT_EQ(layer->searching(), row.sent);
-        EXPECT_TRUE(sameColour(layer->searchLabel()->getColor(), row.sent ? CommunitySearchLayer::kValidColor
-                                                                          : CommunitySearchLayer::kInvalidColor));
+        EXPECT_TRUE(sameColour(layer->searchLabel()->getColor(), row.sent
+                                                                     ? CommunitySearchLayer::kValidColor
+                                                                     : CommunitySearchLayer::kInvalidColor));
         if (row.sent) {
             EXPECT_TRUE(community->spinnerVisible());
             ASSERT_TRUE(runUntil([&] { return !layer->searching(); }));
@@ -270,7 +274,8 @@ TEST_F(CommunitySearchTest, AModesCardOpensItsHitsOnTheLevelPageWithoutANewReque
         ASSERT_NE(levels, nullptr);
         ASSERT_TRUE(runUntil([&] { return levels->pages().listReceived(); }));
         const std::vector<OnlineLevel>& shown = levels->pages().levels();
-        const std::vector<OnlineLevel>& expected = communitylevels::searchHits().lists[static_cast<size_t>(row.card)];
+        const std::vector<OnlineLevel>& expected =
+            communitylevels::searchHits().lists[static_cast<size_t>(row.card)];
         ASSERT_EQ(shown.size(), expected.size());
         for (size_t i = 0; i < shown.size(); ++i)
             EXPECT_EQ(shown[i].serviceLevelId, expected[i].serviceLevelId);
@@ -288,7 +293,8 @@ TEST_F(CommunitySearchTest, AModesCardOpensItsHitsOnTheLevelPageWithoutANewReque
 TEST_F(CommunitySearchTest, ACardWithoutHitsDoesNothing) {
     CommunitySearchLayer* layer = searchFor("cloud", {200, searchReply({2, 2})});
     ASSERT_NE(layer, nullptr);
-    layer->onPadItemActivated(CommunitySearchLayer::kFirstCardItem + 2, engine::ui::MenuPadNavigator::kKeyActivate);
+    layer->onPadItemActivated(CommunitySearchLayer::kFirstCardItem + 2,
+                              engine::ui::MenuPadNavigator::kKeyActivate);
     layer->openHits(0);
     EXPECT_EQ(community->pendingPage(), 0);
     EXPECT_EQ(layer->menuAnimationDirection(), engine::ui::MenuAnimator::kIdle);
