@@ -1,6 +1,8 @@
 #include "community/screens/CommunityLevelRules.h"
 
+#include "community/screens/CommunityFeedRules.h"
 #include "online/content/CommunityProgress.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +222,28 @@ int32_t modeOfCard(int32_t card) {
 int32_t filterBitOfCard(int32_t card) {
     constexpr int32_t bits[3] = {4, 8, 16};
     return card >= 0 && card < 3 ? bits[card] : 0;
+}
+
+std::array<int32_t, 3> searchCardDecorations(RandomGenerator& random) {
+    const std::vector<int32_t>& levels = communityfeed::decorationLevels();
+    const auto count = static_cast<uint32_t>(levels.size());
+    std::array<int32_t, 3> chosen{};
+    uint32_t previous = 0;
+    for (size_t slot = 0; slot < chosen.size(); ++slot) {
+        uint32_t pick = 0;
+        if (slot == 0 || count < 2) {
+            pick = count > 0 ? random.nextInt(count) : 0;
+        } else {
+            // Among the other entries: never the one before, and no drawing again.
+            pick = random.nextInt(count - 1);
+            if (pick >= previous) {
+                ++pick;
+            }
+        }
+        chosen[slot] = count > 0 ? levels[pick] : 0;
+        previous = pick;
+    }
+    return chosen;
 }
 
 } // namespace communitylevels

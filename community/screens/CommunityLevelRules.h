@@ -10,6 +10,7 @@
 #include <vector>
 
 class CommunityProgress;
+class RandomGenerator;
 
 // The rules of a feed's level page and its level cards that need no screen: the stars of a rating,
 // the marks a card shows for the player's progress, where card i stands, how many cards the pool
@@ -104,5 +105,8 @@ SearchHits& searchHits();
 // The game mode of a result card (0 single player, 1 co-op, 2 multiplayer) and its filter bit.
 int32_t modeOfCard(int32_t card);
 int32_t filterBitOfCard(int32_t card);
+// The pictures of a result card's three slots: entries of the cards' decoration list, each drawn
+// from one generator among the entries other than the one of the slot before it.
+std::array<int32_t, 3> searchCardDecorations(RandomGenerator& random);
 
 } // namespace communitylevels

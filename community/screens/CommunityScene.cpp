@@ -4,7 +4,7 @@
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
-#include "community/screens/CommunityPageStandInLayer.h"
+#include "community/screens/CommunitySearchLayer.h"
 #include "community/screens/CommunityServices.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
@@ -202,7 +202,7 @@ void CommunityScene::addPageLayer(int32_t page) {
     } else if (page == 4) {
         layer = CommunityEditorLoadLayer::create(1, -1);
     } else {
-        layer = CommunityPageStandInLayer::create(page);
+        layer = CommunitySearchLayer::create();
     }
     if (layer) {
         addChildWithZAndTag(layer, 1, pageTag(page));

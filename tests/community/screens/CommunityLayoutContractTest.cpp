@@ -4,7 +4,7 @@ namespace {
 
 using K = LayoutNodeKind;
 
-// The nodes the feed list, its cards, its buttons, the news, report and share popups find by tag in the sample data's layouts.
+// The nodes the feed list, its cards, its buttons, the search page, the news, report and share popups find by tag in the sample data's layouts.
 TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
     LayoutContractFixture layouts;
     struct Layout {
@@ -31,6 +31,16 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
                                                      {{200 + i, 101}, K::Menu},
                                                      {{200 + i, 101, i}, K::MenuItem}};
         reportRows.insert(reportRows.end(), rows.begin(), rows.end());
+    }
+    std::vector<LayoutContractRow> searchCardRows = {{{}, K::Node}};
+    for (const int32_t card : {100, 200, 300}) {
+        const std::vector<LayoutContractRow> rows = {{{card}, K::Node},
+                                                     {{card, 0, 0, 0}, K::BMFontLabel},
+                                                     {{card, 1}, K::BMFontLabel},
+                                                     {{card, 10, 10}, K::Sprite},
+                                                     {{card, 20, 10}, K::Sprite},
+                                                     {{card, 30, 10}, K::Sprite}};
+        searchCardRows.insert(searchCardRows.end(), rows.begin(), rows.end());
     }
     const Layout documents[] = {
         {"community-feed-monitor",
@@ -81,6 +91,14 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
           {{50, 40, 10}, K::Node},
           {{50, 40, 10, 10, 10}, K::MenuItem},
           {{70, 10, 10}, K::MenuItem}}},
+        {"community-search",
+         {{{}, K::Node},
+          {{100}, K::Node},
+          {{400}, K::Node},
+          {{400, 401, 0}, K::MenuItem},
+          {{400, 402, 0}, K::BMFontLabel},
+          {{10, 0, 0}, K::MenuItem}}},
+        {"community-search-monitors", searchCardRows},
         {"total-clones-monitor",
          {{{}, K::Node}, {{0}, K::BMFontLabel}, {{1}, K::Node}, {{1, 1}, K::Sprite}, {{1, 0, 0}, K::MenuItem}}},
     };

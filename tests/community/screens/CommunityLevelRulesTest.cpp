@@ -1,8 +1,12 @@
+#include "community/screens/CommunityFeedRules.h"
 #include "community/screens/CommunityLevelRules.h"
 #include "online/content/CommunityProgress.h"
+#include "services/bytes/RandomGenerator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -229,4 +233,26 @@ TEST(CommunityLevelRules, SearchHitsAreSplitByGameMode) {
         EXPECT_EQ(communitylevels::modeOfFilterBits(communitylevels::filterBitOfCard(card)),
                   communitylevels::modeOfCard(card));
     }
+}
+
+// Each slot's picture differs from the slot before, from one generator that never draws again.
+TEST(CommunityLevelRules, AResultCardsPicturesDifferFromSlotToSlot) {
+    const std::vector<int32_t>& levels = communityfeed::decorationLevels();
+    std::vector<int32_t> seen;
+    for (const uint32_t seed : {0u, 1u, 7u, 4294967294u}) {
+        RandomGenerator random(seed);
+        for (int round = 0; round < 200; ++round) {
+            const std::array<int32_t, 3> pictures = communitylevels::searchCardDecorations(random);
+            for (size_t slot = 0; slot < pictures.size(); ++slot) {
+                EXPECT_NE(std::find(levels.begin(), levels.end(), pictures[slot]), levels.end());
+                if (slot > 0) {
+                    EXPECT_NE(pictures[slot], pictures[slot - 1]) << seed << " " << round;
+                }
+                if (std::find(seen.begin(), seen.end(), pictures[slot]) == seen.end())
+                    seen.push_back(pictures[slot]);
+            }
+        }
+    }
+    // Every entry comes up, the last one too.
+    EXPECT_EQ(seen.size(), levels.size());
 }

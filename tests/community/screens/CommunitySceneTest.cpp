@@ -1,9 +1,7 @@
 // The community scene: which page opens for which request, the download-error popup and the page
-// after its OK, the pending page, the spinner's fade and turn, the backdrop by time of day, and the
-// pages still to come with their way back.
+// after its OK, the pending page, the spinner's fade and turn, and the backdrop by time of day.
 #include "tests/community/screens/CommunityFixture.h"
 
-#include "community/screens/CommunityPageStandInLayer.h"
 #include "engine/scene/node/NodeTreeOpacity.h"
 #include "engine/scene/sprites/Sprite.h"
 
@@ -174,34 +172,6 @@ TEST_F(CommunityTest, TreeOpacityChangesTheSpritesBelowAPlainNode) {
     engine::setNodeTreeOpacity(a, 5);
     EXPECT_EQ(a->getOpacity(), 5);
     EXPECT_EQ(b->getOpacity(), 77);
-}
-
-TEST_F(CommunityTest, TheSearchPageStillToComeLeadsBackByKeyOrPad) {
-    struct Row {
-        int32_t page;
-        bool backKey; // the back key, else pad button 5
-        int32_t tagAfter;
-    };
-    const Row rows[] = {
-        {5, true, CommunityScene::kFeedListTag},
-        {5, false, CommunityScene::kFeedListTag},
-    };
-    for (const Row& row : rows) {
-        CommunityScene* scene = CommunityScene::create(1, 0);
-        ASSERT_NE(scene, nullptr);
-        scene->setPendingPage(row.page);
-        scene->showPendingPage();
-        auto* standIn = dynamic_cast<CommunityPageStandInLayer*>(scene->pageLayer());
-        ASSERT_NE(standIn, nullptr) << row.page;
-        EXPECT_EQ(standIn->getTag(), CommunityScene::pageTag(row.page));
-        if (row.backKey)
-            standIn->onSystemKey(1);
-        else
-            standIn->onButtonDown(0, 5);
-        ASSERT_NE(scene->pageLayer(), nullptr);
-        EXPECT_EQ(scene->pageLayer()->getTag(), row.tagAfter) << row.page;
-        engine::PoolManager::purge();
-    }
 }
 
 TEST_F(CommunityTest, RefreshReloadsTheFeedListUnlessItsLeaderboardsAreOpen) {
