@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -114,6 +115,34 @@ public:
     // Lets the held requests of that name answer.
     void release(const std::string& name) const { tree.write("hold/" + name, ""); }
     void addStaticFile(const std::string& name, const std::string& bytes) const { tree.write("static/" + name, bytes); }
+
+    // The next count requests of the path (on any host) are answered with the status and the body
+    // in place of the service's own answer, or their connection is cut without one. Overrides of
+    // one path answer in the order given. True once the service has taken it.
+    bool overrideNext(const std::string& path, int count, int status, const std::string& body,
+                      bool cut = false) const {
+        std::string query = "path=";
+        for (const char c : path) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.') {
+                query += c;
+            } else {
+                const char* const digits = "0123456789ABCDEF";
+                query += '%';
+                query += digits[byte >> 4];
+                query += digits[byte & 15];
+            }
+        }
+        query += "&count=" + std::to_string(count) + "&status=" + std::to_string(status) + (cut ? "&cut=1" : "");
+        CurlHttpTransport transport(settings());
+        HttpTransferRequest request;
+        request.url = "https://levels.test/hook/override?" + query;
+        request.method = 1;
+        request.body = reinterpret_cast<const unsigned char*>(body.data());
+        request.bodyLength = body.size();
+        const HttpTransferResult result = transport.transfer(request);
+        return result.completed && result.status == 200;
+    }
 
     static bool waitFor(const std::function<bool()>& condition) {
         const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);

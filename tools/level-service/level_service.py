@@ -25,6 +25,12 @@ With --test-hooks, paths for the transport's tests answer:
     /hook/redirect?to=URL             302 to the URL
     /hook/trickle?size=N              promises N bytes and sends two a second until they are sent
                                       or the client goes
+    POST /hook/override?path=P[&count=N][&status=S][&cut=1]
+                                      the next N (1) requests of the path P, on any host, are
+                                      answered with status S (200) and this request's body in place
+                                      of the service's answer, or with cut=1 their connection is
+                                      closed without an answer; overrides of one path answer in the
+                                      order they were given
 Any other query parameter (an id that keeps requests apart in the log) is ignored.
 
 The level service's API, on every host but the static one (JSON bodies; errors are non-2xx
@@ -132,6 +138,30 @@ class Log:
             line = dict(record, event=event, seq=self.sequence, active=self.active)
             self.file.write(json.dumps(line, sort_keys=True, allow_nan=False) + "\n")
             self.file.flush()
+
+
+class Overrides:
+    """Answers given by the tests in place of the service's own, for the next requests of a path."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.waiting = []  # [path, requests left, status, body, cut], in the order given
+
+    def add(self, path, count, status, body, cut):
+        with self.lock:
+            self.waiting.append([path, count, status, body, cut])
+
+    def take(self, path):
+        """The status, body and cut flag of the first override of the path, spending one of its
+        requests, or None."""
+        with self.lock:
+            for entry in self.waiting:
+                if entry[0] == path:
+                    entry[1] -= 1
+                    if entry[1] <= 0:
+                        self.waiting.remove(entry)
+                    return entry[2], entry[3], entry[4]
+        return None
 
 
 class Signer:
@@ -538,6 +568,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return int(query.get(name, [default])[0])
 
         service = self.server.service
+        if options.test_hooks and not url.path.startswith("/hook/"):
+            overridden = self.server.overrides.take(url.path)
+            if overridden:
+                status, answer, cut = overridden
+                if cut:
+                    self.close_connection = True
+                    self.request.shutdown(socket.SHUT_RDWR)
+                    return
+                return self.reply(status, answer)
         if options.static_host and host == options.static_host:
             if url.path.startswith("/signed/"):
                 status, answer = service.signed_file(self.command, url.path, query, body)
@@ -587,6 +626,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             if hook == "redirect":
                 return self.reply(302, b"", [("Location", query.get("to", [""])[0])])
+            if hook == "override" and self.command == "POST":
+                path = query.get("path", [""])[0]
+                count = integer_of(query.get("count", ["1"])[0], 1, 1 << 20)
+                status = integer_of(query.get("status", ["200"])[0], 100, 599)
+                if not path.startswith("/") or count is None or status is None:
+                    return self.reply(400, b"bad override\n")
+                self.server.overrides.add(path, count, status, body, query.get("cut", [""])[0] == "1")
+                return self.reply(200, b"ok")
         status, answer = service.api(self.command, url.path, query, body, self.headers.get("Authorization"))
         content_type = "application/json" if url.path.startswith("/api/") else "text/plain"
         return self.reply(status, answer, [("Content-Type", content_type)])
@@ -612,6 +659,7 @@ class Server(http.server.ThreadingHTTPServer):
         self.context = context
         self.log = Log(options.log)
         self.service = LevelService(options.db, options.static_host or "static.test")
+        self.overrides = Overrides()
 
     def get_request(self):
         connection, address = self.socket.accept()

@@ -2,11 +2,16 @@
 // which services.ini names, holding three single-player levels and a co-op one: the main menu's
 // community button (the pad on it, Enter) probes the service and opens the feed list, which probes
 // it again, asks for the single-player feeds and takes their pictures one at a time; Enter on the
-// first card opens page 2, Escape goes back to the list and Escape again to the main menu.
+// first card opens page 2, Escape goes back to the list and Escape again to the main menu. With the
+// service's answers overridden, each failed feed request or probe shows the failure popup, whose OK
+// leads back to the main menu.
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
 #include "community/screens/CommunityScene.h"
+#include "engine/core/containers/Array.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "menus/front/MainMenuLayer.h"
+#include "services/localisation/Localisation.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
 #include "tests/support/LevelServiceProcess.h"
@@ -39,6 +44,26 @@ bool communityRoadPage(int32_t page) {
     CommunityScene* community = communityRoadScene();
     return community && community->shownPage() == page &&
            community->findChildByTag(CommunityScene::pageTag(page)) != nullptr;
+}
+
+// Every label's text below the node.
+void communityRoadTexts(engine::Node* node, std::vector<std::string>& out) {
+    if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
+        out.push_back(label->getText());
+    const uint32_t count = node->getChildCount();
+    for (uint32_t i = 0; i < count; ++i)
+        communityRoadTexts(static_cast<engine::Node*>(node->getChildren()->objectAtIndex(i)), out);
+}
+
+// The feed list's failure popup (tag 500) with the message of the key.
+bool communityRoadPopupSays(const char* key) {
+    CommunityFeedLayer* list = communityRoadList();
+    engine::Node* popup = list ? list->findChildByTag(CommunityFeedLayer::kPopupTag) : nullptr;
+    if (!popup)
+        return false;
+    std::vector<std::string> texts;
+    communityRoadTexts(popup, texts);
+    return std::find(texts.begin(), texts.end(), localizedText(key)) != texts.end();
 }
 
 class CommunityRoadGlTest : public MenuRoadFixture {
@@ -150,6 +175,65 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
         mostOpen = std::max(mostOpen, open);
     }
     EXPECT_EQ(mostOpen, 1);
+}
+
+TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLeadsToTheMainMenu) {
+    struct Visit {
+        const char* what;
+        int status;
+        std::string body;
+        bool cutProbe; // the feed list's probe is cut in place of a feed reply
+        const char* messageKey;
+    };
+    const std::string feeds = R"([{"Name":"Newest","FilterName":"newest","CountOfLevels":3,)"
+                              R"("ThumbnailUrl":"https://static.test/feeds/newest.jpg"}])";
+    // The client keeps a reply of status 200 for an hour, whatever it holds, so the page of status
+    // 200 comes last of the feed replies (the other bodies are covered on the fake transport).
+    const Visit visits[] = {
+        {"status 500", 500, feeds, false, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
+        {"an html page", 200, "<html><body>Welcome</body></html>", false, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
+        {"a cut probe", 0, "", true, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+    };
+    for (const Visit& visit : visits)
+        if (!visit.cutProbe)
+            ASSERT_TRUE(service->overrideNext("/api/feeds", 1, visit.status, visit.body)) << visit.what;
+
+    std::vector<std::string> popups;
+    std::vector<Step> steps;
+    for (const Visit& visit : visits) {
+        const std::string what = visit.what;
+        steps.push_back({what + ": main menu", [] { return running::menuLayer() != nullptr; }, [] {}});
+        steps.push_back(wait(what + ": slid in", 1.0f));
+        if (&visit == visits) {
+            tap(steps, "down", kDown);
+            tap(steps, "right", kRight);
+        }
+        steps.push_back({what + ": the community button has the focus",
+                         [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
+        tap(steps, what + ": enter on the community button", kEnter);
+        if (visit.cutProbe) {
+            // The main menu's own probe has passed once it leaves; the feed list probes later.
+            steps.push_back({what + ": the main menu left", [] { return running::menuLayer() == nullptr; },
+                             [this] { EXPECT_TRUE(service->overrideNext("/", 1, 200, "", true)); }});
+        }
+        const char* key = visit.messageKey;
+        steps.push_back({what + ": the failure popup", [key] { return communityRoadPopupSays(key); },
+                         [&popups, what] { popups.push_back(what); }});
+        steps.push_back(wait(what + ": popup in", 1.0f));
+        tap(steps, what + ": enter on OK", kEnter);
+    }
+    steps.push_back({"main menu at the end", [] { return running::menuLayer() != nullptr; }, [] {}});
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_EQ(driver->next, driver->steps.size()) << "stopped after: " << driver->reached();
+    EXPECT_EQ(popups.size(), std::size(visits));
+
+    // Each visit asked for the single-player feeds once, but the one whose probe was cut.
+    size_t feedRequests = 0;
+    for (const Json::Value& line : service->begun("gameMode="))
+        feedRequests += line["path"].asString() == "/api/feeds" ? 1 : 0;
+    EXPECT_EQ(feedRequests, std::size(visits) - 1);
+    // No feed picture was asked for: no list was shown.
+    EXPECT_EQ(requestsFor("/feeds/", false), 0u);
 }
 
 } // namespace

@@ -322,6 +322,8 @@ TEST_F(CommunityTest, TheModeSwitchIsIgnoredWhilePendingUnshownTheSameOrSliding)
 }
 
 TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFeeds) {
+    answer("/api/feeds?gameMode=2", {200, "[" + feedJson("Co-op newest", "newest_coop", 4) + "," +
+                                              feedJson("Co-op top", "top_coop", 2) + "]"});
     CommunityFeedLayer* layer = openFeedList(feedList(3));
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->cards().size(), 3u);
@@ -337,10 +339,21 @@ TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFe
     EXPECT_EQ(layer->feedMode(), 2);
     EXPECT_EQ(content->feedTab, 2);
     ASSERT_TRUE(runUntil([&] { return layer->listShown(); }));
-    EXPECT_EQ(layer->cards().size(), 3u);
+    // The co-op feeds, under the co-op tab.
+    ASSERT_EQ(layer->cards().size(), 2u);
+    EXPECT_EQ(layer->cards()[0]->title(), "Co-op newest");
+    EXPECT_EQ(layer->cards()[1]->title(), "Co-op top");
+    EXPECT_EQ(layer->cards()[0]->feed().filterName, "newest_coop");
+    EXPECT_TRUE(layer->tabHighlight(1)->isVisible());
+    EXPECT_FALSE(layer->tabHighlight(0)->isVisible());
     ASSERT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
     layer->onButtonDown(0, 13); // back to single player
     EXPECT_EQ(layer->requestedMode(), 0);
+    // The slide out empties the strip before the mode changes: cards under mode 0 are the new reply's.
+    ASSERT_TRUE(runUntil([&] { return layer->feedMode() == 0 && layer->listShown() && !layer->cards().empty(); }));
+    ASSERT_EQ(layer->cards().size(), 3u);
+    EXPECT_EQ(layer->cards()[0]->title(), "Feed 0");
+    EXPECT_TRUE(layer->tabHighlight(0)->isVisible());
 }
 
 TEST_F(CommunityTest, ReloadAsksForTheSameModeAgainButNotWithTheLeaderboardsOpen) {

@@ -329,6 +329,40 @@ class ServedTest(unittest.TestCase):
                 self.assertIn("body_sha256", line)
         self.assertEqual(strict_json(self.request("GET", "/api/levels?levelID=" + level_id)[1])["FunFactor"], 0)
 
+    def test_overrides_answer_the_next_requests_of_their_path_in_order(self):
+        options = self.server.options
+        options.test_hooks = True
+        try:
+            def override(query, body=b""):
+                return self.request("POST", "/hook/override?" + query, body)
+
+            for name, query in [("no path", "count=1"), ("a relative path", "path=api"),
+                                ("no requests", "path=/api/feeds&count=0"),
+                                ("a status past 599", "path=/api/feeds&status=600"),
+                                ("a count of letters", "path=/api/feeds&count=two")]:
+                with self.subTest(name):
+                    self.assertEqual(override(query)[0], 400)
+            self.assertEqual(override("path=/api/feeds&count=2&status=500", b"<html>down</html>"), (200, b"ok"))
+            self.assertEqual(override("path=/api/feeds", b"{}"), (200, b"ok"))
+            self.assertEqual(override("path=/&cut=1"), (200, b"ok"))
+            self.assertEqual(override("path=/feeds/newest.jpg", b"II*"), (200, b"ok"))
+            for status, body in [(500, b"<html>down</html>"), (500, b"<html>down</html>"), (200, b"{}")]:
+                self.assertEqual(self.request("GET", "/api/feeds?gameMode=0"), (status, body))
+            # A cut connection: closed without a byte of an answer.
+            with self.connect() as connection:
+                connection.sendall(b"GET / HTTP/1.1\r\nHost: levels.test\r\nContent-Length: 0\r\n\r\n")
+                try:
+                    self.assertEqual(connection.recv(1), b"")
+                except (ConnectionError, ssl.SSLError):
+                    pass  # closed by the service
+            # On the static host too.
+            self.assertEqual(self.request("GET", "/feeds/newest.jpg", host="static.test"), (200, b"II*"))
+            # Spent: the service answers again.
+            self.assert_still_served()
+            self.assertEqual(self.request("GET", "/feeds/newest.jpg", host="static.test")[0], 404)
+        finally:
+            options.test_hooks = False
+
     def test_a_body_of_the_limit_is_taken(self):
         upload = urllib.parse.urlsplit(self.level["SignedUrl"])
         status, _ = self.request("PUT", upload.path + "?" + upload.query, bytes(self.LIMIT), host="static.test")
