@@ -3,8 +3,9 @@
 // the main menu's community button opens the feed list, Enter on the first feed opens its levels,
 // Enter on the first card downloads that level and plays it; Escape opens the pause menu of a
 // community level, a click on its report button opens the report popup, a click on PERFORMANCE
-// sends the report and the skip question comes up. The service holds the report of the level
-// played with that reason and the device and frame-rate details.
+// sends the report and the skip question comes up, whose SKIP (Enter) leads back to the feed list.
+// The service holds the report of the level played with that reason and the device and frame-rate
+// details.
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityScene.h"
@@ -192,6 +193,15 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMen
                      [&] { skipQuestion = true; }});
     steps.push_back(wait("question in", 1.0f));
     steps.push_back({"screenshot", [] { return true; }, [&] { screenshot("community-report-skip"); }});
+    // SKIP has the focus; with nothing queued and no account of the service, it leads to the feeds.
+    tap(steps, "enter on skip", kEnter);
+    steps.push_back({"the feed list again",
+                     [] {
+                         CommunityScene* community = reportRoadCommunity();
+                         return community && community->shownPage() == 1 && reportRoadFeedList() &&
+                                reportRoadFeedList()->listShown();
+                     },
+                     [] {}});
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->next, driver->steps.size()) << "stopped after: " << driver->reached();
     EXPECT_TRUE(skipQuestion);
