@@ -217,9 +217,10 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMen
     ASSERT_TRUE(level["Reports"].isArray()) << level.toStyledString();
     ASSERT_EQ(level["Reports"].size(), 1u) << level.toStyledString();
     EXPECT_EQ(level["Reports"][0][0].asString(), "PERFORMANCE");
-    const std::string details = level["Reports"][0][1].asString();
-    EXPECT_EQ(details.rfind("Device: Unknown ; Performance (FPS): avg - ", 0), 0u) << details;
-    EXPECT_EQ(details.substr(details.size() - 3), " ; ") << details;
+    // Frame rates are measured only in the editor's test play: a community level reports the
+    // statistics' start values.
+    EXPECT_EQ(level["Reports"][0][1].asString(),
+              "Device: Unknown ; Performance (FPS): avg - 0.000 min - 10000.000 max - -10000.000 ; ");
 }
 
 } // namespace
