@@ -126,6 +126,12 @@ TEST_F(CommunityReportShareGlTest, TheReportsReasonsAndThenTheSkipQuestion) {
     ASSERT_TRUE(runUntil([&] {
         return report->layoutRoot() && report->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
     }));
+    // The message wraps within its box.
+    engine::Node* box = report->layoutRoot()->findChildByTag(101);
+    ASSERT_NE(box, nullptr);
+    engine::Node* message = box->findChildByTag(101);
+    ASSERT_NE(message, nullptr);
+    EXPECT_LE(message->getBoundingBox().size.width, box->getContentSize().width + 0.5f);
     settle();
     // The pad's pulse starts over, so that the frames the probe took do not show.
     engine::ui::padPulseClock() = 0.0f;
