@@ -41,8 +41,9 @@ CommunityScene* reportRoadCommunity() {
 
 CommunityFeedLayer* reportRoadFeedList() {
     CommunityScene* community = reportRoadCommunity();
-    return community ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
-                     : nullptr;
+    return community
+               ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
+               : nullptr;
 }
 
 CommunityFeedContentLayer* reportRoadLevels() {
@@ -58,7 +59,8 @@ PauseMenuLayer* reportRoadPause() {
 
 CommunityReportLevelLayer* reportRoadPopup() {
     GameScene* game = running::game();
-    return game ? dynamic_cast<CommunityReportLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup)) : nullptr;
+    return game ? dynamic_cast<CommunityReportLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
+                : nullptr;
 }
 
 int32_t reportRoadJumpKey() {
@@ -90,8 +92,8 @@ protected:
         ASSERT_FALSE(level.empty());
         std::string files;
         for (const char* id : {"level-a", "level-b", "level-c"})
-            files += std::string(files.empty() ? "" : ", ") + "('/signed/" + id + ".dat', X'" + reportRoadHex(level) +
-                     "')";
+            files += std::string(files.empty() ? "" : ", ") + "('/signed/" + id + ".dat', X'" +
+                     reportRoadHex(level) + "')";
         service = std::make_unique<LevelServiceProcess>(
             "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
             "finalized, played) values "
@@ -142,22 +144,24 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMen
     steps.push_back({"the community button has the focus",
                      [] { return running::menuFocus() == kReportRoadCommunityTag; }, [] {}});
     tap(steps, "enter on the community button", kEnter);
-    steps.push_back({"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); }, [] {}});
+    steps.push_back(
+        {"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); }, [] {}});
     steps.push_back(wait("list in", 1.5f));
     tap(steps, "enter on the first feed", kEnter);
-    steps.push_back({"the feed's levels", [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); },
-                     [] {}});
+    steps.push_back({"the feed's levels",
+                     [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); }, [] {}});
     steps.push_back(wait("levels in", 1.5f));
     tap(steps, "enter on the first level", kEnter);
     steps.push_back({"the community level is ready",
                      [] {
                          World* world = running::world();
-                         return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2;
+                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
+                                world->m_state == 2;
                      },
                      [&] { playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
     steps.push_back({"fly into play", [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
-    steps.push_back({"playing", [] { return running::world()->m_state == 3; },
-                     [] { key(reportRoadJumpKey(), false); }});
+    steps.push_back(
+        {"playing", [] { return running::world()->m_state == 3; }, [] { key(reportRoadJumpKey(), false); }});
     steps.push_back(wait("a moment of play", 0.3f));
     tap(steps, "escape", kEscape);
     steps.push_back({"the pause menu of a community level",
