@@ -126,7 +126,8 @@ void CommunityReportLevelLayer::buildLayout() {
         if (engine::Node* box = m_root->findChildByTag(101)) {
             if (auto* text = dynamic_cast<engine::LabelBMFont*>(box->findChildByTag(101))) {
                 const float scale = text->getScale();
-                text->setWidth(box->getContentSize().width / (scale > 0.0f ? scale : 1.0f));
+                // The width is in the box's units: the label measures its glyphs at its own scale.
+                text->setWidth(box->getContentSize().width);
                 text->setAlignment(engine::LabelBMFont::alignmentCenter);
                 const float height = text->getBoundingBox().size.height;
                 if (height > box->getContentSize().height && height > 0.0f) {

@@ -1,0 +1,230 @@
+// A community level reported in the whole program, against the local level service on loopback
+// with TLS on, which services.ini names, holding three single-player levels with their level files:
+// the main menu's community button opens the feed list, Enter on the first feed opens its levels,
+// Enter on the first card downloads that level and plays it; Escape opens the pause menu of a
+// community level, a click on its report button opens the report popup, a click on PERFORMANCE
+// sends the report and the skip question comes up, whose SKIP (Enter) leads back to the feed list.
+// The service holds the report of the level played with that reason and the device and frame-rate
+// details.
+#include "community/screens/CommunityFeedContentLayer.h"
+#include "community/screens/CommunityFeedLayer.h"
+#include "community/screens/CommunityScene.h"
+#include "menus/common/CommunityReportLevelLayer.h"
+#include "menus/front/MainMenuLayer.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "online/content/OnlineContent.h"
+#include "platform/CurlHttpTransport.h"
+#include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/LevelServiceProcess.h"
+#include "ui/screens/PopupLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kReportRoadCommunityTag = 11;
+
+CommunityScene* reportRoadCommunity() {
+    return dynamic_cast<CommunityScene*>(running::scene());
+}
+
+CommunityFeedLayer* reportRoadFeedList() {
+    CommunityScene* community = reportRoadCommunity();
+    return community
+               ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
+               : nullptr;
+}
+
+CommunityFeedContentLayer* reportRoadLevels() {
+    CommunityScene* community = reportRoadCommunity();
+    if (!community || community->shownPage() != 2)
+        return nullptr;
+    return dynamic_cast<CommunityFeedContentLayer*>(community->findChildByTag(CommunityScene::pageTag(2)));
+}
+
+PauseMenuLayer* reportRoadPause() {
+    return running::overlay<PauseMenuLayer>(4);
+}
+
+CommunityReportLevelLayer* reportRoadPopup() {
+    GameScene* game = running::game();
+    return game ? dynamic_cast<CommunityReportLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
+                : nullptr;
+}
+
+int32_t reportRoadJumpKey() {
+    int32_t scancode = 0;
+    DesktopConfig::instance()->keyCodeForAction(1, scancode);
+    return scancode;
+}
+
+std::string reportRoadHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+class CommunityReportRoadGlTest : public MenuRoadFixture {
+protected:
+    void SetUp() override {
+        MenuRoadFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        // Every level's file is a story level of the sample.
+        std::ifstream in(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat", std::ios::binary);
+        const std::string level{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(level.empty());
+        std::string files;
+        for (const char* id : {"level-a", "level-b", "level-c"})
+            files += std::string(files.empty() ? "" : ", ") + "('/signed/" + id + ".dat', X'" +
+                     reportRoadHex(level) + "')";
+        service = std::make_unique<LevelServiceProcess>(
+            "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
+            "finalized, played) values "
+            "('level-a', 'AAAA', 'user-a', 'Cliffs', 0, 'Ann', '{}', '2026-01-01T10:00:00', 1, 3), "
+            "('level-b', 'BBBB', 'user-a', 'Caves', 0, 'Ann', '{}', '2026-01-02T10:00:00', 1, 1), "
+            "('level-c', 'CCCC', 'user-b', 'Lakes', 0, 'Bo', '{}', '2026-01-03T10:00:00', 1, 0);"
+            "insert into files (path, bytes) values " +
+            files + ";");
+        ASSERT_NE(service->port, 0) << service->problem;
+        fs::copy_file(service->caFile, folder / "ca.pem");
+        std::string connectTo;
+        for (const std::string& entry : service->settings().connectTo)
+            connectTo += entry + " ";
+        writeUserFile("services.ini", "[services]\nlevel_service = levels.test\nstatic = static.test\n"
+                                      "probe = levels.test\nca_file = " +
+                                          (folder / "ca.pem").string() + "\nconnect_to = " + connectTo +
+                                          "\n");
+    }
+    void TearDown() override {
+        service.reset();
+        MenuRoadFixture::TearDown();
+    }
+
+    // What the service stores of the level: its reports among the rest.
+    Json::Value stored(const std::string& levelId) const {
+        CurlHttpTransport transport(service->settings());
+        HttpTransferRequest request;
+        request.url = "https://levels.test/hook/stored?levelID=" + levelId;
+        const HttpTransferResult answer = transport.transfer(request);
+        Json::Value value;
+        if (answer.completed && answer.status == 200) {
+            const auto* text = reinterpret_cast<const char*>(answer.bytes.data());
+            platform::parseJsonText(text, text + answer.bytes.size(), value);
+        }
+        return value;
+    }
+
+    std::unique_ptr<LevelServiceProcess> service;
+};
+
+TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMenu) {
+    std::string playedId;
+    bool skipQuestion = false;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f)};
+    tap(steps, "down", kDown);
+    tap(steps, "right", kRight);
+    steps.push_back({"the community button has the focus",
+                     [] { return running::menuFocus() == kReportRoadCommunityTag; }, [] {}});
+    tap(steps, "enter on the community button", kEnter);
+    steps.push_back(
+        {"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); }, [] {}});
+    steps.push_back(wait("list in", 1.5f));
+    tap(steps, "enter on the first feed", kEnter);
+    steps.push_back({"the feed's levels",
+                     [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); }, [] {}});
+    steps.push_back(wait("levels in", 1.5f));
+    tap(steps, "enter on the first level", kEnter);
+    steps.push_back({"the community level is ready",
+                     [] {
+                         World* world = running::world();
+                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
+                                world->m_state == 2;
+                     },
+                     [&] { playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
+    steps.push_back({"fly into play", [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
+    steps.push_back(
+        {"playing", [] { return running::world()->m_state == 3; }, [] { key(reportRoadJumpKey(), false); }});
+    steps.push_back(wait("a moment of play", 0.3f));
+    tap(steps, "escape", kEscape);
+    steps.push_back({"the pause menu of a community level",
+                     [] {
+                         PauseMenuLayer* menu = reportRoadPause();
+                         return menu && !menu->locked && menu->layout() == PauseMenuLayer::Layout::Community;
+                     },
+                     [] {}});
+    steps.push_back(wait("pause menu in", 0.5f));
+    steps.push_back({"click on report", [] { return true; },
+                     [] {
+                         engine::Node* root = reportRoadPause()->layoutRoot();
+                         engine::Node* holder = root ? root->findChildByTag(106) : nullptr;
+                         running::click(holder ? holder->findChildByTag(10) : nullptr);
+                     }});
+    steps.push_back({"the reasons",
+                     [] {
+                         CommunityReportLevelLayer* report = reportRoadPopup();
+                         return report && report->layoutRoot() &&
+                                report->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back(wait("reasons in", 0.5f));
+    steps.push_back({"click on performance", [] { return true; },
+                     [] { running::click(reportRoadPopup()->reasonButton(1)); }});
+    steps.push_back({"the skip question",
+                     [] {
+                         CommunityReportLevelLayer* report = reportRoadPopup();
+                         return report && report->reportSent() &&
+                                dynamic_cast<engine::ui::PopupLayer*>(
+                                    report->findChildByTag(CommunityReportLevelLayer::kPopupTag)) != nullptr;
+                     },
+                     [&] { skipQuestion = true; }});
+    steps.push_back(wait("question in", 1.0f));
+    steps.push_back({"screenshot", [] { return true; }, [&] { screenshot("community-report-skip"); }});
+    // SKIP has the focus; with nothing queued and no account of the service, it leads to the feeds.
+    tap(steps, "enter on skip", kEnter);
+    steps.push_back({"the feed list again",
+                     [] {
+                         CommunityScene* community = reportRoadCommunity();
+                         return community && community->shownPage() == 1 && reportRoadFeedList() &&
+                                reportRoadFeedList()->listShown();
+                     },
+                     [] {}});
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_EQ(driver->next, driver->steps.size()) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(skipQuestion);
+
+    // The level downloaded by its short id is the one reported, with the reason and the details.
+    ASSERT_FALSE(playedId.empty());
+    size_t reports = 0;
+    for (const Json::Value& line : service->log())
+        if (line["event"].asString() == "begin" && line["path"].asString() == "/api/report")
+            ++reports;
+    EXPECT_EQ(reports, 1u);
+    const Json::Value level = stored(playedId);
+    ASSERT_TRUE(level["Reports"].isArray()) << level.toStyledString();
+    ASSERT_EQ(level["Reports"].size(), 1u) << level.toStyledString();
+    EXPECT_EQ(level["Reports"][0][0].asString(), "PERFORMANCE");
+    // Frame rates are measured only in the editor's test play: a community level reports the
+    // statistics' start values.
+    EXPECT_EQ(level["Reports"][0][1].asString(),
+              "Device: Unknown ; Performance (FPS): avg - 0.000 min - 10000.000 max - -10000.000 ; ");
+}
+
+} // namespace
