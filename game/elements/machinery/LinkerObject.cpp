@@ -167,6 +167,9 @@ void LinkerObject::setLinkedObject(int32_t end, GameObject* object) {
     }
     if (!reading) {
         registerAvatarLinks();
+        // Linked where the two stand: the second object stays in place until the offsets are
+        // taken again (after a load or a mode change), rather than jumping onto the first.
+        captureOffsets();
     }
 }
 

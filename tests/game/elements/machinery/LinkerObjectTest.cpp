@@ -76,6 +76,22 @@ TEST_F(LinkerObjectTest, TheSecondObjectKeepsItsPlaceRelativeToTheFirst) {
     }
 }
 
+TEST_F(LinkerObjectTest, LinkingTwoObjectsLeavesTheSecondWhereItStands) {
+    // Linked in the editor's view, before any load or mode change took the offsets.
+    Block* first = addBlock(0.0f, 0.0f);
+    Block* second = addBlock(3.0f, 2.0f);
+    second->setNodePosition(second->position());
+    auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+    linker->setLinkedObject(0, first);
+    linker->setLinkedObject(1, second);
+    linker->applyLinkToNodes();
+    EXPECT_NEAR(second->nodePosition().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(second->nodePosition().y, 2.0f, 1e-5f);
+    linker->applyLink();
+    EXPECT_NEAR(second->position().x, 3.0f, 1e-5f);
+    EXPECT_NEAR(second->position().y, 2.0f, 1e-5f);
+}
+
 TEST_F(LinkerObjectTest, PlayKeepsTheLinkFromTheResetOn) {
     tools::addCheckpoints(*world, {10.0f, 40.0f});
     Block* first = addBlock(12.0f, 2.0f, 0.0f, false);
