@@ -18,6 +18,8 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
+
+#include <algorithm>
 #include "services/particles/ParticleEffectRegistry.h"
 #include "services/user/DeviceProfile.h"
 #include "services/util/GameTables.h"
@@ -100,6 +102,14 @@ SpareEffectBlocks& spareEffectBlocks() {
 
 bool ParticleEffect::keepsSpareBlocks() {
     return kSpareEffectBlocks > 0;
+}
+
+void ParticleEffect::reserveSpareBlocks(std::size_t count) {
+    SpareEffectBlocks& spare = spareEffectBlocks();
+    const std::lock_guard<std::mutex> lock(spare.guard);
+    while (spare.blocks.size() < std::min(count, kSpareEffectBlocks)) {
+        spare.blocks.push_back(::operator new(sizeof(ParticleEffect)));
+    }
 }
 
 void* ParticleEffect::operator new(std::size_t size) {

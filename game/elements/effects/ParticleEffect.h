@@ -31,6 +31,9 @@ public:
     // Whether the blocks are kept: not under the address sanitizer, which then sees every use of an
     // effect that went.
     static bool keepsSpareBlocks();
+    // Lays blocks aside until `count` are spare (no more than are ever kept), so that the first
+    // effects of a play take kept blocks too.
+    static void reserveSpareBlocks(std::size_t count);
 
     int32_t typeId() const override { return ObjectType::ParticleEffect; }
     std::string name() const override;

@@ -608,6 +608,8 @@ void Portal::reset() {
     m_pendingForce = b2Vec2(0.0f, 0.0f);
     m_pendingTorque = 0.0f;
     transitTicks.clear();
+    // Room for the objects of an attempt's busy moments, so that a transit does not allocate.
+    transitTicks.reserve(16);
     lastChangeTick = -1000;
     const float target = lightTarget(lasers::runningTick());
     lightLevel = previousLightLevel = target;

@@ -1,4 +1,5 @@
 // The running simulation of a World: its reset, the per-frame update and the fixed tick.
+#include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/obstacles/ConsumableState.h"
@@ -29,6 +30,9 @@
 using q::GameObject;
 
 namespace {
+
+// Spare effect blocks at every reset: more than the live limits let an attempt keep at once.
+constexpr size_t kSpareEffectsAtReset = 96;
 
 // The screen wall's speed while the level logic has the camera follow the players: it closes the
 // stiffness's share of the gap to the rightmost avatar, less the follow offset, every tick; it
@@ -263,6 +267,8 @@ void World::reset(uint32_t flags) {
     });
     m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
     m_fastForwardUsed = false;
+    // The effects an attempt spawns (breaks, hits, explosions) take blocks laid aside now.
+    q::ParticleEffect::reserveSpareBlocks(kSpareEffectsAtReset);
 
     const int32_t n = static_cast<int32_t>(m_checkpoints.size());
     auto clampIndex = [&](int32_t index) { return std::clamp(index, 0, std::max(n - 2, 0)); };
