@@ -1,13 +1,13 @@
 #include "app/quickstart/QuickStart.h"
 
+#include "community/screens/CommunityEditorLoadLayer.h"
+
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/textures/Color3B.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
-#include "play/screens/OnlineLevelFetch.h"
-#include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/XmlElements.h"
 #include "services/levels/EditorLevelIndex.h"
@@ -17,9 +17,7 @@
 #include "services/user/UserFolder.h"
 #include "services/util/TextFormat.h"
 
-#include <cstdio>
 #include <ctime>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -143,31 +141,8 @@ bool continueLastLevel(bool showBrief) {
 }
 
 void openLevelInEditor(const OnlineLevel* level) {
-    if (!level || !isPlainUserFileName(level->localLevelFile))
-        return;
-    ByteBuffer bytes;
-    {
-        UserFile file;
-        if (!file.open(level->localLevelFile, userFileRead, userFileInData))
-            return;
-        std::vector<uint8_t> data(static_cast<size_t>(file.size));
-        if (!data.empty() && std::fread(data.data(), 1, data.size(), file.file) != data.size())
-            return;
-        bytes = ByteBuffer(data.data(), data.size());
-    }
-    // The whole level is read into a world of its own (the container's check alone passes a chunked
-    // level without reading its body); the World's level stays as it is.
-    if (bytes.size() > std::numeric_limits<uint32_t>::max() ||
-        !OnlineLevelFetch::isValidLevel(bytes.data(), static_cast<uint32_t>(bytes.size())))
-        return;
-    if (LevelInfo* info = worldLevelInfo())
-        info->testPlay = true;
-    OnlineContent& content = OnlineContent::instance();
-    content.setLevelData(bytes);
-    content.currentLevel() = *level;
-    const QuickStartServices& services = quickStartServices();
-    const GameSetup setup;
-    fadeTo(services.loadingSceneForLevel ? services.loadingSceneForLevel(kEditorTarget, setup) : nullptr);
+    if (level)
+        loadUserLevelIntoEditor(*level);
 }
 
 std::unique_ptr<OnlineLevel> editorQuickSlotLevel() {

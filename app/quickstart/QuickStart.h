@@ -40,7 +40,7 @@ QuickStartServices& quickStartServices();
 bool continueLastLevel(bool showBrief = false);
 
 // Opens the record's level file (a plain name in the user's "data/" folder) in the editor when
-// the level reads as valid; otherwise nothing changes.
+// the level reads as valid, through the community loader's hand-over; otherwise nothing changes.
 void openLevelInEditor(const OnlineLevel* level);
 
 // The record of the editor index's continue element (its first entry whose "device_level_id" is

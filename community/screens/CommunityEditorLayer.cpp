@@ -43,7 +43,6 @@ namespace {
 
 constexpr int32_t kHubEntries[] = {10, 20, 30, 40, 50};
 constexpr int64_t kHubMaxPictureBytes = 512 * 1024;
-constexpr size_t kHubMaxLevelBytes = size_t(64) * 1024 * 1024;
 
 std::string hubAttribute(const XmlNode* node, const char* name) {
     const char* text = xmlTextAttribute(node, name);
@@ -396,10 +395,7 @@ void CommunityEditorLayer::continuePressed(engine::Object*) {
 }
 
 bool CommunityEditorLayer::continueWith(const OnlineLevel& level) {
-    std::vector<unsigned char> bytes;
-    const bool opened = hubReadUserFile(level.localLevelFile, static_cast<int64_t>(kHubMaxLevelBytes), bytes) &&
-                        loadLevelIntoEditor(ByteBuffer(bytes.data(), bytes.size()), level);
-    if (!opened) {
+    if (!loadUserLevelIntoEditor(level)) {
         // The hub stays: sliding out would leave the scene without a page.
         if (auto* popup = engine::ui::PopupLayer::create(localizedText("SERVER_ERROR_HEADER_GENERIC"),
                                                          localizedText("EDITOR_LOAD_FAILED"), nullptr, nullptr, true)) {

@@ -73,12 +73,20 @@ bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
     content.setLevelData(copy);
     content.currentLevel() = record;
     engine::Director* director = engine::Director::instance();
-    if (!director->getNextScene()) {
-        if (LoadingScene* loading = LoadingScene::createForLevel(world, kLoaderEditorTarget, GameSetup(), true)) {
-            director->replaceScene(engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
+    if (director && director->getRunningScene() && !director->getNextScene()) {
+        engine::Scene* next = EditorHandOver::makeScene
+                                  ? EditorHandOver::makeScene()
+                                  : LoadingScene::createForLevel(world, kLoaderEditorTarget, GameSetup(), true);
+        if (next) {
+            director->replaceScene(engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
         }
     }
     return true;
+}
+
+bool loadUserLevelIntoEditor(const OnlineLevel& record) {
+    ByteBuffer bytes;
+    return loaderReadUserFile(record.localLevelFile, bytes) && loadLevelIntoEditor(bytes, record);
 }
 
 CommunityEditorLoadLayer* CommunityEditorLoadLayer::create(int32_t kind, int32_t returnTag) {

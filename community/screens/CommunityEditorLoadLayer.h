@@ -5,17 +5,32 @@
 #include "ui/screens/MenuAnimator.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ByteBuffer;
 class CommunityEditorLevelListLayer;
+namespace engine {
+class Scene;
+}
 struct EditorListLevel;
 struct OnlineLevel;
 
 // Hands a level to the editor: when the bytes read whole as a level, they become the online
 // session's level data, the record its current level, and the editor opens through the loading
-// scene in a one-second fade. False, with nothing changed, when the bytes are no level.
+// scene in a one-second fade. False, with nothing changed, when the bytes are no level. Every way
+// into the editor with a stored level (the hub's continue, the lists, the quick starts) comes here.
 bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record);
+
+// The scene the editor opens in after a hand-over: the loading scene of the editor's target unless a
+// test installs its own maker.
+struct EditorHandOver {
+    static inline std::function<engine::Scene*()> makeScene;
+};
+
+// Reads the record's level file (a plain name in the user's "data/" folder, at most the loader's
+// size) and hands it to the editor; false, with nothing changed, when it cannot be read or is no level.
+bool loadUserLevelIntoEditor(const OnlineLevel& record);
 
 // The frame around the editor's level list (its child 100): opens the chosen level in the editor
 // and leads back where it came from: the community's hub, the editor menu, or the editor's help menu

@@ -1,6 +1,6 @@
 // level-make [--uncompressed] FOLDER: writes the sample data set's levels, built in code and saved
-// through the game's own level writer, into FOLDER/levels/, and the editor's templates into
-// FOLDER/editor/templates/ (EditorFixtures.h).
+// through the game's own level writer, into FOLDER/levels/, the editor's templates into
+// FOLDER/editor/templates/ (EditorFixtures.h) and the editor's tutorials into FOLDER/editor/tutorials/.
 // level-make [--uncompressed] --editor-fixtures FOLDER OUT: writes the level files of the editor's
 // tests (EditorFixtures.h) into OUT, with the definitions of FOLDER.
 // level-make [--uncompressed] --property-fixtures FOLDER OUT: writes the level file of the property
@@ -351,6 +351,48 @@ void addDayFinale(World& world) {
     addScenery(world, 1, 150.0f);
 }
 
+// ---- the editor's tutorials (editor_tutorials.xml names them, in editor/tutorials/) ----
+// Short levels a level maker opens from the hub to see how a level is put together; like the story
+// pack, each keeps the band the avatar flies in passable and is finished by flying right through it.
+
+// "FIRST STEPS" (day): the frame every level needs (the borders, the start, middle and end
+// checkpoints and the end point) and the first things placed on it: a ground of slabs with a gap, a
+// stack of crates, a hanging speed power-up and a shelf with an ember keg above the band.
+void addTutorialPlacing(World& world) {
+    addGround(world, 9.5f, 80.0f, {{30.0f, 36.0f}});
+    obstacle(world, kPineCrate, 20.0f, 0.5f);
+    obstacle(world, kPineCrate, 21.0f, 0.5f);
+    obstacle(world, kPineCrate, 20.5f, 1.5f);
+    hangItem(world, 2, 45.0f, 3.0f);
+    obstacle(world, kStoneSlab, 58.0f, 7.0f);
+    obstacle(world, kEmberKeg, 58.0f, 7.75f);
+    addScenery(world, 1, 80.0f);
+}
+
+// "LINKS" (dusk): objects joined to others: an arm turned by its motor with a chain of links pinned
+// to it over the band, and an area trigger across the band whose enabler switches on the fan that
+// blows over the gap behind it.
+void addTutorialLinks(World& world) {
+    addGround(world, 9.5f, 100.0f, {{58.0f, 70.0f}});
+    q::GameObject* previous = obstacle(world, kWindmillArm, 25.0f, 10.0f);
+    for (int i = 0; i < 3; ++i) {
+        const float x = 28.0f + 2.0f * static_cast<float>(i);
+        q::GameObject* link = obstacle(world, kChainLink, x, 10.0f);
+        auto* pin = place(world, new q::JointRevolute(), x - 1.0f, 10.0f);
+        pin->setConnectedObject(0, previous);
+        pin->setConnectedObject(1, link);
+        previous = link;
+    }
+    auto* area = place(world, new q::SignalSystem::TriggerArea(), 45.0f, 3.0f);
+    auto* enabler = place(world, new q::SignalSystem::EventEnabler(), 45.0f, 9.0f);
+    enabler->mode = 0;
+    auto* gust = fan(world, 64.0f, 0.25f, 0.0f, 6.0f, 2.0f, 2.0f);
+    gust->setEffectVisible(true);
+    enabler->addTarget(gust);
+    area->connect(0, enabler);
+    addScenery(world, 2, 100.0f);
+}
+
 // Level 190, the intro at night: the neutral player's avatar riding a row of fans over the ground,
 // lanterns of items hanging above, and the night's clouds and hills behind.
 void addIntro(World& world) {
@@ -441,15 +483,14 @@ const SampleLevel sampleLevels[] = {
     {179, "VERSUS LEVELS NIGHT", 3, {5.0f, 120.0f}, nullptr, kBackdropLeadIn},
 };
 
-// Writes the world's level objects as "level<number>.dat" in the folder; false, with a message,
-// when the level cannot be written.
-bool saveLevelFile(const World& world, const std::filesystem::path& folder, int32_t number, bool compress) {
+// Writes the world's level objects as the file; false, with a message, when the level cannot be
+// written.
+bool saveLevelAs(const World& world, const std::filesystem::path& path, bool compress) {
     ByteBuffer bytes;
     if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
-        std::fprintf(stderr, "level-make: level %d could not be written\n", number);
+        std::fprintf(stderr, "level-make: %s could not be written\n", path.c_str());
         return false;
     }
-    const auto path = folder / ("level" + std::to_string(number) + ".dat");
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
@@ -459,7 +500,13 @@ bool saveLevelFile(const World& world, const std::filesystem::path& folder, int3
     return true;
 }
 
-bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
+// Writes the world's level objects as "level<number>.dat" in the folder.
+bool saveLevelFile(const World& world, const std::filesystem::path& folder, int32_t number, bool compress) {
+    return saveLevelAs(world, folder / ("level" + std::to_string(number) + ".dat"), compress);
+}
+
+// Builds the level in a world of its own and writes it as the file.
+bool writeLevelAs(const SampleLevel& level, const std::filesystem::path& path, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(level.timeOfDay));
     // The world seeds its generator from the clock; the objects that draw from it when placed
@@ -484,7 +531,28 @@ bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, b
     }
     place(world, new q::LevelBorderMarker(), last + 10.0f, 5.0f);
     addSky(world, level.timeOfDay, left, last + 10.0f);
-    return saveLevelFile(world, folder, level.number, compress);
+    return saveLevelAs(world, path, compress);
+}
+
+bool writeLevel(const SampleLevel& level, const std::filesystem::path& folder, bool compress) {
+    return writeLevelAs(level, folder / ("level" + std::to_string(level.number) + ".dat"), compress);
+}
+
+// The editor's tutorials by their file names; their number 0 gives them the missions of a new level.
+const std::pair<const char*, SampleLevel> tutorialLevels[] = {
+    {"tutorial0001.dat", {0, "FIRST STEPS", 1, {5.0f, 40.0f, 75.0f}, addTutorialPlacing}},
+    {"tutorial0002.dat", {0, "LINKS", 2, {5.0f, 50.0f, 90.0f}, addTutorialLinks}},
+};
+
+bool writeTutorials(const std::filesystem::path& folder, bool compress) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    for (const auto& [file, level] : tutorialLevels) {
+        if (!writeLevelAs(level, folder / file, compress)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The level frame sample (level 901, at day): the border markers and the end point made by their
@@ -614,6 +682,7 @@ int main(int argc, char** argv) {
     }
     if (!writeFrameLevel(levels, compress) || !writeTogetherLevels(levels, compress) ||
         !writeEditorTemplates(std::filesystem::path(folder) / "editor" / "templates", compress) ||
+        !writeTutorials(std::filesystem::path(folder) / "editor" / "tutorials", compress) ||
         !writeEditorObjectGroups(std::filesystem::path(folder) / "editor" / "objectgroups")) {
         return 1;
     }

@@ -9,7 +9,7 @@
 // replays and tests compare them.
 //
 // The gameplay settings (the kill line's speed, the safe position) come from "gameplay.xml" in the
-// folder above the level's (a level of a data folder's "levels/"); without that file the camera
+// data folder the level lies in (above its "levels/" or "editor/tutorials/"); without that file the camera
 // stands still. The obstacles' definitions and shapes come from "obstacles.xml" and
 // "collisionmodels.plist" there, and the items' from "Items.json", which must be present.
 //
@@ -117,12 +117,28 @@ void pilotInputs(World& world, InputRecorder& recorder, float height) {
     }
 }
 
+// The data folder of a level file: the nearest folder above the level's that holds "obstacles.xml"
+// (the one above "levels/", or above "editor/tutorials/"); the folder above the level's otherwise.
+std::filesystem::path dataFolderOf(const std::string& levelPath) {
+    const std::filesystem::path first = std::filesystem::path(levelPath).parent_path().parent_path();
+    std::filesystem::path folder = first;
+    for (int up = 0; up < 3 && !folder.empty(); ++up, folder = folder.parent_path()) {
+        std::error_code missing;
+        if (std::filesystem::exists(folder / "obstacles.xml", missing)) {
+            return folder;
+        }
+        if (folder == folder.parent_path()) {
+            break;
+        }
+    }
+    return first;
+}
+
 // Parses the data folder's gameplay settings into their document; the text lives as long as the
 // program. False, with the reason in `error`, when the file is there but cannot be read whole.
 bool loadGameplaySettings(const std::string& levelPath, std::string& error) {
     static std::vector<char> text;
-    const std::filesystem::path file =
-        std::filesystem::path(levelPath).parent_path().parent_path() / "gameplay.xml";
+    const std::filesystem::path file = dataFolderOf(levelPath) / "gameplay.xml";
     std::error_code missing;
     if (!std::filesystem::exists(file, missing)) {
         return true;
@@ -203,7 +219,7 @@ int main(int argc, char** argv) {
     q::registerGameLibraries();
     {
         std::string error;
-        const std::filesystem::path resources = std::filesystem::path(path).parent_path().parent_path();
+        const std::filesystem::path resources = dataFolderOf(path);
         if (!tools::loadObstacleData(resources, error) || !tools::loadItemData(resources, error)) {
             std::fprintf(stderr, "qsim: %s\n", error.c_str());
             return 1;

@@ -5,7 +5,8 @@
 // for a second turns on delete mode, and a click on its trash deletes the level from the index on
 // disk; Escape goes back to the hub and, once more, to the main menu. A second road opens the official
 // levels from the hub, clicks the co-op tab and a card of a level the fresh save has not opened: the card
-// is grey and its click shows the locked popup with the co-op text.
+// is grey and its click shows the locked popup with the co-op text (a golden of the list and one of
+// the popup).
 #include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
@@ -65,6 +66,13 @@ protected:
     static engine::Point middleOf(engine::Node* node) {
         const engine::Size size = node->getContentSize();
         return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+    }
+    // The backdrop level runs on from the community's start, and a click through the X server reaches
+    // the program in a frame of its own: the pictures of the official list are taken without it.
+    static void showBackdrop(bool shown) {
+        World* world = World::instance();
+        if (auto* layer = dynamic_cast<engine::Node*>(world ? world->renderLayer() : nullptr))
+            layer->setVisible(shown);
     }
     static bool mouse(const std::string& action, const engine::Point& at) {
         return std::system(("xdotool mousemove " + pixel(at) + " " + action + " 1").c_str()) == 0;
@@ -210,6 +218,8 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     int32_t opacity = 0;
     bool highlighted[3] = {true, false, true};
     std::vector<std::string> popupTexts;
+    golden::Image listPicture;
+    golden::Image popupPicture;
     std::vector<Step> steps = toPageThree(clicked);
     steps.push_back({"hub slid in", [] { return hubIdle(); }, [] {}});
     steps.push_back({"click on official levels", [] { return true; },
@@ -237,6 +247,9 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      },
                      [] {}});
     steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"backdrop hidden", [] { return true; }, [] { showBackdrop(false); }});
+    steps.push_back(wait("drawn", 0.1f));
+    steps.push_back({"list picture", [] { return true; }, [&] { listPicture = screenshot("official-coop"); }});
     steps.push_back({"click on the first card", [] { return true; },
                      [&] {
                          // The highlight shows on the clicked tab (the layout's second), not on versus.
@@ -258,7 +271,8 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      [] { return list() && list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag); },
                      [&] { hubRoadTexts(list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag), popupTexts); }});
     steps.push_back(wait("popup shown", 0.5f));
-    steps.push_back({"popup picture", [] { return true; }, [&] { screenshot("locked-popup"); }});
+    steps.push_back({"popup picture", [] { return true; }, [&] { popupPicture = screenshot("locked-popup"); }});
+    steps.push_back({"backdrop shown", [] { return true; }, [] { showBackdrop(true); }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -277,6 +291,10 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("LEVEL_LOCKED")), popupTexts.end());
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("COMPLETE_LEVEL_IN_COOP")),
               popupTexts.end());
+    ASSERT_GT(listPicture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-hub-official-coop", listPicture, 8, 0.01));
+    ASSERT_GT(popupPicture.width, 0);
+    EXPECT_TRUE(golden::matchesGolden("editor-hub-locked-popup", popupPicture, 8, 0.01));
 }
 
 } // namespace editor_hub_road

@@ -17,9 +17,11 @@
 #include "game/world/sim/GameRegistration.h"
 #include "online/content/CommunityProgress.h"
 #include "services/gamedata/GameData.h"
+#include "services/gamedata/GameDocuments.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/UserFolder.h"
 #include "services/util/TextFormat.h"
+#include "services/util/XmlText.h"
 #include "platform/RecordingUrlOpener.h"
 
 #include <cstdlib>
@@ -86,7 +88,15 @@ protected:
     }
     void TearDown() override {
         EditorLevelIndex::instance().forget();
+        editorTutorialsDocument.clear();
         CommunityTest::TearDown();
+    }
+    // The sample's tutorial list, as the game's data load reads it.
+    void useSampleTutorials() {
+        const std::string text = packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/editor_tutorials.xml");
+        m_tutorialsText.assign(text.begin(), text.end());
+        m_tutorialsText.push_back('\0');
+        ASSERT_TRUE(parseXmlText(editorTutorialsDocument, m_tutorialsText.data()));
     }
     // The index with the elements, read afresh on its next use.
     void writeIndex(const std::string& elements) {
@@ -146,6 +156,9 @@ protected:
         return card->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
     bool levelHandedOver() const { return content->levelData().size() > 0; }
+
+private:
+    std::vector<char> m_tutorialsText;
 };
 
 TEST_F(EditorHubTest, TheHubShowsTheListsAndTheContinueCardByTheSavedLevels) {
@@ -387,34 +400,93 @@ TEST_F(EditorHubTest, TheTabsSwitchTheGameModeAndOfficialListsSwapTheirSheets) {
 }
 
 TEST_F(EditorHubTest, ALockedOfficialLevelShowsWhereToCompleteItAndOpensNothing) {
+    struct Row {
+        void (CommunityEditorLevelListLayer::*tab)(engine::Object*);
+        int32_t mode;
+        const char* key;
+    };
+    // (The multiplayer levels of the first time of day are open from the start.)
+    const Row rows[] = {{&CommunityEditorLevelListLayer::showSPPressed, 0, "COMPLETE_LEVEL_IN_SP"},
+                        {&CommunityEditorLevelListLayer::showCOOPPressed, 2, "COMPLETE_LEVEL_IN_COOP"}};
     CommunityEditorLevelListLayer* list = openList(2);
     ASSERT_NE(list, nullptr);
-    ASSERT_FALSE(list->levels().empty());
-    ASSERT_TRUE(list->levels()[0]->locked);
-    list->selectLevel(0);
-    engine::Node* popup = list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag);
-    ASSERT_NE(popup, nullptr);
-    std::vector<std::string> texts;
-    communitytest::collectTexts(popup, texts);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("LEVEL_LOCKED")), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("COMPLETE_LEVEL_IN_SP")), texts.end());
-    EXPECT_FALSE(levelHandedOver());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        list->removeChildByTagWithCleanup(CommunityEditorLevelListLayer::kPopupTag, true);
+        (list->*row.tab)(nullptr);
+        frames(60);
+        ASSERT_FALSE(list->levels().empty());
+        // A fresh save has opened none of them.
+        ASSERT_TRUE(list->levels()[0]->locked);
+        EXPECT_EQ(list->levels()[0]->record.gameMode, row.mode);
+        list->selectLevel(0);
+        engine::Node* popup = list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag);
+        ASSERT_NE(popup, nullptr);
+        std::vector<std::string> texts;
+        communitytest::collectTexts(popup, texts);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("LEVEL_LOCKED")), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText(row.key)), texts.end());
+        EXPECT_FALSE(levelHandedOver());
+    }
+}
+
+// The sample's tutorials (written by level-make under editor/tutorials/) list by editor_tutorials.xml
+// and each reads whole into the editor, its picture frame taken from its file name.
+TEST_F(EditorHubTest, EachTutorialOfTheSampleOpensWholeInTheEditor) {
+    struct Row {
+        const char* name;
+        const char* file;
+        int32_t timeOfDay;
+        const char* frame;
+    };
+    const Row rows[] = {{"FIRST STEPS", "tutorial0001.dat", 1, "editor/level-thumb-1.png"},
+                        {"LINKS", "tutorial0002.dat", 2, "editor/level-thumb-2.png"}};
+    useSampleTutorials();
+    CommunityEditorLevelListLayer* list = openList(3);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->levels().size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const EditorListLevel& level = *list->levels()[i];
+        EXPECT_EQ(level.record.levelName, row.name);
+        EXPECT_EQ(level.record.timeOfDay, row.timeOfDay);
+        EXPECT_EQ(level.levelFile, std::string("editor/tutorials/") + row.file);
+        EXPECT_EQ(level.imageFrame, row.frame);
+        content->setLevelData(ByteBuffer());
+        auto* loader = dynamic_cast<CommunityEditorLoadLayer*>(list->getParent());
+        ASSERT_NE(loader, nullptr);
+        ASSERT_TRUE(loader->openLevel(&level, false, true));
+        const std::string bytes =
+            packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/editor/tutorials/" + row.file);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(content->levelData().size(), bytes.size());
+        EXPECT_EQ(content->currentLevel().levelName, row.name);
+        EXPECT_EQ(content->currentLevel().levelId, -1);
+    }
+    // The director heads for the editor's loading scene: start it again.
+    restartDirector();
 }
 
 TEST_F(EditorHubTest, HoldingACardOpensItOrEntersDeleteModeAndTheTrashDeletesTheSlot) {
     struct Row {
         const char* what;
+        int32_t kind;
         int32_t heldFrames;
         bool opens;
         bool deleteMode;
+        const char* opened;
     };
-    // The row that opens the level comes last: the director then heads for the editor's scene.
-    const Row rows[] = {{"held 1.0 s", 61, false, true}, {"held 0.9 s", 54, true, false}};
+    // Only own levels can be deleted: a tutorial held as long opens on release.
+    const Row rows[] = {{"held 1.0 s", 1, 61, false, true, ""},
+                        {"a tutorial held 1.0 s", 3, 61, true, false, "FIRST STEPS"},
+                        {"held 0.9 s", 1, 54, true, false, "NEWEST"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         content->setLevelData(ByteBuffer());
         prepareFolder();
-        CommunityEditorLevelListLayer* list = openList(1);
+        useSampleTutorials();
+        CommunityEditorLevelListLayer* list = openList(row.kind);
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->cards().size(), 2u);
         EditorLevelMonitor* card = list->cardWithIndex(0);
@@ -429,7 +501,7 @@ TEST_F(EditorHubTest, HoldingACardOpensItOrEntersDeleteModeAndTheTrashDeletesThe
         EXPECT_EQ(levelHandedOver(), row.opens);
         EXPECT_EQ(list->deleteMode(), row.deleteMode);
         if (row.opens) {
-            EXPECT_EQ(content->currentLevel().levelName, "NEWEST");
+            EXPECT_EQ(content->currentLevel().levelName, row.opened);
             EXPECT_EQ(content->currentLevel().levelId, -1);
             // Without the editor's scene the director is started again.
             restartDirector();
@@ -595,6 +667,40 @@ TEST_F(EditorHubTest, TheHubsListEntriesSlideItOutForTheLoaderOfTheirKind) {
         EXPECT_EQ(loader->list()->kind(), row.kind);
         engine::PoolManager::purge();
     }
+}
+
+// The editor's news as the user folder keeps it (tests/fixtures/editorhub: an item for this platform
+// with its picture and an older one for another): the item opens over the hub by itself once, with
+// the fixture's picture, and is marked seen; the next visit shows the news button, which opens it again.
+TEST_F(EditorHubTest, TheEditorNewsOfTheUserFolderOpensOverTheHubOnce) {
+    const std::string fixtures = std::string(QUILLOW_FIXTURES) + "/editorhub/";
+    hubWriteFile(userFilePath("ed_news.xml", userFileInData), packtest::readText(fixtures + "ed_news.xml"));
+    hubWriteFile(userFilePath("ed_news_item_7.jpg", userFileInCache),
+                 packtest::readText(fixtures + "ed_news_item_7.jpg"));
+    content->loader().readLocalNews(CommunityEditorLayer::kNewsFeed);
+    ASSERT_TRUE(content->isNewsImageReady(CommunityEditorLayer::kNewsFeed));
+    ASSERT_FALSE(content->isNewsSeen(7, CommunityEditorLayer::kNewsFeed));
+    writeIndex("");
+    CommunityEditorLayer* hub = openHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_NE(hub->newsIcon(), nullptr);
+    auto* news = dynamic_cast<CommunityNewsLayer*>(hub->findChildByTag(CommunityEditorLayer::kNewsPopupTag));
+    ASSERT_NE(news, nullptr);
+    auto* picture = dynamic_cast<engine::Sprite*>(news->picture());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->getTexture(), nullptr);
+    EXPECT_EQ(picture->getTexture()->getPixelsWide(), 400);
+    EXPECT_EQ(picture->getTexture()->getPixelsHigh(), 200);
+    EXPECT_TRUE(content->isNewsSeen(7, CommunityEditorLayer::kNewsFeed));
+    hub->removeFromParentWithCleanup(true);
+    engine::PoolManager::purge();
+
+    CommunityEditorLayer* again = openHub();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again->newsIcon(), nullptr);
+    EXPECT_EQ(again->findChildByTag(CommunityEditorLayer::kNewsPopupTag), nullptr);
+    again->newsPressed();
+    EXPECT_NE(dynamic_cast<CommunityNewsLayer*>(again->findChildByTag(CommunityEditorLayer::kNewsPopupTag)), nullptr);
 }
 
 TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {

@@ -3,6 +3,7 @@
 #include "tests/support/TempTree.h"
 
 #include "app/quickstart/QuickStart.h"
+#include "community/screens/CommunityEditorLoadLayer.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/transitions/TransitionScene.h"
@@ -83,12 +84,15 @@ protected:
             EXPECT_EQ(setup.playerCount, GameSetup().playerCount) << "a default start record";
             return made("level", target);
         };
+        // A stored level reaches the editor through the loader's hand-over.
+        EditorHandOver::makeScene = [this] { return made("level", 2); };
         EditorLevelIndex::instance().forget();
     }
     void TearDown() override {
         if (m_definitionsLoaded)
             unloadSampleDawnDefinitions();
         quickStartServices() = QuickStartServices();
+        EditorHandOver::makeScene = nullptr;
         EditorLevelIndex::instance().forget();
         SceneGlTest::TearDown();
         world.reset();
