@@ -60,6 +60,7 @@ public:
         auto* made = new q::Obstacle(definition, at);
         made->setPlacementAll(at, angle, 1.0f, 1.0f);
         world->addObject(made, true, true);
+        made->setAngle(angle);
         return made;
     }
     // The wall chosen alone, its laser switch set from the panel, then nothing chosen, so that no
@@ -99,6 +100,7 @@ TEST_F(LaserBlockingPanelGlTest, TheBeamBouncesOffAWallThatTakesBeamsAndStopsAtO
     q::Obstacle* wall = obstacleAt(1, 470.0f, 250.0f, 0.0f);
     q::Laser* laser = q::placeEmitterLaser(*world, post, true);
     ASSERT_NE(laser, nullptr);
+    post->setAngle(-0.7853982f);
     q::applyPropertyValue({post}, 218, 9.0f);
     q::applyPropertyValue({post}, 211, 1.0f);
     ASSERT_TRUE(wall->hasFlag(q::ObstacleFlag::Reflective));

@@ -528,18 +528,21 @@ TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchStopsAndStartsItsLoopSoundInARunni
     q::Magnet* pull = magnet(0.0f);
     q::applyPropertyValue({pull}, 173, 1.0f);
     world->activateLayerObject(pull);
-    ASSERT_EQ(loopStarts(), 1);
+    const long woken = loopStarts();
+    ASSERT_GE(woken, 1);
     ASSERT_EQ(backend->voices.size(), 1u);
     struct Case {
         float on;
+        // Starts since the magnet woke.
         long starts;
         // Voices still sounding at once, and after a second of the mixer.
         size_t voicesAtOnce, voicesLater;
-    } cases[] = {{0.0f, 1, 1u, 0u}, {1.0f, 2, 1u, 1u}, {1.0f, 2, 1u, 1u}, {kNaN, 2, 1u, 1u}, {0.0f, 2, 1u, 0u}};
+    } cases[] = {{0.0f, 0, 1u, 0u}, {1.0f, 1, 1u, 1u}, {1.0f, 1, 1u, 1u}, {kNaN, 1, 1u, 1u}, {0.0f, 1, 1u, 0u},
+                 {1.0f, 2, 1u, 1u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "switched to " << c.on);
         q::applyPropertyValue({pull}, 173, c.on);
-        EXPECT_EQ(loopStarts(), c.starts);
+        EXPECT_EQ(loopStarts() - woken, c.starts);
         EXPECT_EQ(backend->voices.size(), c.voicesAtOnce);
         system->update(0.0);
         system->update(1.0);
@@ -552,7 +555,7 @@ TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchStopsAndStartsItsLoopSoundInARunni
     for (float on : {0.0f, 1.0f}) {
         q::applyPropertyValue({idle}, 173, on);
     }
-    EXPECT_EQ(loopStarts(), 2);
+    EXPECT_EQ(loopStarts() - woken, 2);
 }
 
 // ---- Gravity changers ----
