@@ -780,6 +780,13 @@ TEST_F(MachinePropertyRowsTest, ThePinOfTheMachinesLevelTurnsItsCrateOnceItsMoto
     }
     EXPECT_NE(joints[4]->anchorBody(), nullptr);
     EXPECT_EQ(world->m_lasers.all.size(), 2u);
+    std::multiset<int32_t> definitions;
+    for (q::Obstacle* obstacle : levelObjectsOf<q::Obstacle>()) {
+        definitions.insert(obstacle->definitionId());
+    }
+    for (int32_t id : {31, 101, 102, 103, 106, 107}) {
+        EXPECT_EQ(definitions.count(id), 1u) << id;
+    }
 
     auto* pin = dynamic_cast<q::JointRevolute*>(joints[0]);
     ASSERT_NE(pin, nullptr);
