@@ -571,7 +571,7 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
 // The machines of a level, within the frame of "game-logic.dat": the four joint kinds, each between
 // a stone slab and a crate, and a pin holding a crate to its own anchor; a laser post whose beam a
 // stone slab crosses and a laser turret, each with its laser; a saw above a breakable crate; a
-// tree; an object emitter; an avatar.
+// tree; an object emitter; a shooting obstacle of each kind and a humming saw; an avatar.
 bool writeMachines(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(kDawn));
@@ -611,6 +611,13 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
     if (q::GameObject* emitter = q::objectFactoryCreate(q::ObjectType::ObjectEmitter, 0)) {
         placed(world, emitter, 46.0f, 8.0f);
     }
+    // The shooting obstacles, high at the far end, out of range of the avatar, and the humming saw.
+    float shooterX = 44.5f;
+    for (int32_t id : {101, 102, 103, 106, 107}) {
+        obstacle(world, id, shooterX, 12.0f);
+        shooterX += 1.0f;
+    }
+    obstacle(world, 31, 42.0f, 8.0f);
     placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
     return save(world, folder / "machines.dat", compress);
 }

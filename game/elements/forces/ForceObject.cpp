@@ -68,7 +68,8 @@ void ForceObject::setTargetObject(GameObject* object) {
         world->m_links->unlink(this, m_target);
     }
     m_target = object;
-    m_targetPlayer = (world && object && object->typeId() == ObjectType::Avatar) ? world->playerSlotOf(object) : -1;
+    m_targetPlayer =
+        (world && object && object->typeId() == ObjectType::Avatar) ? world->playerIndexOf(object) : -1;
     if (linking && m_target && m_targetPlayer >= 0 && world->m_links) {
         world->m_links->link(this, m_target);
     }

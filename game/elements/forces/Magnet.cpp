@@ -75,10 +75,16 @@ void Magnet::setEnabled(bool on) {
     }
     if (m_loopSound.serial != 0) {
         if (platform::EventSystem* system = GameData::instance()->eventSystem) {
-            if (on) {
-                system->start(m_loopSound);
-            } else {
+            if (!on) {
                 system->stop(m_loopSound, false);
+            } else if (system->start(m_loopSound) != platform::AudioResult::Ok) {
+                // The sound faded out after the last switch off and its event was let go: a new one
+                // takes its place.
+                m_loopSound = {};
+                createLoopSound();
+                if (m_loopSound.serial != 0) {
+                    system->start(m_loopSound);
+                }
             }
         }
     }

@@ -210,8 +210,9 @@ float ObjectEmitter::scale() const {
 }
 
 void ObjectEmitter::limitArea() {
-    areaWidth = std::min(areaWidth, propertyMaxValue(kWidthProperty));
-    areaHeight = std::min(areaHeight, propertyMaxValue(kHeightProperty));
+    // A handle dragged past the middle leaves an empty area rather than a mirrored one.
+    areaWidth = std::clamp(areaWidth, 0.0f, std::max(propertyMaxValue(kWidthProperty), 0.0f));
+    areaHeight = std::clamp(areaHeight, 0.0f, std::max(propertyMaxValue(kHeightProperty), 0.0f));
     updateAreaNode();
 }
 

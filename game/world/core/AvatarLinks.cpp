@@ -17,7 +17,7 @@ int32_t avatarPlayer(const World& world, const GameObject* object) {
     if (!object || object->typeId() != q::ObjectType::Avatar) {
         return -1;
     }
-    return world.playerSlotOf(object);
+    return world.playerIndexOf(object);
 }
 
 } // namespace

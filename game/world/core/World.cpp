@@ -922,6 +922,11 @@ int32_t World::playerSlotOf(const GameObject* object) const {
     return -1;
 }
 
+int32_t World::playerIndexOf(const GameObject* object) const {
+    const int32_t slot = playerSlotOf(object);
+    return slot >= 0 ? m_players[static_cast<size_t>(slot)].index : -1;
+}
+
 void World::removeLevelObjectsWhere(const std::function<bool(const q::GameObject*)>& chosen) {
     // Newest first; a removal may take others along (a laser its carrier, a checkpoint its starts),
     // so the walk goes on from where the list now ends.

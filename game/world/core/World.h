@@ -243,8 +243,12 @@ public:
     void queueRemoval(q::GameObject* object);
     // Removes every queued object.
     void removeQueuedObjects();
-    // The player slot (0 to 3) whose avatars include the object; -1 for none.
+    // The position in m_players (0 to 3, the same as in m_activePlayers) of the player whose avatars
+    // include the object; -1 for none. The level file's avatar references count by this position.
     int32_t playerSlotOf(const q::GameObject* object) const;
+    // The index (0 to 3) of that player, which differs from its position once a slot is left empty
+    // (players 0 and 2: player 2 is at position 1); -1 for none.
+    int32_t playerIndexOf(const q::GameObject* object) const;
     // Gives the object's body, when it has one, the next tag of m_bodyCounter. Every class that makes
     // a body takes its tag so, in the order the bodies are made.
     void tagBody(q::GameObject* object);

@@ -375,6 +375,26 @@ TEST_F(ForcePropertyRowsTest, TheRingOfKeptSetsShrinksFromItsNextSlotAndGrowsAtI
     EXPECT_TRUE(inWorld(before[1].front()));
 }
 
+// The area's corner handle: a drag of (dx, dy) points adds twice as much in metres (64 points a
+// metre) to the width and the height, kept within 0 and the "max" of 199 (20) and 200 (60).
+TEST_F(ForcePropertyRowsTest, TheAreasHandleResizesItWithinItsDefinitionsBounds) {
+    q::ObjectEmitter* spawner = emitter(0.0f);
+    struct Case {
+        float dx, dy;
+        float width, height;
+    } cases[] = {{64.0f, 0.0f, 2.0f, 1.0f},       {0.0f, 32.0f, 2.0f, 2.0f},
+                 {6400.0f, 6400.0f, 20.0f, 60.0f}, {-64.0f, 0.0f, 18.0f, 60.0f},
+                 {-64000.0f, -64000.0f, 0.0f, 0.0f}};
+    spawner->areaWidth = 0.0f;
+    spawner->areaHeight = 1.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "drag " << c.dx << ", " << c.dy);
+        spawner->resizeBy(c.dx, c.dy);
+        EXPECT_FLOAT_EQ(spawner->areaWidth, c.width);
+        EXPECT_FLOAT_EQ(spawner->areaHeight, c.height);
+    }
+}
+
 TEST_F(ForcePropertyRowsTest, HostileNumbersNeverEmptyTheRingNorMakeTheVariationNegative) {
     q::ObjectEmitter* spawner = emitter(0.0f);
     for (float pushed : {0.0f, -3.0f, kNaN, -std::numeric_limits<float>::infinity()}) {
@@ -467,6 +487,75 @@ TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchesDriveItsEffect) {
     q::applyPropertyValue({pull}, 202, 0.0f);
     EXPECT_EQ(pull->effect(), nullptr);
     EXPECT_FALSE(inWorld(shown));
+}
+
+// The magnet's loop sound in a running level, through the recording mixer of the test sound project
+// with a looping event of the magnet's own added: it starts when the magnet wakes; switching the
+// magnet off lets it fade out rather than cutting it, switching it on starts it again, and a second
+// switch on changes nothing. In the editor's edit mode no magnet makes a sound.
+TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchStopsAndStartsItsLoopSoundInARunningLevel) {
+    SoundFixtureFolder sounds;
+    {
+        const std::string path = sounds.tree.path("audio/QuillowSoundEvents.json");
+        std::ifstream in(path, std::ios::binary);
+        std::string project{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string groups = "\"groups\": [";
+        const size_t at = project.find(groups);
+        ASSERT_NE(at, std::string::npos);
+        project.insert(at + groups.size(),
+                       R"({"path": "Magnets", "events": [{"name": "pull", "sample": "tone.wav", "projectId": 60,)"
+                       R"( "loop": true, "fadeOut": 0.5, "parameters": [{"name": "near"}, {"name": "strength"},)"
+                       R"( {"name": "avatars"}]}]},)");
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << project;
+    }
+    platform::NullAudioBackend* backend = nullptr;
+    GameData::setAudioBackendFactory([&backend](const platform::LowLevelSettings&) {
+        auto mixer = std::make_unique<platform::NullAudioBackend>();
+        backend = mixer.get();
+        return mixer;
+    });
+    engine::FileUtils::instance()->setSearchPaths({sounds.tree.root, std::string(QUILLOW_SAMPLE_DATA) + "/"});
+    GameData::instance()->initSound();
+    GameData::setAudioBackendFactory(nullptr);
+    ASSERT_NE(backend, nullptr);
+    platform::EventSystem* system = GameData::instance()->eventSystem;
+    ASSERT_NE(system, nullptr);
+    auto loopStarts = [&backend] {
+        return std::count_if(backend->starts.begin(), backend->starts.end(),
+                             [](const platform::VoiceStart& start) { return start.event == "pull"; });
+    };
+
+    q::Magnet* pull = magnet(0.0f);
+    q::applyPropertyValue({pull}, 173, 1.0f);
+    world->activateLayerObject(pull);
+    const long woken = loopStarts();
+    ASSERT_GE(woken, 1);
+    ASSERT_EQ(backend->voices.size(), 1u);
+    struct Case {
+        float on;
+        // Starts since the magnet woke.
+        long starts;
+        // Voices still sounding at once, and after a second of the mixer.
+        size_t voicesAtOnce, voicesLater;
+    } cases[] = {{0.0f, 0, 1u, 0u}, {1.0f, 1, 1u, 1u}, {1.0f, 1, 1u, 1u}, {kNaN, 1, 1u, 1u}, {0.0f, 1, 1u, 0u},
+                 {1.0f, 2, 1u, 1u}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "switched to " << c.on);
+        q::applyPropertyValue({pull}, 173, c.on);
+        EXPECT_EQ(loopStarts() - woken, c.starts);
+        EXPECT_EQ(backend->voices.size(), c.voicesAtOnce);
+        system->update(0.0);
+        system->update(1.0);
+        EXPECT_EQ(backend->voices.size(), c.voicesLater);
+    }
+
+    editing(1);
+    q::Magnet* idle = magnet(6.0f);
+    idle->setVisible(true);
+    for (float on : {0.0f, 1.0f}) {
+        q::applyPropertyValue({idle}, 173, on);
+    }
+    EXPECT_EQ(loopStarts() - woken, 2);
 }
 
 // ---- Gravity changers ----
@@ -562,6 +651,50 @@ TEST_F(ForcePropertyRowsTest, AForceObjectRidesOnlyTheAvatarOfAPlayer) {
     q::applyPropertyValue({pusher}, 396, 3.0f);
     EXPECT_EQ(pusher->targetObject(), levelAvatar);
     std::erase(world->m_players[0].avatars, playerAvatar);
+}
+
+// With players 0 and 2 playing, player 2 is the second in the player list: a force object aimed at
+// its avatar aims at that player's next avatar after a reset, not at nobody (nor at player 0's).
+TEST_F(ForcePropertyRowsTest, AForceObjectFindsTheAvatarOfItsPlayerWhenASlotIsLeftEmpty) {
+    const int32_t avatarIds[4] = {0, -1, 0, -1};
+    const int32_t devices[4] = {0, 1, 2, 3};
+    const int32_t seconds[4] = {0, 0, 0, 0};
+    world->setupPlayers(avatarIds, devices, seconds);
+    ASSERT_EQ(world->m_activePlayers.size(), 2u);
+    ASSERT_EQ(world->m_activePlayers[1]->index, 2);
+    auto* first = place(new TargetAvatar(), 4.0f, 2.0f);
+    auto* third = place(new TargetAvatar(), 8.0f, 2.0f);
+    auto* thirdAgain = place(new TargetAvatar(), 9.0f, 2.0f);
+    world->m_activePlayers[0]->avatars.push_back(first);
+    world->m_activePlayers[1]->avatars.push_back(third);
+    EXPECT_EQ(world->playerSlotOf(third), 1);
+    EXPECT_EQ(world->playerIndexOf(third), 2);
+    EXPECT_EQ(world->playerIndexOf(first), 0);
+    EXPECT_EQ(world->playerIndexOf(thirdAgain), -1);
+
+    q::ForceObject* pusher = force(0.0f);
+    pusher->setTargetObject(third);
+    // The reset gives player 2 a new avatar.
+    world->m_activePlayers[1]->avatars = {thirdAgain};
+    pusher->reaimAtPlayer();
+    EXPECT_EQ(pusher->targetObject(), thirdAgain);
+    // A crate riding on player 2's avatar rides on that player's next avatar.
+    ASSERT_NE(world->m_links, nullptr);
+    q::Obstacle* rider = crate(12.0f);
+    world->m_links->link(rider, thirdAgain);
+    world->detachAvatarLinks();
+    world->m_activePlayers[1]->avatars = {third};
+    world->restoreAvatarLinks();
+    std::set<const q::GameObject*> leaders;
+    for (const LinkRegistry::Link& l : world->m_links->links()) {
+        if (l.follower == rider) {
+            leaders.insert(l.leader);
+        }
+    }
+    EXPECT_EQ(leaders.count(third), 1u);
+    EXPECT_EQ(leaders.count(first), 0u);
+    world->m_activePlayers[0]->avatars.clear();
+    world->m_activePlayers[1]->avatars.clear();
 }
 
 // ---- Portals ----

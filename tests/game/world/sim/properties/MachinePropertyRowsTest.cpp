@@ -547,6 +547,41 @@ TEST_F(MachinePropertyRowsTest, ChargeTimesAreShownAsTicksOfAFullCharge) {
     EXPECT_EQ(machineShown({crate}, 214), 0.0f);
 }
 
+// The sample's shooting obstacles and its humming saw: the rows the panel offers them, and the
+// shooting rows showing what the definitions' emission keys gave ("emissionRate" ticks between two
+// shots, "emissionBurstAmmo" shots a burst; the projectile's explosion force for 153).
+TEST_F(MachinePropertyRowsTest, TheSamplesShootersOfferTheirRowsWithTheirDefinitionsValues) {
+    struct Case {
+        int32_t definition;
+        float interval;
+        float burst;
+        bool explosive;
+    } cases[] = {{101, 90.0f, 1.0f, true},   {102, 30.0f, 5.0f, false}, {103, 120.0f, 2.0f, true},
+                 {106, 20.0f, 3.0f, false},  {107, 60.0f, 3.0f, true}};
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "definition " << c.definition);
+        q::Obstacle* shooter = obstacleAt(c.definition, x, 1.0f);
+        x += 4.0f;
+        EXPECT_TRUE(shooter->hasFlag(q::ObstacleFlag::Emitter));
+        std::set<int32_t> offered;
+        q::applicablePropertyIds(offered, shooter, false);
+        for (int32_t id : {112, 113, 114, 116, 117, 118, 119, 152, 172}) {
+            EXPECT_EQ(offered.count(id), 1u) << id;
+        }
+        EXPECT_EQ(offered.count(153), c.explosive ? 1u : 0u);
+        EXPECT_EQ(machineShown({shooter}, 113), c.interval);
+        EXPECT_EQ(machineShown({shooter}, 116), c.burst);
+        EXPECT_EQ(shooter->emitterState.emittedExplosionForce > 0.0f, c.explosive);
+    }
+    q::Obstacle* saw = obstacleAt(31, x, 1.0f);
+    std::set<int32_t> offered;
+    q::applicablePropertyIds(offered, saw, false);
+    EXPECT_EQ(offered.count(172), 1u);
+    EXPECT_EQ(offered.count(112), 0u);
+    EXPECT_EQ(machineShown({saw}, 172), 1.0f);
+}
+
 // A laser post aiming up at a stone slab 4 m above, with one reflection.
 TEST_F(MachinePropertyRowsTest, BlockingLasersRetracesTheBeamAtOnceOnlyWhileEditing) {
     q::Obstacle* post = obstacleAt(q::ObstacleId::LaserHolder, 0.0f, 0.0f);
@@ -745,6 +780,13 @@ TEST_F(MachinePropertyRowsTest, ThePinOfTheMachinesLevelTurnsItsCrateOnceItsMoto
     }
     EXPECT_NE(joints[4]->anchorBody(), nullptr);
     EXPECT_EQ(world->m_lasers.all.size(), 2u);
+    std::multiset<int32_t> definitions;
+    for (q::Obstacle* obstacle : levelObjectsOf<q::Obstacle>()) {
+        definitions.insert(obstacle->definitionId());
+    }
+    for (int32_t id : {31, 101, 102, 103, 106, 107}) {
+        EXPECT_EQ(definitions.count(id), 1u) << id;
+    }
 
     auto* pin = dynamic_cast<q::JointRevolute*>(joints[0]);
     ASSERT_NE(pin, nullptr);
