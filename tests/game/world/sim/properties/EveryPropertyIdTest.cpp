@@ -1,6 +1,8 @@
 // Every property id against its expected class (tests/fixtures/properties/expected-ids.txt, written
 // out by hand from the class lists, not from the binding), on the level holding one object of every
 // class (tests/fixtures/properties/every-class.dat, written by level-make).
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/MultiplayerStart.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ValueSource.h"
 #include "game/objects/applicable/ApplicableProperties.h"
@@ -388,6 +390,61 @@ TEST_F(EveryPropertyIdTest, HostilePushesReachOnlyTheClassesOfTheirId) {
     // Every object still saves and loads.
     ASSERT_NO_FATAL_FAILURE(load(saved()));
     world->physicsWorld()->Step(1.0f / 60.0f, 8, 3);
+}
+
+// The multiplayer start is no object of its own in a level file: the checkpoints of a level that is
+// not single-player make theirs, read them with their own records and keep them out of the level's
+// object list. The level of every class turned co-operative: the start checkpoint's three starts
+// take links through 407, and a fresh World reads them back, made by the checkpoint, links and all.
+TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStartsWithTheirLinks) {
+    world->m_levelInfo->mode = 2;
+    q::Checkpoint* start = nullptr;
+    for (q::GameObject* object : world->m_checkpoints) {
+        auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
+        if (checkpoint && checkpoint->role == q::Checkpoint::Start) {
+            start = checkpoint;
+        }
+    }
+    ASSERT_NE(start, nullptr);
+    start->setMultiplayerStarts(true);
+    ASSERT_NE(start->multiplayerStarts[0], nullptr);
+    q::GameObject* tied = theObstacle();
+    ASSERT_NE(tied, nullptr);
+    q::MultiplayerStart* second = start->multiplayerStarts[1];
+    ASSERT_TRUE(q::addPropertyPick({second}, 407, tied));
+    ASSERT_EQ(second->linkedObjects.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(load(saved()));
+    EXPECT_EQ(world->m_levelInfo->mode, 2);
+    std::vector<q::MultiplayerStart*> starts;
+    for (q::GameObject* object : world->m_allObjects) {
+        if (object->typeId() == q::ObjectType::MultiplayerStart) {
+            starts.push_back(dynamic_cast<q::MultiplayerStart*>(object));
+        }
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    for (q::GameObject* object : world->m_levelObjects) {
+        EXPECT_NE(object->typeId(), q::ObjectType::MultiplayerStart);
+    }
+    q::Checkpoint* owner = nullptr;
+    for (q::GameObject* object : world->m_checkpoints) {
+        auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
+        if (checkpoint && checkpoint->multiplayerStarts[0]) {
+            owner = checkpoint;
+        }
+    }
+    ASSERT_NE(owner, nullptr);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        EXPECT_NE(std::find(starts.begin(), starts.end(), owner->multiplayerStarts[slot]), starts.end()) << slot;
+    }
+    const q::MultiplayerStart* readBack = owner->multiplayerStarts[1];
+    ASSERT_EQ(readBack->linkedObjects.size(), 1u);
+    EXPECT_EQ(readBack->linkedObjects.front(), theObstacle());
+    EXPECT_TRUE(owner->multiplayerStarts[0]->linkedObjects.empty());
+    // The start's widget lists the link; the clearer takes it away.
+    std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({owner->multiplayerStarts[1]}, 407);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(q::clearPropertyPick({owner->multiplayerStarts[1]}, 407, theObstacle()));
+    EXPECT_TRUE(owner->multiplayerStarts[1]->linkedObjects.empty());
 }
 
 // The panel names each row and its help after the id: an id without texts would show its raw key.
