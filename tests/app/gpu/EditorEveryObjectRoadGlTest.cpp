@@ -2,9 +2,9 @@
 // object of every class is editor slot 1 and the level to continue. From the main menu the editor
 // button opens the hub, whose continue card opens the level in the editor; a click selects the
 // laser post (an obstacle that stands still), "N" shows the panel with its rows (a picture of the
-// panel), and a click on the dynamic switch makes it dynamic: in test play its body falls. Back in the editor, the menu's exit card
-// saves the level and leaves for the hub; its continue card opens the level again, where the
-// obstacle's switch is still on.
+// panel), and a click on the dynamic switch makes it dynamic: in test play its body falls. Back in
+// the editor, the menu's exit card saves the level and leaves for the hub; its continue card opens
+// the level again, where the obstacle's switch is still on.
 #include "community/screens/CommunityEditorLayer.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
@@ -213,7 +213,6 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && theObstacle() && theObstacle()->body(); }, [&] {
                          heightAtStart = theObstacle()->body()->GetPosition().y;
-                         bodyTypeInPlay = static_cast<int>(theObstacle()->body()->GetType());
                      }});
     // The play starts with the player's first jump.
     steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
@@ -223,6 +222,7 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
                      [&] {
                          q::Obstacle* obstacle = theObstacle();
                          heightLater = obstacle && obstacle->body() ? obstacle->body()->GetPosition().y : 0.0f;
+                         bodyTypeInPlay = obstacle && obstacle->body() ? static_cast<int>(obstacle->body()->GetType()) : -1;
                      }});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing", [] { return mode() == 0 && theObstacle(); }, [] {}});
