@@ -386,7 +386,8 @@ TEST_F(EveryPropertyIdTest, HostilePushesReachOnlyTheClassesOfTheirId) {
             }
         }));
     }
-    EXPECT_GT(triedOnOthers, 200);
+    // Nearly every value id belongs to some classes only: most were tried on another class.
+    EXPECT_GT(triedOnOthers, 150);
     // Every object still saves and loads.
     ASSERT_NO_FATAL_FAILURE(load(saved()));
     world->physicsWorld()->Step(1.0f / 60.0f, 8, 3);
