@@ -1,7 +1,7 @@
 // The editable properties' four handler tables on arbitrary calls, as a damaged or hostile level
-// and the editor can make them: a world holding the physics sample level and objects of the
-// classes with their own rows (obstacles with a turret anchor, button and area triggers, portals, a
-// curve value source) takes records of (operation, object, property id, value bits, picked object):
+// and the editor can make them: a world holding one object of every class (the property tests'
+// level, else the physics sample level) and objects of the classes with their own rows (obstacles
+// with a turret anchor, button and area triggers, portals, a curve value source) takes records of (operation, object, property id, value bits, picked object):
 // widgets made and dropped, values applied, links added and cleared, picks and deleted lines. Then
 // the world plays a second; whatever the values, nothing reaches Box2D that it cannot step.
 #include "FuzzGameData.h"
@@ -48,9 +48,15 @@ template <typename T> T* placed(World& world, T* object, float x, float y) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     loadSampleDefinitions();
+#ifdef QUILLOW_EVERY_CLASS_LEVEL
+    std::ifstream every(QUILLOW_EVERY_CLASS_LEVEL, std::ios::binary);
+    sSampleLevel.assign(std::istreambuf_iterator<char>(every), std::istreambuf_iterator<char>());
+#endif
 #ifdef QUILLOW_SAMPLE_DATA
-    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level900.dat", std::ios::binary);
-    sSampleLevel.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (sSampleLevel.empty()) {
+        std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level900.dat", std::ios::binary);
+        sSampleLevel.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 #endif
     return 0;
 }

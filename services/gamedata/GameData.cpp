@@ -132,6 +132,7 @@ GameData* GameData::instance() {
 void GameData::destroyInstance() {
     delete s_instance;
     s_instance = nullptr;
+    ++s_definitionsGeneration;
 }
 
 bool GameData::fail(const std::string& message) {
@@ -376,6 +377,10 @@ void checkEdgeIds() {
 
 uint64_t definitionsGeneration() {
     return s_definitionsGeneration;
+}
+
+void noteDefinitionsChanged() {
+    ++s_definitionsGeneration;
 }
 
 void resetGameData() {

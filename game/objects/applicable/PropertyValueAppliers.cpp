@@ -48,16 +48,17 @@ void parseDefinition(ParsedDefinition& parsed, const XmlNode* definition) {
     parsed.max = xmlFloatAttribute(definition, "max", 0.0f);
 }
 
-// The id's parsed definition, parsed again when the definitions were loaded anew or changed.
+// The id's parsed definition, parsed again when the definitions were loaded anew or changed. Kept
+// by the definitions' generation alone: a push converts every tick, and the look-up of the element
+// by id costs more than the rest of the conversion.
 const ParsedDefinition& parsedDefinition(int32_t propertyId, ParsedDefinition& scratch) {
-    const XmlNode* definition = propertyDefinition(propertyId);
     if (propertyId < 0 || propertyId >= static_cast<int32_t>(sParsedDefinitions.size())) {
-        parseDefinition(scratch, definition);
+        parseDefinition(scratch, propertyDefinition(propertyId));
         return scratch;
     }
     ParsedDefinition& parsed = sParsedDefinitions[static_cast<size_t>(propertyId)];
-    if (!parsed.parsed || parsed.node != definition || parsed.generation != definitionsGeneration()) {
-        parseDefinition(parsed, definition);
+    if (!parsed.parsed || parsed.generation != definitionsGeneration()) {
+        parseDefinition(parsed, propertyDefinition(propertyId));
     }
     return parsed;
 }

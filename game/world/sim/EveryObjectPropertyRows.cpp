@@ -101,9 +101,11 @@ void setBullet(GameObject& object, float on) {
     }
 }
 
-// The classes whose body the material rows edit.
+// The classes whose body the material rows edit. An obstacle, the common case of a value source's
+// target, is known by its type id without a cast (no other class has that id).
 bool hasMaterialBody(const GameObject& object) {
-    return dynamic_cast<const Obstacle*>(&object) || dynamic_cast<const Item*>(&object) ||
+    return object.typeId() == ObjectType::Obstacle || dynamic_cast<const Obstacle*>(&object) ||
+           dynamic_cast<const Item*>(&object) ||
            dynamic_cast<const Portal*>(&object) || dynamic_cast<const GravityChanger*>(&object) ||
            dynamic_cast<const TimeScape*>(&object) ||
            dynamic_cast<const SignalSystem::TriggerButton*>(&object);

@@ -14,6 +14,7 @@
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/sim/GameRegistration.h"
+#include "services/gamedata/DefinitionsGeneration.h"
 #include "services/gamedata/GameData.h"
 
 #include <map>
@@ -44,9 +45,11 @@ protected:
         for (XmlNode* node = document.first_node()->first_node(); node; node = node->next_sibling()) {
             definitions[xmlIntAttribute(node, "id", -1)] = node;
         }
+        noteDefinitionsChanged();
     }
     void TearDown() override {
         GameData::instance()->propertyDefinitions = saved;
+        noteDefinitionsChanged();
         pickingtest::PickingTestWorld::TearDown();
         q::clearObjectCreators();
     }

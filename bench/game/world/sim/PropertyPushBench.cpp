@@ -70,6 +70,42 @@ struct PushWorld {
     }
 };
 
+// The values of one push written straight into the members and the bodies: what the handlers add
+// is the definition's conversion and the row's dispatch.
+void storeDirectly(PushWorld& push, float value) {
+    for (q::Obstacle* obstacle : push.obstacles) {
+        obstacle->setEditorOpacity(value);
+        obstacle->setBodyParam(0, value);
+        obstacle->setBodyParam(1, value);
+        obstacle->setBodyParam(3, value);
+        obstacle->setBodyParam(4, value);
+        if (b2Body* body = obstacle->body()) {
+            for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
+                f->SetDensity(value);
+                f->SetFriction(value);
+            }
+            body->ResetMassData();
+            body->SetLinearDamping(60.0f * value);
+            body->SetAngularDamping(60.0f * value);
+        }
+    }
+}
+
+// The median time of `count` direct stores on the world, in nanoseconds.
+double directMedianNanoseconds(PushWorld& push, int count) {
+    std::vector<uint64_t> nanos;
+    nanos.reserve(static_cast<size_t>(count));
+    float value = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        value = value > 1.0f ? 0.0f : value + 0.01f;
+        const uint64_t start = bench::threadCpuNanoseconds();
+        storeDirectly(push, value);
+        nanos.push_back(bench::threadCpuNanoseconds() - start);
+    }
+    std::sort(nanos.begin(), nanos.end());
+    return static_cast<double>(nanos[nanos.size() / 2]);
+}
+
 void BM_PushAndApply(benchmark::State& state) {
     if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
@@ -100,10 +136,13 @@ void BM_PushAndApply(benchmark::State& state) {
     const long allocations = tools::heapAllocations() - before;
     state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
     bench::reportPushPercentiles(state, nanos);
+    // The handlers' median against the direct stores' median on the same obstacles.
+    const double direct = directMedianNanoseconds(push, 2000);
+    if (direct > 0.0) {
+        state.counters["vs_direct"] = state.counters["p50_ms"] * 1.0e6 / direct;
+    }
 }
 
-// The same values written straight into the members and the bodies: what the handlers add is
-// the definition's conversion and the row's dispatch.
 void BM_DirectStores(benchmark::State& state) {
     if (!bench::loadPushBenchData(true)) {
         state.SkipWithError("no sample data");
@@ -116,22 +155,7 @@ void BM_DirectStores(benchmark::State& state) {
     for (auto _ : state) {
         value = value > 1.0f ? 0.0f : value + 0.01f;
         const uint64_t start = bench::threadCpuNanoseconds();
-        for (q::Obstacle* obstacle : push.obstacles) {
-            obstacle->setEditorOpacity(value);
-            obstacle->setBodyParam(0, value);
-            obstacle->setBodyParam(1, value);
-            obstacle->setBodyParam(3, value);
-            obstacle->setBodyParam(4, value);
-            if (b2Body* body = obstacle->body()) {
-                for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
-                    f->SetDensity(value);
-                    f->SetFriction(value);
-                }
-                body->ResetMassData();
-                body->SetLinearDamping(60.0f * value);
-                body->SetAngularDamping(60.0f * value);
-            }
-        }
+        storeDirectly(push, value);
         nanos.push_back(bench::threadCpuNanoseconds() - start);
     }
     bench::reportPushPercentiles(state, nanos);

@@ -1,7 +1,11 @@
 // Every property id against its expected class (tests/fixtures/properties/expected-ids.txt, written
 // out by hand from the class lists, not from the binding), on the level holding one object of every
 // class (tests/fixtures/properties/every-class.dat, written by level-make).
+#include "game/elements/markers/Checkpoint.h"
+#include "game/elements/markers/MultiplayerStart.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/logic/ValueSource.h"
+#include "game/objects/applicable/ApplicableProperties.h"
 #include "game/objects/applicable/PropertyHandlers.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
@@ -22,9 +26,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +110,26 @@ float everyShown(const std::vector<q::GameObject*>& members, int32_t id) {
         return setter->value;
     }
     return -12345.0f;
+}
+
+// What the level file does not keep of an object: its base members and its live body.
+std::vector<float> everyLiveState(const q::GameObject& object) {
+    std::vector<float> state = {static_cast<float>(object.flags()), object.opacity(),
+                                object.isDynamic() ? 1.0f : 0.0f};
+    for (int index = 0; index < 5; ++index) {
+        state.push_back(object.bodyParam(index));
+    }
+    if (const b2Body* body = object.body()) {
+        state.insert(state.end(), {static_cast<float>(body->GetType()), body->GetLinearDamping(),
+                                   body->GetAngularDamping(), body->IsBullet() ? 1.0f : 0.0f, body->GetMass()});
+        for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+            const b2Filter& filter = fixture->GetFilterData();
+            state.insert(state.end(), {fixture->GetDensity(), fixture->GetFriction(), fixture->GetRestitution(),
+                                       static_cast<float>(filter.categoryBits), static_cast<float>(filter.maskBits),
+                                       fixture->IsSensor() ? 1.0f : 0.0f});
+        }
+    }
+    return state;
 }
 
 class EveryPropertyIdTest : public ::testing::Test {
@@ -260,6 +286,166 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
         ASSERT_NE(obstacle, nullptr) << row->id;
         EXPECT_FLOAT_EQ(everyShown({obstacle}, row->id), row->shown) << row->id;
     }
+}
+
+// The ids that edit the same member share all their handlers: one creator, applier, adder and
+// clearer for the whole set, so a widget, a push or a link means the same on every id of the set.
+TEST_F(EveryPropertyIdTest, EverySetOfIdsSharingAllTheirHandlersHasOneHandler) {
+    // Written out from the class lists, not taken from the binding.
+    const std::vector<std::vector<int32_t>> sets = {
+        {8, 20, 41, 81, 186, 205}, {9, 84, 85, 142, 151}, {10, 27, 51, 86, 133, 136, 291}, {11, 97, 356},
+        {14, 146},   {15, 34},     {19, 221},   {26, 178, 192}, {28, 50, 290}, {30, 122},  {63, 65},
+        {64, 66},    {87, 176, 216}, {88, 123, 124}, {93, 154, 355}, {94, 306}, {96, 197}, {111, 191},
+        {137, 213},  {145, 342},   {163, 164, 165}, {166, 167, 168}, {169, 170, 171}, {175, 394},
+        {179, 193},  {194, 250},   {203, 267},  {209, 251},  {341, 350},  {387, 397}};
+    for (const std::vector<int32_t>& set : sets) {
+        const size_t first = static_cast<size_t>(set.front());
+        SCOPED_TRACE(set.front());
+        EXPECT_NE(q::sPropertyWidgetCreators[first], nullptr);
+        EXPECT_NE(q::sPropertyWidgetCreators[first], &q::noPropertyWidget);
+        for (int32_t id : set) {
+            const size_t at = static_cast<size_t>(id);
+            EXPECT_EQ(q::sPropertyWidgetCreators[at], q::sPropertyWidgetCreators[first]) << id;
+            EXPECT_EQ(q::sPropertyValueAppliers[at], q::sPropertyValueAppliers[first]) << id;
+            EXPECT_EQ(q::sPropertyPickAdders[at], q::sPropertyPickAdders[first]) << id;
+            EXPECT_EQ(q::sPropertyPickClearers[at], q::sPropertyPickClearers[first]) << id;
+        }
+    }
+}
+
+// A level can connect a value source to any id of any object: every value id takes NaN, the
+// infinities, the float range's ends and -0.0 pushed through a value source, on an object of its
+// class (which stays one the level file and Box2D can take) and on an object of another class,
+// which is left as it was.
+TEST_F(EveryPropertyIdTest, HostilePushesReachOnlyTheClassesOfTheirId) {
+    // Two value sources that feed nothing: a source is not connected to itself.
+    std::vector<q::SignalSystem::ValueSource*> sources;
+    for (q::GameObject* object : world->m_levelObjects) {
+        auto* found = dynamic_cast<q::SignalSystem::ValueSource*>(object);
+        if (found && found->targets.empty() && sources.size() < 2) {
+            sources.push_back(found);
+        }
+    }
+    ASSERT_EQ(sources.size(), 2u);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float hostile[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 3e38f, -3e38f, -0.0f};
+    // Each value pushed, then `check` run.
+    auto push = [&](q::GameObject* target, int32_t id, const std::function<void()>& check) {
+        q::SignalSystem::ValueSource* source = sources[target == sources[0] ? 1 : 0];
+        const float kept = source->value;
+        ASSERT_EQ(source->addTarget(target, id, false, false), 0) << id;
+        for (float value : hostile) {
+            source->value = value;
+            source->pushToTargets();
+            check();
+        }
+        source->removeTarget(target, id, false);
+        source->value = kept;
+    };
+    // The objects tried as the other class: the first that does not offer the id.
+    std::vector<q::GameObject*> others;
+    for (int32_t type : {q::ObjectType::Obstacle, q::ObjectType::LabelObject, q::ObjectType::Portal}) {
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (object->typeId() == type) {
+                others.push_back(object);
+                break;
+            }
+        }
+    }
+    ASSERT_EQ(others.size(), 3u);
+    int32_t triedOnOthers = 0;
+    for (const ExpectedId& row : rows) {
+        if (row.idClass != "value") {
+            continue;
+        }
+        SCOPED_TRACE(row.id);
+        q::GameObject* owner = objectFor(row);
+        ASSERT_NE(owner, nullptr);
+        // The properties every level object has belong to no class.
+        const bool everyObject = row.id <= 6 || row.id == 82 || row.id == 83 || row.id == 100 || row.id == 106 ||
+                                 row.id == 177;
+        for (q::GameObject* other : everyObject ? std::vector<q::GameObject*>{} : others) {
+            std::set<int32_t> offered;
+            q::applicablePropertyIds(offered, other, true);
+            if (other == owner || offered.contains(row.id)) {
+                continue;
+            }
+            const std::vector<float> liveBefore = everyLiveState(*other);
+            const std::vector<uint8_t> before = saved();
+            EXPECT_NO_FATAL_FAILURE(push(other, row.id, [&] {
+                EXPECT_EQ(everyLiveState(*other), liveBefore) << "type " << other->typeId();
+            }));
+            EXPECT_TRUE(saved() == before) << "type " << other->typeId();
+            ++triedOnOthers;
+            break;
+        }
+        EXPECT_NO_FATAL_FAILURE(push(owner, row.id, [&] {
+            if (row.widget != "button") {
+                const float shown = everyShown({owner}, row.id);
+                EXPECT_TRUE(std::isfinite(shown)) << shown;
+            }
+        }));
+    }
+    // Nearly every value id belongs to some classes only: most were tried on another class.
+    EXPECT_GT(triedOnOthers, 150);
+    // Every object still saves and loads.
+    ASSERT_NO_FATAL_FAILURE(load(saved()));
+    world->physicsWorld()->Step(1.0f / 60.0f, 8, 3);
+}
+
+// The multiplayer start is no object of its own in a level file: the checkpoints of a level that is
+// not single-player make theirs, read them with their own records and keep them out of the level's
+// object list. The level of every class turned co-operative: the start checkpoint's three starts
+// take links through 407, and a fresh World reads them back, made by the checkpoint, links and all.
+TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStartsWithTheirLinks) {
+    world->m_levelInfo->mode = 2;
+    q::Checkpoint* start = nullptr;
+    for (q::GameObject* object : world->m_checkpoints) {
+        auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
+        if (checkpoint && checkpoint->role == q::Checkpoint::Start) {
+            start = checkpoint;
+        }
+    }
+    ASSERT_NE(start, nullptr);
+    start->setMultiplayerStarts(true);
+    ASSERT_NE(start->multiplayerStarts[0], nullptr);
+    q::GameObject* tied = theObstacle();
+    ASSERT_NE(tied, nullptr);
+    q::MultiplayerStart* second = start->multiplayerStarts[1];
+    ASSERT_TRUE(q::addPropertyPick({second}, 407, tied));
+    ASSERT_EQ(second->linkedObjects.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(load(saved()));
+    EXPECT_EQ(world->m_levelInfo->mode, 2);
+    std::vector<q::MultiplayerStart*> starts;
+    for (q::GameObject* object : world->m_allObjects) {
+        if (object->typeId() == q::ObjectType::MultiplayerStart) {
+            starts.push_back(dynamic_cast<q::MultiplayerStart*>(object));
+        }
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    for (q::GameObject* object : world->m_levelObjects) {
+        EXPECT_NE(object->typeId(), q::ObjectType::MultiplayerStart);
+    }
+    q::Checkpoint* owner = nullptr;
+    for (q::GameObject* object : world->m_checkpoints) {
+        auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
+        if (checkpoint && checkpoint->multiplayerStarts[0]) {
+            owner = checkpoint;
+        }
+    }
+    ASSERT_NE(owner, nullptr);
+    for (size_t slot = 0; slot < 3; ++slot) {
+        EXPECT_NE(std::find(starts.begin(), starts.end(), owner->multiplayerStarts[slot]), starts.end()) << slot;
+    }
+    const q::MultiplayerStart* readBack = owner->multiplayerStarts[1];
+    ASSERT_EQ(readBack->linkedObjects.size(), 1u);
+    EXPECT_EQ(readBack->linkedObjects.front(), theObstacle());
+    EXPECT_TRUE(owner->multiplayerStarts[0]->linkedObjects.empty());
+    // The start's widget lists the link; the clearer takes it away.
+    std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({owner->multiplayerStarts[1]}, 407);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_TRUE(q::clearPropertyPick({owner->multiplayerStarts[1]}, 407, theObstacle()));
+    EXPECT_TRUE(owner->multiplayerStarts[1]->linkedObjects.empty());
 }
 
 // The panel names each row and its help after the id: an id without texts would show its raw key.

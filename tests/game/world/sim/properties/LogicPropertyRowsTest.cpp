@@ -29,6 +29,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/PropertyBindings.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/DefinitionsGeneration.h"
 #include "services/gamedata/GameData.h"
 #include "services/util/XmlAttributes.h"
 
@@ -121,6 +122,7 @@ public:
             }
             definitions[id] = node;
         }
+        noteDefinitionsChanged();
     }
     ~PlainLogicDefinitions() {
         auto& definitions = GameData::instance()->propertyDefinitions;
@@ -131,6 +133,7 @@ public:
                 definitions.erase(id);
             }
         }
+        noteDefinitionsChanged();
     }
 
 private:
