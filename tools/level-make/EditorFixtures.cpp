@@ -621,9 +621,9 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
 }
 
 // The logic objects of the property handlers' tests, within the frame of "game-logic.dat": an area
-// trigger of 4 m by 4 m over the start checkpoint's spawn point, reacting to avatars, with the avatar
-// inside it (the trigger drives nothing), an enabler
-// event (mode on, no targets), a magnet switched off, a curve value source feeding a stone slab's
+// trigger of 4 m by 4 m over the start checkpoint's spawn point, reacting to avatars (the player's
+// avatar starts inside it; the trigger drives nothing), an enabler
+// event (mode on, no targets), a magnet switched off that shows its effect, a curve value source feeding a stone slab's
 // opacity, a hit trigger listing a crate on each side, an input trigger and a compare filter.
 bool writeLogic(const std::filesystem::path& folder, bool compress) {
     constexpr int32_t kOpacity = 1;
@@ -634,9 +634,10 @@ bool writeLogic(const std::filesystem::path& folder, bool compress) {
     addFrame(world, {});
     constexpr uint8_t kAvatars = 1;
     placed(world, new q::SignalSystem::TriggerArea(), 6.0f, 2.5f)->triggerMask = kAvatars;
-    placed(world, new q::Avatar(q::Position{5.0f, 1.5f, 0.0f}, 0.0f), 5.0f, 1.5f);
     placed(world, new q::SignalSystem::EventEnabler(), 9.0f, 4.0f)->mode = 0;
-    placed(world, new q::Magnet(q::Position{13.0f, 4.0f, 0.0f}), 13.0f, 4.0f)->setEnabled(false);
+    auto* magnet = placed(world, new q::Magnet(q::Position{13.0f, 4.0f, 0.0f}), 13.0f, 4.0f);
+    magnet->setEnabled(false);
+    magnet->setShowEffect(true);
     auto* curve = placed(world, new q::SignalSystem::ValueSourceCurve(), 17.0f, 6.0f);
     curve->addTarget(obstacle(world, kStoneSlab, 17.0f, 0.5f), kOpacity, false, false);
     auto* hit = placed(world, new q::SignalSystem::TriggerHit(), 22.0f, 4.0f);
@@ -652,8 +653,8 @@ bool writeLogic(const std::filesystem::path& folder, bool compress) {
 
 // The scenery of the property handlers' tests, within the frame of "game-logic.dat": a rectangle
 // filler and a circle filler, a toner, a label with its box, a tree, a blow vacuum, an angular force
-// object, an angle source measuring between two crates and one with its first object only, a pair of
-// eyes of the first entry and an avatar.
+// object, an angle source measuring between two crates and one with its first object only and a pair
+// of eyes of the first entry.
 bool writeScenery(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(kDawn));
@@ -662,7 +663,8 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     addFrame(world, {});
     placed(world, new q::BlackFiller(q::Position{9.0f, 3.0f, 0.0f}, 0, false, false, true), 9.0f, 3.0f);
     placed(world, new q::BlackFiller(q::Position{12.0f, 3.0f, 0.0f}, 0, true, false, true), 12.0f, 3.0f);
-    placed(world, new q::Toner(q::Position{15.0f, 4.0f, 0.0f}, 0), 15.0f, 4.0f);
+    // The toner tints the whole view: a light one, so that the level shows through.
+    placed(world, new q::Toner(q::Position{15.0f, 4.0f, 0.0f}, 0), 15.0f, 4.0f)->setEditorOpacity(0.25f);
     placed(world, new q::LabelObject(q::Position{18.0f, 4.0f, 0.0f}, 0), 18.0f, 4.0f)->setText("HELLO");
     if (!scenery(world, kDawn, kTreeGraphic, 21.0f, 0.0f)) {
         return false;
@@ -676,7 +678,6 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     auto* single = placed(world, new q::SignalSystem::ValueSourceAngle(), 33.0f, 6.0f);
     single->setLink(0, obstacle(world, kPineCrate, 33.0f, 0.5f));
     placed(world, new q::Eyes(q::Position{36.0f, 4.0f, 0.0f}, 0, 0), 36.0f, 4.0f);
-    placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
     return save(world, folder / "scenery.dat", compress);
 }
 
