@@ -35,8 +35,8 @@
 #include "game/world/core/WorldRenderer.h"
 #include "platform/NullAudioBackend.h"
 #include "services/bytes/ByteBuffer.h"
-#include "services/gamedata/GameData.h"
 #include "services/config/DesktopConfig.h"
+#include "services/gamedata/GameData.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "ui/controls/ControlArrowPicker.h"
 #include "ui/fields/ControlValueSlider.h"
@@ -85,7 +85,8 @@ protected:
             const std::string level =
                 readFile(std::string(QUILLOW_FIXTURES) + "/properties/" + fixtures[slot - 1]);
             ASSERT_FALSE(level.empty()) << fixtures[slot - 1];
-            std::ofstream(dataFile("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary) << level;
+            std::ofstream(dataFile("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary)
+                << level;
         }
         std::ofstream index(dataFile("editor_levels.xml"));
         index << "<editor_levels>\n";
@@ -93,16 +94,19 @@ protected:
         for (int slot = 1; slot <= 3; ++slot) {
             index << "\t<level level_id=\"-1\" mapped_device_level_id=\"" << slot << "\" device_level_id=\""
                   << slot << "\" level_name=\"" << names[slot - 1] << "\" time_stamp=\"2024-05-0" << slot
-                  << " / 13:07\" file=\"editor_save_" << slot << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
+                  << " / 13:07\" file=\"editor_save_" << slot
+                  << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
         }
-        index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\"LOGIC\" "
+        index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
+                 "level_name=\"LOGIC\" "
                  "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
                  "</editor_levels>\n";
     }
 
     static CommunityEditorLayer* hub() {
         CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag)) : nullptr;
+        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
+                     : nullptr;
     }
     static bool hubIdle() {
         CommunityEditorLayer* shown = hub();
@@ -129,7 +133,8 @@ protected:
     }
     static CommunityEditorLevelListLayer* levelList() {
         EditorMenuLayer* menu = editorMenu();
-        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(menu->findChildByTag(EditorMenuLayer::kLevelListTag))
+        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(
+                                  menu->findChildByTag(EditorMenuLayer::kLevelListTag))
                             : nullptr;
         return loader ? loader->list() : nullptr;
     }
@@ -218,13 +223,16 @@ protected:
         tap(steps, "N", kKeyN);
         steps.push_back({"panel closed", [] { return panel() && !panel()->isOpen(); }, [] {}});
         tap(steps, "T", kKeyT);
-        steps.push_back({"test play", [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
-                         [] {}});
+        steps.push_back(
+            {"test play",
+             [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
+             [] {}});
         steps.push_back(wait("shown", 0.5f));
         steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("held", 0.1f));
         steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
-        steps.push_back({"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
+        steps.push_back(
+            {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
     }
     // From editing, the editor menu's level list and a click on the card of the slot's file.
     void openSlot(std::vector<Step>& steps, const std::string& file, bool& clicked) {
@@ -237,8 +245,10 @@ protected:
                          },
                          [] {
                              engine::Node* card = editorMenu()->card(kMyLevelsCard);
-                             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+                             engine::Node* cardMenu =
+                                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
+                                                     : nullptr);
                          }});
         steps.push_back({"the list",
                          [] {
@@ -337,8 +347,9 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     bool reopenedShowsIt = false;
 
     std::vector<Step> steps = toPageThree(clicked);
-    steps.push_back({"hub slid in", [] { return hubIdle(); },
-                     [&] { continueClicked = running::click(hubEntryItem(CommunityEditorLayer::kContinueEntry)); }});
+    steps.push_back(
+        {"hub slid in", [] { return hubIdle(); },
+         [&] { continueClicked = running::click(hubEntryItem(CommunityEditorLayer::kContinueEntry)); }});
     // The logic level.
     steps.push_back({"editing slot 1", [] { return editing<TriggerArea>(); },
                      [&] {
@@ -358,19 +369,24 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      },
                      [&] { triggerSelected = true; }});
     openPanel(steps);
-    steps.push_back({"a drag from the output link button onto the enabler", [] { return linkButton(8) != nullptr; },
+    steps.push_back({"a drag from the output link button onto the enabler",
+                     [] { return linkButton(8) != nullptr; },
                      [&] { outputDragged = dragLink(linkButton(8), enabler); }});
-    steps.push_back({"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == enabler; }, [] {}});
+    steps.push_back(
+        {"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == enabler; }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
-    steps.push_back({"a click on the enabler", [] { return true; }, [&] { clickAt(onScreen(enabler->position())); }});
+    steps.push_back(
+        {"a click on the enabler", [] { return true; }, [&] { clickAt(onScreen(enabler->position())); }});
     steps.push_back({"the enabler selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
-                         return members.size() == 1 && members.front() == enabler && linkButton(51) != nullptr;
+                         return members.size() == 1 && members.front() == enabler &&
+                                linkButton(51) != nullptr;
                      },
                      [&] { enablerSelected = true; }});
     steps.push_back(wait("panel rebuilt", 0.5f));
-    steps.push_back({"a drag from the input link button onto the magnet", [] { return linkButton(51) != nullptr; },
+    steps.push_back({"a drag from the input link button onto the magnet",
+                     [] { return linkButton(51) != nullptr; },
                      [&] { inputDragged = dragLink(linkButton(51), magnet); }});
     steps.push_back({"listed",
                      [&] {
@@ -380,7 +396,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] { magnetOnBefore = magnet->enabled(); }});
     steps.push_back(wait("dropped", 0.5f));
     testPlay(steps);
-    steps.push_back({"the magnet switched on", [] { return first<q::Magnet>() && first<q::Magnet>()->enabled(); },
+    steps.push_back({"the magnet switched on",
+                     [] { return first<q::Magnet>() && first<q::Magnet>()->enabled(); },
                      [&] {
                          q::Magnet* shown = first<q::Magnet>();
                          magnetOn = true;
@@ -398,7 +415,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          showFrom(sound->position().x);
                      }});
     steps.push_back(wait("camera moved", 1.0f));
-    steps.push_back({"a click on the sound event", [] { return true; }, [&] { clickAt(onScreen(sound->position())); }});
+    steps.push_back(
+        {"a click on the sound event", [] { return true; }, [&] { clickAt(onScreen(sound->position())); }});
     steps.push_back({"the sound event selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -410,7 +428,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] {
                          auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
                          itemCount = picker ? picker->getItems().size() : 0;
-                         auto* third = itemCount >= 3 ? dynamic_cast<engine::MenuItem*>(picker->getItems()[2]) : nullptr;
+                         auto* third = itemCount >= 3 ? dynamic_cast<engine::MenuItem*>(picker->getItems()[2])
+                                                      : nullptr;
                          const size_t before = startsOf("impact_metal_sized");
                          if (third)
                              third->activate();
@@ -428,8 +447,9 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          pushedSound = playing->soundId();
                      }});
     steps.push_back(wait("pushed", 0.5f));
-    steps.push_back({"still silent", [] { return true; },
-                     [&] { pushedStarts = startsOf("impact_metal_sized") + startsOf("timer_blink") - beforePush; }});
+    steps.push_back(
+        {"still silent", [] { return true; },
+         [&] { pushedStarts = startsOf("impact_metal_sized") + startsOf("timer_blink") - beforePush; }});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing again", [] { return editing<EventSound>(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
@@ -442,7 +462,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          showFrom(filler->position().x, 4.5f);
                      }});
     steps.push_back(wait("camera moved", 1.0f));
-    steps.push_back({"a click on the filler", [] { return true; }, [&] { clickAt(onScreen(filler->position())); }});
+    steps.push_back(
+        {"a click on the filler", [] { return true; }, [&] { clickAt(onScreen(filler->position())); }});
     steps.push_back({"the filler selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -468,8 +489,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          const Color3B listed = reopened->mixedColour();
                          const engine::Color4B shown =
                              reopened->shapeNode() ? reopened->shapeNode()->getColor() : engine::Color4B{};
-                         reopenedShowsIt = reopened->shapeNode() && shown.r == listed.r && shown.g == listed.g &&
-                                           shown.b == listed.b;
+                         reopenedShowsIt = reopened->shapeNode() && shown.r == listed.r &&
+                                           shown.g == listed.g && shown.b == listed.b;
                      }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
