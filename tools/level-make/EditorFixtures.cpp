@@ -640,7 +640,8 @@ bool writeLogic(const std::filesystem::path& folder, bool compress) {
     magnet->setShowEffect(true);
     auto* curve = placed(world, new q::SignalSystem::ValueSourceCurve(), 17.0f, 6.0f);
     curve->addTarget(obstacle(world, kStoneSlab, 17.0f, 0.5f), kOpacity, false, false);
-    auto* hit = placed(world, new q::SignalSystem::TriggerHit(), 22.0f, 4.0f);
+    auto* hit = new q::SignalSystem::TriggerHit();
+    placed<q::GameObject>(world, hit, 22.0f, 4.0f);
     hit->addSideTarget(0, obstacle(world, kPineCrate, 21.0f, 0.5f));
     hit->addSideTarget(1, obstacle(world, kPineCrate, 23.0f, 0.5f));
     placed(world, new q::SignalSystem::TriggerInput(), 26.0f, 4.0f);
