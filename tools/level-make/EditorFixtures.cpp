@@ -14,6 +14,10 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/elements/scenery/Background.h"
+#include "game/elements/scenery/BlackFiller.h"
+#include "game/elements/scenery/Eyes.h"
+#include "game/elements/scenery/LabelObject.h"
+#include "game/elements/scenery/Toner.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventSound.h"
 #include "game/logic/EventTransforms.h"
@@ -21,6 +25,7 @@
 #include "game/logic/ValueSourceMeasure.h"
 #include "game/logic/EventTargets.h"
 #include "game/logic/EventWorld.h"
+#include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSourceCurve.h"
 #include "game/logic/ValueSourceState.h"
@@ -622,6 +627,68 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "machines.dat", compress);
 }
 
+// The logic objects of the property handlers' tests, within the frame of "game-logic.dat": an area
+// trigger of 4 m by 4 m over the start checkpoint's spawn point, reacting to avatars (the player's
+// avatar starts inside it; the trigger drives nothing), an enabler
+// event (mode on, no targets), a magnet switched off that shows its effect, a curve value source feeding a stone slab's
+// opacity, a hit trigger listing a crate on each side, an input trigger and a compare filter.
+bool writeLogic(const std::filesystem::path& folder, bool compress) {
+    constexpr int32_t kOpacity = 1;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("LOGIC");
+    addFrame(world, {});
+    constexpr uint8_t kAvatars = 1;
+    placed(world, new q::SignalSystem::TriggerArea(), 6.0f, 2.5f)->triggerMask = kAvatars;
+    placed(world, new q::SignalSystem::EventEnabler(), 9.0f, 4.0f)->mode = 0;
+    auto* magnet = placed(world, new q::Magnet(q::Position{13.0f, 4.0f, 0.0f}), 13.0f, 4.0f);
+    magnet->setEnabled(false);
+    magnet->setShowEffect(true);
+    auto* curve = placed(world, new q::SignalSystem::ValueSourceCurve(), 17.0f, 6.0f);
+    curve->addTarget(obstacle(world, kStoneSlab, 17.0f, 0.5f), kOpacity, false, false);
+    auto* hit = new q::SignalSystem::TriggerHit();
+    placed<q::GameObject>(world, hit, 22.0f, 4.0f);
+    hit->addSideTarget(0, obstacle(world, kPineCrate, 21.0f, 0.5f));
+    hit->addSideTarget(1, obstacle(world, kPineCrate, 23.0f, 0.5f));
+    placed(world, new q::SignalSystem::TriggerInput(), 26.0f, 4.0f);
+    auto* compare = placed(world, new q::SignalSystem::FilterCompare(), 29.0f, 4.0f);
+    compare->op = 2;
+    compare->left = 3.0f;
+    compare->right = 1.0f;
+    return save(world, folder / "logic.dat", compress);
+}
+
+// The scenery of the property handlers' tests, within the frame of "game-logic.dat": a rectangle
+// filler and a circle filler, a toner, a label with its box, a tree, a blow vacuum, an angular force
+// object, an angle source measuring between two crates and one with its first object only and a pair
+// of eyes of the first entry.
+bool writeScenery(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("SCENERY");
+    addFrame(world, {});
+    placed(world, new q::BlackFiller(q::Position{9.0f, 3.0f, 0.0f}, 0, false, false, true), 9.0f, 3.0f);
+    placed(world, new q::BlackFiller(q::Position{12.0f, 3.0f, 0.0f}, 0, true, false, true), 12.0f, 3.0f);
+    // The toner tints the whole view: a light one, so that the level shows through.
+    placed(world, new q::Toner(q::Position{15.0f, 4.0f, 0.0f}, 0), 15.0f, 4.0f)->setEditorOpacity(0.25f);
+    placed(world, new q::LabelObject(q::Position{18.0f, 4.0f, 0.0f}, 0), 18.0f, 4.0f)->setText("HELLO");
+    if (!scenery(world, kDawn, kTreeGraphic, 21.0f, 0.0f)) {
+        return false;
+    }
+    placed(world, new q::BlowVacuum(q::Position{24.0f, 2.0f, 0.0f}), 24.0f, 2.0f);
+    placed(world, new q::ForceObject(q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular), 27.0f,
+           2.0f);
+    auto* both = placed(world, new q::SignalSystem::ValueSourceAngle(), 30.0f, 6.0f);
+    both->setLink(0, obstacle(world, kPineCrate, 29.0f, 0.5f));
+    both->setLink(1, obstacle(world, kPineCrate, 31.0f, 0.5f));
+    auto* single = placed(world, new q::SignalSystem::ValueSourceAngle(), 33.0f, 6.0f);
+    single->setLink(0, obstacle(world, kPineCrate, 33.0f, 0.5f));
+    placed(world, new q::Eyes(q::Position{36.0f, 4.0f, 0.0f}, 0, 0), 36.0f, 4.0f);
+    return save(world, folder / "scenery.dat", compress);
+}
+
 } // namespace
 } // namespace editor_fixtures
 
@@ -667,5 +734,7 @@ bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeEvents(folder, compress) &&
-           editor_fixtures::writeForces(folder, compress) && editor_fixtures::writeMachines(folder, compress);
+           editor_fixtures::writeForces(folder, compress) && editor_fixtures::writeMachines(folder, compress) &&
+           editor_fixtures::writeLogic(folder, compress) &&
+           editor_fixtures::writeScenery(folder, compress);
 }

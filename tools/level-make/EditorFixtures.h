@@ -46,5 +46,7 @@ bool writeEditorObjectGroups(const std::filesystem::path& folder);
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
 // them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
 // those bytes. Beside it "events.dat": the events, item filter and angle source of the property
-// rows' tests; and "forces.dat": the emitters, area forces, portals and linkers (named there).
+// rows' tests; "forces.dat": the emitters, area forces, portals and linkers; "logic.dat": the
+// triggers, an enabler, a magnet, a curve and a compare filter; and "scenery.dat": fillers, a toner,
+// a label, eyes and the other scenery (each named there).
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress);

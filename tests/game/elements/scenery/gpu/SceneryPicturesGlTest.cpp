@@ -330,6 +330,51 @@ TEST_F(SceneryPicturesGlTest, ATonerSwitchedInFrontTintsTheLevelAndBehindItOnlyT
     EXPECT_TRUE(golden::matchesGolden("scenery_toner_behind", picture()));
 }
 
+// The enabled switch (7) of a toner hides and shows its colour layer: switched off, the level under it
+// shows its own colour; switched on again, the tint is back.
+TEST_F(SceneryPicturesGlTest, ATonersEnabledSwitchTakesItsTintOffTheLevelAndPutsItBack) {
+    PropertyTables tables;
+    makeWorld(0, engine::Color4B{255, 255, 255, 255});
+    const engine::Color4B red{220, 40, 40, 255};
+    auto* column = engine::LayerColor::createWithSize(red, 80, 192);
+    column->setPosition(engine::Point(120.0f, 0.0f));
+    root->addChildWithZ(column, 0);
+    auto toner = std::make_unique<q::Toner>(q::Position{}, 0);
+    toner->setColorA(3);
+    toner->setBlendMode(0);
+    toner->setEditorOpacity(0.5f);
+    toner->setInFront(true);
+    toner->storePreviousTransform();
+    toner->applyAppearance(1.0f, 0.0f);
+    q::Toner* tint = toner.get();
+    objects.push_back(std::move(toner));
+    auto columnPixel = [this] {
+        frame();
+        frame();
+        const golden::Image image = picture();
+        const size_t at = (static_cast<size_t>(image.height / 2) * image.width + 160) * 3;
+        return at + 2 < image.rgb.size() ? Rgb{image.rgb[at], image.rgb[at + 1], image.rgb[at + 2]} : Rgb{};
+    };
+    const Rgb tinted = columnPixel();
+    EXPECT_GT(std::abs(tinted[0] - red.r) + std::abs(tinted[2] - red.b), 60) << "the toner tints the column";
+
+    const q::ValuePropertyRow* enabled = q::valuePropertyRow(7);
+    ASSERT_NE(enabled, nullptr);
+    q::applyPropertyValue({tint}, 7, 0.0f);
+    EXPECT_EQ(enabled->read(*tint), 0.0f);
+    const Rgb plain = columnPixel();
+    EXPECT_NEAR(plain[0], red.r, 2);
+    EXPECT_NEAR(plain[1], red.g, 2);
+    EXPECT_NEAR(plain[2], red.b, 2);
+
+    q::applyPropertyValue({tint}, 7, 1.0f);
+    EXPECT_EQ(enabled->read(*tint), 1.0f);
+    const Rgb again = columnPixel();
+    for (size_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(again[c], tinted[c], 2) << c;
+    }
+}
+
 TEST_F(SceneryPicturesGlTest, ALabelsSizeAndAlignmentThroughItsProperties) {
     PropertyTables tables;
     makeWorld(0, engine::Color4B{60, 60, 60, 255});

@@ -1,6 +1,7 @@
 // The logic objects' property rows on real triggers, events, filters and value sources in a World
 // with its signal network: the switches, the outputs and their line names, the lists and
 // references, the settings with their publishing, a saved level read back, and hostile values.
+#include "game/elements/forces/Magnet.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ConnectionLines.h"
@@ -40,7 +41,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -994,6 +997,59 @@ TEST_F(LogicPropertyRowsTest, AValueSourceDrivingHostileSettingsEveryTickStaysSa
     }
     EXPECT_TRUE(driven);
     EXPECT_LE(largest, 2u);
+}
+
+
+// ---- The fixture level ----
+
+// logic.dat (written by level-make) reads back with what the road through the editor starts from:
+// an area trigger over the start's spawn point that avatars set off and that drives nothing, an
+// enabler without targets, a magnet switched off that shows its effect, a curve feeding a slab's
+// opacity, a hit trigger listing a crate on each side and a compare filter asking 3 > 1.
+TEST_F(LogicPropertyRowsTest, TheLogicFixtureHoldsTheRoadsStartingPoint) {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/logic.dat", std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(file.empty());
+    ByteBuffer bytes(file.data(), file.size());
+    ASSERT_EQ(world->m_level->load(bytes, false), 0);
+    auto all = [this]<typename T>(T*) {
+        std::vector<T*> found;
+        for (q::GameObject* object : world->m_levelObjects)
+            if (auto* typed = dynamic_cast<T*>(object))
+                found.push_back(typed);
+        return found;
+    };
+    const auto areas = all(static_cast<ss::TriggerArea*>(nullptr));
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(rowValue(areas[0], 37), 1.0f) << "avatars set it off";
+    EXPECT_EQ(rowValue(areas[0], 38), 0.0f);
+    EXPECT_EQ(areas[0]->outputs[0], nullptr);
+    const q::Position at = areas[0]->position();
+    EXPECT_LT(std::fabs(at.x - 5.0f), areas[0]->width / 2.0f) << "over the start's spawn point";
+    EXPECT_LT(std::fabs(at.y - 1.25f), areas[0]->height / 2.0f);
+    const auto enablers = all(static_cast<ss::EventEnabler*>(nullptr));
+    ASSERT_EQ(enablers.size(), 1u);
+    EXPECT_TRUE(enablers[0]->targets.empty());
+    EXPECT_EQ(enablers[0]->mode, 0);
+    const auto magnets = all(static_cast<q::Magnet*>(nullptr));
+    ASSERT_EQ(magnets.size(), 1u);
+    EXPECT_FALSE(magnets[0]->enabled());
+    EXPECT_TRUE(magnets[0]->showEffect());
+    const auto curves = all(static_cast<ss::ValueSourceCurve*>(nullptr));
+    ASSERT_EQ(curves.size(), 1u);
+    const auto slabs = all(static_cast<q::Obstacle*>(nullptr));
+    EXPECT_TRUE(std::any_of(slabs.begin(), slabs.end(),
+                            [&](q::Obstacle* o) { return curves[0]->hasTarget(o, 1); }));
+    const auto hits = all(static_cast<ss::TriggerHit*>(nullptr));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]->sideTargets[0].size(), 1u);
+    EXPECT_EQ(hits[0]->sideTargets[1].size(), 1u);
+    EXPECT_EQ(all(static_cast<ss::TriggerInput*>(nullptr)).size(), 1u);
+    const auto compares = all(static_cast<ss::FilterCompare*>(nullptr));
+    ASSERT_EQ(compares.size(), 1u);
+    EXPECT_EQ(rowValue(compares[0], 88), 2.0f);
+    EXPECT_EQ(rowValue(compares[0], 89), 3.0f);
+    EXPECT_EQ(rowValue(compares[0], 90), 1.0f);
 }
 
 } // namespace
