@@ -26,17 +26,6 @@ int32_t worldTick() {
     return world ? world->m_tick : 0;
 }
 
-// Each eye's byte of the record: bit 0 its horizontal flip, bit 1 set while the eye is hidden.
-constexpr uint8_t kEyeFlipped = 1;
-constexpr uint8_t kEyeHidden = 2;
-
-uint8_t eyeStateByte(const engine::Sprite* eye) {
-    if (!eye) {
-        return 0;
-    }
-    return static_cast<uint8_t>((eye->isFlipX() ? kEyeFlipped : 0) | (eye->isVisible() ? 0 : kEyeHidden));
-}
-
 } // namespace
 
 Eyes::Eyes() : m_blinkRandom(static_cast<uint32_t>(-1)) {
@@ -303,8 +292,8 @@ int32_t Eyes::writeRecord(ByteBuffer& buffer, const SaveMap&) const {
     buffer.appendInt(m_blinkSeed);
     buffer.appendFloat(m_leftScale);
     buffer.appendFloat(m_rightScale);
-    buffer.appendByte(eyeStateByte(m_leftEye));
-    buffer.appendByte(eyeStateByte(m_rightEye));
+    buffer.appendByte(m_leftEye && m_leftEye->isFlipX() ? 1 : 0);
+    buffer.appendByte(m_rightEye && m_rightEye->isFlipX() ? 1 : 0);
     buffer.appendFloat(m_leftEye ? m_leftEye->getRotation() : 0.0f);
     buffer.appendFloat(m_rightEye ? m_rightEye->getRotation() : 0.0f);
     return 0;
@@ -328,8 +317,8 @@ int32_t Eyes::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&
     const int32_t seed = buffer.readInt();
     const float leftScale = CheckedRead::scale(buffer);
     const float rightScale = CheckedRead::scale(buffer);
-    const uint8_t leftState = buffer.readByte();
-    const uint8_t rightState = buffer.readByte();
+    const bool leftFlipped = buffer.readByte() != 0;
+    const bool rightFlipped = buffer.readByte() != 0;
     const float leftRotation = CheckedRead::value(buffer);
     const float rightRotation = CheckedRead::value(buffer);
     if (buffer.failed()) {
@@ -349,10 +338,8 @@ int32_t Eyes::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&
     if (m_leftEye && m_rightEye) {
         m_leftEye->setScale(leftScale);
         m_rightEye->setScale(rightScale);
-        m_leftEye->setFlipX((leftState & kEyeFlipped) != 0);
-        m_rightEye->setFlipX((rightState & kEyeFlipped) != 0);
-        m_leftEye->setVisible((leftState & kEyeHidden) == 0);
-        m_rightEye->setVisible((rightState & kEyeHidden) == 0);
+        m_leftEye->setFlipX(leftFlipped);
+        m_rightEye->setFlipX(rightFlipped);
         m_leftEye->setRotation(leftRotation);
         m_rightEye->setRotation(rightRotation);
     }

@@ -53,8 +53,7 @@ public:
     void setBlinkSeed(int32_t seed);
 
     // byte id, float spacing, byte mirrored, int32 draw order, int32 blink seed, float left and
-    // right scale, bytes left and right eye (bit 0 flipped, bit 1 hidden), float left and right
-    // rotation.
+    // right scale, bytes left and right flipped, float left and right rotation.
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override;
     // Versions 4 (with float x, y and angle first) and 5. Anything else, a short record or a number
     // that is not one: 1.

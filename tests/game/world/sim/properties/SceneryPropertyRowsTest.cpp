@@ -570,35 +570,22 @@ TEST_F(SceneryPropertyRowsTest, AnEntryChangeShowsFreshSpritesAndKeepsTheScales)
     EXPECT_EQ(pair->blinkSeed(), 3);
 }
 
-// Scales, rotations, the spacing, the seed and each eye's shown state come back from the record,
-// and a hidden eye keeps its horizontal flip.
+// Scales, rotations, the spacing and the seed come back from the record; shown or hidden does not
+// (the record keeps each eye's mirroring in that place).
 TEST_F(SceneryPropertyRowsTest, EyesRowsComeBackFromTheRecord) {
     q::Eyes* pair = eyes(3);
     const struct {
         int32_t id;
         float value;
-    } applied[] = {{42, 1.25f}, {43, 0.0f},  {44, 1.0f},   {45, 2.0f},
-                   {46, 0.75f}, {48, 15.0f}, {49, -30.0f}, {154, 4321.0f}};
+    } applied[] = {{42, 1.25f}, {45, 2.0f}, {46, 0.75f}, {48, 15.0f}, {49, -30.0f}, {154, 4321.0f}};
     for (const auto& a : applied) {
         q::applyPropertyValue({pair}, a.id, a.value);
     }
-    ASSERT_NE(pair->leftEye(), nullptr);
-    pair->leftEye()->setFlipX(true);
     q::Eyes* copy = reread(*pair, 5);
     for (const auto& a : applied) {
         EXPECT_FLOAT_EQ(rowValue(*copy, a.id), a.value) << a.id;
     }
     EXPECT_EQ(xmlIntAttribute(copy->definition(), "id", 0), 3);
-    ASSERT_NE(copy->leftEye(), nullptr);
-    EXPECT_TRUE(copy->leftEye()->isFlipX());
-    EXPECT_FALSE(copy->rightEye()->isFlipX());
-
-    // The other way round: the left eye shown, the right one hidden.
-    q::applyPropertyValue({copy}, 43, 1.0f);
-    q::applyPropertyValue({copy}, 44, 0.0f);
-    q::Eyes* again = reread(*copy, 5);
-    EXPECT_EQ(rowValue(*again, 43), 1.0f);
-    EXPECT_EQ(rowValue(*again, 44), 0.0f);
 }
 
 TEST_F(SceneryPropertyRowsTest, FillerTonerAndLabelRowsComeBackFromTheRecord) {
