@@ -64,20 +64,25 @@ function(quillow_tests name)
   # sets SKIP_UNITY_BUILD_INCLUSION).
   target_precompile_headers(${name} REUSE_FROM quillow_test_pch)
   target_compile_options(${name} PRIVATE ${QUILLOW_TEST_OPTIMIZE})
+  # CTest starts the costliest entries first, so that no long one is left alone at the end of a
+  # parallel run (a build folder's later runs go by the times CTest recorded). GL programs run
+  # longest; a GL test in a process of its own plays the whole program for a minute or more of game
+  # time, longer still than most GL programs.
+  set(cost 1)
+  if("gl" IN_LIST ARG_LABELS)
+    set(cost 10)
+    if(ARG_ONE_PROCESS_PER_TEST)
+      set(cost 20)
+    endif()
+  endif()
   if(ARG_ONE_PROCESS_PER_TEST)
     # Each entry is a whole program run for one test: it may take as long as a program.
-    set(props PROPERTIES TIMEOUT ${QUILLOW_TEST_PROGRAM_TIMEOUT})
+    set(props PROPERTIES TIMEOUT ${QUILLOW_TEST_PROGRAM_TIMEOUT} COST ${cost})
     if(ARG_LABELS)
       list(APPEND props LABELS "${ARG_LABELS}")
     endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
     return()
-  endif()
-  # GL programs run longest: CTest starts the costliest entries first, so that none is left alone at
-  # the end of a parallel run.
-  set(cost 1)
-  if("gl" IN_LIST ARG_LABELS)
-    set(cost 10)
   endif()
   set(entries ${name})
   if(ARG_SHARDS GREATER 1)

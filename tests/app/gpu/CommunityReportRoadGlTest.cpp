@@ -86,6 +86,8 @@ protected:
         MenuRoadFixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The road looks at no picture's detail.
+        drawWithoutBloom();
         // Every level's file is a story level of the sample.
         std::ifstream in(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat", std::ios::binary);
         const std::string level{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

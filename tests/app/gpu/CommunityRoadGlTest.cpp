@@ -72,6 +72,8 @@ protected:
         MenuRoadFixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The road looks at no picture's detail.
+        drawWithoutBloom();
         service = std::make_unique<LevelServiceProcess>(
             "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
             "finalized, played) values "

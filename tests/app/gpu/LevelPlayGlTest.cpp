@@ -288,7 +288,7 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
     EXPECT_GT(lit, litBefore + 0.01);
 }
 
-TEST_F(LevelPlayGlTest, QuickTapsInLevelOneBringNoHint) {
+TEST_F(LevelRoadGlTest, QuickTapsInLevelOneBringNoHint) {
     bool shown = true;
     std::vector<Driver::Step> steps{
         {"ready", [] { return running::world() && running::world()->m_state == 2; }, [] {}}};
@@ -305,7 +305,7 @@ TEST_F(LevelPlayGlTest, QuickTapsInLevelOneBringNoHint) {
     EXPECT_FALSE(shown);
 }
 
-TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
+TEST_F(LevelRoadGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     bool menuAtOnce = true;
     bool menuLater = false;
     bool resumed = false;
@@ -347,7 +347,7 @@ TEST_F(LevelPlayGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     EXPECT_TRUE(resumed);
 }
 
-TEST_F(LevelPlayGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne) {
+TEST_F(LevelRoadGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne) {
     int32_t level = 0;
     EXPECT_EQ(
         run({},
@@ -412,7 +412,7 @@ TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     EXPECT_EQ(again, 1);
 }
 
-TEST_F(LevelPlayGlTest, ALevelWithoutAFileEndsOnTheMenu) {
+TEST_F(LevelRoadGlTest, ALevelWithoutAFileEndsOnTheMenu) {
     EXPECT_EQ(
         run({"--level", "999"}, {{"main menu", [] { return runningScreen() == "MainMenuScene"; }, [] {}}}),
         0);

@@ -482,7 +482,11 @@ std::vector<ProgramRunFixture::Step> skyOfLevelOne(std::function<golden::Image()
 // bright as that of the other. The command line's run goes first, in a child process of its own
 // (the program runs once per process), from a copy of the same user folder.
 // Pictures of 1280 × 720 with the game's bloom, as a player sees them.
-class LevelBrightnessGlTest : public MenuRoadFixture {};
+// The sky's brightness is measured on the screen's pixels of 1280 × 720.
+class LevelBrightnessGlTest : public MenuRoadFixture {
+protected:
+    LevelBrightnessGlTest() : MenuRoadFixture(1280, 720) {}
+};
 
 TEST_F(LevelBrightnessGlTest, ALevelFromTheLevelSelectionIsAsBrightAsFromTheCommandLine) {
     namespace fs = std::filesystem;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The main menu's roads in the whole program on a screen of 1280 × 720, from a save whose last level
-// played is level 1, finished.
+// The main menu's roads in the whole program, from a save whose last level played is level 1,
+// finished. The screen is small (640 × 360) unless a road looks at a picture's detail: the software
+// renderer's time per frame grows with the pixels drawn, and the sanitizer pass pays it on every frame.
 #include "tests/app/gpu/ProgramRunFixture.h"
 
 #include "save/format/SaveLevelRecord.h"
@@ -18,8 +19,8 @@ public:
     static constexpr int32_t kEscape = 41;
 
 protected:
-    // The program runs full screen on a screen of 1280 × 720.
-    MenuRoadFixture(int width = 1280, int height = 720) : ProgramRunFixture(width, height, "menu-") {}
+    // The program runs full screen on a screen of this size.
+    MenuRoadFixture(int width = 640, int height = 360) : ProgramRunFixture(width, height, "menu-") {}
 
     void SetUp() override {
         ProgramRunFixture::SetUp();

@@ -93,6 +93,9 @@ size_t coloursIn(const golden::Image& image, int x0, int y0, int x1, int y1) {
 
 class OnlineListRoadGlTest : public MenuRoadFixture {
 protected:
+    // The cards' pictures are told apart from a spinner by their colours, on a screen of 1280 × 720.
+    OnlineListRoadGlTest() : MenuRoadFixture(1280, 720) {}
+
     void SetUp() override {
         MenuRoadFixture::SetUp();
         if (HasFatalFailure())
