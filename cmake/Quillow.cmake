@@ -81,7 +81,9 @@ function(quillow_tests name)
     if(ARG_LABELS)
       list(APPEND props LABELS "${ARG_LABELS}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${props})
+    # The listing runs the program too: under the sanitizers on a loaded machine its start alone can
+    # pass GoogleTest's default of five seconds.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 ${props})
     return()
   endif()
   set(entries ${name})
