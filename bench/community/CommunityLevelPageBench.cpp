@@ -53,8 +53,8 @@ namespace {
 
 constexpr int kPageLevels = 500;
 constexpr int kPageSettleFrames = 60;
-constexpr int kFlingFrames = 100;
-constexpr int kFlingWarmFrames = 10;
+constexpr int kPageFlingFrames = 100;
+constexpr int kPageFlingWarmFrames = 10;
 constexpr float kPageFrame = 1.0f / 60.0f;
 
 class LevelPageBenchClock : public platform::Clock {
@@ -181,7 +181,7 @@ void levelPageFrames(benchmark::State& state) {
         const float lowest = view->minContainerOffset().x;
         float x = view->contentOffset().x;
         float step = -5.0f * width;
-        for (int i = 0; i < kFlingFrames; ++i) {
+        for (int i = 0; i < kPageFlingFrames; ++i) {
             const double start = static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3;
             const long allocationsBefore = tools::heapAllocations();
             if (x + step < lowest || x + step > 0.0f)
@@ -192,7 +192,7 @@ void levelPageFrames(benchmark::State& state) {
             const long allocated = tools::heapAllocations() - allocationsBefore;
             frames.push_back(static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3 - start);
             mostCards = std::max(mostCards, layer->cards().size());
-            if (i >= kFlingWarmFrames) {
+            if (i >= kPageFlingWarmFrames) {
                 steadyAllocations += allocated;
                 ++steadyFrames;
             }
