@@ -112,6 +112,21 @@ std::string communityRoadSha256(const std::string& bytes) {
     return communityRoadHex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
+// A part of the screen: the backdrop level moves behind the pages, so the pictures compared are
+// the parts the page covers or that show only the sky.
+golden::Image communityRoadCrop(const golden::Image& whole, int x, int y, int width, int height) {
+    golden::Image part;
+    if (x < 0 || y < 0 || x + width > whole.width || y + height > whole.height)
+        return part;
+    part.width = width;
+    part.height = height;
+    for (int row = y; row < y + height; ++row) {
+        const auto from = whole.rgb.begin() + (static_cast<ptrdiff_t>(row) * whole.width + x) * 3;
+        part.rgb.insert(part.rgb.end(), from, from + static_cast<ptrdiff_t>(width) * 3);
+    }
+    return part;
+}
+
 bool communityRoadPage(int32_t page) {
     CommunityScene* community = communityRoadScene();
     return community && community->shownPage() == page &&
@@ -240,12 +255,15 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
     steps.push_back(wait("levels in", 0.5f));
     golden::Image levelsPicture;
     std::vector<std::string> firstNames;
+    size_t firstPictures = 0;
     steps.push_back({"screenshot of the levels", [] { return communityRoadLevelsSettled(10); },
                      [&] {
                          levelsPicture = screenshot("community-levels");
                          for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
                              if (card->getTag() < 2)
                                  firstNames.push_back(card->level()->levelName);
+                         for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
+                             firstPictures += card->getTag() < 10 && card->showsPicture() ? 1 : 0;
                      }});
     // Eight columns to the right: the strip's end comes near and the next page is asked for.
     for (int column = 0; column < 8; ++column) {
@@ -347,7 +365,20 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
 
     // The newest level first.
     EXPECT_EQ(firstNames, (std::vector<std::string>{"Hill 48", "Hill 47"}));
-    EXPECT_TRUE(golden::matchesGolden("community-levels", levelsPicture, 8, 0.01));
+    EXPECT_EQ(firstPictures, 10u);
+    // The cards' pictures were asked for one at a time.
+    int openPictures = 0;
+    int mostOpenPictures = 0;
+    for (const Json::Value& line : service->log()) {
+        const std::string path = line["path"].asString();
+        if (path.rfind("/signed/", 0) != 0 || path.size() < 4 || path.compare(path.size() - 4, 4, ".jpg") != 0)
+            continue;
+        openPictures += line["event"].asString() == "begin" ? 1 : -1;
+        mostOpenPictures = std::max(mostOpenPictures, openPictures);
+    }
+    EXPECT_EQ(mostOpenPictures, 1);
+    // The cards between the ground strips at the top and the bottom.
+    EXPECT_TRUE(golden::matchesGolden("community-levels", communityRoadCrop(levelsPicture, 0, 100, 1280, 520), 8, 0.01));
     // The first page of 30 and the next of 20 from the 30th level on.
     const std::vector<Json::Value> pagesAsked = [&] {
         std::vector<Json::Value> lines;
@@ -374,7 +405,9 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
     EXPECT_EQ(hits[0], 6);
     EXPECT_EQ(hits[1], 1);
     EXPECT_EQ(hits[2], 2);
-    EXPECT_TRUE(golden::matchesGolden("community-search", resultsPicture, 8, 0.01));
+    // The field's panel and the result cards.
+    EXPECT_TRUE(golden::matchesGolden("community-search-field", communityRoadCrop(resultsPicture, 240, 10, 800, 155), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-search", communityRoadCrop(resultsPicture, 0, 175, 1280, 405), 8, 0.01));
     EXPECT_EQ(requestsFor("/api/feedcontent", true), contentRequests);
     EXPECT_EQ(hitNames.size(), 6u);
 
