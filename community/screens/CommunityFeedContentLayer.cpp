@@ -15,7 +15,9 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/common/CommunityNames.h"
+#include "menus/common/MenuLayers.h"
 #include "menus/online/MonitorAtPoint.h"
+#include "online/content/CommunityProgress.h"
 #include "online/content/CommunitySearchConfig.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineSession.h"
@@ -26,6 +28,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
 #include "services/start/StartState.h"
+#include "services/util/LayoutLoading.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 #include "ui/scroll/ScrollView.h"
@@ -86,8 +89,10 @@ bool CommunityFeedContentLayer::init() {
     m_pages->onPage = [this](size_t added, bool first) { onPage(added, first); };
     m_pages->onFailed = [this](int32_t kind, const HttpError& error) { onPageFailed(kind, error); };
     buildTitle();
+    buildClones();
     buildScrollView();
     communityContent().clearChosenLevels();
+    startMenuAnimation(0.0f, kIn);
     scheduleUpdate();
     return true;
 }
@@ -118,6 +123,79 @@ void CommunityFeedContentLayer::buildTitle() {
     engine::ui::fitButtonToLabel(plate, label, 1000.0f);
     if (plate) {
         plate->setScaleX(plate->getScaleX() + 0.1f);
+    }
+}
+
+void CommunityFeedContentLayer::buildClones() {
+    m_clonesNode = loadLayoutFile("total-clones-monitor.ccbi", this);
+    if (!m_clonesNode) {
+        return;
+    }
+    if ((m_leaderboardsButton = m_clonesNode->findChildByTag(1))) {
+        refreshAchievementBadge(m_leaderboardsButton);
+        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_leaderboardsButton->findChildByTag(1)), 4);
+    }
+    m_clonesNode->setAnchorPoint(engine::Point(1.0f, 1.0f));
+    m_clonesNode->setPosition(engine::Point(safeAreaRight(), safeAreaTop() - 7.0f));
+    addChildWithZAndTag(m_clonesNode, 0, kClonesTag);
+    addAnimatedNode(m_clonesNode, 0.0f, 800.0f);
+    if (auto* count = dynamic_cast<engine::LabelBMFont*>(m_clonesNode->findChildByTag(0))) {
+        const float before = count->getBoundingBox().size.width;
+        count->setText(std::to_string(communityContent().communityProgress().totalCommunityClones()));
+        const float width = count->getContentSize().width;
+        if (count->getBoundingBox().size.width > before && width > 0.0f) {
+            count->setScaleX(before / width);
+        }
+    }
+}
+
+engine::MenuSelector CommunityFeedContentLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+    static const engine::ui::MenuHandlerName<CommunityFeedContentLayer> handlers[] = {
+        {"leaderboardsPressed:", &CommunityFeedContentLayer::leaderboardsPressed},
+    };
+    return engine::ui::findMenuSelector(handlers, name);
+}
+
+void CommunityFeedContentLayer::leaderboardsPressed(engine::Object*) {
+    if (menuAnimationDirection() != kIdle || m_leaderboardsPending || m_leaving || padLocked()) {
+        return;
+    }
+    m_leaderboardsPending = true;
+    m_pressedCard = -1;
+    startMenuAnimation(0.0f, kOut);
+}
+
+void CommunityFeedContentLayer::onMenuAnimationStarted(int direction) {
+    if (direction == kOut) {
+        m_scrollTargetX = m_windowWidth;
+        m_bannerTargetY = kHiddenBannerY;
+        return;
+    }
+    if (direction == kIn && m_leaderboardsPending) {
+        if (m_scrollView) {
+            m_scrollView->setTouchEnabled(m_centring <= 0.0f);
+        }
+        setTouchEnabled(true);
+        if (m_pages->listReceived()) {
+            m_scrollTargetX = 0.0f;
+        }
+        m_leaderboardsPending = false;
+    }
+}
+
+void CommunityFeedContentLayer::onMenuAnimationFinished(int direction) {
+    if (direction != kOut || !m_leaderboardsPending) {
+        return;
+    }
+    if (m_scrollView) {
+        m_scrollView->setTouchEnabled(false);
+    }
+    setTouchEnabled(false);
+    engine::Layer* social = MenuLayers::socialMenu ? MenuLayers::socialMenu(this, false) : nullptr;
+    if (social) {
+        addChildWithZAndTag(social, 100, kPopupTag);
+    } else {
+        startMenuAnimation(0.0f, kIn);
     }
 }
 
@@ -167,6 +245,7 @@ void CommunityFeedContentLayer::update(float dt) {
         return;
     }
     dt = std::clamp(dt, 0.0f, 0.05f);
+    stepMenuAnimation(dt);
     if (!m_started) {
         m_started = true;
         const OnlineFeed& feed = communityContent().session().currentFeed;
@@ -201,7 +280,9 @@ void CommunityFeedContentLayer::update(float dt) {
             m_delayPassed = true;
         }
     }
-    if (!findChildByTag(kPopupTag)) {
+    if (findChildByTag(kPopupTag)) {
+        locked = true;
+    } else if (menuAnimationDirection() == kIdle) {
         locked = false;
     }
     updateHighlights(dt);
@@ -262,11 +343,11 @@ void CommunityFeedContentLayer::onPage(size_t added, bool first) {
         }
         layoutContainer();
         buildPool();
-        if (!m_leaving) {
+        if (!m_leaving && !m_leaderboardsPending) {
             m_scrollTargetX = 0.0f;
         }
         const OnlineFeed& feed = m_pages->feed();
-        if (m_pages->levels().empty() &&
+        if (m_pages->levels().empty() && !m_leaderboardsPending &&
             (feed.flags & (OnlineFeed::searchFlag | communitylevels::kLastPlayedFlag | communitylevels::kFavouritesFlag))) {
             showBanner();
         }
@@ -317,7 +398,11 @@ void CommunityFeedContentLayer::buildPool() {
     }
     layoutContainer();
     if (m_scrollView) {
-        m_scrollView->setTouchEnabled(m_centring <= 0.0f);
+        m_scrollView->setTouchEnabled(m_centring <= 0.0f && !m_leaderboardsPending);
+    }
+    if (m_leaderboardsButton) {
+        addItem(m_leaderboardsButton, kLeaderboardsItem, 0.0f, m_leaderboardsButton->getScale());
+        addLink(m_leaderboardsButton, kLinkActivate, kKeyActivate, m_leaderboardsButton);
     }
     for (CommunityLevelMonitor* each : m_cards) {
         addItem(each, each->getTag(), communitylevels::kCardWidth, each->getScale());
@@ -500,7 +585,7 @@ void CommunityFeedContentLayer::leaveToMainMenu() {
 }
 
 void CommunityFeedContentLayer::leaveTo(int32_t page) {
-    if (m_leaving) {
+    if (m_leaving || m_leaderboardsPending) {
         return;
     }
     CommunityScene* owner = scene();
@@ -510,6 +595,7 @@ void CommunityFeedContentLayer::leaveTo(int32_t page) {
     }
     owner->setPendingPage(page);
     m_leaving = true;
+    startMenuAnimation(0.0f, kOut);
     m_scrollTargetX = m_windowWidth;
     m_bannerTargetY = kHiddenBannerY;
     m_containerMoving = false;
@@ -525,7 +611,7 @@ void CommunityFeedContentLayer::searchPressed() {
 
 void CommunityFeedContentLayer::playLevel(int32_t index) {
     const std::vector<OnlineLevel>& levels = m_pages->levels();
-    if (index < 0 || index >= static_cast<int32_t>(levels.size()) || m_leaving ||
+    if (index < 0 || index >= static_cast<int32_t>(levels.size()) || m_leaving || m_leaderboardsPending ||
         engine::Director::instance()->getNextScene()) {
         return;
     }
@@ -542,6 +628,9 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
         return;
     }
     World* world = World::instance();
+    if (world && world->m_levelInfo) {
+        world->m_levelInfo->keepLoadedLevel = true;
+    }
     GameSetup setup;
     if (bits & 8) {
         content.currentLevel().gameMode = 2;
@@ -554,8 +643,11 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
             world->m_roundsPerLevel = static_cast<int32_t>(content.pendingShortIds.size());
             world->m_roundsPlayed = 0;
             world->m_matchLevelIndex = 0;
+            // The menus' avatar differs from the first: the sheets of the players' avatars load.
+            if (world->m_menuAvatar != 0) {
+                loadAvatarSpritesheets(2);
+            }
         }
-        loadAvatarSpritesheets(2);
     }
     replaceLevelPageScene(LoadingScene::createForLevel(world, 5, setup, true), 0.2f);
 }
@@ -588,7 +680,7 @@ void CommunityFeedContentLayer::onErrorPopupClosed(engine::Object*, uint32_t) {
 }
 
 bool CommunityFeedContentLayer::onTouchBegan(engine::Touch* touch, void*) {
-    if (m_touch || m_leaving || padLocked()) {
+    if (m_touch || m_leaving || m_leaderboardsPending || padLocked()) {
         return false;
     }
     m_touch = touch;
@@ -629,27 +721,69 @@ void CommunityFeedContentLayer::onButtonDown(int player, int button) {
         backPressed();
         return;
     }
+    if (button == 7) {
+        leaderboardsPressed();
+        return;
+    }
     engine::Node* before = focusedItem();
     if (!before) {
         return;
     }
-    if (button <= kKeyRight && m_containerMoving) {
+    const bool fromCard = dynamic_cast<CommunityLevelMonitor*>(before) != nullptr;
+    if (button <= kKeyRight && m_containerMoving && fromCard) {
         return;
     }
     handlePadKey(player, button);
     engine::Node* after = focusedItem();
     if (after != before) {
         if (auto* focused = dynamic_cast<CommunityLevelMonitor*>(after)) {
+            if (!fromCard && m_containerMoving) {
+                focusItem(before); // the strip still moves: the focus stays on the button
+                return;
+            }
             scrollToCard(focused);
         }
+        return;
     }
+    if (before == m_leaderboardsButton && button == kKeyDown) {
+        const float offset = m_container ? m_container->getPositionX() : 0.0f;
+        focusNearestCard(m_windowWidth * 0.75f - offset, levelPageWindowSize().height);
+    } else if (fromCard && button == kKeyUp && m_leaderboardsButton) {
+        focusItem(m_leaderboardsButton);
+        if (engine::engineHooks().playMenuFocusSound) {
+            engine::engineHooks().playMenuFocusSound();
+        }
+    }
+}
+
+void CommunityFeedContentLayer::focusNearestCard(float x, float y) {
+    if (m_cards.empty()) {
+        return;
+    }
+    CommunityLevelMonitor* best = nullptr;
+    float bestDistance = 1000.0f;
+    for (CommunityLevelMonitor* each : m_cards) {
+        const engine::Point at = each->getPosition();
+        const float distance = std::hypot(at.x - x, at.y - y);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = each;
+        }
+    }
+    focusItem(best ? best : m_cards.front());
+    if (engine::engineHooks().playMenuFocusSound) {
+        engine::engineHooks().playMenuFocusSound();
+    }
+    scrollToCard(dynamic_cast<CommunityLevelMonitor*>(focusedItem()));
 }
 
 void CommunityFeedContentLayer::onPadItemActivated(int tag, int key) {
     if (key != kKeyActivate || padLocked() || m_leaving) {
         return;
     }
-    if (tag >= 0) {
+    if (tag == kLeaderboardsItem) {
+        leaderboardsPressed();
+    } else if (tag >= 0) {
         playLevel(tag);
     }
 }

@@ -2,13 +2,17 @@
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
+#include "menus/social/SocialMenuOpener.h"
 #include "online/service/ServerCallbackListener.h"
+#include "ui/reader/LayoutSelectorResolver.h"
+#include "ui/screens/MenuAnimator.h"
 #include "ui/screens/MenuPadNavigator.h"
 #include "ui/scroll/ScrollViewDelegate.h"
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 
 class CommunityFeedPages;
 class CommunityLevelMonitor;
@@ -28,12 +32,19 @@ class ScrollView;
 // strip scrolls. The cards' pictures load one at a time once the strip has been still for 0.2 s. A
 // card pressed or activated starts its level; back and button 5 lead to the feed list. An empty
 // search, last-played or favourites feed shows a banner whose plate saves the search. A failed
-// page shows the service's error popup (tag 500), whose OK leads to the main menu.
+// page shows the service's error popup (tag 500), whose OK leads to the main menu. The clone total
+// at the top right holds the leaderboards button (and button 7): the page slides out and the social
+// menu opens over it (tag 500); no level starts meanwhile.
 class CommunityFeedContentLayer : public engine::Layer,
+                                  public engine::ui::MenuAnimator,
+                                  public engine::ui::LayoutSelectorResolver,
                                   public engine::ui::ScrollViewDelegate,
-                                  public engine::ui::MenuPadNavigator {
+                                  public engine::ui::MenuPadNavigator,
+                                  public SocialMenuOpener {
 public:
     static constexpr int32_t kPopupTag = 500;
+    static constexpr int32_t kClonesTag = 762;
+    static constexpr int32_t kLeaderboardsItem = -1000;
     static constexpr int32_t kScrollViewTag = 0;
     static constexpr int32_t kTouchPriority = -128;
     static constexpr float kRequestDelay = 0.2f;
@@ -49,6 +60,7 @@ public:
     void backPressed();
     void searchPressed();
     void savePressed();
+    void leaderboardsPressed(engine::Object* sender = nullptr);
     // Starts level i of the list by the feed's mode (nothing for another index).
     void playLevel(int32_t index);
     // Asks the next page when the strip's end is near.
@@ -61,6 +73,14 @@ public:
     void onSystemKey(int code) override;
     void onButtonDown(int player, int button) override;
     void onPadItemActivated(int tag, int key) override;
+
+    engine::MenuSelector resolveMenuItemSelector(engine::Object* target, const std::string& name) override;
+    engine::ui::LayoutControlSelector resolveControlSelector(engine::Object*, const std::string&) override {
+        return nullptr;
+    }
+    void onMenuAnimationStarted(int direction) override;
+    void onMenuAnimationFinished(int direction) override;
+    int32_t socialMenuOpenerKind() const override { return kCommunityFeed; }
 
     void scrollViewScrolled(engine::ui::ScrollView* view) override;
     void scrollViewZoomed(engine::ui::ScrollView*) override {}
@@ -80,12 +100,17 @@ public:
     // Cards made since the page was built.
     int32_t cardsCreated() const { return m_cardsCreated; }
     bool padLocked() const;
+    bool leaderboardsPending() const { return m_leaderboardsPending; }
+    engine::Node* clonesNode() const { return m_clonesNode; }
+    engine::Node* leaderboardsButton() const { return m_leaderboardsButton; }
 
 private:
     CommunityFeedContentLayer() = default;
     bool init() override;
     CommunityScene* scene() const;
     void buildTitle();
+    void buildClones();
+    void focusNearestCard(float x, float y);
     void buildScrollView();
     void onPage(size_t added, bool first);
     void onPageFailed(int32_t kind, const HttpError& error);
@@ -123,4 +148,7 @@ private:
     int32_t m_pressedCard = -1;
     int32_t m_cardsCreated = 0;
     float m_placeholderAngle = 0.0f;
+    bool m_leaderboardsPending = false;
+    engine::Node* m_clonesNode = nullptr;
+    engine::Node* m_leaderboardsButton = nullptr;
 };

@@ -191,6 +191,7 @@ class Signer:
 UNAUTHORIZED = (401, b'{"Status":1}')
 
 FEEDS = [("Newest", "newest"), ("Top rated", "top"), ("Most played", "played")]
+FILTER_MODES = {"sp": 0, "mp": 1, "coop": 2}  # a feed filter's mode suffix and the game mode it keeps
 
 SCHEMA = """
 create table if not exists users (user_id text primary key, name text not null, secret_hash text not null);
@@ -348,7 +349,8 @@ class LevelService:
                 return 400, b'{"Status":1}'
             count = self.db.execute("select count(*) from levels where finalized = 1 and game_mode = ?",
                                     (mode,)).fetchone()[0]
-            return [{"Name": name, "FilterName": key, "CountOfLevels": count,
+            suffix = {mode: name for name, mode in FILTER_MODES.items()}.get(mode)
+            return [{"Name": name, "FilterName": f"{key}_{suffix}" if suffix else key, "CountOfLevels": count,
                      "ThumbnailUrl": f"https://{self.static_host}/feeds/{key}.jpg"} for name, key in FEEDS]
         if path == "/api/feedcontent":
             if method == "GET":
@@ -454,12 +456,21 @@ class LevelService:
         chosen = request.get("Filter")
         if amount is None or not isinstance(chosen, (str, type(None))):
             return 400, b'{"Status":1}'
-        order = {"newest": "rowid desc", "played": "played desc, rowid desc"}.get(chosen, "rowid desc")
-        rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1 "
+        # A filter "<order>_<mode>" ("newest_sp", "top_coop", "played_mp") keeps the levels of that mode.
+        key, _, suffix = (chosen or "").rpartition("_")
+        mode = FILTER_MODES.get(suffix) if key else None
+        if mode is None:
+            key = chosen
+        top = "(select coalesce(avg(fun), 0) from ratings where ratings.level_id = levels.level_id) desc, rowid desc"
+        order = {"newest": "rowid desc", "played": "played desc, rowid desc", "top": top}.get(key, "rowid desc")
+        clause = "" if mode is None else f" and game_mode = {int(mode)}"
+        rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1{clause} "
                                f"order by {order}").fetchall()
         wanted = request.get("LevelIDs")
         if isinstance(wanted, list):
-            rows = [row for row in rows if row[0] in wanted]
+            # The game names levels by their level id or by the five characters of a short id it keeps.
+            texts = [item for item in wanted if isinstance(item, str) and item]
+            rows = [row for row in rows if row[0] in texts or any(row[1].startswith(item) for item in texts)]
         start = text_of(request.get("StartID")) or ""
         ids = [row[0] for row in rows]
         if start in ids:

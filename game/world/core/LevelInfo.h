@@ -27,6 +27,9 @@ struct LevelInfo {
     bool rerun = false;
     bool userLevel = false;
     bool rerunOff = false;
+    // A co-op or multiplayer community level goes through the lobby: the level the online content
+    // holds is the one to play, not one of the packs.
+    bool keepLoadedLevel = false;
 
     bool isRerun() const { return rerun && !rerunOff; }
 };

@@ -1,25 +1,42 @@
 // The community in the whole program, against the local level service on loopback with TLS on,
-// which services.ini names, holding three single-player levels and a co-op one: the main menu's
-// community button (the pad on it, Enter) probes the service and opens the feed list, which probes
-// it again, asks for the single-player feeds and takes their pictures one at a time; Enter on the
-// first card opens page 2, Escape goes back to the list and Escape again to the main menu. With the
-// service's answers overridden, each failed feed request or probe shows the failure popup, whose OK
-// leads back to the main menu.
+// which services.ini names, holding 48 single-player levels with their files, pictures and ratings,
+// and co-op and multiplayer levels: the main menu's community button (the pad on it, Enter) probes
+// the service and opens the feed list, which probes it again, asks for the single-player feeds and
+// takes their pictures one at a time. Enter on "Newest" opens its levels as cards with stars and
+// pictures; eight columns to the right the next page comes (by StartID); Enter plays the focused
+// level, and the pause menu's back leads to the feed list (without an account of the service).
+// There, a search for "cloud" shows the hits of each mode, Enter opens the single-player hits
+// without asking again, and Escape leads back to the list and to the main menu. With the service's
+// answers overridden, each failed feed request or probe shows the failure popup, whose OK leads
+// back to the main menu.
+#include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
+#include "community/screens/CommunityFeedPages.h"
+#include "community/screens/CommunityLevelMonitor.h"
 #include "community/screens/CommunityScene.h"
+#include "community/screens/CommunitySearchLayer.h"
 #include "engine/core/containers/Array.h"
+#include "engine/core/input/TextInputDispatcher.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/front/MainMenuLayer.h"
+#include "menus/pause/PauseMenuLayer.h"
+#include "online/content/OnlineContent.h"
+#include "services/config/DesktopConfig.h"
 #include "services/localisation/Localisation.h"
+#include "ui/fields/TTFInputLabel.h"
+#include "ui/scroll/ScrollView.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
 #include "tests/support/LevelServiceProcess.h"
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +55,76 @@ CommunityFeedLayer* communityRoadList() {
     CommunityScene* community = communityRoadScene();
     return community ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
                      : nullptr;
+}
+
+CommunityFeedContentLayer* communityRoadLevels() {
+    CommunityScene* community = communityRoadScene();
+    if (!community || community->shownPage() != 2)
+        return nullptr;
+    return dynamic_cast<CommunityFeedContentLayer*>(community->findChildByTag(CommunityScene::pageTag(2)));
+}
+
+CommunitySearchLayer* communityRoadSearch() {
+    CommunityScene* community = communityRoadScene();
+    if (!community || community->shownPage() != 5)
+        return nullptr;
+    return dynamic_cast<CommunitySearchLayer*>(community->findChildByTag(CommunityScene::pageTag(5)));
+}
+
+// The level page's strip stands still with its first cards shown, their pictures in.
+bool communityRoadLevelsSettled(int32_t firstCards) {
+    CommunityFeedContentLayer* levels = communityRoadLevels();
+    if (!levels || !levels->pages().listReceived() || levels->cards().empty() || levels->containerMoving() ||
+        levels->scrollView()->getPositionX() != 0.0f ||
+        levels->menuAnimationDirection() != engine::ui::MenuAnimator::kIdle)
+        return false;
+    for (CommunityLevelMonitor* card : levels->cards())
+        if (card->getTag() < firstCards && !card->pictureSettled())
+            return false;
+    return true;
+}
+
+int32_t communityRoadJumpKey() {
+    int32_t scancode = 0;
+    DesktopConfig::instance()->keyCodeForAction(1, scancode);
+    return scancode;
+}
+
+std::string communityRoadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string communityRoadHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+std::string communityRoadSha256(const std::string& bytes) {
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+    return communityRoadHex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+// A part of the screen: the backdrop level moves behind the pages, so the pictures compared are
+// the parts the page covers or that show only the sky.
+golden::Image communityRoadCrop(const golden::Image& whole, int x, int y, int width, int height) {
+    golden::Image part;
+    if (x < 0 || y < 0 || x + width > whole.width || y + height > whole.height)
+        return part;
+    part.width = width;
+    part.height = height;
+    for (int row = y; row < y + height; ++row) {
+        const auto from = whole.rgb.begin() + (static_cast<ptrdiff_t>(row) * whole.width + x) * 3;
+        part.rgb.insert(part.rgb.end(), from, from + static_cast<ptrdiff_t>(width) * 3);
+    }
+    return part;
 }
 
 bool communityRoadPage(int32_t page) {
@@ -74,15 +161,36 @@ protected:
             return;
         // The road looks at no picture's detail.
         drawWithoutBloom();
+        // 48 single-player levels, every seventh named with a cloud, and two cloud levels of co-op
+        // and of multiplayer; each level's file is story level 1, its picture one of three, its
+        // ratings set by its row.
+        const fs::path pictures = fs::path(QUILLOW_ONLINE_SAMPLE) / "thumbs";
+        const std::string level =
+            communityRoadHex(communityRoadFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat"));
+        ASSERT_FALSE(level.empty());
+        std::string thumbs[3];
+        for (int i = 0; i < 3; ++i) {
+            thumbs[i] = communityRoadHex(communityRoadFile(pictures / ("100000" + std::to_string(i + 1) + ".jpg")));
+            ASSERT_FALSE(thumbs[i].empty());
+        }
         service = std::make_unique<LevelServiceProcess>(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 48) "
+            "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
+            "finalized, played) select printf('level-%02d', i), printf('S%04d', i), 'user-a', "
+            "printf(case when i % 7 = 0 then 'Cloud %d' else 'Hill %d' end, i), 0, "
+            "case when i % 2 = 0 then 'Ann' else 'Bo' end, '{}', printf('2026-01-%02d 10:00:00', 1 + i % 28), 1, "
+            "i % 5 from n;"
             "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
             "finalized, played) values "
-            "('level-a', 'AAAA', 'user-a', 'Cliffs', 0, 'Ann', '{}', '2026-01-01T10:00:00', 1, 3), "
-            "('level-b', 'BBBB', 'user-a', 'Caves', 0, 'Ann', '{}', '2026-01-02T10:00:00', 1, 1), "
-            "('level-c', 'CCCC', 'user-b', 'Lakes', 0, 'Bo', '{}', '2026-01-03T10:00:00', 1, 0), "
-            "('level-d', 'DDDD', 'user-b', 'Pairs', 2, 'Bo', '{}', '2026-01-04T10:00:00', 1, 0);");
+            "('pair-1', 'C0001', 'user-b', 'Cloud Pair', 2, 'Bo', '{}', '2026-02-01 10:00:00', 1, 0), "
+            "('pair-2', 'C0002', 'user-b', 'Sea Pair', 2, 'Bo', '{}', '2026-02-02 10:00:00', 1, 0), "
+            "('race-1', 'M0001', 'user-b', 'Cloud Race', 1, 'Bo', '{}', '2026-02-03 10:00:00', 1, 0), "
+            "('race-2', 'M0002', 'user-b', 'Cloudy Run', 1, 'Bo', '{}', '2026-02-04 10:00:00', 1, 0);"
+            "insert into ratings select level_id, (rowid % 11) / 10.0, ((rowid * 3) % 11) / 10.0, 0 from levels;"
+            "insert into files select '/signed/' || level_id || '.dat', X'" + level + "' from levels;"
+            "insert into files select '/signed/' || level_id || '.jpg', case rowid % 3 when 0 then X'" + thumbs[0] +
+            "' when 1 then X'" + thumbs[1] + "' else X'" + thumbs[2] + "' end from levels;");
         ASSERT_NE(service->port, 0) << service->problem;
-        const fs::path pictures = fs::path(QUILLOW_ONLINE_SAMPLE) / "thumbs";
         fs::create_directories(service->tree.path("static/feeds"));
         const char* const feeds[] = {"newest", "top", "played"};
         for (size_t i = 0; i < std::size(feeds); ++i)
@@ -142,9 +250,113 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
                      }});
     steps.push_back(wait("list in", 1.5f));
     steps.push_back({"screenshot", [] { return true; }, [&] { screenshot("community-feeds"); }});
-    tap(steps, "enter on the first card", kEnter);
-    steps.push_back({"page 2", [] { return communityRoadPage(2); }, [] {}});
-    steps.push_back(wait("page 2 in", 1.0f));
+
+    // Newest: its levels as cards with their stars and pictures.
+    tap(steps, "enter on newest", kEnter);
+    steps.push_back({"the first cards with their pictures", [] { return communityRoadLevelsSettled(10); }, [] {}});
+    steps.push_back(wait("levels in", 0.5f));
+    golden::Image levelsPicture;
+    std::vector<std::string> firstNames;
+    size_t firstPictures = 0;
+    steps.push_back({"screenshot of the levels", [] { return communityRoadLevelsSettled(10); },
+                     [&] {
+                         levelsPicture = screenshot("community-levels");
+                         for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
+                             if (card->getTag() < 2)
+                                 firstNames.push_back(card->level()->levelName);
+                         for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
+                             firstPictures += card->getTag() < 10 && card->showsPicture() ? 1 : 0;
+                     }});
+    // Eight columns to the right: the strip's end comes near and the next page is asked for.
+    for (int column = 0; column < 8; ++column) {
+        steps.push_back({"the strip stands", [] { return !communityRoadLevels()->containerMoving(); }, [] {}});
+        tap(steps, "right", kRight);
+    }
+    int32_t focusedTag = -1;
+    size_t shownLevels = 0;
+    steps.push_back({"the second page",
+                     [] {
+                         CommunityFeedContentLayer* levels = communityRoadLevels();
+                         return levels->pages().levels().size() > 30 && !levels->containerMoving();
+                     },
+                     [&] {
+                         shownLevels = communityRoadLevels()->pages().levels().size();
+                         if (auto* card = dynamic_cast<CommunityLevelMonitor*>(communityRoadLevels()->focusedItem()))
+                             focusedTag = card->getTag();
+                     }});
+    // Enter plays the focused level.
+    std::string playedShortId;
+    tap(steps, "enter on the focused level", kEnter);
+    steps.push_back({"the community level is ready",
+                     [] {
+                         World* world = running::world();
+                         return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2;
+                     },
+                     [&] { playedShortId = OnlineContent::instance().currentLevel().shortId; }});
+    steps.push_back({"fly into play", [] { return true; }, [] { key(communityRoadJumpKey(), true); }});
+    steps.push_back({"playing", [] { return running::world()->m_state == 3; },
+                     [] { key(communityRoadJumpKey(), false); }});
+    steps.push_back(wait("a moment of play", 0.3f));
+    tap(steps, "escape", kEscape);
+    steps.push_back({"the pause menu of a community level",
+                     [] {
+                         auto* menu = running::overlay<PauseMenuLayer>(4);
+                         return menu && !menu->locked && menu->layout() == PauseMenuLayer::Layout::Community;
+                     },
+                     [] {}});
+    steps.push_back(wait("pause menu in", 0.5f));
+    steps.push_back({"click on back", [] { return true; },
+                     [] {
+                         engine::Node* root = running::overlay<PauseMenuLayer>(4)->layoutRoot();
+                         engine::Node* holder = root ? root->findChildByTag(103) : nullptr;
+                         running::click(holder ? holder->findChildByTag(10) : nullptr);
+                     }});
+    // Page 2 falls back to the feed list without an account of the service.
+    steps.push_back({"the feed list after the level",
+                     [] { return communityRoadPage(1) && communityRoadList()->listShown(); }, [] {}});
+    steps.push_back(wait("list in after the level", 1.5f));
+
+    // The search: "cloud" typed, Enter; the result cards with their counts.
+    steps.push_back({"click on search", [] { return communityRoadList()->searchNode() != nullptr; },
+                     [] { running::click(communityRoadList()->searchNode()); }});
+    steps.push_back({"the search field takes the keys",
+                     [] {
+                         CommunitySearchLayer* search = communityRoadSearch();
+                         return search && search->textField() && search->textField()->isAttached();
+                     },
+                     [] {
+                         engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
+                         typing->dispatchInsertText("cloud", 5);
+                         typing->dispatchInsertText("\n", 1);
+                     }});
+    int32_t hits[3] = {-1, -1, -1};
+    size_t keywordRequests = 0;
+    size_t contentRequests = 0;
+    golden::Image resultsPicture;
+    steps.push_back({"the result cards",
+                     [] {
+                         CommunitySearchLayer* search = communityRoadSearch();
+                         return search && search->resultsShown() &&
+                                search->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back(wait("results in", 0.5f));
+    steps.push_back({"screenshot of the results", [] { return true; },
+                     [&] {
+                         resultsPicture = screenshot("community-search");
+                         for (int32_t card = 0; card < 3; ++card)
+                             hits[card] = communityRoadSearch()->hitCount(card);
+                         keywordRequests = service->begun("keyword=").size();
+                         contentRequests = requestsFor("/api/feedcontent", true);
+                     }});
+    tap(steps, "enter on single player", kEnter);
+    std::vector<std::string> hitNames;
+    steps.push_back({"the single-player hits", [] { return communityRoadLevelsSettled(0); },
+                     [&] {
+                         for (const OnlineLevel& hit : communityRoadLevels()->pages().levels())
+                             hitNames.push_back(hit.levelName);
+                     }});
+    steps.push_back(wait("hits in", 0.5f));
     tap(steps, "escape", kEscape);
     steps.push_back({"page 1 again", [] { return communityRoadPage(1) && communityRoadList()->listShown(); }, [] {}});
     steps.push_back(wait("list in again", 1.5f));
@@ -152,6 +364,54 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
     steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [] {}});
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->next, driver->steps.size()) << "stopped after: " << driver->reached();
+
+    // The newest level first.
+    EXPECT_EQ(firstNames, (std::vector<std::string>{"Hill 48", "Hill 47"}));
+    EXPECT_EQ(firstPictures, 10u);
+    // The cards' pictures were asked for one at a time.
+    int openPictures = 0;
+    int mostOpenPictures = 0;
+    for (const Json::Value& line : service->log()) {
+        const std::string path = line["path"].asString();
+        if (path.rfind("/signed/", 0) != 0 || path.size() < 4 || path.compare(path.size() - 4, 4, ".jpg") != 0)
+            continue;
+        openPictures += line["event"].asString() == "begin" ? 1 : -1;
+        mostOpenPictures = std::max(mostOpenPictures, openPictures);
+    }
+    EXPECT_EQ(mostOpenPictures, 1);
+    // The cards between the ground strips at the top and the bottom.
+    EXPECT_TRUE(golden::matchesGolden("community-levels", communityRoadCrop(levelsPicture, 0, 50, 640, 260), 8, 0.01));
+    // The first page of 30 and the next of 20 from the 30th level on.
+    const std::vector<Json::Value> pagesAsked = [&] {
+        std::vector<Json::Value> lines;
+        for (const Json::Value& line : service->log())
+            if (line["event"].asString() == "begin" && line["path"].asString() == "/api/feedcontent" &&
+                line["method"].asString() == "POST")
+                lines.push_back(line);
+        return lines;
+    }();
+    ASSERT_GE(pagesAsked.size(), 2u);
+    EXPECT_EQ(pagesAsked[0]["body_sha256"].asString(),
+              communityRoadSha256(R"({"Filter":"newest_sp","Amount":"30","StartID":"","UserID":""})"));
+    EXPECT_EQ(pagesAsked[1]["body_sha256"].asString(),
+              communityRoadSha256(R"({"Filter":"newest_sp","Amount":"20","StartID":"level-19","UserID":""})"));
+    EXPECT_EQ(shownLevels, 48u);
+    EXPECT_EQ(focusedTag, 16);
+    // The focused level was downloaded by its short id and its signed file fetched.
+    EXPECT_EQ(playedShortId, "S0032");
+    EXPECT_EQ(service->begun("shortID=S0032").size(), 1u);
+    EXPECT_GE(requestsFor("/signed/level-32.dat", true), 1u);
+    // The search asked once and split its hits by mode; the single-player card opened them with no
+    // request more.
+    EXPECT_EQ(keywordRequests, 1u);
+    EXPECT_EQ(hits[0], 6);
+    EXPECT_EQ(hits[1], 1);
+    EXPECT_EQ(hits[2], 2);
+    // The field's panel and the result cards.
+    EXPECT_TRUE(golden::matchesGolden("community-search-field", communityRoadCrop(resultsPicture, 120, 5, 400, 78), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-search", communityRoadCrop(resultsPicture, 0, 87, 640, 203), 8, 0.01));
+    EXPECT_EQ(requestsFor("/api/feedcontent", true), contentRequests);
+    EXPECT_EQ(hitNames.size(), 6u);
 
     // The three single-player feeds, each with the picture the service sent.
     EXPECT_EQ(cards, 3u);

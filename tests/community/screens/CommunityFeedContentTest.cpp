@@ -7,7 +7,12 @@
 #include "community/screens/CommunityFeedPages.h"
 #include "community/screens/CommunityLevelMonitor.h"
 #include "community/screens/CommunityLevelRules.h"
+#include "engine/scene/text/LabelBMFont.h"
+#include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "menus/common/MenuLayers.h"
+#include "online/content/CommunityProgress.h"
 #include "play/screens/LoadingScene.h"
 #include "services/layout/ScreenLayout.h"
 #include "ui/scroll/ScrollView.h"
@@ -235,13 +240,21 @@ TEST_F(CommunityFeedContentTest, AFlungStripRecyclesItsCardsInOrder) {
 }
 
 TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(0));
     struct Row {
         int32_t bits;
-        int32_t target;
+        int32_t target; // -1: no scene follows
         int32_t gameMode;
+        bool keepLoaded;
     };
-    const Row rows[] = {{4, 11, 0}, {8, 5, 2}, {16, 5, 1}};
+    const Row rows[] = {{4, 11, 0, false}, {8, 5, 2, true}, {16, 5, 1, true}, {32, -1, 0, false}};
     for (const Row& row : rows) {
+        world.m_levelInfo->keepLoadedLevel = false;
+        world.m_matchLevels = {7, 8};
+        world.m_roundsPerLevel = 9;
+        world.m_roundsPlayed = 4;
+        world.m_matchLevelIndex = 1;
         content->addPendingShortId("older");
         CommunityFeedContentLayer* layer =
             openLevels(contentPage(1, 3, communitylevels::modeOfFilterBits(row.bits)), row.bits);
@@ -251,23 +264,96 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
         EXPECT_TRUE(content->pendingShortIds.empty()) << row.bits;
         layer->focusItem(layer->cards()[1]);
         layer->onButtonDown(0, engine::ui::MenuPadNavigator::kKeyActivate);
+        // A second activation chooses the same level once.
+        layer->playLevel(1);
         LoadingScene* next = nextLoadingScene();
-        ASSERT_NE(next, nullptr) << row.bits;
-        EXPECT_EQ(content->pendingShortIds, std::vector<std::string>{"S0002"}) << row.bits;
+        EXPECT_EQ(world.m_levelInfo->keepLoadedLevel, row.keepLoaded) << row.bits;
+        if (row.target < 0) {
+            EXPECT_EQ(next, nullptr);
+        } else {
+            ASSERT_NE(next, nullptr) << row.bits;
+            EXPECT_EQ(content->pendingShortIds, std::vector<std::string>{"S0002"}) << row.bits;
+        }
         if (row.bits == 4) {
             EXPECT_EQ(next->returnTarget(), 10);
-        } else {
+        } else if (row.target > 0) {
             EXPECT_EQ(next->targetKind(), row.target);
             EXPECT_EQ(content->currentLevel().gameMode, row.gameMode);
             EXPECT_EQ(next->setup().coop, row.bits == 8);
-            if (row.bits == 16)
-                EXPECT_EQ(next->setup().values, std::vector<int32_t>{CommunityFeedContentLayer::kOnlineLevelMarker});
+        }
+        if (row.bits == 16) {
+            const std::vector<int32_t> marker{CommunityFeedContentLayer::kOnlineLevelMarker};
+            EXPECT_EQ(next->setup().values, marker);
+            EXPECT_EQ(world.m_matchLevels, marker);
+            EXPECT_EQ(world.m_roundsPerLevel, 1); // the number of chosen levels
+            EXPECT_EQ(world.m_roundsPlayed, 0);
+            EXPECT_EQ(world.m_matchLevelIndex, 0);
+        } else {
+            EXPECT_EQ(world.m_roundsPerLevel, 9) << row.bits;
+            EXPECT_EQ(world.m_matchLevels, (std::vector<int32_t>{7, 8})) << row.bits;
         }
         community->release();
         community = nullptr;
         engine::PoolManager::purge();
         content->clearChosenLevels();
     }
+}
+
+TEST_F(CommunityFeedContentTest, TheLeaderboardsOpenOverThePageAndHoldBackEveryLevelStart) {
+    int opened = 0;
+    engine::ui::MenuAnimator* opener = nullptr;
+    MenuLayers::socialMenu = [&](engine::ui::MenuAnimator* by, bool) -> engine::Layer* {
+        ++opened;
+        opener = by;
+        return engine::Layer::create();
+    };
+    content->communityProgress().markCommunityLevelCompleted("AAAAA");
+    content->communityProgress().setCommunityLevelClones("AAAAA", 12);
+    CommunityFeedContentLayer* layer = openLevels(contentPage(1, 12));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
+    // The clone total with the leaderboards button at the top right.
+    engine::Node* clones = layer->findChildByTag(CommunityFeedContentLayer::kClonesTag);
+    ASSERT_NE(clones, nullptr);
+    ASSERT_NE(layer->leaderboardsButton(), nullptr);
+    auto* total = dynamic_cast<engine::LabelBMFont*>(clones->findChildByTag(0));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->getText(), "12");
+    EXPECT_FLOAT_EQ(clones->getPositionX(), safeAreaRight());
+
+    // Up from a card of the upper row leads to the button, down from it back to a card.
+    layer->focusItem(layer->cards()[0]);
+    layer->onButtonDown(0, engine::ui::MenuPadNavigator::kKeyUp);
+    EXPECT_EQ(layer->focusedItem(), layer->leaderboardsButton());
+    layer->onButtonDown(0, engine::ui::MenuPadNavigator::kKeyDown);
+    EXPECT_NE(dynamic_cast<CommunityLevelMonitor*>(layer->focusedItem()), nullptr);
+
+    // Button 7: the page slides out, no level starts meanwhile, then the social menu opens over it
+    // (tag 500) and locks the pad.
+    layer->onButtonDown(0, 7);
+    EXPECT_TRUE(layer->leaderboardsPending());
+    layer->playLevel(0);
+    layer->onSystemKey(1);
+    EXPECT_EQ(nextLoadingScene(), nullptr);
+    EXPECT_TRUE(content->pendingShortIds.empty());
+    EXPECT_FALSE(layer->leaving());
+    ASSERT_TRUE(runUntil([&] { return opened == 1; }));
+    EXPECT_EQ(opener, static_cast<engine::ui::MenuAnimator*>(layer));
+    EXPECT_NE(layer->findChildByTag(CommunityFeedContentLayer::kPopupTag), nullptr);
+    step();
+    EXPECT_TRUE(layer->padLocked());
+    const float width = engine::Director::instance()->getWindowSize().width;
+    EXPECT_TRUE(runUntil([&] { return layer->scrollView()->getPositionX() == width; }));
+
+    // The menu closes: the page slides in again and levels start.
+    layer->removeChildByTagWithCleanup(CommunityFeedContentLayer::kPopupTag, true);
+    opener->startMenuAnimation(0.0f, engine::ui::MenuAnimator::kIn);
+    EXPECT_FALSE(layer->leaderboardsPending());
+    ASSERT_TRUE(runUntil([&] { return layer->scrollView()->getPositionX() == 0.0f && !layer->padLocked(); }));
+    layer->playLevel(0);
+    EXPECT_NE(nextLoadingScene(), nullptr);
+    EXPECT_EQ(opened, 1);
+    MenuLayers::socialMenu = nullptr;
 }
 
 TEST_F(CommunityFeedContentTest, AFailedPageShowsThePopupThatLocksThePadAndLeadsToTheMainMenu) {

@@ -169,6 +169,37 @@ class LevelServiceTest(unittest.TestCase):
         self.assertEqual([level["LevelName"] for level in self.call("GET", "/api/feedcontent", "keyword=MM")[1]],
                          ["gamma"])
 
+    def test_feeds_of_a_mode_and_levels_named_by_short_id(self):
+        levels = {}
+        for name, mode in (("solo", "0"), ("race", "1"), ("pair", "2"), ("later", "0")):
+            status, level = self.call("POST", "/api/levels", body={
+                "UserID": self.user, "LevelName": name, "GameMode": mode, "AuthorName": "a", "Meta": {}},
+                auth=self.auth)
+            self.finalize(level)
+            levels[name] = level
+        self.call("POST", "/api/rating", body={"LevelID": levels["solo"]["LevelID"], "FunFactor": 0.9,
+                                               "DifficultyFactor": 0.1})
+        for mode, suffix in (("0", "sp"), ("1", "mp"), ("2", "coop")):
+            with self.subTest(mode=mode):
+                feeds = self.call("GET", "/api/feeds", "gameMode=" + mode)[1]
+                self.assertEqual([feed["FilterName"] for feed in feeds],
+                                 [f"newest_{suffix}", f"top_{suffix}", f"played_{suffix}"])
+        cases = [
+            ({"Filter": "newest_sp"}, ["later", "solo"]),
+            ({"Filter": "top_sp"}, ["solo", "later"]),
+            ({"Filter": "newest_coop"}, ["pair"]),
+            ({"Filter": "newest_mp"}, ["race"]),
+            ({"Filter": "newest"}, ["later", "pair", "race", "solo"]),
+            # The five characters the game keeps of a short id name the level.
+            ({"Filter": "lastplayed_sp", "LevelIDs": [levels["solo"]["ShortID"][:5], ""]}, ["solo"]),
+            ({"Filter": "favourite_coop", "LevelIDs": [levels["solo"]["ShortID"]]}, []),
+        ]
+        for body, names in cases:
+            with self.subTest(body=body):
+                status, found = self.call("POST", "/api/feedcontent", body=dict(body, Amount="30", StartID=""))
+                self.assertEqual(status, 200)
+                self.assertEqual([level["LevelName"] for level in found], names)
+
 
 def strict_json(data):
     """The reply's JSON as the game's reader takes it: no NaN or Infinity anywhere."""

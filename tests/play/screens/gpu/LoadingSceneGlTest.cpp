@@ -1210,6 +1210,27 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
         EXPECT_TRUE(row.pending.empty() || content.pending.size() == row.pending.size() - 1) << row.what;
         TearDownLoading();
     }
+
+    // A level whose signed file address is "N/A", from the community: the community opens with the
+    // level download's error (kind 1).
+    std::vector<int32_t> communityFlags;
+    SceneMakers::community = [this, &communityFlags](int32_t, int32_t flag) {
+        communityFlags.push_back(flag);
+        return makeScene("CommunityScene");
+    };
+    ASSERT_TRUE(service.overrideNext("/api/levels", 1, 200,
+                                     R"({"LevelID":"x1","ShortID":")" + coop.shortId +
+                                         R"(","LevelName":"Gone","GameMode":0,"SignedUrl":"N/A"})"));
+    worldFor(0, 1, 0);
+    content.calls.clear();
+    content.pending = {coop.shortId};
+    enter(LoadingScene::createForMainMenu(10));
+    engine::TransitionScene* fade = untilTargetFade();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(names[fade->getInScene()], "CommunityScene");
+    EXPECT_EQ(communityFlags, std::vector<int32_t>{1});
+    EXPECT_TRUE(content.calls.empty()) << "nothing was played";
+    TearDownLoading();
 }
 
 TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeTheNextScreen) {

@@ -1,0 +1,228 @@
+// A feed's level page holding 500 levels (a search's single-player hits, so that no page is asked
+// for), each frame a whole director frame with every GL entry a no-op, so that only the engine's and
+// the screen's own work is timed. The pictures come from a transport in the process that answers at
+// once with a 256 x 192 JPEG. The first cards take their pictures; then the strip is flung five
+// window widths a frame for 100 frames (to the end and back); then it stands still while the
+// pictures come again. Reported besides the time per run:
+//   p50Us, p99Us, maxUs   CPU time of the main thread per flung frame, in microseconds
+//   allocsPerFrame        heap allocations per flung frame once warm (after the first 10 of them)
+//   mostCards             cards in the pool at most, and cardsMade: cards made in all
+//   maxDecodesPerFrame    pictures decoded in one frame, at most
+#include "bench/support/BenchGL.h"
+#include "bench/support/CpuTime.h"
+
+#include "community/screens/CommunityFeedContentLayer.h"
+#include "community/screens/CommunityLevelMonitor.h"
+#include "community/screens/CommunityLevelRules.h"
+#include "community/screens/CommunityServices.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/base/PoolManager.h"
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/node/Scene.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/textures/Image.h"
+#include "online/content/OnlineContent.h"
+#include "online/content/OnlineSession.h"
+#include "online/http/HttpClient.h"
+#include "online/http/ResponseStore.h"
+#include "online/service/WebServiceClient.h"
+#include "platform/Clock.h"
+#include "platform/FakeHttpTransport.h"
+#include "save/progress/SaveManager.h"
+#include "services/gamedata/GameData.h"
+#include "services/localisation/Localisation.h"
+#include "tools/common/AllocationCounter.h"
+#include "ui/scroll/ScrollView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPageLevels = 500;
+constexpr int kPageSettleFrames = 60;
+constexpr int kPageFlingFrames = 100;
+constexpr int kPageFlingWarmFrames = 10;
+constexpr float kPageFrame = 1.0f / 60.0f;
+
+class LevelPageBenchClock : public platform::Clock {
+public:
+    uint64_t nowNanoseconds() const override { return now; }
+    uint64_t now = 1000000000u;
+};
+
+std::string levelPagePicture(const fs::path& folder) {
+    std::vector<unsigned char> pixels(size_t(256) * 192 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<unsigned char>((i * 13) % 251);
+    auto* image = new engine::Image();
+    image->initWithRawData(pixels.data(), int(pixels.size()), 256, 192, 8, false);
+    const fs::path path = folder / "level-page-picture.jpg";
+    image->saveToFile(path.string(), true);
+    image->release();
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<OnlineLevel> levelPageLevels() {
+    std::vector<OnlineLevel> levels(kPageLevels);
+    for (int i = 0; i < kPageLevels; ++i) {
+        OnlineLevel& level = levels[static_cast<size_t>(i)];
+        char id[16];
+        std::snprintf(id, sizeof id, "L%05d", i);
+        level.serviceLevelId = id;
+        level.shortId = std::string("S") + (id + 2);
+        level.levelName = "Level number " + std::to_string(i);
+        level.authorName = "Author " + std::to_string(i % 17);
+        level.gameMode = 0;
+        level.funFactor = static_cast<float>(i % 11) / 10.0f;
+        level.difficultyFactor = static_cast<float>(i % 7) / 6.0f;
+        level.timestampText = "2026-11-02 10:20:30";
+        level.thumbnailUrl = std::string("https://static.quillow.invalid/thumbs/") + id + ".jpg";
+    }
+    return levels;
+}
+
+void levelPageFrames(benchmark::State& state) {
+    static LevelPageBenchClock clock;
+    platform::setClock(&clock);
+    const fs::path home = fs::temp_directory_path() / ("quillow-level-page-bench-" + std::to_string(getpid()));
+    fs::remove_all(home);
+    fs::create_directories(home);
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+
+    engine::installEngineHooks();
+    engine::resetGLFunctions();
+    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
+    if (!GameData::instance()->load()) {
+        state.SkipWithError("the sample data could not be loaded");
+        return;
+    }
+    std::ifstream textsFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json", std::ios::binary);
+    const std::string texts{std::istreambuf_iterator<char>(textsFile), std::istreambuf_iterator<char>()};
+    loadLocalizations(texts.data(), texts.size());
+    for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
+        engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+    bench::useOffscreenView();
+    engine::Director* director = engine::Director::instance();
+    director->getView()->setDesignSize(engine::Size(1136.0f, 640.0f));
+    engine::Scene* scene = engine::Scene::create();
+    director->runWithScene(scene);
+    float dt = 0.0f;
+    director->mainLoop(&dt);
+
+    const std::string picture = levelPagePicture(home);
+    SaveManager::instance().reset();
+    WebServiceClient client;
+    HttpClient http;
+    http.setup(std::make_unique<ResponseStore>(),
+               std::make_unique<FakeHttpTransport>([&picture](const HttpTransferRequest&) {
+                   HttpTransferResult result;
+                   result.completed = true;
+                   result.status = 200;
+                   result.bytes.assign(picture.begin(), picture.end());
+                   return result;
+               }));
+    client.setHttpClient(&http);
+    OnlineContent content;
+    content.setSaveManager(&SaveManager::instance());
+    CommunityServices::client = &client;
+    CommunityServices::content = &content;
+
+    std::vector<double> frames;
+    long steadyAllocations = 0;
+    long steadyFrames = 0;
+    uint64_t maxDecodes = 0;
+    size_t mostCards = 0;
+    int32_t cardsMade = 0;
+    // One frame: the replies of the transfers, then the director's frame.
+    const auto frame = [&] {
+        clock.now += 1000000000u / 60u;
+        dt = kPageFrame;
+        const uint64_t before = CommunityLevelMonitor::decodedPictures;
+        http.pump();
+        http.dispatchResponses();
+        director->mainLoop(&dt);
+        maxDecodes = std::max(maxDecodes, CommunityLevelMonitor::decodedPictures - before);
+    };
+    // The transfers on their worker threads have ended.
+    const auto awaitTransfers = [&] {
+        while (http.activeWorkers() != 0)
+            usleep(100);
+    };
+    for (auto _ : state) {
+        communitylevels::searchHits().fill(levelPageLevels());
+        OnlineFeed& feed = content.session().currentFeed;
+        feed = OnlineFeed();
+        feed.name = "cloud";
+        feed.text = "cloud";
+        feed.filterBits = 4;
+        feed.flags = OnlineFeed::searchFlag;
+        CommunityFeedContentLayer* layer = CommunityFeedContentLayer::create();
+        scene->addChildWithZAndTag(layer, 1, 28);
+        for (int i = 0; i < kPageSettleFrames; ++i) {
+            frame();
+            awaitTransfers();
+        }
+        engine::ui::ScrollView* view = layer->scrollView();
+        const float width = director->getWindowSize().width;
+        const float lowest = view->minContainerOffset().x;
+        float x = view->contentOffset().x;
+        float step = -5.0f * width;
+        for (int i = 0; i < kPageFlingFrames; ++i) {
+            const double start = static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3;
+            const long allocationsBefore = tools::heapAllocations();
+            if (x + step < lowest || x + step > 0.0f)
+                step = -step;
+            x += step;
+            view->scrollToOffset(engine::Point(x, view->contentOffset().y), false);
+            frame();
+            const long allocated = tools::heapAllocations() - allocationsBefore;
+            frames.push_back(static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3 - start);
+            mostCards = std::max(mostCards, layer->cards().size());
+            if (i >= kPageFlingWarmFrames) {
+                steadyAllocations += allocated;
+                ++steadyFrames;
+            }
+        }
+        // Still again: the pictures of the cards shown come one at a time.
+        for (int i = 0; i < kPageSettleFrames; ++i) {
+            frame();
+            awaitTransfers();
+        }
+        cardsMade = layer->cardsCreated();
+        scene->removeChild(layer);
+        engine::PoolManager::purge();
+        awaitTransfers();
+        http.dispatchResponses();
+    }
+    state.counters["p50Us"] = bench::percentile(frames, 0.50);
+    state.counters["p99Us"] = bench::percentile(frames, 0.99);
+    state.counters["maxUs"] = bench::percentile(frames, 1.0);
+    state.counters["allocsPerFrame"] =
+        steadyFrames > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
+    state.counters["mostCards"] = static_cast<double>(mostCards);
+    state.counters["cardsMade"] = static_cast<double>(cardsMade);
+    state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);
+    state.counters["decoded"] = static_cast<double>(CommunityLevelMonitor::decodedPictures);
+    communitylevels::searchHits().clear();
+    CommunityServices::client = nullptr;
+    CommunityServices::content = nullptr;
+    fs::remove_all(home);
+}
+
+} // namespace
+
+BENCHMARK(levelPageFrames)->Unit(benchmark::kMillisecond);
