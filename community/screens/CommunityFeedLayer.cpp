@@ -21,6 +21,7 @@
 #include "menus/common/CommunityNewsLayer.h"
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
+#include "online/content/OnlineLoader.h"
 #include "online/content/OnlineSession.h"
 #include "online/service/WebServiceClient.h"
 #include "play/screens/LoadingScene.h"
@@ -214,6 +215,8 @@ void CommunityFeedLayer::updateNews() {
         return;
     }
     OnlineContent& content = communityContent();
+    // The news files are never downloaded: the feed list's copy in the data folder is read once.
+    content.loader().readLocalNews(kFeedNewsSource);
     const std::string platform = platformNewsName();
     if (!content.isNewsImageReady(kFeedNewsSource) || !content.hasNewsForPlatform(kFeedNewsSource, platform)) {
         return;

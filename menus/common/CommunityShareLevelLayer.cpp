@@ -14,6 +14,7 @@
 #include "online/service/WebServiceClient.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
+#include "services/user/UserFolder.h"
 #include "services/util/LayoutLoading.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
@@ -57,6 +58,9 @@ CommunityShareLevelLayer::~CommunityShareLevelLayer() {
     if (m_picture) {
         m_picture->release();
     }
+    if (m_pictureImage) {
+        m_pictureImage->release();
+    }
 }
 
 bool CommunityShareLevelLayer::initWith(OnlineLevel& level, engine::Image* picture, CommunityShareHost* host) {
@@ -69,6 +73,8 @@ bool CommunityShareLevelLayer::initWith(OnlineLevel& level, engine::Image* pictu
         auto* texture = new engine::Texture2D();
         if (texture->initWithImage(picture)) {
             m_picture = texture;
+            m_pictureImage = picture;
+            m_pictureImage->retain();
         } else {
             texture->release();
         }
@@ -163,13 +169,25 @@ void CommunityShareLevelLayer::onThumbnailReceived(OnlineLevel& level) {
     }
     // Only a JPEG or PNG picture within the thumbnail limits; any other leaves the screen without one.
     const RemoteThumbnail::Limits limits;
-    if (level.thumbnail && level.thumbnailLength > 0) {
-        if (engine::Texture2D* texture = RemoteThumbnail::decode(level.thumbnail, level.thumbnailLength, limits)) {
-            texture->retain();
-            if (m_picture) {
-                m_picture->release();
-            }
-            m_picture = texture;
+    engine::Image* image = level.thumbnail && level.thumbnailLength > 0
+                               ? RemoteThumbnail::decodeImage(level.thumbnail, level.thumbnailLength, limits)
+                               : nullptr;
+    auto* texture = image ? new engine::Texture2D() : nullptr;
+    if (texture && texture->initWithImage(image)) {
+        if (m_picture) {
+            m_picture->release();
+        }
+        if (m_pictureImage) {
+            m_pictureImage->release();
+        }
+        m_picture = texture;
+        m_pictureImage = image;
+    } else {
+        if (texture) {
+            texture->release();
+        }
+        if (image) {
+            image->release();
         }
     }
     m_pictureReady = true;
@@ -362,8 +380,13 @@ void CommunityShareLevelLayer::facebookPressed(engine::Object*) {
 }
 
 void CommunityShareLevelLayer::twitterPressed(engine::Object*) {
-    if (hasLink() && m_picture) {
-        (void)shareMessage();
+    if (!hasLink() || !m_pictureImage || shareMessage().empty()) {
+        return;
+    }
+    // This share takes the picture as a file: it is written where the share would read it.
+    const std::string path = userFilePath(sharePictureName, userFileInCache);
+    if (!path.empty()) {
+        m_pictureImage->saveToFile(path, true, 1.0f);
     }
 }
 

@@ -79,6 +79,8 @@ public:
 
     // The text handed to a social share: empty in the publish flow without a share code.
     std::string shareMessage() const;
+    // The picture a share with a picture hands on, written into the cache folder.
+    static constexpr const char* sharePictureName = "share_img.jpg";
 
     // Set by the publish flow after creation.
     std::string shareCode;
@@ -117,6 +119,8 @@ private:
     bool m_interfacePending = true;
     bool m_closed = false;
     engine::Texture2D* m_picture = nullptr;
+    // The picture's pixels, kept for the share picture file (retained; null without a picture).
+    engine::Image* m_pictureImage = nullptr;
     OnlineLevel* m_level = nullptr;
     CommunityShareHost* m_host = nullptr;
     engine::Node* m_root = nullptr;

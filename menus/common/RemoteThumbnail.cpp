@@ -127,7 +127,7 @@ void RemoteThumbnail::failed() {
     }
 }
 
-engine::Texture2D* RemoteThumbnail::decode(const unsigned char* bytes, size_t length, const Limits& limits) {
+engine::Image* RemoteThumbnail::decodeImage(const unsigned char* bytes, size_t length, const Limits& limits) {
     if (!bytes || length == 0 || length > limits.maxBytes) {
         return nullptr;
     }
@@ -136,19 +136,25 @@ engine::Texture2D* RemoteThumbnail::decode(const unsigned char* bytes, size_t le
         return nullptr;
     }
     auto* image = new engine::Image();
-    bool good =
-        image->initWithImageData(bytes, static_cast<int>(length), type, 0, 0, 8, limits.pixelBudget) &&
-        image->getWidth() <= limits.maxSide && image->getHeight() <= limits.maxSide;
-    engine::Texture2D* texture = nullptr;
-    if (good) {
-        texture = new engine::Texture2D();
-        good = texture->initWithImage(image);
-        if (good) {
-            texture->autorelease();
-        } else {
-            texture->release();
-            texture = nullptr;
-        }
+    if (image->initWithImageData(bytes, static_cast<int>(length), type, 0, 0, 8, limits.pixelBudget) &&
+        image->getWidth() <= limits.maxSide && image->getHeight() <= limits.maxSide) {
+        return image;
+    }
+    image->release();
+    return nullptr;
+}
+
+engine::Texture2D* RemoteThumbnail::decode(const unsigned char* bytes, size_t length, const Limits& limits) {
+    engine::Image* image = decodeImage(bytes, length, limits);
+    if (!image) {
+        return nullptr;
+    }
+    auto* texture = new engine::Texture2D();
+    if (texture->initWithImage(image)) {
+        texture->autorelease();
+    } else {
+        texture->release();
+        texture = nullptr;
     }
     image->release();
     return texture;

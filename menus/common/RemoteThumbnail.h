@@ -9,6 +9,7 @@
 #include <string>
 
 namespace engine {
+class Image;
 class Sprite;
 class Texture2D;
 } // namespace engine
@@ -57,6 +58,8 @@ public:
     static std::string cacheFileName(int32_t levelId, int32_t version);
     // The bytes as a texture (autoreleased), or null when they are no JPEG or PNG within the limits.
     static engine::Texture2D* decode(const unsigned char* bytes, size_t length, const Limits& limits);
+    // The bytes as an image the caller owns (to release), or null as for decode.
+    static engine::Image* decodeImage(const unsigned char* bytes, size_t length, const Limits& limits);
     // The static picture of a failed download, scaled down to the width (autoreleased; null when the
     // frame cannot be found).
     static engine::Sprite* placeholder(float widthLimit);

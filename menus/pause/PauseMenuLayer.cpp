@@ -482,7 +482,8 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
         PauseMenuTexts::setLabel(info, 601, ratingText(level.funFactor), half);
         PauseMenuTexts::setLabel(info, 701, ratingText(level.difficultyFactor), half);
     }
-    const std::pair<int32_t, float> widths[] = {{101, 100.0f}, {102, 200.0f}, {103, 120.0f}, {104, 120.0f}, {106, 180.0f}};
+    const std::pair<int32_t, float> widths[] = {{101, 100.0f}, {102, 200.0f}, {103, 120.0f},
+                                                {104, 120.0f}, {106, 180.0f}, {108, 180.0f}};
     for (const auto& [tag, width] : widths) {
         Node* button = childPath(root, {tag, 10});
         if (button) {
@@ -558,8 +559,17 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
     Node* options = padItem(root->findChildByTag(402), 1);
     Node* skipButton = padItem(childPath(root, {105, 0}), 7);
     Node* social = padItem(socialButton, 9);
-    link(options, kKeyDown, report);
-    link(report, kKeyUp, options);
+    // The recommend button, when the layout has one, sits in the column between options and report.
+    Node* recommend = padItem(childPath(root, {108, 10}), 10);
+    if (recommend) {
+        link(options, kKeyDown, recommend);
+        link(recommend, kKeyUp, options);
+        link(recommend, kKeyDown, report);
+        link(report, kKeyUp, recommend);
+    } else {
+        link(options, kKeyDown, report);
+        link(report, kKeyUp, options);
+    }
     link(report, kKeyDown, back);
     link(back, kKeyUp, report);
     Node* row[] = {back, restart, restartCheckpoint, resumeButton};

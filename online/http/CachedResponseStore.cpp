@@ -76,6 +76,11 @@ void CachedResponseStore::remove(uint32_t urlKey, uint32_t bodyKey) {
     m_cache->remove(urlKey, bodyKey);
 }
 
+void CachedResponseStore::forget(const HttpRequest& request) {
+    const CacheKey key = computeCacheKey(request, m_shortHash);
+    m_cache->remove(key.urlKey, key.bodyKey);
+}
+
 void CachedResponseStore::clear() {
     m_cache->clear();
 }

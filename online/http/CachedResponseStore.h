@@ -24,6 +24,7 @@ public:
     bool getEntry(HttpRequest& request, ResponseBytes& out) override;
     void store(HttpRequest& request, HttpResponse&& response, bool cacheIt) override;
     void remove(uint32_t urlKey, uint32_t bodyKey) override;
+    void forget(const HttpRequest& request) override;
     void clear() override;
 
     NetCache& cache() { return *m_cache; }

@@ -187,6 +187,16 @@ void HttpClient::dispatchResponses() {
     m_store->completedCount.store(0);
 }
 
+void HttpClient::forgetCachedReply(const std::string& url, const std::vector<unsigned char>& body) {
+    if (!m_store)
+        return;
+    // Only the cache's own lock: a delivery runs under the client's.
+    HttpRequest request;
+    request.url = url;
+    request.body = body;
+    m_store->forget(request);
+}
+
 void HttpClient::clearResponses() {
     if (!m_store)
         return;

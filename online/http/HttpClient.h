@@ -62,6 +62,10 @@ public:
     // Main thread: onRequestFinished for every finished record, which is then dropped undelivered.
     void clearResponses();
 
+    // Main thread, also from a listener's delivery: drops the cached reply of a request with this URL
+    // and body (a reply that arrived whole but could not be read must not be answered again).
+    void forgetCachedReply(const std::string& url, const std::vector<unsigned char>& body);
+
     ResponseStore* responseStore() { return m_store.get(); }
     size_t pendingCount() const { return m_pending.size(); }
     int32_t activeWorkers() const { return m_active->count.load(); }

@@ -14,6 +14,8 @@ void ResponseStore::store(HttpRequest&, HttpResponse&& response, bool) {
 
 void ResponseStore::remove(uint32_t, uint32_t) {}
 
+void ResponseStore::forget(const HttpRequest&) {}
+
 void ResponseStore::clear() {}
 
 void ResponseStore::append(HttpResponse&& response) {

@@ -19,6 +19,8 @@ public:
     // cacheIt is set).
     virtual void store(HttpRequest& request, HttpResponse&& response, bool cacheIt);
     virtual void remove(uint32_t urlKey, uint32_t bodyKey);
+    // Drops the cached reply of the request's URL and body, if there is one.
+    virtual void forget(const HttpRequest& request);
     virtual void clear();
 
     std::vector<HttpResponse> completed;

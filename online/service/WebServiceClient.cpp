@@ -149,11 +149,27 @@ void WebServiceClient::detachOwner(ServerCallbackListener* owner) {
             listener->active = false;
 }
 
+HttpClient* WebServiceClient::httpClient() const {
+    return m_http ? m_http : theHttpClient;
+}
+
 HttpRequest* WebServiceClient::sendRequest(Listener* listener, int32_t kind, bool keep,
                                            const std::string& url) {
-    HttpClient* http = m_http ? m_http : theHttpClient;
+    HttpClient* http = httpClient();
     listener->keep = keep;
-    HttpRequest* request = http->enqueue(listener, RequestInfo{kind, {0, 0, 0}}, requestTag, url);
+    listener->url = url;
+    listener->body.clear();
+    HttpRequest* request = nullptr;
+    if (http) {
+        request = http->enqueue(listener, RequestInfo{kind, {0, 0, 0}}, requestTag, url);
+    } else {
+        m_unsent = std::make_unique<HttpRequest>();
+        request = m_unsent.get();
+        const bool alone = listener->awaitedKind < 0; // not a further step of a delivered chain
+        listener->onRequestFailed(RequestInfo{kind, {0, 0, 0}}, HttpError{noConnectionError, 0, {}});
+        if (alone)
+            removeListener(listener);
+    }
     request->method = methodGet;
     request->body.clear();
     request->contentType = contentNone;
@@ -167,6 +183,8 @@ HttpRequest* WebServiceClient::sendJson(Listener* listener, int32_t kind, int32_
     request->method = method;
     request->contentType = contentJson;
     request->body.assign(body.begin(), body.end());
+    if (m_listeners.count(listener))
+        listener->body = request->body;
     return request;
 }
 
@@ -175,8 +193,15 @@ void WebServiceClient::actForUser(HttpRequest* request) const {
         request->authorization = "Bearer " + m_identity->userSecret;
 }
 
+void WebServiceClient::forgetReply(const Listener& listener) {
+    if (HttpClient* http = httpClient())
+        http->forgetCachedReply(listener.url, listener.body);
+}
+
 void WebServiceClient::clearResponses() {
-    HttpClient* http = m_http ? m_http : theHttpClient;
+    HttpClient* http = httpClient();
+    if (!http)
+        return;
     http->clearResponses();
     std::vector<Listener*> dropped;
     for (auto& [pointer, listener] : m_listeners)
@@ -383,6 +408,7 @@ void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, L
     Json::Value root;
     if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
         root.size() > listener.listLimit) {
+        forgetReply(listener);
         listener.owner->onRequestFailed(kindFeeds, HttpError{});
         return;
     }
@@ -399,6 +425,7 @@ void WebServiceClient::parseLevelList(const unsigned char* bytes, uint32_t lengt
     if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
         root.size() > listener.listLimit) {
         // Searches fail as feed content too; so does a list longer than the request asked for.
+        forgetReply(listener);
         listener.owner->onRequestFailed(kindFeedContent, HttpError{});
         return;
     }

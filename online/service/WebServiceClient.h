@@ -92,6 +92,9 @@ public:
         // Between the result's onRequestFinished and its delivery; a result dropped undelivered
         // leaves it set.
         bool undelivered = false;
+        // The last request's URL and body, to drop its reply from the cache when it cannot be read.
+        std::string url;
+        std::vector<unsigned char> body;
 
     private:
         // Acts on a delivered reply; false when the chain ended without a further request.
@@ -139,11 +142,15 @@ public:
     void detachOwner(ServerCallbackListener* owner);
     size_t listenerCount() const { return m_listeners.size(); }
     // Queues a GET of the URL with the adapter, the kind and the keep flag; the caller sets method,
-    // body, content type and lifetime on the request before the next pump.
+    // body, content type and lifetime on the request before the next pump. Without an HTTP client
+    // nothing is sent: the owner hears the failure of a missing connection at once, and the request
+    // handed back is a scratch record that goes nowhere.
     HttpRequest* sendRequest(Listener* listener, int32_t kind, bool keep, const std::string& url);
     // Drops the HTTP client's finished results undelivered, and finishes the adapters that waited
-    // for them.
+    // for them (nothing to drop without an HTTP client).
     void clearResponses();
+    // The error of a request that could not be sent for want of a connection.
+    static constexpr int32_t noConnectionError = 3;
 
     // The request operations; each answers its owner through one ServerCallbackListener call.
     void checkConnection(ServerCallbackListener* owner);
@@ -205,6 +212,9 @@ private:
     void actForUser(HttpRequest* request) const;
     void installEndpoints(const Hosts& hosts, const std::string& folderPrefix);
     uint32_t now() const;
+    HttpClient* httpClient() const;
+    // A reply that arrived whole but could not be read is not answered from the cache again.
+    void forgetReply(const Listener& listener);
 
     std::unique_ptr<OnlineIdentity> m_identity;
     uint32_t m_windowEnd = 0;
@@ -229,5 +239,7 @@ private:
     Hosts m_productionHosts{"levels.quillow.invalid", "static.quillow.invalid"};
     Hosts m_developmentHosts{"levels-dev.quillow.invalid", "static-dev.quillow.invalid"};
     HttpClient* m_http = nullptr;
+    // The request handed back while there is no HTTP client to send it.
+    std::unique_ptr<HttpRequest> m_unsent;
     std::function<uint32_t()> m_clock;
 };

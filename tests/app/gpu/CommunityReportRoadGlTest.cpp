@@ -5,11 +5,14 @@
 // community level, a click on its report button opens the report popup, a click on PERFORMANCE
 // sends the report and the skip question comes up, whose SKIP (Enter) leads back to the feed list.
 // The service holds the report of the level played with that reason and the device and frame-rate
-// details.
+// details. Without an account of the service, SKIP's page of the feed's levels falls back to the
+// feed list. The same level played again: the pause menu's recommend button opens the share screen,
+// whose back key leads to the pause menu again.
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityScene.h"
 #include "menus/common/CommunityReportLevelLayer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "online/content/OnlineContent.h"
@@ -17,6 +20,7 @@
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -61,6 +65,19 @@ CommunityReportLevelLayer* reportRoadPopup() {
     GameScene* game = running::game();
     return game ? dynamic_cast<CommunityReportLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
                 : nullptr;
+}
+
+CommunityShareLevelLayer* reportRoadShare() {
+    GameScene* game = running::game();
+    return game ? dynamic_cast<CommunityShareLevelLayer*>(game->findChildByTag(PauseMenuLayer::TagPopup))
+                : nullptr;
+}
+
+// A click on a button of the community pause menu (the holder's tag).
+void reportRoadPauseButton(int32_t holderTag) {
+    engine::Node* root = reportRoadPause() ? reportRoadPause()->layoutRoot() : nullptr;
+    engine::Node* holder = root ? root->findChildByTag(holderTag) : nullptr;
+    running::click(holder ? holder->findChildByTag(10) : nullptr);
 }
 
 int32_t reportRoadJumpKey() {
@@ -133,10 +150,39 @@ protected:
         return value;
     }
 
+    // From the feed list: the first feed's levels, the first level played a moment, then the pause
+    // menu of a community level; the steps' names end with the pass's.
+    void playFirstLevel(std::vector<Step>& steps, const std::string& pass, std::string* playedId) {
+        tap(steps, "enter on the first feed" + pass, kEnter);
+        steps.push_back({"the feed's levels" + pass,
+                         [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); }, [] {}});
+        steps.push_back(wait("levels in" + pass, 1.5f));
+        tap(steps, "enter on the first level" + pass, kEnter);
+        steps.push_back({"the community level is ready" + pass,
+                         [] {
+                             World* world = running::world();
+                             return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
+                                    world->m_state == 2;
+                         },
+                         [playedId] { *playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
+        steps.push_back({"fly into play" + pass, [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
+        steps.push_back({"playing" + pass, [] { return running::world()->m_state == 3; },
+                         [] { key(reportRoadJumpKey(), false); }});
+        steps.push_back(wait("a moment of play" + pass, 0.3f));
+        tap(steps, "escape" + pass, kEscape);
+        steps.push_back({"the pause menu of a community level" + pass,
+                         [] {
+                             PauseMenuLayer* menu = reportRoadPause();
+                             return menu && !menu->locked && menu->layout() == PauseMenuLayer::Layout::Community;
+                         },
+                         [] {}});
+        steps.push_back(wait("pause menu in" + pass, 0.5f));
+    }
+
     std::unique_ptr<LevelServiceProcess> service;
 };
 
-TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMenu) {
+TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommendedFromThePauseMenu) {
     std::string playedId;
     bool skipQuestion = false;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
@@ -149,36 +195,8 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMen
     steps.push_back(
         {"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); }, [] {}});
     steps.push_back(wait("list in", 1.5f));
-    tap(steps, "enter on the first feed", kEnter);
-    steps.push_back({"the feed's levels",
-                     [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); }, [] {}});
-    steps.push_back(wait("levels in", 1.5f));
-    tap(steps, "enter on the first level", kEnter);
-    steps.push_back({"the community level is ready",
-                     [] {
-                         World* world = running::world();
-                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
-                                world->m_state == 2;
-                     },
-                     [&] { playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
-    steps.push_back({"fly into play", [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
-    steps.push_back(
-        {"playing", [] { return running::world()->m_state == 3; }, [] { key(reportRoadJumpKey(), false); }});
-    steps.push_back(wait("a moment of play", 0.3f));
-    tap(steps, "escape", kEscape);
-    steps.push_back({"the pause menu of a community level",
-                     [] {
-                         PauseMenuLayer* menu = reportRoadPause();
-                         return menu && !menu->locked && menu->layout() == PauseMenuLayer::Layout::Community;
-                     },
-                     [] {}});
-    steps.push_back(wait("pause menu in", 0.5f));
-    steps.push_back({"click on report", [] { return true; },
-                     [] {
-                         engine::Node* root = reportRoadPause()->layoutRoot();
-                         engine::Node* holder = root ? root->findChildByTag(106) : nullptr;
-                         running::click(holder ? holder->findChildByTag(10) : nullptr);
-                     }});
+    playFirstLevel(steps, "", &playedId);
+    steps.push_back({"click on report", [] { return true; }, [] { reportRoadPauseButton(106); }});
     steps.push_back({"the reasons",
                      [] {
                          CommunityReportLevelLayer* report = reportRoadPopup();
@@ -199,7 +217,8 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMen
                      [&] { skipQuestion = true; }});
     steps.push_back(wait("question in", 1.0f));
     steps.push_back({"screenshot", [] { return true; }, [&] { screenshot("community-report-skip"); }});
-    // SKIP has the focus; with nothing queued and no account of the service, it leads to the feeds.
+    // SKIP has the focus; with nothing queued it asks for the feed's levels, which without an account
+    // of the service fall back to the feed list.
     tap(steps, "enter on skip", kEnter);
     steps.push_back({"the feed list again",
                      [] {
@@ -208,9 +227,38 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedFromThePauseMen
                                 reportRoadFeedList()->listShown();
                      },
                      [] {}});
+    // Recommended from the pause menu of the level played again: the share screen, then back.
+    std::string recommendedId;
+    golden::Image sharePicture;
+    bool pauseMenuAgain = false;
+    steps.push_back(wait("list in again", 1.5f));
+    playFirstLevel(steps, " again", &recommendedId);
+    steps.push_back({"pause menu screenshot", [] { return true; }, [&] { screenshot("community-pause-menu"); }});
+    steps.push_back({"click on recommend", [] { return true; }, [] { reportRoadPauseButton(108); }});
+    steps.push_back({"the share screen",
+                     [] {
+                         CommunityShareLevelLayer* share = reportRoadShare();
+                         return share && share->layoutRoot() && !share->spinnerVisible() &&
+                                share->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back(wait("share screen in", 1.0f));
+    steps.push_back(
+        {"share screenshot", [] { return true; }, [&] { sharePicture = screenshot("community-share-road"); }});
+    steps.push_back(backKeyStep());
+    steps.push_back({"the pause menu again",
+                     [] {
+                         PauseMenuLayer* menu = reportRoadPause();
+                         return !reportRoadShare() && menu && menu->layoutRoot() &&
+                                menu->layoutRoot()->isVisible() && !menu->locked;
+                     },
+                     [&] { pauseMenuAgain = true; }});
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_EQ(driver->next, driver->steps.size()) << "stopped after: " << driver->reached();
     EXPECT_TRUE(skipQuestion);
+    EXPECT_TRUE(pauseMenuAgain);
+    EXPECT_EQ(recommendedId, playedId);
+    EXPECT_TRUE(golden::matchesGolden("community-share-road", sharePicture, 8, 0.01));
 
     // The level downloaded by its short id is the one reported, with the reason and the details.
     ASSERT_FALSE(playedId.empty());

@@ -2,13 +2,15 @@
 // which services.ini names, holding 48 single-player levels with their files, pictures and ratings,
 // and co-op and multiplayer levels: the main menu's community button (the pad on it, Enter) probes
 // the service and opens the feed list, which probes it again, asks for the single-player feeds and
-// takes their pictures one at a time. Enter on "Newest" opens its levels as cards with stars and
-// pictures; eight columns to the right the next page comes (by StartID); Enter plays the focused
-// level, and the pause menu's back leads to the feed list (without an account of the service).
-// There, a search for "cloud" shows the hits of each mode, Enter opens the single-player hits
-// without asking again, and Escape leads back to the list and to the main menu. With the service's
-// answers overridden, each failed feed request or probe shows the failure popup, whose OK leads
-// back to the main menu.
+// takes their pictures one at a time. With a news item and its picture in the user folder, the news
+// popup opens by itself over the list, is marked seen in the community save, and Escape gives the
+// strip the focus. Enter on "Newest" opens its levels as cards with stars and pictures; eight
+// columns to the right the next page comes (by StartID); Enter plays the focused level, and the
+// pause menu's back leads to the feed list (without an account of the service), where the news
+// does not open again. There, a search for "cloud" shows the hits of each mode, Enter opens the
+// single-player hits without asking again, and Escape leads back to the list and to the main menu.
+// With the service's answers overridden, each failed feed request or probe shows the failure
+// popup, whose OK leads back to the main menu.
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
@@ -19,15 +21,18 @@
 #include "engine/core/containers/Array.h"
 #include "engine/core/input/TextInputDispatcher.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "menus/common/CommunityNewsLayer.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "online/content/OnlineContent.h"
 #include "services/config/DesktopConfig.h"
+#include "online/content/CommunityProgress.h"
 #include "services/localisation/Localisation.h"
 #include "ui/fields/TTFInputLabel.h"
 #include "ui/scroll/ScrollView.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +132,20 @@ golden::Image communityRoadCrop(const golden::Image& whole, int x, int y, int wi
     return part;
 }
 
+CommunityNewsLayer* communityRoadNews() {
+    CommunityFeedLayer* list = communityRoadList();
+    return list ? dynamic_cast<CommunityNewsLayer*>(list->findChildByTag(CommunityFeedLayer::kPopupTag)) : nullptr;
+}
+
+// The list is shown and every card's picture has settled.
+bool communityRoadPicturesSettled() {
+    CommunityFeedLayer* list = communityRoadList();
+    if (!list || !list->listShown() || list->cards().empty())
+        return false;
+    const std::vector<CommunityFeedMonitor*>& shown = list->cards();
+    return std::all_of(shown.begin(), shown.end(), [](auto* card) { return card->pictureSettled(); });
+}
+
 bool communityRoadPage(int32_t page) {
     CommunityScene* community = communityRoadScene();
     return community && community->shownPage() == page &&
@@ -224,9 +243,23 @@ protected:
     std::unique_ptr<LevelServiceProcess> service;
 };
 
-TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndEscapeLeadsBack) {
+TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPicturesAndEscapeLeadsBack) {
+    // A news item of this platform for the feed list, and its picture, kept as the loader keeps them.
+    constexpr int32_t newsId = 7;
+    writeUserFile("data/lw_news.xml",
+                  "<news><item id=\"7\" platforms=\"windows\" img_url=\"https://static.test/news/7.jpg\" "
+                  "feed_filter=\"coop\" feed_name=\"Co-op picks\"/></news>");
+    fs::create_directories(folder / "Quillow" / "cache");
+    fs::copy_file(fs::path(QUILLOW_ONLINE_SAMPLE) / "thumbs" / "1000004.jpg",
+                  folder / "Quillow" / "cache" / "lw_news_item_7.jpg");
+
     size_t cards = 0;
     size_t decorations = 0;
+    bool newsShown = false;
+    bool stripFocused = false;
+    bool newsAgain = true;
+    golden::Image newsPicture;
+    golden::Image feedsPicture;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 1.0f)};
     tap(steps, "down", kDown);
@@ -234,22 +267,35 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
     steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
                      [] {}});
     tap(steps, "enter on the community button", kEnter);
-    steps.push_back({"feed list", [] { return communityRoadList() && communityRoadList()->listShown(); }, [] {}});
-    steps.push_back({"pictures",
+    steps.push_back({"the news over the feed list with its pictures",
                      [] {
-                         const std::vector<CommunityFeedMonitor*>& shown = communityRoadList()->cards();
-                         return !shown.empty() && std::all_of(shown.begin(), shown.end(), [](auto* card) {
-                             return card->pictureSettled();
-                         });
+                         CommunityNewsLayer* news = communityRoadNews();
+                         return news && news->picture() &&
+                                news->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle &&
+                                communityRoadPicturesSettled();
                      },
                      [&] {
+                         newsShown = true;
                          for (CommunityFeedMonitor* card : communityRoadList()->cards()) {
                              ++cards;
                              decorations += card->showsDecorationPicture() ? 1 : 0;
                          }
                      }});
-    steps.push_back(wait("list in", 1.5f));
-    steps.push_back({"screenshot", [] { return true; }, [&] { screenshot("community-feeds"); }});
+    steps.push_back(wait("news and list in", 1.5f));
+    steps.push_back({"news screenshot", [] { return true; }, [&] { newsPicture = screenshot("community-news"); }});
+    tap(steps, "escape on the news", kEscape);
+    steps.push_back({"the strip has the focus",
+                     [] {
+                         CommunityFeedLayer* list = communityRoadList();
+                         return list && !communityRoadNews() && !list->locked && list->listShown() &&
+                                !list->cards().empty();
+                     },
+                     [&] {
+                         CommunityFeedLayer* list = communityRoadList();
+                         stripFocused = list->focusedItem() == list->cards()[0];
+                     }});
+    steps.push_back(wait("news out", 1.0f));
+    steps.push_back({"screenshot", [] { return true; }, [&] { feedsPicture = screenshot("community-feeds"); }});
 
     // Newest: its levels as cards with their stars and pictures.
     tap(steps, "enter on newest", kEnter);
@@ -358,7 +404,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
                      }});
     steps.push_back(wait("hits in", 0.5f));
     tap(steps, "escape", kEscape);
-    steps.push_back({"page 1 again", [] { return communityRoadPage(1) && communityRoadList()->listShown(); }, [] {}});
+    steps.push_back({"page 1 again", [] { return communityRoadPage(1) && communityRoadList()->listShown(); },
+                     [&] { newsAgain = communityRoadNews() != nullptr; }});
     steps.push_back(wait("list in again", 1.5f));
     tap(steps, "escape", kEscape);
     steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [] {}});
@@ -412,6 +459,18 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheFeedsWithTheirPicturesAndE
     EXPECT_TRUE(golden::matchesGolden("community-search", communityRoadCrop(resultsPicture, 0, 87, 640, 203), 8, 0.01));
     EXPECT_EQ(requestsFor("/api/feedcontent", true), contentRequests);
     EXPECT_EQ(hitNames.size(), 6u);
+
+    // The news opened once, was marked seen in the community save, and left the strip the focus.
+    EXPECT_TRUE(newsShown);
+    EXPECT_TRUE(stripFocused);
+    EXPECT_FALSE(newsAgain);
+    std::ifstream saved(folder / "Quillow" / "data" / CommunityProgress::fileName, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    CommunityProgress progress;
+    EXPECT_TRUE(progress.readCommunityProgress(bytes, false).tagMatched);
+    EXPECT_EQ(progress.lastSeenNewsId(0), newsId);
+    EXPECT_TRUE(golden::matchesGolden("community-news", newsPicture, 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-feeds", feedsPicture, 8, 0.01));
 
     // The three single-player feeds, each with the picture the service sent.
     EXPECT_EQ(cards, 3u);

@@ -8,6 +8,9 @@
 #include "menus/common/CommunityReportLevelLayer.h"
 #include "menus/common/CommunityShareLevelLayer.h"
 #include "play/screens/LoadingScene.h"
+#include "services/user/UserFolder.h"
+
+#include <filesystem>
 
 #include <json/json.h>
 
@@ -413,6 +416,21 @@ TEST_F(CommunitySharePopupTest, InThePublishFlowTheTitleMessageAndReplayFollowTh
             expected.replace(expected.find("%s"), 2, row.code);
         }
         EXPECT_EQ(share->shareMessage(), expected);
+        // The share that takes the picture writes it into the cache folder, only with a message;
+        // the other share writes nothing.
+        const std::string sharePicture = userFilePath(CommunityShareLevelLayer::sharePictureName, userFileInCache);
+        std::filesystem::remove(sharePicture);
+        share->facebookPressed(nullptr);
+        EXPECT_FALSE(std::filesystem::exists(sharePicture));
+        share->twitterPressed(nullptr);
+        EXPECT_EQ(std::filesystem::exists(sharePicture), !expected.empty());
+        if (!expected.empty()) {
+            engine::Image* written = new engine::Image();
+            EXPECT_TRUE(written->initWithImageFile(sharePicture));
+            EXPECT_EQ(written->getWidth(), 32);
+            EXPECT_EQ(written->getHeight(), 24);
+            written->release();
+        }
 
         share->shareReplayPressed(nullptr);
         ASSERT_TRUE(runUntil([&] { return host.replays == 1; }));

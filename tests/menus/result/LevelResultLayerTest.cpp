@@ -17,12 +17,16 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "menus/common/CommunityPopupServices.h"
 #include "menus/common/CommunityReportLevelLayer.h"
 #include "menus/common/CommunityShareLevelLayer.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/result/LevelResultLayer.h"
 #include "menus/result/ResultScreens.h"
 #include "online/content/OnlineContent.h"
+#include "online/http/HttpClient.h"
+#include "online/service/WebServiceClient.h"
+#include "platform/FakeHttpTransport.h"
 #include "play/screens/GameScene.h"
 #include "services/controllers/ControllerManager.h"
 #include "services/gamedata/GameData.h"
@@ -650,6 +654,53 @@ TEST_F(ResultLayerTest, TheShareLayerHidesTheRootUntilItCloses) {
         EXPECT_FALSE(layer->locked);
         engine::PoolManager::purge();
     }
+    GameSceneServices::clear();
+}
+
+// Runs each request on the test's thread as it is started.
+class ResultInlineStarter : public ThreadStarter {
+public:
+    explicit ResultInlineStarter(HttpClient& client) : m_client(client) {}
+    void start(HttpRequest* request) override { m_client.runRequest(request); }
+    int32_t activeCount() override { return 0; }
+
+private:
+    HttpClient& m_client;
+};
+
+// Recommended from the result screen without a connection: the share screen shows the notice, and
+// its OK gives the result screen its menu back.
+TEST_F(ResultLayerTest, TheShareScreensNoticeOfNoConnectionGivesTheMenuBackOnOk) {
+    HttpClient http;
+    http.setup(nullptr, std::make_unique<FakeHttpTransport>([](const HttpTransferRequest&) {
+                   return HttpTransferResult{}; // cut before any reply
+               }));
+    http.setThreadStarter(std::make_unique<ResultInlineStarter>(http));
+    WebServiceClient client;
+    client.setHttpClient(&http);
+    CommunityPopupServices::client = &client;
+    CommunityPopupServices::http = &http;
+    makeWorld(0, true);
+    content.currentLevel().levelName = "Theirs";
+    LevelResultLayer* layer = open();
+    installResultScreens();
+    layer->recommendPressed(nullptr);
+    auto* share = dynamic_cast<CommunityShareLevelLayer*>(scene->findChildByTag(500));
+    ASSERT_NE(share, nullptr);
+    for (int i = 0; i < 10 && !share->findChildByTag(CommunityShareLevelLayer::kPopupTag); ++i)
+        share->update(1.0f / 60.0f);
+    ASSERT_NE(dynamic_cast<engine::ui::PopupLayer*>(share->findChildByTag(CommunityShareLevelLayer::kPopupTag)),
+              nullptr);
+    EXPECT_EQ(share->layoutRoot(), nullptr);
+    EXPECT_FALSE(layer->root()->isVisible());
+    EXPECT_TRUE(layer->locked);
+    share->onErrorClosed(nullptr, engine::ui::PopupLayer::kCallbackEvent);
+    EXPECT_EQ(scene->findChildByTag(500), nullptr);
+    EXPECT_TRUE(layer->root()->isVisible());
+    EXPECT_FALSE(layer->locked);
+    engine::PoolManager::purge();
+    CommunityPopupServices::client = nullptr;
+    CommunityPopupServices::http = nullptr;
     GameSceneServices::clear();
 }
 

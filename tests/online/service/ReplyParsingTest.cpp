@@ -1,5 +1,6 @@
 // The level service's replies read into the records, and the adapters' protocol, without network:
 // the replies are handed to the adapters as the HTTP client would.
+#include "online/http/CachedResponseStore.h"
 #include "online/http/HttpClient.h"
 #include "online/http/HttpRequest.h"
 #include "online/service/OnlineLevel.h"
@@ -8,12 +9,15 @@
 
 #include "tests/online/service/ServiceTestSupport.h"
 #include "tests/support/NestedText.h"
+#include "tests/support/TempTree.h"
 
 #include <json/value.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,6 +349,95 @@ TEST_F(ReplyParsingTest, AFileWithoutUrlFailsAtOnce) {
     client.downloadFile(&owner, file);
     EXPECT_EQ(owner.calls, std::vector<std::string>{"failed 21 0 0"});
     EXPECT_EQ(client.listenerCount(), 0u);
+}
+
+TEST_F(ReplyParsingTest, AListReplyThatCannotBeReadIsAskedForAgainNotAnsweredFromTheCache) {
+    TempTree tree;
+    ScopedEnv dataHome("XDG_DATA_HOME", tree.path("xdg").c_str());
+    std::vector<std::string> replies;
+    size_t transfers = 0;
+    HttpClient http;
+    http.setup(std::make_unique<CachedResponseStore>([] { return 1700000000u; }),
+               std::make_unique<FakeHttpTransport>([&](const HttpTransferRequest&) {
+                   HttpTransferResult result;
+                   result.completed = true;
+                   result.status = 200;
+                   const std::string& reply = replies[std::min(transfers, replies.size() - 1)];
+                   result.bytes.assign(reply.begin(), reply.end());
+                   ++transfers;
+                   return result;
+               }));
+    http.setThreadStarter(std::make_unique<InlineStarter>(http));
+    client.setHttpClient(&http);
+    client.setClock([] { return 1700000000u; });
+    OnlineFeed feed;
+    feed.filterName = "newest";
+    struct Row {
+        const char* what;
+        std::function<void()> request;
+        std::string unreadable;
+        std::string failed;
+        std::string good;
+        std::string received;
+    };
+    const Row rows[] = {
+        {"feeds", [&] { client.requestFeeds(&owner, 0); }, "<html><body>Welcome</body></html>", "failed 11 0 0",
+         "[]", "feeds 0"},
+        {"feed content", [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", ""); },
+         "{}", "failed 12 0 0", "[{}]", "levels 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        http.responseStore()->clear();
+        transfers = 0;
+        replies = {row.unreadable, row.good};
+        // The unreadable reply fails; the next request goes to the service again and is read; the
+        // readable one is then answered from the cache.
+        const std::vector<std::string> expected[] = {{row.failed}, {row.received}, {row.received}};
+        const size_t transfersAfter[] = {1, 2, 2};
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            owner.calls.clear();
+            row.request();
+            http.pump();
+            http.dispatchResponses();
+            EXPECT_EQ(owner.calls, expected[i]) << "request " << i;
+            EXPECT_EQ(transfers, transfersAfter[i]) << "request " << i;
+        }
+        EXPECT_EQ(client.listenerCount(), 0u);
+    }
+}
+
+TEST_F(ReplyParsingTest, WithoutAnHttpClientEachRequestFailsAtOnceForWantOfAConnection) {
+    HttpClient* const installed = theHttpClient;
+    theHttpClient = nullptr;
+    OnlineFeed feed;
+    struct Row {
+        const char* what;
+        std::function<void()> request;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"the probe", [&] { client.checkConnection(&owner); }, "failed 28 3 0"},
+        {"the feeds", [&] { client.requestFeeds(&owner, 0); }, "failed 11 3 0"},
+        {"feed content", [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", "u"); },
+         "failed 12 3 0"},
+        {"a report", [&] { client.reportLevel(&owner, level, "UNKNOWN", "x"); }, "failed 8 3 0"},
+        {"a level", [&] { client.downloadLevel(&owner, level); }, "failed 4 3 0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        owner.calls.clear();
+        row.request();
+        EXPECT_EQ(owner.calls, std::vector<std::string>{row.expected});
+        EXPECT_EQ(client.listenerCount(), 0u);
+    }
+    // The screens' popups read the failure as a missing connection.
+    EXPECT_EQ(WebServiceClient::errorMessageKey(11, HttpError{WebServiceClient::noConnectionError, 0, {}}),
+              std::string("SERVER_ERROR_MESSAGE_NO_CONNECTION"));
+    owner.calls.clear();
+    client.clearResponses(); // nothing to drop, and no client to ask
+    EXPECT_TRUE(owner.calls.empty());
+    theHttpClient = installed;
 }
 
 } // namespace

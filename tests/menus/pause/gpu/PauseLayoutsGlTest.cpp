@@ -76,7 +76,7 @@ TEST_F(PauseLayoutsGlTest, EveryLayoutHoldsTheNodesItsScreenUses) {
                 {{11}, Kind::BMFontLabel}},
                plain(400), plain(401), twoForm(44)})},
         {"community-pause-menu.ccbi",
-         join({info, communityButtons, community(102, 0), icon(402), twoForm(105), social(),
+         join({info, communityButtons, community(102, 0), community(108, 1), icon(402), twoForm(105), social(),
                {{{12}, Kind::BMFontLabel}, {{13}, Kind::BMFontLabel}}})},
         {"community-pause-menu-mp.ccbi",
          join({info, communityButtons,
