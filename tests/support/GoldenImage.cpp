@@ -94,4 +94,17 @@ Image readFramebuffer(int width, int height) {
     return ::testing::AssertionSuccess();
 }
 
+Image crop(const Image& whole, int x, int y, int width, int height) {
+    Image part;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > whole.width || y + height > whole.height)
+        return part;
+    part.width = width;
+    part.height = height;
+    for (int row = y; row < y + height; ++row) {
+        const auto from = whole.rgb.begin() + (static_cast<ptrdiff_t>(row) * whole.width + x) * 3;
+        part.rgb.insert(part.rgb.end(), from, from + static_cast<ptrdiff_t>(width) * 3);
+    }
+    return part;
+}
+
 } // namespace golden

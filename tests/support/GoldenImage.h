@@ -19,6 +19,9 @@ struct Image {
 bool readPng(const std::string& path, Image& image);
 bool writePng(const std::string& path, const Image& image);
 
+// The part of the image at (x, y) from the top left; empty when it does not lie inside the image.
+Image crop(const Image& whole, int x, int y, int width, int height);
+
 // The colour buffer of the bound framebuffer, read back as RGB with rows from the top.
 Image readFramebuffer(int width, int height);
 

@@ -258,7 +258,7 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     EXPECT_TRUE(skipQuestion);
     EXPECT_TRUE(pauseMenuAgain);
     EXPECT_EQ(recommendedId, playedId);
-    EXPECT_TRUE(golden::matchesGolden("community-share-road", sharePicture, 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-share-road", golden::crop(sharePicture, 128, 52, 384, 244), 8, 0.01));
 
     // The level downloaded by its short id is the one reported, with the reason and the details.
     ASSERT_FALSE(playedId.empty());

@@ -117,21 +117,6 @@ std::string communityRoadSha256(const std::string& bytes) {
     return communityRoadHex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
-// A part of the screen: the backdrop level moves behind the pages, so the pictures compared are
-// the parts the page covers or that show only the sky.
-golden::Image communityRoadCrop(const golden::Image& whole, int x, int y, int width, int height) {
-    golden::Image part;
-    if (x < 0 || y < 0 || x + width > whole.width || y + height > whole.height)
-        return part;
-    part.width = width;
-    part.height = height;
-    for (int row = y; row < y + height; ++row) {
-        const auto from = whole.rgb.begin() + (static_cast<ptrdiff_t>(row) * whole.width + x) * 3;
-        part.rgb.insert(part.rgb.end(), from, from + static_cast<ptrdiff_t>(width) * 3);
-    }
-    return part;
-}
-
 CommunityNewsLayer* communityRoadNews() {
     CommunityFeedLayer* list = communityRoadList();
     return list ? dynamic_cast<CommunityNewsLayer*>(list->findChildByTag(CommunityFeedLayer::kPopupTag)) : nullptr;
@@ -426,8 +411,9 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
         mostOpenPictures = std::max(mostOpenPictures, openPictures);
     }
     EXPECT_EQ(mostOpenPictures, 1);
-    // The cards between the ground strips at the top and the bottom.
-    EXPECT_TRUE(golden::matchesGolden("community-levels", communityRoadCrop(levelsPicture, 0, 50, 640, 260), 8, 0.01));
+    // The cards between the ground strips at the top and the bottom (the backdrop level moves
+    // behind the pages, so only what the page covers or the sky is compared).
+    EXPECT_TRUE(golden::matchesGolden("community-levels", golden::crop(levelsPicture, 0, 50, 640, 260), 8, 0.01));
     // The first page of 30 and the next of 20 from the 30th level on.
     const std::vector<Json::Value> pagesAsked = [&] {
         std::vector<Json::Value> lines;
@@ -455,8 +441,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     EXPECT_EQ(hits[1], 1);
     EXPECT_EQ(hits[2], 2);
     // The field's panel and the result cards.
-    EXPECT_TRUE(golden::matchesGolden("community-search-field", communityRoadCrop(resultsPicture, 120, 5, 400, 78), 8, 0.01));
-    EXPECT_TRUE(golden::matchesGolden("community-search", communityRoadCrop(resultsPicture, 0, 87, 640, 203), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-search-field", golden::crop(resultsPicture, 120, 5, 400, 78), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-search", golden::crop(resultsPicture, 0, 87, 640, 203), 8, 0.01));
     EXPECT_EQ(requestsFor("/api/feedcontent", true), contentRequests);
     EXPECT_EQ(hitNames.size(), 6u);
 
@@ -469,8 +455,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     CommunityProgress progress;
     EXPECT_TRUE(progress.readCommunityProgress(bytes, false).tagMatched);
     EXPECT_EQ(progress.lastSeenNewsId(0), newsId);
-    EXPECT_TRUE(golden::matchesGolden("community-news", newsPicture, 8, 0.01));
-    EXPECT_TRUE(golden::matchesGolden("community-feeds", feedsPicture, 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-news", golden::crop(newsPicture, 120, 50, 400, 260), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-feeds", golden::crop(feedsPicture, 0, 50, 640, 260), 8, 0.01));
 
     // The three single-player feeds, each with the picture the service sent.
     EXPECT_EQ(cards, 3u);
