@@ -40,6 +40,7 @@ constexpr int kUp = 0;
 constexpr int kDown = 1;
 constexpr int kLeft = 2;
 constexpr int kRight = 3;
+constexpr int kB = 5;
 constexpr int kX = 6;
 constexpr int kY = 7;
 constexpr int kLeftShoulder = 13;
@@ -217,6 +218,12 @@ void EditorScreenLayer::onButtonUp(int, int button) {
         break;
     case pad::kRightShoulder:
         checkpointForward();
+        break;
+    // Escape on the keyboard (B on a pad) opens the menu while editing, as the back key does.
+    case pad::kB:
+        if (mode == 0) {
+            menuPressed();
+        }
         break;
     case pad::kBack:
         if (mode == 2 && world) {
