@@ -801,6 +801,26 @@ TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
         EXPECT_EQ(screen->findChildByTag(i)->findChildByTag(0)->isVisible(), i == 2) << i;
 }
 
+TEST_F(PublishFlowGlTest, ALevelThatCannotBeWrittenKeepsNoBytesAndEndsTheFlowWithItsPopup) {
+    open();
+    ASSERT_TRUE(reachState(10));
+    // A world without its end point is no level file: the writer refuses it half way.
+    q::GameObject* endPoint = world->m_endPoint;
+    world->m_endPoint = nullptr;
+    flow()->setState(20);
+    world->m_endPoint = endPoint;
+    EXPECT_EQ(flow()->levelBytes().size(), 0u) << "no part of a level is kept for the upload";
+    ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
+    std::vector<std::string> texts;
+    collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kPopupTag), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("EDITOR_PUBLISH_FAIL_LEVEL_VALIDATION")),
+              texts.end());
+    flow()->onErrorPopupClosed(nullptr, 256);
+    run(2);
+    EXPECT_EQ(flow(), nullptr);
+    EXPECT_EQ(requests(), std::vector<std::string>{"GET /"});
+}
+
 TEST_F(PublishFlowGlTest, APictureThatCannotBeWrittenEndsTheFlowWithItsPopup) {
     // Pictures without pixels cannot be written as JPEG files.
     thumbnailCapture() = [this](engine::Node*, bool, bool) {
