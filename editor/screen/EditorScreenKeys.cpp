@@ -183,6 +183,14 @@ void EditorScreenLayer::onSystemKey(int code) {
     }
 }
 
+// Escape on the keyboard (B on a pad) opens the menu while editing, as the back key does. It acts
+// on the press: the release of the Escape that left a pause menu or a play must not open it.
+void EditorScreenLayer::onButtonDown(int, int button) {
+    if (button == pad::kB && m_controller->mode() == 0 && !popupShown()) {
+        menuPressed();
+    }
+}
+
 void EditorScreenLayer::onButtonUp(int, int button) {
     const int32_t mode = m_controller->mode();
     World* world = m_controller->m_world;
@@ -218,12 +226,6 @@ void EditorScreenLayer::onButtonUp(int, int button) {
         break;
     case pad::kRightShoulder:
         checkpointForward();
-        break;
-    // Escape on the keyboard (B on a pad) opens the menu while editing, as the back key does.
-    case pad::kB:
-        if (mode == 0) {
-            menuPressed();
-        }
         break;
     case pad::kBack:
         if (mode == 2 && world) {
