@@ -444,6 +444,8 @@ void EditorController::enterPlay(bool publish) {
         world.m_logic->start();
     }
     world.detachAvatarLinks();
+    // The world may have shown a menu's backdrop level, whose plays never end: this play does.
+    world.m_menuLevel = false;
     resetWorld(publish ? kResetPublishPlay : kResetTestPlay);
 
     if (auto* editorLayer =

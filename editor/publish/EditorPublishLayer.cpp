@@ -565,8 +565,7 @@ void EditorPublishLayer::buildNicknameScreen() {
     std::string suggestion =
         theSocialPlatform && theSocialPlatform->isSignedIn() ? theSocialPlatform->userName() : std::string();
     if (publish_rules::nicknameLengthAccepted(suggestion)) {
-        WebServiceClient::instance().checkUserName(this, suggestion);
-        m_nameCheckPending = true;
+        checkNickname(suggestion);
     } else {
         suggestion.clear();
     }
@@ -626,19 +625,38 @@ void EditorPublishLayer::onNicknameChanged(engine::Object*, uint32_t) {
 void EditorPublishLayer::onNicknameEditingEnded(engine::Object*, uint32_t) {
     if (!m_nicknameField)
         return;
-    setShown(childOf(findChildByTag(kNickTag), {10}), false);
-    m_nameAvailable = false;
     m_nickname = filterBannedWords(m_nicknameField->getText());
     m_nicknameField->setTextAndPlaceholder(m_nickname.c_str(), m_nickname);
-    if (!m_nickname.empty() && publish_rules::nicknameLengthAccepted(m_nickname)) {
-        WebServiceClient::instance().checkUserName(this, m_nickname);
-        m_nameCheckPending = true;
-    }
+    // Typing that ends on the name last checked keeps that check and its answer: a click on continue,
+    // which ends the typing before the button sees it, then goes on at once.
+    if (m_nickname == m_checkedNickname && (m_nameAvailable || m_nameCheckPending))
+        return;
+    setShown(childOf(findChildByTag(kNickTag), {10}), false);
+    m_nameAvailable = false;
+    if (!m_nickname.empty() && publish_rules::nicknameLengthAccepted(m_nickname))
+        checkNickname(m_nickname);
+}
+
+void EditorPublishLayer::checkNickname(const std::string& name) {
+    m_checkedNickname = name;
+    ++m_nameChecksOut;
+    m_nameCheckPending = true;
+    WebServiceClient::instance().checkUserName(this, name);
 }
 
 void EditorPublishLayer::onUserNameChecked(bool available) {
-    m_nameAvailable = available;
+    if (m_nameChecksOut > 0)
+        --m_nameChecksOut;
+    // Only the answer to the last check counts, and only while the field still holds that name:
+    // a name typed since is checked when its typing ends.
+    if (m_nameChecksOut > 0)
+        return;
     m_nameCheckPending = false;
+    if (m_nickname != m_checkedNickname) {
+        m_nameAvailable = false;
+        return;
+    }
+    m_nameAvailable = available;
     if (!available)
         showNickWarning("EDITOR_NICK_TAKEN");
 }

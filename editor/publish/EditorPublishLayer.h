@@ -185,6 +185,7 @@ private:
     void leaveFlow();
     void pauseWorld();
     void sendNickname();
+    void checkNickname(const std::string& name);
     void startOut();
     void showNickWarning(const char* key);
     void setNickMarkers();
@@ -221,6 +222,9 @@ private:
     engine::ui::TTFInputLabel* m_nicknameField = nullptr;
     std::string m_levelName;
     std::string m_nickname;
+    // The name of the last availability check sent, and the checks still unanswered.
+    std::string m_checkedNickname;
+    int32_t m_nameChecksOut = 0;
     OnlineLevel m_published;
     bool m_nameAvailable = false;
     bool m_nameCheckPending = false;

@@ -40,6 +40,7 @@ constexpr int kUp = 0;
 constexpr int kDown = 1;
 constexpr int kLeft = 2;
 constexpr int kRight = 3;
+constexpr int kB = 5;
 constexpr int kX = 6;
 constexpr int kY = 7;
 constexpr int kLeftShoulder = 13;
@@ -179,6 +180,14 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
 void EditorScreenLayer::onSystemKey(int code) {
     if (code == 1) {
         onButtonUp(0, pad::kBack);
+    }
+}
+
+// Escape on the keyboard (B on a pad) opens the menu while editing, as the back key does. It acts
+// on the press: the release of the Escape that left a pause menu or a play must not open it.
+void EditorScreenLayer::onButtonDown(int, int button) {
+    if (button == pad::kB && m_controller->mode() == 0 && !popupShown()) {
+        menuPressed();
     }
 }
 

@@ -13,6 +13,7 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/elements/scenery/LabelObject.h"
 #include "game/elements/scenery/Background.h"
 #include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/Eyes.h"
@@ -687,6 +688,49 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     single->setLink(0, obstacle(world, kPineCrate, 33.0f, 0.5f));
     placed(world, new q::Eyes(q::Position{36.0f, 4.0f, 0.0f}, 0, 0), 36.0f, 4.0f);
     return save(world, folder / "scenery.dat", compress);
+// The level a player publishes: the frame of "game-logic.dat" with open air from the start to the
+// end point, so that flying right at the end point's height reaches its mouth; above the flight,
+// out of its way, three portals, two clone items and a super clone, one item of each other counted
+// kind (speed, roller, bouncy, sticky, time), a label, a time scape and a magnet; beyond the end
+// point, on the ground, a laser post and a laser turret, both lasers off.
+bool writePublish(const std::filesystem::path& folder, bool compress) {
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("PUBLISHED RUN");
+    addFrame(world, {});
+    float x = 8.0f;
+    auto next = [&x] {
+        const float at = x;
+        x += 2.0f;
+        return at;
+    };
+    for (int i = 0; i < 3; ++i) {
+        const float at = next();
+        placed(world, new q::Portal(), at, 14.0f);
+    }
+    for (int32_t kind : {10, 10, 11, 2, 8, 4, 5, 6}) {
+        const float at = next();
+        q::Item* item = q::placeItemOfKind(kind, q::Position{at, 14.0f, 0.0f});
+        if (!item) {
+            std::fprintf(stderr, "level-make: no item of kind %d\n", kind);
+            return false;
+        }
+        item->setDynamic(false);
+        placed(world, item, at, 14.0f);
+    }
+    const float labelAt = next();
+    placed(world, new q::LabelObject(q::Position{labelAt, 16.0f, 0.0f}, 0), labelAt, 16.0f);
+    const float scapeAt = next();
+    placed(world, new q::TimeScape(q::Position{scapeAt, 16.0f, 0.0f}), scapeAt, 16.0f);
+    placed(world, new q::Magnet(q::Position{36.0f, 18.0f, 0.0f}), 36.0f, 18.0f)->setShowEffect(false);
+    for (const auto& [id, at] : {std::pair{q::ObstacleId::LaserHolder, 44.0f}, std::pair{q::ObstacleId::LaserTurret, 47.0f}}) {
+        if (!q::placeEmitterLaser(world, obstacle(world, id, at, 1.0f), false)) {
+            std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
+            return false;
+        }
+    }
+    return save(world, folder / "publish.dat", compress);
 }
 
 } // namespace
@@ -727,7 +771,7 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
            editor_fixtures::writeTransform(folder, compress) &&
            editor_fixtures::writeCheckpointLevels(folder, compress) &&
            editor_fixtures::writeLinked(folder, compress) &&
-           editor_fixtures::writeProperties(folder, compress);
+           editor_fixtures::writeProperties(folder, compress) && editor_fixtures::writePublish(folder, compress);
 }
 
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {

@@ -25,6 +25,9 @@
 //   slab at (22, 0.5) and switching an enabler event at (16, 3); a random value source at (16, 6)
 //   feeding the enabler's mode (50); the enabler and the value source form an object group that
 //   exposes the enabler's switch (7).
+// - "publish.dat" (dawn): the frame of "game-logic.dat" with open air along the way to the end point,
+//   and high above it three portals, two clone items and a super clone, one item of each other
+//   counted kind, a label, a time scape and a magnet; two lasers (off) beyond the end point.
 // The same build and data always give the same bytes. False, with a message, when one cannot be written.
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress);
 

@@ -1,26 +1,31 @@
 // Publishing in the whole program, on a screen of 640 × 360 without bloom, from a fresh user folder
-// whose services.ini names the local level service on loopback with TLS on: the main menu's editor
-// button, "N" and Enter make a new level; the back key opens the menu, where the level is renamed
-// and the publish card starts the flow; its start screen's continue starts the validation play,
-// which ends once its first pictures are taken; continue on the pictures, the nickname screen (the
-// store's name, checked free) and the confirmation upload the level, and the share screen shows.
-// The service's request log and the user folder tell what was sent and kept.
+// whose services.ini names the local level service on loopback with TLS on, and whose slot 1 holds
+// the published-run fixture (open air up to the end point, the counted objects far above): the main
+// menu's editor button and "L" open the slot, Escape opens the menu, the publish card starts the flow;
+// its start screen's continue starts the validation play, which the player flies through to the end
+// point with the fly and right keys; a click picks the middle picture, continue goes on to the
+// nickname screen (the store's name, then a typed one, checked free), the confirmation uploads the
+// level and the share screen shows; its continue ends in the menu. The service's request log and what
+// it stored, and the user folder, tell what was sent and kept.
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/publish/EditorPublishLayer.h"
 #include "menus/common/CommunityShareLevelLayer.h"
 #include "engine/core/input/TextInputDispatcher.h"
 #include "services/config/DesktopConfig.h"
+#include "game/world/core/World.h"
 #include "game/world/core/LevelContainer.h"
 #include "platform/CurlHttpTransport.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "ui/fields/TTFInputLabel.h"
 
+#include <box2d/box2d.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <json/json.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -50,12 +55,6 @@ engine::Node* publishRoadCardItem(int32_t tag) {
     EditorMenuLayer* shown = publishRoadMenu();
     return publishRoadChild(shown ? shown->card(tag) : nullptr,
                             {EditorMenuLayer::kCardMenuTag, EditorMenuLayer::kCardItemTag});
-}
-
-engine::Node* publishRoadNameItem() {
-    EditorMenuLayer* shown = publishRoadMenu();
-    return publishRoadChild(shown ? shown->root() : nullptr,
-                            {EditorMenuLayer::kNameAreaTag, EditorMenuLayer::kNameButtonTag, 0, 0});
 }
 
 EditorPublishLayer* publishRoadFlow() {
@@ -101,6 +100,21 @@ protected:
             << "[services]\nlevel_service = levels.test\nstatic = static.test\nprobe = levels.test\nca_file = "
             << (folder / "ca.pem").string() << "\nconnect_to = " << connectTo
             << "\n[store]\npersona_name = Store Name\n";
+        // Slot 1 holds the level to publish, its last load finished.
+        std::ifstream level(std::string(QUILLOW_FIXTURES) + "/editor/publish.dat", std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(level), std::istreambuf_iterator<char>()};
+        ASSERT_FALSE(bytes.empty());
+        std::ofstream(folder / "Quillow" / "data" / "editor_save_1.dat", std::ios::binary) << bytes;
+        std::ofstream(folder / "Quillow" / "data" / "editor_levels.xml")
+            << "<editor_levels>\n"
+               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" level_name=\""
+            << levelName
+            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
+               "last_load_success=\"1\"/>\n"
+               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
+            << levelName
+            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
+               "</editor_levels>\n";
     }
     void TearDown() override {
         service.reset();
@@ -130,53 +144,58 @@ protected:
         return lines;
     }
 
+    // What the service keeps of a level, asked by its id through the service's test hook.
+    Json::Value stored(const std::string& levelId) const {
+        CurlHttpTransport transport(service->settings());
+        HttpTransferRequest request;
+        request.url = "https://levels.test/hook/stored?levelID=" + levelId;
+        const HttpTransferResult answer = transport.transfer(request);
+        Json::Value value;
+        if (answer.completed && answer.status == 200)
+            Json::Reader().parse(std::string(answer.bytes.begin(), answer.bytes.end()), value);
+        return value;
+    }
+
+    const std::string levelName = "PUBLISHED RUN";
     const std::string nickname = "RoadRunner";
     size_t logStart = 0;
     std::unique_ptr<LevelServiceProcess> service;
 };
 
-TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTheService) {
-    const std::string name = "RIVER RUN";
+// The player's avatar in the play, or null.
+q::GameObject* publishRoadAvatar() {
+    World* world = World::instance();
+    if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
+        return nullptr;
+    return world->m_activePlayers.front()->avatars.front();
+}
+
+TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByItsShortId) {
     bool clicked = false;
-    bool nameClicked = false;
     bool publishClicked = false;
     bool startClicked = false;
+    bool pictureClicked = false;
     bool picturesClicked = false;
     bool nicknameClicked = false;
     bool confirmClicked = false;
     bool playedInModeFour = false;
+    bool reachedTheEnd = false;
+    int32_t pictures = 0;
+    int32_t firstChosen = -1;
+    int32_t chosen = -1;
+    std::string loadedName;
     std::string shortId;
     std::string fieldNickname;
     std::string suggested;
     bool shareClicked = false;
     int32_t menuModeAfterShare = -1;
     std::vector<Step> steps = toPageThree(clicked);
-    newLevel(steps);
+    tap(steps, "L", kKeyL);
+    steps.push_back({"editing the slot", [] { return editor() && mode() == 0; },
+                     [&] { loadedName = EditorController::instance->m_level->name(); }});
     steps.push_back(wait("edited", 0.5f));
-    steps.push_back(backKeyStep());
+    tap(steps, "Escape", kEscape);
     steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});
-    // A name the publish rules take (a new level's own name is refused).
-    steps.push_back({"click on the name", [] { return true; },
-                     [&] { nameClicked = running::click(publishRoadNameItem()); }});
-    steps.push_back({"typing",
-                     [] {
-                         EditorMenuLayer* shown = publishRoadMenu();
-                         return shown && shown->nameField() && shown->nameField()->isAttached();
-                     },
-                     [&] {
-                         engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
-                         for (size_t i = 0; i < 16; ++i)
-                             typing->dispatchDeleteBackward();
-                         typing->dispatchInsertText(name.c_str(), static_cast<int>(name.size()));
-                         typing->dispatchInsertText("\n", 1);
-                     }});
-    steps.push_back({"renamed",
-                     [&] {
-                         EditorController* controller = EditorController::instance;
-                         return controller && controller->m_level && controller->m_level->name() == name &&
-                                publishRoadMenuIdle();
-                     },
-                     [] {}});
     steps.push_back({"publish card",
                      [] {
                          engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
@@ -198,41 +217,58 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
                          return flow && flow->state() == 20 && mode() == 4;
                      },
                      [&] { playedInModeFour = true; }});
-    steps.push_back(wait("play shown", 0.5f));
-    // A jump starts the play (again every half second until it runs); the held right key then runs
-    // to the right.
-    auto frames = std::make_shared<int>(0);
-    steps.push_back({"running",
-                     [frames] {
+    // The player flies: the fly key held while the avatar is below the end point's mouth (or sinks
+    // fast just above it), the right key held all the way; the first press starts the play. The
+    // play ends when the avatar has gone into the end point.
+    auto held = std::make_shared<std::pair<bool, bool>>(false, false);
+    auto hold = [held](bool flying, bool rightwards) {
+        if (flying != held->first)
+            key(actionKey(1), flying);
+        if (rightwards != held->second)
+            key(actionKey(3), rightwards);
+        *held = {flying, rightwards};
+    };
+    steps.push_back({"flight",
+                     [&reachedTheEnd, hold] {
                          EditorPublishLayer* flow = publishRoadFlow();
-                         if ((World::instance() && World::instance()->m_state == 3) || !flow || flow->state() != 20)
+                         World* world = World::instance();
+                         if (!flow || flow->state() != 20 || !world) {
+                             // The level was won: every avatar went home.
+                             reachedTheEnd = world && world->m_state == 9 && !world->m_arrived.empty();
                              return true;
-                         const int step = (*frames)++ % 30;
-                         if (step == 0 || step == 6)
-                             key(actionKey(1), step == 0);
+                         }
+                         q::GameObject* avatar = publishRoadAvatar();
+                         if (world->m_state == 2) {
+                             hold(true, false);
+                         } else if (avatar && avatar->body()) {
+                             const b2Vec2 at = avatar->body()->GetPosition();
+                             const float sinking = avatar->body()->GetLinearVelocity().y;
+                             hold(at.y < 4.5f || (at.y < 5.5f && sinking < -1.0f), true);
+                         }
                          return false;
                      },
-                     [] {
-                         key(actionKey(1), false);
-                         key(actionKey(3), true);
-                     }});
-    // The first pair of pictures is taken as the play runs (or the play reached its end first).
-    steps.push_back({"first pictures",
-                     [] {
+                     [hold] { hold(false, false); }});
+    steps.push_back({"pictures", [] { return publishRoadAt(30); },
+                     [&] {
                          EditorPublishLayer* flow = publishRoadFlow();
-                         return flow && (flow->state() != 20 || flow->smallCapture(0) != nullptr);
-                     },
-                     [] { key(actionKey(3), false); }});
-    steps.push_back(wait("a little play", 0.5f));
-    // The play is ended as a finished play ends it, unless it has already ended.
-    steps.push_back({"play finished", [] { return true; },
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         if (flow && flow->state() == 20)
-                             EditorController::instance->finishTestPlay();
+                         for (int32_t i = 0; i < 3; ++i)
+                             pictures += flow->smallCapture(i) && flow->largeCapture(i) ? 1 : 0;
+                         firstChosen = flow->selectedThumbnail();
                      }});
-    steps.push_back({"pictures", [] { return publishRoadAt(30); }, [] {}});
     steps.push_back(wait("pictures in", 0.5f));
+    // A click on the middle picture chooses it.
+    steps.push_back({"the middle picture",
+                     [] {
+                         EditorPublishLayer* flow = publishRoadFlow();
+                         engine::Node* screen = flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
+                         return screen && screen->findChildByTag(1) && screen->findChildByTag(1)->isVisible();
+                     },
+                     [&] {
+                         pictureClicked = running::click(
+                             publishRoadFlow()->findChildByTag(EditorPublishLayer::kScreensTag)->findChildByTag(1));
+                     }});
+    steps.push_back({"chosen", [] { return publishRoadFlow() && publishRoadFlow()->selectedThumbnail() == 1; },
+                     [&] { chosen = publishRoadFlow()->selectedThumbnail(); }});
     steps.push_back({"continue on the pictures",
                      [] { return publishRoadContinue(EditorPublishLayer::kScreensTag, 1000) != nullptr; },
                      [&] {
@@ -301,10 +337,17 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
-    EXPECT_TRUE(nameClicked);
+    EXPECT_EQ(loadedName, levelName);
     EXPECT_TRUE(publishClicked);
     EXPECT_TRUE(startClicked);
     EXPECT_TRUE(playedInModeFour);
+    // The avatar went into the end point, which ended the play; the way there gave three pairs of
+    // pictures, the first chosen until the click on the middle one.
+    EXPECT_TRUE(reachedTheEnd);
+    EXPECT_EQ(pictures, 3);
+    EXPECT_EQ(firstChosen, 0);
+    EXPECT_TRUE(pictureClicked);
+    EXPECT_EQ(chosen, 1);
     EXPECT_TRUE(picturesClicked);
     EXPECT_TRUE(nicknameClicked);
     EXPECT_TRUE(confirmClicked);
@@ -331,12 +374,21 @@ TEST_F(EditorPublishRoadGlTest, TheMenusPublishCardPlaysTheLevelAndUploadsItToTh
     const HttpTransferResult served = transport.transfer(request);
     ASSERT_TRUE(served.completed);
     EXPECT_EQ(served.status, 200);
-    const std::string body(served.bytes.begin(), served.bytes.end());
-    EXPECT_NE(body.find("\"" + name + "\""), std::string::npos) << body;
-    EXPECT_NE(body.find("\"" + nickname + "\""), std::string::npos) << body;
+    Json::Value level;
+    ASSERT_TRUE(Json::Reader().parse(std::string(served.bytes.begin(), served.bytes.end()), level));
+    EXPECT_EQ(level["LevelName"].asString(), levelName) << level;
+    EXPECT_EQ(level["AuthorName"].asString(), nickname) << level;
+    // The level's counts as the service keeps them: three portals make one pair, two clone items and
+    // a super clone twelve clones.
+    const Json::Value meta = stored(level["LevelID"].asString())["Level"]["Meta"];
+    EXPECT_EQ(meta.size(), 19u) << meta;
+    EXPECT_EQ(meta["portals"].asString(), "1") << meta;
+    EXPECT_EQ(meta["maxClones"].asString(), "12") << meta;
+    EXPECT_EQ(meta["lasers"].asString(), "2") << meta;
+    EXPECT_EQ(meta["labels"].asString(), "1") << meta;
     const std::string index = readData("editor_levels.xml");
     EXPECT_NE(index.find("short_id=\"" + shortId + "\""), std::string::npos) << index;
-    EXPECT_NE(index.find("level_name=\"" + name + "\""), std::string::npos) << index;
+    EXPECT_NE(index.find("level_name=\"" + levelName + "\""), std::string::npos) << index;
 }
 
 } // namespace editor_publish_road

@@ -326,6 +326,26 @@ TEST_F(EditorModesGlTest, TheWorldEndsTheEditorsPlayThroughItsHook) {
     }
 }
 
+TEST_F(EditorModesGlTest, AWorldThatShowedAMenusBackdropEndsTheValidationPlayWhenTheAvatarsAreHome) {
+    // The program's one world shows a menu's backdrop level, whose plays never end, before the
+    // editor takes it.
+    ASSERT_NE(makeScene(true), nullptr);
+    world->m_menuLevel = true;
+    director()->runWithScene(scene);
+    frame();
+    step(kMenuStep);
+    controller->setMode(4);
+    run(2);
+    world->setState(3);
+    ASSERT_FALSE(world->m_activePlayers.empty());
+    for (Player* player : world->m_activePlayers)
+        for (q::GameObject* avatar : player->avatars)
+            world->markAvatarHome(avatar);
+    run(2);
+    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_TRUE(has(EditorScene::kMenuTag));
+}
+
 // The controller is gone with its scene: nothing may reach it through the instance or the world's
 // hooks any more.
 TEST_F(EditorModesGlTest, TheControllersDestructorForgetsTheInstanceAndTheWorldsHooks) {

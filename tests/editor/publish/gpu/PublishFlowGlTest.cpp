@@ -10,6 +10,10 @@
 #include "editor/publish/PublishRules.h"
 #include "engine/scene/textures/Image.h"
 #include "engine/core/input/Touch.h"
+#include "engine/core/input/TouchDispatcher.h"
+#include "engine/scene/director/Director.h"
+#include "engine/core/input/TextInputDispatcher.h"
+#include "engine/core/containers/Set.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "services/localisation/Localisation.h"
@@ -241,6 +245,31 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
         "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels", "GET /",
     };
     EXPECT_EQ(requests(), expected);
+    // What the service keeps: the record as sent, with the level's nineteen counts, and the picture,
+    // a JPEG of 256 × 192.
+    CurlHttpTransport transport(service->settings());
+    auto fetch = [&](const std::string& url) {
+        HttpTransferRequest request;
+        request.url = url;
+        const HttpTransferResult answer = transport.transfer(request);
+        return std::string(answer.bytes.begin(), answer.bytes.end());
+    };
+    Json::Value served;
+    ASSERT_TRUE(Json::Reader().parse(fetch("https://levels.test/api/levels?levelID=&shortID=" + world->m_level->shortId), served));
+    EXPECT_EQ(served["GameMode"].asInt(), 0) << served;
+    Json::Value stored;
+    ASSERT_TRUE(Json::Reader().parse(fetch("https://levels.test/hook/stored?levelID=" + served["LevelID"].asString()), stored));
+    stored = stored["Level"];
+    EXPECT_EQ(stored["UserID"].asString(), WebServiceClient::instance().identity().userId) << stored;
+    EXPECT_EQ(stored["LevelName"].asString(), "GOOD NAME") << stored;
+    EXPECT_EQ(stored["AuthorName"].asString(), platform.name) << stored;
+    EXPECT_EQ(stored["Meta"].size(), 19u) << stored;
+    const std::string thumbnailBytes = fetch(served["ThumbnailUrl"].asString());
+    engine::Image thumbnail;
+    ASSERT_TRUE(thumbnail.initWithImageData(reinterpret_cast<const unsigned char*>(thumbnailBytes.data()),
+                                            static_cast<int>(thumbnailBytes.size()), engine::ImageType::Jpeg));
+    EXPECT_EQ(thumbnail.getWidth(), 256);
+    EXPECT_EQ(thumbnail.getHeight(), 192);
     // The level went as written when the validation play began.
     EXPECT_EQ(signedUpload(0)["body_sha256"].asString(), publishSha256(levelBytes.data(), levelBytes.size()));
     EXPECT_GT(signedUpload(1)["body_length"].asInt(), 0);
@@ -453,6 +482,71 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
         controller->setMode(0);
         run(2);
     }
+}
+
+// A tap sent through the touch dispatcher, as the window sends it: every handler sees it in turn.
+void tapThroughDispatcher(Node* node) {
+    const engine::Point centre =
+        node->convertToWorldSpace(engine::Point(node->getContentSize().width / 2, node->getContentSize().height / 2));
+    engine::TouchDispatcher* dispatcher = engine::Director::instance()->getTouchDispatcher();
+    auto* touch = new engine::Touch();
+    touch->setTouchInfo(91, centre.x, 360.0f - centre.y);
+    for (int32_t phase : {engine::TouchDispatcher::Began, engine::TouchDispatcher::Ended}) {
+        engine::Set touches;
+        touches.addObject(touch);
+        dispatcher->dispatchTouches(&touches, nullptr, phase);
+    }
+    touch->release();
+}
+
+TEST_F(PublishFlowGlTest, OnlyTheLastCheckedNameCountsAndAClickOnContinueThatEndsTheTypingGoesOn) {
+    platform.name = "Ann";
+    WebServiceClient::instance().identity() = OnlineIdentity();
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(44));
+    engine::ui::TTFInputLabel* field = flow()->nicknameField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && field->isAttached(); }));
+    Node* continueButton = flow()->findChildByTag(EditorPublishLayer::kNickTag)->findChildByTag(10);
+    ASSERT_NE(continueButton, nullptr);
+    engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
+    // "Annx" is typed and its check goes out; more is typed before the answer comes back.
+    typing->dispatchInsertText("x", 1);
+    typing->dispatchInsertText("\n", 1);
+    ASSERT_TRUE(flow()->nameCheckPending());
+    ASSERT_TRUE(field->attachWithIME());
+    typing->dispatchInsertText("y", 1);
+    // The answer about "Annx" says nothing of "Annxy": continue stays hidden.
+    ASSERT_TRUE(runUntil([&] { return !flow()->nameCheckPending(); }));
+    run(1);
+    EXPECT_FALSE(flow()->nameAvailable());
+    EXPECT_FALSE(continueButton->isVisible());
+    // The end of typing checks "Annxy", which is free.
+    typing->dispatchInsertText("\n", 1);
+    ASSERT_TRUE(runUntil([&] { return !flow()->nameCheckPending(); }));
+    run(1);
+    EXPECT_TRUE(flow()->nameAvailable());
+    ASSERT_TRUE(continueButton->isVisible());
+    // Typing again without a change, then a click on continue: the click ends the typing and goes on,
+    // with no new check.
+    const size_t checksBefore = requests().size();
+    ASSERT_TRUE(field->attachWithIME());
+    tapThroughDispatcher(continueButton->findChildByTag(100)->findChildByTag(0));
+    EXPECT_FALSE(field->isAttached());
+    EXPECT_EQ(flow()->state(), 45);
+    EXPECT_EQ(flow()->nickname(), "Annxy");
+    EXPECT_EQ(requests().size(), checksBefore);
+    std::vector<std::string> checks;
+    for (const std::string& line : requests())
+        if (line.rfind("GET /api/user", 0) == 0)
+            checks.push_back(line);
+    const std::vector<std::string> expected = {"GET /api/user?userName=Ann", "GET /api/user?userName=Annx",
+                                               "GET /api/user?userName=Annxy"};
+    EXPECT_EQ(checks, expected);
 }
 
 TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTheLevelOnce) {
@@ -705,6 +799,26 @@ TEST_F(PublishFlowGlTest, APictureIsChosenOnlyByATapThatEndsWhereItBegan) {
     EXPECT_EQ(flow()->selectedThumbnail(), 2);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(screen->findChildByTag(i)->findChildByTag(0)->isVisible(), i == 2) << i;
+}
+
+TEST_F(PublishFlowGlTest, ALevelThatCannotBeWrittenKeepsNoBytesAndEndsTheFlowWithItsPopup) {
+    open();
+    ASSERT_TRUE(reachState(10));
+    // A world without its end point is no level file: the writer refuses it half way.
+    q::GameObject* endPoint = world->m_endPoint;
+    world->m_endPoint = nullptr;
+    flow()->setState(20);
+    world->m_endPoint = endPoint;
+    EXPECT_EQ(flow()->levelBytes().size(), 0u) << "no part of a level is kept for the upload";
+    ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
+    std::vector<std::string> texts;
+    collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kPopupTag), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("EDITOR_PUBLISH_FAIL_LEVEL_VALIDATION")),
+              texts.end());
+    flow()->onErrorPopupClosed(nullptr, 256);
+    run(2);
+    EXPECT_EQ(flow(), nullptr);
+    EXPECT_EQ(requests(), std::vector<std::string>{"GET /"});
 }
 
 TEST_F(PublishFlowGlTest, APictureThatCannotBeWrittenEndsTheFlowWithItsPopup) {

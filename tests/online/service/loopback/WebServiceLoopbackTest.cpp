@@ -261,6 +261,9 @@ TEST_F(WebServiceLoopbackTest, WhatEachRequestPutsOnTheWire) {
          "userName=a%20b", "", "", 0},
         {"rename", [&] { client.updateUserName(&owner, "new \"name\""); }, "PUT", "levels.test", "/api/user",
          "", "application/json", R"({"UserID":"","UsernameSuggestion":"new \"name\""})", 0},
+        {"publish of a new level: its short id stays at home", [&] { client.publishLevel(&owner, level); }, "POST",
+         "levels.test", "/api/levels", "", "application/json",
+         R"({"UserID":"","LevelName":"Name","GameMode":"1","AuthorName":"Me","Meta":{"a":"1","b":"2"}})", 0},
         {"publish of an update", [&] { client.publishLevel(&owner, update); }, "POST", "levels.test",
          "/api/levels", "", "application/json",
          R"({"ShortID":"S1","IsUpdate":"true","UserID":"","LevelName":"Name","GameMode":"1","AuthorName":"Me",)"
