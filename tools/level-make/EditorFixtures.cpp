@@ -688,6 +688,8 @@ bool writeScenery(const std::filesystem::path& folder, bool compress) {
     single->setLink(0, obstacle(world, kPineCrate, 33.0f, 0.5f));
     placed(world, new q::Eyes(q::Position{36.0f, 4.0f, 0.0f}, 0, 0), 36.0f, 4.0f);
     return save(world, folder / "scenery.dat", compress);
+}
+
 // The level a player publishes: the frame of "game-logic.dat" with open air from the start to the
 // end point, so that flying right at the end point's height reaches its mouth; above the flight,
 // out of its way, three portals, two clone items and a super clone, one item of each other counted
