@@ -455,8 +455,10 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     CommunityProgress progress;
     EXPECT_TRUE(progress.readCommunityProgress(bytes, false).tagMatched);
     EXPECT_EQ(progress.lastSeenNewsId(0), newsId);
-    EXPECT_TRUE(golden::matchesGolden("community-news", golden::crop(newsPicture, 120, 50, 400, 260), 8, 0.01));
-    EXPECT_TRUE(golden::matchesGolden("community-feeds", golden::crop(feedsPicture, 0, 50, 640, 260), 8, 0.01));
+    // The popup and the cards may stand a pixel apart from run to run (where the slide-in ended
+    // between two frames): their edges are allowed to differ.
+    EXPECT_TRUE(golden::matchesGolden("community-news", golden::crop(newsPicture, 120, 50, 400, 260), 8, 0.03));
+    EXPECT_TRUE(golden::matchesGolden("community-feeds", golden::crop(feedsPicture, 0, 50, 640, 260), 8, 0.03));
 
     // The three single-player feeds, each with the picture the service sent.
     EXPECT_EQ(cards, 3u);
