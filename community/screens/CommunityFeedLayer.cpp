@@ -1,5 +1,6 @@
 #include "community/screens/CommunityFeedLayer.h"
 
+#include "community/screens/CommunityClonesNode.h"
 #include "community/screens/CommunityFeedMonitor.h"
 #include "community/screens/CommunityFeedRules.h"
 #include "community/screens/CommunityScene.h"
@@ -109,26 +110,12 @@ bool CommunityFeedLayer::init() {
 }
 
 void CommunityFeedLayer::buildClones() {
-    m_clonesNode = loadLayoutFile("total-clones-monitor.ccbi", this);
+    m_clonesNode = makeTotalClonesNode(this, m_leaderboardsButton);
     if (!m_clonesNode) {
         return;
     }
-    if ((m_leaderboardsButton = m_clonesNode->findChildByTag(1))) {
-        refreshAchievementBadge(m_leaderboardsButton);
-        setControllerButtonIcon(dynamic_cast<engine::Sprite*>(m_leaderboardsButton->findChildByTag(1)), 4);
-    }
-    m_clonesNode->setAnchorPoint(engine::Point(1.0f, 1.0f));
-    m_clonesNode->setPosition(engine::Point(safeAreaRight(), safeAreaTop() - 7.0f));
     addChildWithZAndTag(m_clonesNode, 0, kClonesTag);
     addAnimatedNode(m_clonesNode, 0.0f, 800.0f);
-    if (auto* count = dynamic_cast<engine::LabelBMFont*>(m_clonesNode->findChildByTag(0))) {
-        const float before = count->getBoundingBox().size.width;
-        count->setText(std::to_string(communityContent().communityProgress().totalCommunityClones()));
-        const float width = count->getContentSize().width;
-        if (count->getBoundingBox().size.width > before && width > 0.0f) {
-            count->setScaleX(before / width);
-        }
-    }
 }
 
 void CommunityFeedLayer::buildSearch() {
