@@ -8,6 +8,7 @@
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
+#include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
@@ -50,12 +51,6 @@ constexpr int kPadFrames = 300;
 constexpr int kWarmFrames = 60;
 constexpr float kFrame = 1.0f / 60.0f;
 
-class FeedBenchClock : public platform::Clock {
-public:
-    uint64_t nowNanoseconds() const override { return now; }
-    uint64_t now = 1000000000u;
-};
-
 std::string readBenchFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -86,7 +81,7 @@ std::vector<OnlineFeed> prepareFeeds(const fs::path& cache) {
 }
 
 void feedListFrames(benchmark::State& state) {
-    static FeedBenchClock clock;
+    platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
     const fs::path home = fs::temp_directory_path() / ("quillow-community-bench-" + std::to_string(getpid()));
     fs::remove_all(home);

@@ -10,6 +10,7 @@
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
+#include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityLevelMonitor.h"
@@ -57,12 +58,6 @@ constexpr int kPageFlingFrames = 100;
 constexpr int kPageFlingWarmFrames = 10;
 constexpr float kPageFrame = 1.0f / 60.0f;
 
-class LevelPageBenchClock : public platform::Clock {
-public:
-    uint64_t nowNanoseconds() const override { return now; }
-    uint64_t now = 1000000000u;
-};
-
 std::string levelPagePicture(const fs::path& folder) {
     std::vector<unsigned char> pixels(size_t(256) * 192 * 4);
     for (size_t i = 0; i < pixels.size(); ++i)
@@ -96,7 +91,7 @@ std::vector<OnlineLevel> levelPageLevels() {
 }
 
 void levelPageFrames(benchmark::State& state) {
-    static LevelPageBenchClock clock;
+    platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
     const fs::path home = fs::temp_directory_path() / ("quillow-level-page-bench-" + std::to_string(getpid()));
     fs::remove_all(home);

@@ -7,6 +7,7 @@
 //   allocsPerFrame           heap allocations per flung frame once warm (after the first 60)
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
+#include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
@@ -48,12 +49,6 @@ constexpr int kFlingFrames = 300;
 constexpr int kListWarmFrames = 60;
 constexpr float kListFrame = 1.0f / 60.0f;
 
-class ListBenchClock : public platform::Clock {
-public:
-    uint64_t nowNanoseconds() const override { return now; }
-    uint64_t now = 1000000000u;
-};
-
 std::string readListBenchFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -87,7 +82,7 @@ void prepareSlots(const fs::path& data) {
 }
 
 void ownLevelsListFrames(benchmark::State& state) {
-    static ListBenchClock clock;
+    platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
     const fs::path home = fs::temp_directory_path() / ("quillow-level-list-bench-" + std::to_string(getpid()));
     fs::remove_all(home);

@@ -14,6 +14,7 @@
 //                         one (a decode makes a texture and its sprite)
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
+#include "bench/support/StandingClock.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
@@ -58,12 +59,6 @@ constexpr int kWarmFrames = 20;
 constexpr int kRestFrames = 120;
 constexpr float kFrame = 1.0f / 60.0f;
 
-class StepClock : public platform::Clock {
-public:
-    uint64_t nowNanoseconds() const override { return now; }
-    uint64_t now = 1000000000u;
-};
-
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -97,7 +92,7 @@ double threadCpuMicroseconds() {
 using bench::percentile;
 
 void flingFrames(benchmark::State& state) {
-    static StepClock clock;
+    platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
     const fs::path home = fs::temp_directory_path() / ("quillow-online-bench-" + std::to_string(getpid()));
     fs::remove_all(home);

@@ -7,6 +7,7 @@
 //   labelRebuilds   clone-counter labels made anew; the counter makes one only when its number
 //                   changes, about one frame in three at 20 clones a second
 #include "bench/support/BenchGL.h"
+#include "bench/support/StandingClock.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
@@ -31,14 +32,8 @@ namespace {
 constexpr int kFrames = 90;
 constexpr float kFrame = 1.0f / 60.0f;
 
-class StepClock : public platform::Clock {
-public:
-    uint64_t nowNanoseconds() const override { return now; }
-    uint64_t now = 1000000000u;
-};
-
 void revealFrames(benchmark::State& state) {
-    static StepClock clock;
+    platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
     engine::installEngineHooks();
     engine::resetGLFunctions();
