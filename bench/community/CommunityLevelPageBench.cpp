@@ -6,6 +6,8 @@
 // pictures come again. Reported besides the time per run:
 //   p50Us, p99Us, maxUs   CPU time of the main thread per flung frame, in microseconds
 //   allocsPerFrame        heap allocations per flung frame once warm (after the first 10 of them)
+//                         that decodes no picture; allocsPerDecodeFrame and decodeFrames: those
+//                         that decode one
 //   mostCards             cards in the pool at most, and cardsMade: cards made in all
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
 #include "bench/support/BenchGL.h"
@@ -139,6 +141,8 @@ void levelPageFrames(benchmark::State& state) {
     std::vector<double> frames;
     long steadyAllocations = 0;
     long steadyFrames = 0;
+    long decodeAllocations = 0;
+    long decodeFrames = 0;
     uint64_t maxDecodes = 0;
     size_t mostCards = 0;
     int32_t cardsMade = 0;
@@ -179,6 +183,7 @@ void levelPageFrames(benchmark::State& state) {
         for (int i = 0; i < kPageFlingFrames; ++i) {
             const double start = static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3;
             const long allocationsBefore = tools::heapAllocations();
+            const uint64_t decodedBefore = CommunityLevelMonitor::decodedPictures;
             if (x + step < lowest || x + step > 0.0f)
                 step = -step;
             x += step;
@@ -188,8 +193,14 @@ void levelPageFrames(benchmark::State& state) {
             frames.push_back(static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e3 - start);
             mostCards = std::max(mostCards, layer->cards().size());
             if (i >= kPageFlingWarmFrames) {
-                steadyAllocations += allocated;
-                ++steadyFrames;
+                // A frame that decodes a picture makes its texture and sprite: counted apart.
+                if (CommunityLevelMonitor::decodedPictures != decodedBefore) {
+                    decodeAllocations += allocated;
+                    ++decodeFrames;
+                } else {
+                    steadyAllocations += allocated;
+                    ++steadyFrames;
+                }
             }
         }
         // Still again: the pictures of the cards shown come one at a time.
@@ -208,6 +219,9 @@ void levelPageFrames(benchmark::State& state) {
     state.counters["maxUs"] = bench::percentile(frames, 1.0);
     state.counters["allocsPerFrame"] =
         steadyFrames > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
+    state.counters["decodeFrames"] = static_cast<double>(decodeFrames);
+    state.counters["allocsPerDecodeFrame"] =
+        decodeFrames > 0 ? static_cast<double>(decodeAllocations) / static_cast<double>(decodeFrames) : 0.0;
     state.counters["mostCards"] = static_cast<double>(mostCards);
     state.counters["cardsMade"] = static_cast<double>(cardsMade);
     state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);

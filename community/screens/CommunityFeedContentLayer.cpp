@@ -477,7 +477,8 @@ void CommunityFeedContentLayer::scrollViewScrolled(engine::ui::ScrollView* view)
         const int32_t next = back->getTag() + 1;
         const int32_t previous = front->getTag() - 1;
         if (front->getPositionX() + half + offset < -m_windowWidth && next < count) {
-            m_cards.pop_front();
+            // At most a pool of cards: moving them along the vector allocates nothing.
+            m_cards.erase(m_cards.begin());
             front->setTag(next);
             front->setLevel(&levels[static_cast<size_t>(next)]);
             front->setPosition(cardPosition(next));
@@ -489,7 +490,7 @@ void CommunityFeedContentLayer::scrollViewScrolled(engine::ui::ScrollView* view)
             back->setTag(previous);
             back->setLevel(&levels[static_cast<size_t>(previous)]);
             back->setPosition(cardPosition(previous));
-            m_cards.push_front(back);
+            m_cards.insert(m_cards.begin(), back);
             relinkCard(back);
             moved = true;
         }

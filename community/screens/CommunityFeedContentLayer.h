@@ -10,7 +10,7 @@
 #include "ui/scroll/ScrollViewDelegate.h"
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -87,7 +87,7 @@ public:
     void scrollViewAnimationEnded(engine::ui::ScrollView* view) override;
 
     const CommunityFeedPages& pages() const { return *m_pages; }
-    const std::deque<CommunityLevelMonitor*>& cards() const { return m_cards; }
+    const std::vector<CommunityLevelMonitor*>& cards() const { return m_cards; }
     // The card showing level i, when it is in the pool.
     CommunityLevelMonitor* card(int32_t index) const;
     engine::ui::ScrollView* scrollView() const { return m_scrollView; }
@@ -128,7 +128,7 @@ private:
     engine::Point cardPosition(int32_t index) const;
 
     std::unique_ptr<CommunityFeedPages> m_pages;
-    std::deque<CommunityLevelMonitor*> m_cards;
+    std::vector<CommunityLevelMonitor*> m_cards;
     engine::ui::ScrollView* m_scrollView = nullptr;
     engine::Node* m_container = nullptr;
     engine::Node* m_banner = nullptr;

@@ -98,7 +98,10 @@ void CommunityLevelMonitor::setFittedText(int32_t tag, float baseScale, const st
         return;
     }
     label->setScaleX(baseScale);
-    label->setText(communitynames::boundedTitle(text, kMaxTextBytes));
+    // Cut in a buffer kept between cards: a flung strip shows new levels on its cards every frame.
+    static thread_local std::string bounded;
+    communitynames::boundedTitle(text, kMaxTextBytes, bounded);
+    label->setText(bounded);
     const float limit = getContentSize().width * widthShare;
     const float own = label->getContentSize().width;
     if (label->getBoundingBox().size.width > limit && own > 0.0f) {
@@ -168,6 +171,10 @@ void CommunityLevelMonitor::removePicture() {
 }
 
 void CommunityLevelMonitor::showPlaceholder() {
+    // A card that waits already keeps its turning placeholder for the next level.
+    if (m_placeholder && m_picture) {
+        return;
+    }
     removePicture();
     if (engine::Sprite* shredder = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
         const engine::Size size = getContentSize();
@@ -194,7 +201,11 @@ void CommunityLevelMonitor::setLevel(const OnlineLevel* level) {
     }
     dropRequest();
     m_level = level;
-    m_shownId = level ? level->serviceLevelId : std::string();
+    if (level) {
+        m_shownId.assign(level->serviceLevelId);
+    } else {
+        m_shownId.clear();
+    }
     m_marks = level ? communitylevels::cardMarks(communityContent().communityProgress(), *level)
                     : communitylevels::CardMarks{};
     if (engine::Node* panel = m_layout->findChildByTag(kProgressPanelTag)) {
@@ -211,8 +222,10 @@ void CommunityLevelMonitor::setLevel(const OnlineLevel* level) {
         clean->setVisible(m_marks.cleanMark);
         m_layout->reorderChild(clean, 2000);
     }
-    setFittedText(kNameTag, m_nameScale, level ? level->levelName : std::string(), 0.8f);
-    setFittedText(kAuthorTag, m_authorScale, level ? level->authorName : std::string(), 0.6f);
+    // Both sides lvalues, so that the name is not copied on its way.
+    static const std::string kNoText;
+    setFittedText(kNameTag, m_nameScale, level ? level->levelName : kNoText, 0.8f);
+    setFittedText(kAuthorTag, m_authorScale, level ? level->authorName : kNoText, 0.6f);
     m_funHalves = level ? communitylevels::ratingHalfStars(level->funFactor) : 0;
     m_difficultyHalves = level ? communitylevels::ratingHalfStars(level->difficultyFactor) : 0;
     showStars(0, m_funHalves);

@@ -63,6 +63,12 @@ size_t utf8SequenceLength(const std::string& text, size_t i) {
 
 std::string boundedTitle(const std::string& text, size_t maxBytes) {
     std::string out;
+    boundedTitle(text, maxBytes, out);
+    return out;
+}
+
+void boundedTitle(const std::string& text, size_t maxBytes, std::string& out) {
+    out.clear();
     size_t i = 0;
     while (i < text.size()) {
         const size_t length = utf8SequenceLength(text, i);
@@ -77,7 +83,6 @@ std::string boundedTitle(const std::string& text, size_t maxBytes) {
         }
         i += take;
     }
-    return out;
 }
 
 int newsFilterBits(const std::string& filter) {

@@ -16,6 +16,9 @@ std::string cachedPictureName(const std::string& filterName);
 // A name from the network as a title: valid UTF-8 kept as it is up to maxBytes (cut at a
 // character's start), anything invalid replaced by '?'.
 std::string boundedTitle(const std::string& text, size_t maxBytes = 64);
+// The same into `out`, whose room is kept: a text shown anew every frame allocates nothing once the
+// room is large enough.
+void boundedTitle(const std::string& text, size_t maxBytes, std::string& out);
 
 // The game-mode bit a news item's feed filter names: 4 single player ("SP", "singleplayer"), else
 // 8 co-op ("COOP", "coop"), else 16 multiplayer ("MP", "multiplayer"); 0 when it names none.

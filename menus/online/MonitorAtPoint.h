@@ -3,7 +3,6 @@
 #include "engine/core/math/Point.h"
 
 #include <cstdint>
-#include <deque>
 
 namespace engine {
 class Node;
@@ -14,9 +13,9 @@ class Node;
 bool cardHoldsPoint(engine::Node* card, const engine::Point& point);
 
 // The lookup the level lists share: the tag (the level's index) of the first card of a pool whose
-// box holds the point; -1 when none does.
-template <class Card> int32_t monitorAtPoint(const std::deque<Card*>& cards, const engine::Point& point) {
-    for (Card* card : cards) {
+// box holds the point (in the pool's order); -1 when none does.
+template <class Cards> int32_t monitorAtPoint(const Cards& cards, const engine::Point& point) {
+    for (auto* card : cards) {
         if (cardHoldsPoint(card, point)) {
             return card->getTag();
         }

@@ -10,6 +10,7 @@
 #include "engine/scene/textures/TextureCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -104,10 +105,20 @@ bool LabelBMFont::initWithText(const std::string& text, const std::string& fntFi
 void LabelBMFont::setTextUTF8(const std::string& text, bool update) {
     if (update)
         m_initialTextUTF8 = text;
-    int length = 0;
-    char16_t* units = utf8ToUtf16(text.c_str(), &length);
-    std::u16string converted = units ? std::u16string(units, static_cast<size_t>(length)) : std::u16string();
-    delete[] units;
+    // Converted in a buffer kept between calls, so that a label shown anew each frame (a recycled
+    // card's) allocates nothing once the buffer is large enough. Up to the first NUL, as a C text;
+    // an ill-formed text shows nothing.
+    static thread_local std::u16string converted;
+    const size_t byteCount = std::strlen(text.c_str());
+    converted.resize(byteCount);
+    const auto* source = reinterpret_cast<const unsigned char*>(text.c_str());
+    char16_t* target = converted.data();
+    if (convertUtf8ToUtf16(&source, source + byteCount, &target, converted.data() + byteCount, false) ==
+        Utf8ConversionResult::Done) {
+        converted.resize(static_cast<size_t>(target - converted.data()));
+    } else {
+        converted.clear();
+    }
     setStringUTF16(converted, update);
 }
 
