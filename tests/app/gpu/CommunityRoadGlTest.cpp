@@ -298,12 +298,13 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                      [&] {
                          levelsPicture = screenshot("community-levels");
                          // Where the first card is drawn on the screen, against where it stands.
-                         CommunityLevelMonitor* first = communityRoadLevels()->card(0);
-                         const engine::Rect drawn = engine::rectApplyAffineTransform(
-                             first->layout()->getBoundingBox(), first->getNodeToWorldTransform());
-                         firstCardLeft = drawn.origin.x;
-                         firstCardOffCentre = drawn.origin.x + drawn.size.width * 0.5f -
-                                              first->getParent()->convertToWorldSpace(first->getPosition()).x;
+                         if (CommunityLevelMonitor* first = communityRoadLevels()->card(0)) {
+                             const engine::Rect drawn = engine::rectApplyAffineTransform(
+                                 first->layout()->getBoundingBox(), first->getNodeToWorldTransform());
+                             firstCardLeft = drawn.origin.x;
+                             firstCardOffCentre = drawn.origin.x + drawn.size.width * 0.5f -
+                                                  first->getParent()->convertToWorldSpace(first->getPosition()).x;
+                         }
                          for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
                              if (card->getTag() < 2)
                                  firstNames.push_back(card->level()->levelName);
