@@ -2,6 +2,7 @@
 
 #include "community/screens/CommunityServices.h"
 #include "engine/core/base/Create.h"
+#include "engine/core/math/Rect.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/CommunityNames.h"
@@ -63,7 +64,12 @@ bool CommunityLevelMonitor::init() {
         return false;
     }
     addChild(m_layout);
-    setContentSize(m_layout->getBoundingBox().size);
+    // The layout is drawn around its own origin; it moves to fill the card's box, whose centre the
+    // card's anchor puts on the card's position (where the strip places the card and where a touch
+    // finds it).
+    const engine::Rect box = m_layout->getBoundingBox();
+    setContentSize(box.size);
+    m_layout->setPosition(m_layout->getPosition() - box.origin);
     setAnchorPoint(engine::Point(0.5f, 0.5f));
     if (engine::Node* name = m_layout->findChildByTag(kNameTag)) {
         m_nameScale = name->getScaleY();

@@ -20,12 +20,15 @@
 #include "community/screens/CommunitySearchLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/input/TextInputDispatcher.h"
+#include "engine/core/math/AffineTransform.h"
+#include "engine/core/math/Rect.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/CommunityNewsLayer.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "online/content/OnlineContent.h"
 #include "services/config/DesktopConfig.h"
+#include "services/layout/ScreenLayout.h"
 #include "online/content/CommunityProgress.h"
 #include "services/localisation/Localisation.h"
 #include "ui/fields/TTFInputLabel.h"
@@ -287,11 +290,21 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     steps.push_back({"the first cards with their pictures", [] { return communityRoadLevelsSettled(10); }, [] {}});
     steps.push_back(wait("levels in", 0.5f));
     golden::Image levelsPicture;
+    float firstCardLeft = -1000.0f;
+    float firstCardOffCentre = 1000.0f;
     std::vector<std::string> firstNames;
     size_t firstPictures = 0;
     steps.push_back({"screenshot of the levels", [] { return communityRoadLevelsSettled(10); },
                      [&] {
                          levelsPicture = screenshot("community-levels");
+                         // Where the first card is drawn on the screen, against where it stands.
+                         if (CommunityLevelMonitor* first = communityRoadLevels()->card(0)) {
+                             const engine::Rect drawn = engine::rectApplyAffineTransform(
+                                 first->layout()->getBoundingBox(), first->getNodeToWorldTransform());
+                             firstCardLeft = drawn.origin.x;
+                             firstCardOffCentre = drawn.origin.x + drawn.size.width * 0.5f -
+                                                  first->getParent()->convertToWorldSpace(first->getPosition()).x;
+                         }
                          for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
                              if (card->getTag() < 2)
                                  firstNames.push_back(card->level()->levelName);
@@ -400,6 +413,10 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     // The newest level first.
     EXPECT_EQ(firstNames, (std::vector<std::string>{"Hill 48", "Hill 47"}));
     EXPECT_EQ(firstPictures, 10u);
+    // The first column stands whole on the screen, right of the safe area's edge, and is drawn
+    // centred on its place in the strip.
+    EXPECT_GE(firstCardLeft, safeAreaLeft());
+    EXPECT_NEAR(firstCardOffCentre, 0.0f, 1.0f);
     // The cards' pictures were asked for one at a time.
     int openPictures = 0;
     int mostOpenPictures = 0;

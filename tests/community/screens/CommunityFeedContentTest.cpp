@@ -7,6 +7,8 @@
 #include "community/screens/CommunityFeedPages.h"
 #include "community/screens/CommunityLevelMonitor.h"
 #include "community/screens/CommunityLevelRules.h"
+#include "engine/core/math/AffineTransform.h"
+#include "engine/core/math/Rect.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
@@ -112,6 +114,14 @@ TEST_F(CommunityFeedContentTest, ThePoolHoldsThreeWindowWidthsOfCardsAndAShortSt
         EXPECT_EQ(layer->cards().size(), row.cards) << row.levels;
         EXPECT_EQ(layer->scrollView()->isTouchEnabled(), row.scrolls) << row.levels;
         expectContiguous(*layer);
+        // Each card is drawn where it stands: its layout's box, seen from the strip, is centred on
+        // the card's position (and so on the box a touch finds).
+        for (CommunityLevelMonitor* card : layer->cards()) {
+            const engine::Rect drawn = engine::rectApplyAffineTransform(card->layout()->getBoundingBox(),
+                                                                        card->getNodeToParentTransform());
+            EXPECT_NEAR(drawn.origin.x + drawn.size.width * 0.5f, card->getPositionX(), 0.5f) << card->getTag();
+            EXPECT_NEAR(drawn.origin.y + drawn.size.height * 0.5f, card->getPositionY(), 0.5f) << card->getTag();
+        }
         if (!row.scrolls) {
             // Centred: as much room left of the first card as right of the last.
             const float left = layer->cards().front()->getPositionX() - communitylevels::kCardWidth * 0.5f;
