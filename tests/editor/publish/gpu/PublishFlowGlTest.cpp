@@ -668,8 +668,8 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         WebServiceClient::instance().identity() = OnlineIdentity();
         world->m_level->setName("GOOD NAME");
         world->m_level->shortId.clear();
-        logStart = service->log().size();
         ASSERT_TRUE(service->overrideNext(row.path, 1, 500, "<html>down</html>", false, row.skip, row.prefix));
+        logStart = service->log().size();
         open();
         ASSERT_TRUE(runUntil([&] { return popup() || (flow()->state() == 10 && flow()->animatorIdle()); }));
         if (!popup()) {
