@@ -118,9 +118,11 @@ public:
 
     // The next count requests of the path (on any host) are answered with the status and the body
     // in place of the service's own answer, or their connection is cut without one. Overrides of
-    // one path answer in the order given. True once the service has taken it.
+    // one path answer in the order given. With skip, the first requests of the path are served as
+    // usual before it answers; with prefix, it takes every path that begins with the path (for
+    // paths not known in advance). True once the service has taken it.
     bool overrideNext(const std::string& path, int count, int status, const std::string& body,
-                      bool cut = false) const {
+                      bool cut = false, int skip = 0, bool prefix = false) const {
         std::string query = "path=";
         for (const char c : path) {
             const auto byte = static_cast<unsigned char>(c);
@@ -133,7 +135,8 @@ public:
                 query += digits[byte & 15];
             }
         }
-        query += "&count=" + std::to_string(count) + "&status=" + std::to_string(status) + (cut ? "&cut=1" : "");
+        query += "&count=" + std::to_string(count) + "&status=" + std::to_string(status) + (cut ? "&cut=1" : "") +
+                 "&skip=" + std::to_string(skip) + (prefix ? "&prefix=1" : "");
         CurlHttpTransport transport(settings());
         HttpTransferRequest request;
         request.url = "https://levels.test/hook/override?" + query;

@@ -25,12 +25,14 @@ With --test-hooks, paths for the transport's tests answer:
     /hook/redirect?to=URL             302 to the URL
     /hook/trickle?size=N              promises N bytes and sends two a second until they are sent
                                       or the client goes
-    POST /hook/override?path=P[&count=N][&status=S][&cut=1]
+    POST /hook/override?path=P[&count=N][&status=S][&cut=1][&skip=K][&prefix=1]
                                       the next N (1) requests of the path P, on any host, are
                                       answered with status S (200) and this request's body in place
                                       of the service's answer, or with cut=1 their connection is
                                       closed without an answer; overrides of one path answer in the
-                                      order they were given
+                                      order they were given; with skip=K the first K requests of
+                                      the path are served as usual before it answers; with prefix=1
+                                      it takes every path that begins with P
 Any other query parameter (an id that keeps requests apart in the log) is ignored.
 
 The level service's API, on every host but the static one (JSON bodies; errors are non-2xx
@@ -145,18 +147,22 @@ class Overrides:
 
     def __init__(self):
         self.lock = threading.Lock()
-        self.waiting = []  # [path, requests left, status, body, cut], in the order given
+        # [path, requests left, status, body, cut, requests to let through, prefix], in the order given
+        self.waiting = []
 
-    def add(self, path, count, status, body, cut):
+    def add(self, path, count, status, body, cut, skip=0, prefix=False):
         with self.lock:
-            self.waiting.append([path, count, status, body, cut])
+            self.waiting.append([path, count, status, body, cut, skip, prefix])
 
     def take(self, path):
         """The status, body and cut flag of the first override of the path, spending one of its
-        requests, or None."""
+        requests, or None (also for a request it lets through)."""
         with self.lock:
             for entry in self.waiting:
-                if entry[0] == path:
+                if entry[0] == path or (entry[6] and path.startswith(entry[0])):
+                    if entry[5] > 0:
+                        entry[5] -= 1
+                        return None
                     entry[1] -= 1
                     if entry[1] <= 0:
                         self.waiting.remove(entry)
@@ -641,9 +647,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 path = query.get("path", [""])[0]
                 count = integer_of(query.get("count", ["1"])[0], 1, 1 << 20)
                 status = integer_of(query.get("status", ["200"])[0], 100, 599)
-                if not path.startswith("/") or count is None or status is None:
+                skip = integer_of(query.get("skip", ["0"])[0], 0, 1 << 20)
+                if not path.startswith("/") or count is None or status is None or skip is None:
                     return self.reply(400, b"bad override\n")
-                self.server.overrides.add(path, count, status, body, query.get("cut", [""])[0] == "1")
+                self.server.overrides.add(path, count, status, body, query.get("cut", [""])[0] == "1", skip,
+                                          query.get("prefix", [""])[0] == "1")
                 return self.reply(200, b"ok")
         status, answer = service.api(self.command, url.path, query, body, self.headers.get("Authorization"))
         content_type = "application/json" if url.path.startswith("/api/") else "text/plain"

@@ -370,7 +370,8 @@ class ServedTest(unittest.TestCase):
             for name, query in [("no path", "count=1"), ("a relative path", "path=api"),
                                 ("no requests", "path=/api/feeds&count=0"),
                                 ("a status past 599", "path=/api/feeds&status=600"),
-                                ("a count of letters", "path=/api/feeds&count=two")]:
+                                ("a count of letters", "path=/api/feeds&count=two"),
+                                ("a negative skip", "path=/api/feeds&skip=-1")]:
                 with self.subTest(name):
                     self.assertEqual(override(query)[0], 400)
             self.assertEqual(override("path=/api/feeds&count=2&status=500", b"<html>down</html>"), (200, b"ok"))
@@ -391,6 +392,28 @@ class ServedTest(unittest.TestCase):
             # Spent: the service answers again.
             self.assert_still_served()
             self.assertEqual(self.request("GET", "/feeds/newest.jpg", host="static.test")[0], 404)
+        finally:
+            options.test_hooks = False
+
+    def test_an_override_lets_its_first_requests_through_and_can_take_a_path_prefix(self):
+        options = self.server.options
+        options.test_hooks = True
+        try:
+            self.assertEqual(self.request("POST", "/hook/override?path=/api/feed&prefix=1&skip=2&status=500",
+                                          b"down"), (200, b"ok"))
+            # Given later, it waits for the first: its own request to let through comes after that one's.
+            self.assertEqual(self.request("POST", "/hook/override?path=/api/feedcontent&skip=1&status=503",
+                                          b"busy"), (200, b"ok"))
+            feeds = ("GET", "/api/feeds?gameMode=0", None)
+            content = ("GET", "/api/feedcontent?keyword=rated", None)
+            for request, status, body in [(feeds, 200, None), (content, 200, None), (content, 500, b"down"),
+                                          (content, 200, None), (content, 503, b"busy"), (feeds, 200, None)]:
+                answer = self.request(*request)
+                self.assertEqual(answer[0], status, request)
+                if body is not None:
+                    self.assertEqual(answer[1], body)
+                else:
+                    strict_json(answer[1])
         finally:
             options.test_hooks = False
 

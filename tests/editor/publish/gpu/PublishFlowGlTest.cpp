@@ -638,44 +638,95 @@ void collectPublishTexts(Node* node, std::vector<std::string>& out) {
 }
 
 TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTheMenu) {
+    // The service answers 500 to one request of a new account's publish; the requests before it
+    // of the same path go through.
     struct Row {
         int32_t kind;
-        int32_t code;
+        const char* path;
+        int skip;
+        bool prefix; // the upload paths hold the new level's id
         const char* key;
+        size_t sent; // requests of the whole publish up to the failed one
     };
     const Row rows[] = {
-        {28, 2, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
-        {15, 2, "SERVER_ERROR_MESSAGE_UPDATE_USER"},
-        {14, 2, "SERVER_ERROR_MESSAGE_USERNAME_AVAILABILITY"},
-        {16, 2, "SERVER_ERROR_MESSAGE_REGISTER_USERNAME"},
-        {0, 2, "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE"},
-        {1, 2, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_DATA"},
-        {2, 2, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_THUMBNAIL"},
-        {3, 2, "SERVER_ERROR_MESSAGE_PUBLISH_FINALIZE"},
-        {0, 3, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
+        {28, "/", 0, false, "SERVER_ERROR_MESSAGE_NO_CONNECTION", 1},
+        {15, "/api/user", 0, false, "SERVER_ERROR_MESSAGE_UPDATE_USER", 2},
+        {14, "/api/user", 1, false, "SERVER_ERROR_MESSAGE_USERNAME_AVAILABILITY", 3},
+        {16, "/api/user", 2, false, "SERVER_ERROR_MESSAGE_REGISTER_USERNAME", 4},
+        {0, "/api/levels", 0, false, "SERVER_ERROR_MESSAGE_PUBLISH_INITIALIZE", 5},
+        {1, "/signed/", 0, true, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_DATA", 6},
+        {2, "/signed/", 1, true, "SERVER_ERROR_MESSAGE_PUBLISH_LEVEL_THUMBNAIL", 7},
+        {3, "/api/levels", 1, false, "SERVER_ERROR_MESSAGE_PUBLISH_FINALIZE", 8},
+    };
+    auto popup = [&]() -> Node* {
+        return flow() ? dynamic_cast<engine::ui::PopupLayer*>(flow()->findChildByTag(EditorPublishLayer::kPopupTag))
+                      : nullptr;
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(testing::Message() << row.kind << " " << row.code);
+        SCOPED_TRACE(row.kind);
+        platform.name = "Fail" + std::to_string(row.kind) + "x" + std::to_string(service->port);
+        WebServiceClient::instance().identity() = OnlineIdentity();
+        world->m_level->setName("GOOD NAME");
+        world->m_level->shortId.clear();
+        ASSERT_TRUE(service->overrideNext(row.path, 1, 500, "<html>down</html>", false, row.skip, row.prefix));
+        logStart = service->log().size();
         open();
-        ASSERT_TRUE(reachState(10));
-        HttpError error;
-        error.code = row.code;
-        flow()->onRequestFailed(row.kind, error);
-        Node* popup = flow()->findChildByTag(EditorPublishLayer::kPopupTag);
-        ASSERT_NE(dynamic_cast<engine::ui::PopupLayer*>(popup), nullptr);
+        ASSERT_TRUE(runUntil([&] { return popup() || (flow()->state() == 10 && flow()->animatorIdle()); }));
+        if (!popup()) {
+            playThrough();
+            if (HasFatalFailure())
+                return;
+            // Each screen continues once, as a player would, until the popup shows.
+            int32_t pressedIn = -1;
+            ASSERT_TRUE(runUntil([&] {
+                if (!flow() || popup())
+                    return true;
+                const int32_t state = flow()->state();
+                if (state != pressedIn && flow()->animatorIdle() &&
+                    (state == 30 || state == 50 || (state == 44 && flow()->nameAvailable()))) {
+                    pressedIn = state;
+                    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+                }
+                return false;
+            }));
+        }
+        ASSERT_NE(popup(), nullptr);
         std::vector<std::string> texts;
-        collectPublishTexts(popup, texts);
+        collectPublishTexts(popup(), texts);
         EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText(row.key)), texts.end());
-        EXPECT_EQ(flow()->state(), 10);
         flow()->onErrorPopupClosed(nullptr, 256);
         run(2);
         EXPECT_EQ(flow(), nullptr);
         EXPECT_EQ(controller->mode(), 1);
         EXPECT_TRUE(has(EditorScene::kMenuTag));
+        EXPECT_EQ(OnlineContent::instance().currentLevel().thumbnail, nullptr);
+        // Nothing went out after the failed request.
+        const std::vector<std::string> publish = {
+            "GET /", "POST /api/user", "GET /api/user?userName=" + platform.name, "PUT /api/user",
+            "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels",
+        };
+        EXPECT_EQ(requests(), std::vector<std::string>(publish.begin(), publish.begin() + static_cast<long>(row.sent)));
         scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
         controller->setMode(0);
         run(2);
     }
+
+    // A request that found no connection at all (no transport to send it) shows the no-connection
+    // text whatever its kind; the service cannot answer that way.
+    open();
+    ASSERT_TRUE(reachState(10));
+    HttpError error;
+    error.code = WebServiceClient::noConnectionError;
+    flow()->onRequestFailed(0, error);
+    std::vector<std::string> texts;
+    collectPublishTexts(popup(), texts);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("SERVER_ERROR_MESSAGE_NO_CONNECTION")), texts.end());
+    EXPECT_EQ(flow()->state(), 10);
+    flow()->onErrorPopupClosed(nullptr, 256);
+    run(2);
+    EXPECT_EQ(flow(), nullptr);
+    EXPECT_EQ(controller->mode(), 1);
+    EXPECT_TRUE(has(EditorScene::kMenuTag));
 }
 
 TEST_F(PublishFlowGlTest, TheStartScreenAsItIsDrawn) {
