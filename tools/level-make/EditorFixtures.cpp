@@ -521,9 +521,9 @@ bool writeEvents(const std::filesystem::path& folder, bool compress) {
 // of "game-logic.dat": an object emitter whose template is a crate of a group of three (a crate, a
 // slab and a second emitter); a magnet with its effect and one without; a blow vacuum; two gravity
 // changers turned half a turn (upright gravity), the first active at the start; a particle effect; a
-// linear and an angular force object; a linker between two crates; a portal pair; a time scape that
-// starts with time stopped; and two avatars of the level (a level file names no player: the tests
-// hand the first to player 0).
+// linear and an angular force object; a linker between two crates; a portal pair with a crate above
+// the first; a time scape that starts with time stopped; and two avatars of the level (a level file
+// names no player: the tests hand the first to player 0).
 bool writeForces(const std::filesystem::path& folder, bool compress) {
     constexpr float kHalfTurn = 3.14159265f;
     NullWorldRenderer renderer;
@@ -543,9 +543,9 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     }
     auto* emitter = placed(world, new q::ObjectEmitter(q::Position{8.0f, 12.0f, 0.0f}), 8.0f, 12.0f);
     emitter->setTemplate(templateCrate, true);
-    placed(world, new q::Magnet(q::Position{14.0f, 4.0f, 0.0f}), 14.0f, 4.0f)->setShowEffect(true);
-    placed(world, new q::Magnet(q::Position{16.0f, 4.0f, 0.0f}), 16.0f, 4.0f)->setShowEffect(false);
-    placed(world, new q::BlowVacuum(q::Position{18.0f, 2.0f, 0.0f}), 18.0f, 2.0f);
+    placed(world, new q::Magnet(q::Position{32.0f, 4.0f, 0.0f}), 32.0f, 4.0f)->setShowEffect(true);
+    placed(world, new q::Magnet(q::Position{34.0f, 4.0f, 0.0f}), 34.0f, 4.0f)->setShowEffect(false);
+    placed(world, new q::BlowVacuum(q::Position{36.0f, 2.0f, 0.0f}), 36.0f, 2.0f);
     for (float x : {20.0f, 22.0f}) {
         auto* changer = new q::GravityChanger(q::Position{x, 6.0f, 0.0f});
         changer->setPlacementAll(q::Position{x, 6.0f, 0.0f}, kHalfTurn, 1.0f, 1.0f);
@@ -565,9 +565,12 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
     auto* linker = placed(world, new q::LinkerObject(), 29.0f, 4.0f);
     linker->setLinkedObject(0, obstacle(world, kPineCrate, 28.0f, 0.5f));
     linker->setLinkedObject(1, obstacle(world, kPineCrate, 30.0f, 0.5f));
-    for (q::Portal* portal : {placed(world, new q::Portal(), 32.0f, 3.0f), placed(world, new q::Portal(), 36.0f, 3.0f)}) {
+    // The portal pair near the start, where play wakes what lies there, with a crate over the first:
+    // once time runs it falls in and comes out of the second.
+    for (q::Portal* portal : {placed(world, new q::Portal(), 14.0f, 3.0f), placed(world, new q::Portal(), 18.0f, 3.0f)}) {
         portal->enabled = true;
     }
+    obstacle(world, kPineCrate, 14.0f, 6.0f);
     placed(world, new q::TimeScape(q::Position{38.0f, 6.0f, 0.0f}), 38.0f, 6.0f)->stopTimeAtStart = true;
     placed(world, new q::Avatar(q::Position{3.0f, 3.0f, 0.0f}, 0.0f), 3.0f, 3.0f);
     placed(world, new q::Avatar(q::Position{45.0f, 3.0f, 0.0f}, 0.0f), 45.0f, 3.0f);

@@ -1,0 +1,444 @@
+// A joint's motor and a portal pair's kind chosen in the property panel, in the whole program from a
+// clean start, on a screen of 640 × 360 without bloom, in one run: the user folder holds the machines
+// level in slot 1 (also the level to continue) and the forces level in slot 2.
+// - From the main menu the editor button and the hub's continue card open slot 1. The pin between a
+//   slab and a crate is selected (a joint has no shape in the editor that a click finds); "N" opens the property panel, which offers the motor's switch but
+//   neither its speed nor its torque; a click on the switch turns the motor on and the panel offers
+//   both. With a speed and a torque set, the pin's crate turns about the slab in test play.
+// - The editor menu's level list opens slot 2: a click selects one portal of the pair and a click on
+//   the right arrow of its kind picker makes both portals cube portals at once (a golden picture of
+//   the two). With the time scape's row set to nought the level starts with time running, and in test
+//   play the crate above the first portal falls in and comes out of the second.
+#include "community/screens/CommunityEditorLayer.h"
+#include "community/screens/CommunityEditorLevelList.h"
+#include "community/screens/CommunityEditorLoadLayer.h"
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/menus/EditorMenuLayer.h"
+#include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/screen/EditorScreenLayer.h"
+#include "engine/core/runtime/EGLView.h"
+#include "game/elements/forces/TimeScape.h"
+#include "game/elements/lasers/Portal.h"
+#include "game/elements/obstacles/Obstacle.h"
+#include "game/objects/joints/JointKinds.h"
+#include "game/world/core/World.h"
+#include "services/config/DesktopConfig.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/GoldenImage.h"
+#include "ui/controls/ControlArrowPicker.h"
+#include "ui/controls/Scale9Sprite.h"
+#include "ui/fields/ControlValueSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace joint_motor_portal_road {
+
+class JointMotorAndPortalRoadGlTest : public EditorRoadFixture {
+protected:
+    JointMotorAndPortalRoadGlTest() : EditorRoadFixture("joint-motor-portal-") {}
+
+    static constexpr int32_t kKeyT = 23;
+    static constexpr int32_t kMyLevelsCard = 11;
+
+    static EditorController& controller() { return *EditorController::instance; }
+    std::filesystem::path dataFile(const std::string& name) const {
+        return folder / "Quillow" / "data" / name;
+    }
+    static std::string readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Slot 1 holds the machines level and is the level to continue; slot 2 holds the forces level.
+    void writeSlots() {
+        const char* fixtures[] = {"machines.dat", "forces.dat"};
+        const char* names[] = {"MACHINES", "FORCES"};
+        std::ofstream index(dataFile("editor_levels.xml"));
+        index << "<editor_levels>\n";
+        for (int slot = 1; slot <= 2; ++slot) {
+            const std::string level =
+                readFile(std::string(QUILLOW_FIXTURES) + "/properties/" + fixtures[slot - 1]);
+            ASSERT_FALSE(level.empty()) << fixtures[slot - 1];
+            std::ofstream(dataFile("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary)
+                << level;
+            index << "\t<level level_id=\"-1\" mapped_device_level_id=\"" << slot << "\" device_level_id=\""
+                  << slot << "\" level_name=\"" << names[slot - 1] << "\" time_stamp=\"2024-05-0" << slot
+                  << " / 13:07\" file=\"editor_save_" << slot
+                  << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
+        }
+        index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
+                 "level_name=\"MACHINES\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" "
+                 "short_id=\"\"/>\n"
+                 "</editor_levels>\n";
+    }
+
+    static CommunityEditorLayer* hub() {
+        CommunityScene* scene = community();
+        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
+                     : nullptr;
+    }
+    static bool hubIdle() {
+        CommunityEditorLayer* shown = hub();
+        return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+    }
+    static engine::Node* continueItem() {
+        engine::Node* entry =
+            hub() && hub()->menu() ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry) : nullptr;
+        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
+        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
+    }
+    static EditorScreenLayer* screen() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
+                     : nullptr;
+    }
+    static ObjectPropertyLayer* panel() {
+        EditorScreenLayer* shown = screen();
+        return shown ? shown->propertyPanel() : nullptr;
+    }
+    static bool panelOpen() { return panel() && panel()->isOpen(); }
+    static EditorMenuLayer* editorMenu() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    }
+    static CommunityEditorLevelListLayer* levelList() {
+        EditorMenuLayer* menu = editorMenu();
+        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(
+                                  menu->findChildByTag(EditorMenuLayer::kLevelListTag))
+                            : nullptr;
+        return loader ? loader->list() : nullptr;
+    }
+    template <typename T> static std::vector<T*> all() {
+        std::vector<T*> found;
+        if (World* world = World::instance())
+            for (q::GameObject* object : world->m_levelObjects)
+                if (auto* one = dynamic_cast<T*>(object))
+                    found.push_back(one);
+        return found;
+    }
+    // The pin between two objects (the other pin holds a crate to its own anchor).
+    static q::JointRevolute* thePin() {
+        for (q::JointRevolute* pin : all<q::JointRevolute>())
+            if (pin->objectA() && pin->objectB())
+                return pin;
+        return nullptr;
+    }
+    static std::vector<q::Portal*> portals() { return all<q::Portal>(); }
+    static q::TimeScape* theScape() {
+        const std::vector<q::TimeScape*> scapes = all<q::TimeScape>();
+        return scapes.empty() ? nullptr : scapes.front();
+    }
+    // Editing (not in a transition, the editor menu gone).
+    static bool editing() { return editor() && mode() == 0 && screen() && !editorMenu(); }
+    static bool selected(const q::GameObject* object) {
+        const std::vector<q::GameObject*>& members = controller().m_selection.members();
+        return object && members.size() == 1 && members.front() == object;
+    }
+    static engine::Point middleOf(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+    }
+    // The camera moved so that the level point x shows `left` metres from the screen's left edge (right
+    // of the panel); nothing is selected.
+    static void showFrom(float x, float left = 4.5f) {
+        EditorCameraRecord& camera = controller().camera();
+        camera.target = engine::Point((x - left) * 64.0f, 0.0f);
+        camera.jump();
+        controller().m_selection.deselectAll();
+    }
+    static engine::Node* control(int32_t id) {
+        if (!panelOpen())
+            return nullptr;
+        for (ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
+            if (engine::Node* found = menu->controlOf(id))
+                return found;
+        return nullptr;
+    }
+    static int32_t jumpKey() {
+        int32_t scancode = 0;
+        DesktopConfig::instance()->keyCodeForAction(1, scancode);
+        return scancode;
+    }
+    // "N" when the panel is closed; nothing when it is open already.
+    void openPanel(std::vector<Step>& steps) {
+        steps.push_back({"N when closed", [] { return panel() != nullptr; },
+                         [] {
+                             if (!panel()->isOpen())
+                                 key(kKeyN, true);
+                         }});
+        steps.push_back({"release", [] { return true; }, [] { key(kKeyN, false); }});
+        steps.push_back({"panel open", [] { return panelOpen(); }, [] {}});
+        steps.push_back(wait("slid in", 1.0f));
+    }
+    // The camera over the object, a click on it and the object selected. A joint has no shape in the
+    // editor that a click could find: it is selected through the selection's own call.
+    void select(std::vector<Step>& steps, const std::string& what, q::GameObject* (*find)(), bool click = true,
+                float left = 4.5f) {
+        steps.push_back({"the camera over the " + what, [find] { return find() != nullptr; },
+                         [find, left] { showFrom(find()->position().x, left); }});
+        steps.push_back(wait("camera moved", 0.5f));
+        steps.push_back({"the " + what + " chosen", [] { return true; }, [find, click] {
+                             if (click) {
+                                 clickAt(onScreen(find()->position()));
+                             } else {
+                                 controller().m_selection.selectObject(find(), false);
+                                 controller().m_selection.refreshPropertyPanel();
+                             }
+                         }});
+        steps.push_back({"the " + what + " selected", [find] { return selected(find()); }, [] {}});
+    }
+    // Test play from editing, started by the first jump.
+    void testPlay(std::vector<Step>& steps) {
+        tap(steps, "N", kKeyN);
+        steps.push_back({"panel closed", [] { return panel() && !panel()->isOpen(); }, [] {}});
+        tap(steps, "T", kKeyT);
+        steps.push_back(
+            {"test play",
+             [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
+             [] {}});
+        steps.push_back(wait("shown", 0.5f));
+        steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
+        steps.push_back(wait("held", 0.1f));
+        steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
+        steps.push_back(
+            {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
+    }
+    // From editing, the editor menu's level list and a click on the card of the slot's file.
+    void openSlot(std::vector<Step>& steps, const std::string& file, bool& clicked) {
+        steps.push_back(backKeyStep());
+        steps.push_back({"editor menu",
+                         [] {
+                             EditorMenuLayer* menu = editorMenu();
+                             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                    menu->isTouchEnabled();
+                         },
+                         [] {
+                             engine::Node* card = editorMenu()->card(kMyLevelsCard);
+                             engine::Node* cardMenu =
+                                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
+                                                     : nullptr);
+                         }});
+        steps.push_back({"the list",
+                         [] {
+                             CommunityEditorLevelListLayer* shown = levelList();
+                             return shown && shown->loaded() && shown->cards().size() == 2 &&
+                                    shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                         },
+                         [] {}});
+        steps.push_back(wait("slid in", 1.0f));
+        steps.push_back({"click on the card of " + file, [] { return true; },
+                         [file, &clicked] {
+                             for (EditorLevelMonitor* card : levelList()->cards())
+                                 if (card->level() && card->level()->levelFile == file)
+                                     clicked = clickAt(middleOf(card));
+                         }});
+    }
+    // The X server's pixel under a point of the design, as numbers.
+    static std::pair<int, int> screenPixel(const engine::Point& point) {
+        const std::string text = pixel(point);
+        const size_t space = text.find(' ');
+        return {std::stoi(text.substr(0, space)), std::stoi(text.substr(space + 1))};
+    }
+};
+
+TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoesToBothPortals) {
+    writeSlots();
+    bool clicked = false;
+    bool continued = false;
+    bool speedOfferedBefore = true;
+    bool torqueOfferedBefore = true;
+    bool motorOffBefore = false;
+    bool switchClicked = false;
+    bool speedSet = false;
+    bool torqueSet = false;
+    float motorSpeed = 0.0f;
+    float motorTorque = 0.0f;
+    bool liveMotor = false;
+    float angleAtStart = 0.0f;
+    bool turned = false;
+    bool forcesClicked = false;
+    int32_t kindsBefore = -1;
+    bool arrowClicked = false;
+    golden::Image pair;
+    bool scapeSet = false;
+    bool crateInPlay = false;
+    bool passed = false;
+
+    std::vector<Step> steps = toPageThree(clicked);
+    steps.push_back({"hub slid in", [] { return hubIdle() && continueItem() && continueItem()->isVisible(); },
+                     [&] { continued = running::click(continueItem()); }});
+    // The machines level.
+    steps.push_back({"editing slot 1", [] { return editing() && thePin(); }, [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    select(steps, "pin", [] { return static_cast<q::GameObject*>(thePin()); }, false);
+    openPanel(steps);
+    steps.push_back({"the motor's switch", [] { return control(55) != nullptr; },
+                     [&] {
+                         speedOfferedBefore = control(56) != nullptr;
+                         torqueOfferedBefore = control(57) != nullptr;
+                         motorOffBefore = !thePin()->motorEnabled();
+                         switchClicked = clickAt(middleOf(control(55)));
+                     }});
+    steps.push_back({"the motor on, its speed and torque offered",
+                     [] {
+                         return thePin()->motorEnabled() && dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) &&
+                                dynamic_cast<engine::ui::ControlValueSlider*>(control(57));
+                     },
+                     [] {}});
+    steps.push_back(wait("rebuilt", 0.5f));
+    // Where the slider's track puts a click depends on its layout: the sliders are set through their
+    // own call, as the number field's entry sets them.
+    steps.push_back({"a speed and a torque", [] { return true; },
+                     [&] {
+                         auto* speed = dynamic_cast<engine::ui::ControlValueSlider*>(control(56));
+                         auto* torque = dynamic_cast<engine::ui::ControlValueSlider*>(control(57));
+                         speedSet = speed != nullptr;
+                         torqueSet = torque != nullptr;
+                         if (speed)
+                             speed->setValue(5.0f, true);
+                         if (torque)
+                             torque->setValue(100.0f, true);
+                         motorSpeed = thePin()->motorSpeed();
+                         motorTorque = thePin()->maxMotorTorque();
+                     }});
+    steps.push_back(wait("edit committed", 0.5f));
+    testPlay(steps);
+    steps.push_back({"the pin's joint in play",
+                     [] {
+                         q::JointRevolute* pin = thePin();
+                         return pin && !pin->physicsJoints().empty();
+                     },
+                     [&] {
+                         auto* joint = static_cast<b2RevoluteJoint*>(thePin()->physicsJoints().front());
+                         liveMotor = joint->IsMotorEnabled() && joint->GetMotorSpeed() == motorSpeed;
+                         angleAtStart = joint->GetJointAngle();
+                     }});
+    steps.push_back({"the crate turned about the slab",
+                     [&] {
+                         q::JointRevolute* pin = thePin();
+                         if (!pin || pin->physicsJoints().empty())
+                             return false;
+                         auto* joint = static_cast<b2RevoluteJoint*>(pin->physicsJoints().front());
+                         return std::fabs(joint->GetJointAngle() - angleAtStart) > 1.0f;
+                     },
+                     [&] { turned = true; }});
+    tap(steps, "T", kKeyT);
+    steps.push_back({"editing again", [] { return editing() && thePin(); }, [] {}});
+    steps.push_back(wait("settled", 0.5f));
+    // The forces level.
+    openSlot(steps, "editor_save_2.dat", forcesClicked);
+    steps.push_back({"editing slot 2", [] { return editing() && portals().size() == 2 && theScape(); },
+                     [] {}});
+    steps.push_back(wait("faded in", 1.0f));
+    // The pair well right of the panel.
+    select(steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, true, 6.0f);
+    openPanel(steps);
+    // The kind's row lies below the screen: a drag up the panel scrolls it into sight.
+    steps.push_back({"a drag up the panel",
+                     [] { return dynamic_cast<engine::ui::ControlArrowPicker*>(control(138)) != nullptr; },
+                     [] { dragFrom(engine::Point(67.0f, 40.0f), engine::Point(67.0f, 330.0f), 8); }});
+    auto lastHeight = std::make_shared<float>(-1000.0f);
+    steps.push_back({"the kind picker in sight and still",
+                     [lastHeight] {
+                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(138));
+                         if (!picker || panel()->scroll().anyScrolling())
+                             return false;
+                         const float y = middleOf(picker->getRightButton()).y;
+                         const bool still = y == *lastHeight;
+                         *lastHeight = y;
+                         return still && y > 40.0f && y < 300.0f;
+                     },
+                     [&] {
+                         kindsBefore = portals()[0]->kind + portals()[1]->kind;
+                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(138));
+                         arrowClicked = clickAt(middleOf(picker->getRightButton()));
+                     }});
+    steps.push_back({"both cube portals", [] { return portals()[0]->kind == 1 && portals()[1]->kind == 1; },
+                     [] {}});
+    // A click on an empty spot above the pair lets go of the portal, whose handles would cover it.
+    steps.push_back({"a click above the pair", [] { return true; },
+                     [] {
+                         clickAt(onScreen(q::Position{(portals()[0]->position().x + portals()[1]->position().x) / 2.0f,
+                                                      portals()[0]->position().y + 3.5f, 0.0f}));
+                     }});
+    steps.push_back({"nothing selected", [] { return controller().m_selection.members().empty(); }, [] {}});
+    steps.push_back(wait("drawn", 0.5f));
+    steps.push_back({"picture", [] { return true; },
+                     [&] {
+                         // The two portals with a metre around them.
+                         const auto [left, top] = screenPixel(onScreen(q::Position{
+                             portals()[0]->position().x - 1.0f, portals()[0]->position().y + 1.0f, 0.0f}));
+                         const auto [right, bottom] = screenPixel(onScreen(q::Position{
+                             portals()[1]->position().x + 1.0f, portals()[1]->position().y - 1.0f, 0.0f}));
+                         pair = golden::crop(screenshot("cube-portals"), left, top, right - left, bottom - top);
+                     }});
+    select(steps, "time scape", [] { return static_cast<q::GameObject*>(theScape()); });
+    // The time scape's row is a slider in steps of 0.05: nought is set through the slider's own call.
+    steps.push_back({"time to run at the start",
+                     [] { return dynamic_cast<engine::ui::ControlValueSlider*>(control(387)) != nullptr; },
+                     [&] {
+                         auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(control(387));
+                         scapeSet = true;
+                         slider->setValue(0.0f, true);
+                     }});
+    steps.push_back({"time runs at the start", [] { return !theScape()->stopTimeAtStart; }, [] {}});
+    steps.push_back(wait("edit committed", 0.5f));
+    testPlay(steps);
+    // Nothing but the crate above the first portal ever reaches the second.
+    auto crateAtSecond = [] {
+        const std::vector<q::Portal*> pair = portals();
+        for (q::Obstacle* obstacle : all<q::Obstacle>())
+            if (pair.size() == 2 && std::fabs(obstacle->position().x - pair[1]->position().x) < 1.0f)
+                return true;
+        return false;
+    };
+    steps.push_back({"the crate above the first portal", [] { return true; },
+                     [&] {
+                         const std::vector<q::Portal*> pair = portals();
+                         for (q::Obstacle* obstacle : all<q::Obstacle>())
+                             crateInPlay = crateInPlay ||
+                                           (std::fabs(obstacle->position().x - pair[0]->position().x) < 0.1f &&
+                                            obstacle->position().y > pair[0]->position().y);
+                         crateInPlay = crateInPlay && !crateAtSecond();
+                     }});
+    steps.push_back({"the crate out of the second portal", crateAtSecond, [&] { passed = true; }});
+
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(continued);
+    EXPECT_FALSE(speedOfferedBefore) << "no speed while the motor is off";
+    EXPECT_FALSE(torqueOfferedBefore) << "no torque while the motor is off";
+    EXPECT_TRUE(motorOffBefore);
+    EXPECT_TRUE(switchClicked);
+    EXPECT_TRUE(speedSet);
+    EXPECT_TRUE(torqueSet);
+    EXPECT_FLOAT_EQ(motorSpeed, 5.0f);
+    EXPECT_FLOAT_EQ(motorTorque, 100.0f);
+    EXPECT_TRUE(liveMotor);
+    EXPECT_TRUE(turned);
+
+    EXPECT_TRUE(forcesClicked);
+    EXPECT_EQ(kindsBefore, 0);
+    EXPECT_TRUE(arrowClicked);
+    ASSERT_GT(pair.width, 0) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(golden::matchesGolden("joint-portal-road-cube-portals", pair, 8, 0.01));
+    EXPECT_TRUE(scapeSet);
+    EXPECT_TRUE(crateInPlay);
+    EXPECT_TRUE(passed);
+}
+
+} // namespace joint_motor_portal_road
