@@ -520,9 +520,11 @@ TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLead
         {"an html page", 200, "<html><body>Welcome</body></html>", false, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
         {"a cut probe", 0, "", true, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
     };
-    for (const Visit& visit : visits)
-        if (!visit.cutProbe)
+    for (const Visit& visit : visits) {
+        if (!visit.cutProbe) {
             ASSERT_TRUE(service->overrideNext("/api/feeds", 1, visit.status, visit.body)) << visit.what;
+        }
+    }
 
     std::vector<std::string> popups;
     std::vector<Step> steps;

@@ -91,8 +91,9 @@ protected:
         const auto& cards = layer.cards();
         for (size_t i = 0; i < cards.size(); ++i) {
             const int32_t tag = cards[i]->getTag();
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(tag, cards[i - 1]->getTag() + 1);
+            }
             ASSERT_NE(cards[i]->level(), nullptr);
             EXPECT_EQ(cards[i]->level(), &layer.pages().levels()[static_cast<size_t>(tag)]);
         }

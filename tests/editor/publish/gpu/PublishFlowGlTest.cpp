@@ -452,8 +452,9 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
         EXPECT_EQ(flow()->nickWarningShown(), !row.checkedAtOnce);
         // The check of a suggestion goes out with the screen (the log below shows it); its reply may
         // already be in.
-        if (!row.checkedAtOnce)
+        if (!row.checkedAtOnce) {
             EXPECT_FALSE(flow()->nameCheckPending());
+        }
         if (row.checkedAtOnce) {
             ASSERT_TRUE(runUntil([&] { return !flow()->nameCheckPending(); }));
             EXPECT_TRUE(flow()->nameAvailable());
