@@ -5,7 +5,6 @@
 // panel), and a click on the dynamic switch makes it dynamic: in test play its body falls. Back in
 // the editor, the menu's exit card saves the level and leaves for the hub; its continue card opens
 // the level again, where the obstacle's switch is still on.
-#include "community/screens/CommunityEditorLayer.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
@@ -15,7 +14,6 @@
 #include "engine/scene/menus/Menu.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/world/core/World.h"
-#include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/controls/ControlCheckButton.h"
@@ -26,9 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,56 +34,6 @@ class EditorEveryObjectRoadGlTest : public EditorRoadFixture {
 protected:
     EditorEveryObjectRoadGlTest() : EditorRoadFixture("editor-every-object-") {}
 
-    static constexpr int32_t kKeyT = 23;
-
-    static EditorController& controller() { return *EditorController::instance; }
-    static int32_t jumpKey() {
-        int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(1, scancode);
-        return scancode;
-    }
-    std::filesystem::path dataFile(const std::string& name) const { return folder / "Quillow" / "data" / name; }
-    // Slot 1 holds the level of every class and is the level to continue.
-    void writeSlot() {
-        std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/every-class.dat", std::ios::binary);
-        const std::string level{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ASSERT_FALSE(level.empty());
-        std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << level;
-        std::ofstream(dataFile("editor_levels.xml"))
-            << "<editor_levels>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" "
-               "level_name=\"EVERY CLASS\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" "
-               "short_id=\"\" last_load_success=\"1\"/>\n"
-               "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
-               "level_name=\"EVERY CLASS\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" "
-               "short_id=\"\"/>\n"
-               "</editor_levels>\n";
-    }
-    static CommunityEditorLayer* hub() {
-        CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag)) : nullptr;
-    }
-    static bool hubIdle() {
-        CommunityEditorLayer* shown = hub();
-        return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
-    }
-    // The menu item of the hub's continue card.
-    static engine::Node* continueItem() {
-        engine::Node* entry =
-            hub() && hub()->menu() ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry) : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
-        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
-    }
-    static EditorScreenLayer* screen() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
-                     : nullptr;
-    }
-    static ObjectPropertyLayer* panel() {
-        EditorScreenLayer* shown = screen();
-        return shown ? shown->propertyPanel() : nullptr;
-    }
-    static bool panelOpen() { return panel() && panel()->isOpen(); }
     static engine::ui::ControlCheckButton* dynamicSwitch() {
         if (!panelOpen())
             return nullptr;
@@ -106,10 +51,6 @@ protected:
             if (auto* found = dynamic_cast<q::Obstacle*>(object); found && found->definitionId() == q::ObstacleId::LaserHolder)
                 return found;
         return nullptr;
-    }
-    static engine::Point middleOf(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
     // Where the obstacle shows right of the panel.
     static engine::Point wantedPlace() { return engine::Point(400.0f, 200.0f); }
@@ -145,10 +86,8 @@ protected:
         const std::vector<q::GameObject*>& members = controller().m_selection.members();
         return members.size() == 1 && members.front() == theObstacle();
     }
-    // The hub, then its continue card: editing the level.
-    void continueFromHub(std::vector<Step>& steps, bool& clicked) {
-        steps.push_back({"hub slid in", [] { return hubIdle() && continueItem() && continueItem()->isVisible(); },
-                         [&clicked] { clicked = running::click(continueItem()); }});
+    // After the hub's continue card: editing the level, the obstacle selected.
+    void selectTheObstacle(std::vector<Step>& steps) {
         steps.push_back({"editing the level", [] { return editor() && mode() == 0 && theObstacle(); }, [] {}});
         steps.push_back(wait("faded in", 1.0f));
         showTheObstacle(steps);
@@ -157,7 +96,7 @@ protected:
         steps.push_back({"the obstacle selected", [] { return obstacleSelected(); }, [] {}});
     }
     // "N" opens the panel (unless it is open), and the panel lists the dynamic switch.
-    void openPanel(std::vector<Step>& steps) {
+    void openSwitchPanel(std::vector<Step>& steps) {
         steps.push_back({"N unless open", [] { return true; }, [] {
                              if (!panelOpen())
                                  key(kKeyN, true);
@@ -183,7 +122,8 @@ golden::Image panelPart(const golden::Image& whole, int width) {
 }
 
 TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKeptBySavingTheLevel) {
-    writeSlot();
+    // Slot 1 holds the level of every class and is the level to continue.
+    writePropertySlots({{"every-class.dat", "EVERY CLASS"}});
     bool clicked = false;
     bool continued = false;
     bool continuedAgain = false;
@@ -198,9 +138,9 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     bool dynamicReopened = false;
     bool switchOnReopened = false;
     golden::Image picture;
-    std::vector<Step> steps = toPageThree(clicked);
-    continueFromHub(steps, continued);
-    openPanel(steps);
+    std::vector<Step> steps = toContinuedLevel(clicked, continued);
+    selectTheObstacle(steps);
+    openSwitchPanel(steps);
     steps.push_back({"picture", [] { return true; }, [&] {
                          picture = screenshot("panel");
                          wasDynamic = theObstacle()->isDynamic();
@@ -247,8 +187,9 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
                          exitClicked = running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
                                                                : nullptr);
                      }});
-    continueFromHub(steps, continuedAgain);
-    openPanel(steps);
+    steps.push_back(continueCard(continuedAgain));
+    selectTheObstacle(steps);
+    openSwitchPanel(steps);
     steps.push_back({"the switch again", [] { return true; }, [&] {
                          dynamicReopened = theObstacle()->isDynamic();
                          switchOnReopened = dynamicSwitch()->isChecked();

@@ -3,20 +3,34 @@
 // The level editor in the whole program, on a screen of 640 × 360 without bloom: the screens the
 // editor's roads pass through and the steps that reach them.
 #include "app/standins/StandInScene.h"
+#include "community/screens/CommunityEditorLayer.h"
+#include "community/screens/CommunityEditorLevelList.h"
+#include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
+#include "editor/menus/EditorMenuLayer.h"
 #include "editor/menus/LevelWizardLayer.h"
+#include "editor/properties/ObjectPropertyCategoryMenu.h"
+#include "editor/properties/ObjectPropertyLayer.h"
+#include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/runtime/EGLView.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "play/render/WorldRenderLayer.h"
+#include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 class EditorRoadFixture : public ProgramRunFixture {
@@ -30,13 +44,102 @@ protected:
 
     static constexpr int32_t kKeyL = 15;
     static constexpr int32_t kKeyN = 17;
+    static constexpr int32_t kKeyT = 23;
     static constexpr int32_t kEnter = 40;
     static constexpr int32_t kEscape = 41;
+    // The editor menu's "my levels" card.
+    static constexpr int32_t kMyLevelsCard = 11;
 
     // The editor scene on screen, or null (also while a transition shows it).
     static EditorScene* editor() { return dynamic_cast<EditorScene*>(running::scene()); }
     static int32_t mode() { return EditorController::instance ? EditorController::instance->mode() : -1; }
     static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
+    static EditorController& controller() { return *EditorController::instance; }
+    static EditorScreenLayer* screen() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
+                     : nullptr;
+    }
+    static ObjectPropertyLayer* panel() {
+        EditorScreenLayer* shown = screen();
+        return shown ? shown->propertyPanel() : nullptr;
+    }
+    static bool panelOpen() { return panel() && panel()->isOpen(); }
+    // The open panel's control of the row, or null.
+    static engine::Node* control(int32_t id) {
+        if (!panelOpen())
+            return nullptr;
+        for (ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
+            if (engine::Node* found = menu->controlOf(id))
+                return found;
+        return nullptr;
+    }
+    static EditorMenuLayer* editorMenu() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
+    }
+    // The level list of the editor menu's "my levels" card.
+    static CommunityEditorLevelListLayer* levelList() {
+        EditorMenuLayer* menu = editorMenu();
+        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(
+                                  menu->findChildByTag(EditorMenuLayer::kLevelListTag))
+                            : nullptr;
+        return loader ? loader->list() : nullptr;
+    }
+    static CommunityEditorLayer* hub() {
+        CommunityScene* scene = community();
+        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
+                     : nullptr;
+    }
+    static bool hubIdle() {
+        CommunityEditorLayer* shown = hub();
+        return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+    }
+    // The menu item of the hub's continue card.
+    static engine::Node* continueItem() {
+        engine::Node* entry = hub() && hub()->menu()
+                                  ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry)
+                                  : nullptr;
+        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
+        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
+    }
+    static engine::Point middleOf(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+    }
+    static int32_t jumpKey() {
+        int32_t scancode = 0;
+        DesktopConfig::instance()->keyCodeForAction(1, scancode);
+        return scancode;
+    }
+    std::filesystem::path dataFile(const std::string& name) const {
+        return folder / "Quillow" / "data" / name;
+    }
+    static std::string readFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // Slots 1 to N hold the property fixtures' levels (file and name each); slot 1 is also the level
+    // to continue.
+    void writePropertySlots(const std::vector<std::pair<std::string, std::string>>& levels) {
+        std::ofstream index(dataFile("editor_levels.xml"));
+        index << "<editor_levels>\n";
+        for (size_t i = 0; i < levels.size(); ++i) {
+            const std::string slot = std::to_string(i + 1);
+            const std::string level =
+                readFile(std::string(QUILLOW_FIXTURES) + "/properties/" + levels[i].first);
+            ASSERT_FALSE(level.empty()) << levels[i].first;
+            std::ofstream(dataFile("editor_save_" + slot + ".dat"), std::ios::binary) << level;
+            index << "\t<level level_id=\"-1\" mapped_device_level_id=\"" << slot << "\" device_level_id=\""
+                  << slot << "\" level_name=\"" << levels[i].second << "\" time_stamp=\"2024-05-0" << slot
+                  << " / 13:07\" file=\"editor_save_" << slot
+                  << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
+        }
+        index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
+              << levels.front().second
+              << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
+                 "</editor_levels>\n";
+    }
     // The X server's pixel under a point of the design (the editing screen's points).
     static std::string pixel(const engine::Point& point) {
         engine::EGLView* view = engine::EGLView::instance();
@@ -84,6 +187,77 @@ protected:
                  [&clicked] { clicked = running::click(running::menuLayer()->editorButton()); }},
                 {"community stand-in", [] { return community() != nullptr; }, [] {}},
                 wait("faded in", 1.0f)};
+    }
+    // Once the hub has slid in, a click on its continue card.
+    static Step continueCard(bool& clicked) {
+        return {"hub slid in", [] { return hubIdle() && continueItem() && continueItem()->isVisible(); },
+                [&clicked] { clicked = running::click(continueItem()); }};
+    }
+    // From the main menu through the editor button and the hub's continue card: the level to continue
+    // opens in the editor.
+    std::vector<Step> toContinuedLevel(bool& clicked, bool& continued) {
+        std::vector<Step> steps = toPageThree(clicked);
+        steps.push_back(continueCard(continued));
+        return steps;
+    }
+    // "N" when the panel is closed; nothing when it is open already.
+    void openPanel(std::vector<Step>& steps) {
+        steps.push_back({"N when closed", [] { return panel() != nullptr; },
+                         [] {
+                             if (!panel()->isOpen())
+                                 key(kKeyN, true);
+                         }});
+        steps.push_back({"release", [] { return true; }, [] { key(kKeyN, false); }});
+        steps.push_back({"panel open", [] { return panelOpen(); }, [] {}});
+        steps.push_back(wait("slid in", 1.0f));
+    }
+    // Test play from editing with the panel open, started by the first jump.
+    void testPlay(std::vector<Step>& steps) {
+        tap(steps, "N", kKeyN);
+        steps.push_back({"panel closed", [] { return panel() && !panel()->isOpen(); }, [] {}});
+        tap(steps, "T", kKeyT);
+        steps.push_back(
+            {"test play",
+             [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
+             [] {}});
+        steps.push_back(wait("shown", 0.5f));
+        steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
+        steps.push_back(wait("held", 0.1f));
+        steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
+        steps.push_back(
+            {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
+    }
+    // From editing, the editor menu's level list, once it shows all its cards, and a click on the
+    // card of the slot's file.
+    void openSlot(std::vector<Step>& steps, const std::string& file, size_t cards, bool& clicked) {
+        steps.push_back(backKeyStep());
+        steps.push_back({"editor menu",
+                         [] {
+                             EditorMenuLayer* menu = editorMenu();
+                             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                    menu->isTouchEnabled();
+                         },
+                         [] {
+                             engine::Node* card = editorMenu()->card(kMyLevelsCard);
+                             engine::Node* cardMenu =
+                                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
+                                                     : nullptr);
+                         }});
+        steps.push_back({"the list",
+                         [cards] {
+                             CommunityEditorLevelListLayer* shown = levelList();
+                             return shown && shown->loaded() && shown->cards().size() == cards &&
+                                    shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                         },
+                         [] {}});
+        steps.push_back(wait("slid in", 1.0f));
+        steps.push_back({"click on the card of " + file, [] { return true; },
+                         [file, &clicked] {
+                             for (EditorLevelMonitor* card : levelList()->cards())
+                                 if (card->level() && card->level()->levelFile == file)
+                                     clicked = clickAt(middleOf(card));
+                         }});
     }
     // The wizard's page (100 to 400, 500 while it slides out), -1 without a wizard.
     static int32_t wizardStep();

@@ -2,28 +2,22 @@
 // clean start, on a screen of 640 × 360 without bloom, in one run: the user folder holds the machines
 // level in slot 1 (also the level to continue) and the forces level in slot 2.
 // - From the main menu the editor button and the hub's continue card open slot 1. The pin between a
-//   slab and a crate is selected (a joint has no shape in the editor that a click finds); "N" opens the property panel, which offers the motor's switch but
-//   neither its speed nor its torque; a click on the switch turns the motor on and the panel offers
-//   both. With a speed and a torque set, the pin's crate turns about the slab in test play.
+//   slab and a crate is selected (a joint has no shape in the editor that a click finds); "N" opens the
+//   property panel, which offers the motor's switch but neither its speed nor its torque; a click on the
+//   switch turns the motor on and the panel offers both. With a speed and a torque set, the pin's crate turns
+//   about the slab in test play.
 // - The editor menu's level list opens slot 2: a click selects one portal of the pair and a click on
 //   the right arrow of its kind picker makes both portals cube portals at once (a golden picture of
 //   the two). With the time scape's row set to nought the level starts with time running, and in test
 //   play the crate above the first portal falls in and comes out of the second.
-#include "community/screens/CommunityEditorLayer.h"
-#include "community/screens/CommunityEditorLevelList.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
 #include "editor/core/ObjectGroupSelection.h"
-#include "editor/menus/EditorMenuLayer.h"
-#include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
-#include "engine/core/runtime/EGLView.h"
 #include "game/elements/forces/TimeScape.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/core/World.h"
-#include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/controls/ControlArrowPicker.h"
@@ -36,9 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,76 +40,6 @@ class JointMotorAndPortalRoadGlTest : public EditorRoadFixture {
 protected:
     JointMotorAndPortalRoadGlTest() : EditorRoadFixture("joint-motor-portal-") {}
 
-    static constexpr int32_t kKeyT = 23;
-    static constexpr int32_t kMyLevelsCard = 11;
-
-    static EditorController& controller() { return *EditorController::instance; }
-    std::filesystem::path dataFile(const std::string& name) const {
-        return folder / "Quillow" / "data" / name;
-    }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // Slot 1 holds the machines level and is the level to continue; slot 2 holds the forces level.
-    void writeSlots() {
-        const char* fixtures[] = {"machines.dat", "forces.dat"};
-        const char* names[] = {"MACHINES", "FORCES"};
-        std::ofstream index(dataFile("editor_levels.xml"));
-        index << "<editor_levels>\n";
-        for (int slot = 1; slot <= 2; ++slot) {
-            const std::string level =
-                readFile(std::string(QUILLOW_FIXTURES) + "/properties/" + fixtures[slot - 1]);
-            ASSERT_FALSE(level.empty()) << fixtures[slot - 1];
-            std::ofstream(dataFile("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary)
-                << level;
-            index << "\t<level level_id=\"-1\" mapped_device_level_id=\"" << slot << "\" device_level_id=\""
-                  << slot << "\" level_name=\"" << names[slot - 1] << "\" time_stamp=\"2024-05-0" << slot
-                  << " / 13:07\" file=\"editor_save_" << slot
-                  << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
-        }
-        index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
-                 "level_name=\"MACHINES\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" "
-                 "short_id=\"\"/>\n"
-                 "</editor_levels>\n";
-    }
-
-    static CommunityEditorLayer* hub() {
-        CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
-                     : nullptr;
-    }
-    static bool hubIdle() {
-        CommunityEditorLayer* shown = hub();
-        return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
-    }
-    static engine::Node* continueItem() {
-        engine::Node* entry =
-            hub() && hub()->menu() ? hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueEntry) : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
-        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
-    }
-    static EditorScreenLayer* screen() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
-                     : nullptr;
-    }
-    static ObjectPropertyLayer* panel() {
-        EditorScreenLayer* shown = screen();
-        return shown ? shown->propertyPanel() : nullptr;
-    }
-    static bool panelOpen() { return panel() && panel()->isOpen(); }
-    static EditorMenuLayer* editorMenu() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
-    }
-    static CommunityEditorLevelListLayer* levelList() {
-        EditorMenuLayer* menu = editorMenu();
-        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(
-                                  menu->findChildByTag(EditorMenuLayer::kLevelListTag))
-                            : nullptr;
-        return loader ? loader->list() : nullptr;
-    }
     template <typename T> static std::vector<T*> all() {
         std::vector<T*> found;
         if (World* world = World::instance())
@@ -145,10 +66,6 @@ protected:
         const std::vector<q::GameObject*>& members = controller().m_selection.members();
         return object && members.size() == 1 && members.front() == object;
     }
-    static engine::Point middleOf(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
-    }
     // The camera moved so that the level point x shows `left` metres from the screen's left edge (right
     // of the panel); nothing is selected.
     static void showFrom(float x, float left = 4.5f) {
@@ -156,30 +73,6 @@ protected:
         camera.target = engine::Point((x - left) * 64.0f, 0.0f);
         camera.jump();
         controller().m_selection.deselectAll();
-    }
-    static engine::Node* control(int32_t id) {
-        if (!panelOpen())
-            return nullptr;
-        for (ObjectPropertyCategoryMenu* menu : panel()->categoryMenus())
-            if (engine::Node* found = menu->controlOf(id))
-                return found;
-        return nullptr;
-    }
-    static int32_t jumpKey() {
-        int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(1, scancode);
-        return scancode;
-    }
-    // "N" when the panel is closed; nothing when it is open already.
-    void openPanel(std::vector<Step>& steps) {
-        steps.push_back({"N when closed", [] { return panel() != nullptr; },
-                         [] {
-                             if (!panel()->isOpen())
-                                 key(kKeyN, true);
-                         }});
-        steps.push_back({"release", [] { return true; }, [] { key(kKeyN, false); }});
-        steps.push_back({"panel open", [] { return panelOpen(); }, [] {}});
-        steps.push_back(wait("slid in", 1.0f));
     }
     // The camera over the object, a click on it and the object selected. A joint has no shape in the
     // editor that a click could find: it is selected through the selection's own call.
@@ -198,53 +91,6 @@ protected:
                          }});
         steps.push_back({"the " + what + " selected", [find] { return selected(find()); }, [] {}});
     }
-    // Test play from editing, started by the first jump.
-    void testPlay(std::vector<Step>& steps) {
-        tap(steps, "N", kKeyN);
-        steps.push_back({"panel closed", [] { return panel() && !panel()->isOpen(); }, [] {}});
-        tap(steps, "T", kKeyT);
-        steps.push_back(
-            {"test play",
-             [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
-             [] {}});
-        steps.push_back(wait("shown", 0.5f));
-        steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
-        steps.push_back(wait("held", 0.1f));
-        steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
-        steps.push_back(
-            {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
-    }
-    // From editing, the editor menu's level list and a click on the card of the slot's file.
-    void openSlot(std::vector<Step>& steps, const std::string& file, bool& clicked) {
-        steps.push_back(backKeyStep());
-        steps.push_back({"editor menu",
-                         [] {
-                             EditorMenuLayer* menu = editorMenu();
-                             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                    menu->isTouchEnabled();
-                         },
-                         [] {
-                             engine::Node* card = editorMenu()->card(kMyLevelsCard);
-                             engine::Node* cardMenu =
-                                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
-                                                     : nullptr);
-                         }});
-        steps.push_back({"the list",
-                         [] {
-                             CommunityEditorLevelListLayer* shown = levelList();
-                             return shown && shown->loaded() && shown->cards().size() == 2 &&
-                                    shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
-                         },
-                         [] {}});
-        steps.push_back(wait("slid in", 1.0f));
-        steps.push_back({"click on the card of " + file, [] { return true; },
-                         [file, &clicked] {
-                             for (EditorLevelMonitor* card : levelList()->cards())
-                                 if (card->level() && card->level()->levelFile == file)
-                                     clicked = clickAt(middleOf(card));
-                         }});
-    }
     // The X server's pixel under a point of the design, as numbers.
     static std::pair<int, int> screenPixel(const engine::Point& point) {
         const std::string text = pixel(point);
@@ -254,7 +100,8 @@ protected:
 };
 
 TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoesToBothPortals) {
-    writeSlots();
+    // Slot 1 holds the machines level and is the level to continue; slot 2 holds the forces level.
+    writePropertySlots({{"machines.dat", "MACHINES"}, {"forces.dat", "FORCES"}});
     bool clicked = false;
     bool continued = false;
     bool speedOfferedBefore = true;
@@ -276,9 +123,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     bool crateInPlay = false;
     bool passed = false;
 
-    std::vector<Step> steps = toPageThree(clicked);
-    steps.push_back({"hub slid in", [] { return hubIdle() && continueItem() && continueItem()->isVisible(); },
-                     [&] { continued = running::click(continueItem()); }});
+    std::vector<Step> steps = toContinuedLevel(clicked, continued);
     // The machines level.
     steps.push_back({"editing slot 1", [] { return editing() && thePin(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
@@ -338,7 +183,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     steps.push_back({"editing again", [] { return editing() && thePin(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
     // The forces level.
-    openSlot(steps, "editor_save_2.dat", forcesClicked);
+    openSlot(steps, "editor_save_2.dat", 2, forcesClicked);
     steps.push_back({"editing slot 2", [] { return editing() && portals().size() == 2 && theScape(); },
                      [] {}});
     steps.push_back(wait("faded in", 1.0f));

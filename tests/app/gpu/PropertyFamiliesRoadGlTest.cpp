@@ -12,12 +12,7 @@
 //   event, as a value source pushes it, starts nothing.
 // - The level list opens slot 3: a click selects the rectangle filler and colour A is chosen on the
 //   panel (golden picture); the level list opens slot 3 again and the filler shows the same colour.
-#include "community/screens/CommunityEditorLayer.h"
-#include "community/screens/CommunityEditorLevelList.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
 #include "editor/core/ObjectGroupSelection.h"
-#include "editor/menus/EditorMenuLayer.h"
-#include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/menus/MenuItem.h"
@@ -35,7 +30,6 @@
 #include "game/world/core/WorldRenderer.h"
 #include "platform/NullAudioBackend.h"
 #include "services/bytes/ByteBuffer.h"
-#include "services/config/DesktopConfig.h"
 #include "services/gamedata/GameData.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "ui/controls/ControlArrowPicker.h"
@@ -45,9 +39,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,82 +53,11 @@ class PropertyFamiliesRoadGlTest : public EditorRoadFixture {
 protected:
     PropertyFamiliesRoadGlTest() : EditorRoadFixture("property-families-") {}
 
-    static constexpr int32_t kKeyT = 23;
-    static constexpr int32_t kMyLevelsCard = 11;
-
     void TearDown() override {
         GameData::setAudioBackendFactory(nullptr);
         EditorRoadFixture::TearDown();
     }
 
-    static EditorController& controller() { return *EditorController::instance; }
-    std::filesystem::path dataFile(const std::string& name) const {
-        return folder / "Quillow" / "data" / name;
-    }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    // Slots 1 to 3 hold the logic, events and scenery levels; slot 1 is the level to continue.
-    void writeSlots() {
-        const char* fixtures[] = {"logic.dat", "events.dat", "scenery.dat"};
-        for (int slot = 1; slot <= 3; ++slot) {
-            const std::string level =
-                readFile(std::string(QUILLOW_FIXTURES) + "/properties/" + fixtures[slot - 1]);
-            ASSERT_FALSE(level.empty()) << fixtures[slot - 1];
-            std::ofstream(dataFile("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary)
-                << level;
-        }
-        std::ofstream index(dataFile("editor_levels.xml"));
-        index << "<editor_levels>\n";
-        const char* names[] = {"LOGIC", "EVENTS", "SCENERY"};
-        for (int slot = 1; slot <= 3; ++slot) {
-            index << "\t<level level_id=\"-1\" mapped_device_level_id=\"" << slot << "\" device_level_id=\""
-                  << slot << "\" level_name=\"" << names[slot - 1] << "\" time_stamp=\"2024-05-0" << slot
-                  << " / 13:07\" file=\"editor_save_" << slot
-                  << ".dat\" short_id=\"\" last_load_success=\"1\"/>\n";
-        }
-        index << "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
-                 "level_name=\"LOGIC\" "
-                 "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-                 "</editor_levels>\n";
-    }
-
-    static CommunityEditorLayer* hub() {
-        CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
-                     : nullptr;
-    }
-    static bool hubIdle() {
-        CommunityEditorLayer* shown = hub();
-        return shown && shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
-    }
-    static engine::Node* hubEntryItem(int32_t tag) {
-        engine::Node* entry = hub() && hub()->menu() ? hub()->menu()->findChildByTag(tag) : nullptr;
-        engine::Node* entryMenu = entry ? entry->findChildByTag(1) : nullptr;
-        return entryMenu ? entryMenu->findChildByTag(0) : nullptr;
-    }
-    static EditorScreenLayer* screen() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
-                     : nullptr;
-    }
-    static ObjectPropertyLayer* panel() {
-        EditorScreenLayer* shown = screen();
-        return shown ? shown->propertyPanel() : nullptr;
-    }
-    static bool panelOpen() { return panel() && panel()->isOpen(); }
-    static EditorMenuLayer* editorMenu() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorMenuLayer*>(scene->findChildByTag(EditorScene::kMenuTag)) : nullptr;
-    }
-    static CommunityEditorLevelListLayer* levelList() {
-        EditorMenuLayer* menu = editorMenu();
-        auto* loader = menu ? dynamic_cast<CommunityEditorLoadLayer*>(
-                                  menu->findChildByTag(EditorMenuLayer::kLevelListTag))
-                            : nullptr;
-        return loader ? loader->list() : nullptr;
-    }
     template <typename T> static T* first() {
         World* world = World::instance();
         if (!world) {
@@ -159,10 +79,6 @@ protected:
         engine::Node* layer = controller().picking().layerNode(controller().activeLayerKey());
         return layer ? layer->convertToWorldSpace(points) : points;
     }
-    static engine::Point middleOf(engine::Node* node) {
-        const engine::Size size = node->getContentSize();
-        return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
-    }
     // The camera moved so that the level point x shows `left` metres from the screen's left edge.
     static void showFrom(float x, float left = 2.0f) {
         EditorCameraRecord& camera = controller().camera();
@@ -181,17 +97,6 @@ protected:
         }
         return nullptr;
     }
-    static engine::Node* control(int32_t id) {
-        if (!panelOpen()) {
-            return nullptr;
-        }
-        for (ObjectPropertyCategoryMenu* menu : panel()->categoryMenus()) {
-            if (engine::Node* found = menu->controlOf(id)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
     // A press on the link button, a move onto the object and a release there.
     static bool dragLink(engine::Node* button, const q::GameObject* onto) {
         const std::string from = pixel(middleOf(button));
@@ -202,70 +107,6 @@ protected:
                             " sleep 0.1 mousemove " + to + " sleep 0.1 mouseup 1")
                                .c_str()) == 0;
     }
-    static int32_t jumpKey() {
-        int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(1, scancode);
-        return scancode;
-    }
-    // "N" when the panel is closed; nothing when it is open already.
-    void openPanel(std::vector<Step>& steps) {
-        steps.push_back({"N when closed", [] { return panel() != nullptr; },
-                         [] {
-                             if (!panel()->isOpen())
-                                 key(kKeyN, true);
-                         }});
-        steps.push_back({"release", [] { return true; }, [] { key(kKeyN, false); }});
-        steps.push_back({"panel open", [] { return panelOpen(); }, [] {}});
-        steps.push_back(wait("slid in", 1.0f));
-    }
-    // Test play from editing, started by the first jump.
-    void testPlay(std::vector<Step>& steps) {
-        tap(steps, "N", kKeyN);
-        steps.push_back({"panel closed", [] { return panel() && !panel()->isOpen(); }, [] {}});
-        tap(steps, "T", kKeyT);
-        steps.push_back(
-            {"test play",
-             [] { return mode() == 2 && editor()->findChildByTag(1) && editor()->findChildByTag(2); },
-             [] {}});
-        steps.push_back(wait("shown", 0.5f));
-        steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
-        steps.push_back(wait("held", 0.1f));
-        steps.push_back({"jump released", [] { return true; }, [] { key(jumpKey(), false); }});
-        steps.push_back(
-            {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
-    }
-    // From editing, the editor menu's level list and a click on the card of the slot's file.
-    void openSlot(std::vector<Step>& steps, const std::string& file, bool& clicked) {
-        steps.push_back(backKeyStep());
-        steps.push_back({"editor menu",
-                         [] {
-                             EditorMenuLayer* menu = editorMenu();
-                             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                    menu->isTouchEnabled();
-                         },
-                         [] {
-                             engine::Node* card = editorMenu()->card(kMyLevelsCard);
-                             engine::Node* cardMenu =
-                                 card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
-                                                     : nullptr);
-                         }});
-        steps.push_back({"the list",
-                         [] {
-                             CommunityEditorLevelListLayer* shown = levelList();
-                             return shown && shown->loaded() && shown->cards().size() == 3 &&
-                                    shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
-                         },
-                         [] {}});
-        steps.push_back(wait("slid in", 1.0f));
-        steps.push_back({"click on the card of " + file, [] { return true; },
-                         [file, &clicked] {
-                             for (EditorLevelMonitor* card : levelList()->cards())
-                                 if (card->level() && card->level()->levelFile == file)
-                                     clicked = clickAt(middleOf(card));
-                         }});
-    }
-
     // What a saved logic level holds: whether its area trigger drives an enabler and the enabler lists
     // a magnet.
     struct LogicReadBack {
@@ -299,7 +140,8 @@ protected:
 };
 
 TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughThreeSlots) {
-    writeSlots();
+    // Slots 1 to 3 hold the logic, events and scenery levels; slot 1 is the level to continue.
+    writePropertySlots({{"logic.dat", "LOGIC"}, {"events.dat", "EVENTS"}, {"scenery.dat", "SCENERY"}});
     platform::NullAudioBackend* mixer = nullptr;
     GameData::setAudioBackendFactory([&mixer](const platform::LowLevelSettings&) {
         auto made = std::make_unique<platform::NullAudioBackend>();
@@ -346,10 +188,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     int32_t reopenedColour = -1;
     bool reopenedShowsIt = false;
 
-    std::vector<Step> steps = toPageThree(clicked);
-    steps.push_back(
-        {"hub slid in", [] { return hubIdle(); },
-         [&] { continueClicked = running::click(hubEntryItem(CommunityEditorLayer::kContinueEntry)); }});
+    std::vector<Step> steps = toContinuedLevel(clicked, continueClicked);
     // The logic level.
     steps.push_back({"editing slot 1", [] { return editing<TriggerArea>(); },
                      [&] {
@@ -407,7 +246,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"editing again", [] { return editing<TriggerArea>(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
     // The events level.
-    openSlot(steps, "editor_save_2.dat", eventsClicked);
+    openSlot(steps, "editor_save_2.dat", 3, eventsClicked);
     steps.push_back({"editing slot 2", [] { return editing<EventSound>() && !editorMenu(); },
                      [&] {
                          logicSaved = readLogicLevel(readFile(dataFile("editor_save_1.dat")));
@@ -454,7 +293,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"editing again", [] { return editing<EventSound>(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
     // The scenery level.
-    openSlot(steps, "editor_save_3.dat", sceneryClicked);
+    openSlot(steps, "editor_save_3.dat", 3, sceneryClicked);
     steps.push_back({"editing slot 3", [] { return editing<q::BlackFiller>() && !editorMenu(); },
                      [&] {
                          filler = first<q::BlackFiller>();
@@ -481,7 +320,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      }});
     steps.push_back(wait("drawn", 0.5f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("filler-colour"); }});
-    openSlot(steps, "editor_save_3.dat", reopenClicked);
+    openSlot(steps, "editor_save_3.dat", 3, reopenClicked);
     steps.push_back({"editing slot 3 again", [] { return editing<q::BlackFiller>() && !editorMenu(); },
                      [&] {
                          q::BlackFiller* reopened = first<q::BlackFiller>();
