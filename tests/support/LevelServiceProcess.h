@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <spawn.h>
@@ -90,6 +91,30 @@ public:
         // Nothing listens on port 1.
         settings.connectTo.push_back("refused.test:443:127.0.0.1:1");
         return settings;
+    }
+
+    // For the whole program with its user folder there: the test CA copied into the folder, and the
+    // text of a services.ini that sends the level service, the static files and the probe here.
+    std::string programServicesIni(const std::filesystem::path& folder) const {
+        const std::filesystem::path ca = folder / "ca.pem";
+        std::filesystem::copy_file(caFile, ca);
+        std::string connectTo;
+        for (const std::string& entry : settings().connectTo)
+            connectTo += entry + " ";
+        return "[services]\nlevel_service = levels.test\nstatic = static.test\nprobe = levels.test\n"
+               "ca_file = " +
+               ca.string() + "\nconnect_to = " + connectTo + "\n";
+    }
+    // Bytes as lower-case hex digits (as in a seed statement's X'...').
+    static std::string hex(const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string text;
+        text.reserve(bytes.size() * 2);
+        for (const unsigned char byte : bytes) {
+            text += digits[byte >> 4];
+            text += digits[byte & 15];
+        }
+        return text;
     }
 
     // The log's lines so far.

@@ -86,17 +86,6 @@ int32_t reportRoadJumpKey() {
     return scancode;
 }
 
-std::string reportRoadHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 class CommunityReportRoadGlTest : public MenuRoadFixture {
 protected:
     void SetUp() override {
@@ -112,7 +101,7 @@ protected:
         std::string files;
         for (const char* id : {"level-a", "level-b", "level-c"})
             files += std::string(files.empty() ? "" : ", ") + "('/signed/" + id + ".dat', X'" +
-                     reportRoadHex(level) + "')";
+                     LevelServiceProcess::hex(level) + "')";
         service = std::make_unique<LevelServiceProcess>(
             "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
             "finalized, played) values "
@@ -122,14 +111,7 @@ protected:
             "insert into files (path, bytes) values " +
             files + ";");
         ASSERT_NE(service->port, 0) << service->problem;
-        fs::copy_file(service->caFile, folder / "ca.pem");
-        std::string connectTo;
-        for (const std::string& entry : service->settings().connectTo)
-            connectTo += entry + " ";
-        writeUserFile("services.ini", "[services]\nlevel_service = levels.test\nstatic = static.test\n"
-                                      "probe = levels.test\nca_file = " +
-                                          (folder / "ca.pem").string() + "\nconnect_to = " + connectTo +
-                                          "\n");
+        writeUserFile("services.ini", service->programServicesIni(folder));
     }
     void TearDown() override {
         service.reset();

@@ -103,21 +103,10 @@ std::string communityRoadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string communityRoadHex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 std::string communityRoadSha256(const std::string& bytes) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
-    return communityRoadHex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+    return LevelServiceProcess::hex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 CommunityNewsLayer* communityRoadNews() {
@@ -172,12 +161,13 @@ protected:
         // and of multiplayer; each level's file is story level 1, its picture one of three, its
         // ratings set by its row.
         const fs::path pictures = fs::path(QUILLOW_ONLINE_SAMPLE) / "thumbs";
-        const std::string level =
-            communityRoadHex(communityRoadFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat"));
+        const std::string level = LevelServiceProcess::hex(
+            communityRoadFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat"));
         ASSERT_FALSE(level.empty());
         std::string thumbs[3];
         for (int i = 0; i < 3; ++i) {
-            thumbs[i] = communityRoadHex(communityRoadFile(pictures / ("100000" + std::to_string(i + 1) + ".jpg")));
+            thumbs[i] = LevelServiceProcess::hex(
+                communityRoadFile(pictures / ("100000" + std::to_string(i + 1) + ".jpg")));
             ASSERT_FALSE(thumbs[i].empty());
         }
         service = std::make_unique<LevelServiceProcess>(
@@ -203,14 +193,7 @@ protected:
         for (size_t i = 0; i < std::size(feeds); ++i)
             fs::copy_file(pictures / ("100000" + std::to_string(i + 1) + ".jpg"),
                           service->tree.path(std::string("static/feeds/") + feeds[i] + ".jpg"));
-        fs::copy_file(service->caFile, folder / "ca.pem");
-        std::string connectTo;
-        for (const std::string& entry : service->settings().connectTo)
-            connectTo += entry + " ";
-        writeUserFile("services.ini", "[services]\nlevel_service = levels.test\nstatic = static.test\n"
-                                      "probe = levels.test\nca_file = " +
-                                          (folder / "ca.pem").string() + "\nconnect_to = " + connectTo +
-                                          "\n");
+        writeUserFile("services.ini", service->programServicesIni(folder));
     }
     void TearDown() override {
         service.reset();

@@ -92,14 +92,8 @@ protected:
             return;
         service = std::make_unique<LevelServiceProcess>();
         ASSERT_NE(service->port, 0) << service->problem;
-        fs::copy_file(service->caFile, folder / "ca.pem");
-        std::string connectTo;
-        for (const std::string& entry : service->settings().connectTo)
-            connectTo += entry + " ";
         std::ofstream(folder / "Quillow" / "services.ini", std::ios::trunc)
-            << "[services]\nlevel_service = levels.test\nstatic = static.test\nprobe = levels.test\nca_file = "
-            << (folder / "ca.pem").string() << "\nconnect_to = " << connectTo
-            << "\n[store]\npersona_name = Store Name\n";
+            << service->programServicesIni(folder) << "[store]\npersona_name = Store Name\n";
         // Slot 1 holds the level to publish, its last load finished.
         std::ifstream level(std::string(QUILLOW_FIXTURES) + "/editor/publish.dat", std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(level), std::istreambuf_iterator<char>()};

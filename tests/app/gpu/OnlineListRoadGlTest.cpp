@@ -113,14 +113,7 @@ protected:
         fs::copy_file(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat",
                       served / "levels" / (std::to_string(kFirstOnlineLevel) + ".dat"));
         // The CA stays with the data folder, so that a stopped service is the only thing missing.
-        fs::copy_file(service->caFile, folder / "ca.pem");
-        std::string connectTo;
-        for (const std::string& entry : service->settings().connectTo)
-            connectTo += entry + " ";
-        writeUserFile("services.ini", "[services]\nlevel_service = levels.test\nstatic = static.test\n"
-                                      "probe = levels.test\nca_file = " +
-                                          (folder / "ca.pem").string() + "\nconnect_to = " + connectTo +
-                                          "\n");
+        writeUserFile("services.ini", service->programServicesIni(folder));
     }
     void TearDown() override {
         service.reset();
