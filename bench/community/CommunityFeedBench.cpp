@@ -6,39 +6,24 @@
 //   allocsPerFrame        heap allocations per frame once warm (after the first 60 of them)
 //   decodeP50Us, decodeP99Us   CPU time of the frames that decode a picture
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
-#include "bench/support/BenchGL.h"
+#include "bench/support/CommunityScreenBench.h"
 #include "bench/support/CpuTime.h"
-#include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
-#include "community/screens/CommunityServices.h"
-#include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
-#include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
-#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Image.h"
-#include "online/content/OnlineContent.h"
-#include "online/http/HttpClient.h"
-#include "online/service/WebServiceClient.h"
 #include "platform/Clock.h"
-#include "save/progress/SaveManager.h"
-#include "services/gamedata/GameData.h"
-#include "services/localisation/Localisation.h"
 #include "tools/common/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -50,11 +35,6 @@ constexpr int kLoadFrames = 40;
 constexpr int kPadFrames = 300;
 constexpr int kWarmFrames = 60;
 constexpr float kFrame = 1.0f / 60.0f;
-
-std::string readBenchFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The feeds, each with its picture in the cache folder.
 std::vector<OnlineFeed> prepareFeeds(const fs::path& cache) {
@@ -81,40 +61,15 @@ std::vector<OnlineFeed> prepareFeeds(const fs::path& cache) {
 }
 
 void feedListFrames(benchmark::State& state) {
-    platform::FakeClock& clock = bench::standingClock();
-    platform::setClock(&clock);
-    const fs::path home = fs::temp_directory_path() / ("quillow-community-bench-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-
-    engine::installEngineHooks();
-    engine::resetGLFunctions();
-    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-    if (!GameData::instance()->load()) {
-        state.SkipWithError("the sample data could not be loaded");
+    bench::CommunityScreenBench screen(state, "community-bench", {"UI Assets/UI-Assets.plist"});
+    if (!screen.ready())
         return;
-    }
-    const std::string texts = readBenchFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json");
-    loadLocalizations(texts.data(), texts.size());
-    engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
-    bench::useOffscreenView();
-    engine::Director* director = engine::Director::instance();
-    director->getView()->setDesignSize(engine::Size(1136.0f, 640.0f));
-    engine::Scene* scene = engine::Scene::create();
-    director->runWithScene(scene);
-    float dt = 0.0f;
-    director->mainLoop(&dt);
-    const std::vector<OnlineFeed> feeds = prepareFeeds(home / "Quillow" / "cache");
-
-    SaveManager::instance().reset();
+    platform::FakeClock& clock = screen.clock;
+    engine::Director* director = screen.director;
+    float& dt = screen.dt;
+    const std::vector<OnlineFeed> feeds = prepareFeeds(screen.home / "Quillow" / "cache");
     // A client that knows no host: the list's probe and feed requests are never pumped.
-    WebServiceClient client;
-    HttpClient http;
-    client.setHttpClient(&http);
-    OnlineContent content;
-    content.setSaveManager(&SaveManager::instance());
-    CommunityServices::client = &client;
-    CommunityServices::content = &content;
+    bench::CommunityBenchServices services;
 
     std::vector<double> frames;
     std::vector<double> decodeFrames;
@@ -127,7 +82,7 @@ void feedListFrames(benchmark::State& state) {
     };
     for (auto _ : state) {
         CommunityFeedLayer* layer = CommunityFeedLayer::create();
-        scene->addChildWithZAndTag(layer, 1, 27);
+        screen.scene->addChildWithZAndTag(layer, 1, 27);
         clock.now += 1000000000u / 60u;
         dt = kFrame;
         director->mainLoop(&dt);
@@ -168,7 +123,7 @@ void feedListFrames(benchmark::State& state) {
                 ++steadyFrames;
             }
         }
-        scene->removeChild(layer);
+        screen.scene->removeChild(layer);
         engine::PoolManager::purge();
     }
     state.counters["p50Us"] = bench::percentile(frames, 0.50);
@@ -179,9 +134,6 @@ void feedListFrames(benchmark::State& state) {
     state.counters["decodeP50Us"] = bench::percentile(decodeFrames, 0.50);
     state.counters["decodeP99Us"] = bench::percentile(decodeFrames, 0.99);
     state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);
-    CommunityServices::client = nullptr;
-    CommunityServices::content = nullptr;
-    fs::remove_all(home);
 }
 
 } // namespace

@@ -10,44 +10,33 @@
 //                         that decode one
 //   mostCards             cards in the pool at most, and cardsMade: cards made in all
 //   maxDecodesPerFrame    pictures decoded in one frame, at most
-#include "bench/support/BenchGL.h"
+#include "bench/support/CommunityScreenBench.h"
 #include "bench/support/CpuTime.h"
-#include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityLevelMonitor.h"
 #include "community/screens/CommunityLevelRules.h"
-#include "community/screens/CommunityServices.h"
-#include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
-#include "engine/core/files/FileUtils.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
-#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Image.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineSession.h"
 #include "online/http/HttpClient.h"
 #include "online/http/ResponseStore.h"
-#include "online/service/WebServiceClient.h"
 #include "platform/Clock.h"
 #include "platform/FakeHttpTransport.h"
-#include "save/progress/SaveManager.h"
-#include "services/gamedata/GameData.h"
-#include "services/localisation/Localisation.h"
 #include "tools/common/AllocationCounter.h"
 #include "ui/scroll/ScrollView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -93,37 +82,16 @@ std::vector<OnlineLevel> levelPageLevels() {
 }
 
 void levelPageFrames(benchmark::State& state) {
-    platform::FakeClock& clock = bench::standingClock();
-    platform::setClock(&clock);
-    const fs::path home = fs::temp_directory_path() / ("quillow-level-page-bench-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    fs::create_directories(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-
-    engine::installEngineHooks();
-    engine::resetGLFunctions();
-    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-    if (!GameData::instance()->load()) {
-        state.SkipWithError("the sample data could not be loaded");
+    bench::CommunityScreenBench screen(state, "level-page-bench",
+                                       {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"});
+    if (!screen.ready())
         return;
-    }
-    std::ifstream textsFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json", std::ios::binary);
-    const std::string texts{std::istreambuf_iterator<char>(textsFile), std::istreambuf_iterator<char>()};
-    loadLocalizations(texts.data(), texts.size());
-    for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
-        engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
-    bench::useOffscreenView();
-    engine::Director* director = engine::Director::instance();
-    director->getView()->setDesignSize(engine::Size(1136.0f, 640.0f));
-    engine::Scene* scene = engine::Scene::create();
-    director->runWithScene(scene);
-    float dt = 0.0f;
-    director->mainLoop(&dt);
-
-    const std::string picture = levelPagePicture(home);
-    SaveManager::instance().reset();
-    WebServiceClient client;
-    HttpClient http;
+    platform::FakeClock& clock = screen.clock;
+    engine::Director* director = screen.director;
+    float& dt = screen.dt;
+    const std::string picture = levelPagePicture(screen.home);
+    bench::CommunityBenchServices services;
+    HttpClient& http = services.http;
     http.setup(std::make_unique<ResponseStore>(),
                std::make_unique<FakeHttpTransport>([&picture](const HttpTransferRequest&) {
                    HttpTransferResult result;
@@ -132,11 +100,7 @@ void levelPageFrames(benchmark::State& state) {
                    result.bytes.assign(picture.begin(), picture.end());
                    return result;
                }));
-    client.setHttpClient(&http);
-    OnlineContent content;
-    content.setSaveManager(&SaveManager::instance());
-    CommunityServices::client = &client;
-    CommunityServices::content = &content;
+    OnlineContent& content = services.content;
 
     std::vector<double> frames;
     long steadyAllocations = 0;
@@ -170,7 +134,7 @@ void levelPageFrames(benchmark::State& state) {
         feed.filterBits = 4;
         feed.flags = OnlineFeed::searchFlag;
         CommunityFeedContentLayer* layer = CommunityFeedContentLayer::create();
-        scene->addChildWithZAndTag(layer, 1, 28);
+        screen.scene->addChildWithZAndTag(layer, 1, 28);
         for (int i = 0; i < kPageSettleFrames; ++i) {
             frame();
             awaitTransfers();
@@ -209,7 +173,7 @@ void levelPageFrames(benchmark::State& state) {
             awaitTransfers();
         }
         cardsMade = layer->cardsCreated();
-        scene->removeChild(layer);
+        screen.scene->removeChild(layer);
         engine::PoolManager::purge();
         awaitTransfers();
         http.dispatchResponses();
@@ -227,9 +191,6 @@ void levelPageFrames(benchmark::State& state) {
     state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);
     state.counters["decoded"] = static_cast<double>(CommunityLevelMonitor::decodedPictures);
     communitylevels::searchHits().clear();
-    CommunityServices::client = nullptr;
-    CommunityServices::content = nullptr;
-    fs::remove_all(home);
 }
 
 } // namespace

@@ -5,39 +5,31 @@
 //   buildP50Ms, buildP99Ms   CPU time of the building frame, its decodes included, in milliseconds
 //   p50Us, p99Us, maxUs      CPU time per frame while the strip is flung, in microseconds
 //   allocsPerFrame           heap allocations per flung frame once warm (after the first 60)
-#include "bench/support/BenchGL.h"
+#include "bench/support/CommunityScreenBench.h"
 #include "bench/support/CpuTime.h"
-#include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityServices.h"
-#include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
-#include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
-#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Image.h"
 #include "online/content/OnlineContent.h"
 #include "platform/Clock.h"
 #include "save/progress/SaveManager.h"
-#include "services/gamedata/GameData.h"
 #include "services/levels/EditorLevelIndex.h"
-#include "services/localisation/Localisation.h"
 #include "tools/common/AllocationCounter.h"
 #include "ui/scroll/ScrollView.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -82,31 +74,14 @@ void prepareSlots(const fs::path& data) {
 }
 
 void ownLevelsListFrames(benchmark::State& state) {
-    platform::FakeClock& clock = bench::standingClock();
-    platform::setClock(&clock);
-    const fs::path home = fs::temp_directory_path() / ("quillow-level-list-bench-" + std::to_string(getpid()));
-    fs::remove_all(home);
-    setenv("XDG_DATA_HOME", home.c_str(), 1);
-
-    engine::installEngineHooks();
-    engine::resetGLFunctions();
-    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-    if (!GameData::instance()->load()) {
-        state.SkipWithError("the sample data could not be loaded");
+    bench::CommunityScreenBench screen(state, "level-list-bench",
+                                       {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"});
+    if (!screen.ready())
         return;
-    }
-    const std::string texts = readListBenchFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json");
-    loadLocalizations(texts.data(), texts.size());
-    engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
-    engine::SpriteFrameCache::instance()->addFramesFromFile("editor/usercontent.plist");
-    bench::useOffscreenView();
-    engine::Director* director = engine::Director::instance();
-    director->getView()->setDesignSize(engine::Size(1136.0f, 640.0f));
-    engine::Scene* scene = engine::Scene::create();
-    director->runWithScene(scene);
-    float dt = 0.0f;
-    director->mainLoop(&dt);
-    prepareSlots(home / "Quillow" / "data");
+    platform::FakeClock& clock = screen.clock;
+    engine::Director* director = screen.director;
+    float& dt = screen.dt;
+    prepareSlots(screen.home / "Quillow" / "data");
     EditorLevelIndex::instance().forget();
     SaveManager::instance().reset();
     OnlineContent content;
@@ -119,7 +94,7 @@ void ownLevelsListFrames(benchmark::State& state) {
     long steadyFrames = 0;
     for (auto _ : state) {
         CommunityEditorLoadLayer* loader = CommunityEditorLoadLayer::create(1, -1);
-        scene->addChildWithZAndTag(loader, 1, 12);
+        screen.scene->addChildWithZAndTag(loader, 1, 12);
         clock.now += 1000000000u / 60u;
         dt = kListFrame;
         const double buildStart = static_cast<double>(bench::threadCpuNanoseconds()) / 1.0e6;
@@ -149,7 +124,7 @@ void ownLevelsListFrames(benchmark::State& state) {
                 ++steadyFrames;
             }
         }
-        scene->removeChild(loader);
+        screen.scene->removeChild(loader);
         engine::PoolManager::purge();
     }
     state.counters["buildP50Ms"] = bench::percentile(buildFrames, 0.50);
@@ -161,7 +136,6 @@ void ownLevelsListFrames(benchmark::State& state) {
         steadyFrames > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0.0;
     CommunityServices::content = nullptr;
     EditorLevelIndex::instance().forget();
-    fs::remove_all(home);
 }
 
 } // namespace
