@@ -229,10 +229,12 @@ TEST_P(CommunitySkipTest, TheSkipQuestionLeadsToTheFeedTheQueueOrBack) {
     report->onSkipLevelAnswered(button, engine::ui::PopupLayer::kCallbackEvent);
     LoadingScene* next = nextLoadingScene();
     EXPECT_EQ(next ? next->targetKind() : -1, row.kind);
-    if (next && row.kind == 10)
+    if (next && row.kind == 10) {
         EXPECT_EQ(next->communityPage(), row.detail);
-    if (next && row.kind == 11)
+    }
+    if (next && row.kind == 11) {
         EXPECT_EQ(next->returnTarget(), row.detail);
+    }
     EXPECT_EQ(closes, row.closes);
 }
 

@@ -69,8 +69,9 @@ TEST_F(EditorModesGlTest, TheSceneStartsWithTheWizardOnlyWhenNoLevelIsPending) {
         EXPECT_EQ(SceneMakers::kindOfScene(scene), 2);
         EXPECT_EQ(world->m_level->slotNumber, row.slot);
         EXPECT_EQ(controller->keyBindingsInForce(), 2);
-        if (row.loadPending)
+        if (row.loadPending) {
             EXPECT_EQ(world->m_checkpoints.size(), 3u) << "the pending level was read";
+        }
         scene->release();
         scene = nullptr;
     }
@@ -193,8 +194,9 @@ TEST_F(EditorModesGlTest, TheAutomaticThumbnailIsRetakenWhereTheDrawnFractionSay
         EXPECT_EQ(captures, row.capturesAtStart);
         RandomGenerator random(123456789u);
         const float fraction = std::clamp(random.nextUnit(), 0.02f, 0.98f);
-        if (row.autoThumbnails)
+        if (row.autoThumbnails) {
             EXPECT_FLOAT_EQ(controller->m_thumbnailFraction, fraction);
+        }
         // The first checkpoint at 10 and the end at 100: the avatar crosses 10 + 90 × fraction.
         run(3);
         q::GameObject* avatar = firstAvatar();
@@ -205,8 +207,9 @@ TEST_F(EditorModesGlTest, TheAutomaticThumbnailIsRetakenWhereTheDrawnFractionSay
         for (float x : {crossing - 1.0f, crossing + 1.0f, crossing + 5.0f}) {
             avatar->body()->SetTransform(b2Vec2(x, 2.0f), 0.0f);
             controller->update(0.0f);
-            if (x < crossing)
+            if (x < crossing) {
                 EXPECT_EQ(captures, row.capturesAtStart) << "short of the fraction";
+            }
         }
         EXPECT_EQ(captures, row.capturesAtEnd);
         EXPECT_EQ(controller->thumbnailImage() != nullptr, row.autoThumbnails);

@@ -174,8 +174,9 @@ TEST_F(EditorRecoveryPopupsGlTest,
                 const std::string key = row.labels[n - 1];
                 EXPECT_EQ(popup->optionKey(n), key) << n;
                 EXPECT_EQ(container->isVisible(), !key.empty()) << n;
-                if (!key.empty())
+                if (!key.empty()) {
                     EXPECT_EQ(popupLabelText(container->findChildByTag(20)), localizedText(key)) << n;
+                }
             }
             EXPECT_TRUE(calls.empty());
 

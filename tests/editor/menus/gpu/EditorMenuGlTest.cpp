@@ -468,10 +468,12 @@ TEST_F(EditorMenuGlTest, LeavingAsksToKeepACopyOnlyWhenOneWasEdited) {
         menu->confirmLeaveEditor();
         engine::ui::PopupLayer* question = popupIn(menu, EditorMenuLayer::kQuestionTag);
         EXPECT_EQ(question != nullptr, row.asks);
-        if (!row.asks && row.slot)
+        if (!row.asks && row.slot) {
             EXPECT_EQ(slotFileExists(slot), row.keptAfterwards);
-        if (!row.asks)
+        }
+        if (!row.asks) {
             EXPECT_NE(nextLoadingScene(), nullptr);
+        }
         menu->release();
     }
 }

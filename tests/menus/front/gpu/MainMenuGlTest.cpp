@@ -623,8 +623,9 @@ TEST_F(ContinuePopupTest, EachButtonHoldsItsTextInEveryLanguage) {
             buttons.push_back(pictureBox);
         }
         EXPECT_FALSE(buttons[0].intersectsRect(buttons[1]));
-        if (language == 0)
+        if (language == 0) {
             EXPECT_TRUE(golden::matchesGolden("continue-popup", picture()));
+        }
     }
 }
 

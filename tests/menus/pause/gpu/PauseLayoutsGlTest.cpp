@@ -231,8 +231,9 @@ TEST_F(PauseButtonsGlTest, TheButtonsShowWhatTheyDoAndHoldTheirTexts) {
                     << "the text runs past its button";
             }
         }
-        if (c.golden)
+        if (c.golden) {
             EXPECT_TRUE(golden::matchesGolden(c.name, picture()));
+        }
     }
 }
 
