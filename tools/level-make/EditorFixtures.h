@@ -47,8 +47,7 @@ bool writeEditorObjectGroups(const std::filesystem::path& folder);
 // The level files of the property handlers' tests (dawn): "machines.dat" (joints, lasers, a cutter;
 // EditorFixtures.cpp names them) and "every-class.dat": the frame of
 // "game-logic.dat" and one object of every class that offers properties (EditorFixtures.cpp names
-// them). Eyes and some logic objects take a seed from the clock when made, so two runs differ in
-// those bytes. Beside it "events.dat": the events, item filter and angle source of the property
+// them). Beside it "events.dat": the events, item filter and angle source of the property
 // rows' tests; "forces.dat": the emitters, area forces, portals and linkers; "logic.dat": the
 // triggers, an enabler, a magnet, a curve and a compare filter; and "scenery.dat": fillers, a toner,
 // a label, eyes and the other scenery (each named there).

@@ -35,6 +35,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/sim/GameRegistration.h"
+#include "platform/Clock.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/LevelDatabase.h"
@@ -654,6 +655,11 @@ int main(int argc, char** argv) {
     if (checkOnly) {
         return checkListedLevels(folder) ? 0 : 1;
     }
+    // The same build and data write the same bytes in every run: what takes a seed from the clock
+    // when it is made (the eyes' blinks) reads a clock that stands still at one second.
+    static platform::FakeClock standing;
+    standing.now = 1000000000u;
+    platform::setClock(&standing);
     q::registerGameLibraries();
     std::string error;
     if (!tools::loadObstacleData(folder, error) || !tools::loadItemData(folder, error) ||
