@@ -40,24 +40,13 @@ protected:
 
     static constexpr int32_t kKeyD = 7;
     static constexpr int32_t kKeyG = 10;
-    static constexpr int32_t kKeyT = 23;
     static constexpr int32_t kKeyX = 27;
     static constexpr int32_t kTab = 43;
     static constexpr int32_t kRight = 79;
     static constexpr int32_t kLeftShift = 225;
     static constexpr int32_t kLeftAlt = 226;
 
-    static int32_t jumpKey() {
-        int32_t scancode = 0;
-        DesktopConfig::instance()->keyCodeForAction(1, scancode);
-        return scancode;
-    }
     static EditorController* controller() { return EditorController::instance; }
-    static EditorScreenLayer* screen() {
-        EditorScene* shown = editor();
-        return shown ? dynamic_cast<EditorScreenLayer*>(shown->findChildByTag(EditorScene::kEditorLayerTag))
-                     : nullptr;
-    }
     static bool sceneHas(int32_t tag) { return editor() && editor()->findChildByTag(tag); }
 
     // Every level object's place, by object.
@@ -66,13 +55,6 @@ protected:
         for (q::GameObject* object : World::instance()->m_levelObjects)
             kept[object] = {object->position().x, object->position().y};
         return kept;
-    }
-    std::filesystem::path dataFile(const std::string& name) const {
-        return folder / "Quillow" / "data" / name;
-    }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
         steps.push_back({"alt down", [] { return true; }, [] { key(kLeftAlt, true); }});

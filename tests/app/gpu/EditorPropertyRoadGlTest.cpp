@@ -32,14 +32,6 @@ class EditorPropertyRoadGlTest : public EditorRoadFixture {
 protected:
     EditorPropertyRoadGlTest() : EditorRoadFixture("editor-property-") {}
 
-    static EditorController& controller() { return *EditorController::instance; }
-    std::filesystem::path dataFile(const std::string& name) const {
-        return folder / "Quillow" / "data" / name;
-    }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     // Slot 1 is the property test level, its last load finished.
     void writeSlot() {
         const std::string level = readFile(std::string(QUILLOW_FIXTURES) + "/editor/properties.dat");
@@ -55,15 +47,6 @@ protected:
                "level_name=\"PROPERTIES\" "
                "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
                "</editor_levels>\n";
-    }
-    static EditorScreenLayer* screen() {
-        EditorScene* scene = editor();
-        return scene ? dynamic_cast<EditorScreenLayer*>(scene->findChildByTag(EditorScene::kEditorLayerTag))
-                     : nullptr;
-    }
-    static ObjectPropertyLayer* panel() {
-        EditorScreenLayer* shown = screen();
-        return shown ? shown->propertyPanel() : nullptr;
     }
     template <typename T> static T* first() {
         for (q::GameObject* object : World::instance()->m_levelObjects)
