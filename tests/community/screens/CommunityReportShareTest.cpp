@@ -148,9 +148,15 @@ TEST_F(CommunityPopupTest, TheReportCarriesTheChosenReasonAndTheExactDetails) {
     }
 }
 
+// The service holds every transfer until the test lets it go (set before the fixture's set-up makes
+// the transport).
+class CommunityHeldPopupTest : public CommunityPopupTest {
+protected:
+    CommunityHeldPopupTest() { holding = true; }
+};
+
 // Back before the probe has answered closes the popup after the slide time, though nothing showed.
-TEST_F(CommunityPopupTest, BackBeforeTheProbeAnswersClosesAfterTheSlideTime) {
-    holding = true;
+TEST_F(CommunityHeldPopupTest, BackBeforeTheProbeAnswersClosesAfterTheSlideTime) {
     CommunityReportLevelLayer* report = openReport(true);
     ASSERT_NE(report, nullptr);
     frame(1.0f / 60.0f);
