@@ -136,7 +136,7 @@ void GravityChangerManager::applyGravity() {
 void GravityChangerManager::tick(const KeepSet& physicsKeep) {
     ElementLists::tick(m_world, m_world.m_gravityChangers, physicsKeep, ElementLists::Sleep::InWorld, false,
                        [](GameObject* object) {
-                           if (auto* changer = dynamic_cast<GravityChanger*>(object)) {
+                           if (auto* changer = objectAs<GravityChanger>(object)) {
                                changer->step();
                            }
                        });

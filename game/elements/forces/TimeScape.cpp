@@ -100,7 +100,7 @@ int32_t TimeScape::readRecord(int32_t version, ByteBuffer& buffer, const ObjectT
 void TimeScapeManager::tick(const KeepSet& physicsKeep) {
     ElementLists::tick(m_world, m_world.m_timeScapes, physicsKeep, ElementLists::Sleep::InWorld, true,
                        [](GameObject* object) {
-                           if (auto* scape = dynamic_cast<TimeScape*>(object)) {
+                           if (auto* scape = objectAs<TimeScape>(object)) {
                                scape->step();
                            }
                        });

@@ -752,7 +752,7 @@ void World::tick() {
     size_t living = 0;
     for (size_t i = 0; i < m_activeAvatars.size(); ++i) {
         GameObject* avatar = m_activeAvatars[i];
-        if (auto* stepped = dynamic_cast<SteppedAvatar*>(avatar)) {
+        if (auto* stepped = q::objectAs<SteppedAvatar>(avatar)) {
             stepped->stepAvatar(avatar->position().x, 0.0f);
             if (stepped->isDead() && playerSlotOf(avatar) < 0) {
                 retireDeadAvatar(avatar);
@@ -933,7 +933,7 @@ void World::stepPlayerAvatars(float camX) {
         avatars.swap(spare);
         avatars.assign(player->avatars.begin(), player->avatars.end());
         for (GameObject* avatar : avatars) {
-            auto* stepped = dynamic_cast<SteppedAvatar*>(avatar);
+            auto* stepped = q::objectAs<SteppedAvatar>(avatar);
             if (!stepped) {
                 if (b2Body* body = avatar->body();
                     body && body->GetType() == b2_dynamicBody && body->IsEnabled()) {
