@@ -31,7 +31,7 @@ template <typename T, typename U> bool eraseFirst(std::vector<T*>& list, const U
 }
 
 bool inKeep(const WorldLogic::KeepSet& keep, const GameObject* object) {
-    return std::binary_search(keep.begin(), keep.end(), object);
+    return keep.contains(object);
 }
 
 // Flags an edge to a vertex still on the search path.

@@ -37,7 +37,7 @@ template <typename T> ElementLists::Hooks layerElementHooks(int32_t order, Typed
     hooks.tick = [lists](World& world, const KeepSet&, const KeepSet& layerKeep) {
         ElementLists::tick(world, world.*lists, layerKeep, ElementLists::Sleep::InLayer, false,
                            [](GameObject* object) {
-                               if (auto* element = dynamic_cast<T*>(object)) {
+                               if (auto* element = objectAs<T>(object)) {
                                    element->step();
                                }
                            });

@@ -133,10 +133,10 @@ void GravityChangerManager::applyGravity() {
     m_world.m_gravity = changer ? changer->gravity() : b2Vec2(0.0f, -9.81f);
 }
 
-void GravityChangerManager::tick(const std::vector<const GameObject*>& physicsKeep) {
+void GravityChangerManager::tick(const KeepSet& physicsKeep) {
     ElementLists::tick(m_world, m_world.m_gravityChangers, physicsKeep, ElementLists::Sleep::InWorld, false,
                        [](GameObject* object) {
-                           if (auto* changer = dynamic_cast<GravityChanger*>(object)) {
+                           if (auto* changer = objectAs<GravityChanger>(object)) {
                                changer->step();
                            }
                        });

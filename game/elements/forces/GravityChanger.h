@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 class World;
+class KeepSet;
 
 namespace q {
 
@@ -63,7 +64,7 @@ public:
 
     // The tick: changers the keep set lost go to sleep, the others step unless time stands still;
     // then gravity follows the current changer (also while time stands still).
-    void tick(const std::vector<const GameObject*>& physicsKeep);
+    void tick(const KeepSet& physicsKeep);
     // The restart: the initial changer is current again; every changer reset and asleep.
     void reset(bool checkpointRestart);
     // A removed changer is neither current nor initial.

@@ -97,10 +97,10 @@ int32_t TimeScape::readRecord(int32_t version, ByteBuffer& buffer, const ObjectT
     return buffer.failed() ? 1 : 0;
 }
 
-void TimeScapeManager::tick(const std::vector<const GameObject*>& physicsKeep) {
+void TimeScapeManager::tick(const KeepSet& physicsKeep) {
     ElementLists::tick(m_world, m_world.m_timeScapes, physicsKeep, ElementLists::Sleep::InWorld, true,
                        [](GameObject* object) {
-                           if (auto* scape = dynamic_cast<TimeScape*>(object)) {
+                           if (auto* scape = objectAs<TimeScape>(object)) {
                                scape->step();
                            }
                        });

@@ -5,6 +5,7 @@
 #include <vector>
 
 class World;
+class KeepSet;
 
 namespace q {
 
@@ -54,7 +55,7 @@ public:
     explicit TimeScapeManager(World& world) : m_world(world) {}
 
     // Time scapes the keep set lost go to sleep; the others step, also while time stands still.
-    void tick(const std::vector<const GameObject*>& physicsKeep);
+    void tick(const KeepSet& physicsKeep);
     // The restart: every time scape reset and asleep; a start of play with a time scape that asks
     // for it begins with time stopped.
     void reset(uint32_t resetFlags, bool checkpointRestart);

@@ -682,8 +682,7 @@ void updateActiveLasers(World& world) {
     // A laser put to sleep leaves the list; the others trace in list order.
     for (size_t i = 0; i < active.size(); ++i) {
         auto* laser = static_cast<Laser*>(active[i]);
-        const bool inKeep = std::binary_search(world.m_layerKeep.begin(), world.m_layerKeep.end(),
-                                               static_cast<const GameObject*>(laser));
+        const bool inKeep = world.m_layerKeep.contains(laser);
         if (!inKeep) {
             world.deactivateLayerObject(laser, false);
             laser->clearBeam();

@@ -726,8 +726,7 @@ void updateActivePortals(World& world) {
     size_t kept = 0;
     for (size_t i = 0; i < active.size(); ++i) {
         auto* portal = static_cast<Portal*>(active[i]);
-        if (!std::binary_search(world.m_physicsKeep.begin(), world.m_physicsKeep.end(),
-                                static_cast<const GameObject*>(portal))) {
+        if (!world.m_physicsKeep.contains(portal)) {
             world.deactivateObject(portal);
             continue;
         }

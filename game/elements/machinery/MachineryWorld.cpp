@@ -51,7 +51,7 @@ ElementLists::Hooks objectEmitterHooks() {
     hooks.tick = [](World& world, const ElementLists::KeepSet&, const ElementLists::KeepSet& layerKeep) {
         ElementLists::tick(world, world.m_objectEmitters, layerKeep, ElementLists::Sleep::InLayer, true,
                            [&world](GameObject* object) {
-                               if (auto* emitter = dynamic_cast<ObjectEmitter*>(object)) {
+                               if (auto* emitter = objectAs<ObjectEmitter>(object)) {
                                    emitter->step(world);
                                }
                            });

@@ -255,6 +255,10 @@ public:
     float previousAngle() const { return m_previousAngle; }
     float bodyParam(int index) const { return m_bodyParams[index]; }
     void setBodyParam(int index, float value) { m_bodyParams[index] = value; }
+    // The marks of the world's keep sets (KeepSet), one per kind of set; a new object and a copy
+    // start unmarked.
+    uint64_t keepMark(int32_t kind) const { return m_keepMarks[kind]; }
+    void setKeepMark(int32_t kind, uint64_t mark) { m_keepMarks[kind] = mark; }
 
 protected:
     // Copies transforms, scales, tag, radius, flags, body parameters, layer and z order, then
@@ -296,6 +300,9 @@ protected:
 
 private:
     template <typename T> friend T* objectAs(GameObject* object);
+
+    // Not copied by copyFrom: a copy belongs to no keep set until one finds it.
+    uint64_t m_keepMarks[2] = {0, 0};
 
     static inline int32_t s_serialCounter = 0;
     // The last class the object was looked up as (objectAs) and the answer.

@@ -11,10 +11,6 @@ std::vector<Hooks>& hooks() {
     return list;
 }
 
-bool kept(const KeepSet& keep, const q::GameObject* object) {
-    return std::binary_search(keep.begin(), keep.end(), object);
-}
-
 } // namespace
 
 void tick(World& world, TypedObjectLists& lists, const KeepSet& keep, Sleep sleep, bool runsWhileTimeStopped,
@@ -25,7 +21,7 @@ void tick(World& world, TypedObjectLists& lists, const KeepSet& keep, Sleep slee
     size_t count = 0;
     for (size_t i = 0; i < active.size(); ++i) {
         q::GameObject* object = active[i];
-        if (!kept(keep, object)) {
+        if (!keep.contains(object)) {
             if (sleep == Sleep::InLayer) {
                 world.deactivateLayerObject(object, false);
             } else {

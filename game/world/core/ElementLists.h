@@ -14,7 +14,7 @@
 // duplication, in the order of their `order`.
 namespace ElementLists {
 
-using KeepSet = std::vector<const q::GameObject*>;
+using KeepSet = ::KeepSet;
 
 // Where the elements of a list sleep: in their layer's trees (elements without a body in play,
 // kept by the layer keep set) or in the world's trees (elements with a physics body, kept by the

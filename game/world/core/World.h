@@ -605,11 +605,10 @@ public:
     // Owned; made by reset (a ContactListener and a WorldDestructionListener).
     b2ContactListener* m_contactListener = nullptr;
     b2DestructionListener* m_destructionListener = nullptr;
-    // The physics and layer keep sets of the running tick, sorted for look-up (only asked, never
-    // walked, so their address order reaches nothing), and the tree queries' result buffer; all
-    // kept between ticks so that a tick does not allocate them anew.
-    std::vector<const q::GameObject*> m_physicsKeep;
-    std::vector<const q::GameObject*> m_layerKeep;
+    // The physics and layer keep sets of the running tick, and the tree queries' result buffer,
+    // kept between ticks so that a tick does not allocate it anew.
+    KeepSet m_physicsKeep{KeepSet::Physics};
+    KeepSet m_layerKeep{KeepSet::Layer};
     ObjectList m_queryScratch;
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/objects/core/GameObject.h"
+#include "game/world/core/KeepSet.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,8 @@ class World;
 // maker the world runs without level logic.
 class WorldLogic {
 public:
-    // Sorted for look-up: the objects the world found inside its keep window this tick.
-    using KeepSet = std::vector<const q::GameObject*>;
+    // The objects the world found inside its keep window this tick.
+    using KeepSet = ::KeepSet;
 
     virtual ~WorldLogic() = default;
 

@@ -40,7 +40,7 @@ void stepWorldItems(World& world) {
     active.resize(kept);
 }
 
-void countMissedClonePowerUps(World& world, const std::vector<const q::GameObject*>& physicsKeep) {
+void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {
     const LevelInfo* info = world.m_levelInfo;
     if (!info || info->mode != 2 || info->testPlay || world.m_replay || !world.m_save) {
         return;
@@ -53,7 +53,7 @@ void countMissedClonePowerUps(World& world, const std::vector<const q::GameObjec
     for (const q::GameObject* object : world.m_activeItems) {
         const auto* item = dynamic_cast<const q::Item*>(object);
         if (!item || item->consumed || item->collecting || (item->kind() != 10 && item->kind() != 11) ||
-            std::binary_search(physicsKeep.begin(), physicsKeep.end(), object)) {
+            physicsKeep.contains(object)) {
             continue;
         }
         world.m_save->countClonePowerupMissed();

@@ -3,6 +3,7 @@
 #include <vector>
 
 class World;
+class KeepSet;
 
 namespace q {
 class GameObject;
@@ -17,7 +18,7 @@ void stepWorldItems(World& world);
 // Before the active items outside the physics keep set leave play: in co-op, outside replays and
 // test play, each clone or super-clone item lost so while some player has no avatars counts as a
 // missed clone power-up.
-void countMissedClonePowerUps(World& world, const std::vector<const q::GameObject*>& physicsKeep);
+void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep);
 // The trail of an item out of play stops once the item is more than its extent behind the camera
 // x − 2.5.
 void stopTrailsBehindCamera(World& world, float cameraX);

@@ -670,31 +670,37 @@ void World::tick() {
     m_physicsKeep.clear();
     m_layerKeep.clear();
     {
-        // The keep sets are sets: the order the trees give does not matter, and each object counts
-        // once. The physics window walks the broad phase's tree itself (what b2World::QueryAABB
-        // walks, without its virtual call per fixture).
+        // The physics window walks the broad phase's tree itself (what b2World::QueryAABB walks,
+        // without its virtual call per fixture). A body's fixtures tend to come one after the
+        // other: its object is marked once for them.
         struct PhysicsCollector {
             const b2BroadPhase* broadPhase;
-            std::vector<const GameObject*>* keep;
+            KeepSet* keep;
+            const b2Body* last;
             bool QueryCallback(int32 proxy) {
                 const auto* fixtureProxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxy));
-                // A body's fixtures tend to come one after the other.
-                if (const GameObject* object = q::objectOfBody(fixtureProxy->fixture->GetBody());
-                    object && (keep->empty() || keep->back() != object)) {
-                    keep->push_back(object);
+                const b2Body* body = fixtureProxy->fixture->GetBody();
+                if (body == last) {
+                    return true;
+                }
+                last = body;
+                if (GameObject* object = q::objectOfBody(body)) {
+                    keep->add(object);
                 }
                 return true;
             }
         };
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
-        PhysicsCollector physics{&broadPhase, &m_physicsKeep};
+        PhysicsCollector physics{&broadPhase, &m_physicsKeep, nullptr};
         broadPhase.Query(&physics,
                          box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
         struct LayerCollector {
             const b2DynamicTree* tree;
-            std::vector<const GameObject*>* keep;
+            KeepSet* keep;
             bool QueryCallback(int32 proxy) {
-                keep->push_back(static_cast<const GameObject*>(tree->GetUserData(proxy)));
+                if (auto* object = static_cast<GameObject*>(tree->GetUserData(proxy))) {
+                    keep->add(object);
+                }
                 return true;
             }
         };
@@ -705,20 +711,12 @@ void World::tick() {
             layer.activeTree->Query(
                 &layerObjects, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f));
         }
-        std::sort(m_physicsKeep.begin(), m_physicsKeep.end());
-        m_physicsKeep.erase(std::unique(m_physicsKeep.begin(), m_physicsKeep.end()), m_physicsKeep.end());
-        std::sort(m_layerKeep.begin(), m_layerKeep.end());
-        m_layerKeep.erase(std::unique(m_layerKeep.begin(), m_layerKeep.end()), m_layerKeep.end());
     }
-    auto kept = [](const std::vector<const GameObject*>& keep, const GameObject* object) {
-        return std::binary_search(keep.begin(), keep.end(), object);
-    };
     // In place, keeping the order of the list.
-    auto deactivateOutside = [&](ObjectList& active, const std::vector<const GameObject*>& keep,
-                                 bool layerObjects) {
+    auto deactivateOutside = [&](ObjectList& active, const KeepSet& keep, bool layerObjects) {
         size_t count = 0;
         for (GameObject* object : active) {
-            if (kept(keep, object)) {
+            if (keep.contains(object)) {
                 active[count++] = object;
             } else if (layerObjects) {
                 deactivateLayerObject(object, false);
@@ -742,7 +740,7 @@ void World::tick() {
         object->stepDuringActivation();
     }
     q::applyLinkers(*this);
-    if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !kept(m_physicsKeep, m_endPoint)) {
+    if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !m_physicsKeep.contains(m_endPoint)) {
         deactivateObject(m_endPoint);
     }
 
@@ -754,7 +752,7 @@ void World::tick() {
     size_t living = 0;
     for (size_t i = 0; i < m_activeAvatars.size(); ++i) {
         GameObject* avatar = m_activeAvatars[i];
-        if (auto* stepped = dynamic_cast<SteppedAvatar*>(avatar)) {
+        if (auto* stepped = q::objectAs<SteppedAvatar>(avatar)) {
             stepped->stepAvatar(avatar->position().x, 0.0f);
             if (stepped->isDead() && playerSlotOf(avatar) < 0) {
                 retireDeadAvatar(avatar);
@@ -935,7 +933,7 @@ void World::stepPlayerAvatars(float camX) {
         avatars.swap(spare);
         avatars.assign(player->avatars.begin(), player->avatars.end());
         for (GameObject* avatar : avatars) {
-            auto* stepped = dynamic_cast<SteppedAvatar*>(avatar);
+            auto* stepped = q::objectAs<SteppedAvatar>(avatar);
             if (!stepped) {
                 if (b2Body* body = avatar->body();
                     body && body->GetType() == b2_dynamicBody && body->IsEnabled()) {

@@ -280,7 +280,7 @@ TEST_F(TriggerTest, OnlyAlwaysActiveEventsStayActiveOutsideTheKeepWindow) {
         world.activateLayerObject(event);
     }
     ASSERT_EQ(network.activeEvents.size(), 2u);
-    WorldLogic::KeepSet keep = {plain};
+    const WorldLogic::KeepSet keep(KeepSet::Layer, {plain});
     network.step({}, keep);
     EXPECT_EQ(network.activeEvents.size(), 2u) << "both inside or always active";
     for (int i = 0; i < 3; ++i) {

@@ -341,18 +341,18 @@ TEST_F(ItemTest, ACloneItemLostInCoopWhileAPlayerIsOutCountsAsMissed) {
         if (!c.playerOut) {
             addAvatar(1, 3.0f, 5.0f);
         }
-        std::vector<const q::GameObject*> keep;
+        KeepSet keep(KeepSet::Physics);
+        keep.clear();
         for (int32_t kind : {10, 11, 0, 2}) {
             q::Item* item = addItem(kind, 4.0f + static_cast<float>(kind), 5.0f);
             world->m_activeItems.push_back(item);
-            keep.push_back(item);
+            keep.add(item);
         }
         // An item spent this tick is no loss.
         q::Item* spent = addItem(10, 20.0f, 5.0f);
         spent->consumed = true;
         world->m_activeItems.push_back(spent);
-        std::sort(keep.begin(), keep.end());
-        countMissedClonePowerUps(*world, c.kept ? keep : std::vector<const q::GameObject*>{});
+        countMissedClonePowerUps(*world, c.kept ? keep : KeepSet());
         EXPECT_EQ(save.missed, c.missed);
         world->m_save = nullptr;
         world->m_activeItems.clear();

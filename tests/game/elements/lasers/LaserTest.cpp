@@ -234,7 +234,7 @@ TEST_F(LaserTest, WhileTimeStandsStillActiveLasersKeepTheirBeamAndHurtNobody) {
     Block* avatar = block(q::ObjectType::Avatar, b2_dynamicBody, b2Vec2(0.0f, 4.0f), 0.5f, 0.0f);
     q::Laser* beam = laser(b2Vec2(0.0f, 0.0f), 0.0f, 0);
     world->m_lasers.active = {beam};
-    world->m_layerKeep = {beam};
+    world->m_layerKeep = KeepSet(KeepSet::Layer, {beam});
     q::updateActiveLasers(*world);
     EXPECT_EQ(avatar->life, 70.0f);
     const std::vector<b2Vec2> before = beam->beamPoints;
