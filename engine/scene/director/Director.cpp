@@ -325,11 +325,30 @@ void Director::drawScene(float deltaTime) {
     drawCallCount = 0;
     if (m_scheduler)
         m_scheduler->update(deltaTime);
+    if (!m_frameDrawing) {
+        if (m_nextScene)
+            setNextScene();
+        ++m_totalFrames;
+        return;
+    }
     if (m_view)
         m_view->prepareFrame();
     gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (m_nextScene)
         setNextScene();
+    visitScenes();
+    ++m_totalFrames;
+    if (m_view)
+        m_view->swapBuffers();
+    if (m_displayStats) {
+        TimeValue now;
+        readTimeOfDay(&now);
+        m_secondsPerFrame = static_cast<float>(now.microseconds - m_lastFrameTime.microseconds) / 1000000.0f +
+                            static_cast<float>(now.seconds - m_lastFrameTime.seconds);
+    }
+}
+
+void Director::visitScenes() {
     selectMatrixStack(MatrixModeModelView);
     pushMatrix();
     if (m_projection != kProjectionNone)
@@ -341,15 +360,16 @@ void Director::drawScene(float deltaTime) {
     if (m_displayStats)
         showStats();
     popMatrix();
-    ++m_totalFrames;
+}
+
+void Director::drawCurrentFrame() {
+    drawCallCount = 0;
+    if (m_view)
+        m_view->prepareFrame();
+    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    visitScenes();
     if (m_view)
         m_view->swapBuffers();
-    if (m_displayStats) {
-        TimeValue now;
-        readTimeOfDay(&now);
-        m_secondsPerFrame = static_cast<float>(now.microseconds - m_lastFrameTime.microseconds) / 1000000.0f +
-                            static_cast<float>(now.seconds - m_lastFrameTime.seconds);
-    }
 }
 
 void Director::showStats() {

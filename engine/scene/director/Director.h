@@ -108,6 +108,14 @@ public:
 
     double getFrameInterval() const { return m_frameInterval; }
     uint32_t getTotalFrames() const { return m_totalFrames; }
+    // Whether each frame draws after its updates (the default). With drawing off a frame still runs
+    // every update and scene change and counts itself, but leaves the screen as it was: for a driver
+    // that steps many frames and looks at few of them.
+    void setFrameDrawing(bool on) { m_frameDrawing = on; }
+    bool isFrameDrawing() const { return m_frameDrawing; }
+    // Draws the running scene as it stands and presents it, outside the frame loop: no update, no
+    // scene change, no frame counted.
+    void drawCurrentFrame();
     bool isDisplayStats() const { return m_displayStats; }
     // (Re)builds the three statistics labels over the built-in statistics image; they stay null when
     // the image does not decode. Run when the view is installed.
@@ -120,6 +128,8 @@ protected:
     void drawScene(float deltaTime);
     float calculateDeltaTime();
     void setNextScene();
+    // The scenes' draw between the clear and the swap.
+    void visitScenes();
     void showStats();
     void releaseStatsLabels();
     void purgeDirector();
@@ -140,6 +150,7 @@ protected:
     float m_statsAccumulatedTime = 0.0f;
     float m_frameRate = 0.0f;
     uint32_t m_totalFrames = 0;
+    bool m_frameDrawing = true;
     uint32_t m_framesSinceStatsUpdate = 0;
     float m_secondsPerFrame = 0.0f;
     // The statistics labels (retained; null without the statistics image).

@@ -3,7 +3,11 @@
 // The whole program under an X server with Mesa, full screen, on the sample data, from a data folder
 // of the test's own whose save has the intro seen, driven by a script of steps run once per frame.
 // Game time moves a sixtieth of a second per frame, whatever the machine's speed.
+// Only the frames in which a step acts are drawn (the software renderer's draw is most of a frame's
+// cost, and most frames only wait): the others run every update and scene change but leave the screen
+// as it was. A screenshot first draws the program as it stands when the frame before was not drawn.
 #include "app/GameMain.h"
+#include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
 #include "engine/core/input/InputEvent.h"
@@ -59,15 +63,19 @@ public:
         void update(float) override {
             clock->nextFrame();
             ++frames;
+            engine::Director* director = engine::Director::instance();
+            lastFrameDrawn = director->isFrameDrawing();
+            director->setFrameDrawing(drawEveryFrame);
             if (next >= steps.size() || frames > kFrameBound) {
                 if (endWhenDone || frames > kFrameBound)
-                    engine::Director::instance()->end();
+                    director->end();
                 return;
             }
             if (steps[next].ready()) {
                 steps[next].act();
                 done.push_back(steps[next].what);
                 ++next;
+                director->setFrameDrawing(true);
             }
         }
         // The last step taken, for failure messages.
@@ -78,6 +86,10 @@ public:
         size_t next = 0;
         int frames = 0;
         bool endWhenDone = false;
+        // Draws the frames in which no step acts too.
+        bool drawEveryFrame = false;
+        // Whether the frame before this one was drawn (the screen shows it).
+        bool lastFrameDrawn = true;
         FrameClock* clock = nullptr;
     };
     using Step = Driver::Step;
@@ -174,6 +186,7 @@ protected:
         driver->steps = std::move(steps);
         driver->clock = &clock;
         driver->endWhenDone = endWhenDone;
+        driver->drawEveryFrame = drawEveryFrame;
         platform::setClock(&clock);
         engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(driver, -1000, false);
         std::vector<char*> argv{const_cast<char*>("quillow")};
@@ -182,8 +195,14 @@ protected:
         return runGame(static_cast<int>(argv.size()), argv.data());
     }
 
-    // The screen as it is, written into the build folder as <prefix><name>.png.
+    // The screen as it is, written into the build folder as <prefix><name>.png; the program's state is
+    // drawn first when the screen does not show it.
     golden::Image screenshot(const std::string& name) {
+        const engine::EngineHooks& hooks = engine::engineHooks();
+        if (driver && !driver->lastFrameDrawn && hooks.view && hooks.view()) {
+            engine::Director::instance()->drawCurrentFrame();
+            driver->lastFrameDrawn = true;
+        }
         golden::Image image;
         // Named with the test too: the tests of one suite run side by side and take the same names.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -220,6 +239,10 @@ protected:
     std::filesystem::path folder;
     FrameClock clock;
     Driver* driver = nullptr;
+    // Every frame drawn, as the program does: for the roads that wait on work outside the frames (the
+    // level service's replies and downloads) against game time, which runs several times as fast in
+    // wall-clock time when most frames are not drawn.
+    bool drawEveryFrame = false;
 
 private:
     std::string m_prefix;

@@ -109,6 +109,44 @@ TEST_F(DirectorTest, FrameRunsItsStepsInOrder) {
     EXPECT_EQ(director()->getTotalFrames(), 3u);
 }
 
+// With drawing off a frame still updates, changes scenes, drains, delivers and counts itself, but
+// neither clears, draws nor swaps; drawing the current frame on demand draws and swaps the scene as
+// it stands, without an update, a scene change or a frame counted.
+TEST_F(DirectorTest, AFrameWithoutDrawingOnlyUpdatesAndTheCurrentFrameDrawsOnDemand) {
+    installView();
+    auto* first = RecordingScene::create("A", &log);
+    auto* worker = RecordingNode::create("n", &log);
+    first->addChild(worker);
+    worker->scheduleUpdateWithPriority(-1000);
+    runScene(first);
+    const uint32_t framesBefore = director()->getTotalFrames();
+
+    auto* second = RecordingScene::create("B", &log);
+    auto* keys = KeypadLayer::create(&log);
+    keys->setKeypadEnabled(true);
+    second->addChild(keys);
+    second->addChild(RecordingNode::create("m", &log));
+    director()->replaceScene(second);
+    pressKey();
+    markDrain();
+    director()->setFrameDrawing(false);
+    frame();
+    EXPECT_EQ(log, (Log{"n update", "A exit started", "A exit", "A cleanup", "A destroyed", "B enter",
+                        "B enter finished", "drained", "key 0 4"}));
+    EXPECT_EQ(director()->getRunningScene(), second);
+    EXPECT_EQ(director()->getTotalFrames(), framesBefore + 1);
+
+    log.clear();
+    director()->drawCurrentFrame();
+    EXPECT_EQ(log, (Log{"clear", "viewport", "m draw", "swap"}));
+    EXPECT_EQ(director()->getTotalFrames(), framesBefore + 1);
+
+    log.clear();
+    director()->setFrameDrawing(true);
+    frame();
+    EXPECT_EQ(log, (Log{"clear", "viewport", "m draw", "swap"}));
+}
+
 TEST_F(DirectorTest, StoppedLoopDoesNothing) {
     auto* scene = RecordingScene::create("A", &log);
     auto* keys = KeypadLayer::create(&log);
