@@ -414,8 +414,10 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     }
     EXPECT_EQ(mostOpenPictures, 1);
     // The cards between the ground strips at the top and the bottom (the backdrop level moves
-    // behind the pages, so only what the page covers or the sky is compared).
-    EXPECT_TRUE(golden::matchesGolden("community-levels", golden::crop(levelsPicture, 0, 50, 640, 260), 8, 0.01));
+    // behind the pages, so only what the page covers or the sky is compared), left of the column
+    // that the screen's right edge cuts: its cards wait for their pictures, or come in, at the
+    // service's pace.
+    EXPECT_TRUE(golden::matchesGolden("community-levels", golden::crop(levelsPicture, 0, 50, 620, 260), 8, 0.01));
     // The first page of 30 and the next of 20 from the 30th level on.
     const std::vector<Json::Value> pagesAsked = [&] {
         std::vector<Json::Value> lines;
