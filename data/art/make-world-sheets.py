@@ -4,6 +4,9 @@ sample data set (zlib and plistlib only, so the output is the same bytes on ever
 
     make-world-sheets.py <Resources folder> [stamp file]
 
+A run whose inputs match those of the last run recorded beside the Resources folder (".world-sheets",
+with the files it wrote), and whose files are all there, draws nothing again.
+
 frames.tsv beside this script lists every frame: its sheet, the body whose size it covers, the
 scale the game draws it at and its size in pixels for content scale 2. Every sheet is written
 twice: into "hd2x/" at that size, for content scale 2, and into the folder's top at half the size
@@ -41,6 +44,7 @@ the same all across (with stars at night), goes in the layer furthest back. The 
 are image files of their own in obstacles/, and the editor's handles of the level frame are frames
 of editor/usercontent.plist.
 """
+import hashlib
 import importlib.util
 import math
 import pathlib
@@ -2505,8 +2509,36 @@ def frame_images():
             "glow-in.png": (192, 192, halo(255)), "glow-out.png": (192, 192, halo(160))}
 
 
+def inputs_digest():
+    """What the sheets are drawn from: this script, the files it reads and the Python that runs it."""
+    digest = hashlib.sha256(sys.version.encode())
+    for name in ("make-world-sheets.py", "sheet.py", "frames.tsv", "make-shapes.py"):
+        digest.update((HERE / name).read_bytes())
+    return digest.hexdigest()
+
+
+def already_drawn(record, digest):
+    """Whether the data folder holds every file of an earlier run from the same inputs (another build
+    folder fills the same data folder: drawing takes a minute)."""
+    try:
+        lines = record.read_text().splitlines()
+    except OSError:
+        return False
+    return len(lines) > 1 and lines[0] == digest and all((record.parent / name).is_file() for name in lines[1:])
+
+
 def main():
     root = pathlib.Path(sys.argv[1])
+    # The record of the last run lies beside the Resources folder: its inputs' digest, then the files
+    # it wrote (written last, so that a run cut short leaves none).
+    record = root.parent / ".world-sheets"
+    digest = inputs_digest()
+    if already_drawn(record, digest):
+        if len(sys.argv) > 2:
+            pathlib.Path(sys.argv[2]).write_text("done\n")
+        return
+    record.unlink(missing_ok=True)
+    written = []
     shapes = load_shapes()
     sheets = {}
     for sheet, frame, shape, scale, width, height in read_table():
@@ -2522,10 +2554,14 @@ def main():
         write_page(root / "hd2x" / folder, name, frames, places, page_w, page_h, PAD)
         write_page(root / folder, name, [(frame, halve(rows)) for frame, rows in frames],
                    [(x // 2, y // 2) for x, y in places], page_w // 2, page_h // 2, PAD // 2)
+        for top in (root / "hd2x" / folder, root / folder):
+            written += [top / (name + ".png"), top / (name + ".plist")]
     for name, (w, h, paint) in frame_images().items():
         rows = draw(paint, w * 2, h * 2)
         write_image(root / "hd2x" / "obstacles" / name, rows)
         write_image(root / "obstacles" / name, halve(rows))
+        written += [root / "hd2x" / "obstacles" / name, root / "obstacles" / name]
+    record.write_text("\n".join([digest] + [str(path.relative_to(record.parent)) for path in written]) + "\n")
     if len(sys.argv) > 2:
         pathlib.Path(sys.argv[2]).write_text("done\n")
 

@@ -36,14 +36,14 @@ engine::Color3B panelGrey() {
 }
 
 // The world being edited, null when the current world is not the editor's.
-World* editorWorld() {
+World* helpEditorWorld() {
     World* world = World::instance();
     return world && world->m_editor ? world : nullptr;
 }
 
 // The editor scene's touch layer, null when there is none.
 EditorTouchLayer* editorTouchLayer() {
-    World* world = editorWorld();
+    World* world = helpEditorWorld();
     engine::Node* scene = world ? world->m_scene : nullptr;
     return scene ? dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag)) : nullptr;
 }
@@ -85,7 +85,7 @@ HelpMenuItem::~HelpMenuItem() {
 bool HelpMenuItem::initWithParts(engine::Sprite* pointer, engine::ui::Scale9Sprite* background,
                                  const std::string& text, const std::string& fontFile, engine::Object* target,
                                  engine::MenuSelector selector, engine::Sprite* icon) {
-    if (!editorWorld())
+    if (!helpEditorWorld())
         return false;
     const bool initialised = target && selector ? initWithTarget(target, selector) : MenuItem::init();
     if (!initialised)

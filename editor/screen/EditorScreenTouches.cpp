@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr float kPointsPerMetre = 64.0f;
+constexpr float kTouchPointsPerMetre = 64.0f;
 
 float distance(const engine::Point& a, const engine::Point& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -299,8 +299,9 @@ void EditorScreenLayer::updateTouchStep(float dt) {
             moveCameraBy(dx, dy);
         }
         const engine::Point level = m_controller->screenToLevel(p);
-        m_controller->m_selection.moveSelectionTo(q::Position{
-            level.x - m_grabOffset.x / kPointsPerMetre, level.y - m_grabOffset.y / kPointsPerMetre, 0.0f});
+        m_controller->m_selection.moveSelectionTo(q::Position{level.x - m_grabOffset.x / kTouchPointsPerMetre,
+                                                              level.y - m_grabOffset.y / kTouchPointsPerMetre,
+                                                              0.0f});
     }
     if (m_areaTouch && m_areaTool) {
         const engine::Point p = m_areaTouch->getLocation();
@@ -423,7 +424,7 @@ void EditorScreenLayer::removeLinkLine(engine::Touch* touch, bool withSound) {
     m_linkLines.erase(line);
     if (withSound) {
         const engine::Point view = m_controller->viewPosition().position;
-        playSoundEventAt(46, view.x / kPointsPerMetre, view.y / kPointsPerMetre, 0.3f, -5.0f);
+        playSoundEventAt(46, view.x / kTouchPointsPerMetre, view.y / kTouchPointsPerMetre, 0.3f, -5.0f);
     }
 }
 
@@ -438,7 +439,7 @@ void EditorScreenLayer::endLinkTouch(engine::Touch* touch, const engine::Point& 
         if (removed) {
             refreshPropertyPanel();
             const engine::Point view = m_controller->viewPosition().position;
-            playSoundEventAt(46, view.x / kPointsPerMetre, view.y / kPointsPerMetre, 0.3f, -5.0f);
+            playSoundEventAt(46, view.x / kTouchPointsPerMetre, view.y / kTouchPointsPerMetre, 0.3f, -5.0f);
         }
         return;
     }
@@ -457,7 +458,8 @@ void EditorScreenLayer::endLinkTouch(engine::Touch* touch, const engine::Point& 
                                     input ? inSelection : !inSelection);
             } else if (!group.members().empty() && makeLink && makeLink(group, property, target)) {
                 const engine::Point view = m_controller->viewPosition().position;
-                playSoundEventAt(46, view.x / kPointsPerMetre, view.y / kPointsPerMetre, 0.3f, 0.0f);
+                playSoundEventAt(46, view.x / kTouchPointsPerMetre, view.y / kTouchPointsPerMetre, 0.3f,
+                                 0.0f);
                 // One step in the history, whatever else the touch changed.
                 selection.setModified(true);
                 commitMove();
@@ -513,7 +515,7 @@ void EditorScreenLayer::onTouchesEnded(engine::Set* touches, void*) {
                     const float windowWidth = engine::Director::instance()->getWindowSize().width;
                     if (handle.x < 0.0f || handle.x > windowWidth) {
                         const engine::Point level = m_controller->screenToLevel(handle);
-                        m_controller->camera().target.x = level.x * kPointsPerMetre - windowWidth / 2;
+                        m_controller->camera().target.x = level.x * kTouchPointsPerMetre - windowWidth / 2;
                     }
                     refreshPropertyPanel();
                 }

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr int32_t kKeyL = 15;
-constexpr int32_t kKeyN = 17;
+constexpr int32_t kLKey = 15;
+constexpr int32_t kNKey = 17;
 
 class EditorEntryRoadGlTest : public ProgramRunFixture {
 protected:
@@ -65,9 +65,9 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
                              [] {
                                  // A flag left set by an earlier way must not make the editor load a level.
                                  setLevelWaiting();
-                                 key(kKeyN, true);
+                                 key(kNKey, true);
                              }},
-                            {"N released", [] { return true; }, [] { key(kKeyN, false); }},
+                            {"N released", [] { return true; }, [] { key(kNKey, false); }},
                             {"loading scene",
                              [&] {
                                  auto* loading = dynamic_cast<LoadingScene*>(running::scene());
@@ -103,9 +103,9 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
         {"L", [] { return true; },
          [] {
              setLevelWaiting();
-             key(kKeyL, true);
+             key(kLKey, true);
          }},
-        {"L released", [] { return true; }, [] { key(kKeyL, false); }},
+        {"L released", [] { return true; }, [] { key(kLKey, false); }},
         {"editor",
          [] {
              return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
