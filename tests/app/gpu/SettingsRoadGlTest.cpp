@@ -66,6 +66,14 @@ MenuLabels labelsUnder(engine::Node* node) {
     return labels;
 }
 
+// The main menu with its featured tiles settled: their labels show once the level list's request
+// has ended, which the program learns at the pace of the machine, not of the frames.
+bool settingsMenuSettled() {
+    MainMenuLayer* menu = running::menuLayer();
+    return menu && (menu->featuredState() == MainMenuLayer::kFeaturedIdle ||
+                    menu->featuredState() == MainMenuLayer::kFeaturedRestarted);
+}
+
 // The language rows in the order they are chosen: Russian last, which the restart shows.
 constexpr std::array<int32_t, 12> kRows{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 9};
 
@@ -87,15 +95,12 @@ protected:
 
 TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLanguageAndTheVolume) {
     drawWithoutBloom();
-    // With only the frames that act drawn, language 11's main menu came back three labels short of the
-    // English one: every frame is drawn until that is understood.
-    drawEveryFrame = true;
     FirstRun seen;
     const std::string firstRun = runInChild<FirstRun>(
         [this](FirstRun& seen) {
             std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                                     wait("slid in", 0.6f),
-                                    {"English labels", [] { return true; },
+                                    {"English labels", settingsMenuSettled,
                                      [&seen] { seen.english = labelsUnder(running::menuLayer()); }}};
             tap(steps, "up to the options icon", kUp);
             tap(steps, "enter", kEnter);
@@ -135,7 +140,7 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
                 tap(steps, "escape", kEscape);
                 steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [] {}});
                 steps.push_back(wait("slid in", 0.6f));
-                steps.push_back({"labels", [] { return true; },
+                steps.push_back({"labels", settingsMenuSettled,
                                  [&seen, r] { seen.rows[r] = labelsUnder(running::menuLayer()); }});
                 if (r + 1 == kRows.size())
                     break;
@@ -187,7 +192,7 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
     float volume = -1.0f;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.6f),
-                            {"labels", [] { return true; },
+                            {"labels", settingsMenuSettled,
                              [&] {
                                  restarted = labelsUnder(running::menuLayer());
                                  collectShownLabels(running::menuLayer(), texts);
