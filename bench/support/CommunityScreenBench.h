@@ -2,6 +2,7 @@
 // What the community screens' benchmarks stand on: the sample data and a scene that runs whole
 // director frames on a view without a window, and the community's services.
 #include "bench/support/BenchGL.h"
+#include "bench/support/SampleData.h"
 #include "bench/support/StandingClock.h"
 
 #include "community/screens/CommunityServices.h"
@@ -45,13 +46,8 @@ public:
         std::filesystem::create_directories(home);
         setenv("XDG_DATA_HOME", home.c_str(), 1);
 
-        engine::installEngineHooks();
-        engine::resetGLFunctions();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-        if (!GameData::instance()->load()) {
-            state.SkipWithError("the sample data could not be loaded");
+        if (!loadSampleData(state))
             return;
-        }
         std::ifstream textsFile(std::filesystem::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json",
                                 std::ios::binary);
         const std::string texts{std::istreambuf_iterator<char>(textsFile), std::istreambuf_iterator<char>()};

@@ -13,6 +13,7 @@
 //                         rest after it), and allocsPerDecodingFrame on the fling's frames that decode
 //                         one (a decode makes a texture and its sprite)
 #include "bench/support/BenchGL.h"
+#include "bench/support/SampleData.h"
 #include "bench/support/CpuTime.h"
 #include "bench/support/StandingClock.h"
 
@@ -99,13 +100,8 @@ void flingFrames(benchmark::State& state) {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     const std::string list = prepareLevels(home / "Quillow" / "cache");
 
-    engine::installEngineHooks();
-    engine::resetGLFunctions();
-    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-    if (!GameData::instance()->load()) {
-        state.SkipWithError("the sample data could not be loaded");
+    if (!bench::loadSampleData(state))
         return;
-    }
     const std::string texts = readFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "lang.json");
     loadLocalizations(texts.data(), texts.size());
     for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})

@@ -7,6 +7,7 @@
 //   labelRebuilds   clone-counter labels made anew; the counter makes one only when its number
 //                   changes, about one frame in three at 20 clones a second
 #include "bench/support/BenchGL.h"
+#include "bench/support/SampleData.h"
 #include "bench/support/StandingClock.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -35,13 +36,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 void revealFrames(benchmark::State& state) {
     platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
-    engine::installEngineHooks();
-    engine::resetGLFunctions();
-    engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_RESOURCES) + "/"});
-    if (!GameData::instance()->load()) {
-        state.SkipWithError("the sample data could not be loaded");
+    if (!bench::loadSampleData(state))
         return;
-    }
     bench::useOffscreenView();
     engine::Director* director = engine::Director::instance();
     engine::Scene* scene = engine::Scene::create();
