@@ -20,7 +20,12 @@ run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillow-test.XXXXXX")
 # otherwise record through its __tls_get_addr interception; LeakSanitizer's exit-time scan then now and
 # then walks a stale range and its tracer faults (a heap chunk reached through such a block is still a root
 # through the loader's own tables, so leaks are still reported).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
+# clear_shadow_mmap_threshold: the runtime clears the shadow of a large block that is handed out by
+# memset, not by giving the shadow's pages back to the system (madvise) as it does past 64 KiB of
+# shadow. Giving pages back flushes the TLB of every core that ran the process, and the GL tests hand
+# out and free pictures of several megabytes all the time: about a quarter of a GL program's time went
+# there. What is checked is the same.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
