@@ -92,8 +92,8 @@ protected:
         MenuRoadFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The level service answers in wall-clock time: every frame is drawn.
-        drawEveryFrame = true;
+        // The level service answers in wall-clock time: the frames wait for its replies.
+        waitForTransfers = true;
         // The road looks at no picture's detail.
         drawWithoutBloom();
         // Every level's file is a story level of the sample.

@@ -155,8 +155,8 @@ protected:
         MenuRoadFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The level service answers in wall-clock time: every frame is drawn.
-        drawEveryFrame = true;
+        // The level service answers in wall-clock time: the frames wait for its replies.
+        waitForTransfers = true;
         // The road looks at no picture's detail.
         drawWithoutBloom();
         // 48 single-player levels, every seventh named with a cloud, and two cloud levels of co-op

@@ -100,8 +100,8 @@ protected:
         MenuRoadFixture::SetUp();
         if (HasFatalFailure())
             return;
-        // The level service answers in wall-clock time: every frame is drawn.
-        drawEveryFrame = true;
+        // The level service answers in wall-clock time: the frames wait for its replies.
+        waitForTransfers = true;
         service = std::make_unique<LevelServiceProcess>();
         ASSERT_NE(service->port, 0) << service->problem;
         // What the level service serves: the sample's online list and pictures, and the first

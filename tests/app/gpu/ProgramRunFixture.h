@@ -6,6 +6,10 @@
 // Only the frames in which a step acts are drawn (the software renderer's draw is most of a frame's
 // cost, and most frames only wait): the others run every update and scene change but leave the screen
 // as it was. A screenshot first draws the program as it stands when the frame before was not drawn.
+// With waitForTransfers set, game time does not run ahead of the program's HTTP transfers (to the
+// local level service, a process of its own that answers in wall-clock time): a frame starts only
+// once every transfer begun before it has ended, so a reply reaches the program in the frame after
+// its request went out, however fast or slow the machine.
 #include "app/GameMain.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
@@ -14,6 +18,7 @@
 #include "engine/core/input/InputEventQueue.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
+#include "online/http/HttpClient.h"
 #include "platform/Clock.h"
 #include "save/format/SaveFile.h"
 #include "services/data/DataFileCheck.h"
@@ -23,12 +28,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,11 +68,13 @@ public:
         };
 
         void update(float) override {
+            if (waitForTransfers)
+                waitForHttpTransfers();
             clock->nextFrame();
             ++frames;
             engine::Director* director = engine::Director::instance();
             lastFrameDrawn = director->isFrameDrawing();
-            director->setFrameDrawing(drawEveryFrame);
+            director->setFrameDrawing(false);
             if (next >= steps.size() || frames > kFrameBound) {
                 if (endWhenDone || frames > kFrameBound)
                     director->end();
@@ -86,11 +95,23 @@ public:
         size_t next = 0;
         int frames = 0;
         bool endWhenDone = false;
-        // Draws the frames in which no step acts too.
-        bool drawEveryFrame = false;
+        bool waitForTransfers = false;
         // Whether the frame before this one was drawn (the screen shows it).
         bool lastFrameDrawn = true;
         FrameClock* clock = nullptr;
+
+    private:
+        // Blocks until none of the program's HTTP transfers runs. A transfer ends by the transport's
+        // own deadline, so the bound here is only a guard against a hang.
+        static void waitForHttpTransfers() {
+            if (!theHttpClient)
+                return;
+            const std::shared_ptr<HttpClient::Workers> workers = theHttpClient->workers();
+            std::unique_lock lock(workers->mutex);
+            if (!workers->ended.wait_for(lock, std::chrono::minutes(4),
+                                         [&] { return workers->count.load() == 0; }))
+                ADD_FAILURE() << "an HTTP transfer of the program still runs after four minutes";
+        }
     };
     using Step = Driver::Step;
 
@@ -186,7 +207,7 @@ protected:
         driver->steps = std::move(steps);
         driver->clock = &clock;
         driver->endWhenDone = endWhenDone;
-        driver->drawEveryFrame = drawEveryFrame;
+        driver->waitForTransfers = waitForTransfers;
         platform::setClock(&clock);
         engine::Director::instance()->getScheduler()->scheduleUpdateForTarget(driver, -1000, false);
         std::vector<char*> argv{const_cast<char*>("quillow")};
@@ -239,10 +260,9 @@ protected:
     std::filesystem::path folder;
     FrameClock clock;
     Driver* driver = nullptr;
-    // Every frame drawn, as the program does: for the roads that wait on work outside the frames (the
-    // level service's replies and downloads) against game time, which runs several times as fast in
-    // wall-clock time when most frames are not drawn.
-    bool drawEveryFrame = false;
+    // For the roads whose program talks to an outside service: each frame waits for the transfers
+    // in flight (see the top of this file).
+    bool waitForTransfers = false;
 
 private:
     std::string m_prefix;
