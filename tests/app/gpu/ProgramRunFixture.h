@@ -8,8 +8,8 @@
 // as it was. A screenshot first draws the program as it stands when the frame before was not drawn.
 // With waitForTransfers set, game time does not run ahead of the program's HTTP transfers (to the
 // local level service, a process of its own that answers in wall-clock time): a frame starts only
-// once every transfer begun before it has ended, so a reply reaches the program in the frame after
-// its request went out, however fast or slow the machine.
+// once every transfer begun before it has ended, so how many frames a reply takes to come no longer
+// depends on the machine's speed or load.
 #include "app/GameMain.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
