@@ -90,6 +90,8 @@ protected:
         EditorRoadFixture::SetUp();
         if (HasFatalFailure())
             return;
+        // The level service answers in wall-clock time: the frames wait for its replies.
+        waitForTransfers = true;
         service = std::make_unique<LevelServiceProcess>();
         ASSERT_NE(service->port, 0) << service->problem;
         std::ofstream(folder / "Quillow" / "services.ini", std::ios::trunc)
