@@ -16,7 +16,6 @@ public:
     // Physics and Layer: the tick's keep windows. Listed: the members of one of the world's active
     // lists, where a step asks of many objects whether they are in it.
     enum Kind : int32_t { Physics = 0, Layer = 1, Listed = 2 };
-    static constexpr int32_t kinds = 3;
 
     // An empty set of physics objects.
     KeepSet() = default;
