@@ -302,7 +302,7 @@ private:
     template <typename T> friend T* objectAs(GameObject* object);
 
     // Not copied by copyFrom: a copy belongs to no keep set until one finds it.
-    uint64_t m_keepMarks[2] = {0, 0};
+    uint64_t m_keepMarks[3] = {0, 0, 0};
 
     static inline int32_t s_serialCounter = 0;
     // The last class the object was looked up as (objectAs) and the answer.
@@ -326,7 +326,10 @@ template <typename T> T* objectAs(GameObject* object) {
         return nullptr;
     }
     if constexpr (std::is_base_of_v<GameObject, T>) {
-        if (typeid(*object) == typeid(T)) {
+        // The addresses of the two type records, not their names: comparing those costs a string
+        // compare whenever the classes differ. A class with two records (one per shared library)
+        // falls through to the kept answer below, which is as good.
+        if (&typeid(*object) == &typeid(T)) {
             return static_cast<T*>(object);
         }
     }

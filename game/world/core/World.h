@@ -610,6 +610,8 @@ public:
     KeepSet m_physicsKeep{KeepSet::Physics};
     KeepSet m_layerKeep{KeepSet::Layer};
     ObjectList m_queryScratch;
+    // The physics window's hits of the running tick: fixture proxies, then fixtures, then bodies.
+    std::vector<const void*> m_windowHits;
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
     std::vector<int32_t> m_playerOrder;
@@ -736,6 +738,8 @@ public:
     std::map<const rapidxml::xml_node<char>*, int32_t> m_liveEffectCounts;
     // Spawned effects that finished in this tick (kept from tick to tick for its room).
     ObjectList m_finishedEffects;
+    // The active particle effects, asked of every placed effect on each tick.
+    KeepSet m_listedEffects{KeepSet::Listed};
     SoundListener m_soundListener;
     // While false the avatars get no action input; the level logic switches it, every reset sets it.
     bool m_playerInputEnabled = true;

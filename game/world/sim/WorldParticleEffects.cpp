@@ -18,6 +18,10 @@ void World::stepParticleEffects() {
     // Placed effects step while active; spawned ones (in no activation tree) always, and leave once
     // their system has nothing left to show. The lists keep insertion order.
     m_finishedEffects.clear();
+    m_listedEffects.clear();
+    for (q::GameObject* object : m_activeParticleEffects) {
+        m_listedEffects.add(object);
+    }
     for (q::GameObject* object : m_particleEffects) {
         auto* effect = q::objectAs<q::ParticleEffect>(object);
         if (!effect) {
@@ -28,8 +32,7 @@ void World::stepParticleEffects() {
             if (finished(*effect)) {
                 m_finishedEffects.push_back(object);
             }
-        } else if (std::find(m_activeParticleEffects.begin(), m_activeParticleEffects.end(), object) !=
-                   m_activeParticleEffects.end()) {
+        } else if (m_listedEffects.contains(object)) {
             effect->step();
         }
     }

@@ -671,29 +671,39 @@ void World::tick() {
     m_layerKeep.clear();
     {
         // The physics window walks the broad phase's tree itself (what b2World::QueryAABB walks,
-        // without its virtual call per fixture). A body's fixtures tend to come one after the
-        // other: its object is marked once for them.
+        // without its virtual call per fixture) and keeps the proxies it finds. Each hit is three
+        // pointer hops from its object (proxy, fixture, body); taking one hop for every hit before
+        // the next lets the loads of a hop overlap instead of waiting on each other. A body's
+        // fixtures tend to come one after the other: its object is marked once for them.
         struct PhysicsCollector {
             const b2BroadPhase* broadPhase;
-            KeepSet* keep;
-            const b2Body* last;
+            std::vector<const void*>* hits;
             bool QueryCallback(int32 proxy) {
-                const auto* fixtureProxy = static_cast<const b2FixtureProxy*>(broadPhase->GetUserData(proxy));
-                const b2Body* body = fixtureProxy->fixture->GetBody();
-                if (body == last) {
-                    return true;
-                }
-                last = body;
-                if (GameObject* object = q::objectOfBody(body)) {
-                    keep->add(object);
-                }
+                hits->push_back(broadPhase->GetUserData(proxy));
                 return true;
             }
         };
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
-        PhysicsCollector physics{&broadPhase, &m_physicsKeep, nullptr};
+        m_windowHits.clear();
+        PhysicsCollector physics{&broadPhase, &m_windowHits};
         broadPhase.Query(&physics,
                          box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
+        for (const void*& hit : m_windowHits) {
+            hit = static_cast<const b2FixtureProxy*>(hit)->fixture;
+        }
+        for (const void*& hit : m_windowHits) {
+            hit = static_cast<const b2Fixture*>(hit)->GetBody();
+        }
+        const void* last = nullptr;
+        for (const void* hit : m_windowHits) {
+            if (hit == last) {
+                continue;
+            }
+            last = hit;
+            if (GameObject* object = q::objectOfBody(static_cast<const b2Body*>(hit))) {
+                m_physicsKeep.add(object);
+            }
+        }
         struct LayerCollector {
             const b2DynamicTree* tree;
             KeepSet* keep;

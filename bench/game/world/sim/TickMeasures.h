@@ -36,20 +36,15 @@ private:
     mutable uint64_t m_stepped = 0;
 };
 
-// The CPU time one reading of the thread's CPU clock takes. The reading is a system call, which on
-// some machines costs over a microsecond: the smallest average of a few runs of reads.
-inline double clockReadNanoseconds() {
-    constexpr int kReads = 2000;
-    double best = 0.0;
-    for (int run = 0; run < 5; ++run) {
-        const uint64_t start = threadCpuNanoseconds();
-        for (int i = 0; i < kReads; ++i) {
-            benchmark::DoNotOptimize(threadCpuNanoseconds());
-        }
-        const double each = static_cast<double>(threadCpuNanoseconds() - start) / (kReads + 1);
-        best = run == 0 ? each : std::min(best, each);
+// The CPU time one reading of the thread's CPU clock takes: the average of a batch of reads. The
+// reading is a system call, which on some machines costs over a microsecond, and more while the
+// machine is loaded.
+inline double clockReadNanoseconds(int reads = 2000) {
+    const uint64_t start = threadCpuNanoseconds();
+    for (int i = 0; i < reads; ++i) {
+        benchmark::DoNotOptimize(threadCpuNanoseconds());
     }
-    return best;
+    return static_cast<double>(threadCpuNanoseconds() - start) / (reads + 1);
 }
 
 // Runs `tick` once per benchmark iteration and reports the heap allocations per tick. Given the
@@ -58,20 +53,29 @@ inline double clockReadNanoseconds() {
 //
 // The readings of the clock are taken out of both: a tick's span holds the two readings of the
 // step clock whole and half of each of its own two, a step's span half of each of its two. The
-// program's world reads a clock that costs next to nothing.
+// program's world reads a clock that costs next to nothing. What a reading costs drifts with the
+// machine's load, so it is measured again every 256 ticks, between ticks, and the average taken.
 template <typename Tick>
 void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepClock = nullptr) {
-    const double readCost = clockReadNanoseconds();
+    double readCosts = 0.0;
+    int readBatches = 0;
     long ticks = 0;
     const long before = tools::heapAllocations();
     const uint64_t steppedBefore = stepClock ? stepClock->stepped() : 0;
     uint64_t ticking = 0;
     for (auto _ : state) {
+        if (ticks % 256 == 0) {
+            state.PauseTiming();
+            readCosts += clockReadNanoseconds(ticks == 0 ? 2000 : 200);
+            ++readBatches;
+            state.ResumeTiming();
+        }
         const uint64_t start = threadCpuNanoseconds();
         tick();
         ticking += threadCpuNanoseconds() - start;
         ++ticks;
     }
+    const double readCost = readBatches > 0 ? readCosts / readBatches : clockReadNanoseconds();
     const double count = static_cast<double>(ticks > 0 ? ticks : 1);
     state.counters["allocs/tick"] = static_cast<double>(tools::heapAllocations() - before) / count;
     double ticked = static_cast<double>(ticking) - readCost * count;

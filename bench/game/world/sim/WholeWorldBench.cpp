@@ -192,9 +192,13 @@ void familyTick(benchmark::State& state) {
 } // namespace
 
 // Eight copies of each family fill the camera's reach (x 6 to 35 m); the level goes on dormant
-// beyond it.
+// beyond it. Each case runs five times on a fresh world and shows the mean, median and spread of
+// its figures: on a loaded machine one run's ratio wanders by a few hundredths, the median much
+// less.
 BENCHMARK(familyTick)
     ->ArgsProduct({{All}, {4, 8}})
     ->ArgsProduct({{Obstacles, Items, LasersAndPortals, Forces, Logic, Bare}, {8}})
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -165,6 +166,31 @@ TEST_F(ParticleEffectTest, AnAttachedEffectFollowsItsObjectsTurn) {
     EXPECT_NEAR(effect->position().x, 0.0f, 1e-5f);
     EXPECT_NEAR(effect->position().y, 1.0f, 1e-5f);
     EXPECT_NEAR(effect->angle(), 1.57079633f, 1e-5f);
+}
+
+// The world's tick steps a placed effect while it is active (in the camera's reach) and leaves it
+// alone while dormant: each follows the carrier it is attached to only when stepped.
+TEST_F(ParticleEffectTest, TheTickStepsThePlacedEffectsInReachOnly) {
+    tools::addCheckpoints(*world, {10.0f, 400.0f});
+    auto* carrier = new tools::StandInBody(q::ObjectType::Obstacle, b2_dynamicBody, 0.5f, 0.5f);
+    carrier->setPlacementAll(q::Position{12.0f, 5.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(carrier, true, false);
+    q::ParticleEffect* near = placed(0, q::Position{13.0f, 5.0f, 0.0f});
+    q::ParticleEffect* far = placed(0, q::Position{300.0f, 5.0f, 0.0f});
+    for (q::ParticleEffect* effect : {near, far}) {
+        effect->setAttachedObject(carrier);
+    }
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    world->tick();
+    const ObjectList& active = world->m_activeParticleEffects;
+    ASSERT_NE(std::find(active.begin(), active.end(), near), active.end());
+    ASSERT_EQ(std::find(active.begin(), active.end(), far), active.end());
+    ASSERT_NE(carrier->body(), nullptr);
+    carrier->body()->SetTransform(b2Vec2(12.0f, 6.0f), 0.0f);
+    world->tick();
+    EXPECT_NEAR(near->position().y, 6.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(far->position().y, 5.0f);
 }
 
 // The render layer files every system of one texture and blend pair in the same batch, each in a block
