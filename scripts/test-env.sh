@@ -25,7 +25,11 @@ run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillow-test.XXXXXX")
 # shadow. Giving pages back flushes the TLB of every core that ran the process, and the GL tests hand
 # out and free pictures of several megabytes all the time: about a quarter of a GL program's time went
 # there. What is checked is the same.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824"
+# allocator_release_to_os_interval_ms=-1: the runtime's allocator keeps the pages of freed small and
+# middle-sized blocks for the blocks that come next instead of giving them back to the system every few
+# seconds, each time with the same TLB flushes; about a tenth of a GL program's time, for a peak memory
+# about a sixth higher. What is checked is the same.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824:allocator_release_to_os_interval_ms=-1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 

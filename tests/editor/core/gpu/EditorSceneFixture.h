@@ -4,6 +4,7 @@
 // run by the director through a view without a window, with the engine's clock, the frame-rate
 // clock and the sound replaced by fakes, the sample data's definitions, sheets, layouts and texts,
 // the pause and result screens installed and the thumbnail capture counted.
+#include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
@@ -52,7 +53,9 @@
 
 class EditorSceneFixture : public SceneGlTest {
 public:
-    explicit EditorSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {}
+    explicit EditorSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {
+        useKeptGlContextInThisTest();
+    }
 
     // The frame-rate counter's clock: it stands still unless a test moves it.
     static inline uint32_t frameClockMs = 0;
