@@ -8,6 +8,7 @@
 #include "../FrontProgress.h"
 
 #include "tests/support/NullSound.h"
+#include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/core/files/FileUtils.h"
@@ -41,9 +42,10 @@ public:
     static constexpr int kMenuWidth = 1138;
     static constexpr int kMenuHeight = 640;
 
-    FrontSceneFixture() : SceneGlTest(kMenuWidth, kMenuHeight) {}
+    FrontSceneFixture() : SceneGlTest(kMenuWidth, kMenuHeight) { useKeptGlContextInThisTest(); }
     // A window of another size, laid out at the game's design height of 640 points.
     FrontSceneFixture(int width, int height) : SceneGlTest(width, height) {
+        useKeptGlContextInThisTest();
         designSize = engine::Size(640.0f * static_cast<float>(width) / static_cast<float>(height), 640.0f);
     }
 

@@ -5,6 +5,7 @@
 // and the save) and the other families' screens replaced by fakes. The sample data set gives the
 // fonts, sheets, layouts, texts and the definition files.
 #include "tests/support/NullSound.h"
+#include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
 
@@ -57,7 +58,7 @@ public:
     static constexpr int kScreenWidth = 1280;
     static constexpr int kScreenHeight = 720;
 
-    OptionScreensFixture() : SceneGlTest(kScreenWidth, kScreenHeight) {}
+    OptionScreensFixture() : SceneGlTest(kScreenWidth, kScreenHeight) { useKeptGlContextInThisTest(); }
 
     void SetUp() override {
         SceneGlTest::SetUp();

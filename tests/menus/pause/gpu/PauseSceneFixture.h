@@ -7,6 +7,7 @@
 // scene changes are noted instead of made.
 #include "tests/support/GoldenImage.h"
 #include "tests/support/NullSound.h"
+#include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -81,7 +82,9 @@ public:
 
 class PauseSceneFixture : public SceneGlTest {
 public:
-    explicit PauseSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {}
+    explicit PauseSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {
+        useKeptGlContextInThisTest();
+    }
 
     void SetUp() override {
         SceneGlTest::SetUp();

@@ -4,6 +4,7 @@
 // borders), run by the director through a view without a window, with the engine's clock and the
 // sound replaced by fakes. The sample data set gives the fonts, sheets and layouts.
 #include "tests/support/NullSound.h"
+#include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "app/standins/StandInLayers.h"
@@ -34,7 +35,9 @@
 
 class GameSceneFixture : public SceneGlTest {
 public:
-    explicit GameSceneFixture(int width = kWidth, int height = kHeight) : SceneGlTest(width, height) {}
+    explicit GameSceneFixture(int width = kWidth, int height = kHeight) : SceneGlTest(width, height) {
+        useKeptGlContextInThisTest();
+    }
 
     void SetUp() override {
         SceneGlTest::SetUp();
