@@ -103,9 +103,12 @@ for source in ../data/layouts/*.json; do
   "$ccbi" compile "$source" "corpus/layout/$(basename "$source" .json).ccbi"
 done
 printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus/layout/minimal.ccbi
-# Older-format levels, written by the byte builder of the level tests; levels with level logic
-# (triggers of every kind, events, filters and their connections), written by the logic tests; a
-# multiplayer level whose checkpoints carry their starts, written by the checkpoint tests.
+# Older-format levels, written by the byte builder of the level tests.
+QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
+    "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+# Levels with level logic (triggers of every kind, events, filters and their connections), written by
+# the logic tests, and a multiplayer level whose checkpoints carry their starts, written by the
+# checkpoint tests (both in the game's unit tests).
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${GAME_TESTS:-../build/dev/tests/game/game_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
 # A level with an object of each kind and the same objects as a group file; then the damaged levels
