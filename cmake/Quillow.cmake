@@ -109,12 +109,18 @@ endfunction()
 
 # The tests of one source folder: the unit tests in tests/<folder>/ make one program, and the tests
 # that need a GL context, in tests/<folder>/gpu/, another one labelled "gl".
-# quillow_folder_tests(<name> <folder> [GPU_SHARDS <n>] DEPS <libs>...)
+# quillow_folder_tests(<name> <folder> [GPU_SHARDS <n>] [UNIT_PROGRAM <program>] DEPS <libs>...)
+# UNIT_PROGRAM puts the folder's unit tests into a program shared by several folders, made by
+# quillow_family_tests(<program>) once all of them are named: every test program costs a link, and
+# every batch of files the fixed work of GoogleTest's and the standard library's headers, both slow
+# under the sanitizers.
 function(quillow_folder_tests name folder)
-  cmake_parse_arguments(ARG "" "GPU_SHARDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "GPU_SHARDS;UNIT_PROGRAM" "DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   file(GLOB unit CONFIGURE_DEPENDS "${dir}/*.cpp")
-  if(unit)
+  if(unit AND ARG_UNIT_PROGRAM)
+    quillow_family_sources(${ARG_UNIT_PROGRAM} DEPS ${ARG_DEPS} SOURCES ${unit})
+  elseif(unit)
     quillow_tests(${name}_tests DEPS ${ARG_DEPS} SOURCES ${unit})
   endif()
   file(GLOB gpu CONFIGURE_DEPENDS "${dir}/gpu/*.cpp")
@@ -131,4 +137,27 @@ function(quillow_folder_tests name folder)
     endif()
     quillow_tests(${name}_gpu_tests SHARDS ${shards} LABELS gl DEPS ${ARG_DEPS} ${support} SOURCES ${gpu})
   endif()
+endfunction()
+
+# The unit tests of a family of folders, gathered into one program (see quillow_folder_tests).
+# quillow_family_sources(<program> [DEPS <libs>...] SOURCES <files>...) adds files and the libraries
+# they need; quillow_family_tests(<program> [SHARDS <n>]) then makes the program from all of them. Its
+# files share batches across the folders: file-local names must differ across the whole family, and
+# its tests run in one process one after another, so none may rely on a process of its own.
+function(quillow_family_sources program)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY QUILLOW_FAMILY_${program}_SOURCES ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY QUILLOW_FAMILY_${program}_DEPS ${ARG_DEPS})
+endfunction()
+
+function(quillow_family_tests program)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  get_property(sources GLOBAL PROPERTY QUILLOW_FAMILY_${program}_SOURCES)
+  get_property(deps GLOBAL PROPERTY QUILLOW_FAMILY_${program}_DEPS)
+  list(REMOVE_DUPLICATES deps)
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  quillow_tests(${program} SHARDS ${shards} DEPS ${deps} SOURCES ${sources})
 endfunction()

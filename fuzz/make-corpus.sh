@@ -107,18 +107,16 @@ printf 'ibcc\x0c\x00\x02\x00\x06CCNode\x01\x02\x01\x01\x01\x01\x01\x01' > corpus
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
     "${WORLD_CORE_TESTS:-../build/dev/tests/game/game_world_core_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
 # Levels with level logic (triggers of every kind, events, filters and their connections), written by
-# the logic tests.
+# the logic tests, and a multiplayer level whose checkpoints carry their starts, written by the
+# checkpoint tests (both in the game's unit tests).
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
-    "${LOGIC_TESTS:-../build/dev/tests/game/game_logic_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
-# A multiplayer level whose checkpoints carry their starts, written by the checkpoint tests.
-QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" \
-    "${MARKERS_TESTS:-../build/dev/tests/game/game_elements_markers_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+    "${GAME_TESTS:-../build/dev/tests/game/game_tests}" --gtest_filter='*WriteFuzzSeeds' >/dev/null
 # A level with an object of each kind and the same objects as a group file; then the damaged levels
 # of the hostile-record tests (each one number out of its field's range), kept as regression seeds.
 mkdir -p corpus/level_group
-hostile_tests=${HOSTILE_TESTS:-../build/dev/tests/game/game_world_sim_hostile_tests}
+hostile_tests=${HOSTILE_TESTS:-../build/dev/tests/game/game_world_sim_launch_tests}
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" QUILLOW_WRITE_GROUP_SEEDS="$PWD/corpus/level_group" \
-    "$hostile_tests" --gtest_filter='*WriteFuzzSeeds' >/dev/null
+    "$hostile_tests" --gtest_filter='DamagedRecordsTest.WriteFuzzSeeds' >/dev/null
 QUILLOW_WRITE_FUZZ_SEEDS="$PWD/corpus/level_file" "$hostile_tests" --gtest_filter='DamagedRecordsTest.*' >/dev/null
 # The group target's templates are level files: the sample levels and the one with each kind.
 cp corpus/level_file/plain-*.dat corpus/level_file/every-kind.dat corpus/level_group/

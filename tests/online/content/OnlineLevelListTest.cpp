@@ -62,6 +62,13 @@ protected:
         content.setSaveManager(&save);
         ASSERT_TRUE(content.parseOnlineLevels(kOnlineList));
     }
+    // installServices() points process-wide hooks at this fixture's content: none may outlive it.
+    void TearDown() override {
+        WorldServices::prepareNextOnlineLevel = nullptr;
+        setOnlineLevelsProvider(nullptr);
+        SaveManager::saveCommunityProgress = nullptr;
+        SaveManager::communityClonesTotal = nullptr;
+    }
     void complete(int32_t levelId) {
         SaveLevelRecord record;
         record.flags = levelCompleted | levelPlayed;
@@ -238,9 +245,6 @@ TEST_F(OnlineLevelListTest, TheWorldsHookMakesTheNextLevelCurrent) {
     EXPECT_EQ(content.currentLevel().levelId, 1000003);
     complete(1000002);
     EXPECT_FALSE(WorldServices::prepareNextOnlineLevel(1000001, 4, false));
-    WorldServices::prepareNextOnlineLevel = nullptr;
-    setOnlineLevelsProvider(nullptr);
-    SaveManager::saveCommunityProgress = nullptr;
 }
 
 TEST_F(OnlineLevelListTest, NamesAndMissionsGoIntoTheRunningWorld) {
@@ -330,7 +334,10 @@ protected:
         levelsDocument.clear();
         levelsDocument.parse<0>(m_levels.data());
     }
-    void TearDown() override { levelsDocument.clear(); }
+    void TearDown() override {
+        levelsDocument.clear();
+        OnlineLevelListTest::TearDown();
+    }
 
     std::string m_levels;
 };

@@ -4,8 +4,11 @@
 
 namespace {
 
+// Slot 28 as the process starts, before any test of the program (or the launch) fills the table.
+const LeaderboardSlot leaderboardSlot28AtStart = leaderboardTable(28);
+
 TEST(LeaderboardTableTest, SlotsAroundTheEmptyOne) {
-    EXPECT_EQ(leaderboardTable(28).name, ""); // cleared until the launch fills the table
+    EXPECT_EQ(leaderboardSlot28AtStart.name, ""); // cleared until the launch fills the table
     buildLeaderboardTable();
     struct Case {
         int slot;

@@ -25,7 +25,7 @@ const char* const kTools = R"(<tools><other>
   </endpoint>
 </other></tools>)";
 
-const char* const kEffects = R"(<effects folder="particles">
+const char* const kEndPointEffects = R"(<effects folder="particles">
   <end-pipe><emitter filename="custom-end-pipe" particlegfx="spark.png"/></end-pipe>
 </effects>)";
 
@@ -33,7 +33,7 @@ class EndPointTest : public ::testing::Test {
 protected:
     void SetUp() override {
         elementtest::parseInto(toolsDocument, toolsXml, kTools);
-        elementtest::parseInto(particleEffectsDocument, effectsXml, kEffects);
+        elementtest::parseInto(particleEffectsDocument, effectsXml, kEndPointEffects);
         for (const char* frame : {"obstacles/tube-tip.png", "obstacles/tube-mask.png", "obstacles/glow-in.png",
                                   "obstacles/glow-out.png"}) {
             elementtest::addFrame(frame, 64.0f, 64.0f);

@@ -44,7 +44,7 @@ public:
 };
 
 // A player's avatar stand-in.
-class Avatar : public Block {
+class JointAvatar : public Block {
 public:
     using Block::Block;
     int32_t typeId() const override { return q::ObjectType::Avatar; }
@@ -446,7 +446,7 @@ TEST_F(JointTest, AvatarsAreWrittenByPlayerAndResolvedOnlyForActivePlayers) {
     for (int32_t i = 0; i < 4; ++i) {
         world->m_players.push_back(jointTestPlayer(i));
     }
-    Avatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
+    JointAvatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
     world->m_players[2].avatars.push_back(&avatar);
     auto* j = joint<q::JointWeld>(1.0f, 0.0f);
     j->setConnectedObject(1, &avatar);
@@ -474,7 +474,7 @@ TEST_F(JointTest, AvatarsAreWrittenByPlayerAndResolvedOnlyForActivePlayers) {
 TEST_F(JointTest, ObjectsJoinedToAnAvatarFollowIt) {
     world->m_players.clear();
     world->m_players.push_back(jointTestPlayer(0));
-    Avatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
+    JointAvatar avatar(physics, 0.0f, 0.0f, b2_dynamicBody);
     world->m_players[0].avatars.push_back(&avatar);
     Block* b = block(2.0f, 0.0f);
     Block* c = block(4.0f, 0.0f);

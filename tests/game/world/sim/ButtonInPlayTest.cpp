@@ -21,7 +21,7 @@ namespace {
 
 // The button's definition and shapes (64 points per metre): a base 2 m by 0.4 m, a cap 0.8 m by
 // 0.3 m and a shaft 0.2 m by 1 m.
-const char* const toolsXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* const buttonInPlayToolsXml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tools><triggers><button gfx="button-base.png" collision="button-base"/></triggers></tools>
 )";
 
@@ -36,7 +36,7 @@ std::string box(float w, float h) {
            "}</string><string>{-" + x + "," + y + "}</string></array></array></dict>";
 }
 
-std::string bodyList() {
+std::string buttonInPlayBodyList() {
     auto body = [](const char* name, float w, float h) {
         return std::string("<key>") + name + "</key><dict><key>anchorpoint</key><string>{0.5,0.5}</string>" +
                "<key>fixtures</key><array>" + box(w, h) + "</array></dict>";
@@ -61,9 +61,9 @@ TEST(ButtonInPlayTest, ABoxFallingOnTheButtonFiresItOnceAndEachRestartReArmsIt) 
     const auto previousMaker = WorldLogic::maker;
     const auto previousHook = WorldServices::runsDuringTimeStop;
     GameDataFolder folder;
-    folder.write("tools.xml", toolsXml);
+    folder.write("tools.xml", buttonInPlayToolsXml);
     ASSERT_TRUE(folder.load());
-    folder.write("bodies.plist", bodyList());
+    folder.write("bodies.plist", buttonInPlayBodyList());
     ShapeCache::instance().clear();
     ASSERT_TRUE(ShapeCache::instance().loadBodies(folder.tree.path("bodies.plist"), ""));
     q::SignalSystem::registerLogicLibrary();

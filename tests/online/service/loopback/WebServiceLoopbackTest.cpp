@@ -54,9 +54,9 @@ struct Queued {
     int32_t lifetime;
 };
 
-class RecordingStarter : public ThreadStarter {
+class ServiceRecordingStarter : public ThreadStarter {
 public:
-    explicit RecordingStarter(HttpClient& client) : m_inner(makeThreadStarter(client)) {}
+    explicit ServiceRecordingStarter(HttpClient& client) : m_inner(makeThreadStarter(client)) {}
     void start(HttpRequest* request) override {
         queued.push_back({request->url, request->method, request->contentType,
                           std::string(request->body.begin(), request->body.end()), request->cacheLifetime});
@@ -85,7 +85,7 @@ protected:
         http = std::make_unique<HttpClient>();
         // A store without cache: every request reaches the service.
         http->setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(settings));
-        auto starter = std::make_unique<RecordingStarter>(*http);
+        auto starter = std::make_unique<ServiceRecordingStarter>(*http);
         recorder = starter.get();
         http->setThreadStarter(std::move(starter));
         client.setHttpClient(http.get());
@@ -188,7 +188,7 @@ protected:
     TempTree tree;
     ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
     std::unique_ptr<HttpClient> http;
-    RecordingStarter* recorder = nullptr;
+    ServiceRecordingStarter* recorder = nullptr;
     WebServiceClient client;
     RecordingOwner owner;
     uint32_t clock = 1800000000;

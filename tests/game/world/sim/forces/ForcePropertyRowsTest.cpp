@@ -68,7 +68,7 @@ struct ForceLine {
 std::set<ForceLine> gForceLines;
 
 // A selection that counts the panel rebuilds it asks for.
-class RebuildCountingGroup : public q::ObjectGroup {
+class ForceRebuildCountingGroup : public q::ObjectGroup {
 public:
     void propertiesChanged() override { ++rebuilds; }
     int32_t rebuilds = 0;
@@ -81,7 +81,7 @@ public:
     int32_t typeId() const override { return q::ObjectType::Avatar; }
 };
 
-float rowValue(const q::GameObject& object, int32_t id) {
+float forceRowValue(const q::GameObject& object, int32_t id) {
     const q::ValuePropertyRow* row = q::valuePropertyRow(id);
     return row && (!row->owns || row->owns(object)) ? row->read(object) : -12345.0f;
 }
@@ -221,9 +221,9 @@ TEST_F(ForcePropertyRowsTest, EveryValueRowKeepsWhatItStoredThroughASaveAndALoad
         ASSERT_NE(object, nullptr);
         const q::ValuePropertyRow* row = q::valuePropertyRow(c.id);
         ASSERT_NE(row, nullptr);
-        const float value = c.flag ? 1.0f - rowValue(*object, c.id) : c.value;
+        const float value = c.flag ? 1.0f - forceRowValue(*object, c.id) : c.value;
         row->write(*object, value);
-        EXPECT_FLOAT_EQ(rowValue(*object, c.id), value);
+        EXPECT_FLOAT_EQ(forceRowValue(*object, c.id), value);
         EXPECT_NE(q::createPropertyWidget({object}, c.id), nullptr);
         stored.push_back(value);
     }
@@ -231,7 +231,7 @@ TEST_F(ForcePropertyRowsTest, EveryValueRowKeepsWhatItStoredThroughASaveAndALoad
     for (size_t i = 0; i < std::size(cases); ++i) {
         q::GameObject* object = firstOfType(cases[i].type);
         ASSERT_NE(object, nullptr) << cases[i].id;
-        EXPECT_FLOAT_EQ(rowValue(*object, cases[i].id), stored[i]) << cases[i].id;
+        EXPECT_FLOAT_EQ(forceRowValue(*object, cases[i].id), stored[i]) << cases[i].id;
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(ForcePropertyRowsTest, EveryLinkRowHoldsOneObjectWithOneLineAlsoAfterASav
         q::GameObject* owner = firstOfType(c.type);
         ASSERT_NE(owner, nullptr);
         ASSERT_NE(q::linkPropertyRow(c.id), nullptr);
-        RebuildCountingGroup group;
+        ForceRebuildCountingGroup group;
         group.addObject(owner);
         ASSERT_TRUE(q::pickPropertyTarget(group, c.id, first));
         // Picking another object replaces the first, line and all.
@@ -299,7 +299,7 @@ TEST_F(ForcePropertyRowsTest, EveryLinkRowHoldsOneObjectWithOneLineAlsoAfterASav
         q::GameObject* owner = firstOfType(c.type);
         q::GameObject* held = linksOf(*owner, c.id).front();
         gForceLines.insert({owner, held, c.id});
-        RebuildCountingGroup group;
+        ForceRebuildCountingGroup group;
         group.addObject(owner);
         EXPECT_TRUE(q::clearPropertyPickFromGroup(group, c.id, owner)) << c.id;
         EXPECT_TRUE(linksOf(*owner, c.id).empty()) << c.id;
@@ -321,7 +321,7 @@ TEST_F(ForcePropertyRowsTest, AGroupedTemplateIsTheGroupWithoutItsEmittersWithOn
     for (q::GameObject* member : Members{a, other, b}) {
         grouped->addObject(member);
     }
-    RebuildCountingGroup selection;
+    ForceRebuildCountingGroup selection;
     selection.addObject(spawner);
     struct Case {
         q::GameObject* picked;
@@ -422,7 +422,7 @@ TEST_F(ForcePropertyRowsTest, HostileNumbersNeverEmptyTheRingNorMakeTheVariation
 TEST_F(ForcePropertyRowsTest, TheEmissionSwitchIsTheOneTheEnablerEventSwitches) {
     q::ObjectEmitter* spawner = emitter(0.0f);
     spawner->setLogicSwitch(false, false);
-    EXPECT_FLOAT_EQ(rowValue(*spawner, 190), 0.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*spawner, 190), 0.0f);
     q::applyPropertyValue({spawner}, 190, 1.0f);
     EXPECT_TRUE(spawner->emitterOn);
     EXPECT_EQ(spawner->logicSwitch(), std::optional<bool>(true));
@@ -585,8 +585,8 @@ TEST_F(ForcePropertyRowsTest, TheInitiallyActiveChangerFollowsTheSwitchWhileEdit
         q::applyPropertyValue(selected, 206, c.value);
         const q::GameObject* expected = c.active == 1 ? a : c.active == 2 ? b : nullptr;
         EXPECT_EQ(world->m_currentGravityChanger, expected) << c.name;
-        EXPECT_FLOAT_EQ(rowValue(*b, 206), c.active == 2 ? 1.0f : 0.0f) << c.name;
-        EXPECT_FLOAT_EQ(rowValue(*a, 206), 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(forceRowValue(*b, 206), c.active == 2 ? 1.0f : 0.0f) << c.name;
+        EXPECT_FLOAT_EQ(forceRowValue(*a, 206), 0.0f) << c.name;
     }
     // The level keeps which one is active at the start.
     ASSERT_NO_FATAL_FAILURE(load(saved()));
@@ -598,8 +598,8 @@ TEST_F(ForcePropertyRowsTest, TheInitiallyActiveChangerFollowsTheSwitchWhileEdit
         }
     }
     ASSERT_EQ(changers.size(), 2u);
-    EXPECT_FLOAT_EQ(rowValue(*changers[0], 206), 0.0f);
-    EXPECT_FLOAT_EQ(rowValue(*changers[1], 206), 1.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*changers[0], 206), 0.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*changers[1], 206), 1.0f);
 }
 
 // ---- Force objects ----
@@ -623,7 +623,7 @@ TEST_F(ForcePropertyRowsTest, AForceObjectRidesOnlyTheAvatarOfAPlayer) {
     ASSERT_EQ(world->playerSlotOf(levelAvatar), -1);
     editing(1);
 
-    RebuildCountingGroup selection;
+    ForceRebuildCountingGroup selection;
     selection.addObject(pusher);
     ASSERT_TRUE(q::pickPropertyTarget(selection, 396, playerAvatar));
     EXPECT_TRUE(linked(pusher, playerAvatar));
@@ -880,15 +880,15 @@ TEST_F(ForcePropertyRowsTest, TheFixtureLevelHoldsEveryElementAsTheRowsReadIt) {
     for (const q::GameObject* member : spawner->templateMembers()) {
         EXPECT_EQ(member->typeId(), Obstacle);
     }
-    EXPECT_FLOAT_EQ(rowValue(*byType[Magnet][0], 202), 1.0f);
-    EXPECT_FLOAT_EQ(rowValue(*byType[Magnet][1], 202), 0.0f);
-    EXPECT_FLOAT_EQ(rowValue(*byType[GravityChanger][0], 206), 1.0f);
-    EXPECT_FLOAT_EQ(rowValue(*byType[GravityChanger][1], 206), 0.0f);
-    EXPECT_FLOAT_EQ(rowValue(*byType[TimeScape][0], 387), 1.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*byType[Magnet][0], 202), 1.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*byType[Magnet][1], 202), 0.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*byType[GravityChanger][0], 206), 1.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*byType[GravityChanger][1], 206), 0.0f);
+    EXPECT_FLOAT_EQ(forceRowValue(*byType[TimeScape][0], 387), 1.0f);
     const auto* firstPortal = static_cast<q::Portal*>(byType[Portal][0]);
     EXPECT_EQ(firstPortal->linkedPortal, byType[Portal][1]);
     for (q::GameObject* portal : byType[Portal]) {
-        EXPECT_FLOAT_EQ(rowValue(*portal, 110), 1.0f);
+        EXPECT_FLOAT_EQ(forceRowValue(*portal, 110), 1.0f);
     }
     const q::GameObject* linker = byType[LinkerObject][0];
     for (int32_t end : {401, 402}) {
