@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "game/objects/core/GameObject.h"
 #include "services/util/XmlAttributes.h"
 

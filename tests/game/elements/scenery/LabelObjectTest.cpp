@@ -1,5 +1,3 @@
-// LabelObject.h uses engine::Point without including it, and this file can open its batch.
-#include "engine/core/math/Point.h"
 #include "game/elements/scenery/LabelObject.h"
 
 #include "game/elements/markers/Checkpoint.h"
