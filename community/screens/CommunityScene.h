@@ -60,7 +60,7 @@ public:
     void setSpinnerText(const std::string& text);
     void showSpinner(bool visible, bool now = false);
     // Reloads the feed list's mode, unless the list has the leaderboards open.
-    void refresh();
+    void refresh() override;
     void showDownloadError(int32_t errorKind);
     void onDownloadErrorClosed(engine::Object* sender, uint32_t event);
 

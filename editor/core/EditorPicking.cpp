@@ -336,7 +336,7 @@ void EditorPicking::pickInRect(const engine::Point& first, const engine::Point& 
     probe(b2Vec2((a.x + b.x) / 2.0f, (a.y + b.y) / 2.0f), box);
 
     const uint32_t selectable = m_selectableMask;
-    auto taken = [this, selectable](GameObject* object) {
+    auto taken = [selectable](GameObject* object) {
         const int32_t type = object->typeId();
         if (isSkippedType(type) || type == ObjectType::PropertyLine) {
             return false;

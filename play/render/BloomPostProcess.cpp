@@ -243,8 +243,13 @@ void BloomPostProcess::apply(uint32_t previousFramebuffer, float x, float bloomA
         blurPass(pass);
 
     gl.bindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
-    gl.viewport(0, 0, static_cast<GLsizei>(static_cast<float>(m_width) * m_scale + 0.5f),
-                static_cast<GLsizei>(static_cast<float>(m_height) * m_scale + 0.5f));
+    // A render scale of 0 (a resolution class the layout does not know) makes this scale infinite: no
+    // size to draw to, and the viewport stays as it is.
+    const float shownWidth = static_cast<float>(m_width) * m_scale + 0.5f;
+    const float shownHeight = static_cast<float>(m_height) * m_scale + 0.5f;
+    const auto isSize = [](float side) { return side >= 0.0f && side < 2147483520.0f; };
+    if (isSize(shownWidth) && isSize(shownHeight))
+        gl.viewport(0, 0, static_cast<GLsizei>(shownWidth), static_cast<GLsizei>(shownHeight));
     const int sources[4] = {0, 2, 4, 6};
     for (int unit = 0; unit < 4; ++unit) {
         gl.activeTexture(GL_TEXTURE0 + unit);

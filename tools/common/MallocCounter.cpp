@@ -4,10 +4,12 @@
 // replaced and the count stays 0.
 #include "tools/common/AllocationCounter.h"
 
+#include "engine/core/base/Sanitizers.h"
+
 #include <atomic>
 #include <cstddef>
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !defined(QUILLOW_ADDRESS_SANITIZER) && !defined(QUILLOW_THREAD_SANITIZER)
 namespace {
 std::atomic<long> mallocs{0};
 } // namespace

@@ -64,8 +64,11 @@ bool EndPipeParticleSystem::initEndPipe(engine::ParticleBatchNode* batchNode, co
 void EndPipeParticleSystem::initCustomParticle(engine::ParticleRecord& p) {
     const float life = std::max(0.0f, m_life);
     p.timeToLive = life;
-    const engine::Point band =
-        m_sourcePosition + engine::Point(m_posVar.x * signedRandom(), m_posVar.y * signedRandom());
+    // The two draws of a point are taken one at a time, y first: the order in which a call's arguments
+    // are worked out is each compiler's own, and the stream's particles must not depend on it.
+    const float bandY = m_posVar.y * signedRandom();
+    const float bandX = m_posVar.x * signedRandom();
+    const engine::Point band = m_sourcePosition + engine::Point(bandX, bandY);
     const float turn = -getRotation() * kPipeRadiansPerDegree;
     const float c = std::cos(turn);
     const float s = std::sin(turn);
@@ -93,8 +96,9 @@ void EndPipeParticleSystem::initCustomParticle(engine::ParticleRecord& p) {
     const float endSize = std::max(0.0f, m_endSize + m_endSizeVar * signedRandom()) * getScaleX();
     p.deltaSize = (endSize - p.size) * perSecond;
     p.startPosition = emitterStart();
-    p.direction = towards(p.position, m_gravity) * m_lifeVar +
-                  engine::Point(m_radialAccelVar * signedRandom(), m_radialAccelVar * signedRandom());
+    const float driftY = m_radialAccelVar * signedRandom();
+    const float driftX = m_radialAccelVar * signedRandom();
+    p.direction = towards(p.position, m_gravity) * m_lifeVar + engine::Point(driftX, driftY);
     p.radialAccel = m_speed + m_speedVar * signedRandom();
 }
 

@@ -1,5 +1,6 @@
 #include "game/elements/effects/ParticleEffect.h"
 
+#include "engine/core/base/Sanitizers.h"
 #include "engine/core/containers/Dictionary.h"
 #include "engine/core/containers/String.h"
 #include "engine/scene/particles/ParticleBatchNode.h"
@@ -70,14 +71,7 @@ std::string collisionName(const XmlNode* definition) {
 
 // The blocks of effects that went, for the next effects. None are kept under the address
 // sanitizer, which then sees every use of an effect that went.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLOW_EFFECT_BLOCKS_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLOW_EFFECT_BLOCKS_CHECKED 1
-#endif
-#endif
-#ifdef QUILLOW_EFFECT_BLOCKS_CHECKED
+#ifdef QUILLOW_ADDRESS_SANITIZER
 constexpr size_t kSpareEffectBlocks = 0;
 #else
 constexpr size_t kSpareEffectBlocks = 256;

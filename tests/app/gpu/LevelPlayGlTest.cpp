@@ -941,7 +941,7 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     const auto menu = [] {
         return running::game() ? dynamic_cast<PauseMenuLayer*>(running::game()->findChildByTag(4)) : nullptr;
     };
-    const auto tap = [this](const std::string& what, int32_t code) {
+    const auto tap = [](const std::string& what, int32_t code) {
         return std::vector<Driver::Step>{{what, [] { return true; }, [code] { key(code, true); }},
                                          {what + " up", [] { return true; }, [code] { key(code, false); }}};
     };

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-// The catalogue's list for a layer from small definition documents of our own.
-namespace {
-
-std::ostream& operator<<(std::ostream& out, const CatalogueItem& item) {
+// How a failed check shows an item. GoogleTest finds it by the item's own namespace (the global one),
+// where one in the file's anonymous namespace would stay unseen.
+static std::ostream& operator<<(std::ostream& out, const CatalogueItem& item) {
     return out << "{\"" << item.icon << "\", \"" << item.helpKey << "\", " << item.index << ", " << item.kind
                << ", " << item.category << (item.enabled ? "" : ", off") << "}";
 }
+
+// The catalogue's list for a layer from small definition documents of our own.
+namespace {
 
 const char* const kTools = R"(<tools>
   <general desc_prefix="GEN_">

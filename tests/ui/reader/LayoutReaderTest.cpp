@@ -152,12 +152,14 @@ TEST_F(LayoutReaderTest, EmbeddedNamesThatCannotBeReadGiveNoDocument) {
         Node* root = read(documentWith(node(
             "CCNode", {}, {node("CCBFile", {property(kLayoutFile, "ccbFile", value({}, {}, {name}))})})));
         ASSERT_NE(root, nullptr) << name;
-        EXPECT_EQ(typeid(*child(root, 0)), typeid(LayoutFile)) << name;
+        Node* file = child(root, 0);
+        EXPECT_EQ(typeid(*file), typeid(LayoutFile)) << name;
     }
     // A document that embeds itself gets no copy of itself: the file node stays empty.
     Node* self = newReader()->readFile("self", owner, Size(10, 10));
     ASSERT_NE(self, nullptr);
-    EXPECT_EQ(typeid(*child(self, 0)), typeid(LayoutFile));
+    Node* selfFile = child(self, 0);
+    EXPECT_EQ(typeid(*selfFile), typeid(LayoutFile));
 }
 
 TEST_F(LayoutReaderTest, TheCacheReadsAFileOnce) {

@@ -64,7 +64,7 @@ TEST_F(LabelFittingTest, ReplacedLabelKeepsItsPlaceLookAndText) {
     old->setAnchorPoint(Point(0.2f, 0.7f));
     old->setScaleX(1.5f);
     old->setScaleY(0.5f);
-    old->setColor(Color3B(10, 20, 30));
+    old->setColor(Color3B{10, 20, 30});
     old->setOpacity(99);
     parent->addChildWithZAndTag(old, 3, 7);
     Node* label = old;

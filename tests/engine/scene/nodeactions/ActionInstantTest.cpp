@@ -103,7 +103,8 @@ TEST_F(ActionInstantTest, ShowAndHideReverseEachOther) {
     auto* hide = Hide::create();
     TimedAction* show = hide->reverse();
     ASSERT_EQ(typeid(*show), typeid(Show));
-    EXPECT_EQ(typeid(*show->reverse()), typeid(Hide));
+    auto* hideAgain = show->reverse();
+    EXPECT_EQ(typeid(*hideAgain), typeid(Hide));
 
     for (auto [action, visible] : {std::pair<TimedAction*, bool>{hide, false}, {show, true}}) {
         action->startWithTarget(node);

@@ -372,8 +372,10 @@ TEST_F(ActionIntervalTest, CompositesWithoutAReversiblePartHaveNoReverse) {
         Sequence::createWithTwoActions(MoveBy::create(1, Point(1, 0)), Show::create())->reverse();
     ASSERT_NE(reversed, nullptr);
     auto* sequence = static_cast<Sequence*>(reversed);
-    EXPECT_EQ(typeid(*sequence->getAction(0)), typeid(Hide));
-    EXPECT_EQ(typeid(*sequence->getAction(1)), typeid(MoveBy));
+    auto* first = sequence->getAction(0);
+    auto* second = sequence->getAction(1);
+    EXPECT_EQ(typeid(*first), typeid(Hide));
+    EXPECT_EQ(typeid(*second), typeid(MoveBy));
 }
 
 TEST_F(ActionIntervalTest, RepeatForeverCarriesTheOverrunIntoTheNextCycle) {
@@ -391,7 +393,8 @@ TEST_F(ActionIntervalTest, RepeatForeverCarriesTheOverrunIntoTheNextCycle) {
 
     auto* copy = static_cast<RepeatForever*>(repeat->copy()->autorelease());
     EXPECT_NE(copy->getInnerAction(), move);
-    EXPECT_EQ(typeid(*copy->getInnerAction()), typeid(MoveBy));
+    auto* inner = copy->getInnerAction();
+    EXPECT_EQ(typeid(*inner), typeid(MoveBy));
 }
 
 TEST_F(ActionIntervalTest, ActionsStepUnderTheManagerUntilDone) {

@@ -1,6 +1,7 @@
 #include "engine/scene/textures/Image.h"
 
 #include "engine/core/base/EngineLog.h"
+#include "engine/core/base/Sanitizers.h"
 #include "engine/core/files/ByteWriter.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLOW_ALLOCATION_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILLOW_ALLOCATION_HOOKS 1
-#endif
-#endif
-#ifdef QUILLOW_ALLOCATION_HOOKS
+#ifdef QUILLOW_ADDRESS_SANITIZER
 // From the sanitiser runtime (its header ships with clang only): called on every allocation.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
                                                          void (*free_hook)(const volatile void*));
@@ -178,7 +172,7 @@ TEST(ImageRefusal, SidesAboveTheLimitAreRefused) {
 std::atomic<size_t> g_largestAllocation{0};
 
 void resetLargestAllocation() {
-#ifdef QUILLOW_ALLOCATION_HOOKS
+#ifdef QUILLOW_ADDRESS_SANITIZER
     static const bool installed = [] {
         __sanitizer_install_malloc_and_free_hooks(
             [](const volatile void*, size_t size) {

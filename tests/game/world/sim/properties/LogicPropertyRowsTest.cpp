@@ -844,6 +844,7 @@ TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
     auto* toggle = place(new ss::ValueSourceToggle());
     auto* delay = place(new ss::ValueSourceDelay());
     (void)camera;
+    (void)angle;
     (void)gameLogic;
     (void)mover;
     (void)random;
