@@ -704,22 +704,28 @@ void World::tick() {
                 m_physicsKeep.add(object);
             }
         }
+        // The layer windows likewise: the objects are collected while walking the trees and
+        // marked after, so that the walks do not wait on the objects' memory.
         struct LayerCollector {
             const b2DynamicTree* tree;
-            KeepSet* keep;
+            std::vector<const void*>* hits;
             bool QueryCallback(int32 proxy) {
-                if (auto* object = static_cast<GameObject*>(tree->GetUserData(proxy))) {
-                    keep->add(object);
-                }
+                hits->push_back(tree->GetUserData(proxy));
                 return true;
             }
         };
+        m_windowHits.clear();
         for (auto& [id, layer] : m_layers) {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
-            LayerCollector layerObjects{layer.activeTree.get(), &m_layerKeep};
+            LayerCollector layerObjects{layer.activeTree.get(), &m_windowHits};
             layer.activeTree->Query(
                 &layerObjects, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f));
+        }
+        for (const void* hit : m_windowHits) {
+            if (hit) {
+                m_layerKeep.add(static_cast<GameObject*>(const_cast<void*>(hit)));
+            }
         }
     }
     // In place, keeping the order of the list.
