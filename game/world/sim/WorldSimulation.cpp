@@ -683,7 +683,8 @@ void World::tick() {
         // on each other. A body's fixtures tend to come one after the other: its object is marked
         // once for them.
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
-        const b2AABB window = box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
+        const b2AABB window =
+            box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
         m_windowHits.clear();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
         for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
@@ -711,28 +712,22 @@ void World::tick() {
                 m_physicsKeep.add(object);
             }
         }
-        // The layer windows likewise: the objects are collected while walking the trees and
-        // marked after, so that the walks do not wait on the objects' memory.
         struct LayerCollector {
             const b2DynamicTree* tree;
-            std::vector<const void*>* hits;
+            KeepSet* keep;
             bool QueryCallback(int32 proxy) {
-                hits->push_back(tree->GetUserData(proxy));
+                if (auto* object = static_cast<GameObject*>(tree->GetUserData(proxy))) {
+                    keep->add(object);
+                }
                 return true;
             }
         };
-        m_windowHits.clear();
         for (auto& [id, layer] : m_layers) {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
-            LayerCollector layerObjects{layer.activeTree.get(), &m_windowHits};
+            LayerCollector layerObjects{layer.activeTree.get(), &m_layerKeep};
             layer.activeTree->Query(
                 &layerObjects, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f));
-        }
-        for (const void* hit : m_windowHits) {
-            if (hit) {
-                m_layerKeep.add(static_cast<GameObject*>(const_cast<void*>(hit)));
-            }
         }
     }
     // In place, keeping the order of the list.
