@@ -254,6 +254,14 @@ void ContactListener::layOut() {
 
 void ContactListener::dispatch() {
     layOut();
+    // The handlers start by asking each object of a record about itself, and the objects lie all
+    // over the heap. Their first lines are asked for up front, all at once, so that the loads
+    // overlap instead of each handler waiting on its own. No body has gone yet: only the handlers
+    // below may destroy any.
+    for (const ContactRecord& record : m_records) {
+        __builtin_prefetch(q::objectOfBody(record.bodyA));
+        __builtin_prefetch(q::objectOfBody(record.bodyB));
+    }
     // Handlers run after the step and may destroy bodies, which reports end-contacts (never new
     // records) back here.
     for (const Group& group : m_groups) {

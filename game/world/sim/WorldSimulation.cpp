@@ -670,24 +670,32 @@ void World::tick() {
     m_physicsKeep.clear();
     m_layerKeep.clear();
     {
-        // The physics window walks the broad phase's tree itself (what b2World::QueryAABB walks,
-        // without its virtual call per fixture) and keeps the proxies it finds. Each hit is three
-        // pointer hops from its object (proxy, fixture, body); taking one hop for every hit before
-        // the next lets the loads of a hop overlap instead of waiting on each other. A body's
-        // fixtures tend to come one after the other: its object is marked once for them.
-        struct PhysicsCollector {
-            const b2BroadPhase* broadPhase;
-            std::vector<const void*>* hits;
-            bool QueryCallback(int32 proxy) {
-                hits->push_back(broadPhase->GetUserData(proxy));
-                return true;
-            }
-        };
+        // The physics window: every fixture proxy whose box in the broad phase's tree overlaps it,
+        // found by reading the tree's leaves one after the other in its node array rather than
+        // walking down from the root (what b2World::QueryAABB does): a walk learns where each
+        // node lies only from its parent and so waits on every node in turn, and nearly every
+        // proxy lies in the window anyway. The same proxies come out, in another order, which
+        // marking does not mind. The tree hands out its first node's box, where the array begins
+        // (a node begins with its box); free nodes have height -1 and leaves 0, and the proxy
+        // count tells when the last leaf has been read, before the array's end.
+        // Each hit is then three pointer hops from its object (proxy, fixture, body); taking one
+        // hop for every hit before the next lets the loads of a hop overlap instead of waiting
+        // on each other. A body's fixtures tend to come one after the other: its object is marked
+        // once for them.
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
+        const b2AABB window =
+            box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
         m_windowHits.clear();
-        PhysicsCollector physics{&broadPhase, &m_windowHits};
-        broadPhase.Query(&physics,
-                         box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f));
+        const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
+        for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
+            if (nodes[node].height != 0) {
+                continue;
+            }
+            --leaves;
+            if (b2TestOverlap(nodes[node].aabb, window)) {
+                m_windowHits.push_back(nodes[node].userData);
+            }
+        }
         for (const void*& hit : m_windowHits) {
             hit = static_cast<const b2FixtureProxy*>(hit)->fixture;
         }

@@ -217,6 +217,30 @@ TEST_F(WorldSimulationTest, ObjectsLeavingTheKeepSetGoBackToSleep) {
     EXPECT_EQ(std::count(world->m_activeObstacles.begin(), world->m_activeObstacles.end(), behind), 0);
 }
 
+// The window reads the broad phase's leaves in node order: a body whose proxy lies past nodes that
+// were freed below it (a temporary body's, made and destroyed in between) is found all the same.
+TEST_F(WorldSimulationTest, TheWindowFindsAProxyThatLiesPastFreedNodes) {
+    BoxObject* first = addBox(camX + 2.0f, 5.0f);
+    BoxObject* later = addBox(camX + 4.0f, 5.0f);
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    ASSERT_TRUE(later->isActive());
+    later->body()->SetEnabled(false);
+    b2BodyDef def;
+    def.position.Set(camX + 6.0f, 5.0f);
+    b2Body* temporary = world->m_physicsWorld->CreateBody(&def);
+    b2PolygonShape shape;
+    shape.SetAsBox(0.5f, 0.5f);
+    temporary->CreateFixture(&shape, 1.0f);
+    later->body()->SetEnabled(true);
+    world->m_physicsWorld->DestroyBody(temporary);
+    for (int i = 0; i < 2; ++i) {
+        world->tick();
+        EXPECT_TRUE(first->isActive()) << i;
+        EXPECT_TRUE(later->isActive()) << i;
+    }
+}
+
 // A static box of half size 0.5 m.
 class StaticBox : public tools::StandInBody {
 public:
