@@ -61,7 +61,10 @@ function(quillow_tests name)
   # compile time goes into the code GoogleTest's and our headers' templates generate, which a batch
   # generates once. The files of one program therefore share one scope: helpers in anonymous
   # namespaces need names of their own across the program's files (a file that cannot share a batch
-  # sets SKIP_UNITY_BUILD_INCLUSION).
+  # sets SKIP_UNITY_BUILD_INCLUSION). Their batches are twice the libraries' size: unoptimised test
+  # code costs little past its headers, and 16 files to a batch compile in about 30 % less time
+  # than 8 (the libraries' optimised files gain nothing from larger batches).
+  set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE 16)
   target_precompile_headers(${name} REUSE_FROM quillow_test_pch)
   target_compile_options(${name} PRIVATE ${QUILLOW_TEST_OPTIMIZE})
   # CTest starts the costliest entries first, so that no long one is left alone at the end of a

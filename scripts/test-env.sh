@@ -15,7 +15,17 @@ export LP_NUM_THREADS=0
 # LeakSanitizer's exit-time scan of the threads then faults now and then (see tests/support/run-test).
 # Without it a GL test program has only its main thread, and it runs no slower.
 export MESA_SHADER_CACHE_DISABLE=true
-run_dir=$(mktemp -d "${TMPDIR:-/tmp}/quillow-test.XXXXXX")
+# The run's folder, and every test's temporary files within it, live in memory where the machine has
+# room for them: the save code syncs each file it writes to the disk, a few milliseconds each on a disk
+# and nothing in memory, and the suite writes thousands of them while a core waits.
+run_base=${TMPDIR:-/tmp}
+if [ -d /dev/shm ] && [ -w /dev/shm ] &&
+  [ "$(df -Pk /dev/shm 2>/dev/null | awk 'NR == 2 { print $4 }')" -gt $((1024 * 1024)) ] 2>/dev/null; then
+  run_base=/dev/shm
+fi
+run_dir=$(mktemp -d "$run_base/quillow-test.XXXXXX")
+mkdir "$run_dir/tmp"
+export TMPDIR="$run_dir/tmp"
 # intercept_tls_get_addr=0: GL loads libraries at run time whose dynamic TLS blocks the runtime would
 # otherwise record through its __tls_get_addr interception; LeakSanitizer's exit-time scan then now and
 # then walks a stale range and its tracer faults (a heap chunk reached through such a block is still a root

@@ -115,8 +115,6 @@ private:
     std::set<b2Fixture*> m_capFixtures;
     // shaft, cap, base light 1, base light 2, light, glow; the base sprite is the object's own.
     std::array<engine::Sprite*, 6> m_sprites{};
-    b2Vec2 m_previousBasePosition{0.0f, 0.0f};
-    float m_previousBaseAngle = 0.0f;
 };
 
 } // namespace q::SignalSystem

@@ -46,7 +46,6 @@ private:
 // Fixtures of bodies without a level object are skipped.
 class BodySetQuery : public b2QueryCallback {
 public:
-    explicit BodySetQuery(World* world) : m_world(world) {}
     bool ReportFixture(b2Fixture* fixture) override;
     // The tree callbacks: a proxy of the world's dormant tree, its active tree, or the dormant tree
     // of the given layer.
@@ -58,7 +57,6 @@ public:
 
 private:
     void add(q::GameObject* object);
-    World* m_world = nullptr;
     const b2DynamicTree* m_tree = nullptr;
 };
 

@@ -13,6 +13,8 @@
 #include "game/objects/joints/JointKinds.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "game/world/core/ElementLists.h"
+#include "game/world/core/WorldServices.h"
 #include "game/world/sim/GameRegistration.h"
 #include "services/gamedata/DefinitionsGeneration.h"
 #include "services/gamedata/GameData.h"
@@ -52,6 +54,11 @@ protected:
         noteDefinitionsChanged();
         pickingtest::PickingTestWorld::TearDown();
         q::clearObjectCreators();
+        // The game's world services (a checkpoint that is added takes the avatars along, ...) and the
+        // element families' hooks would otherwise act in the tests that run after this one.
+        WorldServices::clear();
+        ElementLists::clear();
+        ElementLists::setTimeStopped = nullptr;
     }
 
     // An object of the type (and kind), outside the world: the rules ask only its type and kind.

@@ -161,7 +161,7 @@ TEST_F(KeyboardTest, KeysAndCharactersClearTheMouseInUseFlagButReleasesDoNot) {
 }
 
 // A text field that holds the keyboard and notes what it is typed.
-class Field : public TextInputDelegate {
+class InputField : public TextInputDelegate {
 public:
     bool canAttachWithIME() override { return true; }
     bool canDetachWithIME() override { return true; }
@@ -174,7 +174,7 @@ public:
 
 TEST_F(KeyboardTest, CharactersGoToTheTextField) {
     ASSERT_NE(makeView(1280, 720), nullptr);
-    Field field;
+    InputField field;
     ASSERT_TRUE(field.attachWithIME());
     struct Case {
         const char* name;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kProperties[] = R"(<properties><group>
+const char kApplierProperties[] = R"(<properties><group>
   <property id="20" type="slider" min="0" max="1" UIFactor="100"/>
   <property id="21" type="valuesetter" min="-5" max="5"/>
   <property id="22" type="slider" min="3" max="1"/>
@@ -36,7 +36,7 @@ void record(const std::vector<q::GameObject*>& members, int32_t id, float value)
 class PropertyValueAppliersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder.write("object_properties.xml", kProperties);
+        folder.write("object_properties.xml", kApplierProperties);
         ASSERT_TRUE(folder.load()) << GameData::instance()->loadError();
         calls.clear();
     }

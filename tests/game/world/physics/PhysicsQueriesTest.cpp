@@ -76,7 +76,7 @@ TEST_F(PhysicsQueriesTest, ShapeQueryWithATemporaryBody) {
     EXPECT_EQ(query.bodies[0], near);
 
     // The probe has no level object: the sets skip it.
-    BodySetQuery set(nullptr);
+    BodySetQuery set;
     physics.QueryAABB(&set, around(b2Vec2(0.8f, 0.0f), 0.5f));
     ASSERT_EQ(set.objects.size(), 1u);
     EXPECT_EQ(set.objects[0], &a);

@@ -52,7 +52,7 @@ namespace {
 
 using Members = std::vector<q::GameObject*>;
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPushedNaN = std::numeric_limits<float>::quiet_NaN();
 
 // The lines the editor's hooks are asked to make and remove.
 struct ForceLine {
@@ -397,7 +397,7 @@ TEST_F(ForcePropertyRowsTest, TheAreasHandleResizesItWithinItsDefinitionsBounds)
 
 TEST_F(ForcePropertyRowsTest, HostileNumbersNeverEmptyTheRingNorMakeTheVariationNegative) {
     q::ObjectEmitter* spawner = emitter(0.0f);
-    for (float pushed : {0.0f, -3.0f, kNaN, -std::numeric_limits<float>::infinity()}) {
+    for (float pushed : {0.0f, -3.0f, kPushedNaN, -std::numeric_limits<float>::infinity()}) {
         q::applyPropertyValue({spawner}, 201, 3.0f);
         q::applyPropertyValue({spawner}, 201, pushed);
         EXPECT_EQ(spawner->instanceCount(), 1) << pushed;
@@ -405,7 +405,7 @@ TEST_F(ForcePropertyRowsTest, HostileNumbersNeverEmptyTheRingNorMakeTheVariation
         EXPECT_GE(spawner->instanceCount(), 1) << pushed;
         spawner->emit(*world); // the ring is taken modulo its length
     }
-    for (float pushed : {-50.0f, kNaN, -1.0e30f}) {
+    for (float pushed : {-50.0f, kPushedNaN, -1.0e30f}) {
         q::applyPropertyValue({spawner}, 198, pushed);
         EXPECT_EQ(spawner->intervalRandom, 0) << pushed;
     }
@@ -426,7 +426,7 @@ TEST_F(ForcePropertyRowsTest, TheEmissionSwitchIsTheOneTheEnablerEventSwitches) 
     q::applyPropertyValue({spawner}, 190, 1.0f);
     EXPECT_TRUE(spawner->emitterOn);
     EXPECT_EQ(spawner->logicSwitch(), std::optional<bool>(true));
-    q::applyPropertyValue({spawner}, 190, kNaN); // NaN counts as on
+    q::applyPropertyValue({spawner}, 190, kPushedNaN); // NaN counts as on
     EXPECT_TRUE(spawner->emitterOn);
 }
 
@@ -537,7 +537,7 @@ TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchStopsAndStartsItsLoopSoundInARunni
         long starts;
         // Voices still sounding at once, and after a second of the mixer.
         size_t voicesAtOnce, voicesLater;
-    } cases[] = {{0.0f, 0, 1u, 0u}, {1.0f, 1, 1u, 1u}, {1.0f, 1, 1u, 1u}, {kNaN, 1, 1u, 1u}, {0.0f, 1, 1u, 0u},
+    } cases[] = {{0.0f, 0, 1u, 0u}, {1.0f, 1, 1u, 1u}, {1.0f, 1, 1u, 1u}, {kPushedNaN, 1, 1u, 1u}, {0.0f, 1, 1u, 0u},
                  {1.0f, 2, 1u, 1u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "switched to " << c.on);
@@ -757,7 +757,7 @@ TEST_F(ForcePropertyRowsTest, APortalsKindGoesToItsPartnerAndRebuildsWhatChanged
     EXPECT_EQ(a->kind, 1);
     EXPECT_EQ(b->kind, 1);
     // What a value source may push ends as one of the three kinds on both portals.
-    for (float pushed : {7.0f, -3.0f, kNaN, 1.0e30f}) {
+    for (float pushed : {7.0f, -3.0f, kPushedNaN, 1.0e30f}) {
         q::applyPropertyValue({a}, 138, pushed);
         EXPECT_TRUE(a->kind >= 0 && a->kind <= 2) << pushed;
         EXPECT_EQ(b->kind, a->kind) << pushed;
@@ -774,7 +774,7 @@ TEST_F(ForcePropertyRowsTest, TheImpactSoundIsOneOfTheOfferedKinds) {
     struct Case {
         float pushed;
         int32_t stored;
-    } cases[] = {{2.0f, 2}, {4.9f, 4}, {7.0f, 4}, {-1.0f, 0}, {kNaN, 0}, {3.0e9f, 4}};
+    } cases[] = {{2.0f, 2}, {4.9f, 4}, {7.0f, 4}, {-1.0f, 0}, {kPushedNaN, 0}, {3.0e9f, 4}};
     for (const Case& c : cases) {
         q::applyPropertyValue({first, second}, 150, c.pushed);
         EXPECT_EQ(first->materialType, c.stored) << c.pushed;

@@ -57,7 +57,7 @@ namespace {
 namespace ss = q::SignalSystem;
 using Members = std::vector<q::GameObject*>;
 
-constexpr int32_t kPineCrate = 2;
+constexpr int32_t kLogicPineCrate = 2;
 
 class CountingSelection : public q::ObjectGroup {
 public:
@@ -186,7 +186,7 @@ public:
         return object;
     }
     q::Obstacle* crate(float x = 10.0f) {
-        return place(new q::Obstacle(kPineCrate, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
+        return place(new q::Obstacle(kLogicPineCrate, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
     }
     // Runs the network from the level start for the ticks, on the engine's tick count.
     void startNetwork() {
@@ -723,7 +723,7 @@ TEST_F(LogicPublishTest, ACurveSettingPublishesOnlyWhenItChanges) {
 TEST_F(LogicPublishTest, TheAngleOffsetPublishesEvenUnchanged) {
     auto* angle = place(new ss::ValueSourceAngle());
     q::Obstacle* a = crate(0.0f);
-    q::Obstacle* b = place(new q::Obstacle(kPineCrate, q::Position{10.0f, 11.0f, 0.0f}), 10.0f, 11.0f);
+    q::Obstacle* b = place(new q::Obstacle(kLogicPineCrate, q::Position{10.0f, 11.0f, 0.0f}), 10.0f, 11.0f);
     angle->angleMode = 0;
     angle->absolute = true;
     angle->setLink(0, a);
