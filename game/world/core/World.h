@@ -612,6 +612,32 @@ public:
     ObjectList m_queryScratch;
     // The physics window's hits of the running tick: fixture proxies, then fixtures, then bodies.
     std::vector<const void*> m_windowHits;
+    // Boxes asked about during a tick's play, for the next tick: does the box of any fixture proxy
+    // in the broad phase touch them? The next tick's physics window answers them as it reads the
+    // tree's leaves, and from then until that tick's step an answer of "none" holds as long as no
+    // proxy moved or made since touches the box (the broad phase keeps those in its move buffer,
+    // which only the step empties). A fixture never leaves its proxy's box, so nothing the physics
+    // holds lies in a box no proxy touches: a ray inside it hits nothing.
+    // askAboutBox returns the question's number, for boxUntouched in the next tick (-1 outside a
+    // tick's window and step, when nothing is asked).
+    int32_t askAboutBox(const b2AABB& box);
+    bool boxUntouched(int32_t question, const b2AABB& box) const;
+    // The window's side: takes the questions of the last tick (m_boxesAnswered) and answers them
+    // one leaf box at a time; closeBoxAnswers before anything that may empty the move buffer.
+    void openBoxAnswers();
+    void answerBoxes(const b2AABB& leaf) {
+        if (m_boxAnswersPending && b2TestOverlap(leaf, m_boxesAnsweredBounds)) {
+            markTouchedBoxes(leaf);
+        }
+    }
+    void closeBoxAnswers() { m_boxAnswersHold = false; }
+    void markTouchedBoxes(const b2AABB& leaf);
+    std::vector<b2AABB> m_boxesAsked;
+    std::vector<b2AABB> m_boxesAnswered;
+    std::vector<uint8_t> m_boxesTouched;
+    b2AABB m_boxesAnsweredBounds{};
+    bool m_boxAnswersPending = false;
+    bool m_boxAnswersHold = false;
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
     std::vector<int32_t> m_playerOrder;

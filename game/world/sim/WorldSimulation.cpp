@@ -222,6 +222,10 @@ void World::activateAround(float x0, bool withLayers) {
 }
 
 void World::reset(uint32_t flags) {
+    // The bodies go and come back, and the level may settle with a step: no answer about a box
+    // holds across a reset.
+    closeBoxAnswers();
+    m_boxesAsked.clear();
     // Made here, before any tick, so that no tick allocates it.
     InputRecorder& recorder = inputRecorder();
     if (!m_replay) {
@@ -685,13 +689,16 @@ void World::tick() {
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
         const b2AABB window =
             box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
+        // The same read answers the boxes the last tick asked about (askAboutBox).
         m_windowHits.clear();
+        openBoxAnswers();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
         for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
             if (nodes[node].height != 0) {
                 continue;
             }
             --leaves;
+            answerBoxes(nodes[node].aabb);
             if (b2TestOverlap(nodes[node].aabb, window)) {
                 m_windowHits.push_back(nodes[node].userData);
             }
@@ -862,6 +869,8 @@ void World::tick() {
 
     stepTimeStopOverlay();
 
+    // The step empties the broad phase's move buffer: the window's answers end here.
+    closeBoxAnswers();
     // Physics, timed on the injected clock: three slow steps in a row are a stall.
     const uint64_t before = nowNs(m_stepClock);
     m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),
