@@ -1165,18 +1165,19 @@ int32_t World::askAboutBox(const b2AABB& box) {
     return static_cast<int32_t>(m_boxesAsked.size()) - 1;
 }
 
-void World::openBoxAnswers() {
+bool World::openBoxAnswers() {
     m_boxesAnswered.swap(m_boxesAsked);
     m_boxesAsked.clear();
     m_boxesTouched.assign(m_boxesAnswered.size(), 0);
-    m_boxAnswersPending = !m_boxesAnswered.empty();
-    if (m_boxAnswersPending) {
-        m_boxesAnsweredBounds = m_boxesAnswered.front();
-        for (const b2AABB& box : m_boxesAnswered) {
-            m_boxesAnsweredBounds.Combine(box);
-        }
-    }
     m_boxAnswersHold = true;
+    if (m_boxesAnswered.empty()) {
+        return false;
+    }
+    m_boxesAnsweredBounds = m_boxesAnswered.front();
+    for (const b2AABB& box : m_boxesAnswered) {
+        m_boxesAnsweredBounds.Combine(box);
+    }
+    return true;
 }
 
 void World::markTouchedBoxes(const b2AABB& leaf) {

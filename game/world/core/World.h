@@ -622,21 +622,16 @@ public:
     // tick's window and step, when nothing is asked).
     int32_t askAboutBox(const b2AABB& box);
     bool boxUntouched(int32_t question, const b2AABB& box) const;
-    // The window's side: takes the questions of the last tick (m_boxesAnswered) and answers them
-    // one leaf box at a time; closeBoxAnswers before anything that may empty the move buffer.
-    void openBoxAnswers();
-    void answerBoxes(const b2AABB& leaf) {
-        if (m_boxAnswersPending && b2TestOverlap(leaf, m_boxesAnsweredBounds)) {
-            markTouchedBoxes(leaf);
-        }
-    }
-    void closeBoxAnswers() { m_boxAnswersHold = false; }
+    // The window's side: openBoxAnswers takes the questions of the last tick (m_boxesAnswered, all
+    // of them inside m_boxesAnsweredBounds) and says whether there are any; markTouchedBoxes marks
+    // those a leaf's box touches. closeBoxAnswers before anything that may empty the move buffer.
+    bool openBoxAnswers();
     void markTouchedBoxes(const b2AABB& leaf);
+    void closeBoxAnswers() { m_boxAnswersHold = false; }
     std::vector<b2AABB> m_boxesAsked;
     std::vector<b2AABB> m_boxesAnswered;
     std::vector<uint8_t> m_boxesTouched;
     b2AABB m_boxesAnsweredBounds{};
-    bool m_boxAnswersPending = false;
     bool m_boxAnswersHold = false;
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;

@@ -691,14 +691,17 @@ void World::tick() {
             box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
         // The same read answers the boxes the last tick asked about (askAboutBox).
         m_windowHits.clear();
-        openBoxAnswers();
+        const bool answering = openBoxAnswers();
+        const b2AABB asked = m_boxesAnsweredBounds;
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
         for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
             if (nodes[node].height != 0) {
                 continue;
             }
             --leaves;
-            answerBoxes(nodes[node].aabb);
+            if (answering && b2TestOverlap(nodes[node].aabb, asked)) {
+                markTouchedBoxes(nodes[node].aabb);
+            }
             if (b2TestOverlap(nodes[node].aabb, window)) {
                 m_windowHits.push_back(nodes[node].userData);
             }
