@@ -34,7 +34,8 @@ constexpr float kMinRange = 0.001f;
 
 // The box of a ray from p to end, with room for the rounding of the broad phase's own box of it.
 b2AABB firstRayBox(const b2Vec2& p, const b2Vec2& end) {
-    const float largest = std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::max(std::fabs(end.x), std::fabs(end.y)));
+    const float largest =
+        std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::max(std::fabs(end.x), std::fabs(end.y)));
     const float room = 0.001f + 1.0e-5f * largest;
     b2AABB box;
     box.lowerBound = b2Vec2(std::min(p.x, end.x) - room, std::min(p.y, end.y) - room);

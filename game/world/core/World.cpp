@@ -1149,8 +1149,8 @@ template struct BroadPhaseMember<MoveBufferOf, &b2BroadPhase::m_moveBuffer>;
 template struct BroadPhaseMember<MoveCountOf, &b2BroadPhase::m_moveCount>;
 
 bool sameBox(const b2AABB& a, const b2AABB& b) {
-    return a.lowerBound.x == b.lowerBound.x && a.lowerBound.y == b.lowerBound.y && a.upperBound.x == b.upperBound.x &&
-           a.upperBound.y == b.upperBound.y;
+    return a.lowerBound.x == b.lowerBound.x && a.lowerBound.y == b.lowerBound.y &&
+           a.upperBound.x == b.upperBound.x && a.upperBound.y == b.upperBound.y;
 }
 
 } // namespace

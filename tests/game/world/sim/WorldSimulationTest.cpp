@@ -284,13 +284,14 @@ TEST_F(WorldSimulationTest, ABoxIsUntouchedOnlyWhenNoProxyWasOrCameIntoIt) {
     };
     auto nothing = [](World&, b2Body*&) {};
     const Case cases[] = {
-        {"nothing near", [&](World& w, b2Body*& b) { b = staticBody(w, away); }, nothing, nothing, asked, true},
-        {"a body lies in it", [&](World& w, b2Body*& b) { b = staticBody(w, inside); }, nothing, nothing, asked, false},
+        {"nothing near", [&](World& w, b2Body*& b) { b = staticBody(w, away); }, nothing, nothing, asked,
+         true},
+        {"a body lies in it", [&](World& w, b2Body*& b) { b = staticBody(w, inside); }, nothing, nothing,
+         asked, false},
         {"a body moved into it between the ticks", [&](World& w, b2Body*& b) { b = staticBody(w, away); },
          [&](World&, b2Body*& b) { b->SetTransform(inside, 0.0f); }, nothing, asked, false},
-        {"a body moved into it after the window",
-         [&](World& w, b2Body*& b) { b = staticBody(w, away); }, nothing,
-         [&](World&, b2Body*& b) { b->SetTransform(inside, 0.0f); }, asked, false},
+        {"a body moved into it after the window", [&](World& w, b2Body*& b) { b = staticBody(w, away); },
+         nothing, [&](World&, b2Body*& b) { b->SetTransform(inside, 0.0f); }, asked, false},
         {"a body made in it after the window", nothing, nothing,
          [&](World& w, b2Body*& b) { b = staticBody(w, inside); }, asked, false},
         {"a body made and gone again after the window", nothing, nothing,
