@@ -631,7 +631,7 @@ public:
     std::vector<b2AABB> m_boxesAsked;
     std::vector<b2AABB> m_boxesAnswered;
     std::vector<uint8_t> m_boxesTouched;
-    b2AABB m_boxesAnsweredBounds{};
+    b2AABB m_boxesAnsweredBounds{b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
     bool m_boxAnswersHold = false;
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
