@@ -694,7 +694,7 @@ void World::tick() {
         // questions reads the leaves in a loop of its own, which does not look at them.
         m_windowHits.clear();
         const bool answering = openBoxAnswers();
-        const b2AABB asked = m_boxesAnsweredBounds;
+        const b2AABB asked = boxesAnsweredBounds();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
         auto readLeaves = [&](auto answering) {
             for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
