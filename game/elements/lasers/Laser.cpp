@@ -32,6 +32,17 @@ constexpr int32_t kHitSoundEvent = 62;
 constexpr float kTinyLength = 1.1920929e-7f;
 constexpr float kMinRange = 0.001f;
 
+// The box of a ray from p to end, with room for the rounding of the broad phase's own box of it.
+b2AABB firstRayBox(const b2Vec2& p, const b2Vec2& end) {
+    const float largest =
+        std::max(std::max(std::fabs(p.x), std::fabs(p.y)), std::max(std::fabs(end.x), std::fabs(end.y)));
+    const float room = 0.001f + 1.0e-5f * largest;
+    b2AABB box;
+    box.lowerBound = b2Vec2(std::min(p.x, end.x) - room, std::min(p.y, end.y) - room);
+    box.upperBound = b2Vec2(std::max(p.x, end.x) + room, std::max(p.y, end.y) + room);
+    return box;
+}
+
 bool finite(float v) {
     return std::isfinite(v);
 }
@@ -341,7 +352,17 @@ void Laser::traceBeam(bool applyHits) {
             passedThrough = nullptr;
             const b2Vec2 end = p + range * d;
             if (physics && (end - p).LengthSquared() > 0.0f) {
-                physics->RayCast(&callback, p, end);
+                // A traced tick asks the world about the box of its first ray for the next one; a
+                // ray in a box that no proxy touches has nothing to hit, and is not cast.
+                bool nothingThere = false;
+                if (counter == 0 && applyHits && world) {
+                    const b2AABB box = firstRayBox(p, end);
+                    nothingThere = world->boxUntouched(m_firstRayQuestion, box);
+                    m_firstRayQuestion = world->askAboutBox(box);
+                }
+                if (!nothingThere) {
+                    physics->RayCast(&callback, p, end);
+                }
             }
             ++m_castCount;
             const b2Vec2 from = p;

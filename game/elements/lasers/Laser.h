@@ -129,6 +129,9 @@ private:
     void removeHitSprites(size_t from);
 
     int32_t m_castCount = 0;
+    // The number of the question the world was asked about the box of the first ray, for the next
+    // traced tick (World::askAboutBox).
+    int32_t m_firstRayQuestion = -1;
 };
 
 // The world's laser list: the per-tick and editor operations over every laser.

@@ -1128,3 +1128,82 @@ void World::loadKillLineSpeed(float factor) {
     // A value that is not a number would reach the camera's body: the kill line stands still then.
     m_killLineTarget = isFiniteFloat(target) ? target : 0.0f;
 }
+
+namespace {
+
+// The broad phase keeps the proxies moved or made since its last pair update in its move buffer
+// and does not show it. An explicit instantiation may name private members: this one hands out
+// the member pointers of the buffer and its count.
+template <typename Tag, typename Tag::Type member> struct BroadPhaseMember {
+    friend typename Tag::Type memberOf(Tag) { return member; }
+};
+struct MoveBufferOf {
+    using Type = int32* b2BroadPhase::*;
+    friend Type memberOf(MoveBufferOf);
+};
+struct MoveCountOf {
+    using Type = int32 b2BroadPhase::*;
+    friend Type memberOf(MoveCountOf);
+};
+template struct BroadPhaseMember<MoveBufferOf, &b2BroadPhase::m_moveBuffer>;
+template struct BroadPhaseMember<MoveCountOf, &b2BroadPhase::m_moveCount>;
+
+bool sameBox(const b2AABB& a, const b2AABB& b) {
+    return a.lowerBound.x == b.lowerBound.x && a.lowerBound.y == b.lowerBound.y &&
+           a.upperBound.x == b.upperBound.x && a.upperBound.y == b.upperBound.y;
+}
+
+} // namespace
+
+int32_t World::askAboutBox(const b2AABB& box) {
+    // Only a tick's elements ask, once the window has read the tree (so the questions of a tick
+    // are answered by the next one and never pile up).
+    if (!m_boxAnswersHold) {
+        return -1;
+    }
+    m_boxesAsked.push_back(box);
+    return static_cast<int32_t>(m_boxesAsked.size()) - 1;
+}
+
+bool World::openBoxAnswers() {
+    m_boxesAnswered.swap(m_boxesAsked);
+    m_boxesAsked.clear();
+    m_boxesTouched.assign(m_boxesAnswered.size(), 0);
+    m_boxAnswersHold = true;
+    if (m_boxesAnswered.empty()) {
+        return false;
+    }
+    m_boxesAnsweredBounds = m_boxesAnswered.front();
+    for (const b2AABB& box : m_boxesAnswered) {
+        m_boxesAnsweredBounds.Combine(box);
+    }
+    return true;
+}
+
+void World::markTouchedBoxes(const b2AABB& leaf) {
+    for (size_t i = 0; i < m_boxesAnswered.size(); ++i) {
+        if (b2TestOverlap(leaf, m_boxesAnswered[i])) {
+            m_boxesTouched[i] = 1;
+        }
+    }
+}
+
+bool World::boxUntouched(int32_t question, const b2AABB& box) const {
+    if (!m_boxAnswersHold || !m_physicsWorld || question < 0 ||
+        static_cast<size_t>(question) >= m_boxesAnswered.size()) {
+        return false;
+    }
+    const auto index = static_cast<size_t>(question);
+    if (m_boxesTouched[index] || !sameBox(m_boxesAnswered[index], box)) {
+        return false;
+    }
+    const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
+    const int32* moved = broadPhase.*memberOf(MoveBufferOf{});
+    const int32 count = broadPhase.*memberOf(MoveCountOf{});
+    for (int32 i = 0; i < count; ++i) {
+        if (moved[i] != b2BroadPhase::e_nullProxy && b2TestOverlap(broadPhase.GetFatAABB(moved[i]), box)) {
+            return false;
+        }
+    }
+    return true;
+}

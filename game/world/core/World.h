@@ -612,6 +612,23 @@ public:
     ObjectList m_queryScratch;
     // The physics window's hits of the running tick: fixture proxies, then fixtures, then bodies.
     std::vector<const void*> m_windowHits;
+    // Boxes asked about during a tick's play, for the next tick: does the box of any fixture proxy
+    // in the broad phase touch them? The next tick's physics window answers them as it reads the
+    // tree's leaves, and from then until that tick's step an answer of "none" holds as long as no
+    // proxy moved or made since touches the box (the broad phase keeps those in its move buffer,
+    // which only the step empties). A fixture never leaves its proxy's box, so nothing the physics
+    // holds lies in a box no proxy touches: a ray inside it hits nothing.
+    // askAboutBox returns the question's number, for boxUntouched in the next tick (-1 outside a
+    // tick's window and step, when nothing is asked).
+    int32_t askAboutBox(const b2AABB& box);
+    bool boxUntouched(int32_t question, const b2AABB& box) const;
+    // The window's side: openBoxAnswers takes the questions of the last tick and says whether there
+    // are any (all of them lie inside boxesAnsweredBounds); markTouchedBoxes marks those a leaf's box
+    // touches. closeBoxAnswers before anything that may empty the move buffer.
+    bool openBoxAnswers();
+    void markTouchedBoxes(const b2AABB& leaf);
+    void closeBoxAnswers() { m_boxAnswersHold = false; }
+    const b2AABB& boxesAnsweredBounds() const { return m_boxesAnsweredBounds; }
     int32_t m_currentLayer = -1;
     std::vector<int32_t> m_playerValues;
     std::vector<int32_t> m_playerOrder;
@@ -845,6 +862,13 @@ private:
     std::unique_ptr<LevelInfo> m_ownedLevelInfo;
     platform::Clock* m_stepClock = nullptr;
     static inline World* s_instance = nullptr;
+    // The questions about boxes (askAboutBox): those asked in this tick, those the window answered
+    // and its answers, the box around all of these, and whether the answers still hold.
+    std::vector<b2AABB> m_boxesAsked;
+    std::vector<b2AABB> m_boxesAnswered;
+    std::vector<uint8_t> m_boxesTouched;
+    b2AABB m_boxesAnsweredBounds{b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
+    bool m_boxAnswersHold = false;
 };
 
 // Whether the object's tree entry is made from its body bounds (in the world's trees) rather than

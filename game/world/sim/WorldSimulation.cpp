@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 using q::GameObject;
 
@@ -222,6 +223,10 @@ void World::activateAround(float x0, bool withLayers) {
 }
 
 void World::reset(uint32_t flags) {
+    // The bodies go and come back, and the level may settle with a step: no answer about a box
+    // holds across a reset.
+    closeBoxAnswers();
+    m_boxesAsked.clear();
     // Made here, before any tick, so that no tick allocates it.
     InputRecorder& recorder = inputRecorder();
     if (!m_replay) {
@@ -685,16 +690,32 @@ void World::tick() {
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
         const b2AABB window =
             box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
+        // The same read answers the boxes the last tick asked about (askAboutBox); a tick without
+        // questions reads the leaves in a loop of its own, which does not look at them.
         m_windowHits.clear();
+        const bool answering = openBoxAnswers();
+        const b2AABB asked = boxesAnsweredBounds();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
-        for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
-            if (nodes[node].height != 0) {
-                continue;
+        auto readLeaves = [&](auto answering) {
+            for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
+                if (nodes[node].height != 0) {
+                    continue;
+                }
+                --leaves;
+                if constexpr (decltype(answering)::value) {
+                    if (b2TestOverlap(nodes[node].aabb, asked)) {
+                        markTouchedBoxes(nodes[node].aabb);
+                    }
+                }
+                if (b2TestOverlap(nodes[node].aabb, window)) {
+                    m_windowHits.push_back(nodes[node].userData);
+                }
             }
-            --leaves;
-            if (b2TestOverlap(nodes[node].aabb, window)) {
-                m_windowHits.push_back(nodes[node].userData);
-            }
+        };
+        if (answering) {
+            readLeaves(std::true_type{});
+        } else {
+            readLeaves(std::false_type{});
         }
         for (const void*& hit : m_windowHits) {
             hit = static_cast<const b2FixtureProxy*>(hit)->fixture;
@@ -862,6 +883,8 @@ void World::tick() {
 
     stepTimeStopOverlay();
 
+    // The step empties the broad phase's move buffer: the window's answers end here.
+    closeBoxAnswers();
     // Physics, timed on the injected clock: three slow steps in a row are a stall.
     const uint64_t before = nowNs(m_stepClock);
     m_physicsWorld->Step(stepLength, static_cast<int32>(m_velocityIterations),

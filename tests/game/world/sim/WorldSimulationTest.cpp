@@ -1,5 +1,6 @@
 #include "game/elements/markers/EndPoint.h"
 #include "game/objects/components/ObjectComponents.h"
+#include "game/world/core/ElementLists.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -13,10 +14,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -246,6 +249,93 @@ class StaticBox : public tools::StandInBody {
 public:
     StaticBox() : StandInBody(q::ObjectType::Obstacle, b2_staticBody, 0.5f, 0.5f) {}
 };
+
+// A box asked about in one tick is answered "untouched" in the next only when no fixture proxy's
+// box touches it: neither one the window read at the tick's start, nor one moved or made later in
+// that tick (before the step), which the window could not have seen. The question is asked and
+// answered by an element hook, which runs between the window and the step; the answer does not
+// outlast the step.
+TEST_F(WorldSimulationTest, ABoxIsUntouchedOnlyWhenNoProxyWasOrCameIntoIt) {
+    const std::vector<ElementLists::Hooks> installed = ElementLists::installed();
+    auto box = [](float x0, float y0, float x1, float y1) {
+        b2AABB made;
+        made.lowerBound = b2Vec2(x0, y0);
+        made.upperBound = b2Vec2(x1, y1);
+        return made;
+    };
+    const b2AABB asked = box(camX + 20.0f, 30.0f, camX + 21.0f, 32.0f);
+    auto staticBody = [](World& w, b2Vec2 at) {
+        b2BodyDef def;
+        def.position = at;
+        b2Body* body = w.m_physicsWorld->CreateBody(&def);
+        b2PolygonShape shape;
+        shape.SetAsBox(0.25f, 0.25f);
+        body->CreateFixture(&shape, 1.0f);
+        return body;
+    };
+    const b2Vec2 inside(camX + 20.5f, 31.0f);
+    const b2Vec2 away(camX + 25.0f, 31.0f);
+    struct Case {
+        const char* name;
+        // Before the first tick, between the two ticks, and in the second tick after the window.
+        std::function<void(World&, b2Body*&)> before, between, inTick;
+        b2AABB second; // the box the second tick asks about
+        bool untouched;
+    };
+    auto nothing = [](World&, b2Body*&) {};
+    const Case cases[] = {
+        {"nothing near", [&](World& w, b2Body*& b) { b = staticBody(w, away); }, nothing, nothing, asked,
+         true},
+        {"a body lies in it", [&](World& w, b2Body*& b) { b = staticBody(w, inside); }, nothing, nothing,
+         asked, false},
+        {"a body moved into it between the ticks", [&](World& w, b2Body*& b) { b = staticBody(w, away); },
+         [&](World&, b2Body*& b) { b->SetTransform(inside, 0.0f); }, nothing, asked, false},
+        {"a body moved into it after the window", [&](World& w, b2Body*& b) { b = staticBody(w, away); },
+         nothing, [&](World&, b2Body*& b) { b->SetTransform(inside, 0.0f); }, asked, false},
+        {"a body made in it after the window", nothing, nothing,
+         [&](World& w, b2Body*& b) { b = staticBody(w, inside); }, asked, false},
+        {"a body made and gone again after the window", nothing, nothing,
+         [&](World& w, b2Body*&) { w.m_physicsWorld->DestroyBody(staticBody(w, inside)); }, asked, true},
+        {"another box than the one asked about", nothing, nothing, nothing,
+         box(camX + 20.0f, 30.0f, camX + 21.0f, 32.5f), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        b2Body* body = nullptr;
+        c.before(*world, body);
+        int32_t tick = 0;
+        int32_t question = -1;
+        bool answer = false;
+        ElementLists::Hooks hooks;
+        hooks.order = 1000;
+        hooks.tick = [&](World& w, const KeepSet&, const KeepSet&) {
+            ++tick;
+            const b2AABB& box = tick == 1 ? asked : c.second;
+            if (tick == 2) {
+                c.inTick(w, body);
+                answer = w.boxUntouched(question, box);
+            }
+            question = w.askAboutBox(box);
+            EXPECT_GE(question, 0);
+        };
+        ElementLists::install(hooks);
+        world->tick();
+        const int32_t firstQuestion = question;
+        c.between(*world, body);
+        world->tick();
+        EXPECT_EQ(answer, c.untouched);
+        EXPECT_FALSE(world->boxUntouched(firstQuestion, asked)) << "the step ends the answers";
+        ElementLists::clear();
+        for (const ElementLists::Hooks& h : installed) {
+            ElementLists::install(h);
+        }
+        if (body) {
+            world->m_physicsWorld->DestroyBody(body);
+        }
+    }
+}
 
 class TestAvatar : public tools::StandInBody {
 public:
