@@ -30,9 +30,12 @@ float spriteScaleFactor() {
     return engineContentScaleFactor();
 }
 
+// Every sprite made without a texture asks for this one (each text label does), so it is looked up
+// under its key as it is: resolving the key like a file name would search the data folders for a
+// file of that name, ignoring case, every time.
 Texture2D* whiteTexture() {
     TextureCache* cache = TextureCache::instance();
-    if (Texture2D* texture = cache->findTexture(whiteTextureKey))
+    if (Texture2D* texture = cache->findTextureUnderKey(whiteTextureKey))
         return texture;
     static const unsigned char pixels[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

@@ -166,7 +166,11 @@ Texture2D* TextureCache::addImageTexture(Image* image, const char* key) {
 }
 
 Texture2D* TextureCache::findTexture(const std::string& key) {
-    return static_cast<Texture2D*>(m_textures->objectForKey(FileUtils::instance()->fullPathForFilename(key)));
+    return findTextureUnderKey(FileUtils::instance()->fullPathForFilename(key));
+}
+
+Texture2D* TextureCache::findTextureUnderKey(const std::string& key) {
+    return static_cast<Texture2D*>(m_textures->objectForKey(key));
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {

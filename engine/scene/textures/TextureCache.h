@@ -32,7 +32,12 @@ public:
     // and cached. Without a key (null): a new texture every time, owned by the caller. Null when no
     // texture can be made from the image; nothing is cached then.
     Texture2D* addImageTexture(Image* image, const char* key);
+    // The texture cached under the key's full path: the key is resolved like a file name, which
+    // searches the data folders, also ignoring case, whenever no file has that name.
     Texture2D* findTexture(const std::string& key);
+    // The texture cached under the key exactly as given, without resolving it: for a texture made in
+    // memory under a key that names no file, which addImageTexture() cached under the key itself.
+    Texture2D* findTextureUnderKey(const std::string& key);
 
     void removeTexture(Texture2D* texture);
     void removeTextureForKey(const char* key);

@@ -39,6 +39,21 @@ TEST_F(TextureCacheTest, RelativeNamesOfOneFileShareOneTexture) {
     EXPECT_EQ(a->getPixelsWide(), 2u);
 }
 
+TEST_F(TextureCacheTest, AKeyIsTakenAsGivenOnlyWhenAskedSo) {
+    Image* image = decoded("images/rgb.png");
+    Texture2D* made = cache->addImageTexture(image, "made-in-memory");
+    image->release();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(cache->findTextureUnderKey("made-in-memory"), made); // no file has the name
+    EXPECT_EQ(cache->findTexture("made-in-memory"), made);
+    // A file's texture is cached under the file's full path.
+    Texture2D* file = cache->loadTexture("rgb.png");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(cache->findTexture("rgb.png"), file);
+    EXPECT_EQ(cache->findTextureUnderKey("rgb.png"), nullptr);
+    EXPECT_EQ(cache->findTextureUnderKey(FileUtils::instance()->fullPathForFilename("rgb.png")), file);
+}
+
 TEST_F(TextureCacheTest, LoaderFollowsTheLastExtensionThenTheSignature) {
     std::vector<unsigned char> jpeg = readFile(fixture("images/colour.jpg"));
     std::vector<unsigned char> png = readFile(fixture("images/rgb.png"));
