@@ -1,4 +1,5 @@
 #include "tests/support/MenuSceneGlTest.h"
+#include "tests/support/FileText.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/files/FileUtils.h"
@@ -35,8 +36,7 @@ void MenuSceneGlTest::SetUp() {
     ASSERT_TRUE(data->load());
     engine::FileUtils::instance()->addSearchPath(sampleFolder());
     q::registerGameLibraries();
-    std::ifstream in(sampleFolder() + "lang.json", std::ios::binary);
-    const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string texts = readFileText(sampleFolder() + "lang.json");
     ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
     // The layouts' labels show their texts, as the program's hooks have them.
     engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };

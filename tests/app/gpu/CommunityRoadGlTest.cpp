@@ -26,17 +26,18 @@
 #include "menus/common/CommunityNewsLayer.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
 #include "services/config/DesktopConfig.h"
 #include "services/layout/ScreenLayout.h"
-#include "online/content/CommunityProgress.h"
 #include "services/localisation/Localisation.h"
-#include "ui/fields/TTFInputLabel.h"
-#include "ui/scroll/ScrollView.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/FileText.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
+#include "ui/fields/TTFInputLabel.h"
+#include "ui/scroll/ScrollView.h"
 
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
@@ -99,8 +100,7 @@ int32_t communityRoadJumpKey() {
 }
 
 std::string communityRoadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileText(path);
 }
 
 std::string communityRoadSha256(const std::string& bytes) {

@@ -13,6 +13,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "play/render/WorldRenderLayer.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +65,7 @@ protected:
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
     }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string readFile(const std::filesystem::path& path) { return readFileText(path); }
 };
 
 TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGroupThatTheCatalogueShows) {

@@ -14,6 +14,7 @@
 #include "game/elements/scenery/LabelObject.h"
 #include "game/world/core/World.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/support/FileText.h"
 #include "tests/support/MenuItemSearch.h"
 
 #include <gtest/gtest.h>
@@ -29,8 +30,7 @@ namespace editor_recovery_road {
 constexpr int32_t kRecoverTag = 100;
 
 std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return readFileText(path);
 }
 
 class EditorRecoveryRoadGlTest : public EditorRoadFixture {

@@ -21,6 +21,7 @@
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -115,10 +116,7 @@ protected:
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;
     }
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string readFile(const std::filesystem::path& path) { return readFileText(path); }
     // Slots 1 to N hold the property fixtures' levels (file and name each); slot 1 is also the level
     // to continue.
     void writePropertySlots(const std::vector<std::pair<std::string, std::string>>& levels) {

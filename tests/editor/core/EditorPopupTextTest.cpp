@@ -1,4 +1,5 @@
 #include "editor/core/EditorPopupText.h"
+#include "tests/support/FileText.h"
 
 #include "services/localisation/Localisation.h"
 
@@ -14,8 +15,7 @@ namespace {
 class EditorPopupTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
-        const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string texts = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
         ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
     }
     void TearDown() override { resetLocalizations(); }

@@ -1,5 +1,6 @@
 #include "menus/common/MenuPopups.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/LayoutContract.h"
 #include "tests/support/SceneTestSupport.h"
 
@@ -40,8 +41,7 @@ protected:
         SceneGraphTest::SetUp();
         FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
         LayoutReader::resolutionScale = 1.0f;
-        std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
         ASSERT_TRUE(loadLocalizations(text.data(), text.size()));
         director()->setView(new RecordingView(&log, 1136, 640));
         scene = Scene::create();

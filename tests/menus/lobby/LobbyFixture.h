@@ -3,6 +3,7 @@
 // The lobby and its frames over an avatar file of their own (characters marked for multiplayer and
 // not, the eye colours "mp0" to "mp3"), the sample data's sheets, layouts and texts, in a director
 // with a view of 1136 x 640 points and no window. The frames' sounds are recorded.
+#include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
 
 #include "engine/core/base/PoolManager.h"
@@ -44,8 +45,7 @@ inline const char* const kFixtureAvatars = R"(<avatars>
 )";
 
 inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileText(path);
 }
 
 } // namespace lobbytest

@@ -3,6 +3,7 @@
 // The multiplayer level selection over a level list of its own, the sample data's sheets, font and
 // texts, the program's save manager (reset for each test, writing into a temporary user folder) and a
 // world of its own, in a director with a view of 1136 x 640 points and no window.
+#include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempTree.h"
 
@@ -36,8 +37,7 @@
 namespace mplevels {
 
 inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileText(path);
 }
 
 inline std::string group(const char* name, std::initializer_list<int32_t> ids) {

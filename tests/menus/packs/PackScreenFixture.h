@@ -3,6 +3,7 @@
 // The level packs and the level selection over a small level list of their own, the sample data's
 // layouts, sheets, font and texts, and the program's save manager (reset for each test, writing
 // into a temporary user folder), in a director with a view of 1136 x 640 points and no window.
+#include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempTree.h"
 
@@ -74,8 +75,7 @@ inline const char* const kFixturePackNames = R"(<levelpacks><sp_levels>
 </sp_levels></levelpacks>)";
 
 inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileText(path);
 }
 
 } // namespace packtest

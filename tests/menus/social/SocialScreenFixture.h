@@ -4,6 +4,7 @@
 // sample data's layouts, fonts, texts and interface sheet, five achievement definitions, an
 // achievement cache, a recording store platform and recording makers of the screens the family
 // hands over to. The engine's clock is a fake; every frame has a fixed length.
+#include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
 
 #include "engine/core/base/PoolManager.h"
@@ -40,8 +41,7 @@ protected:
         engine::ui::LayoutReader::resolutionScale = 1.0f;
         director()->setView(new RecordingView(&log, kWidth, kHeight));
         director()->setProjection(engine::Director::kProjection2D);
-        std::ifstream lang(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+        const std::string text = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
         loadLocalizations(text.data(), text.size());
         engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
         m_definitions = R"(<achievements>

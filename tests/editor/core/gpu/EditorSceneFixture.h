@@ -4,6 +4,7 @@
 // run by the director through a view without a window, with the engine's clock, the frame-rate
 // clock and the sound replaced by fakes, the sample data's definitions, sheets, layouts and texts,
 // the pause and result screens installed and the thumbnail capture counted.
+#include "tests/support/FileText.h"
 #include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
@@ -69,8 +70,7 @@ public:
         sound = std::make_unique<NullSound>(root);
         ASSERT_TRUE(sound->data().load());
         sound->data().initSound();
-        std::ifstream lang(root + "lang.json", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+        const std::string text = readFileText(root + "lang.json");
         loadLocalizations(text.data(), text.size());
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().loadLayoutFile = [](const std::string& name, engine::Object* owner) {

@@ -4,6 +4,7 @@
 #include "editor/core/EditorSubMenuHost.h"
 #include "editor/core/EditorWarningLayer.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
 
@@ -72,8 +73,7 @@ protected:
         const std::string sample = std::string(QUILLOW_SAMPLE_DATA) + "/";
         engine::FileUtils::purgeFileUtils();
         engine::FileUtils::instance()->setSearchPaths({sample});
-        std::ifstream in(sample + "lang.json", std::ios::binary);
-        const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string texts = readFileText(sample + "lang.json");
         ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };

@@ -3,6 +3,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "tests/support/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +85,7 @@ TEST(ItemDefinitionsTest, LoadsItemArraysAndSettingsByMemberName) {
 }
 
 TEST(ItemDefinitionsTest, SampleFileGivesEveryKindItsName) {
-    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/../../data/Resources/Items.json", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = readFileText(std::string(QUILLOW_FIXTURES) + "/../../data/Resources/Items.json");
     q::createItemDefinitions();
     ASSERT_TRUE(load(text));
     for (int32_t kind = 0; kind < q::kItemKindCount; ++kind) {

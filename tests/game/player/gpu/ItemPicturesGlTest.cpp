@@ -1,5 +1,6 @@
 // A picture of the twelve power-ups from the sample set's item sheet, drawn through a small render
 // layer that adds every sprite it is given to a plain scene.
+#include "tests/support/FileText.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/core/files/FileUtils.h"
@@ -47,8 +48,7 @@ protected:
             return;
         }
         engine::FileUtils::instance()->setSearchPaths({kSample});
-        std::ifstream in(kSample + "Items.json", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = readFileText(kSample + "Items.json");
         q::createItemDefinitions();
         ASSERT_TRUE(q::loadItemDefinitions(text.data(), text.size()));
         ShapeCache::instance().clear();

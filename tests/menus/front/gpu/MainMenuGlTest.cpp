@@ -2,6 +2,7 @@
 // return from another screen brings, the pending actions and the screens they open, the online
 // roads behind the connectivity check, the exit, the continue popup and the statistics monitor.
 #include "FrontSceneFixture.h"
+#include "tests/support/FileText.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
@@ -574,8 +575,7 @@ bool holds(const engine::Rect& outer, const engine::Rect& inner, float margin) {
 // Once it has slid in, each button's text lies inside the button's picture in every language the
 // table fills, both buttons lie apart inside the popup's panel, and the popup looks as its golden.
 TEST_F(ContinuePopupTest, EachButtonHoldsItsTextInEveryLanguage) {
-    std::ifstream lang(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+    const std::string text = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
     // The layouts' labels show the texts of the current language, as the program sets them up.
     struct Texts {
         Texts() {

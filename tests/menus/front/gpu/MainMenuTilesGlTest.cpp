@@ -3,6 +3,7 @@
 // with no connection: the picture is written beside the build for a person to look at.
 #include "FrontSceneFixture.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/GoldenImage.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -27,8 +28,7 @@
 namespace {
 
 std::string tilesFixtureText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileText(path);
 }
 
 std::string tilesFixtureBytes(const std::string& name) {

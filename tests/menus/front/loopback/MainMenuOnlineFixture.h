@@ -7,6 +7,7 @@
 // scene does.
 #include "../FrontProgress.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/TempTree.h"
@@ -49,10 +50,7 @@ public:
         service = nullptr;
     }
 
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string readFile(const std::string& path) { return readFileText(path); }
     // A JPEG of our own fixtures.
     static std::string jpegBytes() { return readFile(std::string(QUILLOW_FIXTURES) + "/images/colour.jpg"); }
 

@@ -1,5 +1,6 @@
 // The online level list drawn at 1280 x 720 (a design size of 1137.8 x 640 points, as the game lays
 // it out) over its backdrop world: the sample's second online pack with every picture in the cache.
+#include "tests/support/FileText.h"
 #include "tests/support/MenuSceneGlTest.h"
 
 #include "engine/scene/sprites/SpriteFrameCache.h"
@@ -26,8 +27,7 @@
 namespace {
 
 std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return readFileText(path);
 }
 
 // The list reads its levels from a content of the test's own, with a service client of its own; its

@@ -4,8 +4,9 @@
 // through a view without a window, with the engine's clock, the sound, the user folder (config.ini
 // and the save) and the other families' screens replaced by fakes. The sample data set gives the
 // fonts, sheets, layouts, texts and the definition files.
-#include "tests/support/NullSound.h"
+#include "tests/support/FileText.h"
 #include "tests/support/KeptGlContext.h"
+#include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
 
@@ -71,8 +72,7 @@ public:
         platform::setClock(&clock);
         clock.now = 1000000000u;
         q::registerGameLibraries();
-        std::ifstream lang(root + "lang.json", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+        const std::string text = readFileText(root + "lang.json");
         ASSERT_TRUE(loadLocalizations(text.data(), text.size()));
         currentLanguage = 0;
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "UI Assets/menu-box.plist"})

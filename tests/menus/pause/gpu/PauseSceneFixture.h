@@ -5,9 +5,10 @@
 // by fakes, the sample data's definitions, sheets, layouts and texts, and the pause screens
 // installed. The world records into a save of the test's own that counts its writes, and its
 // scene changes are noted instead of made.
+#include "tests/support/FileText.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/NullSound.h"
 #include "tests/support/KeptGlContext.h"
+#include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -93,8 +94,7 @@ public:
         sound = std::make_unique<NullSound>(std::string(QUILLOW_SAMPLE_DATA) + "/");
         sound->data().initSound();
         ASSERT_TRUE(sound->data().load());
-        std::ifstream lang(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(lang)), std::istreambuf_iterator<char>());
+        const std::string text = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
         loadLocalizations(text.data(), text.size());
         // Layout labels show the texts of the current language, as the program sets them up.
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };

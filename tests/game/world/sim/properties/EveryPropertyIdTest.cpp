@@ -20,6 +20,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
 
+#include "tests/support/FileText.h"
 #include "tests/support/SampleDawnDefinitions.h"
 
 #include <gtest/gtest.h>
@@ -450,8 +451,7 @@ TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStarts
 
 // The panel names each row and its help after the id: an id without texts would show its raw key.
 TEST_F(EveryPropertyIdTest, EveryIdWithAWidgetHasANameAndAHelpTextInEveryLanguage) {
-    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
-    const std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string texts = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
     ASSERT_FALSE(texts.empty());
     for (const ExpectedId& row : rows) {
         if (row.idClass != "value" && row.idClass != "link") {
