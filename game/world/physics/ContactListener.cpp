@@ -251,7 +251,8 @@ void ContactListener::layOut() {
         m_pointOrder[m_records[static_cast<size_t>(point.record)].nextPointPlace++] = &point;
     }
     for (const FixtureLink& link : m_fixtureLinks) {
-        m_fixtureOrder[m_records[static_cast<size_t>(link.record)].nextFixturePlace[link.side]++] = link.fixture;
+        m_fixtureOrder[m_records[static_cast<size_t>(link.record)].nextFixturePlace[link.side]++] =
+            link.fixture;
     }
 }
 

@@ -738,7 +738,8 @@ void World::tick() {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
             layer.activeTree->forEachOverlapping(
-                box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f), [&](void* data) {
+                box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f),
+                [&](void* data) {
                     if (auto* object = static_cast<GameObject*>(data)) {
                         m_layerKeep.add(object);
                     }

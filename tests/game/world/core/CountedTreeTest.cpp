@@ -41,10 +41,10 @@ std::set<intptr_t> read(const CountedTree& tree, const b2AABB& window) {
 
 struct Churn {
     const char* name;
-    int32_t made;          // proxies made in a row, user data 1, 2, ...
-    int32_t destroyEvery;  // then every n-th of them destroyed (0: none)
-    int32_t moveEvery;     // then every n-th survivor moved 40 m up (0: none)
-    int32_t madeAgain;     // then more made, into the freed nodes first
+    int32_t made;         // proxies made in a row, user data 1, 2, ...
+    int32_t destroyEvery; // then every n-th of them destroyed (0: none)
+    int32_t moveEvery;    // then every n-th survivor moved 40 m up (0: none)
+    int32_t madeAgain;    // then more made, into the freed nodes first
 };
 
 class CountedTreeTest : public testing::TestWithParam<Churn> {};
