@@ -125,12 +125,14 @@ int32_t ValueSource::pushToTargets() {
     // By index: a handler runs code downstream, which must not leave a dangling iterator here.
     for (size_t i = 0; i < targets.size(); ++i) {
         GameObject* object = targets[i].object;
-        applyGroup.addObject(object);
+        if (object && std::find(pushMembers.begin(), pushMembers.end(), object) == pushMembers.end()) {
+            pushMembers.push_back(object);
+        }
         for (size_t p = 0;
              i < targets.size() && targets[i].object == object && p < targets[i].properties.size(); ++p) {
-            applyPropertyValue(applyGroup.members(), targets[i].properties[p], value);
+            applyPropertyValue(pushMembers, targets[i].properties[p], value);
         }
-        applyGroup.removeObject(object);
+        std::erase(pushMembers, object);
     }
     return static_cast<int32_t>(targets.size());
 }

@@ -103,8 +103,11 @@ public:
     float value = 0.0f;
     // The editor's display of the value (the text of its label); none outside an editor world.
     std::optional<std::string> valueLabel;
-    // The one-object group through which a value reaches a property handler during a push.
-    ObjectGroup applyGroup;
+    // The members a property handler receives during a push: the one target being written (none
+    // when a push inside the handler wrote the same target and took it out). A plain list, not an
+    // ObjectGroup: a push happens on every tick, and a group's removal also clears its widgets,
+    // hidden members and bindings, which this list never has.
+    std::vector<GameObject*> pushMembers;
 
 protected:
     // The kind's part of a restart; the base's sets `value` to 0.

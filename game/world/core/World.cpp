@@ -300,7 +300,7 @@ void World::clearObjects(bool all) {
     m_layerIndexed.clear();
     for (auto& [id, layer] : m_layers) {
         layer.dormantTree = std::make_unique<b2DynamicTree>();
-        layer.activeTree = std::make_unique<b2DynamicTree>();
+        layer.activeTree = std::make_unique<CountedTree>();
     }
     m_activeObstacles.clear();
     m_activeItems.clear();
@@ -490,19 +490,23 @@ void World::unfileByType(GameObject* object) {
 void World::removeProxies(GameObject* object) {
     // Every type, not only obstacles: a proxy left behind would hand a deleted object to the next
     // activation query. The proxies are in the trees that the last activation step used.
-    b2DynamicTree* dormant = m_dormantTree.get();
-    b2DynamicTree* active = m_activeTree.get();
     if (inLayerTrees(object)) {
         WorldLayer& layer = m_layers[object->layer()];
-        dormant = layer.dormantTree.get();
-        active = layer.activeTree.get();
         m_layerIndexed.erase(object);
-    }
-    if (object->dormantProxy() >= 0) {
-        dormant->DestroyProxy(object->dormantProxy());
-    }
-    if (object->activeProxy() >= 0) {
-        active->DestroyProxy(object->activeProxy());
+        if (object->dormantProxy() >= 0) {
+            layer.dormantTree->DestroyProxy(object->dormantProxy());
+        }
+        // Through the layer's own tree, which counts its proxies.
+        if (object->activeProxy() >= 0) {
+            layer.activeTree->DestroyProxy(object->activeProxy());
+        }
+    } else {
+        if (object->dormantProxy() >= 0) {
+            m_dormantTree->DestroyProxy(object->dormantProxy());
+        }
+        if (object->activeProxy() >= 0) {
+            m_activeTree->DestroyProxy(object->activeProxy());
+        }
     }
     object->setDormantProxy(-1);
     object->setActiveProxy(-1);

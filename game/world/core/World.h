@@ -4,6 +4,7 @@
 #include "engine/core/math/Rect.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
+#include "game/world/core/CountedTree.h"
 #include "game/world/core/KeyframeCameraPath.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
@@ -150,7 +151,8 @@ struct WorldLayer {
     // The layer's place in the drawing order among the world's layers (the render layer's z).
     int32_t index = 0;
     std::unique_ptr<b2DynamicTree> dormantTree = std::make_unique<b2DynamicTree>();
-    std::unique_ptr<b2DynamicTree> activeTree = std::make_unique<b2DynamicTree>();
+    // Counted, so that the tick's layer window can read its leaves in node order.
+    std::unique_ptr<CountedTree> activeTree = std::make_unique<CountedTree>();
 };
 
 // The one game world of a running level: the Box2D world, every level object filed by type, the

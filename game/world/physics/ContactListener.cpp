@@ -115,21 +115,17 @@ void ContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifold
     }
 }
 
-int32_t ContactListener::addPoint(ContactRecord& record) {
+int32_t ContactListener::addPoint(int32_t record) {
     const auto index = static_cast<int32_t>(m_points.size());
     m_points.emplace_back();
-    if (record.lastPoint >= 0) {
-        m_points[static_cast<size_t>(record.lastPoint)].next = index;
-    } else {
-        record.firstPoint = index;
-    }
-    record.lastPoint = index;
-    ++record.pointCount;
+    m_points.back().record = record;
+    ++m_records[static_cast<size_t>(record)].pointCount;
     return index;
 }
 
-void ContactListener::addFixtureOnce(ContactRecord& record, int32_t side, b2Fixture* fixture) {
-    int32_t* link = &record.firstFixture[side];
+void ContactListener::addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture) {
+    ContactRecord& owner = m_records[static_cast<size_t>(record)];
+    int32_t* link = &owner.firstFixture[side];
     while (*link >= 0) {
         FixtureLink& entry = m_fixtureLinks[static_cast<size_t>(*link)];
         if (entry.fixture == fixture) {
@@ -138,8 +134,8 @@ void ContactListener::addFixtureOnce(ContactRecord& record, int32_t side, b2Fixt
         link = &entry.next;
     }
     *link = static_cast<int32_t>(m_fixtureLinks.size());
-    m_fixtureLinks.push_back(FixtureLink{fixture, -1});
-    ++record.fixtureCount[side];
+    m_fixtureLinks.push_back(FixtureLink{fixture, -1, record, side});
+    ++owner.fixtureCount[side];
 }
 
 void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* impulse) {
@@ -174,7 +170,7 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         if (!sample) {
             return;
         }
-        ContactPoint& point = m_points[static_cast<size_t>(addPoint(m_records[static_cast<size_t>(recordIndex)]))];
+        ContactPoint& point = m_points[static_cast<size_t>(addPoint(recordIndex))];
         point.worldManifold = worldManifold;
         point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
         std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount, point.normalImpulses);
@@ -198,8 +194,8 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
             if (record.bodyB == bodyB) {
                 record.deepestPenetration = std::max(record.deepestPenetration, depth);
                 addSample(r);
-                addFixtureOnce(m_records[static_cast<size_t>(r)], 0, fixtureA);
-                addFixtureOnce(m_records[static_cast<size_t>(r)], 1, fixtureB);
+                addFixtureOnce(r, 0, fixtureA);
+                addFixtureOnce(r, 1, fixtureB);
                 return;
             }
         }
@@ -213,8 +209,8 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
     record.transformA = bodyA->GetTransform();
     record.transformB = bodyB->GetTransform();
     addSample(index);
-    addFixtureOnce(m_records.back(), 0, fixtureA);
-    addFixtureOnce(m_records.back(), 1, fixtureB);
+    addFixtureOnce(index, 0, fixtureA);
+    addFixtureOnce(index, 1, fixtureB);
     Group& entry = m_groups[static_cast<size_t>(group)];
     if (entry.last >= 0) {
         m_records[static_cast<size_t>(entry.last)].nextInGroup = index;
@@ -229,26 +225,34 @@ void ContactListener::layOut() {
         return;
     }
     m_laidOut = true;
-    m_pointOrder.clear();
-    m_fixtureOrder.clear();
+    // Each record's lists take the next stretch of the laid-out arrays, as long as its counts say;
+    // then one pass over the samples and one over the fixtures deal them out in the order they
+    // arrived, which is each list's own order. Reading the stores front to back, rather than
+    // following each record's chain, lets the loads go ahead without waiting on each other.
     // Sized first, so that the spans taken below stay valid.
-    m_pointOrder.reserve(m_points.size());
-    m_fixtureOrder.reserve(m_fixtureLinks.size());
+    m_pointOrder.resize(m_points.size());
+    m_fixtureOrder.resize(m_fixtureLinks.size());
+    size_t points = 0;
+    size_t fixtures = 0;
     for (ContactRecord& record : m_records) {
-        const size_t pointStart = m_pointOrder.size();
-        for (int32_t p = record.firstPoint; p >= 0; p = m_points[static_cast<size_t>(p)].next) {
-            m_pointOrder.push_back(&m_points[static_cast<size_t>(p)]);
-        }
-        record.points = std::span<ContactPoint* const>(m_pointOrder.data() + pointStart, m_pointOrder.size() - pointStart);
+        const auto pointCount = static_cast<size_t>(record.pointCount);
+        record.points = std::span<ContactPoint* const>(m_pointOrder.data() + points, pointCount);
+        record.nextPointPlace = points;
+        points += pointCount;
         for (int32_t side = 0; side < 2; ++side) {
-            const size_t fixtureStart = m_fixtureOrder.size();
-            for (int32_t f = record.firstFixture[side]; f >= 0; f = m_fixtureLinks[static_cast<size_t>(f)].next) {
-                m_fixtureOrder.push_back(m_fixtureLinks[static_cast<size_t>(f)].fixture);
-            }
-            const std::span<b2Fixture* const> fixtures(m_fixtureOrder.data() + fixtureStart,
-                                                       m_fixtureOrder.size() - fixtureStart);
-            (side == 0 ? record.fixturesA : record.fixturesB) = fixtures;
+            const auto fixtureCount = static_cast<size_t>(record.fixtureCount[side]);
+            const std::span<b2Fixture* const> list(m_fixtureOrder.data() + fixtures, fixtureCount);
+            (side == 0 ? record.fixturesA : record.fixturesB) = list;
+            record.nextFixturePlace[side] = fixtures;
+            fixtures += fixtureCount;
         }
+    }
+    for (ContactPoint& point : m_points) {
+        m_pointOrder[m_records[static_cast<size_t>(point.record)].nextPointPlace++] = &point;
+    }
+    for (const FixtureLink& link : m_fixtureLinks) {
+        m_fixtureOrder[m_records[static_cast<size_t>(link.record)].nextFixturePlace[link.side]++] =
+            link.fixture;
     }
 }
 

@@ -18,8 +18,8 @@ struct ContactPoint {
     int32_t impulseCount = 0;
     b2Fixture* fixtureA = nullptr;
     b2Fixture* fixtureB = nullptr;
-    // The next sample of the same record while the step records (-1 for none).
-    int32_t next = -1;
+    // The record it belongs to while the step records.
+    int32_t record = -1;
 
     // The largest normal impulse of the sample (never below 0) per second; cached.
     float peakImpulsePerSecond();
@@ -53,14 +53,15 @@ struct ContactRecord {
 
 private:
     friend class ContactListener;
-    // While the step records: the record's samples and fixtures as chains through the listener's
-    // storage (-1 ends a chain), and the next record of its group.
-    int32_t firstPoint = -1;
-    int32_t lastPoint = -1;
+    // While the step records: how many samples and fixtures the record has, its fixtures as chains
+    // through the listener's storage (-1 ends a chain), and the next record of its group. While
+    // the lists are laid out: where the next of its samples and fixtures goes.
     int32_t pointCount = 0;
     int32_t firstFixture[2] = {-1, -1};
     int32_t fixtureCount[2] = {0, 0};
     int32_t nextInGroup = -1;
+    size_t nextPointPlace = 0;
+    size_t nextFixturePlace[2] = {0, 0};
 };
 
 // The Box2D contact listener of the world. While Box2D steps, begin-contact and post-solve reports
@@ -95,13 +96,16 @@ private:
     struct FixtureLink {
         b2Fixture* fixture = nullptr;
         int32_t next = -1;
+        // The record and the side (0 for A, 1 for B) whose list it is in.
+        int32_t record = -1;
+        int32_t side = 0;
     };
     struct Group {
         int32_t first = -1;
         int32_t last = -1;
     };
-    int32_t addPoint(ContactRecord& record);
-    void addFixtureOnce(ContactRecord& record, int32_t side, b2Fixture* fixture);
+    int32_t addPoint(int32_t record);
+    void addFixtureOnce(int32_t record, int32_t side, b2Fixture* fixture);
     // Points every record's lists at their entries, laid out one after the other.
     void layOut();
 

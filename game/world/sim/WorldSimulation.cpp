@@ -733,22 +733,17 @@ void World::tick() {
                 m_physicsKeep.add(object);
             }
         }
-        struct LayerCollector {
-            const b2DynamicTree* tree;
-            KeepSet* keep;
-            bool QueryCallback(int32 proxy) {
-                if (auto* object = static_cast<GameObject*>(tree->GetUserData(proxy))) {
-                    keep->add(object);
-                }
-                return true;
-            }
-        };
+        // The layer windows read their trees' leaves in node order as well.
         for (auto& [id, layer] : m_layers) {
             const float fx = layer.factor.x;
             const float fy = layer.factor.y;
-            LayerCollector layerObjects{layer.activeTree.get(), &m_layerKeep};
-            layer.activeTree->Query(
-                &layerObjects, box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f));
+            layer.activeTree->forEachOverlapping(
+                box(fx * camX - 12.375f, -21.0f * fy, fx * camX + 33.0f, -21.0f * fy + 52.0f),
+                [&](void* data) {
+                    if (auto* object = static_cast<GameObject*>(data)) {
+                        m_layerKeep.add(object);
+                    }
+                });
         }
     }
     // In place, keeping the order of the list.

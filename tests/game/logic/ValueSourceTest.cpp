@@ -48,6 +48,37 @@ TEST_F(Fed, PublishingSendsAndPushesOnlyAChangedValue) {
     EXPECT_EQ(signals->runs, 2);
 }
 
+// A push hands the handler the one target it writes, never one written before it, push after push.
+TEST_F(ValueSourceFixture, EachPushHandsTheHandlerOnlyTheTargetItWrites) {
+    Thing a;
+    Thing b;
+    auto* operation = add(new ValueSourceOperation());
+    operation->operation = 0;
+    operation->operandA = 1.0f;
+    operation->operandB = 2.0f;
+    operation->addTarget(&a, kRecordedProperty, false, false);
+    operation->addTarget(&b, kRecordedProperty, false, false);
+    operation->addTarget(&b, kRecordedProperty, false, false);
+    operation->addTarget(&a, kRecordedProperty, false, false);
+    const struct {
+        const char* name;
+        float operandB;
+    } pushesInTurn[] = {{"first", 2.0f}, {"second", 5.0f}, {"third", 9.0f}};
+    for (const auto& turn : pushesInTurn) {
+        SCOPED_TRACE(turn.name);
+        pushes().clear();
+        operation->operandB = turn.operandB;
+        operation->publishValue();
+        // One record per object, its connections in the order made.
+        ASSERT_EQ(pushes().size(), 4u);
+        const q::GameObject* expected[] = {&a, &a, &b, &b};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(pushes()[i].object, expected[i]) << i;
+            EXPECT_FLOAT_EQ(pushes()[i].value, 1.0f + turn.operandB);
+        }
+    }
+}
+
 TEST_F(Fed, ANaNPublishesOnEveryUpdate) {
     operation->operandA = std::numeric_limits<float>::quiet_NaN();
     operation->publishValue();

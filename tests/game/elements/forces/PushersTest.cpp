@@ -247,6 +247,43 @@ TEST_F(PushersTest, AFixedDirectionKeepsThePushWhereItWasPlacedWhileTheTargetSpi
     }
 }
 
+// The push's direction, kept from tick to tick, follows every turn of the target and every change
+// of the fixed-direction switch between ticks.
+TEST_F(PushersTest, TheLinearPushFollowsTheTargetsTurnsFromTickToTick) {
+    fresh();
+    Pushed* target = addPushed(Obstacle, false, 10.0f, 3.0f);
+    auto* force = add(new q::ForceObject(), 10.0f, 3.0f);
+    force->enabled = true;
+    force->forceStrength = 10.0f;
+    force->setTargetObject(target);
+    start();
+    const struct {
+        const char* name;
+        float turn; // the target's angle before the tick
+        bool fixed;
+        b2Vec2 expected;
+    } steps[] = {
+        {"upright", 0.0f, false, {0.0f, 10.0f}},
+        {"upright again", 0.0f, false, {0.0f, 10.0f}},
+        {"a quarter left", kHalfTurn / 2.0f, false, {-10.0f, 0.0f}},
+        {"still a quarter left", kHalfTurn / 2.0f, false, {-10.0f, 0.0f}},
+        {"fixed: as placed", kHalfTurn / 2.0f, true, {0.0f, 10.0f}},
+        {"free again", kHalfTurn / 2.0f, false, {-10.0f, 0.0f}},
+        {"half a turn", kHalfTurn, false, {0.0f, -10.0f}},
+        {"back upright", 0.0f, false, {0.0f, 10.0f}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        force->fixedDirection = s.fixed;
+        target->body()->SetTransform(target->body()->GetPosition(), s.turn);
+        target->body()->SetAngularVelocity(0.0f);
+        seed(target);
+        tick();
+        EXPECT_NEAR(target->force.x, seeded.x + s.expected.x, 1e-3f);
+        EXPECT_NEAR(target->force.y, seeded.y + s.expected.y, 1e-3f);
+    }
+}
+
 // An obstacle at (10, 3) turned a quarter to the left after the start: the riders 2 m right of it
 // circle to 2 m above it.
 TEST_F(PushersTest, RidersCircleWithTheObjectTheyAreLinkedTo) {

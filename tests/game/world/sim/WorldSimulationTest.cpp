@@ -695,6 +695,87 @@ TEST_F(ContactListenerTest, SamplesAndImpulsesPerSecond) {
     }
 }
 
+// Reports of two pairs come interleaved (and more arrive after the lists were read once): each
+// record lists only its own samples and fixtures, in the order they arrived.
+TEST_F(ContactListenerTest, InterleavedReportsKeepEachPairsSamplesAndFixturesInArrivalOrder) {
+    ContactProbe a;
+    ContactProbe b;
+    ContactProbe c;
+    ContactProbe d;
+    b2Body* bodyA = body(&a, 0.0f, 2);
+    b2Body* bodyB = body(&b, 0.9f);
+    b2Body* bodyC = body(&c, 10.0f);
+    body(&d, 10.9f);
+    physics.Step(1.0f / 60.0f, 8, 1);
+    listener.dispatch();
+    std::vector<b2Contact*> ab;
+    std::vector<b2Contact*> cd;
+    for (b2Contact* contact = physics.GetContactList(); contact; contact = contact->GetNext()) {
+        const b2Body* first = contact->GetFixtureA()->GetBody();
+        (first == bodyA || first == bodyB ? ab : cd).push_back(contact);
+    }
+    ASSERT_EQ(ab.size(), 2u) << "each of a's fixtures touches b";
+    ASSERT_EQ(cd.size(), 1u);
+    for (b2Contact* contact : {ab[0], ab[1], cd[0]}) {
+        ASSERT_GT(contact->GetManifold()->pointCount, 0);
+    }
+    auto report = [&](b2Contact* contact, float impulse) {
+        b2ContactImpulse sample{};
+        sample.count = 1;
+        sample.normalImpulses[0] = impulse;
+        listener.recordContact(contact, &sample);
+    };
+    auto recordOf = [&](const b2Body* of) -> const ContactRecord* {
+        for (const ContactRecord* record : listener.records()) {
+            if (record->bodyA == of || record->bodyB == of) {
+                return record;
+            }
+        }
+        return nullptr;
+    };
+    auto samplesOf = [&](const b2Body* of) {
+        std::vector<float> impulses;
+        if (const ContactRecord* record = recordOf(of)) {
+            for (const ContactPoint* point : record->points) {
+                impulses.push_back(point->normalImpulses[0]);
+            }
+        }
+        return impulses;
+    };
+    auto fixtureOfA = [&](b2Contact* contact) {
+        return contact->GetFixtureA()->GetBody() == bodyA ? contact->GetFixtureA() : contact->GetFixtureB();
+    };
+
+    const struct {
+        b2Contact* contact;
+        float impulse;
+    } reports[] = {{ab[0], 1.0f}, {cd[0], 2.0f}, {ab[1], 3.0f}, {cd[0], 4.0f}, {ab[0], 5.0f}};
+    for (size_t i = 0; i < 3; ++i) {
+        report(reports[i].contact, reports[i].impulse);
+    }
+    EXPECT_EQ(listener.records().size(), 2u);
+    EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f}));
+    EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f}));
+    for (size_t i = 3; i < 5; ++i) {
+        report(reports[i].contact, reports[i].impulse);
+    }
+    EXPECT_EQ(samplesOf(bodyA), (std::vector<float>{1.0f, 3.0f, 5.0f}));
+    EXPECT_EQ(samplesOf(bodyC), (std::vector<float>{2.0f, 4.0f}));
+
+    const ContactRecord* pair = recordOf(bodyA);
+    ASSERT_NE(pair, nullptr);
+    const std::span<b2Fixture* const> ofA = pair->bodyA == bodyA ? pair->fixturesA : pair->fixturesB;
+    const std::span<b2Fixture* const> ofB = pair->bodyA == bodyA ? pair->fixturesB : pair->fixturesA;
+    EXPECT_EQ(std::vector<b2Fixture*>(ofA.begin(), ofA.end()),
+              (std::vector<b2Fixture*>{fixtureOfA(ab[0]), fixtureOfA(ab[1])}));
+    EXPECT_EQ(ofB.size(), 1u) << "b's one fixture, once";
+    const ContactRecord* other = recordOf(bodyC);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->fixturesA.size() + other->fixturesB.size(), 2u);
+    listener.dispatch();
+    EXPECT_TRUE(listener.records().empty());
+}
+
 TEST_F(ContactListenerTest, BodyWithoutObjectIsSkipped) {
     ContactProbe a;
     body(&a, 0.0f);
