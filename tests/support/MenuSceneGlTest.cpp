@@ -1,5 +1,6 @@
 #include "tests/support/MenuSceneGlTest.h"
 #include "tests/support/FileText.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/files/FileUtils.h"
@@ -42,7 +43,7 @@ void MenuSceneGlTest::SetUp() {
     engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
     engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
     loadGlobalSpritesheets();
-    engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+    addSheetFrames("UI Assets/UI-Assets.plist");
     SaveManager::instance().reset();
     m_savedBloom = bloomEnabled;
     bloomEnabled = 0;

@@ -5,6 +5,7 @@
 // folder), with online content and a level-service client of their own. The client's HTTP client
 // runs on a fake transport that answers by the path asked: the test sets the status and body of
 // each path (the longest part of the address given wins), or cuts the connection; with holding set, a transfer waits until the test releases it.
+#include "tests/support/SheetFrames.h"
 #include "tests/menus/packs/PackScreenFixture.h"
 
 #include "community/screens/CommunityFeedLayer.h"
@@ -87,7 +88,7 @@ protected:
     void SetUp() override {
         PackScreenTest::SetUp();
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "menus/multiplayer-1.plist", "menus/multiplayer-2.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
         auto owned = std::make_unique<FakeHttpTransport>(

@@ -5,6 +5,7 @@
 // with a view of 1136 x 640 points and no window. The frames' sounds are recorded.
 #include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"
@@ -65,7 +66,7 @@ protected:
         avatarsDocument.parse<0>(avatarsText.data());
         for (const char* sheet :
              {"UI Assets/UI-Assets.plist", "obstacles/obstacles.plist", "eyes/eyes.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         MultiplayerCharacterSelectLayer::playSound = [this](int32_t id) { sounds.push_back(id); };
         clearSlots();
         director()->setView(new RecordingView(&log, kWidth, kHeight));

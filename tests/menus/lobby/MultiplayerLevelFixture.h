@@ -5,6 +5,7 @@
 // world of its own, in a director with a view of 1136 x 640 points and no window.
 #include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -91,7 +92,7 @@ protected:
         useLevels(mplevels::levelList());
         setOnlineLevelsProvider(nullptr);
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "obstacles/obstacles.plist"}) {
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         }
         SaveManager::instance().reset();
         MultiplayerLevelSelectLayer::randomSeed = [this] { return seed++; };

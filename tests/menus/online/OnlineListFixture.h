@@ -4,6 +4,7 @@
 // (sample layouts, sheets, texts, the program's save in a temporary user folder, a 1136 x 640 view)
 // with an online content store and a level-service client of the test's own, which no request
 // leaves: the client knows no host, so a card's download is refused and it shows the static picture.
+#include "tests/support/SheetFrames.h"
 #include "tests/menus/packs/PackScreenFixture.h"
 
 #include "game/world/core/LevelInfo.h"
@@ -93,7 +94,7 @@ protected:
     // The director's end takes the sheets with it.
     static void addSheets() {
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
     }
     void restart() {
         restartDirector();

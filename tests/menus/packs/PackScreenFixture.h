@@ -5,6 +5,7 @@
 // into a temporary user folder), in a director with a view of 1136 x 640 points and no window.
 #include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -96,7 +97,7 @@ protected:
         levelPacksDocument.clear();
         levelPacksDocument.parse<0>(packNamesText.data());
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "obstacles/obstacles.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         SaveManager::instance().reset();
         startDirector();
     }

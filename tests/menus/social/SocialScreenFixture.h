@@ -6,6 +6,7 @@
 // hands over to. The engine's clock is a fake; every frame has a fixed length.
 #include "tests/support/FileText.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"
@@ -43,7 +44,7 @@ protected:
         director()->setProjection(engine::Director::kProjection2D);
         const std::string text = readFileText(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
         loadLocalizations(text.data(), text.size());
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
         m_definitions = R"(<achievements>
   <achievement id="day_1_dawn_cleared" name="ACH_DAY_1_DAWN_CLEARED" gfx="achievement_00.png" spritesheet="day_1_dawn_cleared.plist"/>
   <achievement id="day_1_noon_cleared" name="ACH_DAY_1_NOON_CLEARED" gfx="achievement_01.png" spritesheet="day_1_noon_cleared.plist"/>

@@ -8,6 +8,7 @@
 #include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "editor/core/EditorController.h"
@@ -85,7 +86,7 @@ public:
         resetFrameTimer();
         q::registerGameLibraries();
         loadGlobalSpritesheets();
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
         *DesktopConfig::instance() = DesktopConfig();
         installPauseScreens();
         installResultScreens();

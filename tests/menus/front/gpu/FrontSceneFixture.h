@@ -10,6 +10,7 @@
 #include "tests/support/NullSound.h"
 #include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
@@ -67,7 +68,7 @@ public:
         for (int32_t number : {106, 108, 109, 110, 488, 1808})
             writeBackdrop(number);
         searchFirst();
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
         progress = std::make_unique<FrontProgress>();
         FrontServices::clear();
         // The menus' own hooks, as the program installs them.

@@ -8,6 +8,7 @@
 #include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/Create.h"
@@ -76,7 +77,7 @@ public:
         ASSERT_TRUE(loadLocalizations(text.data(), text.size()));
         currentLanguage = 0;
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "UI Assets/menu-box.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         *DesktopConfig::instance() = DesktopConfig();
         DesktopConfig::instance()->mode = engine::DisplaySettings::Windowed;
         bloomEnabled = 0;

@@ -10,6 +10,7 @@
 #include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/files/FileUtils.h"
@@ -109,7 +110,7 @@ public:
         engine::FileUtils::instance()->addSearchPath(folder.string() + "/");
         writeLevel(77);
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "editor/usercontent.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         installPauseScreens();
         bloomEnabled = 0;
     }

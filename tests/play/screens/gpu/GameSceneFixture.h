@@ -6,6 +6,7 @@
 #include "tests/support/NullSound.h"
 #include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "app/standins/StandInLayers.h"
 #include "engine/core/files/FileUtils.h"
@@ -54,7 +55,7 @@ public:
         for (int32_t number : {77, 71})
             writeLevel(number);
         for (const char* sheet : {"UI Assets/UI-Assets.plist", "items.plist", "editor/usercontent.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         World::restartHintCount = 0;
         inputPlayerMap = {1, 2, 3, -1};
         installStandInOverlays();

@@ -1,0 +1,62 @@
+#include "tests/support/SheetFrames.h"
+
+#include "engine/core/files/FileUtils.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
+#include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/TextureCache.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace {
+
+struct KeptPicture {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    engine::Image* image = nullptr; // retained for the whole program
+};
+
+// The picture of the file at `path` as a load of the file would decode it, or null when it does not
+// decode. Kept while the file's size and time stay the same.
+engine::Image* keptPicture(const std::string& path) {
+    static std::map<std::string, KeptPicture> kept;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return nullptr;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
+    if (error)
+        return nullptr;
+    KeptPicture& picture = kept[path];
+    if (picture.image && picture.size == size && picture.written == written)
+        return picture.image;
+    if (picture.image)
+        picture.image->release();
+    picture = KeptPicture{size, written, new engine::Image()};
+    if (!picture.image->initWithImageFile(path, engine::ImageType::Png)) {
+        picture.image->release();
+        picture.image = nullptr;
+    }
+    return picture.image;
+}
+
+} // namespace
+
+void addSheetFrames(const std::string& plist) {
+    const std::string suffix = ".plist";
+    if (plist.size() > suffix.size() && plist.compare(plist.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        // The key a load of the picture uses: its name beside the list, looked up like the list.
+        engine::FileUtils* files = engine::FileUtils::instance();
+        const std::string base = plist.substr(0, plist.size() - suffix.size());
+        const size_t slash = base.find_last_of('/');
+        const std::string png = base.substr(slash == std::string::npos ? 0 : slash + 1) + ".png";
+        const std::string relative = files->fullPathFromRelativeFile(png, plist);
+        const std::string path = files->fullPathForFilename(relative);
+        engine::TextureCache* cache = engine::TextureCache::instance();
+        if (!cache->findTextureUnderKey(path))
+            if (engine::Image* image = keptPicture(path))
+                cache->addImageTexture(image, path.c_str());
+    }
+    engine::SpriteFrameCache::instance()->addFramesFromFile(plist);
+}
