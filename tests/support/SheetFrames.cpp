@@ -20,7 +20,8 @@ struct KeptPicture {
 // The picture of the file at `path` as a load of the file would decode it, or null when it does not
 // decode. Kept while the file's size and time stay the same.
 engine::Image* keptPicture(const std::string& path) {
-    static std::map<std::string, KeptPicture> kept;
+    // Never destroyed: the pictures stay reachable until the leak check at the program's end.
+    static auto& kept = *new std::map<std::string, KeptPicture>();
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error)

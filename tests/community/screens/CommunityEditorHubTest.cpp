@@ -3,6 +3,7 @@
 // lists' order, places and tabs, holding a card for delete mode and the trash, and which level bytes
 // the loader hands to the editor.
 #include "tests/community/screens/CommunityFixture.h"
+#include "tests/support/SheetFrames.h"
 
 #include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLevelList.h"
@@ -84,7 +85,7 @@ protected:
         q::registerGameLibraries();
         EditorLevelIndex::instance().forget();
         for (const char* sheet : {"editor/usercontent.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
     }
     void TearDown() override {
         EditorLevelIndex::instance().forget();

@@ -1,4 +1,5 @@
 #include "tests/menus/packs/PackScreenFixture.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/scene/node/RGBAProtocol.h"
 #include "engine/scene/sprites/Sprite.h"
@@ -76,7 +77,7 @@ TEST_F(LevelPackMonitorTest, ThePictureAndTheValuesFollowThePack) {
         {1000, false, "menus/level-pack-1000.png", false, "UI Assets/clone-icon.png"},
         {0, true, "menus/level-pack-0.png", true, "UI Assets/clone-coop-icon.png"},
     };
-    engine::SpriteFrameCache::instance()->addFramesFromFile("menus/level-packs.plist");
+    addSheetFrames("menus/level-packs.plist");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pack);
         EXPECT_EQ(LevelPackMonitor::pictureFrameName(c.pack), c.picture);

@@ -1,4 +1,5 @@
 #include "tests/menus/packs/PackScreenFixture.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
@@ -16,7 +17,7 @@ protected:
     void SetUp() override {
         PackScreenTest::SetUp();
         for (const char* sheet : {"menus/level-pack-0-0.plist", "menus/level-pack-0-2.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
     }
     static LevelSelectMonitor* card(int32_t id, int32_t group, int32_t state,
                                     std::array<bool, 3> missions = {}) {

@@ -1,5 +1,6 @@
 #include "tests/game/world/sim/FlowFakes.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/PoolManager.h"
@@ -827,7 +828,7 @@ int32_t sparklesAt(const std::vector<engine::Point>& found, engine::Node* node) 
 // record sparkles on the count from the counter's last frame on. A replay shows the real end's
 // missions, with nothing new and no record.
 TEST_F(ResultLayerTest, CompletedMissionsAndANewRecordSparkle) {
-    engine::SpriteFrameCache::instance()->addFramesFromFile("particles/particle-sheet.plist");
+    addSheetFrames("particles/particle-sheet.plist");
     ASSERT_NE(engine::SpriteFrameCache::instance()->findFrame("particles/spark.png"), nullptr);
     struct Case {
         const char* name;
@@ -869,7 +870,7 @@ TEST_F(ResultLayerTest, CompletedMissionsAndANewRecordSparkle) {
 // again when the screen slides back in from the leaderboards, and the pad's button while a pad is
 // connected.
 TEST_F(ResultLayerTest, TheLeaderboardsButtonShowsTheAchievementCountAndThePadsButton) {
-    engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+    addSheetFrames("UI Assets/UI-Assets.plist");
     int32_t count = 3;
     setShownAchievementCount([&count] { return count; });
     connectedControllerCount = 0;

@@ -4,6 +4,7 @@
 // still at the start of the test: this program holds this one test, so the decorations drawn are
 // the same on every run.
 #include "tests/support/MenuSceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
@@ -43,7 +44,7 @@ class CommunityFeedGlTest : public MenuSceneGlTest {
 protected:
     void setUpScreens() override {
         for (const char* sheet : {"menus/multiplayer-1.plist", "menus/multiplayer-2.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         auto owned = std::make_unique<FakeHttpTransport>(
             [this](const HttpTransferRequest& request) { return answerFor(request.url); });
         transport = owned.get();

@@ -2,6 +2,7 @@
 // level service, each compared with its golden: the report's three reasons slid in, the skip
 // question after a report, and the recommend screen with a given picture and its link.
 #include "tests/support/MenuSceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/actions/ActionManager.h"
@@ -38,7 +39,7 @@ class CommunityReportShareGlTest : public MenuSceneGlTest {
 protected:
     void setUpScreens() override {
         for (const char* sheet : {"menus/multiplayer-1.plist", "menus/multiplayer-2.plist"})
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         // Every request answers 200 with an empty JSON object: the probe and the report succeed.
         auto owned = std::make_unique<FakeHttpTransport>([](const HttpTransferRequest&) {
             HttpTransferResult result;

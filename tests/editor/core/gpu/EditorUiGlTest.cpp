@@ -6,6 +6,7 @@
 
 #include "tests/support/FileText.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -77,8 +78,8 @@ protected:
         ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
-        engine::SpriteFrameCache::instance()->addFramesFromFile("editor/usercontent.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
+        addSheetFrames("editor/usercontent.plist");
         resetEditorSettingsDocument();
         sEditorUiScale = 1.5f;
         sEditorCloneOffset = 0.25f;

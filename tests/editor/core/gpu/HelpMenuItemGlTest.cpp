@@ -1,6 +1,7 @@
 // The help bubble in the running editor scene: where its panel opens, when its text scrolls, what
 // keeps it open or closed, its pulse, and its place among the touch layer's bubbles.
 #include "EditorSceneFixture.h"
+#include "tests/support/SheetFrames.h"
 
 #include "editor/core/EditorTouchLayer.h"
 #include "editor/core/HelpMenuItem.h"
@@ -39,7 +40,7 @@ protected:
         EditorSceneFixture::SetUp();
         if (HasFatalFailure())
             return;
-        engine::SpriteFrameCache::instance()->addFramesFromFile("editor/usercontent.plist");
+        addSheetFrames("editor/usercontent.plist");
         ASSERT_NE(start(true), nullptr);
         touchLayer = dynamic_cast<EditorTouchLayer*>(scene->findChildByTag(EditorTouchLayer::kTag));
         ASSERT_NE(touchLayer, nullptr);

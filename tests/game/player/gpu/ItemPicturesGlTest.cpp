@@ -2,6 +2,7 @@
 // layer that adds every sprite it is given to a plain scene.
 #include "tests/support/FileText.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
@@ -53,7 +54,7 @@ protected:
         ASSERT_TRUE(q::loadItemDefinitions(text.data(), text.size()));
         ShapeCache::instance().clear();
         ASSERT_TRUE(ShapeCache::instance().loadBodies("common.plist", ""));
-        engine::SpriteFrameCache::instance()->addFramesFromFile("items.plist");
+        addSheetFrames("items.plist");
         ASSERT_NE(engine::SpriteFrameCache::instance()->findFrame("item-superclone.png"), nullptr);
         scene = engine::Scene::create();
         director()->runWithScene(scene);

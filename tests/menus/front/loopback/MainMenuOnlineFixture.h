@@ -10,6 +10,7 @@
 #include "tests/support/FileText.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "tests/support/SceneTestSupport.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/PoolManager.h"
@@ -90,7 +91,7 @@ public:
         engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
         const std::string texts = readFile(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json");
         ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
         progress = std::make_unique<FrontProgress>();
         http = std::make_unique<HttpClient>();
         http->setup(std::make_unique<ResponseStore>(),

@@ -2,6 +2,7 @@
 // it out) over its backdrop world: the sample's second online pack with every picture in the cache.
 #include "tests/support/FileText.h"
 #include "tests/support/MenuSceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/world/core/LevelContainer.h"
@@ -35,7 +36,7 @@ std::string readFile(const std::string& path) {
 class OnlineListGlTest : public MenuSceneGlTest {
 protected:
     void setUpScreens() override {
-        engine::SpriteFrameCache::instance()->addFramesFromFile("editor/usercontent.plist");
+        addSheetFrames("editor/usercontent.plist");
         content = std::make_unique<OnlineContent>();
         content->setSaveManager(&SaveManager::instance());
         OnlineLevelListLayer::serviceClient = &client;

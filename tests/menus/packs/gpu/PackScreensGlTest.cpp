@@ -2,6 +2,7 @@
 // the game lays it out) with their backdrop world loaded, and the grey look's uniforms as the death
 // program holds them.
 #include "tests/support/MenuSceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/gl/GLProgram.h"
 #include "engine/core/gl/ShaderCache.h"
@@ -61,7 +62,7 @@ TEST_F(PackScreensGlTest, TheGreyLooksSetTheDeathProgramsUniforms) {
         glGetUniformfv(program->getProgram(), program->getUniformLocation(name), &value);
         return value;
     };
-    engine::SpriteFrameCache::instance()->addFramesFromFile("menus/level-packs.plist");
+    addSheetFrames("menus/level-packs.plist");
     LevelPackMonitor* card = LevelPackMonitor::create(1, 0, 10, 0, 30, 0, GameSetup());
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(card->locked());

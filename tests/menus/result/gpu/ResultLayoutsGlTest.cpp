@@ -1,5 +1,6 @@
 #include "tests/game/world/sim/FlowFakes.h"
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -44,7 +45,7 @@ protected:
         engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_SAMPLE_DATA) + "/"});
         ASSERT_TRUE(GameData::instance()->load());
         loadLocalisation();
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
         LevelResultLayer::levelRecord = [](int32_t) {
             ResultLevelRecord record;
             record.missions = {true, false, false};
@@ -166,7 +167,7 @@ TEST_F(ResultLayoutsGlTest, TheStoryResultTintsTheWorldAndSparkles) {
     resolutionKind = 3;
     const int32_t savedBloom = bloomEnabled;
     bloomEnabled = 0;
-    engine::SpriteFrameCache::instance()->addFramesFromFile("particles/particle-sheet.plist");
+    addSheetFrames("particles/particle-sheet.plist");
     WorldRenderLayer* render = WorldRenderLayer::create();
     ASSERT_NE(render, nullptr);
     render->addLayer(0, 10, engine::Point(1.0f, 1.0f));

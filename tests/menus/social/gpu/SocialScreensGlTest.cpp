@@ -2,6 +2,7 @@
 // director over a plain backdrop with the sample data's layouts, fonts and sheets. Each is written
 // beside the build (golden-actual/) and checked for the panel it must show.
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/LayerColor.h"
@@ -58,7 +59,7 @@ protected:
         loadLocalizations(m_lang.data(), m_lang.size());
         m_achievements = readSampleFile("achievements.xml");
         achievementDefinitionsDocument.parse<0>(m_achievements.data());
-        engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
+        addSheetFrames("UI Assets/UI-Assets.plist");
         resetSocialState();
         buildLeaderboardTable();
         cache.setDefinitions(achievementDefinitionIds());

@@ -12,6 +12,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/SheetFrames.h"
 
 #include <box2d/box2d.h>
 
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         SceneGlTest::SetUp();
         engine::FileUtils::instance()->setSearchPaths({QUILLOW_SAMPLE_DATA});
-        engine::SpriteFrameCache::instance()->addFramesFromFile("obstacles/obstacles.plist");
+        addSheetFrames("obstacles/obstacles.plist");
         scene = engine::Scene::create();
         director()->runWithScene(scene);
         root = engine::Node::create();

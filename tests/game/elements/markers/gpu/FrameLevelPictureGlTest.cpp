@@ -23,6 +23,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/SheetFrames.h"
 
 #include <fstream>
 #include <iterator>
@@ -94,7 +95,7 @@ protected:
         for (const char* sheet : {"obstacles/obstacles.plist", "particles/particle-sheet.plist",
                                   "editor/usercontent.plist", "tod/day/front.plist", "tod/day/far.plist",
                                   "tod/day/ground.plist", "tod/day/mist.plist", "tod/day/stars.plist"}) {
-            engine::SpriteFrameCache::instance()->addFramesFromFile(sheet);
+            addSheetFrames(sheet);
         }
         q::registerGameLibraries();
         scene = engine::Scene::create();
