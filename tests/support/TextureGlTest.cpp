@@ -1,5 +1,7 @@
 #include "tests/support/TextureGlTest.h"
 
+#include "tests/support/FileText.h"
+
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/core/gl/Configuration.h"
@@ -11,7 +13,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 void TextureGlTest::SetUp() {
     GlTest::SetUp();
@@ -56,6 +57,6 @@ std::string TextureGlTest::writeTemp(const std::string& name, const std::vector<
 }
 
 std::vector<unsigned char> TextureGlTest::readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = readFileText(path);
+    return {bytes.begin(), bytes.end()};
 }
