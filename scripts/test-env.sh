@@ -10,11 +10,6 @@ export SDL_VIDEODRIVER=x11
 # Mesa's software renderer draws on the calling thread: with its worker threads, many GL tests at once
 # oversubscribe the cores.
 export LP_NUM_THREADS=0
-# No shader cache on disk: Mesa's would live in the home folder, shared with every GL program on the
-# machine, and it writes from a thread of its own that is still stopping when a program exits, where
-# LeakSanitizer's exit-time scan of the threads then faults now and then (see tests/support/run-test).
-# Without it a GL test program has only its main thread, and it runs no slower.
-export MESA_SHADER_CACHE_DISABLE=true
 # The run's folder, and every test's temporary files within it, live in memory where the machine has
 # room for them: the save code syncs each file it writes to the disk, a few milliseconds each on a disk
 # and nothing in memory, and the suite writes thousands of them while a core waits.
@@ -26,6 +21,14 @@ fi
 run_dir=$(mktemp -d "$run_base/quillow-test.XXXXXX")
 mkdir "$run_dir/tmp"
 export TMPDIR="$run_dir/tmp"
+# Mesa's shader cache on disk, one for the run (not the home folder's, which every GL program on the
+# machine shares): the software renderer compiles each shader to machine code with LLVM, in every
+# program and for every GL context, and that was about a quarter of the GL tests' time. With the cache
+# each shader is compiled once for the whole run, both passes included. Its writer thread was once
+# seen to make LeakSanitizer's exit-time scan fault, together with the stale TLS ranges switched off
+# below; tests/support/run-test still runs a program again when that scan faults.
+unset MESA_SHADER_CACHE_DISABLE
+export MESA_SHADER_CACHE_DIR="$run_dir/mesa-cache"
 # intercept_tls_get_addr=0: GL loads libraries at run time whose dynamic TLS blocks the runtime would
 # otherwise record through its __tls_get_addr interception; LeakSanitizer's exit-time scan then now and
 # then walks a stale range and its tracer faults (a heap chunk reached through such a block is still a root
