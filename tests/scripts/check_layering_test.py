@@ -6,6 +6,7 @@ import importlib.machinery
 import importlib.util
 import io
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -107,6 +108,34 @@ class CheckLayeringTest(unittest.TestCase):
         for floor, _ in layering.FLOORS:
             with self.subTest(floor):
                 self.assertTrue(f"{floor}/x.h".startswith(layering.OURS))
+
+
+class ArchiveSymbolsTest(unittest.TestCase):
+    """One nm run reads every archive: each symbol must still count for the archive that holds it."""
+
+    def make_archive(self, folder, name, members):
+        paths = []
+        for member, source in members.items():
+            path = os.path.join(folder, member)
+            with open(path + ".c", "w", encoding="utf-8") as out:
+                out.write(source)
+            subprocess.run(["cc", "-c", "-o", path + ".o", path + ".c"], check=True)
+            paths.append(path + ".o")
+        archive = os.path.join(folder, name)
+        subprocess.run(["ar", "rcs", archive, *paths], check=True)
+        return archive
+
+    def test_symbols_count_for_their_own_archive(self):
+        # The second archive's folder name holds a bracket, as nm's member headers do.
+        with tempfile.TemporaryDirectory() as root:
+            odd = os.path.join(root, "odd[1]")
+            os.makedirs(odd)
+            low = self.make_archive(root, "liblow.a", {"a": "int low(void) { return 1; }\n",
+                                                       "b": "int low(void); int twice(void) { return 2 * low(); }\n"})
+            high = self.make_archive(odd, "libhigh.a", {"c": "int twice(void); int high(void) { return twice(); }\n",
+                                                        "d": "int up(void); int calls_up(void) { return up(); }\n"})
+            self.assertEqual(layering.archive_symbols([low, high]),
+                             [({"low", "twice"}, set()), ({"high", "calls_up"}, {"twice", "up"})])
 
 
 if __name__ == "__main__":
