@@ -1,5 +1,10 @@
-// Runs a fuzz target once over given files and folders (every regular file in a folder, sorted), so
-// that the seed corpus and the regression inputs run as an ordinary test without libFuzzer.
+// Runs one fuzz target once over given files and folders (every regular file in a folder, sorted), so
+// that the seed corpus and the regression inputs run as an ordinary test without libFuzzer:
+//   fuzz_corpus_runner <target> <file or folder>...
+// The target's initialiser, when it has one, sees the arguments that the target's own program would
+// have: the program's name and the files and folders.
+#include "fuzz/FuzzTargets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -8,12 +13,20 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
-
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    const FuzzTarget* target = argc > 1 ? findFuzzTarget(argv[1]) : nullptr;
+    if (!target) {
+        std::fprintf(stderr, "usage: %s <target> <file or folder>...\n", argv[0]);
+        if (argc > 1)
+            std::fprintf(stderr, "no fuzz target named \"%s\"\n", argv[1]);
+        return 1;
+    }
+    // The target's name leaves the arguments.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    if (target->initialize)
+        target->initialize(&argc, &argv);
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::filesystem::path path(argv[i]);
@@ -39,7 +52,7 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         // Empty input gets a valid pointer, as libFuzzer gives.
         static const uint8_t none = 0;
-        LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
+        target->testOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
     }
     std::printf("%zu inputs ran\n", inputs.size());
     return 0;

@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr unsigned long kCap = 1ul << 20;
+constexpr unsigned long kCczCap = 1ul << 20;
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = FuzzTempFolder::write("data.ccz", data, size);
     engine::FileUtils::instance()->purgeCachedEntries();
-    const std::optional<engine::Data> out = engine::ZipUtils::inflateCCZFile(path, kCap);
+    const std::optional<engine::Data> out = engine::ZipUtils::inflateCCZFile(path, kCczCap);
     if (out) {
         // The payload has the length the header gives (big-endian at byte 12).
         unsigned long claimed = (unsigned long)data[12] << 24 | data[13] << 16 | data[14] << 8 | data[15];
-        if (out->size() != claimed || claimed > kCap)
+        if (out->size() != claimed || claimed > kCczCap)
             __builtin_trap();
         volatile unsigned sum = 0;
         for (size_t i = 0; i < out->size(); ++i)

@@ -77,14 +77,14 @@ struct Definition {
 };
 
 std::vector<Definition> g_definitions;
-std::vector<uint8_t> g_level;
+std::vector<uint8_t> g_firstLevel;
 
 void readLevelAndPlay(const uint8_t* data, size_t size) {
     NullWorldRenderer renderer;
     platform::FakeClock clock;
     World world(nullptr, &renderer, nullptr);
     world.setStepClock(&clock);
-    ByteBuffer bytes(g_level.data(), g_level.size());
+    ByteBuffer bytes(g_firstLevel.data(), g_firstLevel.size());
     if (world.m_level->load(bytes, false) == 0 && world.m_physicsWorld)
         playSeededTicks(world, data, size, 60);
     world.clearObjects(false);
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         }
     }
     std::ifstream level(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level1.dat", std::ios::binary);
-    g_level.assign(std::istreambuf_iterator<char>(level), {});
+    g_firstLevel.assign(std::istreambuf_iterator<char>(level), {});
 #endif
     engine::FileUtils::instance()->setSearchPaths({copy.string() + "/"});
     return 0;
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (GameData::instance()->load()) {
         checkEdgeIds();
         q::storeObstacleDefinitionsRoot();
-        if (!g_level.empty())
+        if (!g_firstLevel.empty())
             readLevelAndPlay(data, size);
     }
     writeFile(replaced->path, replaced->text.data(), replaced->text.size());

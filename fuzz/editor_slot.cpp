@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kIndex[] =
+const char kSlotIndex[] =
     "<editor_levels>\n"
     "<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" time_of_day=\"0\" game_mode=\"0\" "
     "level_name=\"MY LEVEL\" file=\"editor_save_1.dat\" last_load_success=\"1\"/>\n"
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzTempFolder::clearUserFolder();
-    FuzzTempFolder::writeUserFile(EditorLevelIndex::kFileName, kIndex, sizeof kIndex - 1);
+    FuzzTempFolder::writeUserFile(EditorLevelIndex::kFileName, kSlotIndex, sizeof kSlotIndex - 1);
     const std::string slotFile = editorSlotFileName(1, EditorSlotFile::level);
     FuzzTempFolder::writeUserFile(slotFile, data, size);
     EditorLevelIndex::instance().forget();

@@ -18,8 +18,8 @@
 
 namespace {
 
-const char kIndex[] = "<editor_levels/>\n<user_groups><group id=\"1\" file=\"saved_group_1.dat\" "
-                      "image=\"saved_group_1.png\" tod_req=\"-1\" layer_mask=\"-1\"/></user_groups>\n";
+const char kGroupIndex[] = "<editor_levels/>\n<user_groups><group id=\"1\" file=\"saved_group_1.dat\" "
+                           "image=\"saved_group_1.png\" tod_req=\"-1\" layer_mask=\"-1\"/></user_groups>\n";
 
 ByteBuffer& level() {
     static ByteBuffer bytes = fuzz_editor::plainLevel();
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzTempFolder::clearUserFolder();
-    FuzzTempFolder::writeUserFile(EditorLevelIndex::kFileName, kIndex, sizeof kIndex - 1);
+    FuzzTempFolder::writeUserFile(EditorLevelIndex::kFileName, kGroupIndex, sizeof kGroupIndex - 1);
     FuzzTempFolder::writeUserFile(userGroupFileName(EditorFavorites::kBaseName, 1, ".dat"), data, size);
     EditorLevelIndex::instance().forget();
     World* world = nullptr;

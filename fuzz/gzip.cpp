@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned long kCap = 1ul << 20;
+constexpr unsigned long kInflateCap = 1ul << 20;
 
 // Reads every output byte, so that the sanitiser sees a buffer shorter than its reported length.
 void touch(const unsigned char* buffer, unsigned long length) {
@@ -22,16 +22,16 @@ void touch(const unsigned char* buffer, unsigned long length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Data out;
-    if (engine::ZipUtils::inflateMemoryWithHint(data, size, &out, 16, kCap) == Z_OK) {
-        if (out.size() > kCap)
+    if (engine::ZipUtils::inflateMemoryWithHint(data, size, &out, 16, kInflateCap) == Z_OK) {
+        if (out.size() > kInflateCap)
             __builtin_trap();
         touch(out.data(), out.size());
     }
 
     const std::optional<engine::Data> file =
-        engine::ZipUtils::inflateGZipFile(FuzzTempFolder::write("data.gz", data, size), kCap);
+        engine::ZipUtils::inflateGZipFile(FuzzTempFolder::write("data.gz", data, size), kInflateCap);
     if (file) {
-        if (file->size() > kCap)
+        if (file->size() > kInflateCap)
             __builtin_trap();
         touch(file->data(), file->size());
     }

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::vector<uint8_t> g_level;
+std::vector<uint8_t> g_replayLevel;
 constexpr size_t kMostTicks = 600;
 
 } // namespace
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     loadSampleDefinitions();
 #ifdef QUILLOW_SAMPLE_DATA
     std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level900.dat", std::ios::binary);
-    g_level.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    g_replayLevel.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 #endif
     return 0;
 }
@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     platform::FakeClock clock;
     World world(nullptr, &renderer, new LevelInfo());
     world.setStepClock(&clock);
-    ByteBuffer level(g_level.data(), g_level.size());
-    if (g_level.empty() || world.m_level->load(level, false) != 0) {
+    ByteBuffer level(g_replayLevel.data(), g_replayLevel.size());
+    if (g_replayLevel.empty() || world.m_level->load(level, false) != 0) {
         world.clearObjects(false);
         return 0;
     }

@@ -25,7 +25,7 @@
 
 namespace {
 
-std::vector<uint8_t> g_level;
+std::vector<uint8_t> g_baseLevel;
 
 enum class Merge { Group, Background, Foreground };
 
@@ -34,8 +34,8 @@ void mergeInto(Merge merge, const uint8_t* data, size_t size) {
     platform::FakeClock clock;
     World world(nullptr, &renderer, nullptr);
     world.setStepClock(&clock);
-    ByteBuffer level(g_level.data(), g_level.size());
-    if (g_level.empty() || world.m_level->load(level, false) != 0) {
+    ByteBuffer level(g_baseLevel.data(), g_baseLevel.size());
+    if (g_baseLevel.empty() || world.m_level->load(level, false) != 0) {
         world.clearObjects(false);
         return;
     }
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     loadSampleDefinitions();
 #ifdef QUILLOW_SAMPLE_DATA
     std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level1.dat", std::ios::binary);
-    g_level.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    g_baseLevel.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 #endif
     return 0;
 }
