@@ -1,5 +1,4 @@
 #include "tests/support/GlTestContext.h"
-#include "tests/support/KeptGlContext.h"
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/gl/Configuration.h"
@@ -120,61 +119,30 @@ void restoreNewContextState(SDL_Window* window) {
     }
 }
 
-bool g_keptContextRequested = false;
-
-bool takeKeptContextRequest() {
-    const bool requested = g_keptContextRequested;
-    g_keptContextRequested = false;
-    return requested;
-}
-
 } // namespace
 
-void useKeptGlContextInThisTest() {
-    g_keptContextRequested = true;
-}
-
 GlTestContext::GlTestContext() {
-    const bool kept = takeKeptContextRequest();
-    if (kept) {
-        KeptGlContext& shared = keptGlContext();
-        if (!shared.context) {
-            m_error = shared.error;
-            return;
-        }
-        if (SDL_GL_MakeCurrent(shared.window, shared.context) != 0) {
-            m_error = std::string("GL context: ") + SDL_GetError();
-            return;
-        }
-        m_window = shared.window;
-        m_context = shared.context;
-    } else if (!openWindowAndContext(m_window, m_context, m_error)) {
-        m_context = nullptr;
+    KeptGlContext& shared = keptGlContext();
+    if (!shared.context) {
+        m_error = shared.error;
+        return;
+    }
+    if (SDL_GL_MakeCurrent(shared.window, shared.context) != 0) {
+        m_error = std::string("GL context: ") + SDL_GetError();
         return;
     }
     std::string failure;
     if (!engine::initGLFunctions(&failure)) {
         m_error = "the engine's GL set-up failed at " + failure;
-        if (kept)
-            m_window = nullptr;
-        else
-            SDL_GL_DeleteContext(m_context);
-        m_context = nullptr;
         return;
     }
-    if (kept)
-        restoreNewContextState(m_window);
+    m_context = shared.context;
+    restoreNewContextState(shared.window);
 }
 
 GlTestContext::~GlTestContext() {
-    engine::resetGLFunctions();
     // The kept context stays for the next test, which puts its state back as it takes it over.
-    if (m_context && m_context == g_kept.context)
-        return;
-    if (m_context)
-        SDL_GL_DeleteContext(m_context);
-    if (m_window)
-        SDL_DestroyWindow(m_window);
+    engine::resetGLFunctions();
 }
 
 std::vector<std::string> GlTest::logLines;

@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
-struct SDL_Window;
-
-// A hidden SDL2 window with a GL 2.1 compatibility context (double-buffered RGBA8, depth 24,
+// A hidden SDL2 window (64 x 64) with a GL 2.1 compatibility context (double-buffered RGBA8, depth 24,
 // stencil 8), current on this thread, with the engine's GL entry points loaded.
+//
+// All GL tests of a process share one window and context, made for the first and kept until the
+// process ends: making a context costs the software renderer more than most GL tests take. Each test
+// takes it over with every piece of GL state the engine's GL table can change put back to the value
+// a new context starts with, the window's buffers cleared and no GL error pending.
 class GlTestContext {
 public:
     GlTestContext();
@@ -24,12 +27,11 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     std::string m_error;
 };
 
-// Fixture of the GL tests: a fresh context per test, the engine's log and message boxes recorded,
+// Fixture of the GL tests: the process's context taken over for each test, the engine's log and message boxes recorded,
 // and the engine's process-wide GL objects (shader cache, configuration, state cache, matrix stacks,
 // autorelease pools) reset after each test.
 class GlTest : public ::testing::Test {

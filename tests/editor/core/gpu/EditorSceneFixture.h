@@ -5,7 +5,6 @@
 // clock and the sound replaced by fakes, the sample data's definitions, sheets, layouts and texts,
 // the pause and result screens installed and the thumbnail capture counted.
 #include "tests/support/FileText.h"
-#include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
@@ -55,9 +54,7 @@
 
 class EditorSceneFixture : public SceneGlTest {
 public:
-    explicit EditorSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {
-        useKeptGlContextInThisTest();
-    }
+    explicit EditorSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {}
 
     // The frame-rate counter's clock: it stands still unless a test moves it.
     static inline uint32_t frameClockMs = 0;

@@ -8,7 +8,6 @@
 #include "../FrontProgress.h"
 
 #include "tests/support/NullSound.h"
-#include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
 
@@ -43,10 +42,9 @@ public:
     static constexpr int kMenuWidth = 1138;
     static constexpr int kMenuHeight = 640;
 
-    FrontSceneFixture() : SceneGlTest(kMenuWidth, kMenuHeight) { useKeptGlContextInThisTest(); }
+    FrontSceneFixture() : SceneGlTest(kMenuWidth, kMenuHeight) {}
     // A window of another size, laid out at the game's design height of 640 points.
     FrontSceneFixture(int width, int height) : SceneGlTest(width, height) {
-        useKeptGlContextInThisTest();
         designSize = engine::Size(640.0f * static_cast<float>(width) / static_cast<float>(height), 640.0f);
     }
 

@@ -5,7 +5,6 @@
 // and the save) and the other families' screens replaced by fakes. The sample data set gives the
 // fonts, sheets, layouts, texts and the definition files.
 #include "tests/support/FileText.h"
-#include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
@@ -60,7 +59,7 @@ public:
     static constexpr int kScreenWidth = 1280;
     static constexpr int kScreenHeight = 720;
 
-    OptionScreensFixture() : SceneGlTest(kScreenWidth, kScreenHeight) { useKeptGlContextInThisTest(); }
+    OptionScreensFixture() : SceneGlTest(kScreenWidth, kScreenHeight) {}
 
     void SetUp() override {
         SceneGlTest::SetUp();

@@ -7,7 +7,6 @@
 // scene changes are noted instead of made.
 #include "tests/support/FileText.h"
 #include "tests/support/GoldenImage.h"
-#include "tests/support/KeptGlContext.h"
 #include "tests/support/NullSound.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
@@ -84,9 +83,7 @@ public:
 
 class PauseSceneFixture : public SceneGlTest {
 public:
-    explicit PauseSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {
-        useKeptGlContextInThisTest();
-    }
+    explicit PauseSceneFixture(int width = 480, int height = 270) : SceneGlTest(width, height) {}
 
     void SetUp() override {
         SceneGlTest::SetUp();

@@ -4,7 +4,6 @@
 // borders), run by the director through a view without a window, with the engine's clock and the
 // sound replaced by fakes. The sample data set gives the fonts, sheets and layouts.
 #include "tests/support/NullSound.h"
-#include "tests/support/KeptGlContext.h"
 #include "tests/support/SceneGlTest.h"
 #include "tests/support/SheetFrames.h"
 
@@ -36,9 +35,7 @@
 
 class GameSceneFixture : public SceneGlTest {
 public:
-    explicit GameSceneFixture(int width = kWidth, int height = kHeight) : SceneGlTest(width, height) {
-        useKeptGlContextInThisTest();
-    }
+    explicit GameSceneFixture(int width = kWidth, int height = kHeight) : SceneGlTest(width, height) {}
 
     void SetUp() override {
         SceneGlTest::SetUp();

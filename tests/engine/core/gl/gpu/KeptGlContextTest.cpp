@@ -1,5 +1,4 @@
 #include "tests/support/GlTestContext.h"
-#include "tests/support/KeptGlContext.h"
 
 #include "engine/core/gl/GL.h"
 
@@ -10,10 +9,7 @@ using engine::gl;
 
 namespace {
 
-class KeptGlContextTest : public GlTest {
-protected:
-    KeptGlContextTest() { useKeptGlContextInThisTest(); }
-};
+class KeptGlContextTest : public GlTest {};
 
 // Whatever a test leaves in the kept context, the next test that takes it over finds the state of a
 // new context: nothing bound, nothing enabled, the defaults of the window's size, the window's
@@ -43,7 +39,6 @@ TEST_F(KeptGlContextTest, TheNextTestFindsTheStateOfANewContext) {
 
     // The next test's set-up.
     context.reset();
-    useKeptGlContextInThisTest();
     context = std::make_unique<GlTestContext>();
     ASSERT_TRUE(context->isOpen()) << context->error();
 
