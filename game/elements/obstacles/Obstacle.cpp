@@ -788,11 +788,13 @@ void Obstacle::setVisible(bool visible) {
 
 void Obstacle::handleContact(GameObject* other, void* data) {
     auto* record = static_cast<ContactRecord*>(data);
-    if (!other || !record || other->typeId() == ObjectType::Base ||
-        (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
+    if (!other || !record) {
         return;
     }
     const int32_t otherType = other->typeId();
+    if (otherType == ObjectType::Base || (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
+        return;
+    }
     if (hasFlag(ObstacleFlag::Sticky) && other != parentEmitter && m_body && !record->points.empty() &&
         (otherType == ObjectType::Obstacle || otherType == ObjectType::Edge ||
          otherType == ObjectType::Avatar || otherType == ObjectType::Item) &&
