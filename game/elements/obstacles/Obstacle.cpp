@@ -46,6 +46,7 @@ void ObstacleHooks::clear() {
     convertLegacyMotor = nullptr;
     playSound = nullptr;
     createLoopSound = nullptr;
+    loopSoundsPossible = nullptr;
     startLoopSound = nullptr;
     stopLoopSound = nullptr;
     setLoopSpeed = nullptr;
@@ -738,7 +739,7 @@ void Obstacle::tick() {
     }
     if (m_loopSound) {
         updateLoopSound();
-    } else if (!loopSoundName.empty() && hasFlag(ObstacleFlag::SoundEnabled) &&
+    } else if (m_loopSoundsPossible && !loopSoundName.empty() && hasFlag(ObstacleFlag::SoundEnabled) &&
                (!motor.joint || (m_body && m_body->GetType() == b2_dynamicBody))) {
         createLoopSound();
         if (m_loopSound && ObstacleHooks::startLoopSound) {
@@ -857,6 +858,7 @@ void Obstacle::breakApart(int32_t bySpecial) {
 
 void Obstacle::reset() {
     GameObject::reset();
+    m_loopSoundsPossible = !ObstacleHooks::loopSoundsPossible || ObstacleHooks::loopSoundsPossible();
     spawnTick = gameClock();
     if (broken) {
         setVisible(true);
