@@ -909,11 +909,10 @@ GameObject* Obstacle::nearestAvatar(float& distanceSquared) const {
 
 void Obstacle::tickEmitter() {
     ObstacleEmitterState& e = emitterState;
-    const int32_t g = gameClock();
     // Half a second before a reload ends; only while one is under way (not half a second before
-    // the wait of the first burst ends).
+    // the wait of the first burst ends). The clock is asked only of an emitter that reloads.
     if (hasFlag(ObstacleFlag::Emitter) && e.burstReloadTicks > 0 && e.reloadStartTick >= 0 &&
-        int64_t{g} == int64_t{e.reloadStartTick} + e.burstReloadTicks - 30) {
+        int64_t{gameClock()} == int64_t{e.reloadStartTick} + e.burstReloadTicks - 30) {
         playSound(ObstacleSound::ReloadWarning, 0.0f);
     }
     GameObject* target = nullptr;
