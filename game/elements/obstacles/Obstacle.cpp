@@ -793,7 +793,8 @@ void Obstacle::handleContact(GameObject* other, void* data) {
         return;
     }
     const int32_t otherType = other->typeId();
-    if (otherType == ObjectType::Base || (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
+    if (otherType == ObjectType::Base ||
+        (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
         return;
     }
     if (hasFlag(ObstacleFlag::Sticky) && other != parentEmitter && m_body && !record->points.empty() &&

@@ -344,8 +344,8 @@ TEST_F(PushersTest, RidersFollowEveryTurnOfTheirLeaderFromTickToTick) {
         SCOPED_TRACE(s.name);
         leader->body()->SetTransform(leader->body()->GetPosition(), s.turn);
         tick();
-        for (const q::GameObject* rider :
-             {static_cast<q::GameObject*>(magnet), static_cast<q::GameObject*>(fan), static_cast<q::GameObject*>(force)}) {
+        for (const q::GameObject* rider : {static_cast<q::GameObject*>(magnet), static_cast<q::GameObject*>(fan),
+                                           static_cast<q::GameObject*>(force)}) {
             EXPECT_NEAR(rider->position().x, s.x, 1e-4f) << rider->name();
             EXPECT_NEAR(rider->position().y, s.y, 1e-4f) << rider->name();
         }
