@@ -2,6 +2,7 @@
 
 #include "game/logic/Event.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace q::SignalSystem {
@@ -37,6 +38,17 @@ public:
     float lastOffsetX = 0.0f;
     float lastOffsetY = 0.0f;
     std::vector<Position> recordedPositions;
+
+private:
+    // The cosine and sine of the target angle the offset was last turned by, for the angle's bits
+    // (a target at rest keeps its angle from one execution to the next).
+    struct TargetTurn {
+        bool known = false;
+        uint32_t angleBits = 0;
+        float cos = 1.0f;
+        float sin = 0.0f;
+    };
+    TargetTurn m_targetTurn;
 };
 
 // Turns its targets in place or, with `orbit`, about its own position. rotateMode 0 follows the

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace q {
 
@@ -33,6 +35,31 @@ CachedSetting& squashForceCache() {
 CachedSetting& killLineSpeedCache() {
     static CachedSetting cache;
     return cache;
+}
+
+// The player's linear damping of the gameplay settings (0 without one). Its text is looked up on
+// every call, since the settings may be read anew; the number is worked out again only when the
+// text differs from the last.
+float playerLinearDamping() {
+    const XmlNode* root = gameplayDocument.first_node();
+    const char* text = xmlTextAttribute(root ? root->first_node("player") : nullptr, "linearDamping");
+    if (!text) {
+        return 0.0f;
+    }
+    struct Parsed {
+        char text[32] = {};
+        float value = 0.0f;
+    };
+    static thread_local Parsed last;
+    const size_t length = std::strlen(text);
+    if (length >= sizeof last.text) {
+        return static_cast<float>(std::atof(text));
+    }
+    if (std::memcmp(last.text, text, length + 1) != 0) {
+        std::memcpy(last.text, text, length + 1);
+        last.value = static_cast<float>(std::atof(text));
+    }
+    return last.value;
 }
 
 float gameplaySetting(const char* element, const char* name) {
@@ -239,8 +266,7 @@ void Avatar::step(float forwardLimit, float scrollSpeed) {
     // 15. Damping above 40 m/s.
     const b2Vec2 v = m_body->GetLinearVelocity();
     const float speed = v.Length();
-    const XmlNode* root = gameplayDocument.first_node();
-    const float d = xmlFloatAttribute(root ? root->first_node("player") : nullptr, "linearDamping", 0.0f);
+    const float d = playerLinearDamping();
     m_body->SetLinearDamping(speed > 40.0f ? (1.0f - 40.0f / speed) * (1.0f - d) * 60.0f + d * 60.0f
                                            : d * 60.0f);
 

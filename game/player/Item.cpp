@@ -521,9 +521,14 @@ void Item::step() {
     // The pull of every avatar near enough.
     const b2Vec2 here = m_body->GetPosition();
     b2Vec2 pull(0.0f, 0.0f);
-    const float radius = boundingRadius();
+    // Looked up at the first avatar: the shape is a few pointer hops away, and a world without
+    // avatars (a menu's level, a headless run) never needs it.
+    float radius = -1.0f;
     for (Player& player : world->m_players) {
         for (GameObject* avatar : player.avatars) {
+            if (radius < 0.0f) {
+                radius = boundingRadius();
+            }
             const Position p = avatar->position();
             const b2Vec2 d(p.x - here.x, p.y - here.y);
             const float reach = radius + avatar->boundingRadius() + 1.5f;

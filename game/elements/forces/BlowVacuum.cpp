@@ -238,7 +238,7 @@ void BlowVacuum::storePlacementFromBody() {
 
 void BlowVacuum::step() {
     if (m_linked) {
-        setPosition(ridingPosition(*m_linked, m_linkOffset.x, m_linkOffset.y));
+        setPosition(ridingPosition(*m_linked, m_linkOffset.x, m_linkOffset.y, m_ridingTurn));
         setAngle(m_linked->angle() + m_linkAngle);
     }
     World* world = World::instance();

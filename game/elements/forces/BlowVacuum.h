@@ -90,6 +90,7 @@ private:
     bool m_effectVisible = true;
     GameObject* m_linked = nullptr;
     Position m_linkOffset;
+    RidingTurn m_ridingTurn;
     float m_linkAngle = 0.0f;
     ParticleEffect* m_effect = nullptr;
     uint32_t m_effectCapacity = 0;

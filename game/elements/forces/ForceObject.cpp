@@ -129,7 +129,7 @@ void ForceObject::step() {
     if (!m_target) {
         return;
     }
-    Position at = ridingPosition(*m_target, m_linkOffset.x, m_linkOffset.y);
+    Position at = ridingPosition(*m_target, m_linkOffset.x, m_linkOffset.y, m_ridingTurn);
     setPosition(at);
     setAngle(m_target->angle() + m_linkAngle);
     if (!enabled) {

@@ -78,6 +78,7 @@ private:
         double sin = 0.0;
     };
     Direction m_direction;
+    RidingTurn m_ridingTurn;
 };
 
 } // namespace q

@@ -42,9 +42,18 @@ b2Vec2 elementAxis(float angle);
 // wins). The torque always adds. Other objects take nothing.
 void depositForce(GameObject& target, const b2Vec2& force, float torque);
 
+// The cosine and sine of a rider's turn as last worked out, for the bits of the turn.
+struct RidingTurn {
+    bool known = false;
+    uint32_t turnBits = 0;
+    float cos = 1.0f;
+    float sin = 0.0f;
+};
+
 // The offset (x, y) turned by the leader's rotation since its placement (its angle minus its
-// placement angle), added to the leader's position; the leader's z.
-Position ridingPosition(const GameObject& leader, float offsetX, float offsetY);
+// placement angle), added to the leader's position; the leader's z. The turn's cosine and sine are
+// worked out again only when the turn changed to the bit (a rider on a leader at rest keeps them).
+Position ridingPosition(const GameObject& leader, float offsetX, float offsetY, RidingTurn& turn);
 
 // Whether a pusher may act on the object found in its area: an avatar whose body is not static, or
 // an item or obstacle whose body is dynamic.

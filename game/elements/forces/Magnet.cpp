@@ -184,7 +184,7 @@ void Magnet::storePlacementFromBody() {
 
 void Magnet::step() {
     if (m_linked) {
-        setPosition(ridingPosition(*m_linked, m_linkOffset[0], m_linkOffset[1]));
+        setPosition(ridingPosition(*m_linked, m_linkOffset[0], m_linkOffset[1], m_ridingTurn));
     }
     if (!m_enabled) {
         return;

@@ -77,6 +77,7 @@ private:
     bool m_showEffect = true;
     GameObject* m_linked = nullptr;
     float m_linkOffset[2] = {0.0f, 0.0f};
+    RidingTurn m_ridingTurn;
     ParticleEffect* m_effect = nullptr;
     platform::EventHandle m_loopSound;
     std::array<float, 3> m_soundParameters{};

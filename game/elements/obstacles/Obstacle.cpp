@@ -46,6 +46,7 @@ void ObstacleHooks::clear() {
     convertLegacyMotor = nullptr;
     playSound = nullptr;
     createLoopSound = nullptr;
+    loopSoundsPossible = nullptr;
     startLoopSound = nullptr;
     stopLoopSound = nullptr;
     setLoopSpeed = nullptr;
@@ -738,7 +739,7 @@ void Obstacle::tick() {
     }
     if (m_loopSound) {
         updateLoopSound();
-    } else if (!loopSoundName.empty() && hasFlag(ObstacleFlag::SoundEnabled) &&
+    } else if (m_loopSoundsPossible && !loopSoundName.empty() && hasFlag(ObstacleFlag::SoundEnabled) &&
                (!motor.joint || (m_body && m_body->GetType() == b2_dynamicBody))) {
         createLoopSound();
         if (m_loopSound && ObstacleHooks::startLoopSound) {
@@ -788,11 +789,14 @@ void Obstacle::setVisible(bool visible) {
 
 void Obstacle::handleContact(GameObject* other, void* data) {
     auto* record = static_cast<ContactRecord*>(data);
-    if (!other || !record || other->typeId() == ObjectType::Base ||
-        (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
+    if (!other || !record) {
         return;
     }
     const int32_t otherType = other->typeId();
+    if (otherType == ObjectType::Base ||
+        (ComponentServices::timeStopped && ComponentServices::timeStopped())) {
+        return;
+    }
     if (hasFlag(ObstacleFlag::Sticky) && other != parentEmitter && m_body && !record->points.empty() &&
         (otherType == ObjectType::Obstacle || otherType == ObjectType::Edge ||
          otherType == ObjectType::Avatar || otherType == ObjectType::Item) &&
@@ -855,6 +859,7 @@ void Obstacle::breakApart(int32_t bySpecial) {
 
 void Obstacle::reset() {
     GameObject::reset();
+    m_loopSoundsPossible = !ObstacleHooks::loopSoundsPossible || ObstacleHooks::loopSoundsPossible();
     spawnTick = gameClock();
     if (broken) {
         setVisible(true);
@@ -905,11 +910,10 @@ GameObject* Obstacle::nearestAvatar(float& distanceSquared) const {
 
 void Obstacle::tickEmitter() {
     ObstacleEmitterState& e = emitterState;
-    const int32_t g = gameClock();
     // Half a second before a reload ends; only while one is under way (not half a second before
-    // the wait of the first burst ends).
+    // the wait of the first burst ends). The clock is asked only of an emitter that reloads.
     if (hasFlag(ObstacleFlag::Emitter) && e.burstReloadTicks > 0 && e.reloadStartTick >= 0 &&
-        int64_t{g} == int64_t{e.reloadStartTick} + e.burstReloadTicks - 30) {
+        int64_t{gameClock()} == int64_t{e.reloadStartTick} + e.burstReloadTicks - 30) {
         playSound(ObstacleSound::ReloadWarning, 0.0f);
     }
     GameObject* target = nullptr;

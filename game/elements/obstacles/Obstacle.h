@@ -61,6 +61,10 @@ struct ObstacleHooks {
     // The looping sound of an obstacle, by event name; a null handle when none could be made.
     static inline std::function<platform::EventHandle(Obstacle& obstacle, const std::string& name)>
         createLoopSound;
+    // Whether a looping sound can be made at all (the sound is set up), asked at each reset: until
+    // the next one, an obstacle of a world without sound does not try again on every tick. Not
+    // installed: it can.
+    static inline std::function<bool()> loopSoundsPossible;
     static inline std::function<void(platform::EventHandle event)> startLoopSound;
     static inline std::function<void(platform::EventHandle event, bool immediate)> stopLoopSound;
     // Sets the event's "speed" parameter.
@@ -266,6 +270,8 @@ private:
     float m_health = 100.0f;
     float m_maxHealth = 100.0f;
     platform::EventHandle m_loopSound;
+    // Whether the tick tries again to make the loop sound it has none of (ObstacleHooks::loopSoundsPossible).
+    bool m_loopSoundsPossible = true;
     // The definition's id as last read, and the node it was read from: the step asks every tick,
     // and a definition node does not change while it is in use.
     mutable const XmlNode* m_idDefinition = nullptr;

@@ -117,6 +117,7 @@ void registerObstacleClasses() {
             &obstacle);
         return event;
     };
+    ObstacleHooks::loopSoundsPossible = [] { return eventSystem() != nullptr; };
     ObstacleHooks::startLoopSound = [](platform::EventHandle event) {
         if (platform::EventSystem* system = eventSystem()) {
             system->start(event);

@@ -1173,6 +1173,7 @@ bool World::openBoxAnswers() {
     m_boxesAnswered.swap(m_boxesAsked);
     m_boxesAsked.clear();
     m_boxesTouched.assign(m_boxesAnswered.size(), 0);
+    m_boxesUntouched = m_boxesAnswered.size();
     m_boxAnswersHold = true;
     if (m_boxesAnswered.empty()) {
         return false;
@@ -1185,9 +1186,10 @@ bool World::openBoxAnswers() {
 }
 
 void World::markTouchedBoxes(const b2AABB& leaf) {
-    for (size_t i = 0; i < m_boxesAnswered.size(); ++i) {
-        if (b2TestOverlap(leaf, m_boxesAnswered[i])) {
+    for (size_t i = 0; i < m_boxesAnswered.size() && m_boxesUntouched > 0; ++i) {
+        if (!m_boxesTouched[i] && b2TestOverlap(leaf, m_boxesAnswered[i])) {
             m_boxesTouched[i] = 1;
+            --m_boxesUntouched;
         }
     }
 }

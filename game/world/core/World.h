@@ -626,7 +626,7 @@ public:
     bool boxUntouched(int32_t question, const b2AABB& box) const;
     // The window's side: openBoxAnswers takes the questions of the last tick and says whether there
     // are any (all of them lie inside boxesAnsweredBounds); markTouchedBoxes marks those a leaf's box
-    // touches. closeBoxAnswers before anything that may empty the move buffer.
+    // touches, until all are. closeBoxAnswers before anything that may empty the move buffer.
     bool openBoxAnswers();
     void markTouchedBoxes(const b2AABB& leaf);
     void closeBoxAnswers() { m_boxAnswersHold = false; }
@@ -869,6 +869,7 @@ private:
     std::vector<b2AABB> m_boxesAsked;
     std::vector<b2AABB> m_boxesAnswered;
     std::vector<uint8_t> m_boxesTouched;
+    size_t m_boxesUntouched = 0;
     b2AABB m_boxesAnsweredBounds{b2Vec2(0.0f, 0.0f), b2Vec2(0.0f, 0.0f)};
     bool m_boxAnswersHold = false;
 };

@@ -703,7 +703,7 @@ void World::tick() {
                 }
                 --leaves;
                 if constexpr (decltype(answering)::value) {
-                    if (b2TestOverlap(nodes[node].aabb, asked)) {
+                    if (m_boxesUntouched > 0 && b2TestOverlap(nodes[node].aabb, asked)) {
                         markTouchedBoxes(nodes[node].aabb);
                     }
                 }

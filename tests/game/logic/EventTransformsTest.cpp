@@ -67,6 +67,36 @@ TEST_F(Transforms, AMoverInTheTargetsAxesTurnsTheOffsetByItsAngle) {
     expectAt(*straight, 7.0f, 0.0f);
 }
 
+// The offset is turned by the target's angle at each move: a target turned between two moves takes
+// the second in its new axes, and one turned back in its first ones again.
+TEST_F(Transforms, AMoverInTheTargetsAxesFollowsTheTargetsTurnsBetweenMoves) {
+    auto* target = add(new Block(0.0f, 0.0f));
+    auto* mover = add(new EventMover());
+    mover->axes = 0;
+    mover->addTarget(target);
+    network.start();
+
+    struct Step {
+        const char* name;
+        float angle; // the target's angle before the move
+        float offsetX;
+        float x, y;
+    };
+    const Step steps[] = {
+        {"upright", 0.0f, 1.0f, 1.0f, 0.0f},
+        {"upright again", 0.0f, 2.0f, 2.0f, 0.0f},
+        {"a quarter left", kQuarterTurn, 3.0f, 2.0f, 1.0f},
+        {"still a quarter left", kQuarterTurn, 4.0f, 2.0f, 2.0f},
+        {"back upright", 0.0f, 5.0f, 3.0f, 2.0f},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        target->setAngle(step.angle);
+        moveBy(*mover, step.offsetX, 0.0f);
+        expectAt(*target, step.x, step.y);
+    }
+}
+
 TEST_F(Transforms, ADisabledMoverDoesNothingButPassesSignals) {
     auto* target = add(new Block(1.0f, 1.0f));
     auto* mover = add(new EventMover());

@@ -24,6 +24,29 @@ TEST_F(AvatarWorldTest, WithoutInputTheWingsRestAndNoBeatIsHeard) {
     EXPECT_NE(avatar->flapPhase, phase);
 }
 
+// Below 40 m/s the body's damping is the settings' player damping per tick (times 60), read on
+// every tick: settings read anew take effect at the next tick, whatever their text.
+TEST_F(AvatarWorldTest, TheBodysDampingFollowsTheSettingsReadAnew) {
+    q::Avatar* avatar = makeAvatar(5.0f, 3.0f);
+    const struct {
+        const char* damping; // the attribute's text; null for none
+        float expected;
+    } steps[] = {
+        {"0.01", 0.6f}, {"0.02", 1.2f}, {"0.020", 1.2f}, {nullptr, 0.0f}, {"0.01", 0.6f}, {"0.01", 0.6f},
+    };
+    std::string text;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.damping ? step.damping : "none");
+        text = std::string("<gameplay><player gravity=\"11.5\"") +
+               (step.damping ? std::string(" linearDamping=\"") + step.damping + "\"" : std::string()) +
+               " angularDamping=\"0.05\" upForce=\"27\"/></gameplay>";
+        gameplayDocument.clear();
+        gameplayDocument.parse<0>(text.data());
+        tick(*avatar, false);
+        EXPECT_NEAR(avatar->body()->GetLinearDamping(), step.expected, 1e-5f);
+    }
+}
+
 TEST_F(AvatarWorldTest, CruiseGrowsWhileFullForwardIsHeldAndDropsWhenPulledBack) {
     struct Case {
         const char* what;

@@ -314,6 +314,44 @@ TEST_F(PushersTest, RidersCircleWithTheObjectTheyAreLinkedTo) {
     EXPECT_NEAR(disabled->angle(), 0.0f, 1e-6f);
 }
 
+// The riders' turn, kept from tick to tick while the leader rests, follows each new turn of the
+// leader and its return to an earlier one.
+TEST_F(PushersTest, RidersFollowEveryTurnOfTheirLeaderFromTickToTick) {
+    Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
+    auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
+    magnet->setLinkedObject(leader);
+    auto* fan = add(new q::BlowVacuum(), 12.0f, 3.0f);
+    fan->setLinkedObject(leader);
+    fan->setEnabled(false);
+    auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
+    force->enabled = false;
+    force->setTargetObject(leader);
+    start();
+    const struct {
+        const char* name;
+        float turn; // the leader's angle before the tick
+        float x;
+        float y;
+    } steps[] = {
+        {"as placed", 0.0f, 12.0f, 3.0f},
+        {"a quarter left", kHalfTurn / 2.0f, 10.0f, 5.0f},
+        {"still a quarter left", kHalfTurn / 2.0f, 10.0f, 5.0f},
+        {"half a turn", kHalfTurn, 8.0f, 3.0f},
+        {"a quarter right", -kHalfTurn / 2.0f, 10.0f, 1.0f},
+        {"back as placed", 0.0f, 12.0f, 3.0f},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        leader->body()->SetTransform(leader->body()->GetPosition(), s.turn);
+        tick();
+        for (const q::GameObject* rider : {static_cast<q::GameObject*>(magnet), static_cast<q::GameObject*>(fan),
+                                           static_cast<q::GameObject*>(force)}) {
+            EXPECT_NEAR(rider->position().x, s.x, 1e-4f) << rider->name();
+            EXPECT_NEAR(rider->position().y, s.y, 1e-4f) << rider->name();
+        }
+    }
+}
+
 TEST_F(PushersTest, WhileTimeStandsStillForceObjectsNeitherRideNorPush) {
     Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
     auto* force = add(new q::ForceObject(), 12.0f, 3.0f);

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -66,6 +68,54 @@ TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
     EXPECT_FALSE(crate->broken);
     EXPECT_EQ(running(), 1);
     EXPECT_TRUE(crate->body()->IsEnabled());
+    World::obstacleStep = nullptr;
+}
+
+// An obstacle whose loop sound could not be made tries again on every tick while sound can play
+// (a sound system that ran out of voices may have one later), and not at all in a world without
+// sound, from the reset that found none.
+TEST_F(ObstacleTest, AFailedLoopSoundIsTriedAgainOnEveryTickOnlyWhereSoundCanPlay) {
+    q::registerObstacleClasses();
+    static int32_t tries;
+    static platform::FakeClock clock;
+    q::ObstacleHooks::createLoopSound = [](q::Obstacle&, const std::string&) {
+        ++tries;
+        return platform::EventHandle{};
+    };
+    world->setStepClock(&clock);
+    tools::addCheckpoints(*world, {5.5f, 2000.0f});
+    auto* ground = new tools::BoxBlock(false, 40.0f);
+    ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(ground, true, false);
+    auto* crate = new q::Obstacle(2, q::Position{8.0f, 0.5f, 0.0f});
+    crate->loopSoundName = "crate-loop";
+    crate->setPlacementAll(q::Position{8.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world->addObject(crate, true, true);
+    const struct {
+        const char* name;
+        std::function<bool()> possible;
+        int32_t triesPerTick;
+    } cases[] = {
+        {"sound set up", [] { return true; }, 1},
+        {"no sound", [] { return false; }, 0},
+        {"not told", nullptr, 1},
+        {"sound set up again", [] { return true; }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        q::ObstacleHooks::loopSoundsPossible = c.possible;
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        world->m_offscreenDeath = false;
+        world->tick();
+        ASSERT_TRUE(crate->body()->IsEnabled());
+        tries = 0;
+        for (int i = 0; i < 5; ++i) {
+            world->tick();
+        }
+        EXPECT_EQ(tries, 5 * c.triesPerTick);
+        EXPECT_FALSE(crate->hasLoopSound());
+    }
     World::obstacleStep = nullptr;
 }
 

@@ -337,6 +337,76 @@ TEST_F(WorldSimulationTest, ABoxIsUntouchedOnlyWhenNoProxyWasOrCameIntoIt) {
     }
 }
 
+// Of several boxes asked about in one tick, each is answered by the proxies in it alone: a box many
+// proxies touch counts once, and a box only a proxy read after those touches is not left untouched.
+TEST_F(WorldSimulationTest, EachOfSeveralBoxesIsAnsweredByTheProxiesInIt) {
+    const std::vector<ElementLists::Hooks> installed = ElementLists::installed();
+    auto box = [](float x0, float y0, float x1, float y1) {
+        b2AABB made;
+        made.lowerBound = b2Vec2(x0, y0);
+        made.upperBound = b2Vec2(x1, y1);
+        return made;
+    };
+    auto staticBody = [&](b2Vec2 at) {
+        b2BodyDef def;
+        def.position = at;
+        b2Body* body = world->m_physicsWorld->CreateBody(&def);
+        b2PolygonShape shape;
+        shape.SetAsBox(0.1f, 0.1f);
+        body->CreateFixture(&shape, 1.0f);
+        return body;
+    };
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    // Many bodies in the first box, made before the one in the second.
+    std::vector<b2Body*> bodies;
+    for (int i = 0; i < 6; ++i) {
+        bodies.push_back(staticBody(b2Vec2(camX + 10.2f + 0.3f * static_cast<float>(i), 31.0f)));
+    }
+    bodies.push_back(staticBody(b2Vec2(camX + 15.5f, 31.0f)));
+    const struct {
+        const char* name;
+        b2AABB box;
+        bool untouched;
+    } asked[] = {
+        {"many bodies", box(camX + 10.0f, 30.0f, camX + 12.0f, 32.0f), false},
+        {"empty", box(camX + 13.0f, 30.0f, camX + 14.0f, 32.0f), true},
+        {"one body", box(camX + 15.0f, 30.0f, camX + 16.0f, 32.0f), false},
+        {"empty too", box(camX + 17.0f, 30.0f, camX + 18.0f, 32.0f), true},
+    };
+    int32_t tick = 0;
+    std::vector<int32_t> questions;
+    std::vector<bool> answers;
+    ElementLists::Hooks hooks;
+    hooks.order = 1000;
+    hooks.tick = [&](World& w, const KeepSet&, const KeepSet&) {
+        ++tick;
+        if (tick == 2) {
+            for (size_t i = 0; i < questions.size(); ++i) {
+                answers.push_back(w.boxUntouched(questions[i], asked[i].box));
+            }
+        }
+        questions.clear();
+        for (const auto& a : asked) {
+            questions.push_back(w.askAboutBox(a.box));
+        }
+    };
+    ElementLists::install(hooks);
+    world->tick();
+    world->tick();
+    ASSERT_EQ(answers.size(), std::size(asked));
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_EQ(answers[i], asked[i].untouched) << asked[i].name;
+    }
+    ElementLists::clear();
+    for (const ElementLists::Hooks& h : installed) {
+        ElementLists::install(h);
+    }
+    for (b2Body* body : bodies) {
+        world->m_physicsWorld->DestroyBody(body);
+    }
+}
+
 class TestAvatar : public tools::StandInBody {
 public:
     TestAvatar() : StandInBody(q::ObjectType::Avatar, 0.5f) {}
