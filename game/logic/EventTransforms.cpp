@@ -5,7 +5,6 @@
 #include "game/objects/properties/PropertyDefinitions.h"
 #include "services/bytes/ByteBuffer.h"
 
-#include <bit>
 #include <cmath>
 
 namespace q::SignalSystem {
@@ -64,12 +63,9 @@ uint8_t EventMover::execute() {
         float dx = absolute ? offsetX : offsetX - lastOffsetX;
         float dy = absolute ? offsetY : offsetY - lastOffsetY;
         if (axes == 0) {
-            const float a = target->angle();
-            if (!m_targetTurn.known || std::bit_cast<uint32_t>(a) != m_targetTurn.angleBits) {
-                m_targetTurn = TargetTurn{true, std::bit_cast<uint32_t>(a), std::cos(a), std::sin(a)};
-            }
-            const float turnedX = dx * m_targetTurn.cos - dy * m_targetTurn.sin;
-            dy = dx * m_targetTurn.sin + dy * m_targetTurn.cos;
+            m_targetTurn.turnTo(target->angle());
+            const float turnedX = dx * m_targetTurn.cos() - dy * m_targetTurn.sin();
+            dy = dx * m_targetTurn.sin() + dy * m_targetTurn.cos();
             dx = turnedX;
         }
         const Position base = absolute ? target->placementPosition() : target->position();

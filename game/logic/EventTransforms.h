@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/KeptCosSin.h"
 #include "game/logic/Event.h"
 
 #include <cstdint>
@@ -40,15 +41,9 @@ public:
     std::vector<Position> recordedPositions;
 
 private:
-    // The cosine and sine of the target angle the offset was last turned by, for the angle's bits
-    // (a target at rest keeps its angle from one execution to the next).
-    struct TargetTurn {
-        bool known = false;
-        uint32_t angleBits = 0;
-        float cos = 1.0f;
-        float sin = 0.0f;
-    };
-    TargetTurn m_targetTurn;
+    // The cosine and sine of the target angle the offset was last turned by (a target at rest keeps
+    // its angle from one execution to the next).
+    engine::KeptCosSin<float> m_targetTurn;
 };
 
 // Turns its targets in place or, with `orbit`, about its own position. rotateMode 0 follows the

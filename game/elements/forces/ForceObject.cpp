@@ -9,7 +9,6 @@
 #include "game/world/core/WorldServices.h"
 #include "services/bytes/ByteBuffer.h"
 
-#include <bit>
 #include <cmath>
 
 namespace q {
@@ -141,12 +140,9 @@ void ForceObject::step() {
         // The direction's cosine and sine are kept while its angle stays the same to the bit (a
         // rider on a resting target, a fixed direction).
         const float facing = (fixedDirection ? m_homeAngle : m_placementAngle) + 1.5707964f;
-        if (!m_direction.known || std::bit_cast<uint32_t>(facing) != m_direction.angleBits) {
-            const auto a = static_cast<double>(facing);
-            m_direction = Direction{true, std::bit_cast<uint32_t>(facing), std::cos(a), std::sin(a)};
-        }
-        force = b2Vec2(static_cast<float>(forceStrength * m_direction.cos),
-                       static_cast<float>(forceStrength * m_direction.sin));
+        m_direction.turnTo(facing);
+        force = b2Vec2(static_cast<float>(forceStrength * m_direction.cos()),
+                       static_cast<float>(forceStrength * m_direction.sin()));
         if (applyAtPosition) {
             const Position target = m_target->position();
             const float rx = m_placementPosition.x - target.x;

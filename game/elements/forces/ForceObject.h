@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/KeptCosSin.h"
 #include "game/elements/forces/Forces.h"
 
 namespace q {
@@ -70,14 +71,8 @@ private:
     int32_t m_targetPlayer = -1;
     Position m_linkOffset;
     float m_linkAngle = 0.0f;
-    // The linear push's direction as last worked out, for the bits of its angle.
-    struct Direction {
-        bool known = false;
-        uint32_t angleBits = 0;
-        double cos = 0.0;
-        double sin = 0.0;
-    };
-    Direction m_direction;
+    // The linear push's direction as last worked out.
+    engine::KeptCosSin<double> m_direction;
     RidingTurn m_ridingTurn;
 };
 

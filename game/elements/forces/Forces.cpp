@@ -8,7 +8,6 @@
 #include "services/gamedata/XmlElements.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unordered_set>
 
@@ -64,11 +63,9 @@ void depositForce(GameObject& target, const b2Vec2& force, float torque) {
 
 Position ridingPosition(const GameObject& leader, float offsetX, float offsetY, RidingTurn& turn) {
     const float d = leader.angle() - leader.placementAngle();
-    if (!turn.known || std::bit_cast<uint32_t>(d) != turn.turnBits) {
-        turn = RidingTurn{true, std::bit_cast<uint32_t>(d), std::cos(d), std::sin(d)};
-    }
-    const float c = turn.cos;
-    const float s = turn.sin;
+    turn.turnTo(d);
+    const float c = turn.cos();
+    const float s = turn.sin();
     const Position at = leader.position();
     return Position{at.x + (offsetX * c - offsetY * s), at.y + (offsetX * s + offsetY * c), at.z};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/elements/markers/MarkerObject.h"
+#include "engine/core/math/KeptCosSin.h"
 #include "game/objects/core/GameObject.h"
 #include "services/util/XmlAttributes.h"
 
@@ -43,12 +44,7 @@ b2Vec2 elementAxis(float angle);
 void depositForce(GameObject& target, const b2Vec2& force, float torque);
 
 // The cosine and sine of a rider's turn as last worked out, for the bits of the turn.
-struct RidingTurn {
-    bool known = false;
-    uint32_t turnBits = 0;
-    float cos = 1.0f;
-    float sin = 0.0f;
-};
+using RidingTurn = engine::KeptCosSin<float>;
 
 // The offset (x, y) turned by the leader's rotation since its placement (its angle minus its
 // placement angle), added to the leader's position; the leader's z. The turn's cosine and sine are
