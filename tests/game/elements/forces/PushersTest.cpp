@@ -53,6 +53,34 @@ protected:
         TearDown();
         SetUp();
     }
+
+    // A magnet and a switched-off fan linked to the leader, and a switched-off force object that
+    // targets it, all placed 2 m right of the leader at (10, 3).
+    struct Riders {
+        q::Magnet* magnet;
+        q::BlowVacuum* fan;
+        q::ForceObject* force;
+    };
+    Riders addRiders(Pushed* leader) {
+        auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
+        magnet->setLinkedObject(leader);
+        auto* fan = add(new q::BlowVacuum(), 12.0f, 3.0f);
+        fan->setLinkedObject(leader);
+        fan->setEnabled(false);
+        auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
+        force->enabled = false;
+        force->setTargetObject(leader);
+        return {magnet, fan, force};
+    }
+
+    static void expectRidersAt(const Riders& riders, float x, float y) {
+        for (const q::GameObject* rider : {static_cast<q::GameObject*>(riders.magnet),
+                                           static_cast<q::GameObject*>(riders.fan),
+                                           static_cast<q::GameObject*>(riders.force)}) {
+            EXPECT_NEAR(rider->position().x, x, 1e-4f) << rider->name();
+            EXPECT_NEAR(rider->position().y, y, 1e-4f) << rider->name();
+        }
+    }
 };
 
 // A magnet of radius 4 and strength 100 at (10, 3); objects of radius 0.5 around it.
@@ -288,44 +316,26 @@ TEST_F(PushersTest, TheLinearPushFollowsTheTargetsTurnsFromTickToTick) {
 // circle to 2 m above it.
 TEST_F(PushersTest, RidersCircleWithTheObjectTheyAreLinkedTo) {
     Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
-    auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
-    magnet->setLinkedObject(leader);
-    auto* fan = add(new q::BlowVacuum(), 12.0f, 3.0f);
-    fan->setLinkedObject(leader);
-    fan->setEnabled(false);
-    auto* disabled = add(new q::ForceObject(), 12.0f, 3.0f);
-    disabled->enabled = false;
-    disabled->setTargetObject(leader);
+    const Riders riders = addRiders(leader);
     start();
     leader->body()->SetTransform(leader->body()->GetPosition(), kHalfTurn / 2.0f);
     tick();
-    for (const q::GameObject* rider : {static_cast<q::GameObject*>(magnet), static_cast<q::GameObject*>(fan),
-                                       static_cast<q::GameObject*>(disabled)}) {
-        EXPECT_NEAR(rider->position().x, 10.0f, 1e-4f) << rider->name();
-        EXPECT_NEAR(rider->position().y, 5.0f, 1e-4f) << rider->name();
-    }
-    EXPECT_NEAR(fan->angle(), kHalfTurn / 2.0f, 1e-5f);
-    EXPECT_NEAR(disabled->angle(), kHalfTurn / 2.0f, 1e-5f);
+    expectRidersAt(riders, 10.0f, 5.0f);
+    EXPECT_NEAR(riders.fan->angle(), kHalfTurn / 2.0f, 1e-5f);
+    EXPECT_NEAR(riders.force->angle(), kHalfTurn / 2.0f, 1e-5f);
     EXPECT_EQ(leader->force, b2Vec2_zero);
     // A restart brings the riders back to where they were placed.
     start();
-    EXPECT_NEAR(magnet->position().x, 12.0f, 1e-5f);
-    EXPECT_NEAR(disabled->position().x, 12.0f, 1e-5f);
-    EXPECT_NEAR(disabled->angle(), 0.0f, 1e-6f);
+    EXPECT_NEAR(riders.magnet->position().x, 12.0f, 1e-5f);
+    EXPECT_NEAR(riders.force->position().x, 12.0f, 1e-5f);
+    EXPECT_NEAR(riders.force->angle(), 0.0f, 1e-6f);
 }
 
 // The riders' turn, kept from tick to tick while the leader rests, follows each new turn of the
 // leader and its return to an earlier one.
 TEST_F(PushersTest, RidersFollowEveryTurnOfTheirLeaderFromTickToTick) {
     Pushed* leader = addPushed(Obstacle, false, 10.0f, 3.0f);
-    auto* magnet = add(new q::Magnet(), 12.0f, 3.0f);
-    magnet->setLinkedObject(leader);
-    auto* fan = add(new q::BlowVacuum(), 12.0f, 3.0f);
-    fan->setLinkedObject(leader);
-    fan->setEnabled(false);
-    auto* force = add(new q::ForceObject(), 12.0f, 3.0f);
-    force->enabled = false;
-    force->setTargetObject(leader);
+    const Riders riders = addRiders(leader);
     start();
     const struct {
         const char* name;
@@ -344,11 +354,7 @@ TEST_F(PushersTest, RidersFollowEveryTurnOfTheirLeaderFromTickToTick) {
         SCOPED_TRACE(s.name);
         leader->body()->SetTransform(leader->body()->GetPosition(), s.turn);
         tick();
-        for (const q::GameObject* rider : {static_cast<q::GameObject*>(magnet), static_cast<q::GameObject*>(fan),
-                                           static_cast<q::GameObject*>(force)}) {
-            EXPECT_NEAR(rider->position().x, s.x, 1e-4f) << rider->name();
-            EXPECT_NEAR(rider->position().y, s.y, 1e-4f) << rider->name();
-        }
+        expectRidersAt(riders, s.x, s.y);
     }
 }
 

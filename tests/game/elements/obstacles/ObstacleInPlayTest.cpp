@@ -13,6 +13,20 @@ namespace {
 
 using obstacletest::ObstacleTest;
 
+// A level of checkpoints and ground, stepped by the clock, with a crate that has a loop sound on it.
+q::Obstacle* addCrateOnGround(World& world, platform::FakeClock& clock) {
+    world.setStepClock(&clock);
+    tools::addCheckpoints(world, {5.5f, 2000.0f});
+    auto* ground = new tools::BoxBlock(false, 40.0f);
+    ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world.addObject(ground, true, false);
+    auto* crate = new q::Obstacle(2, q::Position{8.0f, 0.5f, 0.0f});
+    crate->loopSoundName = "crate-loop";
+    crate->setPlacementAll(q::Position{8.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
+    world.addObject(crate, true, true);
+    return crate;
+}
+
 // A broken obstacle is hidden and switched off once: it leaves the running obstacles and stays out
 // of the activation (its loop sound stopped, not started again), until the next reset mends it.
 TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
@@ -29,15 +43,7 @@ TEST_F(ObstacleTest, ABrokenObstacleInPlayIsSwitchedOffOnceUntilTheReset) {
     q::ObstacleHooks::stopLoopSound = [](platform::EventHandle, bool) { ++stops; };
     q::ObstacleHooks::setLoopSpeed = nullptr;
     q::ObstacleHooks::placeLoopSound = nullptr;
-    world->setStepClock(&clock);
-    tools::addCheckpoints(*world, {5.5f, 2000.0f});
-    auto* ground = new tools::BoxBlock(false, 40.0f);
-    ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
-    world->addObject(ground, true, false);
-    auto* crate = new q::Obstacle(2, q::Position{8.0f, 0.5f, 0.0f});
-    crate->loopSoundName = "crate-loop";
-    crate->setPlacementAll(q::Position{8.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
-    world->addObject(crate, true, true);
+    q::Obstacle* crate = addCrateOnGround(*world, clock);
     world->reset(ResetNewAttempt);
     world->setState(3);
     world->m_offscreenDeath = false;
@@ -82,15 +88,7 @@ TEST_F(ObstacleTest, AFailedLoopSoundIsTriedAgainOnEveryTickOnlyWhereSoundCanPla
         ++tries;
         return platform::EventHandle{};
     };
-    world->setStepClock(&clock);
-    tools::addCheckpoints(*world, {5.5f, 2000.0f});
-    auto* ground = new tools::BoxBlock(false, 40.0f);
-    ground->setPlacementAll(q::Position{20.0f, -0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
-    world->addObject(ground, true, false);
-    auto* crate = new q::Obstacle(2, q::Position{8.0f, 0.5f, 0.0f});
-    crate->loopSoundName = "crate-loop";
-    crate->setPlacementAll(q::Position{8.0f, 0.5f, 0.0f}, 0.0f, 1.0f, 1.0f);
-    world->addObject(crate, true, true);
+    q::Obstacle* crate = addCrateOnGround(*world, clock);
     const struct {
         const char* name;
         std::function<bool()> possible;

@@ -23,6 +23,14 @@
 
 namespace {
 
+// The box from (x0, y0) to (x1, y1).
+b2AABB simulationTestBox(float x0, float y0, float x1, float y1) {
+    b2AABB made;
+    made.lowerBound = b2Vec2(x0, y0);
+    made.upperBound = b2Vec2(x1, y1);
+    return made;
+}
+
 // A physics object with a dynamic box body of half size 0.5 m.
 class BoxObject : public tools::StandInBody {
 public:
@@ -257,12 +265,7 @@ public:
 // outlast the step.
 TEST_F(WorldSimulationTest, ABoxIsUntouchedOnlyWhenNoProxyWasOrCameIntoIt) {
     const std::vector<ElementLists::Hooks> installed = ElementLists::installed();
-    auto box = [](float x0, float y0, float x1, float y1) {
-        b2AABB made;
-        made.lowerBound = b2Vec2(x0, y0);
-        made.upperBound = b2Vec2(x1, y1);
-        return made;
-    };
+    const auto box = simulationTestBox;
     const b2AABB asked = box(camX + 20.0f, 30.0f, camX + 21.0f, 32.0f);
     auto staticBody = [](World& w, b2Vec2 at) {
         b2BodyDef def;
@@ -341,12 +344,7 @@ TEST_F(WorldSimulationTest, ABoxIsUntouchedOnlyWhenNoProxyWasOrCameIntoIt) {
 // proxies touch counts once, and a box only a proxy read after those touches is not left untouched.
 TEST_F(WorldSimulationTest, EachOfSeveralBoxesIsAnsweredByTheProxiesInIt) {
     const std::vector<ElementLists::Hooks> installed = ElementLists::installed();
-    auto box = [](float x0, float y0, float x1, float y1) {
-        b2AABB made;
-        made.lowerBound = b2Vec2(x0, y0);
-        made.upperBound = b2Vec2(x1, y1);
-        return made;
-    };
+    const auto box = simulationTestBox;
     auto staticBody = [&](b2Vec2 at) {
         b2BodyDef def;
         def.position = at;
