@@ -1,3 +1,42 @@
+# The standard library's and Box2D's headers, precompiled once for every library, tool and benchmark:
+# about a quarter of a library batch's compile time went into parsing them again in every batch.
+# Those that reuse the header are compiled with the same options (only definitions of their own may
+# come on top). A source still includes every header it uses: builds without precompiled headers
+# (CMAKE_DISABLE_PRECOMPILE_HEADERS) must compile too.
+find_package(box2d REQUIRED)
+add_library(quillow_library_pch OBJECT "${CMAKE_CURRENT_LIST_DIR}/Precompiled.cpp")
+target_link_libraries(quillow_library_pch PRIVATE box2d::box2d)
+target_precompile_headers(quillow_library_pch PRIVATE
+  <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <deque> <filesystem>
+  <fstream> <functional> <iterator> <limits> <map> <memory> <optional> <set> <span> <string>
+  <string_view> <unordered_map> <unordered_set> <utility> <vector> <box2d/box2d.h>)
+
+# Lets the target's C++ sources use the libraries' precompiled header (see above).
+function(quillow_use_library_pch name)
+  target_precompile_headers(${name} REUSE_FROM quillow_library_pch)
+endfunction()
+
+# The same for every program and library made in the given folders and the folders below them that
+# has no precompiled header yet and only C++ sources (the tools, the program, the benchmarks).
+function(quillow_use_library_pch_below)
+  foreach(dir ${ARGN})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.c$")
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND NOT reused AND NOT sources)
+        quillow_use_library_pch(${target})
+      endif()
+    endforeach()
+    get_property(below DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    if(below)
+      quillow_use_library_pch_below(${below})
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per source folder: every .cpp of the folder belongs to it.
 # quillow_library(<name> [DEPS <libs>...])
 function(quillow_library name)
@@ -11,6 +50,7 @@ function(quillow_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
+  quillow_use_library_pch(${name})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()

@@ -10,6 +10,7 @@
 #include "game/world/core/World.h"
 #include "services/bytes/ByteBuffer.h"
 
+#include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/depth_first_search.hpp>
 #include <boost/graph/topological_sort.hpp>
 #include <boost/property_map/property_map.hpp>
@@ -75,7 +76,21 @@ template <typename T, typename Visit> void SignalNetwork::walk(std::vector<T*>& 
     m_walkPlace = outerPlace;
 }
 
-SignalNetwork::SignalNetwork(World& world) : m_world(world) {}
+struct SignalNetwork::Dependencies {
+    struct VertexData {
+        LogicObject* valueSource = nullptr;
+        int32_t index = 0;
+    };
+    using Graph = boost::adjacency_list<boost::listS, boost::listS, boost::bidirectionalS, VertexData>;
+    using Vertex = Graph::vertex_descriptor;
+
+    Graph graph;
+    std::unordered_map<const LogicObject*, Vertex> vertexOf;
+};
+
+SignalNetwork::SignalNetwork(World& world) : m_world(world), m_dependencies(std::make_unique<Dependencies>()) {}
+
+SignalNetwork::~SignalNetwork() = default;
 
 void SignalNetwork::objectAdded(GameObject* object) {
     switch (object->typeId()) {
@@ -136,9 +151,9 @@ void SignalNetwork::addValueSource(LogicObject* valueSource) {
     if (valueSource->kind() == 1 && valueSource->receiver()) {
         receiverOf[valueSource] = valueSource->receiver();
     }
-    const Vertex vertex = boost::add_vertex(m_graph);
-    m_graph[vertex].valueSource = valueSource;
-    m_vertexOf[valueSource] = vertex;
+    const Dependencies::Vertex vertex = boost::add_vertex(m_dependencies->graph);
+    m_dependencies->graph[vertex].valueSource = valueSource;
+    m_dependencies->vertexOf[valueSource] = vertex;
 }
 
 void SignalNetwork::removeValueSource(LogicObject* valueSource) {
@@ -152,11 +167,11 @@ void SignalNetwork::removeValueSource(LogicObject* valueSource) {
     for (auto it = valueSourceOf.begin(); it != valueSourceOf.end();) {
         it = it->second == valueSource ? valueSourceOf.erase(it) : std::next(it);
     }
-    auto vertex = m_vertexOf.find(valueSource);
-    if (vertex != m_vertexOf.end()) {
-        boost::clear_vertex(vertex->second, m_graph);
-        boost::remove_vertex(vertex->second, m_graph);
-        m_vertexOf.erase(vertex);
+    auto vertex = m_dependencies->vertexOf.find(valueSource);
+    if (vertex != m_dependencies->vertexOf.end()) {
+        boost::clear_vertex(vertex->second, m_dependencies->graph);
+        boost::remove_vertex(vertex->second, m_dependencies->graph);
+        m_dependencies->vertexOf.erase(vertex);
     }
     eraseFirst(evaluationOrder, valueSource);
 }
@@ -272,17 +287,17 @@ void SignalNetwork::ensureActive(GameObject* object) {
 
 void SignalNetwork::numberVertices() {
     int32_t index = 0;
-    for (auto [it, end] = boost::vertices(m_graph); it != end; ++it) {
-        m_graph[*it].index = index++;
+    for (auto [it, end] = boost::vertices(m_dependencies->graph); it != end; ++it) {
+        m_dependencies->graph[*it].index = index++;
     }
 }
 
 bool SignalNetwork::hasCycle() {
     numberVertices();
     bool found = false;
-    std::vector<boost::default_color_type> colors(boost::num_vertices(m_graph));
-    auto indexMap = boost::get(&VertexData::index, m_graph);
-    boost::depth_first_search(m_graph, BackEdgeFlag(&found),
+    std::vector<boost::default_color_type> colors(boost::num_vertices(m_dependencies->graph));
+    auto indexMap = boost::get(&Dependencies::VertexData::index, m_dependencies->graph);
+    boost::depth_first_search(m_dependencies->graph, BackEdgeFlag(&found),
                               boost::make_iterator_property_map(colors.begin(), indexMap));
     return found;
 }
@@ -290,11 +305,11 @@ bool SignalNetwork::hasCycle() {
 void SignalNetwork::buildEvaluationOrder() {
     evaluationOrder.clear();
     numberVertices();
-    std::vector<Vertex> finished;
-    std::vector<boost::default_color_type> colors(boost::num_vertices(m_graph));
-    auto indexMap = boost::get(&VertexData::index, m_graph);
+    std::vector<Dependencies::Vertex> finished;
+    std::vector<boost::default_color_type> colors(boost::num_vertices(m_dependencies->graph));
+    auto indexMap = boost::get(&Dependencies::VertexData::index, m_dependencies->graph);
     try {
-        boost::topological_sort(m_graph, std::back_inserter(finished),
+        boost::topological_sort(m_dependencies->graph, std::back_inserter(finished),
                                 boost::vertex_index_map(indexMap).color_map(
                                     boost::make_iterator_property_map(colors.begin(), indexMap)));
     } catch (const boost::not_a_dag&) {
@@ -305,7 +320,7 @@ void SignalNetwork::buildEvaluationOrder() {
         return;
     }
     for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
-        evaluationOrder.push_back(m_graph[*it].valueSource);
+        evaluationOrder.push_back(m_dependencies->graph[*it].valueSource);
     }
 }
 
@@ -476,8 +491,8 @@ void SignalNetwork::clear() {
     dispatcherOf.clear();
     valueSourceOf.clear();
     evaluationOrder.clear();
-    m_graph.clear();
-    m_vertexOf.clear();
+    m_dependencies->graph.clear();
+    m_dependencies->vertexOf.clear();
 }
 
 void SignalNetwork::snapshotTriggers() {
@@ -571,12 +586,12 @@ bool SignalNetwork::connectValueSource(LogicObject* valueSource, GameObject* tar
     if (target->typeId() != ObjectType::ValueSource) {
         return true;
     }
-    auto from = m_vertexOf.find(valueSource);
-    auto to = m_vertexOf.find(static_cast<LogicObject*>(dynamic_cast<LogicObject*>(target)));
-    if (from == m_vertexOf.end() || to == m_vertexOf.end()) {
+    auto from = m_dependencies->vertexOf.find(valueSource);
+    auto to = m_dependencies->vertexOf.find(static_cast<LogicObject*>(dynamic_cast<LogicObject*>(target)));
+    if (from == m_dependencies->vertexOf.end() || to == m_dependencies->vertexOf.end()) {
         return true;
     }
-    boost::add_edge(from->second, to->second, m_graph);
+    boost::add_edge(from->second, to->second, m_dependencies->graph);
     return !hasCycle();
 }
 
@@ -585,13 +600,13 @@ void SignalNetwork::disconnectValueSource(LogicObject* valueSource, GameObject* 
     if (target->typeId() != ObjectType::ValueSource) {
         return;
     }
-    auto from = m_vertexOf.find(valueSource);
-    if (from == m_vertexOf.end()) {
+    auto from = m_dependencies->vertexOf.find(valueSource);
+    if (from == m_dependencies->vertexOf.end()) {
         return;
     }
-    for (auto [it, end] = boost::out_edges(from->second, m_graph); it != end; ++it) {
-        if (m_graph[boost::target(*it, m_graph)].valueSource == target) {
-            boost::remove_edge(*it, m_graph);
+    for (auto [it, end] = boost::out_edges(from->second, m_dependencies->graph); it != end; ++it) {
+        if (m_dependencies->graph[boost::target(*it, m_dependencies->graph)].valueSource == target) {
+            boost::remove_edge(*it, m_dependencies->graph);
             return;
         }
     }

@@ -3,10 +3,9 @@
 #include "game/logic/LogicObject.h"
 #include "game/world/core/WorldLogic.h"
 
-#include <boost/graph/adjacency_list.hpp>
-
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,7 +30,7 @@ class TriggerHit;
 class SignalNetwork : public WorldLogic {
 public:
     explicit SignalNetwork(World& world);
-    ~SignalNetwork() override = default;
+    ~SignalNetwork() override;
 
     void addTrigger(Trigger* trigger);
     void addEvent(Event* event);
@@ -98,12 +97,9 @@ public:
     std::vector<LogicObject*> evaluationOrder;
 
 private:
-    struct VertexData {
-        LogicObject* valueSource = nullptr;
-        int32_t index = 0;
-    };
-    using Graph = boost::adjacency_list<boost::listS, boost::listS, boost::bidirectionalS, VertexData>;
-    using Vertex = Graph::vertex_descriptor;
+    // The value sources' dependency graph (in the source file: its graph library's headers are
+    // large, and only this class's own code reads the graph).
+    struct Dependencies;
 
     void numberVertices();
     bool hasCycle();
@@ -124,8 +120,7 @@ private:
     // The room of the copy that a hit contact walks, kept from call to call (taken out while in
     // use, so that a call within the walk makes its own).
     std::vector<TriggerHit*> m_hitWalk;
-    Graph m_graph;
-    std::unordered_map<const LogicObject*, Vertex> m_vertexOf;
+    std::unique_ptr<Dependencies> m_dependencies;
 };
 
 // Registers the logic library: the world's maker of its network and the logic object classes.

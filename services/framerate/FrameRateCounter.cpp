@@ -9,7 +9,7 @@ uint32_t engineMilliseconds() {
     return static_cast<uint32_t>(static_cast<uint64_t>(engine::getMilliseconds()));
 }
 
-frame_rate::MillisecondClock clock = engineMilliseconds;
+frame_rate::MillisecondClock frameClock = engineMilliseconds;
 uint32_t currentFrames = 0;
 uint32_t lastSecondFrames = 0;
 uint32_t framesTotal = 0;
@@ -22,7 +22,7 @@ float average = -1.0f;
 namespace frame_rate {
 
 void setClock(MillisecondClock newClock) {
-    clock = newClock ? newClock : engineMilliseconds;
+    frameClock = newClock ? newClock : engineMilliseconds;
 }
 
 uint32_t framesThisSecond() {
@@ -45,7 +45,7 @@ uint32_t wholeSeconds() {
 
 void frameRateTick() {
     ++currentFrames;
-    const uint32_t now = clock();
+    const uint32_t now = frameClock();
     if (now - secondStart < 1000u) {
         return;
     }
@@ -60,7 +60,7 @@ void frameRateTick() {
 }
 
 void resetFrameTimer() {
-    secondStart = clock();
+    secondStart = frameClock();
     currentFrames = 0;
     lastSecondFrames = 0;
     framesTotal = 0;
