@@ -5,10 +5,16 @@ their missions), and one JPEG thumbnail per level under "thumbs/", each a sky gr
 and a sun whose colours follow the level id.
 
 The JPEG writer is a plain baseline encoder (YCbCr 4:4:4, the standard tables) so that the sample
-needs nothing but Python. Usage: make-online-sample.py OUTPUT_FOLDER [HOST]"""
+needs nothing but Python. Usage: make-online-sample.py OUTPUT_FOLDER [HOST]
+
+A run whose inputs match those of the last run recorded in the output folder (".online-sample") writes
+nothing: every build folder fills the same data folder."""
 import math
 import os
+import pathlib
 import sys
+
+from sheet import already_made, files_digest, write_record
 
 ZIGZAG = [0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6, 7,
           14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39,
@@ -201,6 +207,13 @@ AUTHORS = ["Marta", "Ilya", "Noor", "Tobias", "Wen"]
 def main():
     out = sys.argv[1]
     host = sys.argv[2] if len(sys.argv) > 2 else "static.test"
+    here = pathlib.Path(__file__).resolve().parent
+    record = pathlib.Path(out) / ".online-sample"
+    digest = files_digest([here / "make-online-sample.py", here / "sheet.py"]) + " " + host
+    if already_made(record, digest):
+        return
+    record.unlink(missing_ok=True)
+    written = []
     os.makedirs(os.path.join(out, "thumbs"), exist_ok=True)
     lists = {}
     for name, pack, count, first in PACKS:
@@ -219,6 +232,7 @@ def main():
                                                                      host, level_id, host, level_id, missions))
             with open(os.path.join(out, "thumbs", "%d.jpg" % level_id), "wb") as f:
                 f.write(thumbnail(level_id))
+            written.append(os.path.join(out, "thumbs", "%d.jpg" % level_id))
         lists.setdefault(name, []).append('    <pack id="%d">\n     <dawn>\n%s\n     </dawn>\n    </pack>'
                                           % (pack, "\n".join(rows)))
     with open(os.path.join(out, "online_levels.xml"), "w") as f:
@@ -226,6 +240,7 @@ def main():
         for name in ("sp_levels", "coop_levels", "mp_levels"):
             f.write("  <%s>\n%s\n  </%s>\n" % (name, "\n".join(lists[name]), name))
         f.write("</online_levels>\n")
+    write_record(record, digest, written + [os.path.join(out, "online_levels.xml")])
 
 
 if __name__ == "__main__":

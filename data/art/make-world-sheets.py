@@ -44,13 +44,12 @@ the same all across (with stars at night), goes in the layer furthest back. The 
 are image files of their own in obstacles/, and the editor's handles of the level frame are frames
 of editor/usercontent.plist.
 """
-import hashlib
 import importlib.util
 import math
 import pathlib
 import sys
 
-from sheet import png_bytes, write_sheet
+from sheet import already_made, files_digest, png_bytes, write_record, write_sheet
 
 HERE = pathlib.Path(__file__).resolve().parent
 PAGE_WIDTH = 2048  # the widest page a sheet gets, in pixels at content scale 2
@@ -2510,21 +2509,9 @@ def frame_images():
 
 
 def inputs_digest():
-    """What the sheets are drawn from: this script, the files it reads and the Python that runs it."""
-    digest = hashlib.sha256(sys.version.encode())
-    for name in ("make-world-sheets.py", "sheet.py", "frames.tsv", "make-shapes.py"):
-        digest.update((HERE / name).read_bytes())
-    return digest.hexdigest()
-
-
-def already_drawn(record, digest):
-    """Whether the data folder holds every file of an earlier run from the same inputs (another build
-    folder fills the same data folder: drawing takes a minute)."""
-    try:
-        lines = record.read_text().splitlines()
-    except OSError:
-        return False
-    return len(lines) > 1 and lines[0] == digest and all((record.parent / name).is_file() for name in lines[1:])
+    """What the sheets are drawn from: this script and the files it reads."""
+    return files_digest(HERE / name for name in ("make-world-sheets.py", "sheet.py", "frames.tsv",
+                                                        "make-shapes.py"))
 
 
 def main():
@@ -2533,7 +2520,7 @@ def main():
     # it wrote (written last, so that a run cut short leaves none).
     record = root.parent / ".world-sheets"
     digest = inputs_digest()
-    if already_drawn(record, digest):
+    if already_made(record, digest):
         if len(sys.argv) > 2:
             pathlib.Path(sys.argv[2]).write_text("done\n")
         return
@@ -2561,7 +2548,7 @@ def main():
         write_image(root / "hd2x" / "obstacles" / name, rows)
         write_image(root / "obstacles" / name, halve(rows))
         written += [root / "hd2x" / "obstacles" / name, root / "obstacles" / name]
-    record.write_text("\n".join([digest] + [str(path.relative_to(record.parent)) for path in written]) + "\n")
+    write_record(record, digest, written)
     if len(sys.argv) > 2:
         pathlib.Path(sys.argv[2]).write_text("done\n")
 

@@ -1,6 +1,10 @@
-"""What the art scripts share: PNG encoding and sprite sheets with their frame lists."""
+"""What the art scripts share: PNG encoding, sprite sheets with their frame lists, and the record that
+lets a script skip a run whose inputs have not changed."""
+import hashlib
+import pathlib
 import plistlib
 import struct
+import sys
 import zlib
 
 
@@ -37,3 +41,31 @@ def write_sheet(folder, name, page_w, page_h, rgba, frames):
     }
     with open(folder / (name + ".plist"), "wb") as out:
         plistlib.dump(sheet, out, sort_keys=True)
+
+
+def files_digest(paths):
+    """What a script's output is made from: the given files (the script and what it reads) and the
+    Python that runs it."""
+    digest = hashlib.sha256(sys.version.encode())
+    for path in paths:
+        digest.update(pathlib.Path(path).read_bytes())
+    return digest.hexdigest()
+
+
+def already_made(record, digest):
+    """Whether a data folder holds every file of an earlier run from the same inputs, by that run's
+    record (every build folder fills the same data folder)."""
+    try:
+        lines = pathlib.Path(record).read_text().splitlines()
+    except OSError:
+        return False
+    folder = pathlib.Path(record).parent
+    return len(lines) > 1 and lines[0] == digest and all((folder / name).is_file() for name in lines[1:])
+
+
+def write_record(record, digest, written):
+    """Records a finished run: its inputs' digest, then the files it wrote (relative to the record's
+    folder). Written last, so that a run cut short leaves none; a run removes the old record first."""
+    record = pathlib.Path(record)
+    record.write_text("\n".join([digest] + [str(pathlib.Path(path).relative_to(record.parent))
+                                            for path in written]) + "\n")
