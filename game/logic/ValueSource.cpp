@@ -132,7 +132,13 @@ int32_t ValueSource::pushToTargets() {
              i < targets.size() && targets[i].object == object && p < targets[i].properties.size(); ++p) {
             applyPropertyValue(pushMembers, targets[i].properties[p], value);
         }
-        std::erase(pushMembers, object);
+        // The list never holds an object twice (it is added only when absent): the one just added
+        // is nearly always still the last.
+        if (!pushMembers.empty() && pushMembers.back() == object) {
+            pushMembers.pop_back();
+        } else {
+            std::erase(pushMembers, object);
+        }
     }
     return static_cast<int32_t>(targets.size());
 }

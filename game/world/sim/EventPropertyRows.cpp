@@ -44,8 +44,10 @@ constexpr float kLoudest = 10.0f;
 constexpr float kWidestPitch = 1000.0f;
 constexpr float kLargestParameter = 1.0e6f;
 
+// Asked of a value source's targets on every push: objectAs tells a member of the class itself by
+// its type alone and keeps the answer for the others.
 template <typename Kind> bool isKind(const GameObject& object) {
-    return dynamic_cast<const Kind*>(&object) != nullptr;
+    return objectAs<Kind>(const_cast<GameObject*>(&object)) != nullptr;
 }
 
 // A member of the class: the row's owner test has checked it.

@@ -23,8 +23,9 @@ namespace q {
 
 namespace {
 
+// Asked of a value source's targets on every push (see objectAs).
 template <typename T> bool forceRowOwns(const GameObject& object) {
-    return dynamic_cast<const T*>(&object) != nullptr;
+    return objectAs<T>(const_cast<GameObject*>(&object)) != nullptr;
 }
 
 template <typename T> const T& forceRowAs(const GameObject& object) {

@@ -126,6 +126,15 @@ void InputRecorder::step() {
             continue;
         }
         size_t p = frame;
+        // Nearly always the frame goes right at the stream's end: its values are appended, with
+        // no zeros written first.
+        if (m_stream.size() == p && p + frameValues <= maxValues) {
+            for (int32_t k = 0; k < frameValues; ++k) {
+                m_stream.push_back(groupValue(frameOrder[k], i));
+            }
+            feedAvatars(i, p);
+            continue;
+        }
         if (m_stream.size() < p + frameValues && m_stream.size() < maxValues) {
             m_stream.resize(std::min(p + frameValues, maxValues), 0.0f);
         }

@@ -692,11 +692,15 @@ void World::tick() {
             box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
         // The same read answers the boxes the last tick asked about (askAboutBox); a tick without
         // questions reads the leaves in a loop of its own, which does not look at them.
-        m_windowHits.clear();
+        // The hits go by index into room for every proxy, cut to their number after the read: a
+        // push would store the list's end back to the world on every hit.
         const bool answering = openBoxAnswers();
         const b2AABB asked = boxesAnsweredBounds();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
+        m_windowHits.resize(static_cast<size_t>(std::max(broadPhase.GetProxyCount(), 0)));
         auto readLeaves = [&](auto answering) {
+            const void** hits = m_windowHits.data();
+            size_t found = 0;
             for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
                 if (nodes[node].height != 0) {
                     continue;
@@ -708,15 +712,12 @@ void World::tick() {
                     }
                 }
                 if (b2TestOverlap(nodes[node].aabb, window)) {
-                    m_windowHits.push_back(nodes[node].userData);
+                    hits[found++] = nodes[node].userData;
                 }
             }
+            return found;
         };
-        if (answering) {
-            readLeaves(std::true_type{});
-        } else {
-            readLeaves(std::false_type{});
-        }
+        m_windowHits.resize(answering ? readLeaves(std::true_type{}) : readLeaves(std::false_type{}));
         for (const void*& hit : m_windowHits) {
             hit = static_cast<const b2FixtureProxy*>(hit)->fixture;
         }

@@ -598,6 +598,39 @@ TEST_F(PropertyBindingsTest, AValueSourceDrivesPropertiesEachTickWithoutARebuild
     EXPECT_EQ(selection.rebuilds, 0);
 }
 
+// Each target of a push is written alone: one crate's density, the other's restitution, and after
+// every push the members' list is empty again, so that no target takes another's property.
+TEST_F(PropertyBindingsTest, EachTargetOfAPushIsWrittenAloneAndLeavesNoMemberBehind) {
+    auto* network = dynamic_cast<q::SignalSystem::SignalNetwork*>(world->m_logic.get());
+    ASSERT_NE(network, nullptr);
+    q::Obstacle* first = obstacle(kPineCrate, 10.0f);
+    q::Obstacle* second = obstacle(kPineCrate, 12.0f);
+    auto* curve = place(new q::SignalSystem::ValueSourceCurve(), 5.0f, 5.0f);
+    curve->easing = 0;
+    curve->from = 0.0f;
+    curve->to = 1.0f;
+    curve->duration = 10;
+    curve->loop = curve->pingPong = curve->phaseShift = false;
+    curve->delay = 0;
+    ASSERT_EQ(curve->addTarget(first, 100, false, false), 0);
+    ASSERT_EQ(curve->addTarget(second, 106, false, false), 0);
+    const float firstRestitution = first->bodyParam(2);
+    const float secondDensity = second->bodyParam(0);
+    network->start();
+    network->restart(false);
+    float lastRestitution = second->bodyParam(2);
+    for (int32_t tick = 1; tick <= 5; ++tick) {
+        world->m_tick = tick;
+        network->updateActive();
+        EXPECT_NEAR(first->bodyParam(0), static_cast<float>(tick) / 10.0f, 1e-5f) << "tick " << tick;
+        EXPECT_NE(second->bodyParam(2), lastRestitution) << "tick " << tick;
+        lastRestitution = second->bodyParam(2);
+        EXPECT_EQ(first->bodyParam(2), firstRestitution) << "tick " << tick;
+        EXPECT_EQ(second->bodyParam(0), secondDensity) << "tick " << tick;
+        EXPECT_TRUE(curve->pushMembers.empty()) << "tick " << tick;
+    }
+}
+
 // ---- Picking and deleting lines ----
 
 // An id without an adder takes the picked object as its value source, in place of the one before;
