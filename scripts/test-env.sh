@@ -21,6 +21,16 @@ fi
 run_dir=$(mktemp -d "$run_base/quillow-test.XXXXXX")
 mkdir "$run_dir/tmp"
 export TMPDIR="$run_dir/tmp"
+# The tests start Python often (the local level service, above all): where a version manager's shim
+# stands in front of the interpreter (pyenv's), each start costs about a second more. The tests run the
+# interpreter that the shim stands for, through a folder of the run's own that is first in the path.
+real_python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
+if [ -n "$real_python" ] && [ -x "$real_python" ] && [ "$(command -v python3)" != "$real_python" ]; then
+  mkdir "$run_dir/bin"
+  ln -s "$real_python" "$run_dir/bin/python3"
+  export PATH="$run_dir/bin:$PATH"
+fi
+unset real_python
 # Mesa's shader cache on disk, one for the run (not the home folder's, which every GL program on the
 # machine shares): the software renderer compiles each shader to machine code with LLVM, in every
 # program and for every GL context, and that was about a quarter of the GL tests' time. With the cache
