@@ -568,6 +568,16 @@ TEST_F(PropertyBindingsTest, HostileValuesAreKeptInRangeAndOtherClassesUntouched
     }
 }
 
+// Makes the curve a straight ramp from 0 to 1 over `duration` ticks, played once from the start.
+void rampOnce(q::SignalSystem::ValueSourceCurve& curve, int32_t duration) {
+    curve.easing = 0;
+    curve.from = 0.0f;
+    curve.to = 1.0f;
+    curve.duration = duration;
+    curve.loop = curve.pingPong = curve.phaseShift = false;
+    curve.delay = 0;
+}
+
 // A curve drives the opacity and the density of an obstacle each tick through its own group: the
 // selection holding the obstacle is never asked to rebuild its panel. (A headless obstacle has no
 // sprite, so its opacity reads 1 whatever it is given; the density shows the pushes.)
@@ -576,12 +586,7 @@ TEST_F(PropertyBindingsTest, AValueSourceDrivesPropertiesEachTickWithoutARebuild
     ASSERT_NE(network, nullptr);
     q::Obstacle* crate = obstacle(kPineCrate, 10.0f);
     auto* curve = place(new q::SignalSystem::ValueSourceCurve(), 5.0f, 5.0f);
-    curve->easing = 0;
-    curve->from = 0.0f;
-    curve->to = 1.0f;
-    curve->duration = 10;
-    curve->loop = curve->pingPong = curve->phaseShift = false;
-    curve->delay = 0;
+    rampOnce(*curve, 10);
     CountingGroup selection;
     selection.addObject(crate);
     ASSERT_EQ(curve->addTarget(crate, 1, false, false), 0);
@@ -606,12 +611,7 @@ TEST_F(PropertyBindingsTest, EachTargetOfAPushIsWrittenAloneAndLeavesNoMemberBeh
     q::Obstacle* first = obstacle(kPineCrate, 10.0f);
     q::Obstacle* second = obstacle(kPineCrate, 12.0f);
     auto* curve = place(new q::SignalSystem::ValueSourceCurve(), 5.0f, 5.0f);
-    curve->easing = 0;
-    curve->from = 0.0f;
-    curve->to = 1.0f;
-    curve->duration = 10;
-    curve->loop = curve->pingPong = curve->phaseShift = false;
-    curve->delay = 0;
+    rampOnce(*curve, 10);
     ASSERT_EQ(curve->addTarget(first, 100, false, false), 0);
     ASSERT_EQ(curve->addTarget(second, 106, false, false), 0);
     const float firstRestitution = first->bodyParam(2);
