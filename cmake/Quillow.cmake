@@ -70,6 +70,11 @@ set(QUILLOW_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program may
 # libraries keep the build type's.
 set(QUILLOW_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag for the test programs' own sources (empty: the build type's)")
 
+# Where every test program finds the fixtures and the golden pictures.
+set(QUILLOW_TEST_DEFINITIONS
+  QUILLOW_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+  QUILLOW_GOLDEN="${PROJECT_SOURCE_DIR}/tests/golden")
+
 # One test program per source folder, from every .cpp in the matching tests/ folder.
 # quillow_tests(<name> [ONE_PROCESS_PER_TEST] [SHARDS <n>] [LABELS <labels>...] [DEPS <libs>...]
 #               [SOURCES <files>...])
@@ -93,9 +98,7 @@ function(quillow_tests name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
-  target_compile_definitions(${name} PRIVATE
-    QUILLOW_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    QUILLOW_GOLDEN="${PROJECT_SOURCE_DIR}/tests/golden")
+  target_compile_definitions(${name} PRIVATE ${QUILLOW_TEST_DEFINITIONS})
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QUILLOW_TEST_LAUNCHER}")
   # Test files are batched like the libraries' files (see CMakeLists.txt): most of a test file's
   # compile time goes into the code GoogleTest's and our headers' templates generate, which a batch
