@@ -76,17 +76,22 @@ COS = [[math.cos((2 * x + 1) * u * math.pi / 16) for x in range(8)] for u in ran
 
 
 def fdct(block):
+    # The sum along each row of the block against each horizontal frequency does not depend on the
+    # vertical frequency, so it is worked out once per row and frequency.
+    rows = []
+    for y in range(8):
+        r0, r1, r2, r3, r4, r5, r6, r7 = block[y * 8:(y + 1) * 8]
+        rows.append([r0 * c0 + r1 * c1 + r2 * c2 + r3 * c3 + r4 * c4 + r5 * c5 + r6 * c6 + r7 * c7
+                     for c0, c1, c2, c3, c4, c5, c6, c7 in COS])
     out = [0.0] * 64
     for v in range(8):
+        cos_v = COS[v]
+        cv = 1 / math.sqrt(2) if v == 0 else 1.0
         for u in range(8):
             s = 0.0
             for y in range(8):
-                row = block[y * 8:(y + 1) * 8]
-                cy = COS[v][y]
-                s += cy * (row[0] * COS[u][0] + row[1] * COS[u][1] + row[2] * COS[u][2] + row[3] * COS[u][3] +
-                           row[4] * COS[u][4] + row[5] * COS[u][5] + row[6] * COS[u][6] + row[7] * COS[u][7])
+                s += cos_v[y] * rows[y][u]
             cu = 1 / math.sqrt(2) if u == 0 else 1.0
-            cv = 1 / math.sqrt(2) if v == 0 else 1.0
             out[v * 8 + u] = 0.25 * cu * cv * s
     return out
 
