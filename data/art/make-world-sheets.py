@@ -88,15 +88,16 @@ def read_table():
 
 def mix(a, b, t):
     t = max(0.0, min(1.0, t))
-    return tuple(int(round(p + (q - p) * t)) for p, q in zip(a, b))
+    return (round(a[0] + (b[0] - a[0]) * t), round(a[1] + (b[1] - a[1]) * t), round(a[2] + (b[2] - a[2]) * t))
 
 
 def shade(colour, factor):
-    return tuple(max(0, min(255, int(c * factor))) for c in colour[:3])
+    r, g, b = colour[:3]
+    return (max(0, min(255, int(r * factor))), max(0, min(255, int(g * factor))), max(0, min(255, int(b * factor))))
 
 
 def rgba(colour, alpha=255):
-    return tuple(colour[:3]) + (alpha,)
+    return (colour[0], colour[1], colour[2], alpha)
 
 
 def wave(x, period, phase=0.0):
@@ -2394,17 +2395,25 @@ def painter(sheet, frame, shape, w, h, index, shapes):
 def draw(paint, width, height):
     """The frame's pixels at width x height (content scale 2: two pixels a point), rows from the
     top, premultiplied, as a list of rows of (r, g, b, a)."""
+    clear = (0, 0, 0, 0)
+    xs = [(px + 0.5) / 2.0 for px in range(width)]
     rows = []
     for py in range(height):
         y = (height - py - 0.5) / 2.0
         row = []
-        for px in range(width):
-            colour = paint((px + 0.5) / 2.0, y)
-            if colour is None or colour[3] == 0:
-                row.append((0, 0, 0, 0))
+        append = row.append
+        for x in xs:
+            colour = paint(x, y)
+            if colour is None:
+                append(clear)
+                continue
+            r, g, b, a = colour
+            if a == 255:
+                append(colour)  # opaque: premultiplying keeps it
+            elif a == 0:
+                append(clear)
             else:
-                r, g, b, a = colour
-                row.append((r * a // 255, g * a // 255, b * a // 255, a))
+                append((r * a // 255, g * a // 255, b * a // 255, a))
         rows.append(row)
     return rows
 
@@ -2414,8 +2423,15 @@ def halve(rows):
     out = []
     for y in range(0, len(rows), 2):
         top, bottom = rows[y], rows[y + 1]
-        out.append([tuple((top[x][c] + top[x + 1][c] + bottom[x][c] + bottom[x + 1][c] + 2) // 4 for c in range(4))
-                    for x in range(0, len(top), 2)])
+        row = []
+        append = row.append
+        for p, q, r, s in zip(top[0::2], top[1::2], bottom[0::2], bottom[1::2]):
+            if p == q == r == s:
+                append(p)  # a flat block is its own mean
+            else:
+                append(((p[0] + q[0] + r[0] + s[0] + 2) // 4, (p[1] + q[1] + r[1] + s[1] + 2) // 4,
+                        (p[2] + q[2] + r[2] + s[2] + 2) // 4, (p[3] + q[3] + r[3] + s[3] + 2) // 4))
+        out.append(row)
     return out
 
 
@@ -2428,17 +2444,22 @@ def straight(pixel):
     return tuple(min(255, (c * 510 + a) // (2 * a)) for c in (r, g, b)) + (a,)
 
 
+class StraightBytes(dict):
+    """The straight-alpha bytes of premultiplied pixels: pixels repeat a lot (clear page, flat
+    fills), so each is turned once."""
+
+    def __missing__(self, pixel):
+        out = self[pixel] = bytes(straight(pixel))
+        return out
+
+    def row(self, pixels):
+        return b"".join(map(self.__getitem__, pixels))
+
+
 def image_bytes(rows):
     """Rows of premultiplied pixels as the straight-alpha bytes of a PNG."""
-    data = bytearray()
-    known = {}  # pixels repeat a lot (clear page, flat fills): each is turned once
-    for row in rows:
-        for pixel in row:
-            out = known.get(pixel)
-            if out is None:
-                out = known[pixel] = bytes(straight(pixel))
-            data += out
-    return data
+    known = StraightBytes()
+    return b"".join([known.row(row) for row in rows])
 
 
 def pack(sizes):
@@ -2461,15 +2482,17 @@ def pack(sizes):
 def write_page(folder, name, frames, places, page_w, page_h, pad):
     """frames are (frame name, rows); writes the sheet's image and frame list, each frame's edge
     repeated pad pixels around it."""
-    page = [[(0, 0, 0, 0)] * page_w for _ in range(page_h)]
+    page = [bytearray(page_w * 4) for _ in range(page_h)]  # clear
+    known = StraightBytes()
     placed = []
     for (frame, rows), (x0, y0) in zip(frames, places):
         h = len(rows)
+        lines = [known.row([row[0]] * pad + row + [row[-1]] * pad) for row in rows]
         for dy in range(-pad, h + pad):
-            row = rows[min(max(dy, 0), h - 1)]
-            page[y0 + dy][x0 - pad:x0 + len(row) + pad] = [row[0]] * pad + row + [row[-1]] * pad
+            line = lines[min(max(dy, 0), h - 1)]
+            page[y0 + dy][(x0 - pad) * 4:(x0 - pad) * 4 + len(line)] = line
         placed.append((frame, x0, y0, len(rows[0]), len(rows)))
-    write_sheet(folder, name, page_w, page_h, image_bytes(page), placed)
+    write_sheet(folder, name, page_w, page_h, b"".join(page), placed)
 
 
 def write_image(path, rows):
