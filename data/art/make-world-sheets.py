@@ -616,11 +616,16 @@ SKY_HORIZON = 192
 def sky_panel(time, w, h):
     """The sky piece: the horizon's colour up to the horizon, then the sky's colour up to its top;
     the same in every column, so that pieces laid side by side or over each other show no seam."""
+    rows = {}  # the sky's colour of each row, worked out once
+
     def paint(x, y):
         t = max(0.0, (y - SKY_HORIZON) / (h - SKY_HORIZON))
         if time == "night" and t > 0.2 and ((int(x * 2) * 73856093) ^ (int(y * 2) * 19349663)) % 641 == 0:
             return rgba((240, 240, 255))
-        return rgba(sky_colour(time, t))
+        colour = rows.get(y)
+        if colour is None:
+            colour = rows[y] = rgba(sky_colour(time, t))
+        return colour
     return paint
 
 
@@ -770,12 +775,13 @@ def magnet_paint(w, h):
 # The frames without art of their own: a block with cut corners and a band across its middle.
 
 def block_paint(colour, index, w, h, alpha=255):
-    band = tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour)
+    band = rgba(tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour), alpha)
+    fill = rgba(colour, alpha)
 
     def paint(x, y):
         if min(x, w - x) + min(y, h - y) < 4:
             return None
-        return rgba(band if abs(y - h / 2) < h / 8 else colour, alpha)
+        return band if abs(y - h / 2) < h / 8 else fill
     return paint
 
 
