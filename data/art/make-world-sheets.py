@@ -44,6 +44,7 @@ the same all across (with stars at night), goes in the layer furthest back. The 
 are image files of their own in obstacles/, and the editor's handles of the level frame are frames
 of editor/usercontent.plist.
 """
+import gc
 import importlib.util
 import math
 import pathlib
@@ -87,7 +88,8 @@ def read_table():
 # gives (r, g, b, a) straight (not premultiplied) or None for clear.
 
 def mix(a, b, t):
-    t = max(0.0, min(1.0, t))
+    t = t if t < 1.0 else 1.0  # t held to 0 .. 1
+    t = t if t > 0.0 else 0.0
     return (round(a[0] + (b[0] - a[0]) * t), round(a[1] + (b[1] - a[1]) * t), round(a[2] + (b[2] - a[2]) * t))
 
 
@@ -120,6 +122,7 @@ class Body:
         ax, ay = point_of(definition["anchorpoint"])
         self.origin = (ax * width, ay * height)
         self.fixtures = []
+        self.hits = {}  # hit() of each point asked so far: the outline test asks again for neighbours
         # The solid fixtures give the outline; a body of sensors only (a thorn bush) is all of them.
         solid = [f for f in definition["fixtures"] if not f.get("isSensor")] or definition["fixtures"]
         for fixture in solid:
@@ -127,14 +130,25 @@ class Body:
                 cx, cy = point_of(fixture["circle"]["position"])
                 self.fixtures.append(("circle", (cx, cy, fixture["circle"]["radius"])))
             for polygon in fixture.get("polygons", []):
-                self.fixtures.append(("polygon", [point_of(p) for p in polygon]))
+                # Each side as its start and its run along x and y, for telling which side of it
+                # a point lies on.
+                points = [point_of(p) for p in polygon]
+                sides = [(x0, y0, x1 - x0, y1 - y0) for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])]
+                self.fixtures.append(("polygon", sides))
 
     def local(self, x, y):
         return x - self.origin[0], y - self.origin[1]
 
     def hit(self, x, y):
         """The index of the first fixture holding the point, or -1."""
-        lx, ly = self.local(x, y)
+        found = self.hits.get((x, y))
+        if found is None:
+            found = self.hits[(x, y)] = self.first_fixture(x, y)
+        return found
+
+    def first_fixture(self, x, y):
+        ox, oy = self.origin
+        lx, ly = x - ox, y - oy
         for index, (kind, shape) in enumerate(self.fixtures):
             if kind == "circle":
                 cx, cy, r = shape
@@ -142,12 +156,9 @@ class Body:
                     return index
             else:
                 inside = True
-                count = len(shape)
                 sign = 0
-                for i in range(count):
-                    x0, y0 = shape[i]
-                    x1, y1 = shape[(i + 1) % count]
-                    cross = (x1 - x0) * (ly - y0) - (y1 - y0) * (lx - x0)
+                for x0, y0, run_x, run_y in shape:
+                    cross = run_x * (ly - y0) - run_y * (lx - x0)
                     if cross != 0:
                         s = 1 if cross > 0 else -1
                         if sign == 0:
@@ -161,18 +172,21 @@ class Body:
 
     def edge(self, x, y, width):
         """True when the point is inside but within width points of the outline."""
-        return any(self.hit(x + dx, y + dy) < 0 for dx, dy in ((width, 0), (-width, 0), (0, width), (0, -width)))
+        hit = self.hit
+        return hit(x + width, y) < 0 or hit(x - width, y) < 0 or hit(x, y + width) < 0 or hit(x, y - width) < 0
 
 
 def body_painter(body, fill, outline=(30, 25, 25), line=2.0):
     """Paints the body's fixtures: fill(index, x, y, lx, ly) gives the colour inside fixture index
     (lx, ly from the body's origin), with a dark outline and light from the upper left."""
+    outline = rgba(outline)
+
     def paint(x, y):
         index = body.hit(x, y)
         if index < 0:
             return None
         if body.edge(x, y, line):
-            return rgba(outline)
+            return outline
         lx, ly = body.local(x, y)
         return fill(index, x, y, lx, ly)
     return paint
@@ -594,16 +608,24 @@ def ground_panel(time, w, h):
     quarter metre) and far fields over them, hazy with the horizon's colour, clear above. Its left
     and right sides meet, as the pieces are laid end to end."""
     leaf, _, _, fields, *_ = TIMES[time]
+    earth, dark_earth = rgba(shade((118, 82, 50), 1.0)), rgba(shade((118, 82, 50), 0.88))
+    grass_colour = rgba(leaf)
+    horizon = sky_colour(time, 0.0)
+    columns = {}  # the heights of the grass and the hills in each column, worked out once
 
     def paint(x, y):
-        grass = 100 + 4 * wave(x, 64) + 2 * wave(x, 16)
+        heights = columns.get(x)
+        if heights is None:
+            grass = 100 + 4 * wave(x, 64) + 2 * wave(x, 16)
+            hill = grass + 24 + 12 * wave(x, 256, 0.1) + 6 * wave(x, 128, 0.3)
+            heights = columns[x] = (grass, hill)
+        grass, hill = heights
         if y < grass - 8:
-            return rgba(shade((118, 82, 50), 0.88 if (int(x / 16) + int(y / 16)) % 2 else 1.0))
+            return dark_earth if (int(x / 16) + int(y / 16)) % 2 else earth
         if y < grass:
-            return rgba(leaf)
-        hill = grass + 24 + 12 * wave(x, 256, 0.1) + 6 * wave(x, 128, 0.3)
+            return grass_colour
         if y < hill:
-            return rgba(mix(fields, sky_colour(time, 0.0), 0.2 * (y - grass) / 42))
+            return rgba(mix(fields, horizon, 0.2 * (y - grass) / 42))
         return None
     return paint
 
@@ -970,17 +992,18 @@ def language_paint(index, w, h):
 def credits_paint(bottom, w, h):
     """The credits' pictures: a row of three winged shapes against a soft glow (the top one rising,
     the bottom one resting on a ground line)."""
+    centres = [(w * (0.3 + 0.2 * k), h * (0.5 if not bottom else 0.3) + (k % 2) * h * 0.08) for k in range(3)]
+    shape, wing, ground_colour = rgba((250, 240, 220)), rgba((200, 190, 170)), rgba((70, 90, 60))
+
     def paint(x, y):
         ground = bottom and y < h * 0.12
-        for k in range(3):
-            cx = w * (0.3 + 0.2 * k)
-            cy = h * (0.5 if not bottom else 0.3) + (k % 2) * h * 0.08
+        for cx, cy in centres:
             if math.hypot((x - cx) / 1.2, y - cy) < h * 0.12:
-                return rgba((250, 240, 220))
+                return shape
             if abs(y - cy - h * 0.05) < h * 0.03 and abs(x - cx) < h * 0.25:
-                return rgba((200, 190, 170))
+                return wing
         if ground:
-            return rgba((70, 90, 60))
+            return ground_colour
         glow = max(0.0, 1.0 - math.hypot(x - w / 2, y - h / 2) / (w / 2))
         return rgba((255, 220, 150), int(120 * glow)) if glow > 0 else None
     return paint
@@ -1006,6 +1029,7 @@ def medal_paint(colour, index, w, h):
     """An achievement icon: a disc with a light rim and, inside, a star of index % 5 + 3 points."""
     cx, cy, radius = w / 2, h / 2, min(w, h) / 2 - 1
     points = index % 5 + 3
+    rim, star = rgba(shade(colour, 1.35)), rgba((255, 255, 245))
 
     def paint(x, y):
         dx, dy = x - cx, y - cy
@@ -1013,11 +1037,11 @@ def medal_paint(colour, index, w, h):
         if d > radius:
             return None
         if d > radius * 0.86:
-            return rgba(shade(colour, 1.35))
+            return rim
         angle = math.atan2(dy, dx) + math.pi / 2
         reach = radius * (0.42 + 0.2 * math.cos(angle * points))
         if d < reach:
-            return rgba((255, 255, 245))
+            return star
         return rgba(shade(colour, 0.85 + 0.3 * (y / h)))
     return paint
 
@@ -1162,19 +1186,26 @@ def landscape_paint(time, w, h, seed, framed=True):
     leaf = TIMES[time][0]
     light = (250, 250, 230) if time == "night" else (255, 240, 180)
     sx, sy = w * (0.25 + 0.5 * ((seed * 37) % 100) / 100.0), h * 0.72
+    frame_colour, near_colour, far_colour, light_colour = (rgba((48, 30, 22)), rgba(shade(leaf, 0.8)),
+                                                           rgba(fields), rgba(light))
+    columns = {}  # the heights of the two rows of hills in each column, worked out once
 
     def paint(x, y):
         border = min(x, w - x, y, h - y)
         if framed and border < 3:
-            return rgba((48, 30, 22))
-        far = h * (0.38 + 0.08 * math.sin(x / w * 6.0 + seed))
-        near = h * (0.22 + 0.07 * math.sin(x / w * 9.0 + seed * 2.0 + 1.0))
+            return frame_colour
+        heights = columns.get(x)
+        if heights is None:
+            far = h * (0.38 + 0.08 * math.sin(x / w * 6.0 + seed))
+            near = h * (0.22 + 0.07 * math.sin(x / w * 9.0 + seed * 2.0 + 1.0))
+            heights = columns[x] = (far, near)
+        far, near = heights
         if y < near:
-            return rgba(shade(leaf, 0.8))
+            return near_colour
         if y < far:
-            return rgba(fields)
+            return far_colour
         if math.hypot(x - sx, y - sy) < h * 0.1:
-            return rgba(light)
+            return light_colour
         return rgba(mix(horizon, top, min(1.0, (y - far) / max(1.0, h - far))))
     return paint
 
@@ -2554,6 +2585,9 @@ def main():
             pathlib.Path(sys.argv[2]).write_text("done\n")
         return
     record.unlink(missing_ok=True)
+    # The drawing makes millions of small tuples and lists that hold no cycles of references: the
+    # cycle collector would only walk over them again and again.
+    gc.disable()
     written = []
     shapes = load_shapes()
     sheets = {}
