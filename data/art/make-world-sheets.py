@@ -46,6 +46,7 @@ of editor/usercontent.plist.
 """
 import gc
 import importlib.util
+import itertools
 import math
 import pathlib
 import sys
@@ -648,6 +649,13 @@ def sky_panel(time, w, h):
         if colour is None:
             colour = rows[y] = rgba(sky_colour(time, t))
         return colour
+
+    def row(xs, y):
+        # The same colour all along the row, but for the night's stars.
+        if time == "night":
+            return [paint(x, y) for x in xs]
+        return [paint(xs[0], y)] * len(xs)
+    paint.row = row
     return paint
 
 
@@ -2429,29 +2437,30 @@ def painter(sheet, frame, shape, w, h, index, shapes):
 # ---------------------------------------------------------------------------------------------
 # Drawing and writing.
 
+CLEAR = (0, 0, 0, 0)
+
+
+def premultiplied(colour):
+    """A paint's colour, (r, g, b, a) or None, premultiplied."""
+    if colour is None or colour[3] == 0:
+        return CLEAR
+    r, g, b, a = colour
+    return (r * a // 255, g * a // 255, b * a // 255, a)
+
+
 def draw(paint, width, height):
     """The frame's pixels at width x height (content scale 2: two pixels a point), rows from the
-    top, premultiplied, as a list of rows of (r, g, b, a)."""
-    clear = (0, 0, 0, 0)
+    top, premultiplied, as a list of rows of (r, g, b, a). A paint function may come with a "row"
+    function that gives the colours of a whole row at once, from the row's x and its y."""
     xs = [(px + 0.5) / 2.0 for px in range(width)]
+    paint_row = getattr(paint, "row", None)
     rows = []
     for py in range(height):
         y = (height - py - 0.5) / 2.0
-        row = []
-        append = row.append
-        for x in xs:
-            colour = paint(x, y)
-            if colour is None:
-                append(clear)
-                continue
-            r, g, b, a = colour
-            if a == 255:
-                append(colour)  # opaque: premultiplying keeps it
-            elif a == 0:
-                append(clear)
-            else:
-                append((r * a // 255, g * a // 255, b * a // 255, a))
-        rows.append(row)
+        colours = paint_row(xs, y) if paint_row else map(paint, xs, itertools.repeat(y))
+        # An opaque colour is its own premultiplied colour.
+        rows.append([colour if colour is not None and colour[3] == 255 else premultiplied(colour)
+                     for colour in colours])
     return rows
 
 
