@@ -688,9 +688,14 @@ def scenery_paint(time, frame, w, h):
             return rgba(cloud_colour, cloud_alpha)
         return None
 
+    hill_colour = rgba(mix(fields, shade(leaf, 0.5), 0.5))
+    hill_tops = {}  # the hills' height in each column, worked out once
+
     def hills(x, y):
-        top = 40 + 36 * math.sin(math.pi * x / 256.0) + 8 * math.sin(6 * math.pi * x / 256.0)
-        return rgba(mix(fields, shade(leaf, 0.5), 0.5)) if y <= top else None
+        top = hill_tops.get(x)
+        if top is None:
+            top = hill_tops[x] = 40 + 36 * math.sin(math.pi * x / 256.0) + 8 * math.sin(6 * math.pi * x / 256.0)
+        return hill_colour if y <= top else None
 
     return {"bush.png": bush, "rock.png": rock, "tree.png": tree, "cloud.png": cloud,
             "hills-far.png": hills, "ground.png": ground_panel(time, w, h),
@@ -1038,6 +1043,7 @@ def medal_paint(colour, index, w, h):
     cx, cy, radius = w / 2, h / 2, min(w, h) / 2 - 1
     points = index % 5 + 3
     rim, star = rgba(shade(colour, 1.35)), rgba((255, 255, 245))
+    fills = {}  # the disc's colour in each row, worked out once
 
     def paint(x, y):
         dx, dy = x - cx, y - cy
@@ -1050,7 +1056,10 @@ def medal_paint(colour, index, w, h):
         reach = radius * (0.42 + 0.2 * math.cos(angle * points))
         if d < reach:
             return star
-        return rgba(shade(colour, 0.85 + 0.3 * (y / h)))
+        fill = fills.get(y)
+        if fill is None:
+            fill = fills[y] = rgba(shade(colour, 0.85 + 0.3 * (y / h)))
+        return fill
     return paint
 
 
@@ -2533,7 +2542,10 @@ def write_page(folder, name, frames, places, page_w, page_h, pad):
     placed = []
     for (frame, rows), (x0, y0) in zip(frames, places):
         h = len(rows)
-        lines = [known.row([row[0]] * pad + row + [row[-1]] * pad) for row in rows]
+        lines = []
+        for row in rows:
+            line = known.row(row)
+            lines.append(line[:4] * pad + line + line[-4:] * pad)
         for dy in range(-pad, h + pad):
             line = lines[min(max(dy, 0), h - 1)]
             page[y0 + dy][(x0 - pad) * 4:(x0 - pad) * 4 + len(line)] = line
