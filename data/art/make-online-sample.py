@@ -73,9 +73,7 @@ class BitWriter:
 
 
 COS = [[math.cos((2 * x + 1) * u * math.pi / 16) for x in range(8)] for u in range(8)]
-
-
-SCALE = [1 / math.sqrt(2)] + [1.0] * 7
+SCALE = [1 / math.sqrt(2)] + [1.0] * 7  # the transform's scale of each frequency
 
 
 def fdct(block):
