@@ -73,21 +73,23 @@ class BitWriter:
 
 
 COS = [[math.cos((2 * x + 1) * u * math.pi / 16) for x in range(8)] for u in range(8)]
+SCALE = [1 / math.sqrt(2)] + [1.0] * 7  # the transform's scale of each frequency
 
 
 def fdct(block):
-    out = [0.0] * 64
-    for v in range(8):
-        for u in range(8):
-            s = 0.0
-            for y in range(8):
-                row = block[y * 8:(y + 1) * 8]
-                cy = COS[v][y]
-                s += cy * (row[0] * COS[u][0] + row[1] * COS[u][1] + row[2] * COS[u][2] + row[3] * COS[u][3] +
-                           row[4] * COS[u][4] + row[5] * COS[u][5] + row[6] * COS[u][6] + row[7] * COS[u][7])
-            cu = 1 / math.sqrt(2) if u == 0 else 1.0
-            cv = 1 / math.sqrt(2) if v == 0 else 1.0
-            out[v * 8 + u] = 0.25 * cu * cv * s
+    """The 64 coefficients of a block of 8 rows of 8 samples, row by row."""
+    # The sum along each row against each horizontal frequency does not depend on the vertical
+    # frequency, so it is worked out once per row and frequency.
+    sums = [[r0 * c0 + r1 * c1 + r2 * c2 + r3 * c3 + r4 * c4 + r5 * c5 + r6 * c6 + r7 * c7
+             for c0, c1, c2, c3, c4, c5, c6, c7 in COS]
+            for r0, r1, r2, r3, r4, r5, r6, r7 in block]
+    columns = list(zip(*sums))
+    out = []
+    for v, (c0, c1, c2, c3, c4, c5, c6, c7) in enumerate(COS):
+        cv = SCALE[v]
+        for u, (s0, s1, s2, s3, s4, s5, s6, s7) in enumerate(columns):
+            out.append(0.25 * SCALE[u] * cv *
+                       (c0 * s0 + c1 * s1 + c2 * s2 + c3 * s3 + c4 * s4 + c5 * s5 + c6 * s6 + c7 * s7))
     return out
 
 
@@ -102,7 +104,7 @@ def category(value):
 
 def encode_block(writer, block, quant, dc_codes, ac_codes, previous):
     coefficients = fdct(block)
-    q = [int(round(coefficients[ZIGZAG[i]] / quant[ZIGZAG[i]])) for i in range(64)]
+    q = [round(coefficients[i] / quant[i]) for i in ZIGZAG]
     diff = q[0] - previous
     size = category(diff)
     writer.write(*dc_codes[size])
@@ -127,13 +129,17 @@ def encode_block(writer, block, quant, dc_codes, ac_codes, previous):
 
 def jpeg(width, height, pixel):
     """Baseline JPEG bytes of the picture; pixel(x, y) gives (r, g, b)."""
+    # Each plane as rows, lengthened to whole blocks by repeating the last column and row.
     planes = [[], [], []]
     for y in range(height):
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            planes[0].append(0.299 * r + 0.587 * g + 0.114 * b - 128)
-            planes[1].append(-0.168736 * r - 0.331264 * g + 0.5 * b)
-            planes[2].append(0.5 * r - 0.418688 * g - 0.081312 * b)
+        colours = [pixel(x, y) for x in range(width)]
+        luma = [0.299 * r + 0.587 * g + 0.114 * b - 128 for r, g, b in colours]
+        blue = [-0.168736 * r - 0.331264 * g + 0.5 * b for r, g, b in colours]
+        red = [0.5 * r - 0.418688 * g - 0.081312 * b for r, g, b in colours]
+        for plane, row in zip(planes, (luma, blue, red)):
+            plane.append(row + row[-1:] * (-width % 8))
+    for plane in planes:
+        plane += plane[-1:] * (-height % 8)
     dc = [huffman_codes(DC_LUMA), huffman_codes(DC_CHROMA)]
     ac = [huffman_codes(AC_LUMA), huffman_codes(AC_CHROMA)]
     quants = [LUMA_Q, CHROMA_Q]
@@ -142,11 +148,7 @@ def jpeg(width, height, pixel):
     for by in range(0, height, 8):
         for bx in range(0, width, 8):
             for c in range(3):
-                block = []
-                for y in range(8):
-                    yy = min(by + y, height - 1)
-                    for x in range(8):
-                        block.append(planes[c][yy * width + min(bx + x, width - 1)])
+                block = [row[bx:bx + 8] for row in planes[c][by:by + 8]]
                 t = 0 if c == 0 else 1
                 previous[c] = encode_block(writer, block, quants[t], dc[t], ac[t], previous[c])
     writer.flush()
@@ -182,7 +184,8 @@ def thumbnail(level_id, width=128, height=96):
         if (x - sun_x) ** 2 + (top - height * 0.72) ** 2 < 100:
             return (255, 236, 150)
         t = top / height
-        return tuple(int(sky_bottom[i] * (1 - t) + sky_top[i] * t) for i in range(3))
+        return (int(sky_bottom[0] * (1 - t) + sky_top[0] * t), int(sky_bottom[1] * (1 - t) + sky_top[1] * t),
+                int(sky_bottom[2] * (1 - t) + sky_top[2] * t))
 
     return jpeg(width, height, pixel)
 

@@ -42,13 +42,14 @@ def card(w, h, fill, ink, lines, scale_factor=1):
     given at single resolution and drawn scale_factor times as large."""
     w, h = w * scale_factor, h * scale_factor
     px = bytearray(w * h * 4)
-    border = tuple(min(255, c + 70) for c in fill)
+    border = bytes(tuple(min(255, c + 70) for c in fill) + (255,))
+    edge = 6 * scale_factor
     for y in range(h):
-        for x in range(w):
-            edge = min(x, y, w - 1 - x, h - 1 - y)
-            colour = border if edge < 6 * scale_factor else fill
-            i = (y * w + x) * 4
-            px[i:i + 4] = bytes(colour + (255,))
+        if min(y, h - 1 - y) < edge:
+            line = border * w
+        else:
+            line = border * edge + bytes(fill + (255,)) * (w - 2 * edge) + border * edge
+        px[y * w * 4:(y + 1) * w * 4] = line
     for text, top, scale in lines:
         top, scale = top * scale_factor, scale * scale_factor
         width = len(text) * 6 * scale - scale
@@ -59,11 +60,10 @@ def card(w, h, fill, ink, lines, scale_factor=1):
                     if bit != "1":
                         continue
                     for dy in range(scale):
-                        for dx in range(scale):
-                            x = left + (n * 6 + col) * scale + dx
-                            y = top + row * scale + dy
-                            i = (y * w + x) * 4
-                            px[i:i + 4] = bytes(ink + (255,))
+                        x = left + (n * 6 + col) * scale
+                        y = top + row * scale + dy
+                        i = (y * w + x) * 4
+                        px[i:i + 4 * scale] = bytes(ink + (255,)) * scale
     return px
 
 

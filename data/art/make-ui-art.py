@@ -12,6 +12,7 @@ writes
                                a frame covers the same points at either scale
   particle.png                 a soft white dot for particle systems
 """
+import itertools
 import math
 import pathlib
 import sys
@@ -21,7 +22,7 @@ from sheet import png_bytes, write_sheet
 
 def flat(pixels):
     """RGBA tuples as one run of bytes."""
-    return bytes(c for p in pixels for c in p)
+    return bytes(itertools.chain.from_iterable(pixels))
 
 
 def clamp(v):
@@ -29,6 +30,9 @@ def clamp(v):
 
 
 def rounded_box(w, h, radius, fill, border, border_width=2):
+    # The rim's and the fill's colours, each plain and in the light band at the top.
+    tints = {(colour, shade): (clamp(colour[0] * shade), clamp(colour[1] * shade), clamp(colour[2] * shade))
+             for colour in (border, fill) for shade in (1.0, 1.15)}
     out = []
     for y in range(h):
         for x in range(w):
@@ -44,7 +48,7 @@ def rounded_box(w, h, radius, fill, border, border_width=2):
             colour = border if inside < border_width else fill
             # A light band at the top.
             shade = 1.15 if y < h * 0.4 and inside >= border_width else 1.0
-            out.append((clamp(colour[0] * shade), clamp(colour[1] * shade), clamp(colour[2] * shade), clamp(255 * alpha)))
+            out.append(tints[colour, shade] + (clamp(255 * alpha),))
     return out
 
 

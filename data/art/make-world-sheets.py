@@ -44,7 +44,9 @@ the same all across (with stars at night), goes in the layer furthest back. The 
 are image files of their own in obstacles/, and the editor's handles of the level frame are frames
 of editor/usercontent.plist.
 """
+import gc
 import importlib.util
+import itertools
 import math
 import pathlib
 import sys
@@ -87,16 +89,18 @@ def read_table():
 # gives (r, g, b, a) straight (not premultiplied) or None for clear.
 
 def mix(a, b, t):
-    t = max(0.0, min(1.0, t))
-    return tuple(int(round(p + (q - p) * t)) for p, q in zip(a, b))
+    t = t if t < 1.0 else 1.0  # t held to 0 .. 1
+    t = t if t > 0.0 else 0.0
+    return (round(a[0] + (b[0] - a[0]) * t), round(a[1] + (b[1] - a[1]) * t), round(a[2] + (b[2] - a[2]) * t))
 
 
 def shade(colour, factor):
-    return tuple(max(0, min(255, int(c * factor))) for c in colour[:3])
+    r, g, b = colour[:3]
+    return (max(0, min(255, int(r * factor))), max(0, min(255, int(g * factor))), max(0, min(255, int(b * factor))))
 
 
 def rgba(colour, alpha=255):
-    return tuple(colour[:3]) + (alpha,)
+    return (colour[0], colour[1], colour[2], alpha)
 
 
 def wave(x, period, phase=0.0):
@@ -119,6 +123,7 @@ class Body:
         ax, ay = point_of(definition["anchorpoint"])
         self.origin = (ax * width, ay * height)
         self.fixtures = []
+        self.hits = {}  # hit() of each point asked so far: the outline test asks again for neighbours
         # The solid fixtures give the outline; a body of sensors only (a thorn bush) is all of them.
         solid = [f for f in definition["fixtures"] if not f.get("isSensor")] or definition["fixtures"]
         for fixture in solid:
@@ -126,14 +131,25 @@ class Body:
                 cx, cy = point_of(fixture["circle"]["position"])
                 self.fixtures.append(("circle", (cx, cy, fixture["circle"]["radius"])))
             for polygon in fixture.get("polygons", []):
-                self.fixtures.append(("polygon", [point_of(p) for p in polygon]))
+                # Each side as its start and its run along x and y, for telling which side of it
+                # a point lies on.
+                points = [point_of(p) for p in polygon]
+                sides = [(x0, y0, x1 - x0, y1 - y0) for (x0, y0), (x1, y1) in zip(points, points[1:] + points[:1])]
+                self.fixtures.append(("polygon", sides))
 
     def local(self, x, y):
         return x - self.origin[0], y - self.origin[1]
 
     def hit(self, x, y):
         """The index of the first fixture holding the point, or -1."""
-        lx, ly = self.local(x, y)
+        found = self.hits.get((x, y))
+        if found is None:
+            found = self.hits[(x, y)] = self.first_fixture(x, y)
+        return found
+
+    def first_fixture(self, x, y):
+        ox, oy = self.origin
+        lx, ly = x - ox, y - oy
         for index, (kind, shape) in enumerate(self.fixtures):
             if kind == "circle":
                 cx, cy, r = shape
@@ -141,12 +157,9 @@ class Body:
                     return index
             else:
                 inside = True
-                count = len(shape)
                 sign = 0
-                for i in range(count):
-                    x0, y0 = shape[i]
-                    x1, y1 = shape[(i + 1) % count]
-                    cross = (x1 - x0) * (ly - y0) - (y1 - y0) * (lx - x0)
+                for x0, y0, run_x, run_y in shape:
+                    cross = run_x * (ly - y0) - run_y * (lx - x0)
                     if cross != 0:
                         s = 1 if cross > 0 else -1
                         if sign == 0:
@@ -160,18 +173,21 @@ class Body:
 
     def edge(self, x, y, width):
         """True when the point is inside but within width points of the outline."""
-        return any(self.hit(x + dx, y + dy) < 0 for dx, dy in ((width, 0), (-width, 0), (0, width), (0, -width)))
+        hit = self.hit
+        return hit(x + width, y) < 0 or hit(x - width, y) < 0 or hit(x, y + width) < 0 or hit(x, y - width) < 0
 
 
 def body_painter(body, fill, outline=(30, 25, 25), line=2.0):
     """Paints the body's fixtures: fill(index, x, y, lx, ly) gives the colour inside fixture index
     (lx, ly from the body's origin), with a dark outline and light from the upper left."""
+    outline = rgba(outline)
+
     def paint(x, y):
         index = body.hit(x, y)
         if index < 0:
             return None
         if body.edge(x, y, line):
-            return rgba(outline)
+            return outline
         lx, ly = body.local(x, y)
         return fill(index, x, y, lx, ly)
     return paint
@@ -593,16 +609,24 @@ def ground_panel(time, w, h):
     quarter metre) and far fields over them, hazy with the horizon's colour, clear above. Its left
     and right sides meet, as the pieces are laid end to end."""
     leaf, _, _, fields, *_ = TIMES[time]
+    earth, dark_earth = rgba(shade((118, 82, 50), 1.0)), rgba(shade((118, 82, 50), 0.88))
+    grass_colour = rgba(leaf)
+    horizon = sky_colour(time, 0.0)
+    columns = {}  # the heights of the grass and the hills in each column, worked out once
 
     def paint(x, y):
-        grass = 100 + 4 * wave(x, 64) + 2 * wave(x, 16)
+        heights = columns.get(x)
+        if heights is None:
+            grass = 100 + 4 * wave(x, 64) + 2 * wave(x, 16)
+            hill = grass + 24 + 12 * wave(x, 256, 0.1) + 6 * wave(x, 128, 0.3)
+            heights = columns[x] = (grass, hill)
+        grass, hill = heights
         if y < grass - 8:
-            return rgba(shade((118, 82, 50), 0.88 if (int(x / 16) + int(y / 16)) % 2 else 1.0))
+            return dark_earth if (int(x / 16) + int(y / 16)) % 2 else earth
         if y < grass:
-            return rgba(leaf)
-        hill = grass + 24 + 12 * wave(x, 256, 0.1) + 6 * wave(x, 128, 0.3)
+            return grass_colour
         if y < hill:
-            return rgba(mix(fields, sky_colour(time, 0.0), 0.2 * (y - grass) / 42))
+            return rgba(mix(fields, horizon, 0.2 * (y - grass) / 42))
         return None
     return paint
 
@@ -615,11 +639,23 @@ SKY_HORIZON = 192
 def sky_panel(time, w, h):
     """The sky piece: the horizon's colour up to the horizon, then the sky's colour up to its top;
     the same in every column, so that pieces laid side by side or over each other show no seam."""
+    rows = {}  # the sky's colour of each row, worked out once
+
     def paint(x, y):
         t = max(0.0, (y - SKY_HORIZON) / (h - SKY_HORIZON))
         if time == "night" and t > 0.2 and ((int(x * 2) * 73856093) ^ (int(y * 2) * 19349663)) % 641 == 0:
             return rgba((240, 240, 255))
-        return rgba(sky_colour(time, t))
+        colour = rows.get(y)
+        if colour is None:
+            colour = rows[y] = rgba(sky_colour(time, t))
+        return colour
+
+    def row(xs, y):
+        # The same colour all along the row, but for the night's stars.
+        if time == "night":
+            return [paint(x, y) for x in xs]
+        return [paint(xs[0], y)] * len(xs)
+    paint.row = row
     return paint
 
 
@@ -652,9 +688,14 @@ def scenery_paint(time, frame, w, h):
             return rgba(cloud_colour, cloud_alpha)
         return None
 
+    hill_colour = rgba(mix(fields, shade(leaf, 0.5), 0.5))
+    hill_tops = {}  # the hills' height in each column, worked out once
+
     def hills(x, y):
-        top = 40 + 36 * math.sin(math.pi * x / 256.0) + 8 * math.sin(6 * math.pi * x / 256.0)
-        return rgba(mix(fields, shade(leaf, 0.5), 0.5)) if y <= top else None
+        top = hill_tops.get(x)
+        if top is None:
+            top = hill_tops[x] = 40 + 36 * math.sin(math.pi * x / 256.0) + 8 * math.sin(6 * math.pi * x / 256.0)
+        return hill_colour if y <= top else None
 
     return {"bush.png": bush, "rock.png": rock, "tree.png": tree, "cloud.png": cloud,
             "hills-far.png": hills, "ground.png": ground_panel(time, w, h),
@@ -769,12 +810,13 @@ def magnet_paint(w, h):
 # The frames without art of their own: a block with cut corners and a band across its middle.
 
 def block_paint(colour, index, w, h, alpha=255):
-    band = tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour)
+    band = rgba(tuple(min(255, c + 40 + 25 * (index % 4)) for c in colour), alpha)
+    fill = rgba(colour, alpha)
 
     def paint(x, y):
         if min(x, w - x) + min(y, h - y) < 4:
             return None
-        return rgba(band if abs(y - h / 2) < h / 8 else colour, alpha)
+        return band if abs(y - h / 2) < h / 8 else fill
     return paint
 
 
@@ -963,17 +1005,18 @@ def language_paint(index, w, h):
 def credits_paint(bottom, w, h):
     """The credits' pictures: a row of three winged shapes against a soft glow (the top one rising,
     the bottom one resting on a ground line)."""
+    centres = [(w * (0.3 + 0.2 * k), h * (0.5 if not bottom else 0.3) + (k % 2) * h * 0.08) for k in range(3)]
+    shape, wing, ground_colour = rgba((250, 240, 220)), rgba((200, 190, 170)), rgba((70, 90, 60))
+
     def paint(x, y):
         ground = bottom and y < h * 0.12
-        for k in range(3):
-            cx = w * (0.3 + 0.2 * k)
-            cy = h * (0.5 if not bottom else 0.3) + (k % 2) * h * 0.08
+        for cx, cy in centres:
             if math.hypot((x - cx) / 1.2, y - cy) < h * 0.12:
-                return rgba((250, 240, 220))
+                return shape
             if abs(y - cy - h * 0.05) < h * 0.03 and abs(x - cx) < h * 0.25:
-                return rgba((200, 190, 170))
+                return wing
         if ground:
-            return rgba((70, 90, 60))
+            return ground_colour
         glow = max(0.0, 1.0 - math.hypot(x - w / 2, y - h / 2) / (w / 2))
         return rgba((255, 220, 150), int(120 * glow)) if glow > 0 else None
     return paint
@@ -999,6 +1042,8 @@ def medal_paint(colour, index, w, h):
     """An achievement icon: a disc with a light rim and, inside, a star of index % 5 + 3 points."""
     cx, cy, radius = w / 2, h / 2, min(w, h) / 2 - 1
     points = index % 5 + 3
+    rim, star = rgba(shade(colour, 1.35)), rgba((255, 255, 245))
+    fills = {}  # the disc's colour in each row, worked out once
 
     def paint(x, y):
         dx, dy = x - cx, y - cy
@@ -1006,12 +1051,15 @@ def medal_paint(colour, index, w, h):
         if d > radius:
             return None
         if d > radius * 0.86:
-            return rgba(shade(colour, 1.35))
+            return rim
         angle = math.atan2(dy, dx) + math.pi / 2
         reach = radius * (0.42 + 0.2 * math.cos(angle * points))
         if d < reach:
-            return rgba((255, 255, 245))
-        return rgba(shade(colour, 0.85 + 0.3 * (y / h)))
+            return star
+        fill = fills.get(y)
+        if fill is None:
+            fill = fills[y] = rgba(shade(colour, 0.85 + 0.3 * (y / h)))
+        return fill
     return paint
 
 
@@ -1155,19 +1203,26 @@ def landscape_paint(time, w, h, seed, framed=True):
     leaf = TIMES[time][0]
     light = (250, 250, 230) if time == "night" else (255, 240, 180)
     sx, sy = w * (0.25 + 0.5 * ((seed * 37) % 100) / 100.0), h * 0.72
+    frame_colour, near_colour, far_colour, light_colour = (rgba((48, 30, 22)), rgba(shade(leaf, 0.8)),
+                                                           rgba(fields), rgba(light))
+    columns = {}  # the heights of the two rows of hills in each column, worked out once
 
     def paint(x, y):
         border = min(x, w - x, y, h - y)
         if framed and border < 3:
-            return rgba((48, 30, 22))
-        far = h * (0.38 + 0.08 * math.sin(x / w * 6.0 + seed))
-        near = h * (0.22 + 0.07 * math.sin(x / w * 9.0 + seed * 2.0 + 1.0))
+            return frame_colour
+        heights = columns.get(x)
+        if heights is None:
+            far = h * (0.38 + 0.08 * math.sin(x / w * 6.0 + seed))
+            near = h * (0.22 + 0.07 * math.sin(x / w * 9.0 + seed * 2.0 + 1.0))
+            heights = columns[x] = (far, near)
+        far, near = heights
         if y < near:
-            return rgba(shade(leaf, 0.8))
+            return near_colour
         if y < far:
-            return rgba(fields)
+            return far_colour
         if math.hypot(x - sx, y - sy) < h * 0.1:
-            return rgba(light)
+            return light_colour
         return rgba(mix(horizon, top, min(1.0, (y - far) / max(1.0, h - far))))
     return paint
 
@@ -2391,21 +2446,30 @@ def painter(sheet, frame, shape, w, h, index, shapes):
 # ---------------------------------------------------------------------------------------------
 # Drawing and writing.
 
+CLEAR = (0, 0, 0, 0)
+
+
+def premultiplied(colour):
+    """A paint's colour, (r, g, b, a) or None, premultiplied."""
+    if colour is None or colour[3] == 0:
+        return CLEAR
+    r, g, b, a = colour
+    return (r * a // 255, g * a // 255, b * a // 255, a)
+
+
 def draw(paint, width, height):
     """The frame's pixels at width x height (content scale 2: two pixels a point), rows from the
-    top, premultiplied, as a list of rows of (r, g, b, a)."""
+    top, premultiplied, as a list of rows of (r, g, b, a). A paint function may come with a "row"
+    function that gives the colours of a whole row at once, from the row's x and its y."""
+    xs = [(px + 0.5) / 2.0 for px in range(width)]
+    paint_row = getattr(paint, "row", None)
     rows = []
     for py in range(height):
         y = (height - py - 0.5) / 2.0
-        row = []
-        for px in range(width):
-            colour = paint((px + 0.5) / 2.0, y)
-            if colour is None or colour[3] == 0:
-                row.append((0, 0, 0, 0))
-            else:
-                r, g, b, a = colour
-                row.append((r * a // 255, g * a // 255, b * a // 255, a))
-        rows.append(row)
+        colours = paint_row(xs, y) if paint_row else map(paint, xs, itertools.repeat(y))
+        # An opaque colour is its own premultiplied colour.
+        rows.append([colour if colour is not None and colour[3] == 255 else premultiplied(colour)
+                     for colour in colours])
     return rows
 
 
@@ -2414,8 +2478,15 @@ def halve(rows):
     out = []
     for y in range(0, len(rows), 2):
         top, bottom = rows[y], rows[y + 1]
-        out.append([tuple((top[x][c] + top[x + 1][c] + bottom[x][c] + bottom[x + 1][c] + 2) // 4 for c in range(4))
-                    for x in range(0, len(top), 2)])
+        row = []
+        append = row.append
+        for p, q, r, s in zip(top[0::2], top[1::2], bottom[0::2], bottom[1::2]):
+            if p == q == r == s:
+                append(p)  # a flat block is its own mean
+            else:
+                append(((p[0] + q[0] + r[0] + s[0] + 2) // 4, (p[1] + q[1] + r[1] + s[1] + 2) // 4,
+                        (p[2] + q[2] + r[2] + s[2] + 2) // 4, (p[3] + q[3] + r[3] + s[3] + 2) // 4))
+        out.append(row)
     return out
 
 
@@ -2428,17 +2499,22 @@ def straight(pixel):
     return tuple(min(255, (c * 510 + a) // (2 * a)) for c in (r, g, b)) + (a,)
 
 
+class StraightBytes(dict):
+    """The straight-alpha bytes of premultiplied pixels: pixels repeat a lot (clear page, flat
+    fills), so each is turned once."""
+
+    def __missing__(self, pixel):
+        out = self[pixel] = bytes(straight(pixel))
+        return out
+
+    def row(self, pixels):
+        return b"".join(map(self.__getitem__, pixels))
+
+
 def image_bytes(rows):
     """Rows of premultiplied pixels as the straight-alpha bytes of a PNG."""
-    data = bytearray()
-    known = {}  # pixels repeat a lot (clear page, flat fills): each is turned once
-    for row in rows:
-        for pixel in row:
-            out = known.get(pixel)
-            if out is None:
-                out = known[pixel] = bytes(straight(pixel))
-            data += out
-    return data
+    known = StraightBytes()
+    return b"".join([known.row(row) for row in rows])
 
 
 def pack(sizes):
@@ -2461,15 +2537,20 @@ def pack(sizes):
 def write_page(folder, name, frames, places, page_w, page_h, pad):
     """frames are (frame name, rows); writes the sheet's image and frame list, each frame's edge
     repeated pad pixels around it."""
-    page = [[(0, 0, 0, 0)] * page_w for _ in range(page_h)]
+    page = [bytearray(page_w * 4) for _ in range(page_h)]  # clear
+    known = StraightBytes()
     placed = []
     for (frame, rows), (x0, y0) in zip(frames, places):
         h = len(rows)
+        lines = []
+        for row in rows:
+            line = known.row(row)
+            lines.append(line[:4] * pad + line + line[-4:] * pad)
         for dy in range(-pad, h + pad):
-            row = rows[min(max(dy, 0), h - 1)]
-            page[y0 + dy][x0 - pad:x0 + len(row) + pad] = [row[0]] * pad + row + [row[-1]] * pad
+            line = lines[min(max(dy, 0), h - 1)]
+            page[y0 + dy][(x0 - pad) * 4:(x0 - pad) * 4 + len(line)] = line
         placed.append((frame, x0, y0, len(rows[0]), len(rows)))
-    write_sheet(folder, name, page_w, page_h, image_bytes(page), placed)
+    write_sheet(folder, name, page_w, page_h, b"".join(page), placed)
 
 
 def write_image(path, rows):
@@ -2525,6 +2606,9 @@ def main():
             pathlib.Path(sys.argv[2]).write_text("done\n")
         return
     record.unlink(missing_ok=True)
+    # The drawing makes millions of small tuples and lists that hold no cycles of references: the
+    # cycle collector would only walk over them again and again.
+    gc.disable()
     written = []
     shapes = load_shapes()
     sheets = {}
