@@ -52,7 +52,13 @@ export MESA_SHADER_CACHE_DIR="$run_dir/mesa-cache"
 # middle-sized blocks for the blocks that come next instead of giving them back to the system every few
 # seconds, each time with the same TLB flushes; about a tenth of a GL program's time, for a peak memory
 # about a sixth higher. What is checked is the same.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824:allocator_release_to_os_interval_ms=-1"
+# symbolize=0: stack traces are printed as addresses in modules, and tests/support/run-test names the
+# frames of a failed program's output afterwards. Named in the program, every GL program started
+# llvm-symbolizer at its exit, on its own large binary: LeakSanitizer names each frame of a leak it is
+# told to ignore (the GL driver's, tests/lsan.supp) that lies outside the ignored libraries, and the
+# first, the allocator's, lies in the program. That was about 0.3 s of every GL program's time. What is
+# reported is the same.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:clear_shadow_mmap_threshold=1073741824:allocator_release_to_os_interval_ms=-1:symbolize=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
