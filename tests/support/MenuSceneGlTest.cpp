@@ -42,7 +42,7 @@ void MenuSceneGlTest::SetUp() {
     // The layouts' labels show their texts, as the program's hooks have them.
     engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
     engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
-    loadGlobalSpritesheets();
+    loadWithKeptPictures(loadGlobalSpritesheets);
     addSheetFrames("UI Assets/UI-Assets.plist");
     SaveManager::instance().reset();
     m_savedBloom = bloomEnabled;

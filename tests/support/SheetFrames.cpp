@@ -5,9 +5,12 @@
 #include "engine/scene/textures/Image.h"
 #include "engine/scene/textures/TextureCache.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,24 @@ engine::Image* keptPicture(const std::string& path) {
     return picture.image;
 }
 
+// Makes the texture of the PNG file at the full path `path` from its kept picture, under the key a
+// load of the file uses, unless the cache holds one already or the file does not decode.
+void addKeptTexture(const std::string& path) {
+    engine::TextureCache* cache = engine::TextureCache::instance();
+    if (!cache->findTextureUnderKey(path))
+        if (engine::Image* image = keptPicture(path))
+            cache->addImageTexture(image, path.c_str());
+}
+
+// Whether the texture cache's loader decodes the file at the path as PNG: by its last extension.
+bool isPngPath(const std::string& path) {
+    const std::string suffix = ".png";
+    if (path.size() <= suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), path.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 } // namespace
 
 void addSheetFrames(const std::string& plist) {
@@ -53,11 +74,25 @@ void addSheetFrames(const std::string& plist) {
         const size_t slash = base.find_last_of('/');
         const std::string png = base.substr(slash == std::string::npos ? 0 : slash + 1) + ".png";
         const std::string relative = files->fullPathFromRelativeFile(png, plist);
-        const std::string path = files->fullPathForFilename(relative);
-        engine::TextureCache* cache = engine::TextureCache::instance();
-        if (!cache->findTextureUnderKey(path))
-            if (engine::Image* image = keptPicture(path))
-                cache->addImageTexture(image, path.c_str());
+        addKeptTexture(files->fullPathForFilename(relative));
     }
     engine::SpriteFrameCache::instance()->addFramesFromFile(plist);
+}
+
+void loadWithKeptPictures(void (*loader)()) {
+    // The PNG files each loader read, in the order it first read them.
+    static std::map<void (*)(), std::vector<std::string>> noted;
+    std::vector<std::string>& files = noted[loader];
+    for (const std::string& path : files)
+        addKeptTexture(path);
+    engine::TextureCache* cache = engine::TextureCache::instance();
+    const std::vector<std::string> before = cache->keys();
+    loader();
+    // The texture cache's keys of files are their full paths, which the kept pictures are read from.
+    for (const std::string& key : cache->keys())
+        if (isPngPath(key) && std::find(before.begin(), before.end(), key) == before.end() &&
+            std::find(files.begin(), files.end(), key) == files.end()) {
+            files.push_back(key);
+            keptPicture(key);
+        }
 }

@@ -173,6 +173,14 @@ Texture2D* TextureCache::findTextureUnderKey(const std::string& key) {
     return static_cast<Texture2D*>(m_textures->objectForKey(key));
 }
 
+std::vector<std::string> TextureCache::keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(m_textures->count());
+    for (DictionaryEntry* entry : *m_textures)
+        keys.push_back(entry->textKey);
+    return keys;
+}
+
 void TextureCache::removeTexture(Texture2D* texture) {
     if (!texture)
         return;

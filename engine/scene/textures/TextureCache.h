@@ -3,6 +3,7 @@
 #include "engine/core/base/Object.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -38,6 +39,9 @@ public:
     // The texture cached under the key exactly as given, without resolving it: for a texture made in
     // memory under a key that names no file, which addImageTexture() cached under the key itself.
     Texture2D* findTextureUnderKey(const std::string& key);
+    // The keys of the cached textures, in the order they were cached: the full paths of the files
+    // loaded, and the keys of textures made in memory.
+    std::vector<std::string> keys() const;
 
     void removeTexture(Texture2D* texture);
     void removeTextureForKey(const char* key);

@@ -82,7 +82,7 @@ public:
         frame_rate::setClock(&frameClock);
         resetFrameTimer();
         q::registerGameLibraries();
-        loadGlobalSpritesheets();
+        loadWithKeptPictures(loadGlobalSpritesheets);
         addSheetFrames("UI Assets/UI-Assets.plist");
         *DesktopConfig::instance() = DesktopConfig();
         installPauseScreens();

@@ -5,6 +5,7 @@
 // two sprites is held by the layer at bounds around where it now stands, and is drawn while it is in
 // view.
 #include "tests/support/SceneGlTest.h"
+#include "tests/support/SheetFrames.h"
 
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/Scene.h"
@@ -96,7 +97,7 @@ protected:
         clock.now = 1000000000000ull;
 
         // The start-up sheets make the render state that the layer then draws with.
-        loadGlobalSpritesheets();
+        loadWithKeptPictures(loadGlobalSpritesheets);
         loadAvatarSpritesheets(0);
         layer = WorldRenderLayer::create();
         ASSERT_NE(layer, nullptr);
