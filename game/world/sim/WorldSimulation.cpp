@@ -751,7 +751,10 @@ void World::tick() {
         }
     }
     // In place, keeping the order of the list.
-    auto deactivateOutside = [&](ObjectList& active, const KeepSet& keep, bool layerObjects) {
+    // The set is copied: its mark and kind stay in registers, where the stores into the list
+    // would otherwise make every test load them again.
+    auto deactivateOutside = [&](ObjectList& active, const KeepSet& keepSet, bool layerObjects) {
+        const KeepSet keep = keepSet;
         size_t count = 0;
         for (GameObject* object : active) {
             if (keep.contains(object)) {
