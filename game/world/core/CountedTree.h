@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/world/core/BoxOverlap.h"
+
 #include <box2d/box2d.h>
 
 // A Box2D dynamic tree that counts its proxies, so that a reader of its node array knows when it
@@ -24,12 +26,13 @@ public:
     // first node (a node begins with its box) costs less. Free nodes have height -1 and leaves 0.
     template <typename Found> void forEachOverlapping(const b2AABB& box, Found&& found) const {
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&GetFatAABB(0));
+        const BoxOverlap overlap(box);
         for (int32 node = 0, leaves = m_proxies; leaves > 0; ++node) {
             if (nodes[node].height != 0) {
                 continue;
             }
             --leaves;
-            if (b2TestOverlap(nodes[node].aabb, box)) {
+            if (overlap.test(nodes[node].aabb)) {
                 found(nodes[node].userData);
             }
         }

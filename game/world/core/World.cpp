@@ -1,6 +1,7 @@
 #include "game/world/core/World.h"
 
 #include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/BoxOverlap.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/Joint.h"
 #include "game/world/core/JointRegistry.h"
@@ -1186,12 +1187,19 @@ bool World::openBoxAnswers() {
 }
 
 void World::markTouchedBoxes(const b2AABB& leaf) {
-    for (size_t i = 0; i < m_boxesAnswered.size() && m_boxesUntouched > 0; ++i) {
-        if (!m_boxesTouched[i] && b2TestOverlap(leaf, m_boxesAnswered[i])) {
-            m_boxesTouched[i] = 1;
-            --m_boxesUntouched;
+    // The overlap test is symmetric: the leaf is the box that stays.
+    const BoxOverlap overlap(leaf);
+    const size_t count = m_boxesAnswered.size();
+    const b2AABB* boxes = m_boxesAnswered.data();
+    uint8_t* touched = m_boxesTouched.data();
+    size_t untouched = m_boxesUntouched;
+    for (size_t i = 0; i < count && untouched > 0; ++i) {
+        if (!touched[i] && overlap.test(boxes[i])) {
+            touched[i] = 1;
+            --untouched;
         }
     }
+    m_boxesUntouched = untouched;
 }
 
 bool World::boxUntouched(int32_t question, const b2AABB& box) const {

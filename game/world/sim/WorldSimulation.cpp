@@ -6,6 +6,7 @@
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/components/ObjectComponents.h"
 #include "game/objects/items/ItemEffects.h"
+#include "game/world/core/BoxOverlap.h"
 #include "game/world/core/ElementLists.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
@@ -698,6 +699,8 @@ void World::tick() {
         const b2AABB asked = boxesAnsweredBounds();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
         m_windowHits.resize(static_cast<size_t>(std::max(broadPhase.GetProxyCount(), 0)));
+        const BoxOverlap inWindow(window);
+        const BoxOverlap inAsked(asked);
         auto readLeaves = [&](auto answering) {
             const void** hits = m_windowHits.data();
             size_t found = 0;
@@ -707,11 +710,11 @@ void World::tick() {
                 }
                 --leaves;
                 if constexpr (decltype(answering)::value) {
-                    if (m_boxesUntouched > 0 && b2TestOverlap(nodes[node].aabb, asked)) {
+                    if (m_boxesUntouched > 0 && inAsked.test(nodes[node].aabb)) {
                         markTouchedBoxes(nodes[node].aabb);
                     }
                 }
-                if (b2TestOverlap(nodes[node].aabb, window)) {
+                if (inWindow.test(nodes[node].aabb)) {
                     hits[found++] = nodes[node].userData;
                 }
             }
@@ -748,7 +751,10 @@ void World::tick() {
         }
     }
     // In place, keeping the order of the list.
-    auto deactivateOutside = [&](ObjectList& active, const KeepSet& keep, bool layerObjects) {
+    // The set is copied: its mark and kind stay in registers, where the stores into the list
+    // would otherwise make every test load them again.
+    auto deactivateOutside = [&](ObjectList& active, const KeepSet& keepSet, bool layerObjects) {
+        const KeepSet keep = keepSet;
         size_t count = 0;
         for (GameObject* object : active) {
             if (keep.contains(object)) {
