@@ -74,10 +74,10 @@ bool showsCard(const golden::Image& image) {
 }
 
 // Watches the program frame by frame from the director's scheduler: notes the first splash frame,
-// takes screenshots while the edition's card should be up (left in the build folder as
-// startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and
-// ends the program once the main menu runs (or after four minutes of wall time, so that a
-// broken start cannot hang the test).
+// for a test that asks, takes screenshots while the edition's card should be up (left in the build
+// folder as startup-splash-2s-<test>.png: the tests run side by side, each writes its own) and ends
+// the program once the main menu runs (or after four minutes of wall time, so that a broken start
+// cannot hang the test).
 class StartWatcher : public engine::Object {
 public:
     void update(float dt) override {
@@ -92,12 +92,16 @@ public:
         } else if (firstSplashFrame >= 0.0) {
             gameTime += dt;
         }
+        // Only the frames that a picture may show are drawn (drawing is most of a frame's time with the
+        // software renderer); the scenes, their actions and the frame count go on in every frame.
+        const bool shotsDue = takesShots && firstSplashFrame >= 0.0 && !cardSeen && gameTime >= 1.5 && gameTime <= 2.4;
+        director->setFrameDrawing(shotsDue);
         if (firstSplashFrame < 0.0)
             return;
         // The edition's card is fully up from 1.5 s to 2.5 s of game time. What the X server shows
         // can lag the update by a frame or two, so pictures are taken every tenth of a second from
         // 1.7 s on until one shows the whole card; the test checks the last one taken.
-        if (!cardSeen && gameTime >= nextShotAt && gameTime <= 2.4) {
+        if (shotsDue && gameTime >= nextShotAt) {
             nextShotAt = gameTime + 0.1;
             screenTaken = true;
             const std::string path = shotPath.string();
@@ -117,6 +121,7 @@ public:
         }
     }
 
+    bool takesShots = false;        // the splash's pictures, for a test that looks at them
     double firstSplashFrame = -1.0; // wall time, for the guard against a hang
     double gameTime = 0.0;          // game time since the first splash frame
     bool screenTaken = false;
@@ -212,6 +217,7 @@ protected:
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
         EXPECT_EQ(chdir(folder.c_str()), 0);
         watcher = new StartWatcher;
+        watcher->takesShots = splashShots;
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         watcher->shotPath = buildFolder / ("startup-splash-2s-" + test + ".png");
         // Measuring a data set's start wants the wall clock's frames.
@@ -235,6 +241,7 @@ protected:
     std::vector<std::string> log;
     FrameStepClock stepClock;
     StartWatcher* watcher = nullptr; // kept alive by the scheduler until the director goes
+    bool splashShots = false;        // whether the run takes the splash's pictures
 };
 
 // The centre pixel of a picture.
@@ -245,6 +252,7 @@ const uint8_t* centre(const golden::Image& image) {
 TEST_F(StartupGlTest, SplashShowsTheEditionCardThenTheMainMenuFollows) {
     makeResources();
     writeSave(true);
+    splashShots = true;
     EXPECT_EQ(runProgram(), 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_FALSE(saveCorrupted);
