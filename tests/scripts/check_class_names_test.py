@@ -37,6 +37,8 @@ BASE_CPP = '#include "Base.h"\nBase::~Base() = default;\nint Base::value() const
 HEADER_CLASS = '#include "Base.h"\nstruct Shown : Base {\n    int value() const override { return 1; }\n};\n'
 USE_SHOWN = '#include "Shown.h"\nBase* make%s() { return new Shown; }\n'
 
+LONG_NAME = "Share" + "Long" * 80
+
 # name, files of the tree, the object files compiled, whether the check passes, a text the report holds
 CASES = [
     ("one inline class used by two files",
@@ -68,6 +70,15 @@ CASES = [
                  "Other* makeOne() { return new Twice; }\n",
       "two.cpp": '#include "Base.h"\nstruct Twice : Base {};\nBase* makeTwo() { return new Twice; }\n'},
      ["Base.cpp", "one.cpp", "two.cpp"], False, "typeinfo for Twice"),
+    # A class name longer than the tools print whole in a section's heading (the build's templates
+    # reach that): its vtable's relocations are still compared.
+    ("two classes of one very long name on one base, one overriding a member",
+     {"Base.h": BASE, "Base.cpp": BASE_CPP,
+      "pause.cpp": '#include "Base.h"\nstruct %s : Base {\n    int value() const override { return 1; }\n};\n'
+                   "Base* makePause() { return new %s; }\n" % (LONG_NAME, LONG_NAME),
+      "result.cpp": '#include "Base.h"\nstruct %s : Base {\n    int mode = 2;\n};\n'
+                    "Base* makeResult() { return new %s; }\n" % (LONG_NAME, LONG_NAME)},
+     ["Base.cpp", "pause.cpp", "result.cpp"], False, "vtable for %s: 2 different definitions" % LONG_NAME),
     ("classes of one name in anonymous namespaces",
      {"Base.h": BASE, "Base.cpp": BASE_CPP,
       "one.cpp": '#include "Base.h"\nnamespace {\nstruct Local : Base { int value() const override { return 1; } };\n}\n'
@@ -91,10 +102,12 @@ class CheckClassNamesTest(unittest.TestCase):
                     subprocess.run([COMPILER, "-std=c++20", "-O2", "-c", os.path.join(tree, source), "-I", tree,
                                     "-o", target], check=True)
                     objects.append(target)
-                # Through an archive as the build's libraries are, and as loose object files.
+                # Through archives, thin as the build's libraries are and whole, and as loose object files.
                 archive = os.path.join(tree, "libcase.a")
                 subprocess.run(["ar", "rcs", archive] + objects[1:], check=True)
-                for paths in ([objects[0], archive], objects):
+                thin = os.path.join(tree, "libthin.a")
+                subprocess.run(["ar", "rcsT", thin] + objects[1:], check=True)
+                for paths in ([objects[0], archive], [objects[0], thin], objects):
                     report = io.StringIO()
                     with contextlib.redirect_stdout(report), contextlib.redirect_stderr(report):
                         result = names.check(paths)
