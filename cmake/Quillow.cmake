@@ -19,7 +19,16 @@ endfunction()
 # The same for every program and library made in the given folders and the folders below them that
 # has no precompiled header yet and only C++ sources (the tools, the program, the benchmarks).
 function(quillow_use_library_pch_below)
-  foreach(dir ${ARGN})
+  quillow_reuse_pch_below(quillow_library_pch ${ARGN})
+endfunction()
+
+# quillow_reuse_pch_below(<pch target> <folders>... [OPTIONS <compile options>...]): every program and
+# library made in the folders and the folders below them that has no precompiled header yet and only
+# C++ sources reuses the target's precompiled header, and compiles with the options given (those the
+# header was made with).
+function(quillow_reuse_pch_below pch)
+  cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
+  foreach(dir ${ARG_UNPARSED_ARGUMENTS})
     get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
       get_target_property(type ${target} TYPE)
@@ -27,12 +36,13 @@ function(quillow_use_library_pch_below)
       get_target_property(sources ${target} SOURCES)
       list(FILTER sources INCLUDE REGEX "\\.c$")
       if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY)$" AND NOT reused AND NOT sources)
-        quillow_use_library_pch(${target})
+        target_precompile_headers(${target} REUSE_FROM ${pch})
+        target_compile_options(${target} PRIVATE ${ARG_OPTIONS})
       endif()
     endforeach()
     get_property(below DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
     if(below)
-      quillow_use_library_pch_below(${below})
+      quillow_reuse_pch_below(${pch} ${below} OPTIONS ${ARG_OPTIONS})
     endif()
   endforeach()
 endfunction()
