@@ -92,7 +92,10 @@ start_xvfb() {
   : >"$XAUTHORITY"
   xauth -q add :0 . "$cookie"
   : >"$run_dir/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth "$XAUTHORITY" \
+  # -noreset: by default the server starts afresh whenever its last client leaves, which between the
+  # tests is often: about 0.2 s of the server's time each (its screen, GL and keyboard map made again),
+  # and a client that connects meanwhile is dropped after its set-up.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset -auth "$XAUTHORITY" \
     3>"$run_dir/display" >"$run_dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local number=""
