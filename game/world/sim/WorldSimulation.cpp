@@ -704,14 +704,18 @@ void World::tick() {
         auto readLeaves = [&](auto answering) {
             const void** hits = m_windowHits.data();
             size_t found = 0;
+            // The count of boxes still untouched changes only in markTouchedBoxes: a copy of it
+            // is kept here, where the loop need not load it from the world for every leaf.
+            size_t untouched = m_boxesUntouched;
             for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
                 if (nodes[node].height != 0) {
                     continue;
                 }
                 --leaves;
                 if constexpr (decltype(answering)::value) {
-                    if (m_boxesUntouched > 0 && inAsked.test(nodes[node].aabb)) {
+                    if (untouched > 0 && inAsked.test(nodes[node].aabb)) {
                         markTouchedBoxes(nodes[node].aabb);
+                        untouched = m_boxesUntouched;
                     }
                 }
                 if (inWindow.test(nodes[node].aabb)) {
