@@ -345,4 +345,16 @@ inline GameObject* objectOfBody(const b2Body* body) {
     return body ? reinterpret_cast<GameObject*>(const_cast<b2Body*>(body)->GetUserData().pointer) : nullptr;
 }
 
+// The level object a fixture's body belongs to; null for none. The answer is kept in the
+// fixture's user data, which serves nothing else, so that the next ask reads the fixture alone
+// and not its body as well. A body's user data is set when its object is made, before anything
+// asks, and stays; an answer of none is not kept, and the next ask reads the body again.
+inline GameObject* objectOfFixture(b2Fixture* fixture) {
+    uintptr_t& kept = fixture->GetUserData().pointer;
+    if (kept == 0) {
+        kept = fixture->GetBody()->GetUserData().pointer;
+    }
+    return reinterpret_cast<GameObject*>(kept);
+}
+
 } // namespace q

@@ -612,7 +612,7 @@ public:
     KeepSet m_physicsKeep{KeepSet::Physics};
     KeepSet m_layerKeep{KeepSet::Layer};
     ObjectList m_queryScratch;
-    // The physics window's hits of the running tick: fixture proxies, then fixtures, then bodies.
+    // The physics window's hits of the running tick: fixture proxies, then fixtures, then objects.
     std::vector<const void*> m_windowHits;
     // Boxes asked about during a tick's play, for the next tick: does the box of any fixture proxy
     // in the broad phase touch them? The next tick's physics window answers them as it reads the

@@ -684,10 +684,10 @@ void World::tick() {
         // marking does not mind. The tree hands out its first node's box, where the array begins
         // (a node begins with its box); free nodes have height -1 and leaves 0, and the proxy
         // count tells when the last leaf has been read, before the array's end.
-        // Each hit is then three pointer hops from its object (proxy, fixture, body); taking one
-        // hop for every hit before the next lets the loads of a hop overlap instead of waiting
-        // on each other. A body's fixtures tend to come one after the other: its object is marked
-        // once for them.
+        // Each hit is then two pointer hops from its object (proxy, then fixture, which keeps its
+        // body's object after the first read); taking one hop for every hit before the next lets
+        // the loads of a hop overlap instead of waiting on each other. A body's fixtures tend to
+        // come one after the other: its object is marked once for them.
         const b2BroadPhase& broadPhase = m_physicsWorld->GetContactManager().m_broadPhase;
         const b2AABB window =
             box(camX - 8.25f, -11.0f, std::max(camX + 34.649998f, m_activationFrontier), 21.0f);
@@ -704,14 +704,18 @@ void World::tick() {
         auto readLeaves = [&](auto answering) {
             const void** hits = m_windowHits.data();
             size_t found = 0;
+            // The count of boxes still untouched changes only in markTouchedBoxes: a copy of it
+            // is kept here, where the loop need not load it from the world for every leaf.
+            size_t untouched = m_boxesUntouched;
             for (int32 node = 0, leaves = broadPhase.GetProxyCount(); leaves > 0; ++node) {
                 if (nodes[node].height != 0) {
                     continue;
                 }
                 --leaves;
                 if constexpr (decltype(answering)::value) {
-                    if (m_boxesUntouched > 0 && inAsked.test(nodes[node].aabb)) {
+                    if (untouched > 0 && inAsked.test(nodes[node].aabb)) {
                         markTouchedBoxes(nodes[node].aabb);
+                        untouched = m_boxesUntouched;
                     }
                 }
                 if (inWindow.test(nodes[node].aabb)) {
@@ -725,7 +729,7 @@ void World::tick() {
             hit = static_cast<const b2FixtureProxy*>(hit)->fixture;
         }
         for (const void*& hit : m_windowHits) {
-            hit = static_cast<const b2Fixture*>(hit)->GetBody();
+            hit = q::objectOfFixture(static_cast<b2Fixture*>(const_cast<void*>(hit)));
         }
         const void* last = nullptr;
         for (const void* hit : m_windowHits) {
@@ -733,8 +737,8 @@ void World::tick() {
                 continue;
             }
             last = hit;
-            if (GameObject* object = q::objectOfBody(static_cast<const b2Body*>(hit))) {
-                m_physicsKeep.add(object);
+            if (hit) {
+                m_physicsKeep.add(static_cast<GameObject*>(const_cast<void*>(hit)));
             }
         }
         // The layer windows read their trees' leaves in node order as well.

@@ -77,6 +77,27 @@ TEST_F(BodyFixture, ConstructionFromBodyTakesItsTransformAndRadius) {
     EXPECT_EQ(q::objectOfBody(body), &object);
 }
 
+TEST_F(BodyFixture, FixtureAnswersItsBodysObjectOnceTheBodyHasOne) {
+    b2Body* first = makeBody(0x2, false);
+    b2PolygonShape second;
+    second.SetAsBox(0.5f, 0.5f);
+    b2FixtureDef def;
+    def.shape = &second;
+    first->CreateFixture(&def);
+    b2Body* other = makeBody(0x2, false);
+    for (b2Fixture* fixture = first->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        EXPECT_EQ(q::objectOfFixture(fixture), nullptr) << "a body without an object yet";
+    }
+    GameObject object(first);
+    GameObject otherObject(other);
+    for (int ask = 0; ask < 2; ++ask) {
+        for (b2Fixture* fixture = first->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+            EXPECT_EQ(q::objectOfFixture(fixture), &object) << "ask " << ask;
+        }
+        EXPECT_EQ(q::objectOfFixture(other->GetFixtureList()), &otherObject) << "ask " << ask;
+    }
+}
+
 TEST_F(BodyFixture, FrozenKeepsAStaticBodyAndUnfreezingNeedsTheDynamicFlag) {
     GameObject object(makeBody(0x2, false));
     object.setFrozen(false);
