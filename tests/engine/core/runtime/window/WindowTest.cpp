@@ -302,20 +302,11 @@ std::string serverWindowSize(const std::string& title) {
 
 // The colour of one pixel of the whole screen, as "r,g,b" in 0..255.
 std::string screenPixel(int x, int y) {
-    const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                                std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -n 1";
-    std::string text;
-    if (FILE* out = popen(command.c_str(), "r")) {
-        char line[256] = {};
-        if (std::fgets(line, sizeof line, out))
-            text = line;
-        pclose(out);
-    }
-    // "0,0: (255,0,0)  #FF0000  red"
-    const size_t open = text.find('(');
-    const size_t close = text.find(')', open);
-    return open == std::string::npos || close == std::string::npos ? text
-                                                                   : text.substr(open + 1, close - open - 1);
+    golden::Image pixel;
+    if (!golden::readScreen(pixel, x, y, 1, 1))
+        return "nothing (the screen could not be read)";
+    return std::to_string(pixel.rgb[0]) + "," + std::to_string(pixel.rgb[1]) + "," +
+           std::to_string(pixel.rgb[2]);
 }
 
 // On an X server without a window manager, full screen from a small shown window: the window the
