@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fills the seed corpora of the fuzz targets: the test fixtures, plus a few more variants made with
-# ImageMagick (Debian's imagemagick) and Python's zlib, gzip and plistlib so that the readers' other
-# paths are reached from the start.
+# ImageMagick (Debian's imagemagick, which scripts/install-deps does not install: install it by hand
+# before running this) and Python's zlib, gzip and plistlib so that the readers' other paths are
+# reached from the start.
 # Crash inputs found by fuzzing are added to these folders by hand and stay there.
 set -euo pipefail
 cd "$(dirname "$0")"

@@ -38,8 +38,11 @@ PrivateXServer::PrivateXServer(int width, int height) {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
+        // -noreset: by default an X server starts afresh each time its last client leaves, and drops
+        // the connections that arrive meanwhile; a test that opens and closes one connection after
+        // another (the screen reader does, when no window is open) would lose some of them.
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+               "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -24,6 +24,7 @@
 #include "services/data/DataFileCheck.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -231,8 +232,8 @@ protected:
             (buildFolder /
              (m_prefix + (test ? std::string(test->name()) + "-" : std::string()) + name + ".png"))
                 .string();
-        if (std::system(("import -window root png24:'" + path + "'").c_str()) == 0)
-            golden::readPng(path, image);
+        if (golden::readScreen(image))
+            golden::writePng(path, image);
         return image;
     }
     // The system back key (Backspace on the keyboard), pressed as soon as the step is reached.

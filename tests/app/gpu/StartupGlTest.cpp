@@ -29,6 +29,7 @@
 #include "services/start/StartState.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScreenCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -104,9 +105,10 @@ public:
         if (shotsDue && gameTime >= nextShotAt) {
             nextShotAt = gameTime + 0.1;
             screenTaken = true;
-            const std::string path = shotPath.string();
-            if (runCommand("import -window root png24:'" + path + "'") == 0 && golden::readPng(path, screen))
+            if (golden::readScreen(screen)) {
+                golden::writePng(shotPath.string(), screen);
                 cardSeen = showsCard(screen);
+            }
         }
         // The intro and the main menu are scenes of their own.
         const std::string name = dynamic_cast<MenuScene*>(running)       ? "MenuScene"

@@ -1,6 +1,7 @@
 // The window over SDL2 and a real GL context, under an X server.
 
 #include "tests/support/PrivateXServer.h"
+#include "tests/support/ScreenCapture.h"
 #include "tests/support/TempTree.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -26,6 +27,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace engine;
@@ -300,20 +302,11 @@ std::string serverWindowSize(const std::string& title) {
 
 // The colour of one pixel of the whole screen, as "r,g,b" in 0..255.
 std::string screenPixel(int x, int y) {
-    const std::string command = "import -window root -crop 1x1+" + std::to_string(x) + "+" +
-                                std::to_string(y) + " -depth 8 txt:- 2>/dev/null | tail -n 1";
-    std::string text;
-    if (FILE* out = popen(command.c_str(), "r")) {
-        char line[256] = {};
-        if (std::fgets(line, sizeof line, out))
-            text = line;
-        pclose(out);
-    }
-    // "0,0: (255,0,0)  #FF0000  red"
-    const size_t open = text.find('(');
-    const size_t close = text.find(')', open);
-    return open == std::string::npos || close == std::string::npos ? text
-                                                                   : text.substr(open + 1, close - open - 1);
+    golden::Image pixel;
+    if (!golden::readScreen(pixel, x, y, 1, 1))
+        return "nothing (the screen could not be read)";
+    return std::to_string(pixel.rgb[0]) + "," + std::to_string(pixel.rgb[1]) + "," +
+           std::to_string(pixel.rgb[2]);
 }
 
 // On an X server without a window manager, full screen from a small shown window: the window the
@@ -366,6 +359,119 @@ TEST_F(WindowTest, FullscreenFromASmallWindowCoversTheScreenWithoutAWindowManage
     EXPECT_EQ(config->mode, DesktopConfig::Fullscreen);
     EXPECT_EQ(config->width, 1280);
     EXPECT_EQ(config->height, 720);
+}
+
+// The tests' screen reader, on a display of 640 × 360 filled by a full-screen window whose quarters
+// are cleared to colours with three different channels each. GL counts rows from the bottom, the
+// screen from the top: a reader that turned rows over, swapped channels or misplaced a region shows
+// the wrong colour somewhere here.
+TEST_F(WindowTest, TheScreenReaderSeesEachQuarterOfAFullScreenWindowInPlace) {
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        GTEST_SKIP() << "SDL already runs on another display: this test needs a process of its own";
+    PrivateXServer& server = PrivateXServer::start(640, 360);
+    ASSERT_TRUE(server.isRunning()) << server.error();
+    DesktopConfig::instance()->mode = DesktopConfig::Fullscreen;
+    view = EGLView::instance();
+    ASSERT_NE(view, nullptr);
+    view->setAspectRatio(16.0f / 9.0f);
+    view->setFrameSizeAndCenter(640, 360);
+    ASSERT_TRUE(view->enterFullscreen());
+    view->showWindow();
+    struct Quarter {
+        const char* name;
+        GLint glX, glY;       // the quarter's lower left corner in the window, rows from the bottom
+        int screenX, screenY; // its upper left corner on the screen, rows from the top
+        uint8_t rgb[3];
+    } const quarters[] = {
+        {"top left", 0, 180, 0, 0, {230, 40, 10}},
+        {"top right", 320, 180, 320, 0, {20, 210, 90}},
+        {"bottom left", 0, 0, 0, 180, {60, 70, 240}},
+        {"bottom right", 320, 0, 320, 180, {130, 160, 5}},
+    };
+    const auto rgbAt = [](const golden::Image& image, int x, int y) {
+        const uint8_t* pixel = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
+    };
+    const auto rgbOf = [](const Quarter& quarter) {
+        return std::to_string(quarter.rgb[0]) + "," + std::to_string(quarter.rgb[1]) + "," +
+               std::to_string(quarter.rgb[2]);
+    };
+    // Draws until the screen shows the whole picture, or 20 s have passed (the X server answers a
+    // slow machine late).
+    golden::Image screen;
+    const uint64_t start = platform::nowNanoseconds();
+    platform::Event event;
+    while (platform::nowNanoseconds() - start < 20000000000u) {
+        while (platform::windowSystem().events().poll(event))
+            EGLView::staticWindowProc(event);
+        gl.enable(GL_SCISSOR_TEST);
+        for (const Quarter& quarter : quarters) {
+            gl.scissor(quarter.glX, quarter.glY, 320, 180);
+            gl.clearColor(quarter.rgb[0] / 255.0f, quarter.rgb[1] / 255.0f, quarter.rgb[2] / 255.0f, 1.0f);
+            gl.clear(GL_COLOR_BUFFER_BIT);
+        }
+        gl.disable(GL_SCISSOR_TEST);
+        view->swapBuffers();
+        if (golden::readScreen(screen) && screen.width == 640 && screen.height == 360 &&
+            rgbAt(screen, 0, 0) == rgbOf(quarters[0]) && rgbAt(screen, 639, 359) == rgbOf(quarters[3]))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_EQ(screen.height, 360);
+    for (const Quarter& quarter : quarters)
+        for (const auto& [x, y] : {std::pair{0, 0}, {319, 0}, {0, 179}, {319, 179}, {160, 90}})
+            EXPECT_EQ(rgbAt(screen, quarter.screenX + x, quarter.screenY + y), rgbOf(quarter))
+                << quarter.name << " at " << x << "," << y << " of the whole screen";
+
+    // A region across the middle, where the four quarters meet: two columns and two rows of each.
+    golden::Image middle;
+    ASSERT_TRUE(golden::readScreen(middle, 318, 178, 4, 4));
+    ASSERT_EQ(middle.width, 4);
+    ASSERT_EQ(middle.height, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(rgbAt(middle, x, y), rgbOf(quarters[(y < 2 ? 0 : 2) + (x < 2 ? 0 : 1)]))
+                << "at " << x << "," << y << " of the middle";
+}
+
+// The screen reader refuses what it cannot read, and leaves the image as it was.
+TEST_F(WindowTest, TheScreenReaderRefusesRegionsOffTheScreenAndAMissingDisplay) {
+    PrivateXServer& server = PrivateXServer::start(64, 48);
+    ASSERT_TRUE(server.isRunning()) << server.error();
+    golden::Image screen;
+    ASSERT_TRUE(golden::readScreen(screen));
+    const int w = screen.width; // 64 × 48 unless another test of this process started the server
+    const int h = screen.height;
+    ASSERT_GT(w, 8);
+    ASSERT_GT(h, 8);
+    struct Case {
+        const char* what;
+        int x, y, width, height;
+    } const cases[] = {
+        {"left of the screen", -1, 0, 2, 2},
+        {"above the screen", 0, -1, 2, 2},
+        {"past the right edge", w - 1, 0, 2, 1},
+        {"past the bottom edge", 0, h - 1, 1, 2},
+        {"wider than the screen", 0, 0, w + 1, h},
+        {"no width", 4, 4, 0, 4},
+        {"no height", 4, 4, 4, 0},
+        {"a negative width", 4, 4, -4, 4},
+    };
+    golden::Image kept;
+    kept.width = 7;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(golden::readScreen(kept, c.x, c.y, c.width, c.height)) << c.what;
+        EXPECT_EQ(kept.width, 7) << c.what;
+    }
+    golden::Image corner;
+    EXPECT_TRUE(golden::readScreen(corner, w - 2, h - 2, 2, 2)) << "the last pixels of the screen";
+    {
+        ScopedEnv noDisplay("DISPLAY", "");
+        EXPECT_FALSE(golden::readScreen(kept));
+        EXPECT_FALSE(golden::readScreen(kept, 0, 0, 1, 1));
+    }
+    EXPECT_EQ(kept.width, 7);
 }
 
 } // namespace
