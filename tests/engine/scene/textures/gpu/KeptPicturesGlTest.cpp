@@ -86,7 +86,8 @@ TEST_F(KeptPicturesTest, LaterRunsFindTheKeptParametersNotAnEarlierTestsChanges)
         {GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE},
         {GL_TEXTURE_MAX_ANISOTROPY_EXT, 4, 1},
     };
-    const bool anisotropic = Configuration::instance()->checkForGLExtension("GL_EXT_texture_filter_anisotropic");
+    const bool anisotropic =
+        Configuration::instance()->checkForGLExtension("GL_EXT_texture_filter_anisotropic");
     int index = 0;
     for (const Case& c : cases) {
         if (c.parameter == GL_TEXTURE_MAX_ANISOTROPY_EXT && !anisotropic)
