@@ -1,57 +1,121 @@
 #include "tests/support/SheetFrames.h"
 
 #include "engine/core/files/FileUtils.h"
+#include "engine/core/gl/Configuration.h"
+#include "engine/core/gl/GL.h"
+#include "engine/core/gl/GLStateCache.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/Texture2D.h"
 #include "engine/scene/textures/TextureCache.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <system_error>
 #include <vector>
 
 namespace {
 
-struct KeptPicture {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type written;
-    engine::Image* image = nullptr; // retained for the whole program
-};
+// The texture parameters the engine's loaders set, read back and put back as GL integers.
+constexpr GLenum kKeptParameters[] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S,
+                                      GL_TEXTURE_WRAP_T};
 
-// The picture of the file at `path` as a load of the file would decode it, or null when it does not
-// decode. Kept while the file's size and time stay the same.
-engine::Image* keptPicture(const std::string& path) {
-    // Never destroyed: the pictures stay reachable until the leak check at the program's end.
-    static auto& kept = *new std::map<std::string, KeptPicture>();
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
-        return nullptr;
-    const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
-    if (error)
-        return nullptr;
-    KeptPicture& picture = kept[path];
-    if (picture.image && picture.size == size && picture.written == written)
-        return picture.image;
-    if (picture.image)
-        picture.image->release();
-    picture = KeptPicture{size, written, new engine::Image()};
-    if (!picture.image->initWithImageFile(path, engine::ImageType::Png)) {
-        picture.image->release();
-        picture.image = nullptr;
-    }
-    return picture.image;
+// Whether the world's sheet loader can set a texture's anisotropy here: it checks the same extension.
+bool hasAnisotropy() {
+    return engine::Configuration::instance()->checkForGLExtension("GL_EXT_texture_filter_anisotropic");
 }
 
-// Makes the texture of the PNG file at the full path `path` from its kept picture, under the key a
-// load of the file uses, unless the cache holds one already or the file does not decode.
+// A texture made from a PNG file, kept for the whole program (every GL test of a program draws into
+// the process's one context, so its GL name stays valid) while the file keeps its size and time, with
+// its parameters as they were when it was kept.
+struct KeptTexture {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    engine::Texture2D* texture = nullptr; // retained
+    GLint parameters[std::size(kKeptParameters)] = {};
+    GLint anisotropy = 0; // 0 when it cannot be set
+};
+
+std::map<std::string, KeptTexture>& keptTextures() {
+    // Never destroyed: the textures stay reachable until the leak check at the program's end.
+    static auto& kept = *new std::map<std::string, KeptTexture>();
+    return kept;
+}
+
+bool stampOf(const std::string& path, std::uintmax_t& size, std::filesystem::file_time_type& written) {
+    std::error_code error;
+    size = std::filesystem::file_size(path, error);
+    if (error)
+        return false;
+    written = std::filesystem::last_write_time(path, error);
+    return !error;
+}
+
+// Keeps the texture as the one of the file at `path` as it is now (null keeps none), releasing the
+// one kept before.
+void keep(const std::string& path, std::uintmax_t size, std::filesystem::file_time_type written,
+          engine::Texture2D* texture) {
+    KeptTexture& kept = keptTextures()[path];
+    if (texture)
+        texture->retain();
+    if (kept.texture)
+        kept.texture->release();
+    kept = KeptTexture{size, written, texture};
+    if (!texture)
+        return;
+    engine::glStateBindTexture2D(texture->getName());
+    for (size_t i = 0; i < std::size(kKeptParameters); ++i)
+        glGetTexParameteriv(GL_TEXTURE_2D, kKeptParameters[i], &kept.parameters[i]);
+    if (hasAnisotropy())
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &kept.anisotropy);
+}
+
+// Puts back the parameters the kept texture had when it was kept: an earlier test may have changed
+// them (a laser beam draws its sheet repeated), and a later one would then draw it differently.
+void restoreParameters(const KeptTexture& kept) {
+    engine::glStateBindTexture2D(kept.texture->getName());
+    for (size_t i = 0; i < std::size(kKeptParameters); ++i)
+        engine::gl.texParameteri(GL_TEXTURE_2D, kKeptParameters[i], kept.parameters[i]);
+    if (kept.anisotropy > 0 && hasAnisotropy())
+        engine::gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, kept.anisotropy);
+}
+
+// Puts the texture of the PNG file at the full path `path` into the texture cache under the key a load
+// of the file uses, unless the cache holds one already: the kept texture while the file is unchanged,
+// else one made from the file decoded anew (kept in its place), none when it does not decode.
 void addKeptTexture(const std::string& path) {
     engine::TextureCache* cache = engine::TextureCache::instance();
-    if (!cache->findTextureUnderKey(path))
-        if (engine::Image* image = keptPicture(path))
-            cache->addImageTexture(image, path.c_str());
+    if (cache->findTextureUnderKey(path))
+        return;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    if (!stampOf(path, size, written))
+        return;
+    const auto found = keptTextures().find(path);
+    if (found != keptTextures().end() && found->second.texture && found->second.size == size &&
+        found->second.written == written) {
+        restoreParameters(found->second);
+        cache->addTexture(found->second.texture, path);
+        return;
+    }
+    auto* image = new engine::Image();
+    engine::Texture2D* texture = nullptr;
+    if (image->initWithImageFile(path, engine::ImageType::Png))
+        texture = cache->addImageTexture(image, path.c_str());
+    image->release();
+    keep(path, size, written, texture);
+}
+
+// Keeps the texture a loader put into the cache under the key of the PNG file at `path`.
+void keepLoadedTexture(const std::string& path) {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    if (stampOf(path, size, written))
+        keep(path, size, written, engine::TextureCache::instance()->findTextureUnderKey(path));
 }
 
 // Whether the texture cache's loader decodes the file at the path as PNG: by its last extension.
@@ -93,6 +157,6 @@ void loadWithKeptPictures(void (*loader)()) {
         if (isPngPath(key) && std::find(before.begin(), before.end(), key) == before.end() &&
             std::find(files.begin(), files.end(), key) == files.end()) {
             files.push_back(key);
-            keptPicture(key);
+            keepLoadedTexture(key);
         }
 }

@@ -165,6 +165,11 @@ Texture2D* TextureCache::addImageTexture(Image* image, const char* key) {
     return texture;
 }
 
+void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
+    if (texture)
+        m_textures->setObject(texture, key);
+}
+
 Texture2D* TextureCache::findTexture(const std::string& key) {
     return findTextureUnderKey(FileUtils::instance()->fullPathForFilename(key));
 }

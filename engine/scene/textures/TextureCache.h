@@ -33,6 +33,9 @@ public:
     // and cached. Without a key (null): a new texture every time, owned by the caller. Null when no
     // texture can be made from the image; nothing is cached then.
     Texture2D* addImageTexture(Image* image, const char* key);
+    // Caches the texture under the key exactly as given (the key findTextureUnderKey() looks up), in
+    // place of any texture cached there; the cache retains it. Nothing happens for a null texture.
+    void addTexture(Texture2D* texture, const std::string& key);
     // The texture cached under the key's full path: the key is resolved like a file name, which
     // searches the data folders, also ignoring case, whenever no file has that name.
     Texture2D* findTexture(const std::string& key);
