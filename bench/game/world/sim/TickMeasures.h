@@ -3,6 +3,15 @@
 // through the world's step clock, the time of the Box2D step inside that same tick. The ratio of the
 // two is what the game's tick adds on top of the physics, for the very bodies, joints and contacts the
 // world steps.
+//
+// Inside a tick the spans are read on the monotonic clock, as the program's world reads its own: about
+// 30 ns a reading, without entering the kernel. The thread's CPU clock is a system call, over a
+// microsecond a reading on some machines, and the code after each such call runs slower for a while
+// (caches, branch history): of the four readings a tick holds, three fall before work of the tick and
+// one before the step, so the tick's share came out about two hundredths too high even with the
+// readings' own cost taken out. The CPU clock still watches the runs as a whole, every 256 ticks: the
+// share of the time the thread was not running ("off_cpu") tells a run that a loaded machine kept
+// waiting, whose spans then hold those waits.
 #include "bench/support/CpuTime.h"
 #include "platform/Clock.h"
 #include "tools/common/AllocationCounter.h"
@@ -11,15 +20,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ctime>
 
 namespace bench {
 
-// The world reads its step clock just before and just after its Box2D step; this clock reads the
-// thread's CPU time and adds up the time between each such pair of readings.
+inline uint64_t monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+}
+
+// The world reads its step clock just before and just after its Box2D step; this clock adds up the
+// time between each such pair of readings.
 class StepTimingClock : public platform::Clock {
 public:
     uint64_t nowNanoseconds() const override {
-        const uint64_t now = threadCpuNanoseconds();
+        const uint64_t now = monotonicNanoseconds();
         if (m_open) {
             m_stepped += now - m_openedAt;
         } else {
@@ -36,25 +52,23 @@ private:
     mutable uint64_t m_stepped = 0;
 };
 
-// The CPU time one reading of the thread's CPU clock takes: the average of a batch of reads. The
-// reading is a system call, which on some machines costs over a microsecond, and more while the
-// machine is loaded.
+// The time one reading of the monotonic clock takes: the average of a batch of reads.
 inline double clockReadNanoseconds(int reads = 2000) {
-    const uint64_t start = threadCpuNanoseconds();
+    const uint64_t start = monotonicNanoseconds();
     for (int i = 0; i < reads; ++i) {
-        benchmark::DoNotOptimize(threadCpuNanoseconds());
+        benchmark::DoNotOptimize(monotonicNanoseconds());
     }
-    return static_cast<double>(threadCpuNanoseconds() - start) / (reads + 1);
+    return static_cast<double>(monotonicNanoseconds() - start) / (reads + 1);
 }
 
 // Runs `tick` once per benchmark iteration and reports the heap allocations per tick. Given the
-// world's step clock, also the CPU time of the whole ticks against that of their Box2D steps
+// world's step clock, also the time of the whole ticks against that of their Box2D steps
 // ("tick/step") and the step's time per tick.
 //
 // The readings of the clock are taken out of both: a tick's span holds the two readings of the
-// step clock whole and half of each of its own two, a step's span half of each of its two. The
-// program's world reads a clock that costs next to nothing. What a reading costs drifts with the
-// machine's load, so it is measured again every 256 ticks, between ticks, and the average taken.
+// step clock whole and half of each of its own two, a step's span half of each of its two. What a
+// reading costs drifts with the machine's load, so it is measured again every 256 ticks, between
+// ticks, and the average taken.
 template <typename Tick>
 void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepClock = nullptr) {
     double readCosts = 0.0;
@@ -63,18 +77,33 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     const long before = tools::heapAllocations();
     const uint64_t steppedBefore = stepClock ? stepClock->stepped() : 0;
     uint64_t ticking = 0;
+    // The batches of ticks between the pauses, on both clocks.
+    uint64_t batchesCpu = 0;
+    uint64_t batchesWall = 0;
+    uint64_t batchCpu = 0;
+    uint64_t batchWall = 0;
+    auto endBatch = [&] {
+        if (ticks > 0) {
+            batchesCpu += threadCpuNanoseconds() - batchCpu;
+            batchesWall += monotonicNanoseconds() - batchWall;
+        }
+    };
     for (auto _ : state) {
         if (ticks % 256 == 0) {
+            endBatch();
             state.PauseTiming();
             readCosts += clockReadNanoseconds(ticks == 0 ? 2000 : 200);
             ++readBatches;
             state.ResumeTiming();
+            batchWall = monotonicNanoseconds();
+            batchCpu = threadCpuNanoseconds();
         }
-        const uint64_t start = threadCpuNanoseconds();
+        const uint64_t start = monotonicNanoseconds();
         tick();
-        ticking += threadCpuNanoseconds() - start;
+        ticking += monotonicNanoseconds() - start;
         ++ticks;
     }
+    endBatch();
     const double readCost = readBatches > 0 ? readCosts / readBatches : clockReadNanoseconds();
     const double count = static_cast<double>(ticks > 0 ? ticks : 1);
     state.counters["allocs/tick"] = static_cast<double>(tools::heapAllocations() - before) / count;
@@ -87,6 +116,9 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     }
     state.counters["tick_us"] = ticked / 1.0e3 / count;
     state.counters["clock_read_ns"] = readCost;
+    state.counters["off_cpu"] =
+        batchesWall > 0 ? std::max(0.0, 1.0 - static_cast<double>(batchesCpu) / static_cast<double>(batchesWall))
+                        : 0.0;
 }
 
 } // namespace bench
