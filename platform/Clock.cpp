@@ -4,14 +4,16 @@
 
 namespace platform {
 
+uint64_t systemNanoseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
 namespace {
 class SystemClock : public Clock {
 public:
-    uint64_t nowNanoseconds() const override {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
-    }
+    uint64_t nowNanoseconds() const override { return systemNanoseconds(); }
 };
 
 SystemClock g_systemClock;

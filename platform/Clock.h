@@ -12,6 +12,9 @@ public:
     virtual uint64_t nowNanoseconds() const = 0;
 };
 
+// The system's monotonic clock itself, whatever clock is installed.
+uint64_t systemNanoseconds();
+
 // The installed clock; the system's monotonic clock unless a test set another.
 Clock& clock();
 // Installs a clock (not owned); null restores the system clock.

@@ -20,22 +20,15 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 
 namespace bench {
-
-inline uint64_t monotonicNanoseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-}
 
 // The world reads its step clock just before and just after its Box2D step; this clock adds up the
 // time between each such pair of readings.
 class StepTimingClock : public platform::Clock {
 public:
     uint64_t nowNanoseconds() const override {
-        const uint64_t now = monotonicNanoseconds();
+        const uint64_t now = platform::systemNanoseconds();
         if (m_open) {
             m_stepped += now - m_openedAt;
         } else {
@@ -54,11 +47,11 @@ private:
 
 // The time one reading of the monotonic clock takes: the average of a batch of reads.
 inline double clockReadNanoseconds(int reads = 2000) {
-    const uint64_t start = monotonicNanoseconds();
+    const uint64_t start = platform::systemNanoseconds();
     for (int i = 0; i < reads; ++i) {
-        benchmark::DoNotOptimize(monotonicNanoseconds());
+        benchmark::DoNotOptimize(platform::systemNanoseconds());
     }
-    return static_cast<double>(monotonicNanoseconds() - start) / (reads + 1);
+    return static_cast<double>(platform::systemNanoseconds() - start) / (reads + 1);
 }
 
 // Runs `tick` once per benchmark iteration and reports the heap allocations per tick. Given the
@@ -85,7 +78,7 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     auto endBatch = [&] {
         if (ticks > 0) {
             batchesCpu += threadCpuNanoseconds() - batchCpu;
-            batchesWall += monotonicNanoseconds() - batchWall;
+            batchesWall += platform::systemNanoseconds() - batchWall;
         }
     };
     for (auto _ : state) {
@@ -95,12 +88,12 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
             readCosts += clockReadNanoseconds(ticks == 0 ? 2000 : 200);
             ++readBatches;
             state.ResumeTiming();
-            batchWall = monotonicNanoseconds();
+            batchWall = platform::systemNanoseconds();
             batchCpu = threadCpuNanoseconds();
         }
-        const uint64_t start = monotonicNanoseconds();
+        const uint64_t start = platform::systemNanoseconds();
         tick();
-        ticking += monotonicNanoseconds() - start;
+        ticking += platform::systemNanoseconds() - start;
         ++ticks;
     }
     endBatch();
