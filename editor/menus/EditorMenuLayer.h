@@ -172,6 +172,7 @@ public:
     void onTouchEnded(engine::Touch* touch, void* event) override;
     void onTouchCancelled(engine::Touch* touch, void* event) override;
     void onSystemKey(int code) override;
+    void onButtonDown(int player, int button) override;
     void onButtonUp(int player, int button) override;
     void onMenuAnimationFinished(int direction) override;
     void onMenuAnimationStarted(int direction) override;

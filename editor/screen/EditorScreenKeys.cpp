@@ -24,6 +24,7 @@ constexpr int kX = 27;
 constexpr int kBackspace = 42;
 constexpr int kTab = 43;
 constexpr int kBackslash = 49;
+constexpr int kDelete = 76;
 constexpr int kF5 = 62;
 constexpr int kF8 = 65;
 constexpr int kRight = 79;
@@ -140,6 +141,7 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
     case key::kX:
     case key::kBackspace:
     case key::kBackslash:
+    case key::kDelete:
         if (selected) {
             m_controller->deleteSelection();
         }
@@ -177,8 +179,10 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
     }
 }
 
+// The back key is Backspace's release: while editing, Backspace deletes the selection and the menu
+// opens on Escape and the HUD's button; in the other modes it is the pad's back button.
 void EditorScreenLayer::onSystemKey(int code) {
-    if (code == 1) {
+    if (code == 1 && m_controller->mode() != 0) {
         onButtonUp(0, pad::kBack);
     }
 }

@@ -146,8 +146,9 @@ int32_t keyCodeForScancode(int32_t scancode, bool numLock) {
     return virtualKey ? kVirtualKeyToCode[virtualKey] : kNoKey;
 }
 
-bool isAltScancode(int32_t scancode) {
-    return scancode == scancode::kLeftAlt || scancode == scancode::kRightAlt;
+bool isWindowKey(int32_t scancode, bool altHeld) {
+    return altHeld && (scancode == scancode::kEnter || scancode == scancode::kKeypadEnter ||
+                       scancode == scancode::kF4);
 }
 
 } // namespace engine

@@ -14,8 +14,8 @@ int32_t keyCodeForScancode(int32_t scancode, bool numLock);
 // The Windows virtual-key number of the key (what the view's key hook receives), 0 for none.
 uint32_t virtualKeyForScancode(int32_t scancode, bool numLock);
 
-// The Alt keys: they, and every key pressed while one is held, are system keys.
-bool isAltScancode(int32_t scancode);
+// The window's own keys, which the game never sees: Alt+Enter (either Enter) and Alt+F4.
+bool isWindowKey(int32_t scancode, bool altHeld);
 
 // Scancodes the window handles by name.
 namespace scancode {

@@ -702,13 +702,13 @@ void EGLView::onSizeChanged(int32_t width, int32_t height) {
 
 void EGLView::onKeyDown(const platform::Event& event) {
     bool numLock = (event.modifiers & platform::ModNumLock) != 0;
-    if (isAltScancode(event.code) || (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt))) {
-        // A system key: nothing is queued. Alt+Enter switches between fullscreen and windowed,
-        // Alt+F4 closes the window.
-        if (event.code == scancode::kEnter || event.code == scancode::kKeypadEnter)
-            toggleFullscreen(displaySettings()->mode != DisplaySettings::Fullscreen);
-        else if (event.code == scancode::kF4)
+    // The window's own keys: Alt+Enter switches between fullscreen and windowed, Alt+F4 closes the
+    // window; neither reaches the game. Every other key, Alt and the keys held with it included, does.
+    if (isWindowKey(event.code, (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt)) != 0)) {
+        if (event.code == scancode::kF4)
             closeWindow();
+        else
+            toggleFullscreen(displaySettings()->mode != DisplaySettings::Fullscreen);
         return;
     }
     if (!m_switchingFullscreen) {
@@ -727,13 +727,14 @@ void EGLView::onKeyDown(const platform::Event& event) {
 
 void EGLView::onKeyUp(const platform::Event& event) {
     bool numLock = (event.modifiers & platform::ModNumLock) != 0;
-    if (isAltScancode(event.code) || (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt)))
+    if (isWindowKey(event.code, (event.modifiers & (platform::ModLeftAlt | platform::ModRightAlt)) != 0))
         return;
+    pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kRelease, keyCodeForScancode(event.code, numLock),
+                   0.0f, 0.0f, false);
+    // Backspace's release is also the system's back key, after the key's own release: a screen that
+    // deletes with Backspace sees the key, the others go back.
     if (event.code == scancode::kBackspace)
         pushInputEvent(-1, InputEvent::kSystem, 0, InputEvent::kBack, 0.0f, 0.0f, false);
-    else
-        pushInputEvent(0, InputEvent::kKeyboard, InputEvent::kRelease,
-                       keyCodeForScancode(event.code, numLock), 0.0f, 0.0f, false);
     if (m_keyHook)
         m_keyHook(KeyHookKeyUp, virtualKeyForScancode(event.code, numLock), 0);
 }

@@ -80,8 +80,9 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
         press("enter", kEnter),
         lift(kEnter)};
     EXPECT_EQ(run(std::move(steps), false), 0);
-    // The program ends in the frame after the press of Enter, before its release.
-    ASSERT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->done.back();
+    // The program ends once the press of Enter arrives through the X server, a frame or more after it
+    // was sent; the release has been sent by then and ends nothing.
+    ASSERT_EQ(driver->done.size(), 29u) << "stopped after: " << driver->done.back();
     EXPECT_LT(driver->frames, 6000) << "the exit did not end the program";
     EXPECT_TRUE(popupShown);
     EXPECT_EQ(focus, (std::vector<int32_t>{0, 8, 11, 3, 2, 0}));

@@ -14,8 +14,6 @@
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
-#include "engine/core/input/InputEvent.h"
-#include "engine/core/input/InputEventQueue.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
 #include "online/http/HttpClient.h"
@@ -25,6 +23,7 @@
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/ScreenCapture.h"
+#include "tests/support/XKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -116,10 +115,11 @@ public:
     };
     using Step = Driver::Step;
 
+    // A key of the keyboard (its engine key code) pressed or released through the X server; the
+    // program sees it in the frame after.
     static void key(int32_t scancode, bool down) {
-        engine::pushInputEvent(0, engine::InputEvent::kKeyboard,
-                               down ? engine::InputEvent::kPress : engine::InputEvent::kRelease, scancode,
-                               0.0f, 0.0f, false);
+        if (!xkeyboard::key(scancode, down))
+            ADD_FAILURE() << "the X server took no " << (down ? "press" : "release") << " of key " << scancode;
     }
 
 protected:
@@ -236,14 +236,16 @@ protected:
             golden::writePng(path, image);
         return image;
     }
-    // The system back key (Backspace on the keyboard), pressed as soon as the step is reached.
+    // The system back key: Backspace pressed and released on the keyboard as soon as the step is
+    // reached.
     static Step backKeyStep() {
         return {"back key", [] { return true; },
                 [] {
-                    engine::pushInputEvent(-1, engine::InputEvent::kSystem, 0, engine::InputEvent::kBack, 0.0f,
-                                           0.0f, false);
+                    if (!xkeyboard::tap(kBackspaceKey))
+                        ADD_FAILURE() << "the X server took no Backspace";
                 }};
     }
+    static constexpr int32_t kBackspaceKey = 42;
     // Frames to wait in game time.
     Step wait(const std::string& what, float seconds) {
         auto until = std::make_shared<int>(-1);

@@ -85,6 +85,8 @@ public:
     static void buttonUp(int32_t button) {
         keypad(engine::InputEvent::kController, engine::InputEvent::kRelease, button);
     }
+    // The system's back key (Backspace's release).
+    static void backKey() { keypad(engine::InputEvent::kSystem, 0, engine::InputEvent::kBack); }
 
 private:
     static void send(engine::Touch* touch, int32_t phase) {
@@ -691,7 +693,7 @@ TEST_F(EditorScreenGlTest, KeysEditTheSelection) {
     const Case cases[] = {
         {"D duplicates", 7, 2, false},        {"G groups", 10, 0, true},
         {"X deletes", 27, -2, false},         {"Backspace deletes", 42, -2, false},
-        {"backslash deletes", 49, -2, false}, {"Delete does nothing", 76, 0, false},
+        {"backslash deletes", 49, -2, false}, {"Delete deletes", 76, -2, false},
     };
     for (const Case& c : cases) {
         std::vector<q::GameObject*> pair = {slabAt(300.0f, 180.0f), slabAt(400.0f, 180.0f)};
@@ -821,11 +823,16 @@ TEST_F(EditorScreenGlTest, TAndPadYSwitchTestPlayAndBackOpensTheMenuOrPauses) {
     run(1);
     EXPECT_EQ(controller->mode(), 0);
     EXPECT_FALSE(has(EditorScene::kMenuTag));
+    // While editing, Backspace deletes: its back key leaves the menu shut.
+    ScriptedInput::backKey();
+    run(1);
+    EXPECT_EQ(controller->mode(), 0);
+    EXPECT_FALSE(has(EditorScene::kMenuTag));
 
     ScriptedInput::key(23);
     run(2);
     ASSERT_EQ(controller->mode(), 2);
-    ScriptedInput::buttonUp(15);
+    ScriptedInput::backKey();
     run(2);
     EXPECT_TRUE(world->m_paused) << "back pauses the test play";
 }
