@@ -109,4 +109,31 @@ bool tap(int32_t usage) {
     return key(usage, true) && key(usage, false);
 }
 
+bool type(const char* text) {
+    Display* shown = display();
+    if (!shown)
+        return false;
+    for (const char* at = text; *at; ++at) {
+        const char typed[2] = {*at, '\0'};
+        KeySym symbol = *at == ' ' ? XK_space : XStringToKeysym(typed);
+        // Punctuation goes by its keysym's name, which XStringToKeysym does not take as the character.
+        if (symbol == NoSymbol && static_cast<unsigned char>(*at) >= 0x20 && static_cast<unsigned char>(*at) < 0x7f)
+            symbol = static_cast<KeySym>(static_cast<unsigned char>(*at)); // Latin-1 keysyms are the characters
+        const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(shown, symbol);
+        if (code == 0)
+            return false;
+        // Shift when the character is the key's second level.
+        const bool shifted = XkbKeycodeToKeysym(shown, code, 0, 0) != symbol;
+        const KeyCode shift = XKeysymToKeycode(shown, XK_Shift_L);
+        if (shifted)
+            XTestFakeKeyEvent(shown, shift, True, CurrentTime);
+        XTestFakeKeyEvent(shown, code, True, CurrentTime);
+        XTestFakeKeyEvent(shown, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent(shown, shift, False, CurrentTime);
+        XSync(shown, False);
+    }
+    return true;
+}
+
 } // namespace xkeyboard

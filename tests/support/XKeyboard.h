@@ -15,6 +15,10 @@ bool key(int32_t usage, bool down);
 // A press and a release of the key, sent together.
 bool tap(int32_t usage);
 
+// Types the text on the keyboard, a key tap per character (Shift held for capitals and the shifted
+// characters of a US keyboard). False at the first character the keyboard cannot type.
+bool type(const char* text);
+
 // The X keysym of the key, 0 for a code that names none (for the table's test).
 unsigned long keysymOf(int32_t usage);
 
