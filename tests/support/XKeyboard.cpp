@@ -30,6 +30,14 @@ Display* display() {
     return opened;
 }
 
+// Two round trips after the events: the server hands a faked event to the focused client before it
+// takes the next request, and writes out every client's pending output before it reads another; so
+// once the second reply is here, the event waits in the program's connection for its next frame.
+void delivered(Display* shown) {
+    XSync(shown, False);
+    XSync(shown, False);
+}
+
 } // namespace
 
 unsigned long keysymOf(int32_t usage) {
@@ -100,8 +108,7 @@ bool key(int32_t usage, bool down) {
     if (code == 0)
         return false;
     XTestFakeKeyEvent(shown, code, down ? True : False, CurrentTime);
-    // The round trip: the server has taken the event before the caller goes on.
-    XSync(shown, False);
+    delivered(shown);
     return true;
 }
 
@@ -131,7 +138,7 @@ bool type(const char* text) {
         XTestFakeKeyEvent(shown, code, False, CurrentTime);
         if (shifted)
             XTestFakeKeyEvent(shown, shift, False, CurrentTime);
-        XSync(shown, False);
+        delivered(shown);
     }
     return true;
 }

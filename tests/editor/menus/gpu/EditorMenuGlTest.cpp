@@ -737,6 +737,27 @@ TEST_F(EditorMenuGlTest, TheBackKeyLeavesOnlyFromAnIdleMenuWithoutSubMenuOrTypin
     EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kLeave);
 }
 
+// Escape arrives as pad B pressed: it closes an idle menu as its back card does, and not while the
+// menu slides in (the press that opened it), nor while a name is typed.
+TEST_F(EditorMenuGlTest, EscapeClosesOnlyAnIdleMenuWithoutTyping) {
+    ASSERT_NE(openMenu(false), nullptr);
+    menu->onButtonDown(0, 5);
+    EXPECT_EQ(menu->pendingAction(), 0) << "sliding in";
+    settle();
+    menu->editPressed(nullptr);
+    ASSERT_TRUE(menu->nameField()->isAttached());
+    menu->onButtonDown(0, 5);
+    EXPECT_EQ(menu->pendingAction(), 0) << "typing";
+    menu->nameField()->detachWithIME();
+    settle();
+    menu->onButtonDown(0, 6);
+    EXPECT_EQ(menu->pendingAction(), 0) << "another button";
+    menu->onButtonUp(0, 5);
+    EXPECT_EQ(menu->pendingAction(), 0) << "a release";
+    menu->onButtonDown(0, 5);
+    EXPECT_EQ(menu->pendingAction(), EditorMenuLayer::kBack);
+}
+
 TEST_F(EditorMenuGlTest, OnlyAVerticalDragOfMoreThan35PointsInTheSettingsViewCountsAsADrag) {
     struct Row {
         float dx;

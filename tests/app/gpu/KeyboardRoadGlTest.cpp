@@ -1,0 +1,228 @@
+// The keyboard as a player's reaches the whole program, through the X server:
+// - in the editor, on a level of five checkpoints: Alt+Right and Alt+Left move the view from
+//   checkpoint to checkpoint, and in test play restart the level at the checkpoint;
+// - Backspace and Delete delete the selected object and open no menu; Escape opens the editor menu
+//   and closes it again; the deleted objects stay gone from the level the exit card saves;
+// - in the menus Backspace goes back a screen.
+#include "editor/core/ObjectGroupSelection.h"
+#include "editor/menus/EditorMenuLayer.h"
+#include "engine/core/runtime/EGLView.h"
+#include "game/objects/core/ObjectTypes.h"
+#include "game/world/core/World.h"
+#include "menus/packs/LevelPackScene.h"
+#include "tests/app/gpu/EditorRoadFixture.h"
+#include "tests/app/gpu/MenuRoadFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace keyboard_road {
+
+class EditorKeysRoadGlTest : public EditorRoadFixture {
+protected:
+    EditorKeysRoadGlTest() : EditorRoadFixture("editor-keys-") {}
+
+    static constexpr int32_t kBackspace = 42;
+    static constexpr int32_t kDelete = 76;
+    static constexpr int32_t kRight = 79;
+    static constexpr int32_t kLeft = 80;
+    static constexpr int32_t kLeftAlt = 226;
+    // The editor menu's exit card.
+    static constexpr int32_t kExitCard = 16;
+
+    // A slab, a crate and three checkpoints; and five checkpoints along a level.
+    static std::string basicLevel() { return std::string(QUILLOW_FIXTURES) + "/editor/basic.dat"; }
+    static std::string checkpointLevel() { return std::string(QUILLOW_FIXTURES) + "/editor/checkpoints.dat"; }
+    static EditorController* editing() { return EditorController::instance; }
+    static int32_t objectCount() { return editing() ? editing()->levelObjectCount() : -1; }
+    static float cameraX() { return editing() ? editing()->camera().target.x : 0.0f; }
+    // The view has come to rest where it was sent.
+    static bool cameraAtRest() {
+        const EditorCameraRecord& camera = editing()->camera();
+        return std::abs(camera.current.x - camera.target.x) < 0.5f &&
+               std::abs(camera.current.y - camera.target.y) < 0.5f;
+    }
+    static bool menuShown() {
+        EditorMenuLayer* menu = editorMenu();
+        return mode() == 1 && menu && menu->isTouchEnabled() &&
+               menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
+    }
+    // The highest obstacle whose middle is in view (on top of whatever it stands on), or null.
+    static q::GameObject* obstacleInView() {
+        const engine::Size design = engine::EGLView::instance()->getDesignSize();
+        q::GameObject* highest = nullptr;
+        for (q::GameObject* object : World::instance()->m_levelObjects) {
+            if (object->typeId() != q::ObjectType::Obstacle)
+                continue;
+            const engine::Point at = onScreen(object->position());
+            if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f || at.y > design.height * 0.9f)
+                continue;
+            if (!highest || object->position().y > highest->position().y)
+                highest = object;
+        }
+        return highest;
+    }
+    // Where a level point is on screen, through the layer the editor picks on.
+    static engine::Point onScreen(const q::Position& at) {
+        const engine::Point points(at.x * 64.0f, at.y * 64.0f);
+        engine::Node* layer = editing()->picking().layerNode(editing()->activeLayerKey());
+        return layer ? layer->convertToWorldSpace(points) : points;
+    }
+    static bool inLevel(q::GameObject* object) {
+        const auto& objects = World::instance()->m_levelObjects;
+        return std::find(objects.begin(), objects.end(), object) != objects.end();
+    }
+    static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
+        tap(steps, what, scancode);
+        steps.push_back({"Alt up", [] { return true; }, [] { key(kLeftAlt, false); }});
+    }
+    // A click on the highest obstacle in view (at its middle, or that many metres to its side), once
+    // the view rests; then the wait until the selection holds it (and the rest of its group), whose
+    // size is noted.
+    void selectInView(std::vector<Step>& steps, q::GameObject*& chosen, int32_t& selected, float aside = 0.0f) {
+        steps.push_back({"an obstacle in view", [] { return cameraAtRest() && obstacleInView() != nullptr; },
+                         [&chosen, aside] {
+                             chosen = obstacleInView();
+                             const q::Position at = chosen->position();
+                             clickAt(onScreen(q::Position{at.x + aside, at.y, at.z}));
+                         }});
+        steps.push_back({"selected", [&chosen] { return editing()->m_selection.contains(chosen); },
+                         [&selected] { selected = static_cast<int32_t>(editing()->m_selection.members().size()); }});
+        steps.push_back(wait("gizmo shown", 0.3f));
+    }
+
+};
+
+TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartThereInTestPlay) {
+    std::vector<float> views;
+    std::vector<int32_t> checkpoints;
+    std::vector<int32_t> states;
+    const auto noteView = [&views] { views.push_back(cameraX()); };
+    const auto notePlay = [&] {
+        checkpoints.push_back(World::instance()->m_checkpointIndex);
+        states.push_back(World::instance()->m_state);
+    };
+    std::vector<Step> steps{
+        {"editing the file", [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 5; },
+         noteView},
+        wait("settled", 0.5f)};
+    keyWithAlt(steps, "Alt+Right", kRight);
+    steps.push_back({"the second checkpoint", [&views] { return cameraX() != views.back(); }, noteView});
+    keyWithAlt(steps, "Alt+Right", kRight);
+    steps.push_back({"the third checkpoint", [&views] { return cameraX() != views.back(); }, noteView});
+    keyWithAlt(steps, "Alt+Left", kLeft);
+    steps.push_back({"the second again", [&views] { return cameraX() != views.back(); }, noteView});
+    tap(steps, "T", kKeyT);
+    steps.push_back({"test play", [] { return mode() == 2 && World::instance()->m_state == 2; }, notePlay});
+    steps.push_back(wait("playing", 0.5f));
+    for (const auto& [what, arrow] : {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {
+        keyWithAlt(steps, what, arrow);
+        steps.push_back(wait("restarted", 0.5f));
+        steps.push_back({"where it restarted", [] { return true; }, notePlay});
+    }
+    tap(steps, "T", kKeyT);
+    steps.push_back({"editing again", [] { return mode() == 0; }, [] {}});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", checkpointLevel()}), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    ASSERT_EQ(views.size(), 4u);
+    EXPECT_GT(views[1], views[0]) << "Alt+Right moves the view on to the next checkpoint";
+    EXPECT_GT(views[2], views[1]);
+    EXPECT_FLOAT_EQ(views[3], views[1]) << "Alt+Left moves it back to the one before";
+    // Test play starts at the checkpoint in view, the second.
+    EXPECT_EQ(checkpoints, (std::vector<int32_t>{1, 2, 3, 2}));
+    EXPECT_EQ(states, (std::vector<int32_t>{2, 2, 2, 2})) << "each restart is ready to play";
+}
+
+TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensAndClosesTheMenu) {
+    q::GameObject* first = nullptr;
+    q::GameObject* second = nullptr;
+    int32_t firstSelected = 0;
+    int32_t secondSelected = 0;
+    int32_t objects = -1;
+    int32_t afterBackspace = -1;
+    int32_t afterDelete = -1;
+    bool menuAfterDeletes = true;
+    bool menuOpened = false;
+    bool menuClosed = false;
+    bool exitClicked = false;
+    bool continued = false;
+    int32_t reopened = -1;
+    // The crate on the slab, then the slab, both in view from the start.
+    std::vector<Step> steps{
+        {"editing the file", [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 3; },
+         [&] { objects = objectCount(); }},
+        wait("settled", 0.5f)};
+    selectInView(steps, first, firstSelected);
+    tap(steps, "Backspace", kBackspace);
+    steps.push_back({"deleted by Backspace", [&] { return !inLevel(first); },
+                     [&] {
+                         first = nullptr;
+                         afterBackspace = objectCount();
+                     }});
+    // The slab's right end: its middle and left end lie under the distance bar at the screen's bottom.
+    selectInView(steps, second, secondSelected, 0.8f);
+    tap(steps, "Delete", kDelete);
+    steps.push_back({"deleted by Delete", [&] { return !inLevel(second); },
+                     [&] {
+                         second = nullptr;
+                         afterDelete = objectCount();
+                     }});
+    steps.push_back(wait("no menu follows", 0.5f));
+    steps.push_back({"still editing", [] { return true; },
+                     [&] { menuAfterDeletes = mode() != 0 || editorMenu() != nullptr; }});
+    tap(steps, "Escape", kEscape);
+    steps.push_back({"the menu", [] { return menuShown(); }, [&] { menuOpened = true; }});
+    tap(steps, "Escape", kEscape);
+    steps.push_back({"the menu closed", [] { return mode() == 0 && !editorMenu(); }, [&] { menuClosed = true; }});
+    tap(steps, "Escape", kEscape);
+    steps.push_back({"the menu again", [] { return menuShown(); },
+                     [&] {
+                         engine::Node* card = editorMenu()->card(kExitCard);
+                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                         exitClicked =
+                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+                     }});
+    steps.push_back(continueCard(continued));
+    steps.push_back({"the saved level open", [] { return editor() && mode() == 0 && World::instance(); },
+                     [&] { reopened = objectCount(); }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", basicLevel()}), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_GT(firstSelected, 0);
+    EXPECT_GT(secondSelected, 0);
+    EXPECT_EQ(afterBackspace, objects - firstSelected);
+    EXPECT_EQ(afterDelete, objects - firstSelected - secondSelected);
+    EXPECT_FALSE(menuAfterDeletes) << "deleting opens no menu";
+    EXPECT_TRUE(menuOpened);
+    EXPECT_TRUE(menuClosed);
+    EXPECT_TRUE(exitClicked);
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(reopened, afterDelete) << "the saved level keeps none of the deleted objects";
+}
+
+class MenuBackKeyRoadGlTest : public MenuRoadFixture {};
+
+TEST_F(MenuBackKeyRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
+    bool packs = false;
+    bool menuAgain = false;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 0.5f)};
+    tap(steps, "Enter", kEnter);
+    steps.push_back({"level packs",
+                     [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; },
+                     [&] { packs = true; }});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back(backKeyStep());
+    steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [&] { menuAgain = true; }});
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_TRUE(packs);
+    EXPECT_TRUE(menuAgain) << "stopped after: " << driver->reached();
+}
+
+} // namespace keyboard_road
