@@ -1,11 +1,15 @@
 // The keyboard as a player's reaches the whole program, through the X server:
 // - in the editor, on a level of five checkpoints: Alt+Right and Alt+Left move the view from
 //   checkpoint to checkpoint, and in test play restart the level at the checkpoint;
-// - Backspace and Delete delete the selected object and open no menu; Escape opens the editor menu
-//   and closes it again; the deleted objects stay gone from the level the exit card saves;
-// - in the menus Backspace goes back a screen.
+// - the arrows nudge the selected object; Backspace and Delete delete the selection and open no
+//   menu; Escape opens the editor menu and closes it again; the deleted objects stay gone from the
+//   level the exit card saves;
+// - in the menus Backspace goes back a screen; Alt+Enter switches the window to windowed and back to
+//   full screen, and Alt+F4 ends the program.
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "engine/core/base/EngineHooks.h"
+#include "engine/core/runtime/DisplaySettings.h"
 #include "engine/core/runtime/EGLView.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
@@ -30,6 +34,7 @@ protected:
     static constexpr int32_t kDelete = 76;
     static constexpr int32_t kRight = 79;
     static constexpr int32_t kLeft = 80;
+    static constexpr int32_t kUp = 82;
     static constexpr int32_t kLeftAlt = 226;
     // The editor menu's exit card.
     static constexpr int32_t kExitCard = 16;
@@ -153,12 +158,22 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     bool exitClicked = false;
     bool continued = false;
     int32_t reopened = -1;
+    q::Position before{};
+    engine::Point nudge;
     // The crate on the slab, then the slab, both in view from the start.
     std::vector<Step> steps{
         {"editing the file", [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 3; },
          [&] { objects = objectCount(); }},
         wait("settled", 0.5f)};
     selectInView(steps, first, firstSelected);
+    // The arrows nudge the selection.
+    steps.push_back({"before the nudge", [] { return true; }, [&] { before = first->position(); }});
+    tap(steps, "Right", kRight);
+    tap(steps, "Up", kUp);
+    steps.push_back({"nudged", [&] { return first->position().y != before.y; },
+                     [&] {
+                         nudge = engine::Point(first->position().x - before.x, first->position().y - before.y);
+                     }});
     tap(steps, "Backspace", kBackspace);
     steps.push_back({"deleted by Backspace", [&] { return !inLevel(first); },
                      [&] {
@@ -194,6 +209,11 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", basicLevel()}), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    // An arrow is also the menus' pad direction, whose release the editor takes as a nudge as well:
+    // each press moves the selection by whole hundredths of a metre, the same to the right and up.
+    EXPECT_GE(nudge.x, 0.01f - 1e-4f);
+    EXPECT_NEAR(nudge.y, nudge.x, 1e-4f);
+    EXPECT_NEAR(std::fmod(nudge.x + 0.005f, 0.01f), 0.005f, 1e-4f);
     EXPECT_GT(firstSelected, 0);
     EXPECT_GT(secondSelected, 0);
     EXPECT_EQ(afterBackspace, objects - firstSelected);
@@ -206,9 +226,23 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     EXPECT_EQ(reopened, afterDelete) << "the saved level keeps none of the deleted objects";
 }
 
-class MenuBackKeyRoadGlTest : public MenuRoadFixture {};
+class MenuKeysRoadGlTest : public MenuRoadFixture {
+protected:
+    static constexpr int32_t kF4 = 61;
+    static constexpr int32_t kLeftAlt = 226;
 
-TEST_F(MenuBackKeyRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
+    static int32_t displayMode() {
+        const engine::DisplaySettings* settings = engine::engineHooks().displaySettings;
+        return settings ? settings->mode : -1;
+    }
+    static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
+        tap(steps, what, scancode);
+        steps.push_back({"Alt up", [] { return true; }, [] { key(kLeftAlt, false); }});
+    }
+};
+
+TEST_F(MenuKeysRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
     bool packs = false;
     bool menuAgain = false;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
@@ -223,6 +257,31 @@ TEST_F(MenuBackKeyRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_TRUE(packs);
     EXPECT_TRUE(menuAgain) << "stopped after: " << driver->reached();
+}
+
+TEST_F(MenuKeysRoadGlTest, AltEnterSwitchesTheWindowBothWaysAndAltF4EndsTheProgram) {
+    std::vector<int32_t> modes;
+    const auto noteMode = [&modes] { modes.push_back(displayMode()); };
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, noteMode},
+                            wait("slid in", 0.5f)};
+    keyWithAlt(steps, "Alt+Enter", kEnter);
+    steps.push_back({"windowed", [] { return displayMode() == engine::DisplaySettings::Windowed; }, noteMode});
+    steps.push_back(wait("settled", 0.5f));
+    keyWithAlt(steps, "Alt+Enter", kEnter);
+    steps.push_back({"full screen", [] { return displayMode() == engine::DisplaySettings::Fullscreen; }, noteMode});
+    steps.push_back(wait("settled", 0.5f));
+    // The program ends on the press of F4 with Alt held; the steps after it are not reached.
+    steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
+    steps.push_back({"F4", [] { return true; }, [] { key(kF4, true); }});
+    steps.push_back({"never reached", [] { return false; }, [] {}});
+    EXPECT_EQ(run(std::move(steps), false), 0);
+    EXPECT_EQ(modes, (std::vector<int32_t>{engine::DisplaySettings::Fullscreen, engine::DisplaySettings::Windowed,
+                                           engine::DisplaySettings::Fullscreen}));
+    EXPECT_EQ(driver->reached(), "F4") << "Alt+F4 ends the program";
+    EXPECT_LT(driver->frames, ProgramRunFixture::Driver::kFrameBound);
+    // The keys of the test's keyboard are let go for whatever runs next on this server.
+    key(kF4, false);
+    key(kLeftAlt, false);
 }
 
 } // namespace keyboard_road
