@@ -25,6 +25,7 @@
 #include "game/objects/core/ObjectTypes.h"
 #include "game/player/Avatar.h"
 #include "game/player/ItemKinds.h"
+#include "game/world/core/Joint.h"
 #include "game/world/core/World.h"
 #include "services/audio/SoundEvents.h"
 #include "services/gamedata/GameData.h"
@@ -94,6 +95,8 @@ q::GameObject* placeFromFactory(int32_t type, int32_t kind, int32_t layer, const
     object->createBody(at, 0.0f);
     if (auto* logic = dynamic_cast<q::SignalSystem::LogicObject*>(object); logic && !logic->sprite()) {
         logic->createEditorIcon();
+    } else if (auto* joint = dynamic_cast<q::Joint*>(object)) {
+        joint->createEditorSprite();
     }
     return object;
 }

@@ -41,6 +41,9 @@ CASES = [
     ("a button's handler called", "RoadGlTest.cpp", "hub()->createLevelsPressed(nullptr);", True),
     ("a menu item activated", "RoadGlTest.cpp", "item->activate();", True),
     ("a level continued by its function", "RoadGlTest.cpp", "EXPECT_TRUE(continueLastLevel());", True),
+    ("a value pushed by a qualified call", "RoadGlTest.cpp", "q::applyPropertyValue({playing}, 126, 1.0f);",
+     True),
+    ("a link taken off in code", "RoadGlTest.cpp", "trigger->removeTarget(slab);", True),
     ("the driver's frame drawing in its file", "ProgramRunFixture.h", "director->setFrameDrawing(false);", False),
     ("the driver's frame drawing in a road", "RoadGlTest.cpp", "director->setFrameDrawing(false);", True),
     # State written.

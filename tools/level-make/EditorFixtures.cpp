@@ -471,10 +471,11 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
         }
     }
     // A laser rides on the laser obstacle that owns it (a laser of its own would not outlast a load):
-    // the turret's is off, the laser post's on.
+    // the turret's is off, the laser post's on. Both stand low, below the row of objects, where the
+    // editor's view reaches them and a body let fall has room.
     for (const auto& [id, on] : {std::pair{q::ObstacleId::LaserTurret, false}, std::pair{q::ObstacleId::LaserHolder, true}}) {
         const float at = id == q::ObstacleId::LaserTurret ? 20.0f : 16.0f;
-        if (!q::placeEmitterLaser(world, obstacle(world, id, at, 18.0f), on)) {
+        if (!q::placeEmitterLaser(world, obstacle(world, id, at, 3.0f), on)) {
             std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
             return false;
         }

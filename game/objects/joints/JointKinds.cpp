@@ -1,8 +1,14 @@
 #include "game/objects/joints/JointKinds.h"
 
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/properties/PropertyDefinitions.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "game/world/core/WorldServices.h"
+#include "game/world/physics/ShapeCache.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
@@ -63,7 +69,69 @@ void springBetween(bool turning, float frequency, float dampingRatio, const b2Bo
     }
 }
 
+// Whether a level is being edited: an editor world that the editor is not playing (its modes 2, test
+// play, and 4, the publish validation play).
+bool editingLevel() {
+    const World* world = World::instance();
+    if (!world || !world->m_editor) {
+        return false;
+    }
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode != 2 && mode != 4;
+}
+
 } // namespace
+
+// The editor's handle of every kind
+
+void PlacedJoint::createBody(const Position& position, float angle) {
+    World* world = World::instance();
+    if (!editingLevel() || !world->m_physicsWorld) {
+        return;
+    }
+    // The own body only: the anchor body holds the Box2D joints of a joint with one object.
+    GameObject::destroyBody();
+    m_body = world->createStaticBody(this, position, angle);
+    world->tagBody(this);
+    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false,
+                                          1.0f);
+    storePlacementFromBody();
+    computeBoundingRadius();
+}
+
+void PlacedJoint::createEditorSprite() {
+    World* world = World::instance();
+    if (!world || !world->m_editor || !m_body) {
+        return;
+    }
+    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(name());
+    engine::Sprite* sprite = frame ? engine::Sprite::createWithFrame(frame) : nullptr;
+    if (!sprite) {
+        return;
+    }
+    setSprite(sprite);
+    const b2Vec2& p = m_body->GetPosition();
+    sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
+    sprite->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
+    sprite->setAnchorPoint(
+        ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
+    if (world->m_renderLayer) {
+        // -999: the sprite's order within its band is its draw order.
+        world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);
+    }
+}
+
+void PlacedJoint::resetJoint(int32_t flags) {
+    if (!m_body) {
+        createBody(m_placementPosition, m_placementAngle);
+    }
+    Joint::resetJoint(flags);
+}
+
+void PlacedJoint::placeEditorHandle() {
+    createBody(m_placementPosition, m_placementAngle);
+    createEditorSprite();
+}
 
 // The common limit and motor record of the revolute and prismatic kinds (18 bytes).
 template <typename B>
@@ -142,6 +210,7 @@ GameObject* JointRevolute::clone() const {
     auto* copy = new JointRevolute();
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
+    copy->placeEditorHandle();
     return copy;
 }
 
@@ -176,6 +245,7 @@ int32_t JointRevolute::readRecord(int32_t version, ByteBuffer& buffer, const Obj
         }
         connectRead(connected);
     }
+    placeEditorHandle();
     return 0;
 }
 
@@ -228,6 +298,7 @@ int32_t SpringJoint::readRecord(int32_t version, ByteBuffer& buffer, const Objec
         }
         connectRead(connected);
     }
+    placeEditorHandle();
     return 0;
 }
 
@@ -241,6 +312,7 @@ GameObject* JointWeld::clone() const {
     auto* copy = new JointWeld();
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
+    copy->placeEditorHandle();
     return copy;
 }
 
@@ -286,6 +358,7 @@ GameObject* JointPrismatic::clone() const {
     auto* copy = new JointPrismatic();
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
+    copy->placeEditorHandle();
     return copy;
 }
 
@@ -312,6 +385,7 @@ b2Joint* JointPrismatic::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body
 int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
                                    const ObjectSet&) {
     if (version < 1) {
+        placeEditorHandle();
         return 0;
     }
     GameObject* connected[2] = {nullptr, nullptr};
@@ -327,6 +401,7 @@ int32_t JointPrismatic::readRecord(int32_t version, ByteBuffer& buffer, const Ob
         return 1;
     }
     connectRead(connected);
+    placeEditorHandle();
     return 0;
 }
 
@@ -340,6 +415,7 @@ GameObject* JointDistance::clone() const {
     auto* copy = new JointDistance();
     copy->copyJointBase(*this);
     copy->copySettingsFrom(*this);
+    copy->placeEditorHandle();
     return copy;
 }
 

@@ -9,10 +9,31 @@ namespace q {
 // Installs the creators of the four joint kinds with the object factory.
 void registerJointClasses();
 
+// What the four kinds show while a level is edited: a static picking body of the definition's
+// "collision" shape at the joint, which the editor's touch and area picking find as they find any
+// other object, and the icon of the definition's "gfx" frame on it. Neither exists in play nor while
+// the editor plays the level, so the physics of play never meets them.
+class PlacedJoint : public Joint {
+public:
+    // While editing: the picking body at the point (the anchor body stays), its tag the world's
+    // next one; the placement and bounding radius are taken back from it. Otherwise nothing.
+    void createBody(const Position& position, float angle) override;
+    // Once the picking body exists: the icon at the body, anchored as the "collision" shape says, in
+    // the render layer at the joint's draw order. Nothing when the frame is not loaded.
+    void createEditorSprite() override;
+    // The world's reset took the picking body with the old physics world: it is made again (while
+    // editing), then the Box2D joints.
+    void resetJoint(int32_t flags) override;
+
+protected:
+    // The body and the icon at the placement: the end of a read or of a copy.
+    void placeEditorHandle();
+};
+
 // The limits and the motor that the pin and the slider share, kept here and applied at once to every
 // live Box2D joint of type B. The kinds name them in their own units (angles or translations,
 // torque or force).
-template <typename B> class LimitedMotorJoint : public Joint {
+template <typename B> class LimitedMotorJoint : public PlacedJoint {
 public:
     void setLimitEnabled(bool value) {
         if (value == m_limitEnabled)
@@ -109,7 +130,7 @@ protected:
 
 // The spring settings that the weld and the distance joint share: a frequency above 0 makes the
 // joint springy, with the damping ratio. They take effect when the Box2D joints are next made.
-class SpringJoint : public Joint {
+class SpringJoint : public PlacedJoint {
 public:
     void loadDefaults() override;
     void copySettingsFrom(const Joint& other) override;

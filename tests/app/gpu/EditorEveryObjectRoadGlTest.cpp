@@ -54,33 +54,48 @@ protected:
     }
     // Where the obstacle shows right of the panel.
     static engine::Point wantedPlace() { return engine::Point(400.0f, 200.0f); }
-    // Moves the camera by an offset in points and jumps there; nothing is selected.
-    static void moveCamera(const engine::Point& by) {
-        EditorCameraRecord& camera = controller().camera();
-        camera.target = engine::Point(camera.target.x + by.x, camera.target.y + by.y);
-        camera.jump();
-        controller().m_selection.deselectAll();
+    // The tool panel's tab (the top right corner) and the camera-move button inside the panel, whose
+    // "off" look is shown while the camera keeps its height.
+    static engine::Node* toolPanelTab() {
+        engine::Node* panel = screen() ? screen()->toolPanel() : nullptr;
+        engine::Node* menu = panel ? panel->findChildByTag(EditorScreenLayer::kTabMenuTag) : nullptr;
+        return menu && menu->getChildren() && menu->getChildren()->count() > 0
+                   ? static_cast<engine::Node*>(menu->getChildren()->objectAtIndex(0))
+                   : nullptr;
     }
-    // The camera is brought over the obstacle in three steps: how far the obstacle moves on screen
-    // for a known move of the camera gives the move that puts it where it is wanted.
+    static bool toolPanelAtRest() {
+        EditorScreenLayer* shown = screen();
+        return shown && shown->toolPanel() &&
+               std::fabs(shown->toolPanel()->getPositionX() - shown->toolPanelTargetX()) < 0.5f;
+    }
+    static bool toolPanelOpen() {
+        EditorScreenLayer* shown = screen();
+        return shown && shown->toolPanelTargetX() < shown->getContentSize().width;
+    }
+    // A click on the tool panel's tab opens the panel, a click on its camera-move button lets the
+    // camera move up and down too, and a click on the tab closes the panel again. Then the level is panned by drags until the obstacle shows where it is
+    // wanted (the camera's target moves as far as the obstacle's place on screen is off).
     void showTheObstacle(std::vector<Step>& steps) {
-        auto before = std::make_shared<engine::Point>();
-        auto after = std::make_shared<engine::Point>();
-        steps.push_back({"a known camera move", [] { return theObstacle() != nullptr; }, [before] {
-                             *before = onScreen(theObstacle()->position());
-                             moveCamera(engine::Point(64.0f, 64.0f));
+        steps.push_back({"a click on the tool panel's tab",
+                         [] { return mode() == 0 && !editorMenu() && toolPanelAtRest() && toolPanelTab(); },
+                         [] {
+                             if (!toolPanelOpen())
+                                 running::click(toolPanelTab());
                          }});
-        steps.push_back(wait("moved", 0.2f));
-        steps.push_back({"the camera over the obstacle", [] { return true; }, [before, after] {
-                             *after = onScreen(theObstacle()->position());
-                             // Screen points per camera point on each axis.
-                             const float sx = (after->x - before->x) / 64.0f;
-                             const float sy = (after->y - before->y) / 64.0f;
-                             const engine::Point wanted = wantedPlace();
-                             moveCamera(engine::Point(std::fabs(sx) > 0.1f ? (wanted.x - after->x) / sx : 0.0f,
-                                                      std::fabs(sy) > 0.1f ? (wanted.y - after->y) / sy : 0.0f));
+        steps.push_back({"the tool panel open", [] { return toolPanelOpen() && toolPanelAtRest(); }, [] {}});
+        steps.push_back({"a click on the camera-move button", [] { return true; }, [] {
+                             if (!controller().m_freeVertical)
+                                 running::click(screen()->cameraOffBar()->findChildByTag(0));
                          }});
-        steps.push_back(wait("camera moved", 0.5f));
+        steps.push_back({"the camera free to move up and down", [] { return controller().m_freeVertical != 0; },
+                         [] { running::click(toolPanelTab()); }});
+        steps.push_back({"the tool panel closed", [] { return !toolPanelOpen() && toolPanelAtRest(); }, [] {}});
+        panLevel(steps, "the camera over the obstacle", [] {
+            const engine::Point target = controller().camera().target;
+            const engine::Point at = onScreen(theObstacle()->position());
+            const engine::Point wanted = wantedPlace();
+            return engine::Point(target.x + at.x - wanted.x, target.y + at.y - wanted.y);
+        });
     }
     static bool obstacleSelected() {
         const std::vector<q::GameObject*>& members = controller().m_selection.members();

@@ -48,6 +48,13 @@ protected:
                "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
                "</editor_levels>\n";
     }
+    // The link button of the trigger's object list in the open panel, or null.
+    static engine::Node* listButton() {
+        for (engine::Node* candidate : panel()->linkButtons())
+            if (candidate->getTag() == 40)
+                return candidate;
+        return nullptr;
+    }
     template <typename T> static T* first() {
         for (q::GameObject* object : World::instance()->m_levelObjects)
             if (auto* found = dynamic_cast<T*>(object))
@@ -117,15 +124,12 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
                          if (!trigger || !slab)
                              return;
                          listedBefore = trigger->targets.size();
-                         // The level lists the slab: the drag is to list it again.
-                         trigger->removeTarget(slab);
-                         // The camera shows the trigger and the slab right of the panel.
-                         EditorCameraRecord& camera = controller().camera();
-                         camera.target = engine::Point((trigger->position().x - 2.0f) * 64.0f, 0.0f);
-                         camera.jump();
-                         controller().m_selection.deselectAll();
                      }});
-    steps.push_back(wait("camera moved", 1.0f));
+    steps.push_back(wait("faded in", 1.0f));
+    // The camera shows the trigger and the slab right of the panel.
+    panLevel(steps, "the trigger two metres from the left edge", [&] {
+        return engine::Point(trigger ? (trigger->position().x - 2.0f) * 64.0f : controller().camera().target.x, 0.0f);
+    });
     steps.push_back({"a click on the trigger", [&] { return trigger != nullptr; },
                      [&] {
                          const std::string at = pixel(onScreen(trigger->position()));
@@ -139,16 +143,19 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
                      }});
     tap(steps, "N", kKeyN);
     steps.push_back(wait("slid in", 1.0f));
+    // The level lists the slab: a tap on the list's link button takes it off, and the drag below lists
+    // it again.
+    steps.push_back({"a tap on the list's link button", [] { return panel() && panel()->isOpen() && listButton(); },
+                     [] { running::click(listButton()); }});
+    steps.push_back({"the slab taken off the list", [&] { return trigger->targets.empty(); }, [] {}});
+    steps.push_back(wait("rebuilt", 0.5f));
     steps.push_back(
         {"picture", [] { return panel() && panel()->isOpen(); }, [&] { picture = screenshot("panel"); }});
     steps.push_back(
         {"a drag from the list's link button onto the slab", [&] { return panel() && panel()->isOpen(); },
          [&] {
              opened = true;
-             engine::Node* button = nullptr;
-             for (engine::Node* candidate : panel()->linkButtons())
-                 if (candidate->getTag() == 40)
-                     button = candidate;
+             engine::Node* button = listButton();
              if (!button)
                  return;
              snapshotsBefore = controller().undoSnapshotsPushed();

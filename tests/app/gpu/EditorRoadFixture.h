@@ -9,6 +9,7 @@
 #include "community/screens/CommunityScene.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
+#include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/menus/LevelWizardLayer.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
@@ -21,15 +22,22 @@
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "engine/scene/sprites/Sprite.h"
 #include "tests/support/FileText.h"
+#include "ui/controls/Scale9Sprite.h"
+#include "ui/fields/ControlValueSlider.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,10 +233,10 @@ protected:
         steps.push_back(
             {"ticking", [] { return World::instance() && World::instance()->m_tick > 0; }, [] {}});
     }
-    // From editing, the editor menu's level list, once it shows all its cards, and a click on the
-    // card of the slot's file.
+    // From editing, Escape opens the editor menu; its level list, once it shows all its cards, and a
+    // click on the card of the slot's file.
     void openSlot(std::vector<Step>& steps, const std::string& file, size_t cards, bool& clicked) {
-        steps.push_back(backKeyStep());
+        tap(steps, "escape", kEscape);
         steps.push_back({"editor menu",
                          [] {
                              EditorMenuLayer* menu = editorMenu();
@@ -257,6 +265,97 @@ protected:
                                      clicked = clickAt(middleOf(card));
                          }});
     }
+    // Whether the editor camera has come to rest where the last pan or jump sent it.
+    static bool cameraAtRest() {
+        const EditorCameraRecord& camera = controller().camera();
+        return std::fabs(camera.current.x - camera.target.x) < 0.5f &&
+               std::fabs(camera.current.y - camera.target.y) < 0.5f;
+    }
+    // Pans the level as a level maker does, by drags across it, until the editor camera's target
+    // (its left edge, in level points) lies within half a point of where `wanted` says; vertically
+    // only when the editor lets the camera move up and down. At most `drags` drags, each once the
+    // camera is at rest, from the side of the level area that leaves the drag room. A drag shorter
+    // than a tap's reach would be a tap: a short way is made as a longer drag past it and one back.
+    // Nothing may be selected: a drag from the selection's handle would move the selection.
+    void panLevel(std::vector<Step>& steps, const std::string& what,
+                  const std::function<engine::Point()>& wanted, int drags = 10) {
+        for (int i = 0; i < drags; ++i) {
+            steps.push_back({"a drag across the level: " + what,
+                             [] {
+                                 return mode() == 0 && !editorMenu() && cameraAtRest() &&
+                                        controller().m_selection.members().empty();
+                             },
+                             [wanted] {
+                                 const engine::Point target = controller().camera().target;
+                                 const engine::Point to = wanted();
+                                 // Dragging the level right moves the camera left.
+                                 const float parallax = controller().picking().activeParallax();
+                                 float dx = (target.x - to.x) * (parallax != 0.0f ? parallax : 1.0f);
+                                 float dy = controller().m_freeVertical ? target.y - to.y : 0.0f;
+                                 if (std::fabs(dx) < 0.5f && std::fabs(dy) < 0.5f)
+                                     return;
+                                 // Whole points, as the pointer moves.
+                                 dx = std::round(std::clamp(dx, -380.0f, 380.0f));
+                                 dy = std::round(std::clamp(dy, -220.0f, 220.0f));
+                                 if (std::fabs(dx) < 30.0f && std::fabs(dy) < 30.0f)
+                                     dx += dx < 0.0f ? 40.0f : -40.0f;
+                                 // The level area lies right of the property panel, between the top
+                                 // bar and the checkpoints strip.
+                                 const engine::Point from(dx > 0.0f ? 180.0f : 580.0f, dy > 0.0f ? 70.0f : 300.0f);
+                                 dragFrom(from, engine::Point(from.x + dx, from.y + dy), 8);
+                             }});
+            steps.push_back(wait("dragged", 0.1f));
+        }
+        steps.push_back({what, [] { return cameraAtRest(); }, [] {}});
+        steps.push_back(wait("at rest", 0.2f));
+    }
+    // The slider of the open panel's row dragged by its handle to the value, as far as the track
+    // shows it: `minimum` and `maximum` are the row's range as the slider shows it (a value past
+    // either end takes the end). Then taps on its decrease or increase button, one a step, while
+    // the value is off by whole steps (at most `taps`).
+    void dragSlider(std::vector<Step>& steps, int32_t id, float value, float minimum, float maximum,
+                    int taps = 8) {
+        auto slider = [id] { return dynamic_cast<engine::ui::ControlValueSlider*>(control(id)); };
+        steps.push_back({"a drag of the slider's handle", [slider] { return slider() != nullptr; },
+                         [slider, value, minimum, maximum] {
+                             engine::ui::ControlValueSlider* shown = slider();
+                             engine::Node* track = shown->getTrack();
+                             engine::Node* handle = shown->getHandle();
+                             const float handleWidth = handle->getBoundingBox().size.width;
+                             const float room = track->getContentSize().width - handleWidth;
+                             const float fraction = maximum > minimum ? (value - minimum) / (maximum - minimum) : 0.0f;
+                             // Past an end the drag goes well beyond the track.
+                             const float x = fraction <= 0.0f   ? -40.0f
+                                             : fraction >= 1.0f ? track->getContentSize().width + 40.0f
+                                                                : handleWidth / 2.0f + room * fraction;
+                             const float y = track->getContentSize().height / 2.0f;
+                             const engine::Point from = handle->getParent()->convertToWorldSpace(handle->getPosition());
+                             const engine::Point to = track->convertToWorldSpace(engine::Point(x, y));
+                             // First well sideways, so that the press becomes a drag wherever the value lies.
+                             const engine::Point aside(from.x + (to.x >= from.x ? -15.0f : 15.0f), from.y);
+                             std::string command = "xdotool mousemove " + pixel(from) + " mousedown 1 mousemove " +
+                                                   pixel(aside);
+                             for (int i = 1; i <= 4; ++i)
+                                 command += " mousemove " +
+                                            pixel(engine::Point(aside.x + (to.x - aside.x) * static_cast<float>(i) / 4.0f,
+                                                                to.y));
+                             command += " mouseup 1";
+                             if (std::system(command.c_str()) != 0)
+                                 ADD_FAILURE() << "xdotool took no drag";
+                         }});
+        steps.push_back(wait("dragged", 0.2f));
+        for (int i = 0; i < taps; ++i) {
+            steps.push_back({"a tap toward the value", [slider] { return slider() != nullptr; },
+                             [slider, value] {
+                                 engine::ui::ControlValueSlider* shown = slider();
+                                 if (std::fabs(shown->getValue() - value) < 1e-3f)
+                                     return;
+                                 clickAt(middleOf(shown->getValue() < value ? shown->getRightButton()
+                                                                            : shown->getLeftButton()));
+                             }});
+            steps.push_back(wait("tapped", 0.1f));
+        }
+    }
     // The wizard's page (100 to 400, 500 while it slides out), -1 without a wizard.
     static int32_t wizardStep();
     // From page 3, "N" and Enter on each of the wizard's four pages: editing a new level with the
@@ -270,6 +369,40 @@ protected:
             steps.push_back({"page " + std::to_string(page), [page] { return wizardStep() == page; }, [] {}});
         }
         steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
+    }
+    // A drag held over frames, as a hand makes it: once `ready` holds, a press where `ends` says
+    // (its first point), then one move a frame in `parts` steps to its second point, held there for
+    // `hold` seconds of game time, and the release. The program sees the touch held between the
+    // frames, so what follows a held finger (the selection under the gizmo's handle, a link line,
+    // edge scrolling) runs.
+    // `whileHeld`, when given, runs in the last frame before the release.
+    void heldDrag(std::vector<Step>& steps, const std::string& what, std::function<bool()> ready,
+                  std::function<std::pair<engine::Point, engine::Point>()> ends, int parts = 4,
+                  float hold = 0.05f, std::function<void()> whileHeld = {}) {
+        auto path = std::make_shared<std::pair<engine::Point, engine::Point>>();
+        auto mouse = [](const std::string& action) {
+            if (std::system(("xdotool " + action).c_str()) != 0)
+                ADD_FAILURE() << "xdotool took no " << action;
+        };
+        steps.push_back({what + ": press", std::move(ready), [path, ends, mouse] {
+                             *path = ends();
+                             mouse("mousemove " + pixel(path->first) + " mousedown 1");
+                         }});
+        for (int i = 1; i <= parts; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(parts);
+            steps.push_back({what + ": move", [] { return true; }, [path, t, mouse] {
+                                 const engine::Point& from = path->first;
+                                 const engine::Point& to = path->second;
+                                 mouse("mousemove " + pixel(engine::Point(from.x + (to.x - from.x) * t,
+                                                                          from.y + (to.y - from.y) * t)));
+                             }});
+        }
+        steps.push_back(wait("held", hold));
+        steps.push_back({what + ": release", [] { return true; }, [mouse, whileHeld] {
+                             if (whileHeld)
+                                 whileHeld();
+                             mouse("mouseup 1");
+                         }});
     }
 };
 

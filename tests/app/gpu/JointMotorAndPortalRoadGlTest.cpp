@@ -1,9 +1,9 @@
 // A joint's motor and a portal pair's kind chosen in the property panel, in the whole program from a
 // clean start, on a screen of 640 × 360 without bloom, in one run: the user folder holds the machines
 // level in slot 1 (also the level to continue) and the forces level in slot 2.
-// - From the main menu the editor button and the hub's continue card open slot 1. The pin between a
-//   slab and a crate is selected (a joint has no shape in the editor that a click finds); "N" opens the
-//   property panel, which offers the motor's switch but neither its speed nor its torque; a click on the
+// - From the main menu the editor button and the hub's continue card open slot 1. A click on the pin
+//   between a slab and a crate selects it (its editor handle lies over both); "N" opens the property
+//   panel, which offers the motor's switch but neither its speed nor its torque; a click on the
 //   switch turns the motor on and the panel offers both. With a speed and a torque set, the pin's crate turns
 //   about the slab in test play.
 // - The editor menu's level list opens slot 2: a click selects one portal of the pair and a click on
@@ -66,29 +66,14 @@ protected:
         const std::vector<q::GameObject*>& members = controller().m_selection.members();
         return object && members.size() == 1 && members.front() == object;
     }
-    // The camera moved so that the level point x shows `left` metres from the screen's left edge (right
-    // of the panel); nothing is selected.
-    static void showFrom(float x, float left = 4.5f) {
-        EditorCameraRecord& camera = controller().camera();
-        camera.target = engine::Point((x - left) * 64.0f, 0.0f);
-        camera.jump();
-        controller().m_selection.deselectAll();
-    }
-    // The camera over the object, a click on it and the object selected. A joint has no shape in the
-    // editor that a click could find: it is selected through the selection's own call.
-    void select(std::vector<Step>& steps, const std::string& what, q::GameObject* (*find)(), bool click = true,
-                float left = 4.5f) {
-        steps.push_back({"the camera over the " + what, [find] { return find() != nullptr; },
-                         [find, left] { showFrom(find()->position().x, left); }});
-        steps.push_back(wait("camera moved", 0.5f));
-        steps.push_back({"the " + what + " chosen", [] { return true; }, [find, click] {
-                             if (click) {
-                                 clickAt(onScreen(find()->position()));
-                             } else {
-                                 controller().m_selection.selectObject(find(), false);
-                                 controller().m_selection.refreshPropertyPanel();
-                             }
-                         }});
+    // The level panned by drags until the object shows `left` metres from the screen's left edge
+    // (right of the panel), a click on it and the object selected.
+    void select(std::vector<Step>& steps, const std::string& what, q::GameObject* (*find)(), float left = 4.5f) {
+        steps.push_back({"the " + what + " there", [find] { return find() != nullptr; }, [] {}});
+        panLevel(steps, "the camera over the " + what,
+                 [find, left] { return engine::Point((find()->position().x - left) * 64.0f, 0.0f); });
+        steps.push_back({"the " + what + " clicked", [] { return true; },
+                         [find] { clickAt(onScreen(find()->position())); }});
         steps.push_back({"the " + what + " selected", [find] { return selected(find()); }, [] {}});
     }
     // The X server's pixel under a point of the design, as numbers.
@@ -127,7 +112,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     // The machines level.
     steps.push_back({"editing slot 1", [] { return editing() && thePin(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
-    select(steps, "pin", [] { return static_cast<q::GameObject*>(thePin()); }, false);
+    select(steps, "pin", [] { return static_cast<q::GameObject*>(thePin()); });
     openPanel(steps);
     steps.push_back({"the motor's switch", [] { return control(55) != nullptr; },
                      [&] {
@@ -143,18 +128,17 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                      },
                      [] {}});
     steps.push_back(wait("rebuilt", 0.5f));
-    // Where the slider's track puts a click depends on its layout: the sliders are set through their
-    // own call, as the number field's entry sets them.
+    // The speed's and the torque's handles dragged along their tracks (both rows run from -100 to
+    // 100), the speed brought onto 5 by its buttons.
+    steps.push_back({"the sliders", [] { return true; },
+                     [&] {
+                         speedSet = dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) != nullptr;
+                         torqueSet = dynamic_cast<engine::ui::ControlValueSlider*>(control(57)) != nullptr;
+                     }});
+    dragSlider(steps, 56, 5.0f, -100.0f, 100.0f);
+    dragSlider(steps, 57, 100.0f, -100.0f, 100.0f);
     steps.push_back({"a speed and a torque", [] { return true; },
                      [&] {
-                         auto* speed = dynamic_cast<engine::ui::ControlValueSlider*>(control(56));
-                         auto* torque = dynamic_cast<engine::ui::ControlValueSlider*>(control(57));
-                         speedSet = speed != nullptr;
-                         torqueSet = torque != nullptr;
-                         if (speed)
-                             speed->setValue(5.0f, true);
-                         if (torque)
-                             torque->setValue(100.0f, true);
                          motorSpeed = thePin()->motorSpeed();
                          motorTorque = thePin()->maxMotorTorque();
                      }});
@@ -188,7 +172,7 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                      [] {}});
     steps.push_back(wait("faded in", 1.0f));
     // The pair well right of the panel.
-    select(steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, true, 6.0f);
+    select(steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, 6.0f);
     openPanel(steps);
     // The kind's row lies below the screen: a drag up the panel scrolls it into sight.
     steps.push_back({"a drag up the panel",
@@ -230,14 +214,11 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                          pair = golden::crop(screenshot("cube-portals"), left, top, right - left, bottom - top);
                      }});
     select(steps, "time scape", [] { return static_cast<q::GameObject*>(theScape()); });
-    // The time scape's row is a slider in steps of 0.05: nought is set through the slider's own call.
+    // The time scape's row (nought to two, shown a hundredfold) dragged to its left end.
     steps.push_back({"time to run at the start",
                      [] { return dynamic_cast<engine::ui::ControlValueSlider*>(control(387)) != nullptr; },
-                     [&] {
-                         auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(control(387));
-                         scapeSet = true;
-                         slider->setValue(0.0f, true);
-                     }});
+                     [&] { scapeSet = true; }});
+    dragSlider(steps, 387, 0.0f, 0.0f, 200.0f);
     steps.push_back({"time runs at the start", [] { return !theScape()->stopTimeAtStart; }, [] {}});
     steps.push_back(wait("edit committed", 0.5f));
     testPlay(steps);

@@ -1,16 +1,13 @@
 // A level played on screen, the whole program in this process as the start-up test runs it: the
-// command line's "--level N", keys pushed into the engine's input queue as the window would, the
+// command line's "--level N", keys pressed on the X server's keyboard as a player's would be, the
 // engine's clock moved by one frame's time per frame, and pictures taken of the X server's screen.
 // Each test runs the program once in a data folder of its own holding a copy of the sample data.
 #include "app/GameMain.h"
 #include "app/LevelLaunchScene.h"
-#include "app/quickstart/QuickStart.h"
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
 #include "engine/core/base/EngineLog.h"
 #include "engine/core/base/Object.h"
-#include "engine/core/input/InputEvent.h"
-#include "engine/core/input/InputEventQueue.h"
 #include "engine/core/runtime/Scheduler.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/menus/Menu.h"
@@ -38,13 +35,13 @@
 #include "play/screens/LoadingScene.h"
 #include "play/screens/MenuScene.h"
 #include "save/format/SaveFile.h"
-#include "save/progress/SaveManager.h"
 #include "services/config/DesktopConfig.h"
 #include "services/data/DataFileCheck.h"
 #include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
 #include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
+#include "tests/app/gpu/RecordedKeys.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 #include "ui/controls/ControlSlider.h"
@@ -83,6 +80,31 @@ int32_t jumpKey(int32_t player = 0) {
     int32_t scancode = 0;
     DesktopConfig::instance()->keyCodeForAction(5 * player + 1, scancode);
     return scancode;
+}
+
+// The lists of steps one after another.
+std::vector<ProgramRunFixture::Step> withSteps(std::vector<ProgramRunFixture::Step> first,
+                                               std::vector<ProgramRunFixture::Step> second,
+                                               std::vector<ProgramRunFixture::Step> third) {
+    for (auto* more : {&second, &third})
+        first.insert(first.end(), more->begin(), more->end());
+    return first;
+}
+
+PauseMenuLayer* pauseMenu() {
+    return running::overlay<PauseMenuLayer>(4);
+}
+
+// The focused item's pad tag of a screen's navigator, -1 for none.
+int32_t focusOf(engine::ui::MenuPadNavigator* navigator) {
+    const auto* item = navigator ? navigator->item(navigator->focusedItem()) : nullptr;
+    return item ? item->tag : -1;
+}
+
+// A menu scene at rest: the scene of the type runs and no transition to another is under way.
+template <typename SceneType> bool restsOn() {
+    return dynamic_cast<SceneType*>(engine::Director::instance()->getRunningScene()) &&
+           !engine::Director::instance()->getNextScene();
 }
 
 class LevelPlayGlTest : public ProgramRunFixture {
@@ -367,8 +389,9 @@ TEST_F(LevelRoadGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne
 }
 
 // Enter on the menu, then on the level packs and the level selection, shows the loading scene with its layer
-// and a tip, then level 1; after level 1, the quick start "continue the last level" plays it again through
-// the loading scene (the menu forgets the last level when it is built: it is set again).
+// and a tip, then level 1; the pause menu's level selection and the back key twice lead back to the main
+// menu, from which the story button, the pack and the level selection play level 1 again through the
+// loading scene.
 TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
     std::string tip;
     golden::Image picture;
@@ -396,17 +419,49 @@ TEST_F(LevelRoadGlTest, LevelsStartThroughTheLoadingSceneWithATip) {
                       tip = text->getText();
                   picture = screenshot("loading-tip");
               }},
+             // Escape pauses; left of resume (past the restart of the level) is the level selection.
              {"level 1", [] { return running::world() && running::world()->m_state == 2; },
-              [] { running::world()->m_screens->goToMainMenu(); }},
-             {"back on the menu", [] { return runningScreen() == "MainMenuScene"; },
+              [] { key(41, true); }},
+             {"escape up", [] { return true; }, [] { key(41, false); }},
+             {"the pause menu is in", [] { return pauseMenu() && !pauseMenu()->locked; }, [] {}},
+             {"left to the level selection",
               [] {
-                  SaveManager::instance().setLastLevel(1);
-                  EXPECT_TRUE(continueLastLevel());
-              }},
+                  const int32_t focus = focusOf(pauseMenu());
+                  if (focus != 0) {
+                      key(80, true);
+                      key(80, false);
+                  }
+                  return focus == 0;
+              },
+              [] { key(40, true); }},
+             {"enter up", [] { return true; }, [] { key(40, false); }},
+             // The back key from the level selection to the packs, and from them to the main menu.
+             {"the level selection", [] { return restsOn<LevelSelectScene>(); }, [] {}},
+             wait("the levels slid in", 0.6f),
+             backKeyStep(),
+             {"the level packs", [] { return restsOn<LevelPackScene>(); }, [] {}},
+             wait("the packs slid in", 0.6f),
+             backKeyStep(),
+             {"back on the menu", [] { return restsOn<MainMenuScene>(); }, [] {}},
+             wait("the menu slid in", 0.6f),
+             // The last level played is continued from the level selection, which offers it.
+             {"story", [] { return true; }, [] { key(40, true); }},
+             {"enter up", [] { return true; }, [] { key(40, false); }},
+             {"the packs again", [] { return restsOn<LevelPackScene>(); }, [] {}},
+             wait("the packs slid in", 0.6f),
+             {"the pack", [] { return true; }, [] { key(40, true); }},
+             {"enter up", [] { return true; }, [] { key(40, false); }},
+             {"the levels again", [] { return restsOn<LevelSelectScene>(); }, [] {}},
+             wait("the levels slid in", 0.6f),
+             {"the level", [] { return true; }, [] { key(40, true); }},
+             {"enter up", [] { return true; }, [] { key(40, false); }},
+             {"through the loading scene",
+              [] { return dynamic_cast<LoadingScene*>(engine::Director::instance()->getRunningScene()); },
+              [] {}},
              {"level 1 again", [] { return running::world() != nullptr; },
               [&] { again = running::world()->levelId(); }}}),
         0);
-    EXPECT_EQ(driver->done.size(), 12u);
+    EXPECT_EQ(driver->done.size(), 34u) << "stopped after " << driver->reached();
     EXPECT_FALSE(tip.empty()) << "a tip of the flow list";
     EXPECT_GT(picture.width, 0);
     EXPECT_EQ(again, 1);
@@ -427,17 +482,17 @@ TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     std::string after;
     EXPECT_EQ(
         run({"--level", "1549"},
-            {{"ready", [] { return running::world() && running::world()->m_state == 2; },
-              // The level's end as the tick enters it when the camera passes the right border.
-              [&] {
-                  world = running::world();
-                  world->setState(10);
-              }},
-             {"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
-              [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
-             {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
-             // Through the loading scene: its layer, then the fade to the menu.
-             {"where it went", [] { return !runningScreen().empty(); }, [&] { after = runningScreen(); }}}),
+            withSteps(
+                {{"ready", [] { return running::world() && running::world()->m_state == 2; },
+                  [&] { world = running::world(); }}},
+                // Played to its end on the keys of the recording that finished it.
+                recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec")),
+                {{"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
+                  [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
+                 {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
+                 // Through the loading scene: its layer, then the fade to the menu.
+                 {"where it went", [] { return !runningScreen().empty(); },
+                  [&] { after = runningScreen(); }}})),
         0);
     EXPECT_EQ(phaseAtEnd, 1);
     EXPECT_EQ(stateAfter, 11);
@@ -448,7 +503,8 @@ TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
 
 // A fresh save: the splash goes on to the intro, level 190 at night; three presses of the fly button
 // (Space on the menu keys) skip it, level 1 comes in through the slow reveal, paused until two
-// seconds after the switch, and finishing it shows the progress map before the next level.
+// seconds after the switch, and finishing it (played on the keys of a recording that finished it) shows
+// the progress map before the next level.
 TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
     {
         SaveData fresh;
@@ -510,11 +566,10 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
                          runningAfterTwoAndAHalf = !world->m_paused;
                          loading->release();
                      }});
-    steps.push_back({"level 1 on screen", [] { return running::world() != nullptr; },
-                     [&] {
-                         // The level's end as the tick enters it when the camera passes the right border.
-                         world->setState(10);
-                     }});
+    steps.push_back({"level 1 on screen", [] { return running::world() != nullptr; }, [] {}});
+    // Played to its end on the keys of the recording that finished it.
+    for (Driver::Step& step : recordedkeys::playToTheEnd(recordedkeys::read("level1-finish.qrec")))
+        steps.push_back(std::move(step));
     steps.push_back({"map",
                      [] {
                          auto* overlay = running::hud()
@@ -544,8 +599,9 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
 }
 
 // The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each
-// player's jump key joining him, the countdown, play; then, on the result screen's stand-in, Enter
-// starts the replay, whose slider the right arrow moves and whose controls fade without input. The
+// player's jump key joining him, the countdown, play, in which nobody flies on and the round ends by
+// itself; then, on the result screen, Left and Enter on its replay button start the replay, whose slider
+// the right arrow moves, Enter plays it, and its controls fade without input. The
 // join screen's picture shows the banner of the achievement that opening it unlocks.
 TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     platform::NullAudioBackend* backend = nullptr;
@@ -571,7 +627,6 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     bool controlsShown = false;
     int32_t opacityFading = -1;
     float speed = 0.0f;
-    float speedAfterX = 0.0f;
     // The label of the countdown as it changes, until play starts.
     auto watchCountdown = [&countdown] {
         engine::LabelBMFont* label = running::hud()->countdownLabel();
@@ -606,14 +661,19 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
              joinSounds = sounds(122, 125);
          }},
         {"countdown", watchCountdown, [&] { countdownSounds = sounds(120, 121); }},
-        wait("the attempt, until the camera leaves the players behind", 5.0f),
-        // Should the players still be in play, the end the tick would make.
-        {"attempt over", [] { return true; }, [] { running::world()->completeLevel(); }},
-        // The round's result runs its pages, where the activate key skips; its replay button starts
-        // the replay.
-        {"result",
-         [] { return dynamic_cast<LevelResultLayer*>(running::game()->findChildByTag(5)) != nullptr; },
-         [] { static_cast<LevelResultLayer*>(running::game()->findChildByTag(5))->replayPressed(nullptr); }},
+        // Nobody flies on: the camera leaves the players behind and the round ends by itself. The
+        // round's result runs its pages; then its buttons show, left of next is the replay.
+        {"the result's buttons",
+         [] {
+             auto* result = running::overlay<LevelResultLayer>(5);
+             engine::Node* buttons = result ? result->root()->findChildByTag(66) : nullptr;
+             return buttons && buttons->isVisible() && !result->locked;
+         },
+         [] { key(80, true); }},
+        {"left up", [] { return true; }, [] { key(80, false); }},
+        {"the replay button", [] { return focusOf(running::overlay<LevelResultLayer>(5)) == 1; },
+         [] { key(40, true); }},
+        {"enter up", [] { return true; }, [] { key(40, false); }},
         {"replay", [] { return running::world()->m_replay; },
          [&] { controlsShown = running::hud()->speedSlider()->getParent() == running::hud(); }},
         // In the ready state the focused thumb takes the right arrow: the speed grows at once.
@@ -625,18 +685,8 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
              speed = running::world()->m_replaySpeed;
              key(79, false);
          }},
-        // A controller's X button puts the speed back to 1 for the rest.
-        {"button X", [] { return true; },
-         [] {
-             engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kPress, 6, 0.0f,
-                                    0.0f, false);
-         }},
-        {"let go", [] { return true; },
-         [&] {
-             speedAfterX = running::world()->m_replaySpeed;
-             engine::pushInputEvent(0, engine::InputEvent::kController, engine::InputEvent::kRelease, 6, 0.0f,
-                                    0.0f, false);
-         }},
+        // A controller's X button, which puts the speed back to 1, has no key on the keyboard: it is
+        // left to the replay controls' own test (SliderValueGivesTheSpeedAndButtonSixTheMiddle).
         wait("released", 0.1f),
         {"play the replay", [] { return true; }, [] { key(40, true); }},
         {"playing", [] { return running::world()->m_state == 3; }, [] { key(40, false); }},
@@ -665,25 +715,19 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     EXPECT_TRUE(controlsShown);
     EXPECT_LT(opacityFading, 255) << "the controls fade one second after the last input";
     EXPECT_GT(speed, 1.0f);
-    EXPECT_FLOAT_EQ(speedAfterX, 1.0f);
     EXPECT_EQ(replayState, 9) << "the replay ends where the attempt did";
 }
 
 // The jump key held from play through the level's end onto the main menu's stand-in: its repeats
 // (the window sends a press again and again while a key is held) start nothing there.
 TEST_F(LevelRoadGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
-    World* world = nullptr;
     bool onMenu = false;
     bool levelStarted = false;
-    std::vector<Driver::Step> steps{
-        {"ready", [] { return running::world() && running::world()->m_state == 2; },
-         [] { key(jumpKey(), true); }},
-        {"playing", [] { return running::world()->m_state == 3; },
-         [&] {
-             world = running::world();
-             world->setState(10);
-         }},
-        {"main menu", [] { return runningScreen() == "MainMenuScene"; }, [&] { onMenu = true; }}};
+    // The level played on the keys of the recording that finished it; the jump key is pressed as
+    // the creature arrives and stays held.
+    std::vector<Driver::Step> steps = recordedkeys::playToTheEnd(
+        recordedkeys::read("level1549-finish.qrec"), [] { key(jumpKey(), true); });
+    steps.push_back({"main menu", [] { return runningScreen() == "MainMenuScene"; }, [&] { onMenu = true; }});
     for (int repeat = 0; repeat < 20; ++repeat) {
         steps.push_back({"repeat", [] { return true; }, [] { key(jumpKey(), true); }});
         steps.push_back(wait("between repeats", 0.05f));

@@ -2,13 +2,12 @@
 // through the intro, and played on screen in the whole program: the fly and right keys fly the
 // creature for twenty seconds of game time while a picture a second shows it where the world puts
 // it; it falls, and the attempt starts again at its checkpoint; the input that finished the level in
-// qsim (its committed recording) is given again, tick by tick, as the live input, and the level ends
-// by itself; the level-end map shows, level 2 starts, and the save records level 1 as completed.
+// qsim (its committed recording) is played again, tick by tick, on the player's keys, and the level
+// ends by itself; the level-end map shows, level 2 starts, and the save records level 1 as completed.
 #include "engine/scene/director/Director.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
-#include "game/world/sim/InputRecorder.h"
 #include "game/world/sim/InputRecording.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/packs/LevelPackScene.h"
@@ -21,8 +20,8 @@
 #include "play/screens/MenuScene.h"
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RecordedKeys.h"
 #include "tests/app/gpu/RunningScreens.h"
-#include "tests/support/RecordedInput.h"
 
 #include <box2d/box2d.h>
 #include <gtest/gtest.h>
@@ -111,17 +110,6 @@ int roadStandingOut(const golden::Image& image, engine::Point at) {
 
 constexpr int kCreatureShows = 150;
 
-// The committed input that finished level 1 in qsim.
-InputRecording roadRecording() {
-    InputRecording recording;
-    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/recordings/level1-finish.qrec", std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
-                                           std::istreambuf_iterator<char>()};
-    if (!readInputRecording(bytes, recording))
-        recording = {};
-    return recording;
-}
-
 // What the road through level 1 showed.
 struct RoadSeen {
     // Per picture of the flight: where the creature was and how many pixels stood out there; and
@@ -185,8 +173,8 @@ protected:
                 key(right, rightwards);
             *held = {flying, rightwards};
         };
-        auto recording = std::make_shared<InputRecording>(roadRecording());
-        seen.recordingRead = recording->players == 1 && !recording->stream.empty();
+        const InputRecording recording = recordedkeys::read("level1-finish.qrec");
+        seen.recordingRead = recording.players == 1 && !recording.stream.empty();
         // A world's state changes as they come, into a list.
         auto noteState = [](std::vector<int32_t>& states) {
             const int32_t state = running::world() ? running::world()->m_state : -1;
@@ -270,22 +258,16 @@ protected:
              [] { key(kEnter, true); }},
             lift(kEnter),
             {"a new attempt", [] { return !roadPauseMenu() && running::world()->m_state == 2; },
-             [&seen, hold] {
+             [&seen] {
                  seen.newAttemptTick = running::world()->m_tick;
                  seen.newAttemptCheckpoint = running::world()->m_checkpointIndex;
-                 hold(true, false);
              }},
-            {"playing again", [] { return running::world()->m_state == 3; }, [hold] { hold(false, false); }},
-            // The recorded input of each tick, written into the input table as the keys would.
-            {"the recorded flight to the end",
-             [recording] {
-                 World& world = *running::world();
-                 if (world.m_state != 3)
-                     return true;
-                 recorded::giveTick(world.inputRecorder(), *recording, static_cast<size_t>(world.m_tick));
-                 return false;
-             },
-             [&seen] { seen.endTick = running::world()->m_tick; }},
+        };
+        // The recorded input, tick by tick, pressed and released on player 1's keys.
+        for (Step& step :
+             recordedkeys::playToTheEnd(recording, [&seen] { seen.endTick = running::world()->m_tick; }))
+            steps.push_back(std::move(step));
+        const std::vector<Step> end{
             {"the level ends by itself",
              [&seen, noteState] {
                  noteState(seen.endStates);
@@ -320,6 +302,7 @@ protected:
                                         (data.levels.at(1).flags & levelCompleted) != 0;
              }},
         };
+        steps.insert(steps.end(), end.begin(), end.end());
         return steps;
     }
 

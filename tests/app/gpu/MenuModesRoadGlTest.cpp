@@ -237,12 +237,15 @@ protected:
                                  key(playerKey(player, 1), true);
                              }});
             steps.push_back(wait("held", 0.33f));
-            steps.push_back({"and lets go", [] { return true; },
+            steps.push_back(
+                {"and lets go", [] { return true; }, [player] { key(playerKey(player, 1), false); }});
+            // The press and the release each reach the program a frame after they were sent: the
+            // rise is read once the release has arrived, over the whole time the key was held.
+            steps.push_back({"the release arrived", [] { return true; },
                              [player, before, &rise] {
                                  for (int32_t avatar = 0; avatar < 2; ++avatar)
                                      rise[static_cast<size_t>(player)][static_cast<size_t>(avatar)] =
                                          avatarHeight(avatar) - (*before)[static_cast<size_t>(avatar)];
-                                 key(playerKey(player, 1), false);
                              }});
             steps.push_back(wait("fallen back", 0.5f));
         }

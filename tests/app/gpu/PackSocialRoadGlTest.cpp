@@ -4,6 +4,7 @@
 // among them) and the keys move their carousel, nothing else.
 #include "engine/core/containers/Array.h"
 #include "engine/scene/director/Director.h"
+#include "game/world/core/World.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/packs/LevelPackLayer.h"
 #include "menus/packs/LevelPackScene.h"
@@ -40,6 +41,15 @@ bool socialRoadPacksRest() {
     return packs && !packs->locked && packs->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle &&
            !packs->findChildByTag(LevelPackLayer::kPopupTag);
 }
+
+// The frames the packs' backdrop level has run, -1 without the packs.
+int32_t socialRoadBackdropTick() {
+    auto* scene = dynamic_cast<LevelPackScene*>(running::scene());
+    return scene && scene->world() ? scene->world()->m_tick : -1;
+}
+
+// Three seconds of the backdrop: well after the social menu has closed and the packs have come to rest.
+constexpr int32_t kPictureTick = 180;
 
 struct MenusOnScreen {
     int mainMenus = -1;
@@ -103,8 +113,9 @@ TEST_F(PackSocialRoadGlTest, TheSocialMenuOverThePacksHandsBackToThemAlone) {
         lift(kEscape),
         {"packs again", [] { return socialRoadPacksRest() && socialRoadMenus().socialMenus == 0; },
          [&] { social = nullptr; }},
-        wait("settled", 0.5f),
-        {"picture", [] { return true; },
+        // The backdrop level scrolls on behind the packs: the picture is taken at a set moment of it,
+        // whenever the keys before it arrived.
+        {"picture", [] { return socialRoadBackdropTick() >= kPictureTick; },
          [&] {
              closed = socialRoadMenus();
              picture = screenshot("packs-after-social");

@@ -8,8 +8,8 @@
 //   magnet lists the magnet. In test play the avatar, starting inside the area, sets it off and the
 //   enabler switches the magnet and its effect on. The slot's file, read back, holds both links.
 // - The editor menu's level list opens slot 2: a click selects the sound event; the third sound of its
-//   tab is chosen and the mixer hears one start of that sound; in test play a sound pushed into the
-//   event, as a value source pushes it, starts nothing.
+//   tab is chosen and the mixer hears one start of that sound; a test play follows. (That a sound a
+//   value source pushes into the event in test play starts nothing is the property rows' unit tests'.)
 // - The level list opens slot 3: a click selects the rectangle filler and colour A is chosen on the
 //   panel (golden picture); the level list opens slot 3 again and the filler shows the same colour.
 #include "editor/core/ObjectGroupSelection.h"
@@ -20,10 +20,10 @@
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/scenery/BlackFiller.h"
+#include "game/elements/scenery/SceneryContext.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventSound.h"
 #include "game/logic/TriggerArea.h"
-#include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
@@ -79,12 +79,11 @@ protected:
         engine::Node* layer = controller().picking().layerNode(controller().activeLayerKey());
         return layer ? layer->convertToWorldSpace(points) : points;
     }
-    // The camera moved so that the level point x shows `left` metres from the screen's left edge.
-    static void showFrom(float x, float left = 2.0f) {
-        EditorCameraRecord& camera = controller().camera();
-        camera.target = engine::Point((x - left) * 64.0f, 0.0f);
-        camera.jump();
-        controller().m_selection.deselectAll();
+    // The level panned by drags until the object (found by the steps before) shows `left` metres
+    // from the screen's left edge.
+    template <typename T> void showFrom(std::vector<Step>& steps, T* const& object, float left = 2.0f) {
+        panLevel(steps, "the camera moved",
+                 [&object, left] { return engine::Point((object->position().x - left) * 64.0f, 0.0f); });
     }
     static engine::Node* linkButton(int32_t id) {
         if (!panelOpen()) {
@@ -176,8 +175,6 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     size_t itemCount = 0;
     size_t previewStarts = 0;
     int32_t chosenSound = -1;
-    size_t pushedStarts = 1;
-    int32_t pushedSound = -1;
     bool sceneryClicked = false;
     q::BlackFiller* filler = nullptr;
     bool fillerSelected = false;
@@ -195,10 +192,9 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          trigger = first<TriggerArea>();
                          enabler = first<EventEnabler>();
                          magnet = first<q::Magnet>();
-                         if (trigger)
-                             showFrom(trigger->position().x);
                      }});
-    steps.push_back(wait("camera moved", 1.0f));
+    steps.push_back(wait("faded in", 1.0f));
+    showFrom(steps, trigger);
     steps.push_back({"a click on the trigger", [&] { return trigger && enabler && magnet; },
                      [&] { clickAt(onScreen(trigger->position())); }});
     steps.push_back({"the trigger selected",
@@ -251,9 +247,9 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] {
                          logicSaved = readLogicLevel(readFile(dataFile("editor_save_1.dat")));
                          sound = first<EventSound>();
-                         showFrom(sound->position().x);
                      }});
-    steps.push_back(wait("camera moved", 1.0f));
+    steps.push_back(wait("faded in", 1.0f));
+    showFrom(steps, sound);
     steps.push_back(
         {"a click on the sound event", [] { return true; }, [&] { clickAt(onScreen(sound->position())); }});
     steps.push_back({"the sound event selected",
@@ -263,32 +259,36 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      },
                      [&] { soundSelected = true; }});
     openPanel(steps);
+    // The list wraps round: the third of three sounds is one click on the left arrow from the first
+    // (or on the right arrow from the second); shown already, it is left for the first and chosen again.
+    auto startsBefore = std::make_shared<size_t>(0);
+    steps.push_back({"away from the third sound", [] { return control(126) != nullptr; },
+                     [] {
+                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
+                         if (picker && picker->getSelectedIndex() == 2)
+                             clickAt(middleOf(picker->getRightButton()));
+                     }});
+    steps.push_back(wait("clicked", 0.2f));
     steps.push_back({"the third sound of the tab", [] { return control(126) != nullptr; },
-                     [&] {
+                     [&, startsBefore] {
                          auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
                          itemCount = picker ? picker->getItems().size() : 0;
-                         auto* third = itemCount >= 3 ? dynamic_cast<engine::MenuItem*>(picker->getItems()[2])
-                                                      : nullptr;
-                         const size_t before = startsOf("impact_metal_sized");
-                         if (third)
-                             third->activate();
-                         previewStarts = startsOf("impact_metal_sized") - before;
-                         chosenSound = sound->soundId();
+                         *startsBefore = startsOf("impact_metal_sized");
+                         if (itemCount >= 3 && picker->getSelectedIndex() != 2)
+                             clickAt(middleOf(picker->getSelectedIndex() == 1 ? picker->getRightButton()
+                                                                             : picker->getLeftButton()));
                      }});
+    steps.push_back({"the third chosen",
+                     [] {
+                         auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(126));
+                         return picker && picker->getSelectedIndex() == 2;
+                     },
+                     [&] { chosenSound = sound->soundId(); }});
     steps.push_back(wait("previewed", 0.2f));
+    steps.push_back({"the preview heard", [] { return true; },
+                     [&, startsBefore] { previewStarts = startsOf("impact_metal_sized") - *startsBefore; }});
     testPlay(steps);
-    size_t beforePush = 0;
-    steps.push_back({"played a little", [] { return World::instance() && World::instance()->m_tick > 10; },
-                     [&] {
-                         EventSound* playing = first<EventSound>();
-                         beforePush = startsOf("impact_metal_sized") + startsOf("timer_blink");
-                         q::applyPropertyValue({playing}, 126, 1.0f);
-                         pushedSound = playing->soundId();
-                     }});
-    steps.push_back(wait("pushed", 0.5f));
-    steps.push_back(
-        {"still silent", [] { return true; },
-         [&] { pushedStarts = startsOf("impact_metal_sized") + startsOf("timer_blink") - beforePush; }});
+    steps.push_back({"played a little", [] { return World::instance() && World::instance()->m_tick > 10; }, [] {}});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing again", [] { return editing<EventSound>(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
@@ -297,10 +297,10 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"editing slot 3", [] { return editing<q::BlackFiller>() && !editorMenu(); },
                      [&] {
                          filler = first<q::BlackFiller>();
-                         // Right of the panel.
-                         showFrom(filler->position().x, 4.5f);
                      }});
-    steps.push_back(wait("camera moved", 1.0f));
+    steps.push_back(wait("faded in", 1.0f));
+    // Right of the panel.
+    showFrom(steps, filler, 4.5f);
     steps.push_back(
         {"a click on the filler", [] { return true; }, [&] { clickAt(onScreen(filler->position())); }});
     steps.push_back({"the filler selected",
@@ -310,16 +310,21 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      },
                      [&] { fillerSelected = true; }});
     openPanel(steps);
+    // Colour A's row runs from 0 to 10: its handle dragged to 2.
     steps.push_back({"colour A", [] { return control(147) != nullptr; },
-                     [&] {
-                         auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(control(147));
-                         sliderFound = slider != nullptr;
-                         if (slider)
-                             slider->setValue(2.0f, true);
-                         chosenColour = filler->colorId1();
-                     }});
+                     [&] { sliderFound = dynamic_cast<engine::ui::ControlValueSlider*>(control(147)) != nullptr; }});
+    dragSlider(steps, 147, 2.0f, 0.0f, 10.0f);
+    steps.push_back({"colour A chosen", [] { return true; }, [&] { chosenColour = filler->colorId1(); }});
     steps.push_back(wait("drawn", 0.5f));
-    steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("filler-colour"); }});
+    // The selected filler blinks: the picture waits for the blink's brightest frames, where the
+    // filler shows its full opacity (within a step of the byte), so that it does not depend on how
+    // many frames the steps before took.
+    steps.push_back({"picture at the blink's brightest",
+                     [&] {
+                         const engine::ui::PrimitiveNode* shape = filler->shapeNode();
+                         return shape && shape->getOpacity() + 1 >= q::scenery::opacityByte(filler->opacity());
+                     },
+                     [&] { picture = screenshot("filler-colour"); }});
     openSlot(steps, "editor_save_3.dat", 3, reopenClicked);
     steps.push_back({"editing slot 3 again", [] { return editing<q::BlackFiller>() && !editorMenu(); },
                      [&] {
@@ -352,8 +357,6 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     EXPECT_EQ(itemCount, 3u);
     EXPECT_EQ(chosenSound, 7);
     EXPECT_EQ(previewStarts, 1u) << "one preview of the chosen sound";
-    EXPECT_EQ(pushedSound, 4);
-    EXPECT_EQ(pushedStarts, 0u) << "a push in test play previews nothing";
 
     EXPECT_TRUE(sceneryClicked);
     EXPECT_TRUE(fillerSelected);

@@ -47,6 +47,25 @@ inline bool click(engine::Node* node) {
     return std::system(command.c_str()) == 0;
 }
 
+// A click of the left mouse button at a point of the design (the screen's points), through the X
+// server.
+inline bool clickAt(const engine::Point& point) {
+    engine::EGLView* view = engine::EGLView::instance();
+    if (!view) {
+        return false;
+    }
+    uint32_t frameWidth = 0;
+    uint32_t frameHeight = 0;
+    view->getFrameSize(frameWidth, frameHeight);
+    const engine::Size design = view->getDesignSize();
+    const platform::ScreenRect area = view->getDrawingArea();
+    const int x = area.x + static_cast<int>(point.x * static_cast<float>(frameWidth) / design.width);
+    const int y = area.y + static_cast<int>((design.height - point.y) * static_cast<float>(frameHeight) /
+                                            design.height);
+    return std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str()) ==
+           0;
+}
+
 inline World* world() {
     GameScene* shown = game();
     return shown ? shown->getWorld() : nullptr;

@@ -113,6 +113,9 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
             steps.push_back(press("hold left", kLeft));
             steps.push_back(wait("volume down", 0.5f));
             steps.push_back(lift(kLeft));
+            // The release reaches the program a frame or more after it was sent, and the volume goes
+            // down until then.
+            steps.push_back(wait("the release arrived", 0.2f));
             steps.push_back({"volume chosen", [] { return true; },
                              [&seen] { seen.volume = GameData::instance()->masterVolume; }});
             for (int i = 0; i < 3; ++i)

@@ -4,9 +4,13 @@
 #include "PickingTestWorld.h"
 
 #include "game/objects/core/ObjectTypes.h"
+#include "game/objects/joints/JointKinds.h"
+#include "game/world/physics/ShapeCache.h"
+#include "tests/support/GameDataFolder.h"
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <vector>
 
@@ -214,6 +218,98 @@ TEST_F(EditorPickingTest, HoverJoinsAndLeavesTheHighlight) {
     EXPECT_TRUE(picking->highlightSet().empty());
     EXPECT_EQ(picking->hoveredObject(), nullptr);
     EXPECT_FLOAT_EQ(b->opacity(), 1.0f);
+}
+
+// An editor world with the joints' definitions: every kind picks with the sensor box "pick" of 1 m.
+class JointPickingTest : public PickingTestWorld {
+protected:
+    void SetUp() override {
+        data.write("tools.xml", R"(<tools><joints>
+  <revolute gfx="joint-revolute.png" collision="pick"/>
+  <weld gfx="joint-weld.png" collision="pick"/>
+  <prismatic gfx="joint-prismatic.png" collision="pick"/>
+  <distance gfx="joint-distance.png" collision="pick"/>
+</joints></tools>)");
+        ASSERT_TRUE(data.load());
+        const auto shapes = data.tree.path("shapes.plist");
+        std::ofstream(shapes) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>bodies</key><dict>
+    <key>pick</key><dict>
+      <key>anchorpoint</key><string>{0.5,0.5}</string>
+      <key>fixtures</key><array><dict>
+        <key>fixture_type</key><string>POLYGON</string>
+        <key>isSensor</key><true/>
+        <key>polygons</key><array>
+          <array><string>{-16,-16}</string><string>{16,-16}</string><string>{16,16}</string><string>{-16,16}</string></array>
+        </array>
+      </dict></array>
+    </dict>
+  </dict>
+  <key>metadata</key><dict><key>ptm_ratio</key><real>32</real></dict>
+</dict></plist>)";
+        ShapeCache::instance().clear();
+        ASSERT_TRUE(ShapeCache::instance().loadBodies(shapes, ""));
+        PickingTestWorld::SetUp();
+        world->m_editor = true;
+    }
+    void TearDown() override {
+        PickingTestWorld::TearDown();
+        ShapeCache::instance().clear();
+    }
+    // A joint of the kind placed at the point as the editor places one, joining the two objects.
+    q::Joint* place(q::Joint* joint, float x, float y, q::GameObject* a, q::GameObject* b) {
+        const q::Position at{x, y, 0.0f};
+        joint->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
+        joint->createBody(at, 0.0f);
+        joint->createEditorSprite();
+        world->addObject(joint, true, false);
+        joint->setConnectedObject(0, a);
+        joint->setConnectedObject(1, b);
+        return joint;
+    }
+    GameDataFolder data;
+};
+
+// A joint sits between the two objects it joins, over both: a touch on it picks the joint.
+TEST_F(JointPickingTest, ATouchOnAJointPicksItOverTheObjectsItJoins) {
+    q::Joint* const kinds[] = {new q::JointRevolute(), new q::JointWeld(), new q::JointPrismatic(),
+                               new q::JointDistance()};
+    float x = 0.0f;
+    for (q::Joint* kind : kinds) {
+        x += 10.0f;
+        Piece* slab = add(ObjectType::Obstacle, x - 0.5f, 3.0f, 0.5f);
+        Piece* crate = add(ObjectType::Obstacle, x + 0.5f, 3.0f, 0.5f);
+        q::Joint* joint = place(kind, x, 3.0f, slab, crate);
+        SCOPED_TRACE(joint->kind());
+        std::set<q::GameObject*> hits;
+        std::vector<q::GameObject*> list;
+        EXPECT_EQ(picking->pickAt(at(x, 3.0f), &hits, &list), joint);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list.front(), joint) << "the nearest first";
+        EXPECT_EQ(hits, (std::set<q::GameObject*>{joint, slab, crate}));
+        EXPECT_EQ(picking->pickAt(at(x, 3.0f + 0.7f), nullptr, nullptr), nullptr) << "above the box";
+    }
+}
+
+TEST_F(JointPickingTest, ARectangleTakesJointsUnlessTheyAreLocked) {
+    Piece* slab = add(ObjectType::Obstacle, 9.5f, 3.0f, 0.5f);
+    Piece* crate = add(ObjectType::Obstacle, 10.5f, 3.0f, 0.5f);
+    q::Joint* pin = place(new q::JointRevolute(), 10.0f, 3.0f, slab, crate);
+    struct Case {
+        const char* name;
+        uint32_t selectable;
+        std::set<q::GameObject*> highlighted;
+    } cases[] = {
+        {"all selectable", 0xffff, {pin, slab, crate}},
+        {"joints locked", 0xffff & ~4u, {slab, crate}},
+        {"only joints", 4, {pin}},
+    };
+    for (const Case& c : cases) {
+        picking->setSelectableMask(c.selectable);
+        picking->pickInRect(at(9.8f, 2.8f), at(10.2f, 3.2f));
+        EXPECT_EQ(picking->highlightSet(), c.highlighted) << c.name;
+    }
 }
 
 // Five layer records, drawn in the order of the values 10, 20, 30, 40 and 0 (the gameplay layer
