@@ -1316,8 +1316,10 @@ void EditorPublishLayer::onTouchCancelled(engine::Touch* touch, void*) {
     }
 }
 
+// The back key is also Backspace's release: while the nickname field takes the keys, Backspace
+// deletes a character and the flow stays.
 void EditorPublishLayer::onSystemKey(int code) {
-    if (code == 1)
+    if (code == 1 && !(m_nicknameField && m_nicknameField->isAttached()))
         onButtonUp(0, kBackButton);
 }
 

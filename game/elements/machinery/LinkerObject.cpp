@@ -95,7 +95,12 @@ std::string LinkerObject::markerShape() const {
 }
 
 void LinkerObject::setVisible(bool visible) {
+    m_shown = visible;
     setMarkerVisible(*this, visible);
+}
+
+bool LinkerObject::isVisible() const {
+    return m_shown;
 }
 
 GameObject* LinkerObject::avatarEnd() const {

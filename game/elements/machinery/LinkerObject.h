@@ -23,6 +23,9 @@ public:
     int32_t typeId() const override { return ObjectType::LinkerObject; }
     std::string name() const override { return "Linker Object"; }
     void setVisible(bool visible) override;
+    // Shown as the last setVisible said, whether or not the definitions give the marker a picture:
+    // a linker without one still shows its links.
+    bool isVisible() const override;
     void reset() override;
     bool canRotate() const override { return false; }
     bool canScale() const override { return false; }
@@ -76,6 +79,7 @@ private:
     XmlNode* m_definition = nullptr;
     GameObject* m_firstObject = nullptr;
     GameObject* m_secondObject = nullptr;
+    bool m_shown = true;
     // Per end, the slot of the player whose avatar it holds or held; -1 for none.
     int32_t m_avatarSlot[2] = {-1, -1};
 };

@@ -19,7 +19,6 @@
 #include "community/screens/CommunityScene.h"
 #include "community/screens/CommunitySearchLayer.h"
 #include "engine/core/containers/Array.h"
-#include "engine/core/input/TextInputDispatcher.h"
 #include "engine/core/math/AffineTransform.h"
 #include "engine/core/math/Rect.h"
 #include "engine/scene/text/LabelBMFont.h"
@@ -354,9 +353,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                          return search && search->textField() && search->textField()->isAttached();
                      },
                      [] {
-                         engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
-                         typing->dispatchInsertText("cloud", 5);
-                         typing->dispatchInsertText("\n", 1);
+                         if (!xkeyboard::type("cloud") || !xkeyboard::tap(kEnter))
+                             ADD_FAILURE() << "the X server took no typing";
                      }});
     int32_t hits[3] = {-1, -1, -1};
     size_t keywordRequests = 0;

@@ -107,10 +107,16 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                          for (q::GameObject* object : World::instance()->m_levelObjects)
                              if (!before.count(object))
                                  placed = object;
-                         controller()->m_selection.deselectAll();
-                         controller()->setPickMode(0);
                      }});
     steps.push_back(wait("dropped", 0.5f));
+    // A click on empty level (the sky right of the middle) lets the new object go.
+    steps.push_back({"click on empty level", [] { return true; },
+                     [] {
+                         const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                         clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
+                     }});
+    steps.push_back({"deselected",
+                     [] { return controller()->pickMode() == 0 && controller()->m_selection.empty(); }, [] {}});
     steps.push_back(
         {"click on it", [&] { return placed != nullptr; }, [&] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected", [&] { return controller()->m_selection.contains(placed); },

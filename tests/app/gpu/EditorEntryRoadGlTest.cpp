@@ -8,6 +8,7 @@
 #include "app/LevelLaunchScene.h"
 #include "app/splash/SplashScene.h"
 #include "community/screens/CommunityScene.h"
+#include "editor/core/EditorController.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
@@ -38,16 +39,14 @@ protected:
         drawWithoutBloom();
     }
 
-    static void setLevelWaiting() {
-        if (World* world = World::instance(); world && world->m_levelInfo)
-            world->m_levelInfo->testPlay = true;
-    }
+    // The editor shows the wizard of a new level.
+    static bool wizardShown() { return EditorController::instance && EditorController::instance->mode() == 3; }
 
     static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
 };
 
 // The editor button's click reaches the community on its hub, whose keys are its two
-// ways; N leaves through the loading scene for the editor with no level waiting.
+// ways; N leaves through the loading scene for the editor with no level waiting, on a new level.
 TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLevel) {
     bool clicked = false;
     int32_t page = -1;
@@ -61,12 +60,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
                              [&] { page = community()->shownPage(); }},
                             wait("faded in", 1.0f),
                             {"page picture", [] { return true; }, [&] { screenshot("page-3"); }},
-                            {"N", [] { return true; },
-                             [] {
-                                 // A flag left set by an earlier way must not make the editor load a level.
-                                 setLevelWaiting();
-                                 key(kNKey, true);
-                             }},
+                            {"N", [] { return true; }, [] { key(kNKey, true); }},
                             {"N released", [] { return true; }, [] { key(kNKey, false); }},
                             {"loading scene",
                              [&] {
@@ -82,9 +76,10 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
                              [&] {
                                  World* world = World::instance();
                                  levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
-                             }}};
+                             }},
+                            {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 10u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 11u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(page, 3);
     EXPECT_TRUE(loadingForEditor);
@@ -93,18 +88,16 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
 
 // L opens the editor's quick slot; with no editor index in the user folder that is a new level.
 TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
+    bool clicked = false;
     bool levelWaits = true;
     std::vector<Step> steps{
         {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
         wait("slid in", 1.0f),
-        {"editor button", [] { return true; }, [] { running::menuLayer()->createLevelsPressed(nullptr); }},
+        {"click on the editor button", [] { return true; },
+         [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
         {"community", [] { return community() != nullptr; }, [] {}},
         wait("faded in", 1.0f),
-        {"L", [] { return true; },
-         [] {
-             setLevelWaiting();
-             key(kLKey, true);
-         }},
+        {"L", [] { return true; }, [] { key(kLKey, true); }},
         {"L released", [] { return true; }, [] { key(kLKey, false); }},
         {"editor",
          [] {
@@ -113,9 +106,11 @@ TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
          [&] {
              World* world = World::instance();
              levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
-         }}};
+         }},
+        {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 8u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 9u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
     EXPECT_FALSE(levelWaits);
 }
 

@@ -22,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,13 +69,31 @@ protected:
         const engine::Size size = node->getContentSize();
         return node->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
-    // The backdrop level runs on from the community's start, and a click through the X server reaches
-    // the program in a frame of its own: the pictures of the official list are taken without it.
-    static void showBackdrop(bool shown) {
-        World* world = World::instance();
-        if (auto* layer = dynamic_cast<engine::Node*>(world ? world->renderLayer() : nullptr))
-            layer->setVisible(shown);
+    // The node's box on the screen, in the screen's pixels (left, top, right, bottom), a pixel wider
+    // on each side.
+    static std::array<int, 4> screenBox(engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        std::istringstream(pixel(node->convertToWorldSpace(engine::Point(0.0f, 0.0f)))) >> left >> bottom;
+        std::istringstream(pixel(node->convertToWorldSpace(engine::Point(size.width, size.height)))) >> right >> top;
+        return {std::min(left, right) - 1, std::min(top, bottom) - 1, std::max(left, right) + 1,
+                std::max(top, bottom) + 1};
     }
+    // The picture with the box painted black.
+    static golden::Image blackened(golden::Image image, const std::array<int, 4>& box) {
+        for (int y = std::max(box[1], 0); y < std::min(box[3], image.height); ++y)
+            for (int x = std::max(box[0], 0); x < std::min(box[2], image.width); ++x)
+                for (int c = 0; c < 3; ++c)
+                    image.rgb[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 3 +
+                              static_cast<size_t>(c)] = 0;
+        return image;
+    }
+    // The frames from the community's start at which the official list's pictures are taken.
+    static constexpr int kListFrame = 400;
+    static constexpr int kPopupFrame = 500;
     static bool mouse(const std::string& action, const engine::Point& at) {
         return std::system(("xdotool mousemove " + pixel(at) + " " + action + " 1").c_str()) == 0;
     }
@@ -95,6 +115,7 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     std::string indexAfterDelete;
     golden::Image firstPicture;
     golden::Image cardPicture;
+    std::array<int, 4> dateBox{};
     std::vector<Step> steps = toPageThree(clicked);
     steps.push_back({"hub slid in", [] { return hubIdle(); },
                      [&] {
@@ -112,7 +133,7 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     }
     steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
     steps.push_back(wait("edited", 0.5f));
-    steps.push_back(backKeyStep());
+    tap(steps, "Escape", kEscape);
     steps.push_back({"editor menu",
                      [] {
                          EditorMenuLayer* menu = editorMenu();
@@ -136,15 +157,17 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
                          auto* name = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(20) : nullptr);
                          nameOnCard = name ? name->getText() : "";
                          indexWithLevel = readData("editor_levels.xml");
-                         // The date is the clock's: its shape is checked, and the picture shows a
-                         // fixed one.
+                         // The date is the clock's: its shape is checked, and the picture is
+                         // compared without it.
                          auto* date = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(30) : nullptr);
                          dateOnCard = date ? date->getText() : "";
                          if (date)
-                             date->setText("2000-01-02 / 03:04");
+                             dateBox = screenBox(date);
                      }});
-    steps.push_back(wait("date drawn", 0.2f));
-    steps.push_back({"card picture", [] { return true; }, [&] { cardPicture = screenshot("hub-continue"); }});
+    // The frames as many as when the picture was first taken: the backdrop level runs on.
+    steps.push_back(wait("drawn", 0.2f));
+    steps.push_back({"card picture", [] { return true; },
+                     [&] { cardPicture = blackened(screenshot("hub-continue"), dateBox); }});
     steps.push_back({"click on my levels", [] { return true; },
                      [&] { myLevelsClicked = running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
     steps.push_back({"the list",
@@ -220,7 +243,19 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     std::vector<std::string> popupTexts;
     golden::Image listPicture;
     golden::Image popupPicture;
-    std::vector<Step> steps = toPageThree(clicked);
+    // The backdrop level runs on from the community's start, and a click through the X server reaches
+    // the program in a frame of its own: the pictures are taken at fixed frames from that start,
+    // where the backdrop stands the same in every run.
+    int communityFrame = 0;
+    int listFrame = 0;
+    int popupFrame = 0;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f),
+                            {"click on the editor button", [] { return true; },
+                             [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
+                            {"community stand-in", [] { return community() != nullptr; },
+                             [&] { communityFrame = driver->frames; }},
+                            wait("faded in", 1.0f)};
     steps.push_back({"hub slid in", [] { return hubIdle(); }, [] {}});
     steps.push_back({"click on official levels", [] { return true; },
                      [&] { officialClicked = running::click(entryItem(20)); }});
@@ -247,9 +282,11 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      },
                      [] {}});
     steps.push_back(wait("slid in", 1.0f));
-    steps.push_back({"backdrop hidden", [] { return true; }, [] { showBackdrop(false); }});
-    steps.push_back(wait("drawn", 0.1f));
-    steps.push_back({"list picture", [] { return true; }, [&] { listPicture = screenshot("official-coop"); }});
+    steps.push_back({"list picture", [&] { return driver->frames >= communityFrame + kListFrame; },
+                     [&] {
+                         listFrame = driver->frames - communityFrame;
+                         listPicture = screenshot("official-coop");
+                     }});
     steps.push_back({"click on the first card", [] { return true; },
                      [&] {
                          // The highlight shows on the clicked tab (the layout's second), not on versus.
@@ -271,8 +308,11 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                      [] { return list() && list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag); },
                      [&] { hubRoadTexts(list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag), popupTexts); }});
     steps.push_back(wait("popup shown", 0.5f));
-    steps.push_back({"popup picture", [] { return true; }, [&] { popupPicture = screenshot("locked-popup"); }});
-    steps.push_back({"backdrop shown", [] { return true; }, [] { showBackdrop(true); }});
+    steps.push_back({"popup picture", [&] { return driver->frames >= communityFrame + kPopupFrame; },
+                     [&] {
+                         popupFrame = driver->frames - communityFrame;
+                         popupPicture = screenshot("locked-popup");
+                     }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -291,6 +331,8 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("LEVEL_LOCKED")), popupTexts.end());
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("COMPLETE_LEVEL_IN_COOP")),
               popupTexts.end());
+    EXPECT_EQ(listFrame, kListFrame) << "the list came too late for its picture's frame";
+    EXPECT_EQ(popupFrame, kPopupFrame) << "the popup came too late for its picture's frame";
     ASSERT_GT(listPicture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-hub-official-coop", listPicture, 8, 0.01));
     ASSERT_GT(popupPicture.width, 0);

@@ -1,24 +1,27 @@
 // The editing screen by hand in the whole program, through the X server's mouse and the keyboard:
 // - a new level from the main menu's editor button, "N" and Enter: Tab opens the catalogue panel; a
 //   mouse drag on empty level pans the camera, which stops at the level's end; "T" starts test play
-//   (the play HUD and input are there and the world ticks); Escape opens the pause menu, whose "edit
-//   level" returns to editing with every object where it was;
-// - "--editor" on the basic fixture: a click selects the slab; "D" adds one object, "G" groups the
-//   selection, "X" deletes it and the undo button brings it back; in test play Alt+Right restarts at
-//   the second checkpoint; the editor menu's exit card writes the level into slot 1 and leaves for
-//   the community page.
+//   (the play HUD and input are there and the world ticks); Escape opens the pause menu, where a click
+//   on "edit level" returns to editing with every object where it was;
+// - "--editor" on the basic fixture: a click on the checkpoints strip moves the view to the slab, a
+//   click selects it; "D" adds one object, "G" groups the selection, "X" deletes it and the undo
+//   button brings it back; in test play Alt+Right restarts at the second checkpoint; the editor
+//   menu's exit card writes the level into slot 1 and leaves for the community page.
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/screen/EditorCheckpointsStrip.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/Menu.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "play/render/WorldRenderLayer.h"
 #include "services/config/DesktopConfig.h"
+#include "services/localisation/Localisation.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +58,26 @@ protected:
         for (q::GameObject* object : World::instance()->m_levelObjects)
             kept[object] = {object->position().x, object->position().y};
         return kept;
+    }
+    // The menu item of the editor pause menu's "edit level" button, or null.
+    static engine::Node* editLevelButton() {
+        auto* pause = dynamic_cast<PauseMenuLayer*>(editor() ? editor()->findChildByTag(4) : nullptr);
+        engine::Node* root = pause ? pause->layoutRoot() : nullptr;
+        for (int32_t tag = 200; root && tag <= 204; ++tag) {
+            engine::Node* button = root->findChildByTag(tag);
+            engine::Node* holder = button ? button->findChildByTag(10) : nullptr;
+            for (int32_t label : {0, 1}) {
+                auto* text = dynamic_cast<engine::LabelBMFont*>(holder ? holder->findChildByTag(label) : nullptr);
+                engine::Node* menu = holder ? holder->findChildByTag(100) : nullptr;
+                if (text && text->getText() == localizedText("EDIT_LEVEL") && menu)
+                    return menu->findChildByTag(0);
+            }
+        }
+        return nullptr;
+    }
+    static EditorCheckpointsStrip* strip() {
+        return dynamic_cast<EditorCheckpointsStrip*>(editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag)
+                                                              : nullptr);
     }
     static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
         steps.push_back({"alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
@@ -117,12 +140,10 @@ TEST_F(EditorHudRoadGlTest, ANewLevelPansPlaysPausesAndComesBackToEditing) {
     steps.push_back({"ticking", [] { return World::instance()->m_tick > 0; },
                      [&] { tickLater = World::instance()->m_tick; }});
     tap(steps, "Escape", kEscape);
-    steps.push_back({"pause menu", [] { return sceneHas(4); },
-                     [&] {
-                         paused = true;
-                         if (auto* pause = dynamic_cast<PauseMenuLayer*>(editor()->findChildByTag(4)))
-                             pause->editLevelPressed(nullptr);
-                     }});
+    steps.push_back({"pause menu", [] { return sceneHas(4); }, [&] { paused = true; }});
+    steps.push_back(wait("pause menu in", 1.0f));
+    steps.push_back({"click on edit level", [] { return editLevelButton() != nullptr; },
+                     [] { running::click(editLevelButton()); }});
     steps.push_back({"editing again",
                      [] { return mode() == 0 && !sceneHas(1) && !sceneHas(2) && !sceneHas(4); },
                      [&] {
@@ -130,7 +151,7 @@ TEST_F(EditorHudRoadGlTest, ANewLevelPansPlaysPausesAndComesBackToEditing) {
                          after = places();
                      }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 41u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 43u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(catalogueOpen);
     EXPECT_TRUE(dragged);
@@ -169,11 +190,24 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
                      std::abs(object->position().x - 12.0f) < 0.01f)
                      slab = object;
              }
-             EditorCameraRecord& camera = controller()->camera();
-             camera.target = engine::Point((12.0f - 5.0f) * 64.0f, 0.0f);
-             camera.jump();
          }},
-        wait("drawn", 1.0f),
+        // A click on the checkpoints strip's bar where the level's 7 m mark is: the view heads there,
+        // the slab at 12 m in its middle.
+        {"click on the strip", [] { return strip() && strip()->bar(); },
+         [] {
+             const CheckpointStripScale scale = strip()->levelScale();
+             const float fraction = (7.0f - scale.start) / scale.length;
+             engine::Node* bar = strip()->bar();
+             clickAt(bar->convertToWorldSpace(engine::Point(bar->getContentSize().width * fraction,
+                                                            bar->getContentSize().height * 0.5f)));
+         }},
+        {"the view there",
+         [] {
+             const EditorCameraRecord& camera = controller()->camera();
+             return camera.target.x > 0.0f && std::abs(camera.current.x - camera.target.x) < 0.01f;
+         },
+         [] {}},
+        wait("drawn", 0.5f),
         {"click on the slab's left end", [&] { return slab != nullptr; },
          [&] {
              slabClicked =
@@ -249,7 +283,7 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
                      [&] { saveFiles = std::filesystem::exists(dataFile("editor_levels.xml")) ? 2 : 1; }});
     steps.push_back({"community page", [] { return community() != nullptr; }, [] {}});
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
-    EXPECT_EQ(driver->done.size(), 39u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 41u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(slabClicked);
     EXPECT_TRUE(selectedAlone);
     ASSERT_GT(picture.width, 0);

@@ -1,10 +1,17 @@
 // Building and wiring in the whole program: from the main menu's editor button, page 3's "N" and
-// Enter make a new level. An area trigger and an event come from catalogue entries; a link line
-// dragged out of the trigger's output finds the event, and the link made there shows as a curved
-// line (golden picture). The pair, selected and duplicated, gives a second pair linked to itself:
-// two lines. Saved into its slot, the level file holds the two pairs and their two links and no line.
+// Enter make a new level. Tab opens the catalogue, out of which an area trigger and an event are
+// dragged onto the level, the event 4 m right of and 1 m below the trigger. A link line dragged out
+// of the selected trigger's output connector finds the event, and the link made there shows as a
+// curved line (golden picture, once a drag across the level has brought the pair into view). The
+// pair, clicked with Ctrl held and duplicated with D, gives a second pair linked to itself: two
+// lines. Saved into its slot through the editor menu's save card, the level file holds the two pairs
+// and their two links and no line.
+#include "editor/catalogue/ObjectSelector.h"
+#include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/core/EditorPropertyLine.h"
 #include "editor/core/ObjectGroupSelection.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/menus/MenuItem.h"
 #include "game/logic/Event.h"
 #include "game/logic/Trigger.h"
 #include "game/objects/core/ObjectTypes.h"
@@ -20,8 +27,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editor_link_road {
@@ -32,13 +41,140 @@ class EditorLinkRoadGlTest : public EditorRoadFixture {
 protected:
     EditorLinkRoadGlTest() : EditorRoadFixture("editor-link-") {}
 
+    static constexpr int32_t kKeyD = 7;
+    static constexpr int32_t kTab = 43;
+    static constexpr int32_t kLeftCtrl = 224;
+    // The editor menu's save card.
+    static constexpr int32_t kSaveCard = EditorMenuLayer::kSlotCardTag;
+
     static EditorController& controller() { return *EditorController::instance; }
     static ObjectGroupSelection& selection() { return controller().m_selection; }
-    // The one selected object after a creation.
-    static q::GameObject* created(const CatalogueEntry& entry) {
-        controller().createObjectFromCatalogue(entry);
-        const std::vector<q::GameObject*>& members = selection().members();
-        return members.size() == 1 ? members.front() : nullptr;
+    static ObjectSelector* catalogue() {
+        EditorScreenLayer* shown = screen();
+        return shown ? shown->catalogue() : nullptr;
+    }
+    // The catalogue's block that holds the entry, and the entry's place in it; null when none does.
+    static ObjectSelectorCategoryMenu* blockOf(int32_t kind, int32_t index, size_t* at) {
+        ObjectSelector* panel = catalogue();
+        if (!panel || !panel->list())
+            return nullptr;
+        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
+            for (size_t i = 0; i < b->entries().size(); ++i)
+                if (b->entries()[i].kind == kind && b->entries()[i].index == index) {
+                    *at = i;
+                    return b;
+                }
+        return nullptr;
+    }
+    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
+        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
+    }
+    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
+        engine::MenuItem* item = b->entryItem(index);
+        return item ? middleOf(item) : engine::Point();
+    }
+    // The one level object of the type that is not `other`, or null.
+    static q::GameObject* levelObject(int32_t type, const q::GameObject* other = nullptr) {
+        for (q::GameObject* object : World::instance()->m_levelObjects)
+            if (object->typeId() == type && object != other)
+                return object;
+        return nullptr;
+    }
+    // Clicks on the catalogue's scroll strip (its left edge, where a touch puts the list at the
+    // touch's height) until the point that `shownAt` follows lies within the screen's height less a
+    // margin: each click halves the strip's stretch that is left, lower on it for a point below the
+    // screen (the list then stands higher), higher for one above. The last entries stand high on
+    // the screen even with the list at its end.
+    void scrollCatalogueTo(std::vector<Step>& steps, const std::string& what,
+                           std::function<engine::Point()> shownAt, int clicks = 10) {
+        static constexpr float kMargin = 20.0f;
+        auto stretch = std::make_shared<std::pair<float, float>>(-1.0f, -1.0f);
+        for (int i = 0; i < clicks; ++i) {
+            steps.push_back({"a click on the catalogue's strip for " + what, [] { return true; },
+                             [shownAt, stretch] {
+                                 ObjectSelector* panel = catalogue();
+                                 const float height = engine::EGLView::instance()->getDesignSize().height;
+                                 if (stretch->first < 0.0f)
+                                     *stretch = {0.0f, panel->getContentSize().height};
+                                 const float y = shownAt().y;
+                                 if (y >= kMargin && y <= height - kMargin)
+                                     return;
+                                 const float middle = (stretch->first + stretch->second) * 0.5f;
+                                 clickAt(panel->convertToWorldSpace(engine::Point(4.0f, middle)));
+                                 (y < kMargin ? stretch->second : stretch->first) = middle;
+                             }});
+            // Past its end the list springs back.
+            steps.push_back(wait("moved", 0.6f));
+        }
+        steps.push_back({what + " on screen",
+                         [shownAt] {
+                             const float height = engine::EGLView::instance()->getDesignSize().height;
+                             const float y = shownAt().y;
+                             return y >= kMargin && y <= height - kMargin;
+                         },
+                         [] {}});
+    }
+    // A click on the entry's block header when the block is folded, then a drag of the entry out of
+    // the panel to the level point, held there until the object stands under it.
+    void dragOut(std::vector<Step>& steps, const std::string& what, int32_t kind, int32_t index,
+                 std::function<engine::Point()> to) {
+        steps.push_back({"the block of the " + what,
+                         [kind, index] {
+                             size_t at = 0;
+                             return blockOf(kind, index, &at) != nullptr;
+                         },
+                         [] {}});
+        // An unfolded block (the catalogue keeps blocks unfolded) needs no click on its header.
+        scrollCatalogueTo(steps, "its header or the entry", [kind, index] {
+            size_t at = 0;
+            ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
+            return b->isExpanded() ? entryCentre(b, at) : headerCentre(b);
+        });
+        steps.push_back({"its header unfolds it", [] { return true; },
+                         [kind, index] {
+                             size_t at = 0;
+                             ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
+                             if (!b->isExpanded())
+                                 clickAt(headerCentre(b));
+                         }});
+        steps.push_back({"unfolded",
+                         [kind, index] {
+                             size_t at = 0;
+                             ObjectSelectorCategoryMenu* b = blockOf(kind, index, &at);
+                             return b && b->isExpanded() && b->entryItem(at);
+                         },
+                         [] {}});
+        scrollCatalogueTo(steps, "the " + what, [kind, index] {
+            size_t at = 0;
+            return entryCentre(blockOf(kind, index, &at), at);
+        });
+        // One move straight to the point: a held selection near the catalogue would scroll the view
+        // (the band beside the panel scrolls it), and by how much would hang on the frames the
+        // pointer spends there.
+        heldDrag(
+            steps, "the " + what + " out of the catalogue", [] { return true; },
+            [kind, index, to] {
+                size_t at = 0;
+                return std::make_pair(entryCentre(blockOf(kind, index, &at), at), to());
+            },
+            1, 0.2f);
+        steps.push_back({"the " + what + " placed",
+                         [kind] {
+                             return levelObject(kind) && selection().members().size() == 1 &&
+                                    selection().members().front()->typeId() == kind &&
+                                    !selection().hasUncommittedMove();
+                         },
+                         [] {}});
+    }
+    // A click on empty level (the sky right of the middle), which lets the selection go.
+    static void clickEmptyLevel(std::vector<Step>& steps) {
+        steps.push_back({"click on empty level", [] { return true; },
+                         [] {
+                             const engine::Size design = engine::EGLView::instance()->getDesignSize();
+                             clickAt(engine::Point(design.width * 0.62f, design.height * 0.78f));
+                         }});
+        steps.push_back({"nothing selected", [] { return selection().empty() && controller().pickMode() == 0; },
+                         [] {}});
     }
     static size_t ofType(const std::vector<q::GameObject*>& objects, int32_t type) {
         return static_cast<size_t>(std::count_if(
@@ -94,6 +230,10 @@ protected:
 };
 
 TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWithoutLines) {
+    // Where the trigger is dragged to: the place the golden picture shows it at, once the level is
+    // panned there; the event goes 4 m right and 1 m down of it.
+    const engine::Point triggerAt(450.0f, 320.0f);
+    const engine::Point eventAt(triggerAt.x + 256.0f, triggerAt.y - 64.0f);
     bool clicked = false;
     q::SignalSystem::Trigger* trigger = nullptr;
     q::GameObject* event = nullptr;
@@ -104,60 +244,86 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     size_t linesAfterLink = 0;
     size_t linesAfterCopy = 0;
     bool copiesLinked = false;
-    int32_t saveResult = -1;
+    bool saveCardShown = false;
+    bool savedBySaveCard = false;
+    std::filesystem::file_time_type writtenBefore;
     int32_t slot = -1;
     ReadBack readBack;
     golden::Image picture;
 
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
-    steps.push_back({"trigger and event from the catalogue", [] { return true; },
+    steps.push_back(wait("settled", 1.0f));
+    tap(steps, "Tab", kTab);
+    steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
+    steps.push_back(wait("slid in", 1.0f));
+    dragOut(steps, "area trigger", T::Trigger, 0, [triggerAt] { return triggerAt; });
+    steps.push_back({"the trigger", [] { return true; },
+                     [&] { trigger = dynamic_cast<q::SignalSystem::Trigger*>(levelObject(T::Trigger)); }});
+    dragOut(steps, "event", T::Event, 10, [eventAt] { return eventAt; });
+    steps.push_back({"the event", [] { return true; }, [&] { event = levelObject(T::Event); }});
+    tap(steps, "Tab", kTab);
+    steps.push_back({"catalogue closed", [] { return catalogue() && !catalogue()->isOpen(); }, [] {}});
+    steps.push_back(wait("slid out", 1.0f));
+
+    // The trigger clicked alone, then a link line dragged out of its output connector onto the
+    // event.
+    steps.push_back({"click on the trigger", [&] { return trigger && event; },
+                     [&] { clickAt(onScreen(trigger->position())); }});
+    steps.push_back({"the trigger selected",
                      [&] {
-                         trigger = dynamic_cast<q::SignalSystem::Trigger*>(created({T::Trigger, 0}));
-                         event = created({T::Event, 10});
-                         if (!trigger || !event) {
-                             return;
-                         }
-                         // Both come at the spawn point: the event is dragged 4 m to the right.
-                         const q::Position at = event->position();
-                         selection().moveSelectionTo(q::Position{at.x + 4.0f, at.y - 1.0f, at.z});
-                         controller().pushUndoSnapshot();
-                         selection().setModified(false);
-                     }});
-    steps.push_back({"a link dragged out of the trigger onto the event", [&] { return trigger && event; },
+                         return selection().members().size() == 1 && selection().contains(trigger) &&
+                                selection().m_connectionButtons &&
+                                selection().m_connectionButtons->findChildByTag(
+                                    ObjectGroupSelection::kOutputButtonTag);
+                     },
+                     [] {}});
+    steps.push_back(wait("gizmo shown", 0.3f));
+    heldDrag(
+        steps, "a link line from the trigger's output to the event", [] { return true; },
+        [&] {
+            snapshotsBeforeLink = controller().undoSnapshotsPushed();
+            engine::Node* output =
+                selection().m_connectionButtons->findChildByTag(ObjectGroupSelection::kOutputButtonTag);
+            return std::make_pair(middleOf(output), onScreen(event->position()));
+        },
+        8, 0.2f,
+        [&] {
+            // Held over the event: what the line has found, and through which property.
+            found = controller().picking().hoveredObject();
+            EditorLinkEnds line;
+            line.source = trigger;
+            controller().findLinkTarget(onScreen(event->position()), line, &foundProperty);
+        });
+    steps.push_back({"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == event; },
                      [&] {
-                         selection().deselectAll();
-                         selection().selectObject(trigger, false);
-                         // The line follows the finger from the output connector to the event.
-                         auto* line = new EditorPropertyLine(trigger, EditorPropertyLine::kNoProperty,
-                                                             trigger->position());
-                         World::instance()->addObject(line, false, true);
-                         line->updateEndFromPoint(event->position());
-                         found =
-                             controller().findLinkTarget(onScreen(event->position()), *line, &foundProperty);
-                         World::instance()->removeObject(line, true);
-                         if (found != event) {
-                             return;
-                         }
-                         // The trigger's output adder links the event to the output.
-                         snapshotsBeforeLink = controller().undoSnapshotsPushed();
-                         trigger->connect(0, dynamic_cast<q::SignalSystem::Event*>(event));
-                         controller().pushUndoSnapshot();
                          snapshotsAfterLink = controller().undoSnapshotsPushed();
                          linesAfterLink = ofType(World::instance()->m_allObjects, T::PropertyLine);
-                         selection().deselectAll();
-                         // The camera shows the pair.
-                         EditorCameraRecord& camera = controller().camera();
-                         camera.target = engine::Point((trigger->position().x - 5.0f) * 64.0f, 0.0f);
-                         camera.jump();
                      }});
+    clickEmptyLevel(steps);
+    // The level panned until the view's left edge is 5 m left of the trigger.
+    panLevel(steps, "the pair in view", [&] { return engine::Point((trigger->position().x - 5.0f) * 64.0f, 0.0f); });
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("linked-pair"); }});
-    steps.push_back({"the pair selected and duplicated", [&] { return found == event && event; },
+
+    // The pair selected by a click on the trigger and, with Ctrl held, one on the event; D copies it.
+    steps.push_back({"click on the trigger again", [] { return true; },
+                     [&] { clickAt(onScreen(trigger->position())); }});
+    steps.push_back({"the trigger selected again",
+                     [&] { return selection().members().size() == 1 && selection().contains(trigger); },
+                     [] {}});
+    steps.push_back({"Ctrl down", [] { return true; }, [] { key(kLeftCtrl, true); }});
+    steps.push_back({"click on the event with Ctrl held", [] { return true; },
+                     [&] { clickAt(onScreen(event->position())); }});
+    steps.push_back({"the pair selected",
                      [&] {
-                         selection().selectObject(trigger, false);
-                         selection().selectObject(event, false);
-                         controller().duplicateSelection();
+                         return selection().members().size() == 2 && selection().contains(trigger) &&
+                                selection().contains(event);
+                     },
+                     [] { key(kLeftCtrl, false); }});
+    tap(steps, "D", kKeyD);
+    steps.push_back({"duplicated", [&] { return ofType(World::instance()->m_levelObjects, T::Trigger) == 2; },
+                     [&] {
                          linesAfterCopy = ofType(World::instance()->m_allObjects, T::PropertyLine);
                          for (q::GameObject* object : World::instance()->m_levelObjects) {
                              auto* copy = dynamic_cast<q::SignalSystem::Trigger*>(object);
@@ -167,17 +333,42 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
                              }
                          }
                      }});
-    steps.push_back(
-        {"saved into the slot", [] { return true; },
-         [&] {
-             saveResult = controller().saveCurrentLevel(false, true);
-             slot = World::instance()->m_level->slotNumber;
-             std::ifstream in(dataFile("editor_save_1.dat"), std::ios::binary);
-             const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-             readBack = readLevel(saved);
-         }});
+
+    // Saved through the editor menu: Escape opens it, a click on its save card saves, and the menu
+    // slides back in once the level is in its slot.
+    tap(steps, "escape", kEscape);
+    steps.push_back({"editor menu",
+                     [] {
+                         EditorMenuLayer* menu = editorMenu();
+                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle && menu->isTouchEnabled();
+                     },
+                     [&] {
+                         std::error_code none;
+                         writtenBefore = std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none);
+                         engine::Node* card = editorMenu()->card(kSaveCard);
+                         saveCardShown = card && card->isVisible();
+                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                         running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+                     }});
+    steps.push_back({"sliding out", [] { return editorMenu() && !editorMenu()->isTouchEnabled(); }, [] {}});
+    steps.push_back({"back in after the save",
+                     [] {
+                         EditorMenuLayer* menu = editorMenu();
+                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle && menu->isTouchEnabled();
+                     },
+                     [&] {
+                         std::error_code none;
+                         savedBySaveCard =
+                             std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none) != writtenBefore;
+                         slot = World::instance()->m_level->slotNumber;
+                         std::ifstream in(dataFile("editor_save_1.dat"), std::ios::binary);
+                         const std::string saved{std::istreambuf_iterator<char>(in),
+                                                 std::istreambuf_iterator<char>()};
+                         readBack = readLevel(saved);
+                     }});
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     ASSERT_NE(trigger, nullptr);
     ASSERT_NE(event, nullptr);
@@ -190,7 +381,8 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-linked-pair", picture, 8, 0.01));
 
-    EXPECT_EQ(saveResult, 0);
+    EXPECT_TRUE(saveCardShown);
+    EXPECT_TRUE(savedBySaveCard) << "the save card writes the slot's file";
     EXPECT_EQ(slot, 1);
     EXPECT_TRUE(readBack.read) << "the slot's file reads back whole";
     EXPECT_EQ(readBack.lines, 0u);
@@ -200,3 +392,4 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
 }
 
 } // namespace editor_link_road
+

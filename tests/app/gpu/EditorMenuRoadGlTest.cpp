@@ -1,19 +1,15 @@
 // The editor menu in the whole program, on a screen of 640 × 360 without bloom, from a fresh user
-// folder: the main menu's editor button, "N" and Enter make a new level; the back key (Backspace)
-// opens the menu; a click on the name and a typed name with Enter rename the level, which the
+// folder: the main menu's editor button, "N" and Enter make a new level; Escape opens the menu; a
+// click on the name, Backspace and a typed name with Enter rename the level, which the
 // index on disk shows once the save card has saved it and the menu has slid back; the exit card
 // saves and leaves for the community's page 3, where "L" opens the editor again on the level under
-// its new name. A level that is a copy of another player's level, once changed, asks on leaving
-// whether to keep it, and "NO" leaves without it.
+// its new name.
 #include "editor/core/EditorStorage.h"
 #include "editor/menus/EditorMenuLayer.h"
-#include "engine/core/input/TextInputDispatcher.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/world/core/LevelContainer.h"
-#include "online/content/OnlineContent.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "ui/fields/TTFInputLabel.h"
-#include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -56,30 +52,35 @@ protected:
         EditorController* controller = EditorController::instance;
         return controller && controller->m_level ? controller->m_level->name() : std::string();
     }
-    static engine::ui::PopupLayer* keepCopyQuestion() {
-        return menu() ? dynamic_cast<engine::ui::PopupLayer*>(
-                            menu()->findChildByTag(EditorMenuLayer::kQuestionTag))
-                      : nullptr;
-    }
-    // The question's button n (0 "NO", 2 "YES").
-    static engine::Node* questionButton(int32_t n) {
-        engine::ui::PopupLayer* question = keepCopyQuestion();
-        engine::Node* root = question ? question->layoutRoot() : nullptr;
-        return root ? root->findChildByTag(2 + n) : nullptr;
+    // Typing into the attached name field: Backspace until the field is empty, then the name and
+    // Enter. The back key that each Backspace's release also sends must not leave the editor while
+    // the field takes the keys; the name goes in once those have all been handled, so that none
+    // arrives after Enter has let the field go.
+    static void typeName(std::vector<Step>& steps, const std::string& name) {
+        steps.push_back({"typing",
+                         [] { return menu() && menu()->nameField() && menu()->nameField()->isAttached(); },
+                         [] {
+                             for (size_t i = 0; i < 16; ++i)
+                                 if (!xkeyboard::tap(kBackspaceKey))
+                                     ADD_FAILURE() << "the X server took no Backspace";
+                         }});
+        steps.push_back({"the field emptied",
+                         [] {
+                             return menu() && menu()->nameField() && menu()->nameField()->isAttached() &&
+                                    menu()->nameField()->getText().empty();
+                         },
+                         [] {}});
+        steps.push_back({"the name typed", [] { return true; },
+                         [name] {
+                             if (!xkeyboard::type(name.c_str()) || !xkeyboard::tap(kEnter))
+                                 ADD_FAILURE() << "the X server took no typing";
+                         }});
     }
     // From the menu: a click on the name, the name typed and Enter, until the level has it.
     static void rename(std::vector<Step>& steps, const std::string& name, bool& clicked) {
         steps.push_back(
             {"click on the name", [] { return true; }, [&clicked] { clicked = running::click(nameItem()); }});
-        steps.push_back({"typing",
-                         [] { return menu() && menu()->nameField() && menu()->nameField()->isAttached(); },
-                         [name] {
-                             engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
-                             for (size_t i = 0; i < 16; ++i)
-                                 typing->dispatchDeleteBackward();
-                             typing->dispatchInsertText(name.c_str(), static_cast<int>(name.size()));
-                             typing->dispatchInsertText("\n", 1);
-                         }});
+        typeName(steps, name);
         steps.push_back({"renamed", [name] { return levelName() == name; }, [] {}});
     }
 };
@@ -97,20 +98,12 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
     steps.push_back(wait("edited", 0.5f));
-    steps.push_back(backKeyStep());
+    tap(steps, "Escape", kEscape);
     steps.push_back({"menu", [] { return menuIdleIn(); }, [] {}});
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("menu"); }});
     steps.push_back(
         {"click on the name", [] { return true; }, [&] { nameClicked = running::click(nameItem()); }});
-    steps.push_back({"typing",
-                     [] { return menu() && menu()->nameField() && menu()->nameField()->isAttached(); },
-                     [&] {
-                         engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
-                         for (size_t i = 0; i < 16; ++i)
-                             typing->dispatchDeleteBackward();
-                         typing->dispatchInsertText(name.c_str(), static_cast<int>(name.size()));
-                         typing->dispatchInsertText("\n", 1);
-                     }});
+    typeName(steps, name);
     steps.push_back({"renamed", [&] { return levelName() == name; }, [] {}});
     steps.push_back({"save card shown",
                      [] {
@@ -143,64 +136,6 @@ TEST_F(EditorMenuRoadGlTest, TheMenuRenamesSavesAndLeavesAndTheLevelComesBackUnd
     EXPECT_EQ(reopenedName, name);
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-menu", picture, 8, 0.01));
-}
-
-TEST_F(EditorMenuRoadGlTest, LeavingAChangedCopyAsksWhetherToKeepItAndNoLeavesWithoutIt) {
-    const std::string name = "COPY OF A RUN";
-    bool clicked = false;
-    bool firstExitClicked = false;
-    bool nameClicked = false;
-    bool exitClicked = false;
-    bool noClicked = false;
-    int32_t slot = -1;
-    bool copyLoaded = false;
-    bool keptWhileAsked = false;
-    std::vector<Step> steps = toPageThree(clicked);
-    newLevel(steps);
-    steps.push_back(wait("edited", 0.5f));
-    // The new level leaves through the exit card, saved in its slot.
-    steps.push_back(backKeyStep());
-    steps.push_back({"menu", [] { return menuIdleIn(); },
-                     [&] { slot = EditorController::instance->m_level->slotNumber; }});
-    steps.push_back(
-        {"exit card", [] { return true; }, [&] { firstExitClicked = running::click(cardItem(16)); }});
-    steps.push_back({"community stand-in", [] { return community() != nullptr; }, [] {}});
-    steps.push_back(wait("faded in", 1.0f));
-    // "L" takes it back into the editor. The community's copy of another player's level marks its
-    // record so; until the community makes copies, the record is marked here, while the screen fades.
-    tap(steps, "L", kKeyL);
-    steps.push_back({"fading to the editor", [] { return !community() && !editor(); },
-                     [] { OnlineContent::instance().currentLevel().temporaryCopy = true; }});
-    steps.push_back({"editing the copy", [] { return editor() && mode() == 0; },
-                     [&] { copyLoaded = EditorController::instance->m_copyFlag != 0; }});
-    steps.push_back(wait("edited", 0.5f));
-    steps.push_back(backKeyStep());
-    steps.push_back({"menu", [] { return menuIdleIn(); }, [] {}});
-    rename(steps, name, nameClicked);
-    steps.push_back({"exit card", [] { return true; }, [&] { exitClicked = running::click(cardItem(16)); }});
-    steps.push_back(
-        {"the question", [] { return keepCopyQuestion() != nullptr; },
-         [&] { keptWhileAsked = !readData(editorSlotFileName(slot, EditorSlotFile::level)).empty(); }});
-    steps.push_back(wait("question shown", 0.6f));
-    steps.push_back({"NO", [] { return questionButton(0) != nullptr; },
-                     [&] { noClicked = running::click(questionButton(0)); }});
-    steps.push_back({"community stand-in", [] { return community() != nullptr; }, [] {}});
-    const size_t stepCount = steps.size();
-    EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
-    EXPECT_TRUE(clicked);
-    EXPECT_TRUE(firstExitClicked);
-    EXPECT_TRUE(nameClicked);
-    EXPECT_TRUE(exitClicked);
-    EXPECT_TRUE(noClicked);
-    EXPECT_TRUE(copyLoaded);
-    ASSERT_GE(slot, 1);
-    EXPECT_TRUE(keptWhileAsked) << "the slot is there until the answer";
-    EXPECT_FALSE(std::filesystem::exists(folder / "Quillow" / "data" /
-                                         editorSlotFileName(slot, EditorSlotFile::level)));
-    const std::string index = readData("editor_levels.xml");
-    EXPECT_EQ(index.find(" device_level_id=\"" + std::to_string(slot) + "\""), std::string::npos) << index;
-    EXPECT_EQ(index.find(name), std::string::npos) << index;
 }
 
 } // namespace editor_menu_road

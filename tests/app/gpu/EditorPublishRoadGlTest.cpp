@@ -10,7 +10,6 @@
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/publish/EditorPublishLayer.h"
 #include "menus/common/CommunityShareLevelLayer.h"
-#include "engine/core/input/TextInputDispatcher.h"
 #include "services/config/DesktopConfig.h"
 #include "game/world/core/World.h"
 #include "game/world/core/LevelContainer.h"
@@ -279,11 +278,23 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
                      },
                      [&] {
                          suggested = publishRoadFlow()->nicknameField()->getText();
-                         engine::TextInputDispatcher* typing = engine::TextInputDispatcher::instance();
                          for (size_t i = 0; i < 20; ++i)
-                             typing->dispatchDeleteBackward();
-                         typing->dispatchInsertText(nickname.c_str(), static_cast<int>(nickname.size()));
-                         typing->dispatchInsertText("\n", 1);
+                             if (!xkeyboard::tap(kBackspaceKey))
+                                 ADD_FAILURE() << "the X server took no Backspace";
+                     }});
+    // The name goes in once every Backspace (and the back key of its release) has been handled,
+    // the field still taking the keys.
+    steps.push_back({"the field emptied",
+                     [] {
+                         EditorPublishLayer* flow = publishRoadFlow();
+                         return flow && flow->state() == 44 && flow->nicknameField()->isAttached() &&
+                                flow->nicknameField()->getText().empty();
+                     },
+                     [] {}});
+    steps.push_back({"the nickname typed", [] { return true; },
+                     [&] {
+                         if (!xkeyboard::type(nickname.c_str()) || !xkeyboard::tap(kEnter))
+                             ADD_FAILURE() << "the X server took no typing";
                      }});
     steps.push_back({"nickname free",
                      [] {

@@ -5,13 +5,15 @@
 //   the world holds an empty level (the slot's bytes are never read); its option 1 reopens the editor
 //   on the restore point, and the index on disk says the load finished. From the same popup, the back
 //   key (Backspace) leaves the editor for the community's page 3.
-// - From a fresh folder: "N", Enter, an object added and kept (an undo snapshot, which autosaves),
-//   then out of the editor: "L" opens the editor again on that level, with as many objects.
+// - From a fresh folder: "N", Enter, an obstacle dragged out of the catalogue, then out of the editor
+//   through the menu (Escape) and its back key, which saves:
+//   "L" opens the editor again on that level, with as many objects.
+#include "editor/catalogue/ObjectSelector.h"
+#include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/core/EditorRecoverLevelLayer.h"
 #include "editor/core/EditorStorage.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/MenuItem.h"
-#include "game/elements/scenery/LabelObject.h"
 #include "game/world/core/World.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/FileText.h"
@@ -69,6 +71,28 @@ protected:
     static EditorRecoverLevelLayer* recoverPopup() {
         EditorScene* scene = editor();
         return scene ? dynamic_cast<EditorRecoverLevelLayer*>(scene->findChildByTag(kRecoverTag)) : nullptr;
+    }
+    static constexpr int32_t kTab = 43;
+    static constexpr int32_t kObstacles = 1;
+
+    static ObjectSelector* catalogue() { return screen() ? screen()->catalogue() : nullptr; }
+    // The catalogue's block of the category, or null.
+    static ObjectSelectorCategoryMenu* block(int32_t category) {
+        ObjectSelector* panel = catalogue();
+        if (!panel)
+            return nullptr;
+        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
+            if (b->category() == category)
+                return b;
+        return nullptr;
+    }
+    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
+        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
+    }
+    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
+        engine::MenuItem* item = b->entryItem(index);
+        const engine::Size size = item->getContentSize();
+        return item->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
     }
     static size_t obstacles() {
         size_t count = 0;
@@ -137,27 +161,52 @@ TEST_F(EditorRecoveryRoadGlTest, TheBackKeyOnTheRecoveryPopupLeavesForTheCommuni
 
 TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     bool clicked = false;
+    bool draggedOut = false;
+    size_t objectsBefore = 0;
     size_t objectsKept = 0;
     size_t objectsReopened = 0;
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
-    steps.push_back({"an object added and kept", [] { return true; },
+    steps.push_back(wait("settled", 1.0f));
+    // An obstacle dragged out of the catalogue.
+    tap(steps, "Tab", kTab);
+    steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"unfold the obstacles", [] { return block(kObstacles) != nullptr; },
+                     [] { clickAt(headerCentre(block(kObstacles))); }});
+    steps.push_back({"unfolded", [] { return block(kObstacles) && block(kObstacles)->isExpanded(); }, [] {}});
+    steps.push_back(wait("drawn", 0.5f));
+    steps.push_back({"drag an obstacle out", [] { return true; },
                      [&] {
-                         World* world = World::instance();
-                         world->addObject(new q::LabelObject(q::Position{12.0f, 4.0f, 0.0f}, 0), true, true);
-                         EditorController::instance->pushUndoSnapshot();
-                         objectsKept = world->m_levelObjects.size();
-                         leaveEditor();
+                         objectsBefore = World::instance()->m_levelObjects.size();
+                         draggedOut = dragFrom(entryCentre(block(kObstacles), 0), engine::Point(460.0f, 200.0f), 6);
                      }});
+    steps.push_back({"placed", [&] { return World::instance()->m_levelObjects.size() == objectsBefore + 1; },
+                     [] {}});
+    steps.push_back(wait("dropped", 0.5f));
+    steps.push_back({"kept", [] { return true; }, [&] { objectsKept = World::instance()->m_levelObjects.size(); }});
+    // Out of the editor: Escape opens the menu, whose back key leaves.
+    tap(steps, "Escape", kEscape);
+    steps.push_back({"menu",
+                     [] {
+                         EditorMenuLayer* menu = editorMenu();
+                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                menu->isTouchEnabled();
+                     },
+                     [] {}});
+    steps.push_back(backKeyStep());
     steps.push_back({"community again", [] { return community() != nullptr; }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
     tap(steps, "L", kKeyL);
     steps.push_back({"editing again", [] { return editor() && mode() == 0 && !recoverPopup(); },
                      [&] { objectsReopened = World::instance()->m_levelObjects.size(); }});
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
+    EXPECT_TRUE(draggedOut);
     EXPECT_GT(objectsKept, 0u);
+    EXPECT_EQ(objectsKept, objectsBefore + 1);
     EXPECT_EQ(objectsReopened, objectsKept);
 }
 

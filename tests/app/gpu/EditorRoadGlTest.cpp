@@ -8,7 +8,7 @@
 //   dusk level (mode 0), which the screen shows as the golden picture does.
 // - "--editor tests/fixtures/editor/basic.dat" opens the editor on the file's level: the editor
 //   layer (7) with the world render layer (its child 8), the checkpoints strip (37) and the touch
-//   layer (38), and no wizard. A test play (mode 2) adds the play input layer (1) and the HUD (2); from
+//   layer (38), and no wizard. T starts a test play (mode 2), which adds the play input layer (1) and the HUD (2); from
 //   the ready state the jump key starts play and the world's clock runs; Escape pauses into the pause menu's
 //   editor layout (4), whose Escape goes back to editing (mode 0) without those three, every object back at
 //   its edited place.
@@ -19,9 +19,9 @@
 #include "editor/core/EditorScene.h"
 #include "editor/core/TimeOfDayChangerLayer.h"
 #include "editor/menus/LevelWizardLayer.h"
+#include "editor/screen/EditorCheckpointsStrip.h"
 #include "engine/core/containers/Array.h"
 #include "game/elements/machinery/LinkerObject.h"
-#include "game/elements/obstacles/Obstacle.h"
 #include "game/world/core/World.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "services/config/DesktopConfig.h"
@@ -40,6 +40,7 @@
 namespace {
 
 constexpr int32_t kKeyN = 17;
+constexpr int32_t kKeyT = 23;
 constexpr int32_t kEnter = 40;
 constexpr int32_t kEscape = 41;
 
@@ -211,12 +212,11 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
                  edited.push_back({object, at.x, at.y});
              }
          }},
-        wait("shown", 1.0f),
-        {"test play", [] { return true; },
-         [&] {
-             EditorController::instance->setMode(2);
-             playLayers = has(1) && has(2);
-         }},
+        wait("shown", 1.0f)};
+    tap(steps, "T", kKeyT);
+    steps.push_back({"test play", [] { return mode() == 2 && has(1) && has(2); },
+                     [&] { playLayers = has(1) && has(2); }});
+    steps.insert(steps.end(), {
         {"ready", [] { return World::instance()->m_state == 2; }, [] { key(jumpKey(), true); }},
         {"playing", [] { return World::instance()->m_state == 3; },
          [&] {
@@ -224,7 +224,7 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
              tickAtStart = World::instance()->m_tick;
          }},
         wait("played", 1.0f),
-        {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}};
+        {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}});
     tap(steps, "escape", kEscape);
     steps.push_back({"pause menu", [] { return has(4); },
                      [&] {
@@ -245,8 +245,9 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
                          }
                      }});
     const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
-    EXPECT_EQ(driver->done.size(), 14u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(editorLayer);
     EXPECT_TRUE(renderLayer);
     EXPECT_TRUE(checkpoints);
@@ -262,40 +263,56 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     EXPECT_TRUE(moved.empty()) << moved.size() << " objects left their place, the first " << moved.front();
 }
 
-// Two stone slabs joined by a linker in the middle of the screen: its two links show as curves from
-// the linker to each slab, and the pulse wave that starts after 4 s runs along them.
+// The linker of the editor's linked level, which ties two crates: a touch on the checkpoints strip's
+// bar brings it to the middle of the screen, where its two links show as curves from the linker to
+// each crate, and the pulse wave that starts after 4 s runs along them.
 TEST_F(EditorRoadGlTest, ALinkersLinksShowAsCurvedLines) {
+    // Where the linked level has its linker.
+    constexpr float kLinkerX = 28.0f;
     size_t lines = 0;
+    bool barClicked = false;
     golden::Image picture;
+    auto strip = [] {
+        return dynamic_cast<EditorCheckpointsStrip*>(editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag)
+                                                              : nullptr);
+    };
+    auto linker = [] {
+        for (q::GameObject* object : World::instance()->m_levelObjects)
+            if (dynamic_cast<q::LinkerObject*>(object))
+                return object;
+        return static_cast<q::GameObject*>(nullptr);
+    };
     std::vector<Step> steps{
-        {"editing", [] { return editor() != nullptr && mode() == 0; },
-         [] {
-             World* world = World::instance();
-             const engine::Point centre =
-                 EditorController::instance->screenToLevel(engine::Point(320.0f, 180.0f));
-             auto place = [world](q::GameObject* object, float x, float y) {
-                 object->setPlacementAll(q::Position{x, y, 0.0f}, 0.0f, 1.0f, 1.0f);
-                 world->addObject(object, true, true);
-                 return object;
-             };
-             auto* first = place(new q::Obstacle(1, q::Position{}), centre.x - 3.5f, centre.y - 1.0f);
-             auto* second = place(new q::Obstacle(1, q::Position{}), centre.x + 3.5f, centre.y + 1.5f);
-             auto* linker =
-                 static_cast<q::LinkerObject*>(place(new q::LinkerObject(), centre.x, centre.y - 2.0f));
-             linker->setLinkedObject(0, first);
-             linker->setLinkedObject(1, second);
-             world->reset(EditorController::kResetToEdited);
+        {"editing", [&] { return editor() != nullptr && mode() == 0 && strip() && strip()->bar(); }, [] {}},
+        wait("shown", 1.0f),
+        {"a touch on the bar where the view has the linker in its middle", [] { return true; },
+         [&] {
+             engine::Node* bar = strip()->bar();
+             const CheckpointStripScale scale = strip()->levelScale();
+             const float fraction = ((kLinkerX - scale.halfView) - scale.start) / scale.length;
+             const engine::Size size = bar->getContentSize();
+             barClicked = running::clickAt(
+                 bar->convertToWorldSpace(engine::Point(size.width * fraction, size.height * 0.5f)));
          }},
+        {"the view there",
+         [] {
+             const EditorCameraRecord& camera = EditorController::instance->camera();
+             return std::abs(camera.current.x - camera.target.x) < 0.01f && camera.target.x > 0.0f;
+         },
+         [] {}},
         wait("a pulse on its way", 4.3f),
         {"picture", [] { return true; },
          [&] {
              const EditorPropertyLineRegistry* registry = EditorPropertyLineRegistry::of(World::instance());
-             lines = registry ? registry->allLines.size() : 0;
+             const EditorPropertyLineRegistry::LineSet* ofLinker = registry ? registry->linesOf(linker()) : nullptr;
+             lines = ofLinker ? ofLinker->size() : 0;
              picture = screenshot("connection-lines");
          }}};
-    const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/basic.dat";
+    const std::string file = std::string(QUILLOW_FIXTURES) + "/editor/linked.dat";
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
-    EXPECT_EQ(driver->done.size(), 3u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(barClicked);
     EXPECT_EQ(lines, 2u);
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-connection-lines", picture, 8, 0.01));

@@ -1,17 +1,23 @@
 // The selection in the whole program: from the main menu's editor button, page 3's "N" and Enter make
-// a new level. The level's end point, selected through the controller and moved 2 m to the left, ends
-// its gesture with one undo snapshot, and the gizmo shows around it as the golden picture does. Out of
-// the editor and back in through "L", the level read from its slot has the end point at the new
-// place. Moved past the right border marker, the end point stops at the marker.
+// a new level. A touch on the checkpoints strip's bar brings the level's end point to the middle of
+// the screen; a click selects it and a drag of the gizmo's handle moves it 2 m to the left, the
+// gesture's end keeping one undo snapshot, and the gizmo shows around it as the golden picture does.
+// Out of the editor through its menu and back in through "L", the level read from its slot has the
+// end point at the new place. Dragged on past the right border marker, the end point stops at the
+// marker.
 #include "editor/core/EditorStorage.h"
 #include "editor/core/ObjectGroupSelection.h"
+#include "editor/screen/EditorCheckpointsStrip.h"
+#include "engine/core/runtime/EGLView.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/world/core/World.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace editor_selection_road {
@@ -22,12 +28,49 @@ protected:
 
     static ObjectGroupSelection& selection() { return EditorController::instance->m_selection; }
     static q::GameObject* endPoint() { return World::instance()->m_endPoint; }
-    // The end of a touch on the gizmo: a change the gesture made is kept in one snapshot.
-    static void endGesture() {
-        if (selection().hasUncommittedMove()) {
-            EditorController::instance->pushUndoSnapshot();
-            selection().setModified(false);
-        }
+    static EditorCheckpointsStrip* strip() {
+        EditorScene* scene = editor();
+        return dynamic_cast<EditorCheckpointsStrip*>(scene ? scene->findChildByTag(EditorScene::kCheckpointsTag)
+                                                           : nullptr);
+    }
+    static bool gizmoShown() { return selection().m_handle && selection().m_handle->isVisible(); }
+    // A click on the strip's bar where the view has the end point in its middle, then the wait for
+    // the camera to come to rest there.
+    static void endPointInView(std::vector<Step>& steps) {
+        steps.push_back({"a touch on the bar under the end point",
+                         [] { return mode() == 0 && endPoint() && strip() && strip()->bar(); },
+                         [] {
+                             engine::Node* bar = strip()->bar();
+                             const CheckpointStripScale scale = strip()->levelScale();
+                             const float viewLeft = endPoint()->position().x - scale.halfView;
+                             const float fraction = (viewLeft - scale.start) / scale.length;
+                             const engine::Size size = bar->getContentSize();
+                             clickAt(bar->convertToWorldSpace(
+                                 engine::Point(size.width * fraction, size.height * 0.5f)));
+                         }});
+        steps.push_back({"the view there",
+                         [] {
+                             const float x = onScreen(endPoint()->position()).x;
+                             const float width = engine::EGLView::instance()->getDesignSize().width;
+                             // At rest to the last hundredth of a point: a drifting view would
+                             // carry the dragged selection along.
+                             const EditorCameraRecord& camera = EditorController::instance->camera();
+                             return std::fabs(camera.current.x - camera.target.x) < 0.01f &&
+                                    std::fabs(camera.current.y - camera.target.y) < 0.01f && x > width * 0.3f &&
+                                    x < width * 0.7f;
+                         },
+                         [] {}});
+    }
+    // A click on the end point, which selects it alone.
+    static void selectEndPoint(std::vector<Step>& steps) {
+        steps.push_back({"click on the end point", [] { return true; },
+                         [] { clickAt(onScreen(endPoint()->position())); }});
+        steps.push_back({"selected",
+                         [] {
+                             return selection().members().size() == 1 && selection().contains(endPoint()) &&
+                                    gizmoShown();
+                         },
+                         [] {}});
     }
 };
 
@@ -37,53 +80,72 @@ TEST_F(EditorSelectionRoadGlTest, AMovedEndPointIsKeptAndStopsAtTheRightBorder) 
     float movedX = 0.0f;
     int32_t snapshotsBefore = -1;
     int32_t snapshotsAfter = -1;
-    bool gizmoShown = false;
+    bool gizmoAfterMove = false;
     float reopenedX = 0.0f;
     float borderX = 0.0f;
     float pushedX = 0.0f;
     golden::Image picture;
     std::vector<Step> steps = toPageThree(clicked);
     newLevel(steps);
-    steps.push_back({"end point moved 2 m left", [] { return endPoint() != nullptr; },
+    endPointInView(steps);
+    selectEndPoint(steps);
+    // The handle dragged 128 points (2 m) to the left, well away from the screen's edges (which
+    // scroll the view under a held selection).
+    heldDrag(
+        steps, "the handle 2 m to the left", [] { return true; },
+        [&] {
+            startX = endPoint()->position().x;
+            snapshotsBefore = EditorController::instance->undoSnapshotsPushed();
+            const engine::Point handle = selection().handlePosition();
+            return std::make_pair(handle, engine::Point(handle.x - 128.0f, handle.y));
+        });
+    steps.push_back({"moved", [] { return !selection().hasUncommittedMove(); },
                      [&] {
-                         q::GameObject* end = endPoint();
-                         startX = end->position().x;
-                         selection().selectObject(end, false);
-                         snapshotsBefore = EditorController::instance->undoSnapshotsPushed();
-                         const q::Position at = end->position();
-                         selection().moveSelectionTo(q::Position{at.x - 2.0f, at.y, at.z});
-                         endGesture();
                          snapshotsAfter = EditorController::instance->undoSnapshotsPushed();
-                         movedX = end->position().x;
-                         gizmoShown = selection().m_handle && selection().m_handle->isVisible();
-                         // The camera goes to the end point, so that the picture holds the gizmo.
-                         EditorCameraRecord& camera = EditorController::instance->camera();
-                         camera.target = engine::Point((movedX - 8.0f) * 64.0f, 0.0f);
-                         camera.jump();
+                         movedX = endPoint()->position().x;
+                         gizmoAfterMove = gizmoShown();
                      }});
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("gizmo"); }});
-    steps.push_back({"left", [] { return true; }, [] { leaveEditor(); }});
+    // Out through the editor menu: Escape opens it, the back key leaves the editor and keeps the
+    // level in its slot.
+    tap(steps, "escape", kEscape);
+    steps.push_back({"editor menu",
+                     [] {
+                         EditorMenuLayer* menu = editorMenu();
+                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                menu->isTouchEnabled();
+                     },
+                     [] {}});
+    steps.push_back(backKeyStep());
     steps.push_back({"community again", [] { return community() != nullptr; }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
     tap(steps, "L", kKeyL);
     steps.push_back({"editing again", [] { return editor() && mode() == 0 && endPoint(); },
                      [&] { reopenedX = endPoint()->position().x; }});
-    steps.push_back({"past the right border", [] { return World::instance()->m_borderRight != nullptr; },
-                     [&] {
-                         borderX = World::instance()->m_borderRight->position().x;
-                         q::GameObject* end = endPoint();
-                         selection().selectObject(end, false);
-                         const q::Position at = end->position();
-                         selection().moveSelectionTo(q::Position{borderX + 5.0f, at.y, at.z});
-                         pushedX = end->position().x;
-                     }});
+    steps.push_back(wait("faded in", 1.0f));
+    endPointInView(steps);
+    selectEndPoint(steps);
+    // The handle dragged to the right edge of the screen and held there while the view scrolls on
+    // (2 s carry the end point well past the border).
+    heldDrag(
+        steps, "the handle past the right border", [] { return World::instance()->m_borderRight != nullptr; },
+        [&] {
+            borderX = World::instance()->m_borderRight->position().x;
+            const engine::Point handle = selection().handlePosition();
+            const float width = engine::EGLView::instance()->getDesignSize().width;
+            return std::make_pair(handle, engine::Point(width - 10.0f, handle.y));
+        },
+        8, 2.0f);
+    steps.push_back({"stopped", [] { return !selection().hasUncommittedMove(); },
+                     [&] { pushedX = endPoint()->position().x; }});
+    const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 32u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_NEAR(movedX, startX - 2.0f, 1e-4f);
     EXPECT_EQ(snapshotsAfter, snapshotsBefore + 1) << "the gesture's end keeps the move";
-    EXPECT_TRUE(gizmoShown);
+    EXPECT_TRUE(gizmoAfterMove);
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-end-point-gizmo", picture, 8, 0.01));
     EXPECT_NEAR(reopenedX, movedX, 1e-4f) << "the slot holds the moved end point";

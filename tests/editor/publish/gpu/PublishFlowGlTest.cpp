@@ -550,6 +550,31 @@ TEST_F(PublishFlowGlTest, OnlyTheLastCheckedNameCountsAndAClickOnContinueThatEnd
     EXPECT_EQ(checks, expected);
 }
 
+// The back key comes with Backspace's release: while the nickname is typed it leaves the screen as it
+// is, and once the typing has ended it leaves the nickname screen.
+TEST_F(PublishFlowGlTest, TheBackKeyWaitsWhileTheNicknameIsTypedAndLeavesOnceTheTypingHasEnded) {
+    platform.name = "Ann";
+    WebServiceClient::instance().identity() = OnlineIdentity();
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(44));
+    engine::ui::TTFInputLabel* field = flow()->nicknameField();
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && field->isAttached(); }));
+    flow()->onSystemKey(1);
+    run(30);
+    EXPECT_EQ(flow()->state(), 44);
+    EXPECT_TRUE(flow()->animatorIdle()) << "the screen slid out under the typing";
+    EXPECT_TRUE(field->isAttached());
+    engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
+    ASSERT_FALSE(field->isAttached());
+    flow()->onSystemKey(1);
+    EXPECT_FALSE(flow()->animatorIdle()) << "the nickname screen stays after the typing";
+}
+
 TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTheLevelOnce) {
     struct Row {
         const char* typed;

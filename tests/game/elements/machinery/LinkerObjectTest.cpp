@@ -1,5 +1,6 @@
 #include "game/elements/machinery/LinkerObject.h"
 
+#include "engine/scene/sprites/Sprite.h"
 #include "game/elements/lasers/LaserHooks.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/player/Avatar.h"
@@ -275,6 +276,20 @@ TEST_F(LinkerObjectTest, TheOffsetsAreCapturedAfterALevelWasRead) {
     EXPECT_FLOAT_EQ(linker->offsetX, 3.0f);
     EXPECT_FLOAT_EQ(linker->offsetY, -2.0f);
     EXPECT_FLOAT_EQ(linker->angleOffset, -0.25f);
+}
+
+// Whether the linker shows follows setVisible, picture or not: the editor hides a link's line with a
+// hidden end, and a linker whose definitions give it no picture must not hide its links.
+TEST_F(LinkerObjectTest, ShownAsSetWhetherOrNotItHasAPicture) {
+    auto* linker = add(new q::LinkerObject(q::Position{1.0f, 1.0f, 0.0f}));
+    EXPECT_TRUE(linker->isVisible());
+    linker->setVisible(false);
+    EXPECT_FALSE(linker->isVisible());
+    if (linker->sprite()) {
+        EXPECT_FALSE(linker->sprite()->isVisible());
+    }
+    linker->setVisible(true);
+    EXPECT_TRUE(linker->isVisible());
 }
 
 } // namespace
