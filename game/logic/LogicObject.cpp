@@ -24,7 +24,7 @@ bool LogicObject::editorPlaying() {
 
 bool LogicObject::editorVisualsWanted() {
     const World* world = World::instance();
-    return world && world->m_editor && !editorPlaying();
+    return world && world->levelBeingEdited();
 }
 
 void LogicObject::createEditorBody(const Position& position, float angle) {

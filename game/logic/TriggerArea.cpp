@@ -30,15 +30,6 @@ constexpr int32_t targetListProperty = 40;
 // The collision category of the sensor box.
 constexpr uint16 SensorBoxCategory = 0x4000;
 
-// In the editor, outside its test play and publish validation play.
-bool editingLevel() {
-    const World* world = World::instance();
-    if (!world || !world->m_editor) {
-        return false;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode != 2 && mode != 4;
-}
 
 } // namespace
 
@@ -230,7 +221,7 @@ void TriggerArea::createBody(const Position& position, float angle) {
     def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<GameObject*>(this));
     m_body = physics->CreateBody(&def);
     world->tagBody(this);
-    if (editingLevel()) {
+    if (world->levelBeingEdited()) {
         if (const char* collision = xmlTextAttribute(definition, "collision")) {
             ShapeCache::instance().attachFixtures(m_body, collision, false, 1.0f);
         }
@@ -261,7 +252,7 @@ void TriggerArea::createBody(const Position& position, float angle) {
     m_placementPosition = m_previousPosition = Position{p.x, p.y, 0.0f};
     m_placementAngle = m_previousAngle = m_body->GetAngle();
     computeBoundingRadius();
-    if (editingLevel()) {
+    if (world->levelBeingEdited()) {
         createEditorVisuals();
     }
 }

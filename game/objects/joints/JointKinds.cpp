@@ -8,7 +8,6 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
-#include "game/world/physics/ShapeCache.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include <algorithm>
@@ -69,32 +68,22 @@ void springBetween(bool turning, float frequency, float dampingRatio, const b2Bo
     }
 }
 
-// Whether a level is being edited: an editor world that the editor is not playing (its modes 2, test
-// play, and 4, the publish validation play).
-bool editingLevel() {
-    const World* world = World::instance();
-    if (!world || !world->m_editor) {
-        return false;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode != 2 && mode != 4;
-}
-
 } // namespace
 
 // The editor's handle of every kind
 
 void PlacedJoint::createBody(const Position& position, float angle) {
     World* world = World::instance();
-    if (!editingLevel() || !world->m_physicsWorld) {
+    if (!world || !world->levelBeingEdited() || !world->m_physicsWorld) {
         return;
     }
     // The own body only: the anchor body holds the Box2D joints of a joint with one object.
     GameObject::destroyBody();
     m_body = world->createStaticBody(this, position, angle);
     world->tagBody(this);
-    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(m_definition, "collision", ""), false,
-                                          1.0f);
+    if (WorldServices::attachShape) {
+        WorldServices::attachShape(m_body, xmlTextAttributeOr(m_definition, "collision", ""));
+    }
     storePlacementFromBody();
     computeBoundingRadius();
 }
@@ -113,8 +102,9 @@ void PlacedJoint::createEditorSprite() {
     const b2Vec2& p = m_body->GetPosition();
     sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
     sprite->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
-    sprite->setAnchorPoint(
-        ShapeCache::instance().anchorPoint(xmlTextAttributeOr(m_definition, "collision", ""), false));
+    sprite->setAnchorPoint(WorldServices::shapeAnchor
+                               ? WorldServices::shapeAnchor(xmlTextAttributeOr(m_definition, "collision", ""))
+                               : engine::Point(0.5f, 0.5f));
     if (world->m_renderLayer) {
         // -999: the sprite's order within its band is its draw order.
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);

@@ -812,6 +812,14 @@ void World::activateLayerObject(GameObject* object) {
     }
 }
 
+bool World::levelBeingEdited() const {
+    if (!m_editor) {
+        return false;
+    }
+    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
+    return mode != 2 && mode != 4;
+}
+
 bool World::canParkBody(const GameObject* object) const {
     switch (object->typeId()) {
     case ObjectType::Obstacle:

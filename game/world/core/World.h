@@ -214,6 +214,10 @@ public:
     // Whether the reset may park the body of the dormant object until its activation (an obstacle,
     // item or edge with a body that no joint names); its dormant proxy must be made first.
     bool canParkBody(const q::GameObject* object) const;
+    // A level being edited: an editor world that the editor is not playing (its test play, mode 2,
+    // or its publish validation play, mode 4). The editor's pictures and picking bodies of the
+    // objects that play shows none of live only then.
+    bool levelBeingEdited() const;
     // Activates, in serial order, every physics object whose dormant proxy overlaps the window.
     void activateDormantIn(const b2AABB& window);
     // The objects whose proxy in the world's dormant or active tree overlaps the box.

@@ -11,6 +11,7 @@
 class FrameRateMeter;
 class TimeStopOverlay;
 class World;
+class b2Body;
 
 namespace q {
 class GameObject;
@@ -190,6 +191,11 @@ struct WorldServices {
     // The level editor's end of a play: a publish validation play reached the level's end, or a
     // replay in the editor ran out or was stopped. Without it the world shows its result screen.
     static inline std::function<void()> finishTestPlay;
+    // The shape lists' collision shape of a name, for objects below the physics that keeps them (the
+    // joints' editor handles): its fixtures given to a body, and the anchor point of a picture laid
+    // over it. Without them a body gets no fixtures and a picture is anchored in its middle.
+    static inline std::function<void(b2Body* body, const std::string& shape)> attachShape;
+    static inline std::function<engine::Point(const std::string& shape)> shapeAnchor;
 
     static void clear() {
         makeTimeStopOverlay = nullptr;
@@ -205,5 +211,7 @@ struct WorldServices {
         moveAvatarsWithCheckpoint = nullptr;
         prepareNextOnlineLevel = nullptr;
         finishTestPlay = nullptr;
+        attachShape = nullptr;
+        shapeAnchor = nullptr;
     }
 };

@@ -4,6 +4,7 @@
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldServices.h"
+#include "game/world/physics/ShapeCache.h"
 
 void registerWorldSimulation() {
     LevelFile::afterLoadHooks().addMissingMarkers = [](World& world) { world.addMissingMarkers(); };
@@ -13,4 +14,12 @@ void registerWorldSimulation() {
             !q::isEditing() || (WorldServices::moveAvatarsWithCheckpoint && WorldServices::moveAvatarsWithCheckpoint());
         world.activateCheckpoint(checkpoint, moveAvatars);
     };
+    registerShapeServices();
+}
+
+void registerShapeServices() {
+    WorldServices::attachShape = [](b2Body* body, const std::string& shape) {
+        ShapeCache::instance().attachFixtures(body, shape, false, 1.0f);
+    };
+    WorldServices::shapeAnchor = [](const std::string& shape) { return ShapeCache::instance().anchorPoint(shape, false); };
 }

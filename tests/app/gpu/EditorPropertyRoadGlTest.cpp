@@ -61,25 +61,6 @@ protected:
                 return found;
         return nullptr;
     }
-    // Where a level point of the active layer shows, in design points.
-    static engine::Point onScreen(const q::Position& at) {
-        const engine::Point points(at.x * 64.0f, at.y * 64.0f);
-        engine::Node* layer = controller().picking().layerNode(controller().activeLayerKey());
-        return layer ? layer->convertToWorldSpace(points) : points;
-    }
-    // The X screen's pixel of a design point.
-    static std::string pixel(const engine::Point& design) {
-        engine::EGLView* view = engine::EGLView::instance();
-        uint32_t frameWidth = 0;
-        uint32_t frameHeight = 0;
-        view->getFrameSize(frameWidth, frameHeight);
-        const engine::Size size = view->getDesignSize();
-        const platform::ScreenRect area = view->getDrawingArea();
-        const int x = area.x + static_cast<int>(design.x * static_cast<float>(frameWidth) / size.width);
-        const int y = area.y + static_cast<int>((size.height - design.y) * static_cast<float>(frameHeight) /
-                                                size.height);
-        return std::to_string(x) + " " + std::to_string(y);
-    }
     // The area triggers' object lists of a level file: the number of listed slabs.
     static size_t listedSlabs(const std::string& bytes) {
         size_t count = 0;
@@ -132,7 +113,7 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
     });
     steps.push_back({"a click on the trigger", [&] { return trigger != nullptr; },
                      [&] {
-                         const std::string at = pixel(onScreen(trigger->position()));
+                         const std::string at = pixel(onActiveLayer(trigger->position()));
                          std::system(("xdotool mousemove " + at + " click 1").c_str());
                      }});
     steps.push_back(wait("tapped", 0.5f));
@@ -162,7 +143,7 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
              const engine::Size size = button->getContentSize();
              const std::string from =
                  pixel(button->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2)));
-             const engine::Point slabAt = onScreen(slab->position());
+             const engine::Point slabAt = onActiveLayer(slab->position());
              const std::string middle = pixel(engine::Point(slabAt.x - 60.0f, slabAt.y));
              const std::string to = pixel(slabAt);
              std::system(("xdotool mousemove " + from + " mousedown 1 sleep 0.1 mousemove " + middle +

@@ -146,22 +146,8 @@ protected:
               << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
                  "</editor_levels>\n";
     }
-    // The X server's pixel under a point of the design (the editing screen's points).
-    static std::string pixel(const engine::Point& point) {
-        engine::EGLView* view = engine::EGLView::instance();
-        uint32_t frameWidth = 0;
-        uint32_t frameHeight = 0;
-        view->getFrameSize(frameWidth, frameHeight);
-        const engine::Size design = view->getDesignSize();
-        const platform::ScreenRect area = view->getDrawingArea();
-        const int x = area.x + static_cast<int>(point.x * static_cast<float>(frameWidth) / design.width);
-        const int y = area.y + static_cast<int>((design.height - point.y) * static_cast<float>(frameHeight) /
-                                                design.height);
-        return std::to_string(x) + " " + std::to_string(y);
-    }
-    static bool clickAt(const engine::Point& point) {
-        return std::system(("xdotool mousemove " + pixel(point) + " click 1").c_str()) == 0;
-    }
+    static std::string pixel(const engine::Point& point) { return running::pixel(point); }
+    static bool clickAt(const engine::Point& point) { return running::clickAt(point); }
     // A press, a move in `parts` steps and a release.
     static bool dragFrom(const engine::Point& from, const engine::Point& to, int parts = 4) {
         std::string command = "xdotool mousemove " + pixel(from) + " mousedown 1";
@@ -172,6 +158,13 @@ protected:
         }
         command += " mouseup 1";
         return std::system(command.c_str()) == 0;
+    }
+    // Where a level point (metres) of the layer the editor picks on is on screen, in design points.
+    static engine::Point onActiveLayer(const q::Position& at) {
+        const engine::Point points(at.x * 64.0f, at.y * 64.0f);
+        EditorController* editing = EditorController::instance;
+        engine::Node* layer = editing ? editing->picking().layerNode(editing->activeLayerKey()) : nullptr;
+        return layer ? layer->convertToWorldSpace(points) : points;
     }
     // Where a level point (metres, gameplay layer) is on screen.
     static engine::Point onScreen(const q::Position& at) {

@@ -63,19 +63,13 @@ protected:
         for (q::GameObject* object : World::instance()->m_levelObjects) {
             if (object->typeId() != q::ObjectType::Obstacle)
                 continue;
-            const engine::Point at = onScreen(object->position());
+            const engine::Point at = onActiveLayer(object->position());
             if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f || at.y > design.height * 0.9f)
                 continue;
             if (!highest || object->position().y > highest->position().y)
                 highest = object;
         }
         return highest;
-    }
-    // Where a level point is on screen, through the layer the editor picks on.
-    static engine::Point onScreen(const q::Position& at) {
-        const engine::Point points(at.x * 64.0f, at.y * 64.0f);
-        engine::Node* layer = editing()->picking().layerNode(editing()->activeLayerKey());
-        return layer ? layer->convertToWorldSpace(points) : points;
     }
     static bool inLevel(q::GameObject* object) {
         const auto& objects = World::instance()->m_levelObjects;
@@ -94,7 +88,7 @@ protected:
                          [&chosen, aside] {
                              chosen = obstacleInView();
                              const q::Position at = chosen->position();
-                             clickAt(onScreen(q::Position{at.x + aside, at.y, at.z}));
+                             clickAt(onActiveLayer(q::Position{at.x + aside, at.y, at.z}));
                          }});
         steps.push_back({"selected", [&chosen] { return editing()->m_selection.contains(chosen); },
                          [&selected] { selected = static_cast<int32_t>(editing()->m_selection.members().size()); }});

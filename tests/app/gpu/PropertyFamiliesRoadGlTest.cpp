@@ -74,11 +74,6 @@ protected:
     template <typename T> static bool editing() {
         return editor() && mode() == 0 && screen() && first<T>() != nullptr;
     }
-    static engine::Point onScreen(const q::Position& at) {
-        const engine::Point points(at.x * 64.0f, at.y * 64.0f);
-        engine::Node* layer = controller().picking().layerNode(controller().activeLayerKey());
-        return layer ? layer->convertToWorldSpace(points) : points;
-    }
     // The level panned by drags until the object (found by the steps before) shows `left` metres
     // from the screen's left edge.
     template <typename T> void showFrom(std::vector<Step>& steps, T* const& object, float left = 2.0f) {
@@ -99,7 +94,7 @@ protected:
     // A press on the link button, a move onto the object and a release there.
     static bool dragLink(engine::Node* button, const q::GameObject* onto) {
         const std::string from = pixel(middleOf(button));
-        const engine::Point at = onScreen(onto->position());
+        const engine::Point at = onActiveLayer(onto->position());
         const std::string middle = pixel(engine::Point(at.x - 60.0f, at.y));
         const std::string to = pixel(at);
         return std::system(("xdotool mousemove " + from + " mousedown 1 sleep 0.1 mousemove " + middle +
@@ -196,7 +191,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back(wait("faded in", 1.0f));
     showFrom(steps, trigger);
     steps.push_back({"a click on the trigger", [&] { return trigger && enabler && magnet; },
-                     [&] { clickAt(onScreen(trigger->position())); }});
+                     [&] { clickAt(onActiveLayer(trigger->position())); }});
     steps.push_back({"the trigger selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -211,7 +206,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
         {"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == enabler; }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
     steps.push_back(
-        {"a click on the enabler", [] { return true; }, [&] { clickAt(onScreen(enabler->position())); }});
+        {"a click on the enabler", [] { return true; }, [&] { clickAt(onActiveLayer(enabler->position())); }});
     steps.push_back({"the enabler selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -251,7 +246,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back(wait("faded in", 1.0f));
     showFrom(steps, sound);
     steps.push_back(
-        {"a click on the sound event", [] { return true; }, [&] { clickAt(onScreen(sound->position())); }});
+        {"a click on the sound event", [] { return true; }, [&] { clickAt(onActiveLayer(sound->position())); }});
     steps.push_back({"the sound event selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -302,7 +297,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     // Right of the panel.
     showFrom(steps, filler, 4.5f);
     steps.push_back(
-        {"a click on the filler", [] { return true; }, [&] { clickAt(onScreen(filler->position())); }});
+        {"a click on the filler", [] { return true; }, [&] { clickAt(onActiveLayer(filler->position())); }});
     steps.push_back({"the filler selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();

@@ -26,34 +26,9 @@ inline GameScene* game() {
     return dynamic_cast<GameScene*>(scene());
 }
 
-// A click of the left mouse button in the middle of the node, through the X server.
-inline bool click(engine::Node* node) {
+// The X server's pixel under a point of the design (the screen's points), as "x y" for xdotool.
+inline std::string pixel(const engine::Point& point) {
     engine::EGLView* view = engine::EGLView::instance();
-    if (!node || !view) {
-        return false;
-    }
-    const engine::Size size = node->getContentSize();
-    const engine::Point middle = node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2));
-    uint32_t frameWidth = 0;
-    uint32_t frameHeight = 0;
-    view->getFrameSize(frameWidth, frameHeight);
-    const engine::Size design = view->getDesignSize();
-    const platform::ScreenRect area = view->getDrawingArea();
-    const int x = area.x + static_cast<int>(middle.x * static_cast<float>(frameWidth) / design.width);
-    const int y = area.y + static_cast<int>((design.height - middle.y) * static_cast<float>(frameHeight) /
-                                            design.height);
-    const std::string command =
-        "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-    return std::system(command.c_str()) == 0;
-}
-
-// A click of the left mouse button at a point of the design (the screen's points), through the X
-// server.
-inline bool clickAt(const engine::Point& point) {
-    engine::EGLView* view = engine::EGLView::instance();
-    if (!view) {
-        return false;
-    }
     uint32_t frameWidth = 0;
     uint32_t frameHeight = 0;
     view->getFrameSize(frameWidth, frameHeight);
@@ -62,8 +37,25 @@ inline bool clickAt(const engine::Point& point) {
     const int x = area.x + static_cast<int>(point.x * static_cast<float>(frameWidth) / design.width);
     const int y = area.y + static_cast<int>((design.height - point.y) * static_cast<float>(frameHeight) /
                                             design.height);
-    return std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str()) ==
-           0;
+    return std::to_string(x) + " " + std::to_string(y);
+}
+
+// A click of the left mouse button at a point of the design (the screen's points), through the X
+// server.
+inline bool clickAt(const engine::Point& point) {
+    if (!engine::EGLView::instance()) {
+        return false;
+    }
+    return std::system(("xdotool mousemove " + pixel(point) + " click 1").c_str()) == 0;
+}
+
+// A click of the left mouse button in the middle of the node, through the X server.
+inline bool click(engine::Node* node) {
+    if (!node) {
+        return false;
+    }
+    const engine::Size size = node->getContentSize();
+    return clickAt(node->convertToWorldSpace(engine::Point(size.width / 2, size.height / 2)));
 }
 
 inline World* world() {

@@ -6,6 +6,7 @@
 #include "game/objects/core/ObjectTypes.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/world/physics/ShapeCache.h"
+#include "game/world/sim/WorldSimulationSetup.h"
 #include "tests/support/GameDataFolder.h"
 
 #include <algorithm>
@@ -252,9 +253,13 @@ protected:
         ASSERT_TRUE(ShapeCache::instance().loadBodies(shapes, ""));
         PickingTestWorld::SetUp();
         world->m_editor = true;
+        // The shape lists reach the joints through the world's services.
+        registerShapeServices();
     }
     void TearDown() override {
         PickingTestWorld::TearDown();
+        WorldServices::attachShape = nullptr;
+        WorldServices::shapeAnchor = nullptr;
         ShapeCache::instance().clear();
     }
     // A joint of the kind placed at the point as the editor places one, joining the two objects.

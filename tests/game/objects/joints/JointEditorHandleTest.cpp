@@ -11,6 +11,7 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
 #include "game/world/physics/ShapeCache.h"
+#include "game/world/sim/WorldSimulationSetup.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/support/GameDataFolder.h"
 #include "tests/support/SpriteTestSupport.h"
@@ -84,6 +85,8 @@ protected:
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
+        // The shape lists reach the joints through the world's services.
+        registerShapeServices();
         WorldServices::editorMode = [this] { return mode; };
     }
     ~JointEditorHandleTest() override {
