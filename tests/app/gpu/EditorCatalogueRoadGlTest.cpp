@@ -37,30 +37,6 @@ protected:
     static constexpr int32_t kObstacles = 1;
 
     static EditorController* controller() { return EditorController::instance; }
-    static ObjectSelector* catalogue() {
-        EditorScene* shown = editor();
-        auto* screen =
-            shown ? dynamic_cast<EditorScreenLayer*>(shown->findChildByTag(EditorScene::kEditorLayerTag))
-                  : nullptr;
-        return screen ? screen->catalogue() : nullptr;
-    }
-    static ObjectSelectorCategoryMenu* block(int32_t category) {
-        ObjectSelector* panel = catalogue();
-        if (!panel)
-            return nullptr;
-        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
-            if (b->category() == category)
-                return b;
-        return nullptr;
-    }
-    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
-        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
-    }
-    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
-        engine::MenuItem* item = b->entryItem(index);
-        const engine::Size size = item->getContentSize();
-        return item->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
-    }
 
     std::filesystem::path dataFile(const std::string& name) const {
         return folder / "Quillow" / "data" / name;

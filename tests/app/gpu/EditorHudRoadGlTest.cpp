@@ -47,7 +47,6 @@ protected:
     static constexpr int32_t kTab = 43;
     static constexpr int32_t kRight = 79;
     static constexpr int32_t kLeftShift = 225;
-    static constexpr int32_t kLeftAlt = 226;
 
     static EditorController* controller() { return EditorController::instance; }
     static bool sceneHas(int32_t tag) { return editor() && editor()->findChildByTag(tag); }
@@ -78,11 +77,6 @@ protected:
     static EditorCheckpointsStrip* strip() {
         return dynamic_cast<EditorCheckpointsStrip*>(editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag)
                                                               : nullptr);
-    }
-    static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
-        steps.push_back({"alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
-        tap(steps, what, scancode);
-        steps.push_back({"alt up", [] { return true; }, [] { key(kLeftAlt, false); }});
     }
 };
 

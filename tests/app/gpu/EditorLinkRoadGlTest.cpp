@@ -49,10 +49,6 @@ protected:
 
     static EditorController& controller() { return *EditorController::instance; }
     static ObjectGroupSelection& selection() { return controller().m_selection; }
-    static ObjectSelector* catalogue() {
-        EditorScreenLayer* shown = screen();
-        return shown ? shown->catalogue() : nullptr;
-    }
     // The catalogue's block that holds the entry, and the entry's place in it; null when none does.
     static ObjectSelectorCategoryMenu* blockOf(int32_t kind, int32_t index, size_t* at) {
         ObjectSelector* panel = catalogue();
@@ -65,13 +61,6 @@ protected:
                     return b;
                 }
         return nullptr;
-    }
-    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
-        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
-    }
-    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
-        engine::MenuItem* item = b->entryItem(index);
-        return item ? middleOf(item) : engine::Point();
     }
     // The one level object of the type that is not `other`, or null.
     static q::GameObject* levelObject(int32_t type, const q::GameObject* other = nullptr) {

@@ -75,25 +75,6 @@ protected:
     static constexpr int32_t kTab = 43;
     static constexpr int32_t kObstacles = 1;
 
-    static ObjectSelector* catalogue() { return screen() ? screen()->catalogue() : nullptr; }
-    // The catalogue's block of the category, or null.
-    static ObjectSelectorCategoryMenu* block(int32_t category) {
-        ObjectSelector* panel = catalogue();
-        if (!panel)
-            return nullptr;
-        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
-            if (b->category() == category)
-                return b;
-        return nullptr;
-    }
-    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
-        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
-    }
-    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
-        engine::MenuItem* item = b->entryItem(index);
-        const engine::Size size = item->getContentSize();
-        return item->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
-    }
     static size_t obstacles() {
         size_t count = 0;
         if (World* world = World::instance())

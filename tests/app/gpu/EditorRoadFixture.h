@@ -7,6 +7,8 @@
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "community/screens/CommunityScene.h"
+#include "editor/catalogue/ObjectSelector.h"
+#include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/ObjectGroupSelection.h"
@@ -158,6 +160,26 @@ protected:
         }
         command += " mouseup 1";
         return std::system(command.c_str()) == 0;
+    }
+    // The editing screen's catalogue panel, or null.
+    static ObjectSelector* catalogue() { return screen() ? screen()->catalogue() : nullptr; }
+    // The catalogue's block of the category, or null.
+    static ObjectSelectorCategoryMenu* block(int32_t category) {
+        ObjectSelector* panel = catalogue();
+        if (!panel || !panel->list())
+            return nullptr;
+        for (ObjectSelectorCategoryMenu* b : panel->list()->blocks())
+            if (b->category() == category)
+                return b;
+        return nullptr;
+    }
+    // Where a block's header and its entry of the index are on screen.
+    static engine::Point headerCentre(ObjectSelectorCategoryMenu* b) {
+        return b->convertToWorldSpace(engine::Point(b->getContentSize().width * 0.3f, -b->height() * 0.5f));
+    }
+    static engine::Point entryCentre(ObjectSelectorCategoryMenu* b, size_t index) {
+        engine::MenuItem* item = b->entryItem(index);
+        return item ? middleOf(item) : engine::Point();
     }
     // Where a level point (metres) of the layer the editor picks on is on screen, in design points.
     static engine::Point onActiveLayer(const q::Position& at) {

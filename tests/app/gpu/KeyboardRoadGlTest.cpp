@@ -35,7 +35,6 @@ protected:
     static constexpr int32_t kRight = 79;
     static constexpr int32_t kLeft = 80;
     static constexpr int32_t kUp = 82;
-    static constexpr int32_t kLeftAlt = 226;
     // The editor menu's exit card.
     static constexpr int32_t kExitCard = 16;
 
@@ -74,11 +73,6 @@ protected:
     static bool inLevel(q::GameObject* object) {
         const auto& objects = World::instance()->m_levelObjects;
         return std::find(objects.begin(), objects.end(), object) != objects.end();
-    }
-    static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
-        steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
-        tap(steps, what, scancode);
-        steps.push_back({"Alt up", [] { return true; }, [] { key(kLeftAlt, false); }});
     }
     // A click on the highest obstacle in view (at its middle, or that many metres to its side), once
     // the view rests; then the wait until the selection holds it (and the rest of its group), whose
@@ -223,16 +217,10 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
 class MenuKeysRoadGlTest : public MenuRoadFixture {
 protected:
     static constexpr int32_t kF4 = 61;
-    static constexpr int32_t kLeftAlt = 226;
 
     static int32_t displayMode() {
         const engine::DisplaySettings* settings = engine::engineHooks().displaySettings;
         return settings ? settings->mode : -1;
-    }
-    static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
-        steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
-        tap(steps, what, scancode);
-        steps.push_back({"Alt up", [] { return true; }, [] { key(kLeftAlt, false); }});
     }
 };
 
@@ -265,7 +253,7 @@ TEST_F(MenuKeysRoadGlTest, AltEnterSwitchesTheWindowBothWaysAndAltF4EndsTheProgr
     steps.push_back({"full screen", [] { return displayMode() == engine::DisplaySettings::Fullscreen; }, noteMode});
     steps.push_back(wait("settled", 0.5f));
     // The program ends on the press of F4 with Alt held; the steps after it are not reached.
-    steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAlt, true); }});
+    steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAltKey, true); }});
     steps.push_back({"F4", [] { return true; }, [] { key(kF4, true); }});
     steps.push_back({"never reached", [] { return false; }, [] {}});
     EXPECT_EQ(run(std::move(steps), false), 0);
@@ -275,7 +263,7 @@ TEST_F(MenuKeysRoadGlTest, AltEnterSwitchesTheWindowBothWaysAndAltF4EndsTheProgr
     EXPECT_LT(driver->frames, ProgramRunFixture::Driver::kFrameBound);
     // The keys of the test's keyboard are let go for whatever runs next on this server.
     key(kF4, false);
-    key(kLeftAlt, false);
+    key(kLeftAltKey, false);
 }
 
 } // namespace keyboard_road

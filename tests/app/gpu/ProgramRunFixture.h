@@ -236,6 +236,14 @@ protected:
             golden::writePng(path, image);
         return image;
     }
+    // Left Alt held over a press and a release of the key, each in a frame of its own.
+    static void keyWithAlt(std::vector<Step>& steps, const std::string& what, int32_t scancode) {
+        steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAltKey, true); }});
+        steps.push_back({what, [] { return true; }, [scancode] { key(scancode, true); }});
+        steps.push_back({"release", [] { return true; }, [scancode] { key(scancode, false); }});
+        steps.push_back({"Alt up", [] { return true; }, [] { key(kLeftAltKey, false); }});
+    }
+    static constexpr int32_t kLeftAltKey = 226;
     // The system back key: Backspace pressed and released on the keyboard as soon as the step is
     // reached.
     static Step backKeyStep() {
