@@ -9,6 +9,7 @@
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/core/EditorPropertyLine.h"
+#include "editor/core/EditorPropertyLineRegistry.h"
 #include "editor/core/ObjectGroupSelection.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"
@@ -278,14 +279,18 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
         },
         8, 0.2f,
         [&] {
-            // Held over the event: what the line has found, and through which property.
+            // Held over the event: what the line has found.
             found = controller().picking().hoveredObject();
-            EditorLinkEnds line;
-            line.source = trigger;
-            controller().findLinkTarget(onScreen(event->position()), line, &foundProperty);
         });
     steps.push_back({"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == event; },
                      [&] {
+                         // The property the link went through, as its line shows it.
+                         for (EditorPropertyLine* line : EditorPropertyLineRegistry::of(World::instance())->allLines) {
+                             const bool between = (line->source == trigger && line->target == event) ||
+                                                  (line->source == event && line->target == trigger);
+                             if (between)
+                                 foundProperty = line->sourceProperty;
+                         }
                          snapshotsAfterLink = controller().undoSnapshotsPushed();
                          linesAfterLink = ofType(World::instance()->m_allObjects, T::PropertyLine);
                      }});
