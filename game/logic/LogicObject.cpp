@@ -48,21 +48,10 @@ void LogicObject::createEditorIcon() {
         return;
     }
     // The frame of the definition's "gfx" (kinds may name themselves otherwise).
-    engine::SpriteFrame* frame =
-        engine::SpriteFrameCache::instance()->findFrame(xmlTextAttributeOr(definition, "gfx", ""));
-    if (!frame) {
-        return;
-    }
-    engine::Sprite* sprite = engine::Sprite::createWithFrame(frame);
-    if (!sprite) {
-        return;
-    }
-    setSprite(sprite);
-    const b2Vec2& p = m_body->GetPosition();
-    sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
-    sprite->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
-    sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
-    if (world->m_renderLayer) {
+    engine::Sprite* sprite =
+        makeBodyIcon(xmlTextAttributeOr(definition, "gfx", ""),
+                     ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
+    if (sprite && world->m_renderLayer) {
         // -999: the sprite's order within its band is its draw order.
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);
     }

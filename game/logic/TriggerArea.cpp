@@ -30,7 +30,6 @@ constexpr int32_t targetListProperty = 40;
 // The collision category of the sensor box.
 constexpr uint16 SensorBoxCategory = 0x4000;
 
-
 } // namespace
 
 void keepUnitMass(b2Body* body) {

@@ -9,12 +9,8 @@
 namespace q {
 
 bool isEditing() {
-    World* world = World::instance();
-    if (!world || !world->m_editor) {
-        return false;
-    }
-    const int32_t mode = WorldServices::editorMode ? WorldServices::editorMode() : 0;
-    return mode != 2 && mode != 4;
+    const World* world = World::instance();
+    return world && world->levelBeingEdited();
 }
 
 void switchMarkerBody(b2Body* body, bool visible, int32_t layer) {

@@ -1,6 +1,7 @@
 #include "game/objects/core/GameObject.h"
 
 #include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectHost.h"
 #include "services/bytes/ByteBuffer.h"
@@ -109,6 +110,20 @@ void GameObject::setSprite(engine::Sprite* sprite) {
     }
     destroyNode();
     m_sprite = sprite;
+}
+
+engine::Sprite* GameObject::makeBodyIcon(const std::string& frameName, const engine::Point& anchor) {
+    engine::SpriteFrame* frame = m_body ? engine::SpriteFrameCache::instance()->findFrame(frameName) : nullptr;
+    engine::Sprite* sprite = frame ? engine::Sprite::createWithFrame(frame) : nullptr;
+    if (!sprite) {
+        return nullptr;
+    }
+    setSprite(sprite);
+    const b2Vec2& p = m_body->GetPosition();
+    sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
+    sprite->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
+    sprite->setAnchorPoint(anchor);
+    return sprite;
 }
 
 Position GameObject::position() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/math/Point.h"
 #include "game/objects/core/ObjectTypes.h"
 
 #include <box2d/box2d.h>
@@ -239,6 +240,10 @@ public:
     engine::Sprite* sprite() const { return m_sprite; }
     // Takes one reference to the sprite.
     void setSprite(engine::Sprite* sprite);
+    // The editor's icon of an object that play shows nothing of: a sprite of the named frame laid on
+    // the body (its position and turn) with the anchor point, made the object's sprite. Null, and
+    // nothing changed, without a body or when the frame is not loaded.
+    engine::Sprite* makeBodyIcon(const std::string& frameName, const engine::Point& anchor);
     int32_t layer() const { return m_layer; }
     bool frozen() const { return m_frozen; }
     int32_t dormantProxy() const { return m_dormantProxy; }

@@ -1,7 +1,5 @@
 #include "game/objects/joints/JointKinds.h"
 
-#include "engine/scene/sprites/Sprite.h"
-#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "game/objects/core/CheckedRead.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/properties/PropertyDefinitions.h"
@@ -93,19 +91,10 @@ void PlacedJoint::createEditorSprite() {
     if (!world || !world->m_editor || !m_body) {
         return;
     }
-    engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(name());
-    engine::Sprite* sprite = frame ? engine::Sprite::createWithFrame(frame) : nullptr;
-    if (!sprite) {
-        return;
-    }
-    setSprite(sprite);
-    const b2Vec2& p = m_body->GetPosition();
-    sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
-    sprite->setRotation(m_body->GetAngle() * radiansToDegrees * -1.0f);
-    sprite->setAnchorPoint(WorldServices::shapeAnchor
-                               ? WorldServices::shapeAnchor(xmlTextAttributeOr(m_definition, "collision", ""))
-                               : engine::Point(0.5f, 0.5f));
-    if (world->m_renderLayer) {
+    const std::string shape = xmlTextAttributeOr(m_definition, "collision", "");
+    engine::Sprite* sprite =
+        makeBodyIcon(name(), WorldServices::shapeAnchor ? WorldServices::shapeAnchor(shape) : engine::Point(0.5f, 0.5f));
+    if (sprite && world->m_renderLayer) {
         // -999: the sprite's order within its band is its draw order.
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);
     }

@@ -24,9 +24,7 @@ public:
     // The world's reset took the picking body with the old physics world: it is made again (while
     // editing), then the Box2D joints.
     void resetJoint(int32_t flags) override;
-
-protected:
-    // The body and the icon at the placement: the end of a read or of a copy.
+    // The body and the icon at the placement: the end of a read, of a copy or of a joint made in code.
     void placeEditorHandle();
 };
 

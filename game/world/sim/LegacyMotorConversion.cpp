@@ -52,8 +52,7 @@ void convertLegacyMotor(Obstacle& obstacle) {
     auto* pin = new JointRevolute();
     pin->setPlacementAll(at, 0.0f, 1.0f, 1.0f);
     // Its editor handle too, so that the hidden pin's icon keeps a touch from picking it alone.
-    pin->createBody(at, 0.0f);
-    pin->createEditorSprite();
+    pin->placeEditorHandle();
     pin->setMaxMotorTorque(10000.0f);
     pin->setMotorSpeed(obstacle.hasFlag(ObstacleFlag::Mirrored) ? -7.0f : 7.0f);
     pin->setAnchorDynamic(obstacle.hasFlag(ObstacleFlag::MotorAnchorDynamic));

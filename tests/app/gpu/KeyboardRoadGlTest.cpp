@@ -44,12 +44,6 @@ protected:
     static EditorController* editing() { return EditorController::instance; }
     static int32_t objectCount() { return editing() ? editing()->levelObjectCount() : -1; }
     static float cameraX() { return editing() ? editing()->camera().target.x : 0.0f; }
-    // The view has come to rest where it was sent.
-    static bool cameraAtRest() {
-        const EditorCameraRecord& camera = editing()->camera();
-        return std::abs(camera.current.x - camera.target.x) < 0.5f &&
-               std::abs(camera.current.y - camera.target.y) < 0.5f;
-    }
     static bool menuShown() {
         EditorMenuLayer* menu = editorMenu();
         return mode() == 1 && menu && menu->isTouchEnabled() &&
@@ -88,7 +82,6 @@ protected:
                          [&selected] { selected = static_cast<int32_t>(editing()->m_selection.members().size()); }});
         steps.push_back(wait("gizmo shown", 0.3f));
     }
-
 };
 
 TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartThereInTestPlay) {
