@@ -105,6 +105,7 @@ bool MainMenuScene::initWithWorld(World* world, int32_t optionsTag, int32_t erro
     world->m_editor = false;
     if (world->m_levelInfo) {
         world->m_levelInfo->userLevel = false;
+        world->m_levelInfo->keepLoadedLevel = false;
     }
     // A world that comes from another screen brings its render layer along.
     if (m_renderLayer->getParent()) {

@@ -319,7 +319,7 @@ void MultiplayerLobbyLayer::startMatch() {
     inputPlayerMap = deviceFrameMap;
     World* backdrop = world();
     const LevelInfo* info = backdrop ? backdrop->m_levelInfo : nullptr;
-    if ((info && info->userLevel) || m_setup.packId >= 4) {
+    if ((info && info->keepLoadedLevel) || m_setup.packId >= 4) {
         // A level chosen for several players on the community or online screens.
         const OnlineLevel& level = LoadingScene::content().sessionLevel();
         if (backdrop && backdrop->m_levelInfo && (level.gameMode == 1 || level.gameMode == 2)) {
@@ -342,7 +342,7 @@ void MultiplayerLobbyLayer::goPressed(engine::Object*) {
 
 void MultiplayerLobbyLayer::backPressed(engine::Object*) {
     World* backdrop = world();
-    if (backdrop && backdrop->m_levelInfo && backdrop->m_levelInfo->userLevel) {
+    if (backdrop && backdrop->m_levelInfo && backdrop->m_levelInfo->keepLoadedLevel) {
         replaceScene(LoadingScene::createForCommunity(backdrop, 2, false, true), 0.2f, false);
         return;
     }

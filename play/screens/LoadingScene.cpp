@@ -862,6 +862,8 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
         }
     }
     m_setup = setup;
+    // The lobby then starts this level, and its back leads to the community.
+    info.keepLoadedLevel = community;
     menuBackdropMode = 1;
     setTarget(SceneMakers::multiplayerLobby ? SceneMakers::multiplayerLobby(m_world, m_setup) : nullptr);
 }

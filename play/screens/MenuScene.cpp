@@ -127,6 +127,7 @@ void MenuScene::prepareWorldForPlay() {
     info.rerun = false;
     info.rerunOff = true;
     info.userLevel = false;
+    info.keepLoadedLevel = false;
     SaveManager& save = SaveManager::instance();
     save.setIntroShown();
     save.setLastPack(0);

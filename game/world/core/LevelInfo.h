@@ -28,7 +28,9 @@ struct LevelInfo {
     bool userLevel = false;
     bool rerunOff = false;
     // A co-op or multiplayer community level goes through the lobby: the level the online content
-    // holds is the one to play, not one of the packs.
+    // holds (or the one still to download) is the one to play, not one of the packs, and the lobby's
+    // back leads to the community. Set by the community's feed page and by the loading scene that
+    // sends a community level to the lobby; cleared by the main menu.
     bool keepLoadedLevel = false;
 
     bool isRerun() const { return rerun && !rerunOff; }

@@ -81,6 +81,9 @@ void World::completeLevel() {
     }
 
     const bool briefPending = m_levelInfo && m_levelInfo->briefFlag && !m_levelInfo->briefDismissed;
+    // A community level ends on its result screen, which records its completion in the community
+    // progress and offers the rating; it never goes on to a level of the packs.
+    const bool communityLevel = m_levelInfo && m_levelInfo->userLevel && !m_editor;
     if (!m_replay) {
         m_keyMomentTicks.erase(std::unique(m_keyMomentTicks.begin(), m_keyMomentTicks.end()),
                                m_keyMomentTicks.end());
@@ -99,7 +102,7 @@ void World::completeLevel() {
         // The editor's validation play reached the end: the editor takes over, whatever the mode and
         // the brief (a single player's play would otherwise wait at the held screen wall for good).
         WorldServices::finishTestPlay();
-    } else if (multiplayer || briefPending) {
+    } else if (multiplayer || briefPending || communityLevel) {
         if (m_hud) {
             m_hud->setHudShown(false);
         }

@@ -83,7 +83,8 @@ bool World::keepsJoinScreen() const {
 }
 
 bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& timeOfDay) const {
-    if (!m_levelInfo) {
+    // A community level is in no pack: whatever pack id the world still holds, no story level follows.
+    if (!m_levelInfo || m_levelInfo->userLevel) {
         return false;
     }
     const char* listName =
@@ -97,14 +98,16 @@ bool World::findNextStoryLevel(int32_t& levelId, int32_t& levelIndex, int32_t& t
     std::vector<int32_t> ids = sectionLevels(pack, section);
     int32_t index = m_levelInfo->levelIndex + 1;
     if (index >= static_cast<int32_t>(ids.size()) || index >= 10) {
-        // The last level of a time of day goes on to the next one's first; after the night's last
-        // the pack is over (rather than starting the night again).
-        if (section >= 3) {
-            return false;
-        }
+        // The last level of a time of day goes on to the first of the next one that holds levels;
+        // after the night's last the pack is over (rather than starting the night again).
         index = 0;
-        ++section;
-        ids = sectionLevels(pack, section);
+        do {
+            if (section >= 3) {
+                return false;
+            }
+            ++section;
+            ids = sectionLevels(pack, section);
+        } while (ids.empty());
     }
     if (index < 0 || index >= static_cast<int32_t>(ids.size())) {
         return false;

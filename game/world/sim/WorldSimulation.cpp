@@ -406,11 +406,10 @@ void World::reset(uint32_t flags) {
         if (n > 0) {
             const auto* cp = dynamic_cast<const q::Checkpoint*>(
                 m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))]);
-            // Co-op players start at their own places; the others gather at the leftmost one.
-            const bool coop = m_levelInfo && m_levelInfo->mode == 2;
+            // Every player starts at his own place: player 1 at the checkpoint's spawn point, the
+            // others at their starts (two avatars on one spot would crush one another on landing).
             for (Player* player : m_activePlayers) {
-                const q::SpawnPoint spawn =
-                    !cp ? q::SpawnPoint{} : (coop ? cp->spawnPointFor(player->index) : cp->leftmostSpawnPoint());
+                const q::SpawnPoint spawn = cp ? cp->spawnPointFor(player->index) : q::SpawnPoint{};
                 for (GameObject* avatar : player->avatars) {
                     if (cp) {
                         avatar->setPlacement(q::Position{spawn.x, spawn.y, 0.0f}, spawn.angle);

@@ -351,23 +351,26 @@ protected:
     }
 };
 
-TEST_F(CheckpointResetTest, CoopPlayersSpawnAtTheirOwnPlaces) {
-    auto* cp = startWithStarts(2, {0, 2});
-    for (const Player* player : world->m_activePlayers) {
-        ASSERT_FALSE(player->avatars.empty());
-        const q::SpawnPoint spawn = cp->spawnPointFor(player->index);
-        EXPECT_FLOAT_EQ(player->avatars.front()->position().x, spawn.x) << player->index;
-        EXPECT_FLOAT_EQ(player->avatars.front()->position().y, spawn.y) << player->index;
-    }
-    EXPECT_FLOAT_EQ(world->m_activePlayers[1]->avatars.front()->position().x, 8.0f);
-}
-
-TEST_F(CheckpointResetTest, MultiplayerPlayersGatherAtTheLeftmostPlace) {
-    startWithStarts(1, {0, 1});
-    for (const Player* player : world->m_activePlayers) {
-        ASSERT_FALSE(player->avatars.empty());
-        EXPECT_FLOAT_EQ(player->avatars.front()->position().x, 7.0f);
-        EXPECT_FLOAT_EQ(player->avatars.front()->position().y, 3.5f);
+// In co-op and in versus alike each player starts at his own place: player 1 at the checkpoint's
+// spawn point, the others at their starts. (Two avatars placed on one spot crush one another as
+// they land, which ended versus rounds a second after they began.)
+TEST_F(CheckpointResetTest, PlayersSpawnAtTheirOwnPlaces) {
+    struct Case {
+        int32_t mode;
+        std::initializer_list<int32_t> players;
+    } cases[] = {{2, {0, 2}}, {1, {0, 1}}, {1, {0, 1, 2, 3}}};
+    for (const Case& c : cases) {
+        auto* cp = startWithStarts(c.mode, c.players);
+        std::vector<float> xs;
+        for (const Player* player : world->m_activePlayers) {
+            ASSERT_FALSE(player->avatars.empty());
+            const q::SpawnPoint spawn = cp->spawnPointFor(player->index);
+            EXPECT_FLOAT_EQ(player->avatars.front()->position().x, spawn.x) << c.mode << "/" << player->index;
+            EXPECT_FLOAT_EQ(player->avatars.front()->position().y, spawn.y) << c.mode << "/" << player->index;
+            xs.push_back(player->avatars.front()->position().x);
+        }
+        std::sort(xs.begin(), xs.end());
+        EXPECT_EQ(std::adjacent_find(xs.begin(), xs.end()), xs.end()) << "two players on one spot, mode " << c.mode;
     }
 }
 

@@ -260,8 +260,8 @@ TEST_F(WorldFlowTest, TheDeathAndRestartFadesReachTheRenderLayer) {
 }
 
 // The next level after a finished one: the next of its time of day, the first of the next time of
-// day after the last, and none (the main menu follows) after a time of day followed by an empty
-// one or after the night's last.
+// day that holds levels after the last (an empty dusk is passed over), none after the night's last,
+// and none for a community level, whatever pack id the world still holds.
 TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
     std::string list = R"(<levels><sp_levels><pack id="0">
       <dawn><level id="1"/><level id="2"/></dawn><day><level id="3"/></day><dusk></dusk>
@@ -271,15 +271,17 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
     levelsDocument.parse<0>(list.data());
     struct Case {
         int32_t timeOfDay, index;
+        bool community;
         bool found;
         int32_t level, nextIndex, nextTimeOfDay;
     } cases[] = {
-        {0, 0, true, 2, 1, 0},  {0, 1, true, 3, 0, 1},  {1, 0, false, 0, 0, 0},
-        {3, 0, true, 10, 1, 3}, {3, 1, false, 0, 0, 0},
+        {0, 0, false, true, 2, 1, 0},   {0, 1, false, true, 3, 0, 1}, {1, 0, false, true, 9, 0, 3},
+        {3, 0, false, true, 10, 1, 3},  {3, 1, false, false, 0, 0, 0}, {0, 0, true, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         world->m_levelInfo->timeOfDay = c.timeOfDay;
         world->m_levelInfo->levelIndex = c.index;
+        world->m_levelInfo->userLevel = c.community;
         int32_t level = 0, index = 0, timeOfDay = 0;
         const bool found = world->findNextStoryLevel(level, index, timeOfDay);
         EXPECT_EQ(found, c.found) << c.timeOfDay << "/" << c.index;
@@ -289,6 +291,7 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
             EXPECT_EQ(timeOfDay, c.nextTimeOfDay) << c.timeOfDay << "/" << c.index;
         }
     }
+    world->m_levelInfo->userLevel = false;
     resetGameData();
 }
 
