@@ -377,3 +377,53 @@ TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) 
 }
 
 } // namespace
+
+namespace {
+
+// The day's last story level played to its end on its recording's keys: the level-end map shows and
+// the night's level follows, past the sample's empty dusk (which once sent the player back to the
+// main menu, so that the night level was never reached).
+TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel) {
+    const InputRecording recording = recordedkeys::read("level8-finish.qrec");
+    ASSERT_FALSE(recording.stream.empty());
+    bool mapShown = false;
+    int32_t next = 0;
+    int32_t nextTimeOfDay = -1;
+    bool playedInSave = false;
+    std::vector<Step> steps = recordedkeys::playToTheEnd(recording);
+    steps.insert(steps.begin(), {"level 8 at its start", [] {
+                                     World* world = running::world();
+                                     return world && world->levelId() == 8 && world->m_state == 2;
+                                 },
+                                 [] {}});
+    steps.push_back({"the map",
+                     [] {
+                         auto* overlay = running::hud()
+                                             ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                             : nullptr;
+                         return overlay && overlay->showsMap();
+                     },
+                     [&mapShown] { mapShown = true; }});
+    steps.push_back({"the next level waits for its first press",
+                     [] {
+                         World* world = running::world();
+                         return world && world->levelId() != 8 && !roadRuns<MainMenuScene>() &&
+                                world->m_state == 2;
+                     },
+                     [this, &next, &nextTimeOfDay, &playedInSave] {
+                         next = running::world()->levelId();
+                         nextTimeOfDay = running::world()->m_levelInfo->timeOfDay;
+                         SaveData data;
+                         playedInSave = readSave(data) && data.levels.count(8) != 0 &&
+                                        (data.levels.at(8).flags & levelCompleted) != 0;
+                     }});
+    const size_t count = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--level", "8"}), 0);
+    EXPECT_EQ(driver->done.size(), count) << "stopped after " << driver->reached();
+    EXPECT_TRUE(mapShown);
+    EXPECT_EQ(next, 1549);
+    EXPECT_EQ(nextTimeOfDay, 3);
+    EXPECT_TRUE(playedInSave);
+}
+
+} // namespace
