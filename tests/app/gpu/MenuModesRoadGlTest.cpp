@@ -25,12 +25,18 @@
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "services/config/DesktopConfig.h"
+#include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/InputRecording.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RecordedKeys.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tools/common/StateHash.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -328,6 +334,152 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
     EXPECT_GT(afterFirst[0] + afterFirst[1], 0) << "the first round gave points";
     EXPECT_GT(afterSecond[0] + afterSecond[1], afterFirst[0] + afterFirst[1])
         << "the second round added to them";
+}
+
+// The state of the whole world at a tick, whatever order its bodies were made in: each body's
+// position, angle and velocities hashed, the hashes sorted and hashed in turn.
+uint64_t modesRoadStateHash(World& world) {
+    std::vector<uint64_t> bodies;
+    for (b2Body* body = world.m_physicsWorld ? world.m_physicsWorld->GetBodyList() : nullptr; body;
+         body = body->GetNext()) {
+        uint64_t hash = 0xCBF29CE484222325ull;
+        const b2Vec2& p = body->GetPosition();
+        const b2Vec2& v = body->GetLinearVelocity();
+        for (float value : {p.x, p.y, body->GetAngle(), v.x, v.y, body->GetAngularVelocity()})
+            tools::mixStateHash(hash, value);
+        bodies.push_back(hash);
+    }
+    std::sort(bodies.begin(), bodies.end());
+    uint64_t all = 0xCBF29CE484222325ull;
+    for (uint64_t hash : bodies)
+        for (int i = 0; i < 8; ++i) {
+            all ^= (hash >> (8 * i)) & 0xFFu;
+            all *= 0x100000001B3ull;
+        }
+    return all;
+}
+
+// Level 201 from the lobby: both players join, and both fly on the committed recording that
+// finishes the level, each on his own keys (player 2 starts at his own place, behind player 1).
+// Five seconds after the start both creatures are in play and drawn; the round runs until player
+// 1's creature gets home, and the round's replay goes through the same states second by second.
+TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIsTheSame) {
+    const InputRecording recording = recordedkeys::read("level201-finish.qrec");
+    ASSERT_FALSE(recording.stream.empty());
+    const size_t recordedTicks = recording.stream.size() / InputRecorder::frameValues;
+    std::vector<Step> steps;
+    throughTheLobby(steps, 2, MainMenuLayer::kPadMultiplayer);
+    chooseLevelAndGo(steps, 1);
+    joinOnTheJoinScreen(steps);
+    // Each player's keys in the order of a recorded frame: jump, right, left, up, down.
+    auto held = std::make_shared<std::array<std::array<bool, 5>, 2>>();
+    auto holdTick = [held, recording, recordedTicks](size_t tick) {
+        static const int32_t actions[5] = {1, 3, 2, 5, 4};
+        for (int32_t player = 0; player < 2; ++player)
+            for (size_t k = 0; k < 5; ++k) {
+                const bool down = tick < recordedTicks &&
+                                  recording.stream[tick * InputRecorder::frameValues + k] > 0.5f;
+                bool& was = (*held)[static_cast<size_t>(player)][k];
+                if (was != down) {
+                    key(playerKey(player, actions[k]), down);
+                    was = down;
+                }
+            }
+    };
+    std::map<int32_t, uint64_t> roundHashes;
+    std::map<int32_t, uint64_t> replayHashes;
+    bool bothInPlayAtFive = false;
+    int drawnAtFive = 0;
+    steps.push_back({"the round starts", [] { return running::world() && running::world()->m_state == 3; },
+                     [holdTick] { holdTick(0); }});
+    steps.push_back({"the recorded keys until the round ends",
+                     [holdTick, &roundHashes, &bothInPlayAtFive, &drawnAtFive] {
+                         World* world = running::world();
+                         if (!world)
+                             return false;
+                         if (world->m_state != 3)
+                             return true;
+                         if (world->m_tick % 60 == 0)
+                             roundHashes[world->m_tick] = modesRoadStateHash(*world);
+                         if (world->m_tick == 300) {
+                             bothInPlayAtFive = true;
+                             for (int32_t slot = 0; slot < 2; ++slot) {
+                                 Player* player = world->playerByIndex(slot);
+                                 q::GameObject* avatar =
+                                     player && !player->avatars.empty() ? player->avatars.front() : nullptr;
+                                 bothInPlayAtFive = bothInPlayAtFive && avatar;
+                                 engine::Node* sprite = avatar ? avatar->sprite() : nullptr;
+                                 if (!sprite || !sprite->isVisible())
+                                     continue;
+                                 const engine::Point at = sprite->convertToWorldSpace(engine::Point(0, 0));
+                                 const engine::Size window = engine::Director::instance()->getWindowSize();
+                                 drawnAtFive += at.x > -20 && at.x < window.width + 20 && at.y > -20 &&
+                                                        at.y < window.height + 20
+                                                    ? 1
+                                                    : 0;
+                             }
+                         }
+                         holdTick(static_cast<size_t>(world->m_tick) + 1);
+                         return false;
+                     },
+                     [holdTick, recordedTicks] { holdTick(recordedTicks); }});
+    LevelEnd end;
+    int32_t endTick = -1;
+    bool firstHome = false;
+    steps.push_back({"the round is over", [] { return running::world() && running::world()->m_state == 9; },
+                     [&end, &endTick, &firstHome] {
+                         World* world = running::world();
+                         end.level = world->levelId();
+                         end.mode = world->m_levelInfo ? world->m_levelInfo->mode : -1;
+                         endTick = world->m_tick;
+                         Player* first = world->playerByIndex(0);
+                         firstHome = first && first->finished;
+                     }});
+    untilTheRoundButtons(steps);
+    tap(steps, "left to the replay", kLeft);
+    steps.push_back({"the replay is focused",
+                     [] {
+                         LevelResultLayer* result = modesRoadResult();
+                         const auto* item = result ? result->item(result->focusedItem()) : nullptr;
+                         return item && item->tag == 1;
+                     },
+                     [] {}});
+    tap(steps, "enter replays", kEnter);
+    steps.push_back({"the replay waits for its start",
+                     [] { return !modesRoadResult() && running::world()->m_replay && running::world()->m_state == 2; },
+                     [] {}});
+    steps.push_back(wait("its controls in", 0.3f));
+    tap(steps, "enter starts the replay", kEnter);
+    steps.push_back({"the replay to its end",
+                     [&replayHashes] {
+                         World* world = running::world();
+                         if (!world || modesRoadResult())
+                             return true;
+                         if (world->m_state == 3 && world->m_tick % 60 == 0)
+                             replayHashes[world->m_tick] = modesRoadStateHash(*world);
+                         return false;
+                     },
+                     [] {}});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached() << " at frame "
+                                          << driver->frames << ", the round ended at tick " << endTick;
+    EXPECT_EQ(end.level, 201);
+    EXPECT_EQ(end.mode, 1);
+    EXPECT_TRUE(bothInPlayAtFive) << "both creatures in play five seconds after the start";
+    EXPECT_EQ(drawnAtFive, 2) << "both creatures drawn on the screen";
+    EXPECT_TRUE(firstHome) << "the round ended when player 1's creature got home";
+    EXPECT_GT(endTick, 600) << "not a round over in a moment";
+    // Every second of the round the replay reached holds the same world.
+    size_t compared = 0;
+    for (const auto& [tick, hash] : replayHashes) {
+        const auto found = roundHashes.find(tick);
+        if (found == roundHashes.end())
+            continue;
+        ++compared;
+        EXPECT_EQ(hash, found->second) << "tick " << tick;
+    }
+    EXPECT_GE(compared + 2, roundHashes.size()) << "the replay went through the round's seconds";
 }
 
 // After a match of one round in which nobody flew (the camera ran on, the avatars fell behind and
