@@ -30,7 +30,11 @@
 #include "services/config/DesktopConfig.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
+#include "engine/scene/menus/MenuItem.h"
+#include "menus/result/LevelResultLayer.h"
+#include "save/format/SaveLevelRecord.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
+#include "tests/app/gpu/RecordedKeys.h"
 #include "tests/app/gpu/RunningScreens.h"
 #include "tests/support/FileText.h"
 #include "tests/support/GoldenImage.h"
@@ -547,6 +551,167 @@ TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLead
     EXPECT_EQ(feedRequests, std::size(visits) - 1);
     // No feed picture was asked for: no list was shown.
     EXPECT_EQ(requestsFor("/feeds/", false), 0u);
+}
+
+
+// The first node below the node (itself included) with the tag, breadth first; null without one.
+engine::Node* communityRoadFind(engine::Node* node, int32_t tag) {
+    std::vector<engine::Node*> queue{node};
+    for (size_t at = 0; at < queue.size(); ++at) {
+        engine::Node* here = queue[at];
+        if (!here)
+            continue;
+        if (here->getTag() == tag && here != node)
+            return here;
+        const uint32_t count = here->getChildCount();
+        for (uint32_t i = 0; i < count; ++i)
+            queue.push_back(static_cast<engine::Node*>(here->getChildren()->objectAtIndex(i)));
+    }
+    return nullptr;
+}
+
+// The first menu item below the node, breadth first; null without one.
+engine::Node* communityRoadMenuItem(engine::Node* node) {
+    std::vector<engine::Node*> queue{node};
+    for (size_t at = 0; at < queue.size(); ++at) {
+        engine::Node* here = queue[at];
+        if (!here)
+            continue;
+        if (dynamic_cast<engine::MenuItem*>(here))
+            return here;
+        const uint32_t count = here->getChildCount();
+        for (uint32_t i = 0; i < count; ++i)
+            queue.push_back(static_cast<engine::Node*>(here->getChildren()->objectAtIndex(i)));
+    }
+    return nullptr;
+}
+
+LevelResultLayer* communityRoadResult() {
+    return running::overlay<LevelResultLayer>(5);
+}
+
+// The point of a rating row's track at the share of its width, in the window's points.
+engine::Point communityRoadTrackPoint(int32_t row, float share) {
+    LevelResultLayer* result = communityRoadResult();
+    engine::Node* panel = result ? communityRoadFind(result->root(), 20000) : nullptr;
+    engine::Node* rowNode = panel ? panel->findChildByTag(row) : nullptr;
+    engine::Node* track = rowNode ? rowNode->findChildByTag(1) : nullptr;
+    if (!track)
+        return {-1.0f, -1.0f};
+    const engine::Size size = track->getContentSize();
+    return track->convertToWorldSpace(engine::Point(size.width * share, size.height * 0.5f));
+}
+
+// A community level of one player flown to its end on the keys of the recording that finishes the
+// level its file holds: the community's result screen shows (never a story level after it), a rating
+// given on its panel with the pointer reaches the service when the player leaves for the community,
+// the community progress holds the level as completed, and the save marks no story level played
+// that was not.
+TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen) {
+    const InputRecording recording = recordedkeys::read("level1-finish.qrec");
+    ASSERT_FALSE(recording.stream.empty());
+    std::vector<int32_t> playedBefore;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; },
+                             [this, &playedBefore] {
+                                 SaveData data;
+                                 if (readSave(data))
+                                     for (const auto& [id, record] : data.levels)
+                                         if (record.flags & (levelPlayed | levelCompleted))
+                                             playedBefore.push_back(id);
+                             }},
+                            wait("slid in", 1.0f)};
+    tap(steps, "down", kDown);
+    tap(steps, "right", kRight);
+    steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
+                     [] {}});
+    tap(steps, "enter on the community button", kEnter);
+    steps.push_back({"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
+    steps.push_back(wait("list in", 1.5f));
+    tap(steps, "enter on newest", kEnter);
+    steps.push_back({"the first cards", [] { return communityRoadLevelsSettled(2); }, [] {}});
+    steps.push_back(wait("levels in", 0.5f));
+    tap(steps, "enter on the first level", kEnter);
+    std::string levelId;
+    steps.push_back({"the community level is ready",
+                     [] {
+                         World* world = running::world();
+                         return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2 &&
+                                !world->m_paused;
+                     },
+                     [&levelId] { levelId = OnlineContent::instance().currentLevel().serviceLevelId; }});
+    for (Step& step : recordedkeys::playToTheEnd(recording))
+        steps.push_back(std::move(step));
+    int32_t layout = -1;
+    int32_t stateAtResult = -1;
+    steps.push_back({"the community's result screen",
+                     [] {
+                         LevelResultLayer* result = communityRoadResult();
+                         return result && !result->locked;
+                     },
+                     [&layout, &stateAtResult] {
+                         layout = communityRoadResult()->layoutKind();
+                         stateAtResult = running::world()->m_state;
+                     }});
+    steps.push_back(wait("slid in", 1.0f));
+    // The screen opens on its rating panel.
+    bool panelShown = false;
+    steps.push_back({"the rating panel", [] { return true; },
+                     [this, &panelShown] {
+                         LevelResultLayer* result = communityRoadResult();
+                         engine::Node* panel = communityRoadFind(result->root(), 20000);
+                         panelShown = panel && panel->isVisible();
+                         screenshot("community-result");
+                     }});
+    steps.push_back(wait("panel in", 0.3f));
+    steps.push_back({"click near the fun row's end", [] { return true; },
+                     [] { running::clickAt(communityRoadTrackPoint(10, 0.97f)); }});
+    steps.push_back(wait("clicked", 0.2f));
+    steps.push_back({"click on the difficulty row's first quarter", [] { return true; },
+                     [] { running::clickAt(communityRoadTrackPoint(20, 0.3f)); }});
+    float fun = -1.0f;
+    float difficulty = -1.0f;
+    steps.push_back({"rated",
+                     [] {
+                         LevelResultLayer* result = communityRoadResult();
+                         return result && result->funRating() > 0.5f && result->difficultyRating() >= 0.0f &&
+                                result->difficultyRating() < 0.5f;
+                     },
+                     [&fun, &difficulty] {
+                         fun = communityRoadResult()->funRating();
+                         difficulty = communityRoadResult()->difficultyRating();
+                     }});
+    tap(steps, "escape leaves for the community", kEscape);
+    steps.push_back({"the community again", [] { return communityRoadScene() != nullptr; }, [] {}});
+    steps.push_back(wait("settled", 1.0f));
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->reached();
+    EXPECT_EQ(layout, LevelResultLayer::CommunityLayout);
+    EXPECT_EQ(stateAtResult, 9) << "the level stays completed under its result screen";
+    EXPECT_TRUE(panelShown);
+    EXPECT_GT(fun, 0.5f);
+    EXPECT_LT(difficulty, 0.5f);
+    EXPECT_FALSE(levelId.empty());
+    // The rating went to the service for the level played.
+    size_t ratings = 0;
+    for (const Json::Value& line : service->log())
+        if (line["event"].asString() == "begin" && line["path"].asString() == "/api/rating")
+            ++ratings;
+    EXPECT_EQ(ratings, 1u);
+    // The community progress holds the level as completed.
+    std::ifstream saved(folder / "Quillow" / "data" / CommunityProgress::fileName, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    CommunityProgress progress;
+    EXPECT_TRUE(progress.readCommunityProgress(bytes, false).tagMatched);
+    EXPECT_TRUE(progress.isCommunityLevelCompleted(levelId));
+    // No story level is marked played or completed that was not before.
+    SaveData data;
+    ASSERT_TRUE(readSave(data));
+    std::vector<int32_t> playedAfter;
+    for (const auto& [id, record] : data.levels)
+        if (record.flags & (levelPlayed | levelCompleted))
+            playedAfter.push_back(id);
+    EXPECT_EQ(playedAfter, playedBefore);
 }
 
 } // namespace
