@@ -31,7 +31,11 @@
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
 #include "engine/scene/menus/MenuItem.h"
+#include "menus/lobby/MultiplayerCharacterSelectLayer.h"
+#include "menus/lobby/MultiplayerLobbyLayer.h"
+#include "menus/lobby/MultiplayerLobbyScene.h"
 #include "menus/result/LevelResultLayer.h"
+#include "community/screens/CommunityFeedRules.h"
 #include "save/format/SaveLevelRecord.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RecordedKeys.h"
@@ -163,12 +167,19 @@ protected:
         // The road looks at no picture's detail.
         drawWithoutBloom();
         // 48 single-player levels, every seventh named with a cloud, and two cloud levels of co-op
-        // and of multiplayer; each level's file is story level 1, its picture one of three, its
-        // ratings set by its row.
+        // and of multiplayer; each single-player level's file is story level 1, its picture one of
+        // three, its ratings set by its row.
         const fs::path pictures = fs::path(QUILLOW_ONLINE_SAMPLE) / "thumbs";
         const std::string level = LevelServiceProcess::hex(
             communityRoadFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat"));
         ASSERT_FALSE(level.empty());
+        // The co-op and multiplayer levels hold a level of their mode (the sample's co-op and versus
+        // levels): a level file keeps the mode it was made for.
+        const std::string coopLevel = LevelServiceProcess::hex(
+            communityRoadFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level101.dat"));
+        const std::string versusLevel = LevelServiceProcess::hex(
+            communityRoadFile(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level201.dat"));
+        ASSERT_FALSE(coopLevel.empty() || versusLevel.empty());
         std::string thumbs[3];
         for (int i = 0; i < 3; ++i) {
             thumbs[i] = LevelServiceProcess::hex(
@@ -189,7 +200,8 @@ protected:
             "('race-1', 'M0001', 'user-b', 'Cloud Race', 1, 'Bo', '{}', '2026-02-03 10:00:00', 1, 0), "
             "('race-2', 'M0002', 'user-b', 'Cloudy Run', 1, 'Bo', '{}', '2026-02-04 10:00:00', 1, 0);"
             "insert into ratings select level_id, (rowid % 11) / 10.0, ((rowid * 3) % 11) / 10.0, 0 from levels;"
-            "insert into files select '/signed/' || level_id || '.dat', X'" + level + "' from levels;"
+            "insert into files select '/signed/' || level_id || '.dat', case game_mode when 2 then X'" +
+            coopLevel + "' when 1 then X'" + versusLevel + "' else X'" + level + "' end from levels;"
             "insert into files select '/signed/' || level_id || '.jpg', case rowid % 3 when 0 then X'" + thumbs[0] +
             "' when 1 then X'" + thumbs[1] + "' else X'" + thumbs[2] + "' end from levels;");
         ASSERT_NE(service->port, 0) << service->problem;
@@ -713,5 +725,126 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
             playedAfter.push_back(id);
     EXPECT_EQ(playedAfter, playedBefore);
 }
+
+
+// A co-op and a versus level of the community, each the newest of its feed.
+struct TogetherCard {
+    const char* name;
+    int32_t mode;          // the feed list's mode: 1 multiplayer, 2 co-op
+    const char* shortId;   // the card's level
+    const char* levelFile; // its signed file on the service
+};
+
+class CommunityTogetherRoadGlTest : public CommunityRoadGlTest,
+                                    public ::testing::WithParamInterface<TogetherCard> {};
+
+MultiplayerLobbyLayer* communityRoadLobby() {
+    auto* scene = dynamic_cast<MultiplayerLobbyScene*>(running::scene());
+    return scene ? scene->layer() : nullptr;
+}
+
+int32_t communityRoadPlayerKey(int32_t player, int32_t action) {
+    int32_t scancode = 0;
+    DesktopConfig::instance()->keyCodeForAction(5 * player + action, scancode);
+    return scancode;
+}
+
+// The mode's tab of the feed list, its newest feed, its newest level: the lobby. Escape there, with
+// nobody in, returns to the community's levels; the same card again, two players join and get
+// ready, and Enter starts: the level is asked for by its short id, its signed file downloaded, and
+// the world plays that level in the card's mode.
+TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyIntoItsDownloadedLevel) {
+    const TogetherCard card = GetParam();
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f)};
+    tap(steps, "down", kDown);
+    tap(steps, "right", kRight);
+    steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
+                     [] {}});
+    tap(steps, "enter on the community button", kEnter);
+    steps.push_back({"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
+    steps.push_back(wait("list in", 1.5f));
+    steps.push_back({"click on the mode's tab", [] { return true; },
+                     [card] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(card.mode))); }});
+    steps.push_back({"the mode's feeds",
+                     [card] {
+                         CommunityFeedLayer* list = communityRoadList();
+                         return list && list->feedMode() == card.mode && communityRoadPicturesSettled() &&
+                                !list->locked;
+                     },
+                     [] {}});
+    steps.push_back(wait("feeds in", 1.5f));
+    tap(steps, "enter on newest", kEnter);
+    steps.push_back({"the feed's cards", [] { return communityRoadLevelsSettled(1); }, [] {}});
+    steps.push_back(wait("levels in", 0.5f));
+    tap(steps, "enter on the first card", kEnter);
+    steps.push_back({"the lobby", [] { return communityRoadLobby() != nullptr; }, [] {}});
+    steps.push_back(wait("slid in", 0.6f));
+    tap(steps, "escape with nobody in", kEscape);
+    // Back in the community: without an account of the service its page of levels falls back to
+    // the feed list, which keeps the mode.
+    bool backInTheCommunity = false;
+    steps.push_back({"the community again", [] { return communityRoadScene() != nullptr; },
+                     [&backInTheCommunity] { backInTheCommunity = true; }});
+    steps.push_back({"the mode's feeds again",
+                     [card] {
+                         CommunityFeedLayer* list = communityRoadList();
+                         return communityRoadPage(1) && list && list->feedMode() == card.mode &&
+                                communityRoadPicturesSettled() && !list->locked;
+                     },
+                     [] {}});
+    steps.push_back(wait("feeds in again", 1.5f));
+    tap(steps, "enter on newest again", kEnter);
+    steps.push_back({"the feed's cards again", [] { return communityRoadLevelsSettled(1); }, [] {}});
+    steps.push_back(wait("levels in again", 0.5f));
+    tap(steps, "enter on the first card again", kEnter);
+    steps.push_back({"the lobby again", [] { return communityRoadLobby() != nullptr; }, [] {}});
+    steps.push_back(wait("slid in again", 0.6f));
+    for (int32_t state = 1; state <= 2; ++state) {
+        for (int32_t player = 0; player < 2; ++player) {
+            tap(steps, "jump of player " + std::to_string(player + 1), communityRoadPlayerKey(player, 1));
+            steps.push_back({"the frame moved on",
+                             [player, state] {
+                                 MultiplayerLobbyLayer* lobby = communityRoadLobby();
+                                 MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(player) : nullptr;
+                                 return frame && frame->state() == state;
+                             },
+                             [] {}});
+        }
+    }
+    tap(steps, "enter starts", kEnter);
+    int32_t mode = -1;
+    int32_t levelNumber = 0;
+    std::string shortId;
+    size_t players = 0;
+    steps.push_back({"the downloaded level waits for its players",
+                     [] {
+                         World* world = running::world();
+                         return world && !communityRoadLobby() && world->m_levelInfo && world->m_levelInfo->userLevel &&
+                                !world->m_menuLevel && world->m_state == 2;
+                     },
+                     [&] {
+                         World* world = running::world();
+                         mode = world->m_levelInfo->mode;
+                         levelNumber = world->m_level ? world->m_level->levelNumber : 0;
+                         shortId = OnlineContent::instance().currentLevel().shortId;
+                         players = world->m_activePlayers.size();
+                     }});
+    const size_t count = steps.size();
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->done.size() << " " << driver->reached();
+    EXPECT_TRUE(backInTheCommunity) << "Escape in the lobby led back to the community";
+    EXPECT_EQ(mode, card.mode);
+    EXPECT_EQ(players, 2u);
+    EXPECT_EQ(levelNumber, -1) << "a community level, not one of the packs";
+    EXPECT_EQ(shortId, card.shortId);
+    EXPECT_EQ(service->begun(std::string("shortID=") + card.shortId).size(), 1u);
+    EXPECT_GE(requestsFor(card.levelFile, true), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CommunityTogetherRoadGlTest,
+                         ::testing::Values(TogetherCard{"Coop", 2, "C0002", "/signed/pair-2.dat"},
+                                           TogetherCard{"Versus", 1, "M0002", "/signed/race-2.dat"}),
+                         [](const ::testing::TestParamInfo<TogetherCard>& info) { return info.param.name; });
 
 } // namespace
