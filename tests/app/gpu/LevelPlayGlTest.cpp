@@ -600,7 +600,7 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
 
 // The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each
 // player's jump key joining him, the countdown, play, in which nobody flies on and the round ends by
-// itself; then, on the result screen, Left and Enter on its replay button start the replay, whose slider
+// itself once the camera has left both creatures behind; then, on the result screen, Left and Enter on its replay button start the replay, whose slider
 // the right arrow moves, Enter plays it, and its controls fade without input. The
 // join screen's picture shows the banner of the achievement that opening it unlocks.
 TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
@@ -690,15 +690,15 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         wait("released", 0.1f),
         {"play the replay", [] { return true; }, [] { key(40, true); }},
         {"playing", [] { return running::world()->m_state == 3; }, [] { key(40, false); }},
-        // The replayed attempt is short: it ends as the real one did, about a second after the start,
-        // and the controls stop fading where the replay ends. What the clock shows of the fade is
-        // left to the replay controls' own tests; here the controls must have begun it.
+        // What the clock shows of the fade is left to the replay controls' own tests; here the
+        // controls must have begun it two seconds after the last input.
         wait("two seconds without input", 2.0f),
         {"fading", [] { return true; },
-         [&] {
-             opacityFading = running::hud()->keyMomentsMenu()->getOpacity();
-             replayState = running::world()->m_state;
-         }},
+         [&] { opacityFading = running::hud()->keyMomentsMenu()->getOpacity(); }},
+        // The replayed round ends as the real one did, once the camera has left both creatures
+        // behind.
+        {"the replay's end", [] { return running::world()->m_state == 9 || !running::world()->m_replay; },
+         [&] { replayState = running::world()->m_state; }},
     };
     const size_t stepCount = steps.size();
     EXPECT_EQ(run({"--level", "201"}, steps), 0);
