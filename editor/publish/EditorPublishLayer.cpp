@@ -304,6 +304,7 @@ void EditorPublishLayer::setState(int32_t state) {
     case 49:
         removeChildByTagWithCleanup(110, true);
         removeChildByTagWithCleanup(kNickTag, true);
+        m_nicknameField = nullptr; // went with its screen
         saveChosenThumbnail();
         break;
     case 50:
@@ -312,6 +313,7 @@ void EditorPublishLayer::setState(int32_t state) {
         break;
     case 60:
         removeChildByTagWithCleanup(kConfirmTag, true);
+        m_levelNameField = nullptr; // went with its screen
         uploadLevel();
         break;
     case 70:
@@ -1316,10 +1318,12 @@ void EditorPublishLayer::onTouchCancelled(engine::Touch* touch, void*) {
     }
 }
 
-// The back key is also Backspace's release: while the nickname field takes the keys, Backspace
-// deletes a character and the flow stays.
+// The back key is also Backspace's release: while the nickname field or the level-name field takes
+// the keys, Backspace deletes a character and the flow stays.
 void EditorPublishLayer::onSystemKey(int code) {
-    if (code == 1 && !(m_nicknameField && m_nicknameField->isAttached()))
+    const bool typing = (m_nicknameField && m_nicknameField->isAttached()) ||
+                        (m_levelNameField && m_levelNameField->isAttached());
+    if (code == 1 && !typing)
         onButtonUp(0, kBackButton);
 }
 

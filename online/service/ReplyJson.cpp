@@ -19,6 +19,55 @@ bool parseReply(const unsigned char* bytes, size_t length, Json::Value& root) {
     return platform::parseJsonText(text, text + (bytes ? length : 0), root);
 }
 
+bool replyListWithin(const unsigned char* bytes, size_t length, uint32_t limit) {
+    if (!bytes)
+        return true;
+    const unsigned char* at = bytes;
+    const unsigned char* end = bytes + length;
+    auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (at < end && space(*at))
+        ++at;
+    if (at == end || *at != '[')
+        return true;
+    ++at;
+    uint64_t elements = 0;
+    bool element = false; // something of the current top-level element has been seen
+    size_t depth = 1;
+    bool inText = false;
+    for (; at < end && depth > 0; ++at) {
+        const unsigned char c = *at;
+        if (inText) {
+            if (c == '\\')
+                ++at; // the escaped character, whatever it is
+            else if (c == '"')
+                inText = false;
+            continue;
+        }
+        if (space(c))
+            continue;
+        if (depth == 1 && c == ',') {
+            element = false;
+            continue;
+        }
+        if (depth == 1 && c == ']') {
+            depth = 0;
+            break;
+        }
+        if (depth == 1 && !element) {
+            element = true;
+            if (++elements > limit)
+                return false;
+        }
+        if (c == '"')
+            inText = true;
+        else if (c == '[' || c == '{')
+            ++depth;
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+
 std::string memberText(const Json::Value& root, const char* name, const std::string& absent) {
     const Json::Value* value = member(root, name);
     return value && value->isString() ? value->asString() : absent;

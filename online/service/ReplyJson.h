@@ -13,6 +13,11 @@
 // hold no JSON value or nest deeper than that reader allows.
 bool parseReply(const unsigned char* bytes, size_t length, Json::Value& root);
 
+// Whether a list reply holds at most `limit` elements, counted over the bytes without parsing them:
+// a reply longer than the list asked for is refused before it costs a parse of every element. Only
+// a top-level array is counted; any other text counts as within (the parse judges it).
+bool replyListWithin(const unsigned char* bytes, size_t length, uint32_t limit);
+
 std::string memberText(const Json::Value& root, const char* name, const std::string& absent);
 int32_t memberInt(const Json::Value& root, const char* name, int32_t absent);
 double memberDouble(const Json::Value& root, const char* name, double absent);

@@ -389,7 +389,8 @@ void WebServiceClient::rateLevel(ServerCallbackListener* owner, OnlineLevel& lev
         body.raw("OldFunFactor", numberText(oldFun)).raw("OldDifficultyFactor", numberText(oldDifficulty));
     body.text("LevelID", level.serviceLevelId).raw("FunFactor", numberText(level.funFactor));
     body.raw("DifficultyFactor", numberText(level.difficultyFactor));
-    sendJson(listener, kindRate, again ? methodPut : methodPost, withScheme(m_rating, true), body.done());
+    // A rating is the registered player's: the service keeps one of each player and level.
+    actForUser(sendJson(listener, kindRate, again ? methodPut : methodPost, withScheme(m_rating, true), body.done()));
 }
 
 void WebServiceClient::reportLevel(ServerCallbackListener* owner, OnlineLevel& level,
@@ -406,7 +407,7 @@ void WebServiceClient::reportLevel(ServerCallbackListener* owner, OnlineLevel& l
 
 void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, Listener& listener) {
     Json::Value root;
-    if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
+    if (!replyListWithin(bytes, length, listener.listLimit) || !parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
         root.size() > listener.listLimit) {
         forgetReply(listener);
         listener.owner->onRequestFailed(kindFeeds, HttpError{});
@@ -422,7 +423,7 @@ void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, L
 
 void WebServiceClient::parseLevelList(const unsigned char* bytes, uint32_t length, Listener& listener) {
     Json::Value root;
-    if (!parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
+    if (!replyListWithin(bytes, length, listener.listLimit) || !parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
         root.size() > listener.listLimit) {
         // Searches fail as feed content too; so does a list longer than the request asked for.
         forgetReply(listener);

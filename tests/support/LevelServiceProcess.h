@@ -32,26 +32,14 @@ public:
     // With seed statements (SQL), the service starts on a database file of its own schema that
     // holds what they insert.
     explicit LevelServiceProcess(const std::string& seedStatements = "") {
-        const std::string ca = tree.makeFolder("ca");
-        tree.makeFolder("static");
-        tree.makeFolder("hold");
-        if (run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", ca}) != 0) {
-            problem = "the test CA could not be made";
+        std::vector<std::string> serve;
+        if (!prepare(serve))
             return;
-        }
-        caFile = ca + "/ca.pem";
-        otherCaFile = ca + "/other-ca.pem";
-        std::vector<std::string> serve{"python3", QUILLOW_LEVEL_SERVICE, "serve", "--cert", ca + "/server.pem",
-                                       "--key", ca + "/server.key", "--log", tree.path("log.jsonl"),
-                                       "--ready-file", tree.path("ready"), "--static-host", "static.test",
-                                       "--static-dir", tree.path("static"), "--test-hooks", "--hold-dir",
-                                       tree.path("hold")};
         if (!seedStatements.empty()) {
             const std::string database = tree.path("levels.db");
-            const char* seed = "import runpy, sqlite3, sys\n"
+            const char* seed = "import runpy, sys\n"
                                "service = runpy.run_path(sys.argv[1])\n"
-                               "db = sqlite3.connect(sys.argv[2])\n"
-                               "db.executescript(service['SCHEMA'])\n"
+                               "db = service['LevelService'].connect(sys.argv[2])\n"
                                "db.executescript(sys.argv[3])\n"
                                "db.commit()\n";
             if (run({"python3", "-c", seed, QUILLOW_LEVEL_SERVICE, database, seedStatements}) != 0) {
@@ -61,6 +49,52 @@ public:
             serve.push_back("--db");
             serve.push_back(database);
         }
+        start(serve);
+    }
+    // The community the service's seed makes from the game's built data folder (its sample levels
+    // and online pictures): users, levels of every mode with their files and pictures, ratings
+    // (some levels unrated), plays, and the feed and news files on the static host.
+    struct SeededCommunity {
+        std::string dataFolder;
+    };
+    explicit LevelServiceProcess(const SeededCommunity& seeded) {
+        std::vector<std::string> serve;
+        if (!prepare(serve))
+            return;
+        const std::string community = tree.path("community");
+        if (run({"python3", QUILLOW_LEVEL_SERVICE, "seed", community, "--data", seeded.dataFolder}) != 0) {
+            problem = "the community could not be seeded";
+            return;
+        }
+        staticFolder = "community/static";
+        for (size_t i = 0; i + 1 < serve.size(); ++i)
+            if (serve[i] == "--static-dir")
+                serve[i + 1] = tree.path(staticFolder);
+        serve.push_back("--db");
+        serve.push_back(community + "/levels.db");
+        start(serve);
+    }
+
+private:
+    // The test CA and the folders; the serve command without a database.
+    bool prepare(std::vector<std::string>& serve) {
+        const std::string ca = tree.makeFolder("ca");
+        tree.makeFolder("static");
+        tree.makeFolder("hold");
+        if (run({"python3", QUILLOW_LEVEL_SERVICE, "make-test-ca", ca}) != 0) {
+            problem = "the test CA could not be made";
+            return false;
+        }
+        caFile = ca + "/ca.pem";
+        otherCaFile = ca + "/other-ca.pem";
+        serve = {"python3", QUILLOW_LEVEL_SERVICE, "serve", "--cert", ca + "/server.pem",
+                 "--key", ca + "/server.key", "--log", tree.path("log.jsonl"),
+                 "--ready-file", tree.path("ready"), "--static-host", "static.test",
+                 "--static-dir", tree.path("static"), "--test-hooks", "--hold-dir",
+                 tree.path("hold")};
+        return true;
+    }
+    void start(const std::vector<std::string>& serve) {
         m_pid = spawn(serve);
         // Waits for the service to listen: it writes its port once it does.
         const bool ready = waitFor([&] {
@@ -72,6 +106,8 @@ public:
             port = 0;
         }
     }
+
+public:
     ~LevelServiceProcess() {
         if (m_pid > 0) {
             kill(m_pid, SIGTERM);
@@ -139,7 +175,9 @@ public:
 
     // Lets the held requests of that name answer.
     void release(const std::string& name) const { tree.write("hold/" + name, ""); }
-    void addStaticFile(const std::string& name, const std::string& bytes) const { tree.write("static/" + name, bytes); }
+    void addStaticFile(const std::string& name, const std::string& bytes) const {
+        tree.write(staticFolder + "/" + name, bytes);
+    }
 
     // The next count requests of the path (on any host) are answered with the status and the body
     // in place of the service's own answer, or their connection is cut without one. Overrides of
@@ -183,6 +221,7 @@ public:
     }
 
     TempTree tree;
+    std::string staticFolder = "static"; // the static host's files, in the tree
     std::string caFile;
     std::string otherCaFile;
     int port = 0;             // 0 when the service did not start

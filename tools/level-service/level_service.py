@@ -6,14 +6,27 @@
         static.test and localhost (ca.pem, server.pem, server.key), and a second, unrelated CA
         (other-ca.pem), with the openssl command. Made afresh for each test run; never committed.
 
-    level_service.py serve --cert PEM --key KEY --log FILE --ready-file FILE
+    level_service.py seed FOLDER [--data FOLDER] [--port N]
+        Fills the folder with a community a fresh install can browse: a test CA (ca/), levels.db
+        with users, levels of every game mode (the sample levels of the game's built data folder,
+        build/data by default, with its online pictures), ratings (some levels unrated) and plays,
+        the static files (feed pictures and the four news files with their pictures), and a
+        services.ini that points the game at the service on the port (8443 by default). Seeding
+        again starts the database afresh.
+
+    level_service.py serve --folder FOLDER [options below]
+    level_service.py serve --cert PEM --key KEY --log FILE [--ready-file FILE]
                            [--port N] [--static-host NAME --static-dir FOLDER]
                            [--test-hooks --hold-dir FOLDER] [--db FILE] [--timeout SECONDS]
+                           [--deadline SECONDS]
         Serves HTTPS on 127.0.0.1 at the port given, or at one the kernel chooses (0, the
-        default), and writes the port into the ready file once it listens. Requests whose Host is
+        default), and writes the port into the ready file once it listens. With --folder, a seeded
+        folder gives the certificate, the database, the static folder (on static.test), the port
+        and the log (requests.jsonl) unless named otherwise. Requests whose Host is
         the static host get files of the static folder. A body longer than 1 MiB, the longest reply
         the game takes in, is refused (413) unread; a connection that stays idle for the timeout
-        (30 seconds by default) is closed. Every request is logged to the log file as
+        (30 seconds by default) is closed, and so is one whose request has not arrived whole by the
+        deadline (60 seconds by default). Every request is logged to the log file as
         JSON lines: a "begin" line once its body has been read and an "end" line once it has been
         answered, with the method, path, query, headers (without secrets), body length and SHA-256,
         and the number of requests being served at that moment. Stop it with SIGTERM.
@@ -43,21 +56,33 @@ statuses, which the game's client reports as failed requests):
                                       new level with signed upload URLs in SignedUrl and ThumbnailUrl;
                                       {"LevelID"} alone finalizes it and answers the level
     GET  /api/levels?levelID=&shortID=  a finalized level (by id, else by short id) with signed
-                                      download URLs
-    GET  /api/feeds?gameMode=N        the fixed feeds with their counts of levels of that mode
+                                      download URLs; a lookup counts no play, a download of the
+                                      level's file does
+    GET  /api/feeds?gameMode=N        the fixed feeds with their counts of levels of that mode, then
+                                      the player's last played and favourites feeds (count 0: the
+                                      game knows their levels and names them in LevelIDs)
     POST /api/feedcontent             the levels of a feed ({"Filter", "Amount", "StartID", "UserID",
-                                      ["FbFriends"], ["GcFriends"], ["LevelIDs"]})
-    GET  /api/feedcontent?keyword=K   the levels whose name or author holds K
-    GET  /api/user?userName=N         {"Available": whether no user has that name}
+                                      ["FbFriends"], ["GcFriends"], ["LevelIDs"]}), at most 100
+    GET  /api/feedcontent?keyword=K   the newest 100 levels whose name or author holds K
+    GET  /api/user?userName=N         {"Available": whether the name keeps the rules and no user has
+                                      it in any case}
     POST /api/user                    registration: {"Status": 0, "UserID", "UserSecret", "UserName", ...}
-    PUT  /api/user                    rename ({"UserID", "UsernameSuggestion"}): {"UserName"}
-    POST /api/rating, PUT /api/rating a first rating, a changed one
-    POST /api/report                  a report
+    PUT  /api/user                    rename ({"UserID", "UsernameSuggestion"}): {"UserName"}, empty
+                                      when another user has the name in any case
+    POST /api/rating, PUT /api/rating a rating of a level (numbers from 0 to 1) by the user the
+                                      request names, else by its client address; it replaces that
+                                      rater's earlier one
+    POST /api/report                  a report of a level: one of the game's reasons and at most 512
+                                      characters of details, one per client address and level (429)
+Names keep the game's rules: a level name or nickname has 3 to 16 characters, and a level name is
+no new level's default name ("MY LEVEL ...") nor a duplicate's ("(COPY)"); the author of a level is
+the name of the user who publishes it. A level nobody rated answers -1 (unrated) as its ratings.
 The static host serves the files of the static folder (the online level list, the news), and under
 /signed/ the uploaded level files and thumbnails: a PUT or GET there needs the query "expires" and
 "sig", an HMAC-SHA256 over the method, the path and the expiry with a key made for each run.
 Publish, finalize, rename and feed content naming a user need "Authorization: Bearer <secret>" with
-the secret that the user's registration returned (401 otherwise); only a hash of it is stored, and
+the secret that the user's registration returned (401 otherwise; a rating that sends a secret needs a
+user's too); only a hash of it is stored, and
 the log leaves the header out. Levels, users, files, ratings and reports live in SQLite (--db, in
 memory by default).
 
@@ -197,6 +222,8 @@ class Signer:
 UNAUTHORIZED = (401, b'{"Status":1}')
 
 FEEDS = [("Newest", "newest"), ("Top rated", "top"), ("Most played", "played")]
+# Feeds of the player's last played and favourite levels, whose content the game names by short id.
+PLAYER_FEEDS = [("Last played", "lastplayed"), ("Favourites", "favourite")]
 FILTER_MODES = {"sp": 0, "mp": 1, "coop": 2}  # a feed filter's mode suffix and the game mode it keeps
 
 SCHEMA = """
@@ -206,14 +233,42 @@ create table if not exists levels (
     game_mode integer not null, author text not null, meta text not null, timestamp text not null,
     finalized integer not null default 0, played integer not null default 0);
 create table if not exists files (path text primary key, bytes blob not null);
-create table if not exists ratings (level_id text not null, fun real not null, difficulty real not null,
-    again integer not null);
-create table if not exists reports (level_id text not null, reason text not null, details text not null);
+create table if not exists ratings (level_id text not null, user_id text not null, fun real not null,
+    difficulty real not null, primary key (level_id, user_id));
+create table if not exists reports (level_id text not null, client text not null, reason text not null,
+    details text not null);
 """
 
 
 def text_of(value):
     return value if isinstance(value, str) else None
+
+
+# The game's rules for names: a level name or a nickname has 3 to 16 characters; a level name is not
+# a new level's default name ("MY LEVEL ...") nor a duplicate's ("(COPY)").
+NAME_LENGTHS = (3, 16)
+
+
+def nickname_of(value):
+    """The nickname, when it keeps the game's rules, else None."""
+    text = text_of(value)
+    return text if text is not None and NAME_LENGTHS[0] <= len(text) <= NAME_LENGTHS[1] else None
+
+
+def level_name_of(value):
+    text = nickname_of(value)
+    if text is None or text.startswith("MY LEVEL") or "(COPY)" in text:
+        return None
+    return text
+
+
+# What the game's report popup sends: one of its reasons, and a short line of device and frame-rate
+# figures. Each client files one report of a level; the game takes a refusal as sent.
+REPORT_REASONS = {"IMPOSSIBLE", "PERFORMANCE", "OFFENSIVE", "UNKNOWN"}
+REPORT_DETAILS_LIMIT = 512
+# The most levels a list reply holds: the game's list bound, past which it refuses the reply.
+LIST_LIMIT = 100
+UNRATED = -1.0
 
 
 def integer_of(value, low, high):
@@ -229,7 +284,10 @@ INT32 = (-(1 << 31), (1 << 31) - 1)  # a game mode as the game's records hold it
 
 
 def rating_of(value):
-    """A rating (a number or its text) from 0 to 1, the range of the game's rating sliders, else None."""
+    """A rating, a JSON number (or its text) from 0 to 1, the range of the game's rating sliders,
+    else None: true and false are no numbers."""
+    if isinstance(value, bool):
+        return None
     try:
         number = float(value)
     except (TypeError, ValueError, OverflowError):
@@ -269,13 +327,26 @@ class LevelService:
     reply's bytes."""
 
     def __init__(self, database=":memory:", static_host="static.test", clock=time.time):
-        self.db = sqlite3.connect(database, check_same_thread=False)
-        self.db.executescript(SCHEMA)
+        self.db = LevelService.connect(database)
         self.lock = threading.Lock()
         self.signer = Signer()
         self.static_host = static_host
         self.clock = clock
         self.signature_lifetime = 600
+
+    @staticmethod
+    def connect(database):
+        """The database with the service's tables and its case-blind comparison of names."""
+        db = sqlite3.connect(database, check_same_thread=False)
+        db.create_function("folded", 1, lambda text: text.casefold() if isinstance(text, str) else text,
+                           deterministic=True)
+        db.executescript(SCHEMA)
+        for table, column in (("ratings", "user_id"), ("reports", "client")):
+            if column not in [row[1] for row in db.execute(f"pragma table_info({table})")]:
+                db.close()
+                raise SystemExit(f"{database} was made by an older level service: seed a new folder or name "
+                                 "another --db")
+        return db
 
     def signed_url(self, method, path):
         expires = int(self.clock()) + self.signature_lifetime
@@ -284,9 +355,10 @@ class LevelService:
     def level_object(self, row, upload):
         level_id, short_id, name, game_mode, author, timestamp, played = row
         method = "PUT" if upload else "GET"
+        # A level nobody rated is unrated (-1), which the game shows as such, not as the lowest rating.
         fun, difficulty = self.db.execute(
-            "select coalesce(avg(fun), 0), coalesce(avg(difficulty), 0) from ratings where level_id = ?",
-            (level_id,)).fetchone()
+            "select coalesce(avg(fun), ?), coalesce(avg(difficulty), ?) from ratings where level_id = ?",
+            (UNRATED, UNRATED, level_id)).fetchone()
         return {
             "LevelID": level_id, "ShortID": short_id, "LevelName": name, "GameMode": game_mode,
             "AuthorName": author, "Timestamp": timestamp, "PlayedCount": played, "FbUserID": "",
@@ -312,7 +384,22 @@ class LevelService:
         given = LevelService.secret_hash(authorization[len("Bearer "):])
         return row is not None and hmac.compare_digest(row[0], given)
 
-    def api(self, method, path, query, body, authorization=None):
+    def user_of(self, authorization):
+        """The registered user whose secret the Authorization header holds, or None."""
+        if not authorization or not authorization.startswith("Bearer "):
+            return None
+        given = LevelService.secret_hash(authorization[len("Bearer "):])
+        row = self.db.execute("select user_id from users where secret_hash = ?", (given,)).fetchone()
+        return row[0] if row else None
+
+    def name_taken(self, name, user_id=""):
+        """Whether another user than user_id holds the name, in any case."""
+        return self.db.execute("select 1 from users where folded(name) = ? and user_id != ?",
+                               (name.casefold(), user_id)).fetchone() is not None
+
+    def api(self, method, path, query, body, authorization=None, client=""):
+        """The answer to a request; client names where it comes from (its address), which limits
+        its reports."""
         with self.lock:
             try:
                 request = request_json(body) if body else None
@@ -320,7 +407,7 @@ class LevelService:
                 return 400, b'{"Status":1}'
             if method in ("POST", "PUT") and path.startswith("/api/") and not isinstance(request, dict):
                 return 400, b'{"Status":1}'
-            answer = self.route(method, path, query, request, authorization)
+            answer = self.route(method, path, query, request, authorization, client)
             self.db.commit()
         if answer is None:
             return 404, b'{"Status":1}'
@@ -328,7 +415,9 @@ class LevelService:
             return answer
         return 200, json_bytes(answer)
 
-    def route(self, method, path, query, request, authorization):
+    NEWEST = "rowid desc"  # the order of publishing
+
+    def route(self, method, path, query, request, authorization, client):
         def one(name):
             return query.get(name, [""])[0]
 
@@ -336,6 +425,7 @@ class LevelService:
             return 200, b"ok"
         if path == "/api/levels":
             if method == "GET":
+                # A lookup; the play is counted when the level's file is downloaded.
                 row = None
                 if one("levelID"):
                     row = self.find_level("finalized = 1 and level_id = ?", (one("levelID"),))
@@ -343,7 +433,6 @@ class LevelService:
                     row = self.find_level("finalized = 1 and short_id = ?", (one("shortID"),))
                 if row is None:
                     return None
-                self.db.execute("update levels set played = played + 1 where level_id = ?", (row[0],))
                 return self.level_object(row, upload=False)
             if method == "POST":
                 if set(request) == {"LevelID"}:
@@ -356,15 +445,19 @@ class LevelService:
             count = self.db.execute("select count(*) from levels where finalized = 1 and game_mode = ?",
                                     (mode,)).fetchone()[0]
             suffix = {mode: name for name, mode in FILTER_MODES.items()}.get(mode)
-            return [{"Name": name, "FilterName": f"{key}_{suffix}" if suffix else key, "CountOfLevels": count,
-                     "ThumbnailUrl": f"https://{self.static_host}/feeds/{key}.jpg"} for name, key in FEEDS]
+            feeds = [{"Name": name, "FilterName": f"{key}_{suffix}" if suffix else key, "CountOfLevels": count,
+                      "ThumbnailUrl": f"https://{self.static_host}/feeds/{key}.jpg"} for name, key in FEEDS]
+            # The player's own lists: the game keeps which levels they are and shows them when it has some.
+            feeds += [{"Name": name, "FilterName": f"{key}_{suffix}" if suffix else key, "CountOfLevels": 0,
+                       "ThumbnailUrl": ""} for name, key in PLAYER_FEEDS]
+            return feeds
         if path == "/api/feedcontent":
             if method == "GET":
                 keyword = one("keyword").lower()
                 rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1 "
-                                       "order by rowid desc").fetchall()
-                return [self.level_object(row, False) for row in rows
-                        if keyword in row[2].lower() or keyword in row[4].lower()]
+                                       f"order by {self.NEWEST}").fetchall()
+                found = [row for row in rows if keyword in row[2].lower() or keyword in row[4].lower()]
+                return [self.level_object(row, False) for row in found[:LIST_LIMIT]]
             if method == "POST":
                 user_id = request.get("UserID")
                 if user_id and not self.acts_for(user_id, authorization):
@@ -372,8 +465,8 @@ class LevelService:
                 return self.feed_content(request)
         if path == "/api/user":
             if method == "GET":
-                taken = self.db.execute("select 1 from users where name = ?", (one("userName"),)).fetchone()
-                return {"Available": bool(one("userName")) and taken is None}
+                name = nickname_of(one("userName"))
+                return {"Available": name is not None and not self.name_taken(name)}
             if method == "POST":
                 user_id = secrets.token_hex(8)
                 secret = secrets.token_urlsafe(24)
@@ -383,30 +476,44 @@ class LevelService:
                         "DevID": text_of(request.get("DevID")) or "", "ProgressUrl": ""}
             if method == "PUT":
                 user_id = text_of(request.get("UserID"))
-                name = text_of(request.get("UsernameSuggestion")) or ""
                 if not self.acts_for(user_id, authorization):
                     return UNAUTHORIZED
-                if name and self.db.execute("select 1 from users where name = ? and user_id != ?",
-                                            (name, user_id)).fetchone():
-                    name = ""  # taken: no name
-                if name:
-                    self.db.execute("update users set name = ? where user_id = ?", (name, user_id))
+                name = nickname_of(request.get("UsernameSuggestion"))
+                if name is None:
+                    return 400, b'{"Status":1}'
+                if self.name_taken(name, user_id):
+                    return {"UserName": ""}  # taken: no name
+                self.db.execute("update users set name = ? where user_id = ?", (name, user_id))
+                # The user's levels show the name they go by.
+                self.db.execute("update levels set author = ? where user_id = ?", (name, user_id))
                 return {"UserName": name}
         if path == "/api/rating" and method in ("POST", "PUT"):
+            # The rater: the registered user when the request names one, else the client's address
+            # (a player who never published has no account, and the game's rating names none).
+            # Either way the rater keeps one rating per level, which a later one replaces.
+            user_id = self.user_of(authorization) if authorization else "client:" + client
+            if user_id is None:
+                return UNAUTHORIZED
             level_id = text_of(request.get("LevelID"))
             fun = rating_of(request.get("FunFactor"))
             difficulty = rating_of(request.get("DifficultyFactor"))
             if fun is None or difficulty is None:
                 return 400, b'{"Status":1}'
-            if not self.find_level("level_id = ?", (level_id,)):
+            if not self.find_level("finalized = 1 and level_id = ?", (level_id,)):
                 return None
-            self.db.execute("insert into ratings values (?, ?, ?, ?)", (level_id, fun, difficulty, method == "PUT"))
+            # One rating per user and level: a later one replaces it.
+            self.db.execute("insert or replace into ratings values (?, ?, ?, ?)", (level_id, user_id, fun, difficulty))
             return {"Status": 0}
         if path == "/api/report" and method == "POST":
-            values = [text_of(request.get(name)) for name in ("LevelID", "Reason", "Details")]
-            if None in values:
+            level_id, reason, details = (text_of(request.get(name)) for name in ("LevelID", "Reason", "Details"))
+            if reason not in REPORT_REASONS or details is None or len(details) > REPORT_DETAILS_LIMIT:
                 return 400, b'{"Status":1}'
-            self.db.execute("insert into reports values (?, ?, ?)", values)
+            if not self.find_level("finalized = 1 and level_id = ?", (level_id,)):
+                return None
+            if self.db.execute("select 1 from reports where level_id = ? and client = ?",
+                               (level_id, client)).fetchone():
+                return 429, b'{"Status":1}'
+            self.db.execute("insert into reports values (?, ?, ?, ?)", (level_id, client, reason, details))
             return {"Status": 0}
         return None
 
@@ -424,12 +531,16 @@ class LevelService:
         user_id = text_of(request.get("UserID"))
         if not self.acts_for(user_id, authorization):
             return UNAUTHORIZED
-        name = text_of(request.get("LevelName"))
-        author = text_of(request.get("AuthorName"))
+        name = level_name_of(request.get("LevelName"))
         meta = request.get("Meta")
         mode = integer_of(request.get("GameMode"), *INT32)
-        if None in (user_id, name, author, mode) or not isinstance(meta, dict):
+        if None in (name, mode) or not isinstance(meta, dict):
             return 400, b'{"Status":1}'
+        # The author is the name the user goes by, whatever the body says; a user without one has
+        # not finished registering.
+        author = self.db.execute("select name from users where user_id = ?", (user_id,)).fetchone()[0]
+        if not author:
+            return 403, b'{"Status":1}'
         level_id = secrets.token_hex(8)
         short_id = self.new_short_id()
         if request.get("IsUpdate") == "true":
@@ -467,12 +578,15 @@ class LevelService:
         mode = FILTER_MODES.get(suffix) if key else None
         if mode is None:
             key = chosen
-        top = "(select coalesce(avg(fun), 0) from ratings where ratings.level_id = levels.level_id) desc, rowid desc"
-        order = {"newest": "rowid desc", "played": "played desc, rowid desc", "top": top}.get(key, "rowid desc")
+        top = (f"(select coalesce(avg(fun), {UNRATED}) from ratings where ratings.level_id = levels.level_id) desc, "
+               f"{self.NEWEST}")
+        order = {"played": f"played desc, {self.NEWEST}", "top": top}.get(key, self.NEWEST)
         clause = "" if mode is None else f" and game_mode = {int(mode)}"
         rows = self.db.execute(f"select {self.LEVEL_COLUMNS} from levels where finalized = 1{clause} "
                                f"order by {order}").fetchall()
         wanted = request.get("LevelIDs")
+        if key in dict(PLAYER_FEEDS).values() and not isinstance(wanted, list):
+            return []  # the player's own lists name their levels
         if isinstance(wanted, list):
             # The game names levels by their level id or by the five characters of a short id it keeps.
             texts = [item for item in wanted if isinstance(item, str) and item]
@@ -481,19 +595,19 @@ class LevelService:
         ids = [row[0] for row in rows]
         if start in ids:
             rows = rows[ids.index(start) + 1:]
-        return [self.level_object(row, False) for row in rows[:max(amount, 0)]]
+        return [self.level_object(row, False) for row in rows[:min(max(amount, 0), LIST_LIMIT)]]
 
     def stored(self, level_id):
         """What is stored of a level, for checks: its members as sent, its ratings and reports."""
         with self.lock:
-            row = self.db.execute("select user_id, short_id, name, author, meta, finalized from levels "
+            row = self.db.execute("select user_id, short_id, name, author, meta, finalized, played from levels "
                                   "where level_id = ?", (level_id,)).fetchone()
-            ratings = self.db.execute("select fun, difficulty, again from ratings where level_id = ?",
-                                      (level_id,)).fetchall()
-            reports = self.db.execute("select reason, details from reports where level_id = ?",
+            ratings = self.db.execute("select fun, difficulty, user_id from ratings where level_id = ? "
+                                      "order by rowid", (level_id,)).fetchall()
+            reports = self.db.execute("select reason, details from reports where level_id = ? order by rowid",
                                       (level_id,)).fetchall()
         level = row and {"UserID": row[0], "ShortID": row[1], "LevelName": row[2], "AuthorName": row[3],
-                         "Meta": json.loads(row[4]), "Finalized": bool(row[5])}
+                         "Meta": json.loads(row[4]), "Finalized": bool(row[5]), "PlayedCount": row[6]}
         return {"Level": level, "Ratings": [list(rating) for rating in ratings],
                 "Reports": [list(report) for report in reports]}
 
@@ -506,6 +620,11 @@ class LevelService:
                 self.db.commit()
                 return 200, b""
             row = self.db.execute("select bytes from files where path = ?", (path,)).fetchone()
+            if row and path.endswith(".dat"):
+                # A level's file is downloaded to be played.
+                self.db.execute("update levels set played = played + 1 where level_id = ?",
+                                (path[len("/signed/"):-len(".dat")],))
+                self.db.commit()
         return (200, bytes(row[0])) if row else (404, b"not found\n")
 
 
@@ -515,11 +634,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def setup(self):
         # Every wait for the client, from the handshake on, ends after the timeout, which closes the
-        # connection: an idle client does not hold its thread.
+        # connection: an idle client does not hold its thread. And the whole request, from the
+        # handshake to the end of its body, must arrive within the deadline: a client that sends a
+        # byte now and then is cut off all the same.
         self.request.settimeout(self.server.options.timeout)
+        self.deadline = threading.Timer(self.server.options.deadline, self.cut_off)
+        self.deadline.daemon = True
+        self.deadline.start()
         # The handshake runs in this request's thread, so a client that stalls in it blocks no one.
         self.request.do_handshake()
         super().setup()
+
+    def cut_off(self):
+        try:
+            self.request.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass  # already closed
+
+    def finish(self):
+        self.deadline.cancel()
+        super().finish()
 
     def log_message(self, *args):
         pass  # the JSON log is the record
@@ -527,7 +661,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def handle_one_request(self):
         try:
             super().handle_one_request()
-        except (ConnectionError, ssl.SSLError, socket.timeout):
+        except OSError:  # the client went, stalled or was cut off; TLS errors among them
             self.close_connection = True
 
     def declared_length(self):
@@ -546,6 +680,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         length, refusal = self.declared_length()
         body = self.rfile.read(length) if length else b""
+        if length and len(body) < length:
+            self.close_connection = True
+            return  # the client went or was cut off at the deadline
+        self.deadline.cancel()  # the request is in: answering takes what it takes
         record = {
             "method": self.command,
             "path": url.path,
@@ -653,7 +791,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.server.overrides.add(path, count, status, body, query.get("cut", [""])[0] == "1", skip,
                                           query.get("prefix", [""])[0] == "1")
                 return self.reply(200, b"ok")
-        status, answer = service.api(self.command, url.path, query, body, self.headers.get("Authorization"))
+        status, answer = service.api(self.command, url.path, query, body, self.headers.get("Authorization"),
+                                     self.client_address[0])
         content_type = "application/json" if url.path.startswith("/api/") else "text/plain"
         return self.reply(status, answer, [("Content-Type", content_type)])
 
@@ -691,15 +830,115 @@ class Server(http.server.ThreadingHTTPServer):
         super().handle_error(request, address)
 
 
+DEFAULT_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "data")
+SEEDED_PORT = 8443
+
+# The seeded community: (level id, short id, name, game mode, author's user, sample level file, the
+# mean fun and difficulty ratings of its raters or None when nobody rated it, plays). Oldest first.
+SEED_USERS = [("seed-ann", "Ann"), ("seed-bo", "Bo Rivers"), ("seed-cy", "Cy")]
+SEED_LEVELS = [
+    ("seed-sp-01", "SPA01", "Morning Meadow", 0, "seed-ann", "level1.dat", (0.9, 0.2), 41),
+    ("seed-sp-02", "SPA02", "Crate Canyon", 0, "seed-bo", "level2.dat", (0.6, 0.5), 17),
+    ("seed-sp-03", "SPA03", "Pine Pass", 0, "seed-cy", "level3.dat", None, 3),
+    ("seed-sp-04", "SPA04", "Stone Steps", 0, "seed-ann", "level4.dat", (0.4, 0.8), 25),
+    ("seed-sp-05", "SPA05", "Windy Ridge", 0, "seed-bo", "level5.dat", (1.0, 0.6), 58),
+    ("seed-sp-06", "SPA06", "Night Drop", 0, "seed-cy", "level6.dat", (0.3, 0.7), 4),
+    ("seed-sp-07", "SPA07", "Cloud Hop", 0, "seed-ann", "level7.dat", (0.7, 0.3), 12),
+    ("seed-sp-08", "SPA08", "Long Valley", 0, "seed-bo", "level8.dat", None, 0),
+    ("seed-coop-01", "COA01", "Pair Bridge", 2, "seed-ann", "level101.dat", (0.8, 0.4), 9),
+    ("seed-coop-02", "COA02", "Hand in Hand", 2, "seed-cy", "level101.dat", None, 1),
+    ("seed-mp-01", "MPA01", "Race Ring", 1, "seed-bo", "level201.dat", (0.5, 0.5), 14),
+    ("seed-mp-02", "MPA02", "Dash Derby", 1, "seed-cy", "level201.dat", None, 2),
+]
+# News of each place in the game with its picture; the level world's opens a feed.
+SEED_NEWS = [("lw", "lw_news.xml", ' feed_filter="top_sp" feed_name="Top rated"'),
+             ("editor", "editor_news.xml", ""), ("main", "main_news.xml", ""), ("pause", "pause_news.xml", "")]
+
+
+def seed(folder, data, port, static_host="static.test"):
+    """Fills the folder with a community to browse: a test CA, levels.db with users, levels of
+    every game mode (the sample levels with their pictures), ratings (some levels unrated) and plays,
+    the static files (feed and news pictures, the news files) and a services.ini that points the
+    game at the service on the port."""
+    levels_folder = os.path.join(data, "Resources", "levels")
+    thumbs_folder = os.path.join(data, "online", "thumbs")
+
+    def read(path):
+        try:
+            with open(path, "rb") as file:
+                return file.read()
+        except OSError as error:
+            sys.exit(f"seed: {path} cannot be read ({error.strerror}); build the game's data first "
+                     "(or name its folder with --data)")
+
+    pictures = [read(os.path.join(thumbs_folder, name))
+                for name in sorted(os.listdir(thumbs_folder)) if name.endswith(".jpg")] \
+        if os.path.isdir(thumbs_folder) else []
+    if not pictures:
+        sys.exit(f"seed: no pictures in {thumbs_folder}; build the game's data first (or name its folder with --data)")
+    os.makedirs(folder, exist_ok=True)
+    if not os.path.exists(os.path.join(folder, "ca", "server.pem")):
+        make_test_ca(os.path.join(folder, "ca"))
+    database = os.path.join(folder, "levels.db")
+    if os.path.exists(database):
+        os.remove(database)
+    db = LevelService.connect(database)
+    for user_id, name in SEED_USERS:
+        db.execute("insert into users values (?, ?, ?)", (user_id, name, LevelService.secret_hash(secrets.token_urlsafe(24))))
+    names = dict(SEED_USERS)
+    for index, (level_id, short_id, name, mode, user_id, file, ratings, played) in enumerate(SEED_LEVELS):
+        stamp = f"2026-01-{index + 1:02d} 10:00:00"
+        db.execute("insert into levels values (?, ?, ?, ?, ?, ?, '{}', ?, 1, ?)",
+                   (level_id, short_id, user_id, name, mode, names[user_id], stamp, played))
+        db.execute("insert into files values (?, ?)", (f"/signed/{level_id}.dat", read(os.path.join(levels_folder, file))))
+        db.execute("insert into files values (?, ?)", (f"/signed/{level_id}.jpg", pictures[index % len(pictures)]))
+        if ratings:
+            fun, difficulty = ratings
+            # Its raters, each a little apart from the mean, but not the author.
+            raters = [user for user, _ in SEED_USERS if user != user_id]
+            for rater, step in zip(raters, (-0.05, 0.05)):
+                db.execute("insert into ratings values (?, ?, ?, ?)", (
+                    level_id, rater, min(max(fun + step, 0.0), 1.0), min(max(difficulty - step, 0.0), 1.0)))
+    db.commit()
+    db.close()
+    static = os.path.join(folder, "static")
+    for index, (_, key) in enumerate(FEEDS):
+        os.makedirs(os.path.join(static, "feeds"), exist_ok=True)
+        with open(os.path.join(static, "feeds", key + ".jpg"), "wb") as out:
+            out.write(pictures[index % len(pictures)])
+    for index, (place, name, extra) in enumerate(SEED_NEWS):
+        os.makedirs(os.path.join(static, "news", place), exist_ok=True)
+        picture = f"news/{place}/item_1.jpg"
+        with open(os.path.join(static, picture), "wb") as out:
+            out.write(pictures[(index + 3) % len(pictures)])
+        with open(os.path.join(static, "news", place, name), "w", encoding="utf-8") as out:
+            out.write(f'<news><item id="1" img_url="https://{static_host}/{picture}"{extra}/></news>\n')
+    ca = os.path.abspath(os.path.join(folder, "ca", "ca.pem"))
+    with open(os.path.join(folder, "services.ini"), "w", encoding="utf-8") as out:
+        out.write(f"[services]\nlevel_service = levels.test\nstatic = {static_host}\nprobe = levels.test\n"
+                  f"ca_file = {ca}\nconnect_to = levels.test:443:127.0.0.1:{port} {static_host}:443:127.0.0.1:{port}\n")
+    with open(os.path.join(folder, "port"), "w", encoding="utf-8") as out:
+        out.write(f"{port}\n")
+
+
+def seeded_port(folder):
+    try:
+        with open(os.path.join(folder, "port"), encoding="utf-8") as file:
+            return int(file.read().strip())
+    except (OSError, ValueError):
+        return SEEDED_PORT
+
+
 def serve(options):
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(options.cert, options.key)
     server = Server(options, context)
     port = server.server_address[1]
-    folder = os.path.dirname(os.path.abspath(options.ready_file))
-    with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as ready:
-        ready.write(f"{port}\n")
-    os.replace(ready.name, options.ready_file)
+    if options.ready_file:
+        folder = os.path.dirname(os.path.abspath(options.ready_file))
+        with tempfile.NamedTemporaryFile("w", dir=folder, delete=False) as ready:
+            ready.write(f"{port}\n")
+        os.replace(ready.name, options.ready_file)
     server.serve_forever()
 
 
@@ -708,23 +947,47 @@ def main():
     commands = parser.add_subparsers(dest="command", required=True)
     ca = commands.add_parser("make-test-ca")
     ca.add_argument("folder")
+    fill = commands.add_parser("seed")
+    fill.add_argument("folder")
+    fill.add_argument("--data", default=DEFAULT_DATA, help="the game's built data folder")
+    fill.add_argument("--port", type=int, default=8443)
     run = commands.add_parser("serve")
-    run.add_argument("--cert", required=True)
-    run.add_argument("--key", required=True)
-    run.add_argument("--log", required=True)
-    run.add_argument("--ready-file", required=True)
-    run.add_argument("--port", type=int, default=0)
+    run.add_argument("--folder", help="a seeded folder: its certificate, database and static files")
+    run.add_argument("--cert")
+    run.add_argument("--key")
+    run.add_argument("--log")
+    run.add_argument("--ready-file")
+    run.add_argument("--port", type=int)
     run.add_argument("--static-host")
     run.add_argument("--static-dir")
     run.add_argument("--test-hooks", action="store_true")
     run.add_argument("--hold-dir", default=".")
-    run.add_argument("--db", default=":memory:")
+    run.add_argument("--db")
     # As long as the game's client waits on a transfer that makes no progress.
     run.add_argument("--timeout", type=float, default=30.0, help="seconds a connection may stay idle")
+    run.add_argument("--deadline", type=float, default=60.0, help="seconds a whole request may take to arrive")
     options = parser.parse_args()
     if options.command == "make-test-ca":
         make_test_ca(options.folder)
+    elif options.command == "seed":
+        seed(options.folder, options.data, options.port)
     else:
+        folder = options.folder
+        if folder:
+            defaults = {"cert": "ca/server.pem", "key": "ca/server.key", "log": "requests.jsonl",
+                        "db": "levels.db", "static_dir": "static"}
+            for name, relative in defaults.items():
+                if getattr(options, name) is None:
+                    setattr(options, name, os.path.join(folder, relative))
+            if options.static_host is None:
+                options.static_host = "static.test"
+            if options.port is None:
+                options.port = seeded_port(folder)
+        missing = [name for name in ("cert", "key", "log") if getattr(options, name) is None]
+        if missing:
+            parser.error("serve needs --folder or " + ", ".join("--" + name for name in missing))
+        options.db = options.db or ":memory:"
+        options.port = options.port or 0
         serve(options)
 
 

@@ -652,7 +652,9 @@ void World::update(float dt) {
     if (DesktopConfig::firstRun && m_state == 3 && m_playTime > 6.0f) {
         disableBloomIfSlow();
     }
-    if (m_levelInfo && m_levelInfo->testPlay && !m_editor && m_state == 3) {
+    // The frame rate of a level played to judge it: the editor's test play, and a community level,
+    // whose figures a report of the level carries.
+    if (m_levelInfo && (m_levelInfo->testPlay || m_levelInfo->userLevel) && !m_editor && m_state == 3) {
         recordFrameRateSample();
     }
     interpolateForRender(m_stepFraction, 1.0f - m_stepFraction);

@@ -1,34 +1,42 @@
-// A community level reported in the whole program, against the local level service on loopback
-// with TLS on, which services.ini names, holding three single-player levels with their level files:
-// the main menu's community button opens the feed list, Enter on the first feed opens its levels,
-// Enter on the first card downloads that level and plays it; Escape opens the pause menu of a
-// community level, a click on its report button opens the report popup, a click on PERFORMANCE
-// sends the report and the skip question comes up, whose SKIP (Enter) leads back to the feed list.
-// The service holds the report of the level played with that reason and the device and frame-rate
-// details. Without an account of the service, SKIP's page of the feed's levels falls back to the
-// feed list. The same level played again: the pause menu's recommend button opens the share screen,
-// whose back key leads to the pause menu again.
+// The seeded community in the whole program, against the local level service on loopback with TLS
+// on, which services.ini names: the service's seed (levels of every mode made from the sample
+// levels, with pictures, ratings and plays), and a community save in which the player has played and
+// liked one of its levels. The main menu's community button opens the feed list, whose cards are the
+// feeds of every kind: the service's three and the player's last played and favourites. Enter on the
+// first feed opens its levels, whose first, the newest, nobody rated: its card shows no stars. Enter
+// downloads that level and plays it until the frame rate has been measured; Escape opens the pause
+// menu of a community level, which shows the level as unrated; a click on its report button opens
+// the report popup, a click on PERFORMANCE sends the report and the skip question comes up, whose
+// SKIP (Enter) leads back to the feed list. The service holds the report of the level played with
+// that reason and the device and frame-rate details, whose figures were measured. Without an account
+// of the service, SKIP's page of the feed's levels falls back to the feed list. The same level played
+// again: the pause menu's recommend button opens the share screen, whose back key leads to the pause
+// menu again.
 #include "community/screens/CommunityFeedContentLayer.h"
 #include "community/screens/CommunityFeedLayer.h"
+#include "community/screens/CommunityFeedMonitor.h"
+#include "community/screens/CommunityLevelMonitor.h"
 #include "community/screens/CommunityScene.h"
+#include "engine/scene/text/LabelProtocol.h"
 #include "menus/common/CommunityReportLevelLayer.h"
 #include "menus/common/CommunityShareLevelLayer.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
 #include "platform/CurlHttpTransport.h"
 #include "services/config/DesktopConfig.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RunningScreens.h"
+#include "tests/support/CommunitySaveFile.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,22 +104,12 @@ protected:
         waitForTransfers = true;
         // The road looks at no picture's detail.
         drawWithoutBloom();
-        // Every level's file is a story level of the sample.
-        std::ifstream in(fs::path(QUILLOW_SAMPLE_RESOURCES) / "levels" / "level1.dat", std::ios::binary);
-        const std::string level{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ASSERT_FALSE(level.empty());
-        std::string files;
-        for (const char* id : {"level-a", "level-b", "level-c"})
-            files += std::string(files.empty() ? "" : ", ") + "('/signed/" + id + ".dat', X'" +
-                     LevelServiceProcess::hex(level) + "')";
         service = std::make_unique<LevelServiceProcess>(
-            "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
-            "finalized, played) values "
-            "('level-a', 'AAAA', 'user-a', 'Cliffs', 0, 'Ann', '{}', '2026-01-01T10:00:00', 1, 3), "
-            "('level-b', 'BBBB', 'user-a', 'Caves', 0, 'Ann', '{}', '2026-01-02T10:00:00', 1, 1), "
-            "('level-c', 'CCCC', 'user-b', 'Lakes', 0, 'Bo', '{}', '2026-01-03T10:00:00', 1, 0);"
-            "insert into files (path, bytes) values " +
-            files + ";");
+            LevelServiceProcess::SeededCommunity{fs::path(QUILLOW_SAMPLE_RESOURCES).parent_path().string()});
+        // The player played and liked one of the seeded single-player levels before.
+        fs::create_directories(folder / "Quillow" / "data");
+        writeUserFile(std::string("data/") + CommunityProgress::fileName,
+                      communitySaveWithLikedLevel("seed-sp-05", "SPA05", "2026-01-05 10:00:00", 0));
         ASSERT_NE(service->port, 0) << service->problem;
         writeUserFile("services.ini", service->programServicesIni(folder));
     }
@@ -136,10 +134,17 @@ protected:
 
     // From the feed list: the first feed's levels, the first level played a moment, then the pause
     // menu of a community level; the steps' names end with the pass's.
-    void playFirstLevel(std::vector<Step>& steps, const std::string& pass, std::string* playedId) {
+    void playFirstLevel(std::vector<Step>& steps, const std::string& pass, std::string* playedId,
+                        bool measured = false) {
         tap(steps, "enter on the first feed" + pass, kEnter);
         steps.push_back({"the feed's levels" + pass,
-                         [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); }, [] {}});
+                         [] { return reportRoadLevels() && !reportRoadLevels()->cards().empty(); },
+                         [this] {
+                             CommunityLevelMonitor* first = reportRoadLevels()->cards().front();
+                             firstCardName = first->level() ? first->level()->levelName : "";
+                             firstCardFunHalves = first->funHalfStars();
+                             firstCardDifficultyHalves = first->difficultyHalfStars();
+                         }});
         steps.push_back(wait("levels in" + pass, 1.5f));
         tap(steps, "enter on the first level" + pass, kEnter);
         steps.push_back({"the community level is ready" + pass,
@@ -153,6 +158,11 @@ protected:
         steps.push_back({"playing" + pass, [] { return running::world()->m_state == 3; },
                          [] { key(reportRoadJumpKey(), false); }});
         steps.push_back(wait("a moment of play" + pass, 0.3f));
+        if (measured) {
+            // The frame rate is measured over whole seconds of play.
+            steps.push_back({"the frame rate measured" + pass,
+                             [] { return OnlineContent::instance().frameRateStatistics.count > 0.0f; }, [] {}});
+        }
         tap(steps, "escape" + pass, kEscape);
         steps.push_back({"the pause menu of a community level" + pass,
                          [] {
@@ -161,9 +171,22 @@ protected:
                          },
                          [] {}});
         steps.push_back(wait("pause menu in" + pass, 0.5f));
+        steps.push_back({"the ratings shown" + pass, [] { return true; }, [this] {
+                             engine::Node* root = reportRoadPause()->layoutRoot();
+                             engine::Node* info = root ? root->findChildByTag(10000) : nullptr;
+                             for (int32_t tag : {601, 701}) {
+                                 auto* label = dynamic_cast<engine::LabelProtocol*>(
+                                     info ? info->findChildByTag(tag) : nullptr);
+                                 pauseRatings.push_back(label ? label->getText() : "(none)");
+                             }
+                         }});
     }
 
     std::unique_ptr<LevelServiceProcess> service;
+    std::string firstCardName;
+    int32_t firstCardFunHalves = -1;
+    int32_t firstCardDifficultyHalves = -1;
+    std::vector<std::string> pauseRatings;
 };
 
 TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommendedFromThePauseMenu) {
@@ -176,10 +199,14 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     steps.push_back({"the community button has the focus",
                      [] { return running::menuFocus() == kReportRoadCommunityTag; }, [] {}});
     tap(steps, "enter on the community button", kEnter);
-    steps.push_back(
-        {"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); }, [] {}});
+    std::vector<std::string> feeds;
+    steps.push_back({"feed list", [] { return reportRoadFeedList() && reportRoadFeedList()->listShown(); },
+                     [&] {
+                         for (CommunityFeedMonitor* card : reportRoadFeedList()->cards())
+                             feeds.push_back(card->feed().filterName);
+                     }});
     steps.push_back(wait("list in", 1.5f));
-    playFirstLevel(steps, "", &playedId);
+    playFirstLevel(steps, "", &playedId, true);
     steps.push_back({"click on report", [] { return true; }, [] { reportRoadPauseButton(106); }});
     steps.push_back({"the reasons",
                      [] {
@@ -244,8 +271,17 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     EXPECT_EQ(recommendedId, playedId);
     EXPECT_TRUE(golden::matchesGolden("community-share-road", golden::crop(sharePicture, 128, 52, 384, 244), 8, 0.01));
 
+    // The feeds of every kind, the player's own among them.
+    EXPECT_EQ(feeds, (std::vector<std::string>{"newest_sp", "top_sp", "played_sp", "lastplayed_sp", "favourite_sp"}));
+    // The newest level, which nobody rated: no stars on its card, and unrated in the pause menu.
+    EXPECT_EQ(firstCardName, "Long Valley");
+    EXPECT_EQ(firstCardFunHalves, 0);
+    EXPECT_EQ(firstCardDifficultyHalves, 0);
+    EXPECT_EQ(pauseRatings, (std::vector<std::string>{"N/A", "N/A", "N/A", "N/A"}));
+
     // The level downloaded by its short id is the one reported, with the reason and the details.
     ASSERT_FALSE(playedId.empty());
+    EXPECT_EQ(playedId, "seed-sp-08");
     size_t reports = 0;
     for (const Json::Value& line : service->log())
         if (line["event"].asString() == "begin" && line["path"].asString() == "/api/report")
@@ -255,10 +291,17 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     ASSERT_TRUE(level["Reports"].isArray()) << level.toStyledString();
     ASSERT_EQ(level["Reports"].size(), 1u) << level.toStyledString();
     EXPECT_EQ(level["Reports"][0][0].asString(), "PERFORMANCE");
-    // Frame rates are measured only in the editor's test play: a community level reports the
-    // statistics' start values.
-    EXPECT_EQ(level["Reports"][0][1].asString(),
-              "Device: Unknown ; Performance (FPS): avg - 0.000 min - 10000.000 max - -10000.000 ; ");
+    // The frame rates measured while the level played.
+    const std::string details = level["Reports"][0][1].asString();
+    float average = 0.0f, minimum = 0.0f, maximum = 0.0f;
+    ASSERT_EQ(std::sscanf(details.c_str(), "Device: Unknown ; Performance (FPS): avg - %f min - %f max - %f ; ", &average,
+                          &minimum, &maximum),
+              3)
+        << details;
+    EXPECT_GT(average, 0.0f) << details;
+    EXPECT_GT(minimum, 0.0f) << details;
+    EXPECT_LE(minimum, average) << details;
+    EXPECT_LE(average, maximum) << details;
 }
 
 } // namespace

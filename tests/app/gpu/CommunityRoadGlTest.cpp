@@ -199,7 +199,7 @@ protected:
             "('pair-2', 'C0002', 'user-b', 'Sea Pair', 2, 'Bo', '{}', '2026-02-02 10:00:00', 1, 0), "
             "('race-1', 'M0001', 'user-b', 'Cloud Race', 1, 'Bo', '{}', '2026-02-03 10:00:00', 1, 0), "
             "('race-2', 'M0002', 'user-b', 'Cloudy Run', 1, 'Bo', '{}', '2026-02-04 10:00:00', 1, 0);"
-            "insert into ratings select level_id, (rowid % 11) / 10.0, ((rowid * 3) % 11) / 10.0, 0 from levels;"
+            "insert into ratings select level_id, 'user-c', (rowid % 11) / 10.0, ((rowid * 3) % 11) / 10.0 from levels;"
             "insert into files select '/signed/' || level_id || '.dat', case game_mode when 2 then X'" +
             coopLevel + "' when 1 then X'" + versusLevel + "' else X'" + level + "' end from levels;"
             "insert into files select '/signed/' || level_id || '.jpg', case rowid % 3 when 0 then X'" + thumbs[0] +

@@ -9,8 +9,10 @@
 // it stored, and the user folder, tell what was sent and kept.
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/publish/EditorPublishLayer.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/CommunityShareLevelLayer.h"
 #include "services/config/DesktopConfig.h"
+#include "services/localisation/Localisation.h"
 #include "game/world/core/World.h"
 #include "game/world/core/LevelContainer.h"
 #include "platform/CurlHttpTransport.h"
@@ -19,6 +21,7 @@
 #include "ui/fields/TTFInputLabel.h"
 
 #include <box2d/box2d.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -72,6 +75,42 @@ engine::Node* publishRoadContinue(int32_t screenTag, int32_t groupTag) {
     EditorPublishLayer* flow = publishRoadFlow();
     engine::Node* item = publishRoadChild(flow ? flow->findChildByTag(screenTag) : nullptr, {groupTag, 100, 0});
     return item && item->isVisible() ? item : nullptr;
+}
+
+// The player's avatar in the play, or null.
+q::GameObject* publishRoadAvatar() {
+    World* world = World::instance();
+    if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
+        return nullptr;
+    return world->m_activePlayers.front()->avatars.front();
+}
+
+// What a run of the publish flow saw.
+struct PublishRun {
+    bool publishClicked = false;
+    bool startClicked = false;
+    bool playedInModeFour = false;
+    bool reachedTheEnd = false;
+    int32_t pictures = 0;
+    int32_t firstChosen = -1;
+    bool pictureClicked = false;
+    int32_t chosen = -1;
+    bool picturesClicked = false;
+    std::string suggested;
+    std::string fieldNickname;
+    bool nicknameClicked = false;
+    bool confirmClicked = false;
+    std::string shortId;
+    bool shareClicked = false;
+    int32_t menuModeAfterShare = -1;
+    std::string publishCardText; // the editor menu's publish card afterwards
+};
+
+// The text of the editor menu's publish card.
+std::string publishRoadCardText() {
+    EditorMenuLayer* shown = publishRoadMenu();
+    auto* label = dynamic_cast<engine::LabelBMFont*>(shown ? shown->cardLabel(EditorMenuLayer::kPublishCardTag) : nullptr);
+    return label ? label->getText() : std::string();
 }
 
 class EditorPublishRoadGlTest : public EditorRoadFixture {
@@ -151,39 +190,205 @@ protected:
         return value;
     }
 
+    // The publish flow from the editor menu's publish card to the menu again: the validation play
+    // flown to the end point, the middle picture chosen, the nickname typed on the nickname screen
+    // when the flow shows it, the level's name changed on the confirmation when a new one is given,
+    // the upload and the share screen closed.
+    void publishSteps(std::vector<Step>& steps, PublishRun& run, bool nicknameScreen,
+                      const std::string& newLevelName = "") {
+        steps.push_back({"publish card",
+                         [] {
+                             engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
+                             return item && publishRoadMenu()->card(EditorMenuLayer::kPublishCardTag)->isVisible();
+                         },
+                         [&] {
+                             logStart = service->log().size();
+                             run.publishClicked = running::click(publishRoadCardItem(EditorMenuLayer::kPublishCardTag));
+                         }});
+        steps.push_back({"start screen", [] { return publishRoadAt(10); }, [] {}});
+        steps.push_back(wait("start screen in", 0.5f));
+        steps.push_back({"continue on the start screen",
+                         [] { return publishRoadContinue(EditorPublishLayer::kStartTag, 1000) != nullptr; },
+                         [&run] { run.startClicked = running::click(publishRoadContinue(EditorPublishLayer::kStartTag, 1000)); }});
+        // The validation play, in the editor's publishing play mode.
+        steps.push_back({"validation play",
+                         [] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             return flow && flow->state() == 20 && mode() == 4;
+                         },
+                         [&run] { run.playedInModeFour = true; }});
+        // The player flies: the fly key held while the avatar is below the end point's mouth (or sinks
+        // fast just above it), the right key held all the way; the first press starts the play. The
+        // play ends when the avatar has gone into the end point.
+        auto held = std::make_shared<std::pair<bool, bool>>(false, false);
+        auto hold = [held](bool flying, bool rightwards) {
+            if (flying != held->first)
+                key(actionKey(1), flying);
+            if (rightwards != held->second)
+                key(actionKey(3), rightwards);
+            *held = {flying, rightwards};
+        };
+        steps.push_back({"flight",
+                         [&run, hold] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             World* world = World::instance();
+                             if (!flow || flow->state() != 20 || !world) {
+                                 // The level was won: every avatar went home.
+                                 run.reachedTheEnd = world && world->m_state == 9 && !world->m_arrived.empty();
+                                 return true;
+                             }
+                             q::GameObject* avatar = publishRoadAvatar();
+                             if (world->m_state == 2) {
+                                 hold(true, false);
+                             } else if (avatar && avatar->body()) {
+                                 const b2Vec2 at = avatar->body()->GetPosition();
+                                 const float sinking = avatar->body()->GetLinearVelocity().y;
+                                 hold(at.y < 4.5f || (at.y < 5.5f && sinking < -1.0f), true);
+                             }
+                             return false;
+                         },
+                         [hold] { hold(false, false); }});
+        steps.push_back({"pictures", [] { return publishRoadAt(30); },
+                         [&run] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             run.pictures = 0;
+                             for (int32_t i = 0; i < 3; ++i)
+                                 run.pictures += flow->smallCapture(i) && flow->largeCapture(i) ? 1 : 0;
+                             run.firstChosen = flow->selectedThumbnail();
+                         }});
+        steps.push_back(wait("pictures in", 0.5f));
+        // A click on the middle picture chooses it.
+        steps.push_back({"the middle picture",
+                         [] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             engine::Node* screen = flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
+                             return screen && screen->findChildByTag(1) && screen->findChildByTag(1)->isVisible();
+                         },
+                         [&run] {
+                             run.pictureClicked = running::click(
+                                 publishRoadFlow()->findChildByTag(EditorPublishLayer::kScreensTag)->findChildByTag(1));
+                         }});
+        steps.push_back({"chosen", [] { return publishRoadFlow() && publishRoadFlow()->selectedThumbnail() == 1; },
+                         [&run] { run.chosen = publishRoadFlow()->selectedThumbnail(); }});
+        steps.push_back({"continue on the pictures",
+                         [] { return publishRoadContinue(EditorPublishLayer::kScreensTag, 1000) != nullptr; },
+                         [&run] {
+                             run.picturesClicked = running::click(publishRoadContinue(EditorPublishLayer::kScreensTag, 1000));
+                         }});
+        if (nicknameScreen) {
+            // A new account: the nickname screen with its field open for typing; a typed name and Enter,
+            // then continue once the service has found the name free.
+            steps.push_back({"nickname screen",
+                             [] {
+                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 return publishRoadAt(44) && flow->nicknameField() && flow->nicknameField()->isAttached();
+                             },
+                             [&run] {
+                                 run.suggested = publishRoadFlow()->nicknameField()->getText();
+                                 for (size_t i = 0; i < 20; ++i)
+                                     if (!xkeyboard::tap(kBackspaceKey))
+                                         ADD_FAILURE() << "the X server took no Backspace";
+                             }});
+            // The name goes in once every Backspace (and the back key of its release) has been handled,
+            // the field still taking the keys.
+            steps.push_back({"the field emptied",
+                             [] {
+                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 return flow && flow->state() == 44 && flow->nicknameField()->isAttached() &&
+                                        flow->nicknameField()->getText().empty();
+                             },
+                             [] {}});
+            steps.push_back({"the nickname typed", [] { return true; },
+                             [this] {
+                                 if (!xkeyboard::type(nickname.c_str()) || !xkeyboard::tap(kEnter))
+                                     ADD_FAILURE() << "the X server took no typing";
+                             }});
+            steps.push_back({"nickname free",
+                             [] {
+                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 return flow && flow->state() == 44 && !flow->nicknameField()->isAttached() &&
+                                        !flow->nameCheckPending() && flow->nameAvailable() &&
+                                        publishRoadContinue(EditorPublishLayer::kNickTag, 10) != nullptr;
+                             },
+                             [&run] { run.fieldNickname = publishRoadFlow()->nicknameField()->getText(); }});
+            steps.push_back(wait("continue shown", 0.3f));
+            steps.push_back({"continue on the nickname", [] { return true; },
+                             [&run] {
+                                 run.nicknameClicked = running::click(publishRoadContinue(EditorPublishLayer::kNickTag, 10));
+                             }});
+        }
+        steps.push_back({"confirmation", [] { return publishRoadAt(50); }, [] {}});
+        steps.push_back(wait("confirmation in", 0.5f));
+        if (!newLevelName.empty()) {
+            // The level's name changed on the confirmation: the edit icon, the old name erased, the new
+            // one typed and Enter.
+            steps.push_back({"click on the name's edit icon", [] { return true; },
+                             [] { running::click(publishRoadChild(publishRoadFlow()->findChildByTag(EditorPublishLayer::kConfirmTag),
+                                                                  {1, 1337, 0, 0})); }});
+            steps.push_back({"the name field open",
+                             [] { return publishRoadFlow()->levelNameField() && publishRoadFlow()->levelNameField()->isAttached(); },
+                             [] {
+                                 for (size_t i = 0; i < 20; ++i)
+                                     if (!xkeyboard::tap(kBackspaceKey))
+                                         ADD_FAILURE() << "the X server took no Backspace";
+                             }});
+            steps.push_back({"the name erased", [] { return publishRoadFlow()->levelNameField()->getText().empty(); },
+                             [newLevelName] {
+                                 if (!xkeyboard::type(newLevelName.c_str()) || !xkeyboard::tap(kEnter))
+                                     ADD_FAILURE() << "the X server took no typing";
+                             }});
+            steps.push_back({"the new name taken",
+                             [] {
+                                 EditorPublishLayer* flow = publishRoadFlow();
+                                 return flow && !flow->levelNameField()->isAttached() && publishRoadAt(50);
+                             },
+                             [] {}});
+            steps.push_back(wait("the name settled", 0.3f));
+        }
+        steps.push_back({"continue on the confirmation",
+                         [] { return publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000) != nullptr; },
+                         [&run] {
+                             run.confirmClicked = running::click(publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000));
+                         }});
+        steps.push_back({"share screen",
+                         [] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             return flow && flow->state() == 70 && flow->findChildByTag(EditorPublishLayer::kShareTag);
+                         },
+                         [&run] { run.shortId = EditorController::instance->m_level->shortId; }});
+        // The share screen probes the service, then slides in; its continue button ends the flow.
+        steps.push_back({"share screen in",
+                         [] {
+                             EditorPublishLayer* flow = publishRoadFlow();
+                             auto* share = flow ? dynamic_cast<CommunityShareLevelLayer*>(
+                                                      flow->findChildByTag(EditorPublishLayer::kShareTag))
+                                                : nullptr;
+                             return share && share->layoutNode({70, 10, 10}) &&
+                                    share->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                         },
+                         [] {}});
+        steps.push_back({"close the share screen", [] { return true; }, [&run] {
+                             auto* share = dynamic_cast<CommunityShareLevelLayer*>(
+                                 publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag));
+                             run.shareClicked = share && running::click(share->layoutNode({70, 10, 10}));
+                         }});
+        steps.push_back({"menu again", [] { return publishRoadFlow() == nullptr && publishRoadMenuIdle(); },
+                         [&run] {
+                             run.menuModeAfterShare = mode();
+                             run.publishCardText = publishRoadCardText();
+                         }});
+    }
+
     const std::string levelName = "PUBLISHED RUN";
     const std::string nickname = "RoadRunner";
     size_t logStart = 0;
     std::unique_ptr<LevelServiceProcess> service;
 };
 
-// The player's avatar in the play, or null.
-q::GameObject* publishRoadAvatar() {
-    World* world = World::instance();
-    if (!world || world->m_activePlayers.empty() || world->m_activePlayers.front()->avatars.empty())
-        return nullptr;
-    return world->m_activePlayers.front()->avatars.front();
-}
-
 TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByItsShortId) {
     bool clicked = false;
-    bool publishClicked = false;
-    bool startClicked = false;
-    bool pictureClicked = false;
-    bool picturesClicked = false;
-    bool nicknameClicked = false;
-    bool confirmClicked = false;
-    bool playedInModeFour = false;
-    bool reachedTheEnd = false;
-    int32_t pictures = 0;
-    int32_t firstChosen = -1;
-    int32_t chosen = -1;
     std::string loadedName;
-    std::string shortId;
-    std::string fieldNickname;
-    std::string suggested;
-    bool shareClicked = false;
-    int32_t menuModeAfterShare = -1;
+    PublishRun run;
     std::vector<Step> steps = toPageThree(clicked);
     tap(steps, "L", kKeyL);
     steps.push_back({"editing the slot", [] { return editor() && mode() == 0; },
@@ -191,177 +396,29 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     steps.push_back(wait("edited", 0.5f));
     tap(steps, "Escape", kEscape);
     steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});
-    steps.push_back({"publish card",
-                     [] {
-                         engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
-                         return item && publishRoadMenu()->card(EditorMenuLayer::kPublishCardTag)->isVisible();
-                     },
-                     [&] {
-                         logStart = service->log().size();
-                         publishClicked = running::click(publishRoadCardItem(EditorMenuLayer::kPublishCardTag));
-                     }});
-    steps.push_back({"start screen", [] { return publishRoadAt(10); }, [] {}});
-    steps.push_back(wait("start screen in", 0.5f));
-    steps.push_back({"continue on the start screen",
-                     [] { return publishRoadContinue(EditorPublishLayer::kStartTag, 1000) != nullptr; },
-                     [&] { startClicked = running::click(publishRoadContinue(EditorPublishLayer::kStartTag, 1000)); }});
-    // The validation play, in the editor's publishing play mode.
-    steps.push_back({"validation play",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         return flow && flow->state() == 20 && mode() == 4;
-                     },
-                     [&] { playedInModeFour = true; }});
-    // The player flies: the fly key held while the avatar is below the end point's mouth (or sinks
-    // fast just above it), the right key held all the way; the first press starts the play. The
-    // play ends when the avatar has gone into the end point.
-    auto held = std::make_shared<std::pair<bool, bool>>(false, false);
-    auto hold = [held](bool flying, bool rightwards) {
-        if (flying != held->first)
-            key(actionKey(1), flying);
-        if (rightwards != held->second)
-            key(actionKey(3), rightwards);
-        *held = {flying, rightwards};
-    };
-    steps.push_back({"flight",
-                     [&reachedTheEnd, hold] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         World* world = World::instance();
-                         if (!flow || flow->state() != 20 || !world) {
-                             // The level was won: every avatar went home.
-                             reachedTheEnd = world && world->m_state == 9 && !world->m_arrived.empty();
-                             return true;
-                         }
-                         q::GameObject* avatar = publishRoadAvatar();
-                         if (world->m_state == 2) {
-                             hold(true, false);
-                         } else if (avatar && avatar->body()) {
-                             const b2Vec2 at = avatar->body()->GetPosition();
-                             const float sinking = avatar->body()->GetLinearVelocity().y;
-                             hold(at.y < 4.5f || (at.y < 5.5f && sinking < -1.0f), true);
-                         }
-                         return false;
-                     },
-                     [hold] { hold(false, false); }});
-    steps.push_back({"pictures", [] { return publishRoadAt(30); },
-                     [&] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         for (int32_t i = 0; i < 3; ++i)
-                             pictures += flow->smallCapture(i) && flow->largeCapture(i) ? 1 : 0;
-                         firstChosen = flow->selectedThumbnail();
-                     }});
-    steps.push_back(wait("pictures in", 0.5f));
-    // A click on the middle picture chooses it.
-    steps.push_back({"the middle picture",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         engine::Node* screen = flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
-                         return screen && screen->findChildByTag(1) && screen->findChildByTag(1)->isVisible();
-                     },
-                     [&] {
-                         pictureClicked = running::click(
-                             publishRoadFlow()->findChildByTag(EditorPublishLayer::kScreensTag)->findChildByTag(1));
-                     }});
-    steps.push_back({"chosen", [] { return publishRoadFlow() && publishRoadFlow()->selectedThumbnail() == 1; },
-                     [&] { chosen = publishRoadFlow()->selectedThumbnail(); }});
-    steps.push_back({"continue on the pictures",
-                     [] { return publishRoadContinue(EditorPublishLayer::kScreensTag, 1000) != nullptr; },
-                     [&] {
-                         picturesClicked = running::click(publishRoadContinue(EditorPublishLayer::kScreensTag, 1000));
-                     }});
-    // A new account: the nickname screen with its field open for typing; a typed name and Enter,
-    // then continue once the service has found the name free.
-    steps.push_back({"nickname screen",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         return publishRoadAt(44) && flow->nicknameField() && flow->nicknameField()->isAttached();
-                     },
-                     [&] {
-                         suggested = publishRoadFlow()->nicknameField()->getText();
-                         for (size_t i = 0; i < 20; ++i)
-                             if (!xkeyboard::tap(kBackspaceKey))
-                                 ADD_FAILURE() << "the X server took no Backspace";
-                     }});
-    // The name goes in once every Backspace (and the back key of its release) has been handled,
-    // the field still taking the keys.
-    steps.push_back({"the field emptied",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         return flow && flow->state() == 44 && flow->nicknameField()->isAttached() &&
-                                flow->nicknameField()->getText().empty();
-                     },
-                     [] {}});
-    steps.push_back({"the nickname typed", [] { return true; },
-                     [&] {
-                         if (!xkeyboard::type(nickname.c_str()) || !xkeyboard::tap(kEnter))
-                             ADD_FAILURE() << "the X server took no typing";
-                     }});
-    steps.push_back({"nickname free",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         return flow && flow->state() == 44 && !flow->nicknameField()->isAttached() &&
-                                !flow->nameCheckPending() && flow->nameAvailable() &&
-                                publishRoadContinue(EditorPublishLayer::kNickTag, 10) != nullptr;
-                     },
-                     [&] { fieldNickname = publishRoadFlow()->nicknameField()->getText(); }});
-    steps.push_back(wait("continue shown", 0.3f));
-    steps.push_back({"continue on the nickname", [] { return true; },
-                     [&] {
-                         nicknameClicked = running::click(publishRoadContinue(EditorPublishLayer::kNickTag, 10));
-                     }});
-    steps.push_back({"confirmation", [] { return publishRoadAt(50); }, [] {}});
-    steps.push_back(wait("confirmation in", 0.5f));
-    steps.push_back({"continue on the confirmation",
-                     [] { return publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000) != nullptr; },
-                     [&] {
-                         confirmClicked = running::click(publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000));
-                     }});
-    steps.push_back({"share screen",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         return flow && flow->state() == 70 && flow->findChildByTag(EditorPublishLayer::kShareTag);
-                     },
-                     [&] { shortId = EditorController::instance->m_level->shortId; }});
-    // The share screen probes the service, then slides in; its continue button ends the flow.
-    steps.push_back({"share screen in",
-                     [] {
-                         EditorPublishLayer* flow = publishRoadFlow();
-                         auto* share = flow ? dynamic_cast<CommunityShareLevelLayer*>(
-                                                  flow->findChildByTag(EditorPublishLayer::kShareTag))
-                                            : nullptr;
-                         return share && share->layoutNode({70, 10, 10}) &&
-                                share->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
-                     },
-                     [] {}});
-    steps.push_back({"close the share screen", [] { return true; }, [&] {
-                         auto* share = dynamic_cast<CommunityShareLevelLayer*>(
-                             publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag));
-                         shareClicked = share && running::click(share->layoutNode({70, 10, 10}));
-                     }});
-    steps.push_back({"menu again", [] { return publishRoadFlow() == nullptr && publishRoadMenuIdle(); },
-                     [&] { menuModeAfterShare = mode(); }});
+    publishSteps(steps, run, true);
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(loadedName, levelName);
-    EXPECT_TRUE(publishClicked);
-    EXPECT_TRUE(startClicked);
-    EXPECT_TRUE(playedInModeFour);
+    EXPECT_TRUE(run.publishClicked);
+    EXPECT_TRUE(run.startClicked);
+    EXPECT_TRUE(run.playedInModeFour);
     // The avatar went into the end point, which ended the play; the way there gave three pairs of
     // pictures, the first chosen until the click on the middle one.
-    EXPECT_TRUE(reachedTheEnd);
-    EXPECT_EQ(pictures, 3);
-    EXPECT_EQ(firstChosen, 0);
-    EXPECT_TRUE(pictureClicked);
-    EXPECT_EQ(chosen, 1);
-    EXPECT_TRUE(picturesClicked);
-    EXPECT_TRUE(nicknameClicked);
-    EXPECT_TRUE(confirmClicked);
-    EXPECT_EQ(fieldNickname, nickname);
+    EXPECT_TRUE(run.reachedTheEnd);
+    EXPECT_EQ(run.pictures, 3);
+    EXPECT_EQ(run.firstChosen, 0);
+    EXPECT_TRUE(run.pictureClicked);
+    EXPECT_EQ(run.chosen, 1);
+    EXPECT_TRUE(run.picturesClicked);
+    EXPECT_TRUE(run.nicknameClicked);
+    EXPECT_TRUE(run.confirmClicked);
+    EXPECT_EQ(run.fieldNickname, nickname);
 
     // The store's name is suggested.
-    EXPECT_EQ(suggested, "Store Name");
+    EXPECT_EQ(run.suggested, "Store Name");
     // The probe, the new account and its typed name, then the level and its picture.
     std::vector<std::string> nameChecks;
     const std::vector<std::string> expected = {
@@ -371,13 +428,13 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     EXPECT_EQ(requests(nameChecks), expected);
     ASSERT_FALSE(nameChecks.empty());
     EXPECT_EQ(nameChecks.back(), "userName=" + nickname);
-    ASSERT_FALSE(shortId.empty());
-    EXPECT_TRUE(shareClicked);
-    EXPECT_EQ(menuModeAfterShare, 1);
+    ASSERT_FALSE(run.shortId.empty());
+    EXPECT_TRUE(run.shareClicked);
+    EXPECT_EQ(run.menuModeAfterShare, 1);
     // The service serves the finished level by its short id.
     CurlHttpTransport transport(service->settings());
     HttpTransferRequest request;
-    request.url = "https://levels.test/api/levels?levelID=&shortID=" + shortId;
+    request.url = "https://levels.test/api/levels?levelID=&shortID=" + run.shortId;
     const HttpTransferResult served = transport.transfer(request);
     ASSERT_TRUE(served.completed);
     EXPECT_EQ(served.status, 200);
@@ -394,8 +451,105 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     EXPECT_EQ(meta["lasers"].asString(), "2") << meta;
     EXPECT_EQ(meta["labels"].asString(), "1") << meta;
     const std::string index = readData("editor_levels.xml");
-    EXPECT_NE(index.find("short_id=\"" + shortId + "\""), std::string::npos) << index;
+    EXPECT_NE(index.find("short_id=\"" + run.shortId + "\""), std::string::npos) << index;
     EXPECT_NE(index.find("level_name=\"" + levelName + "\""), std::string::npos) << index;
+}
+
+// What the first run of the update road saw, handed from its child process.
+struct UpdateRoadFirstRun {
+    bool finished;
+    char reached[96];
+    char cardAfterFirst[64];
+    char firstShortId[16];
+    char secondShortId[16];
+    bool secondReachedTheEnd;
+    bool secondConfirmClicked;
+    bool secondShareClicked;
+    bool nicknameAsked;
+};
+
+void updateRoadCopy(char* to, size_t size, const std::string& text) {
+    std::snprintf(to, size, "%s", text.c_str());
+}
+
+// A published level, changed and published again, is an update: the publish card says so once the
+// first upload is done, the second flow asks no nickname of the account it has, and the level's new
+// name goes up under the same short id. The service then holds one level of that short id, with the
+// new name. After a restart the editor menu still knows the slot's level as published.
+TEST_F(EditorPublishRoadGlTest, APublishedLevelChangedAndPublishedAgainUpdatesItsOneRecordAndIsKnownAfterARestart) {
+    const std::string newName = "UPDATED RUN";
+    UpdateRoadFirstRun first{};
+    const std::string child = runInChild<UpdateRoadFirstRun>(
+        [&](UpdateRoadFirstRun& seen) {
+            bool clicked = false;
+            PublishRun once;
+            PublishRun again;
+            std::vector<Step> steps = toPageThree(clicked);
+            tap(steps, "L", kKeyL);
+            steps.push_back({"editing the slot", [] { return editor() && mode() == 0; }, [] {}});
+            steps.push_back(wait("edited", 0.5f));
+            tap(steps, "Escape", kEscape);
+            steps.push_back({"menu", [] { return publishRoadMenuIdle(); }, [] {}});
+            publishSteps(steps, once, true);
+            publishSteps(steps, again, false, newName);
+            const size_t count = steps.size();
+            runProgram(std::move(steps), true);
+            seen.finished = driver->done.size() == count;
+            updateRoadCopy(seen.reached, sizeof seen.reached, driver->reached());
+            updateRoadCopy(seen.cardAfterFirst, sizeof seen.cardAfterFirst, once.publishCardText);
+            updateRoadCopy(seen.firstShortId, sizeof seen.firstShortId, once.shortId);
+            updateRoadCopy(seen.secondShortId, sizeof seen.secondShortId, again.shortId);
+            seen.secondReachedTheEnd = again.reachedTheEnd;
+            seen.secondConfirmClicked = again.confirmClicked;
+            seen.secondShareClicked = again.shareClicked;
+            seen.nicknameAsked = !again.suggested.empty() || again.nicknameClicked;
+        },
+        first);
+    ASSERT_EQ(child, "");
+    EXPECT_TRUE(first.finished) << "the first run stopped after: " << first.reached;
+    EXPECT_TRUE(first.secondReachedTheEnd);
+    EXPECT_TRUE(first.secondConfirmClicked);
+    EXPECT_TRUE(first.secondShareClicked);
+    EXPECT_FALSE(first.nicknameAsked);
+    ASSERT_EQ(std::string(first.firstShortId).size(), 5u) << first.firstShortId;
+    EXPECT_EQ(std::string(first.secondShortId), std::string(first.firstShortId));
+
+    // The restart: the slot's level opens, its menu's publish card offers the update.
+    bool clicked = false;
+    std::string cardAfterRestart;
+    std::vector<Step> steps = toPageThree(clicked);
+    tap(steps, "L", kKeyL);
+    steps.push_back({"editing the slot again", [] { return editor() && mode() == 0; }, [] {}});
+    steps.push_back(wait("edited", 0.5f));
+    tap(steps, "Escape", kEscape);
+    steps.push_back({"menu again", [] { return publishRoadMenuIdle(); },
+                     [&] { cardAfterRestart = publishRoadCardText(); }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    const std::string update = localizedText("EDITOR_UPDATE_LEVEL");
+    EXPECT_EQ(std::string(first.cardAfterFirst), update);
+    EXPECT_EQ(cardAfterRestart, update);
+
+    // One level on the service, under the one short id, with the new name.
+    CurlHttpTransport transport(service->settings());
+    auto fetch = [&](const std::string& url) {
+        HttpTransferRequest request;
+        request.url = url;
+        const HttpTransferResult answer = transport.transfer(request);
+        Json::Value value;
+        if (answer.completed && answer.status == 200)
+            Json::Reader().parse(std::string(answer.bytes.begin(), answer.bytes.end()), value);
+        return value;
+    };
+    const Json::Value served = fetch("https://levels.test/api/levels?levelID=&shortID=" + std::string(first.firstShortId));
+    EXPECT_EQ(served["LevelName"].asString(), newName) << served;
+    const Json::Value feeds = fetch("https://levels.test/api/feeds?gameMode=0");
+    ASSERT_TRUE(feeds.isArray() && feeds.size() > 0) << feeds;
+    EXPECT_EQ(feeds[0]["CountOfLevels"].asInt(), 1) << feeds;
+    const std::string index = readData("editor_levels.xml");
+    EXPECT_NE(index.find("short_id=\"" + std::string(first.firstShortId) + "\""), std::string::npos) << index;
+    EXPECT_NE(index.find("level_name=\"" + newName + "\""), std::string::npos) << index;
 }
 
 } // namespace editor_publish_road

@@ -4,6 +4,7 @@
 #include "online/http/HttpClient.h"
 #include "online/http/HttpRequest.h"
 #include "online/service/OnlineLevel.h"
+#include "online/service/ReplyJson.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/FakeHttpTransport.h"
 
@@ -171,6 +172,34 @@ TEST_F(ReplyParsingTest, AListLongerThanTheRequestAskedForIsAnUnusableReply) {
         EXPECT_EQ(owner.calls, std::vector<std::string>{row.expected});
         EXPECT_EQ(client.listenerCount(), 0u);
     }
+}
+
+TEST(ReplyListCount, AListIsCountedOverItsBytesWithoutBeingFooledByItsTexts) {
+    // Within a bound of 2 elements.
+    const struct {
+        const char* reply;
+        bool within;
+    } rows[] = {
+        {"[{},{}]", true},
+        {"[{},{},{}]", false},
+        {" \n[ 1 , 2 ]", true},
+        {"[1,2,3", false},                                     // counted as it goes, unfinished or not
+        {"[\"a,b,c\", {\"k\": [1, 2, 3]}]", true},          // commas in a text and in a nested array
+        {"[\"a\\\",b\", \"c\\\\\", \"d\"]", false},        // an escaped quote, then an escaped backslash
+        {"[{\"a\": \"]\"}, {}, {}]", false},                    // a bracket in a text ends nothing
+        {"[[[],[]],[]]", true},
+        {"[]", true},
+        {"[ ]", true},
+        {"{\"a\": [1, 2, 3]}", true},                          // no list: the parse judges it
+        {"", true},
+        {"[1,2],[3,4,5]", true},                              // what follows the list is the parse's
+    };
+    for (const auto& row : rows) {
+        const std::string text = row.reply;
+        EXPECT_EQ(replyListWithin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 2), row.within)
+            << text;
+    }
+    EXPECT_TRUE(replyListWithin(nullptr, 0, 0));
 }
 
 TEST_F(ReplyParsingTest, ALevelReplyReadsEachMemberOrItsDefault) {

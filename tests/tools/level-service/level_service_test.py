@@ -53,21 +53,28 @@ class LevelServiceTest(unittest.TestCase):
     def setUp(self):
         self.now = 1_000_000
         self.service = level_service.LevelService(clock=lambda: self.now)
+        self.users = 0
         self.user, self.auth = self.register()
 
-    def call(self, method, path, query="", body=None, auth=None):
-        raw = json.dumps(body).encode("utf-8") if body is not None else b""
-        status, answer = self.service.api(method, path, urllib.parse.parse_qs(query), raw, auth)
+    def call(self, method, path, query="", body=None, auth=None, client="10.0.0.1"):
+        raw = body if isinstance(body, bytes) else json.dumps(body).encode("utf-8") if body is not None else b""
+        status, answer = self.service.api(method, path, urllib.parse.parse_qs(query), raw, auth, client)
         return status, (json.loads(answer) if answer.startswith((b"{", b"[")) else answer)
 
-    def register(self):
+    def register(self, name=None):
+        """A registered user with a name (Player N unless given), as the game's publish flow leaves it."""
         status, user = self.call("POST", "/api/user", body={"DevID": "", "GameID": "qw1"})
         self.assertEqual((status, user["Status"]), (200, 0))
-        return user["UserID"], "Bearer " + user["UserSecret"]
+        auth = "Bearer " + user["UserSecret"]
+        self.users += 1
+        name = name or f"Player {self.users}"
+        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": user["UserID"], "UsernameSuggestion": name},
+                                   auth=auth), (200, {"UserName": name}))
+        return user["UserID"], auth
 
     def publish(self, name="Level"):
         status, level = self.call("POST", "/api/levels", body={
-            "UserID": self.user, "LevelName": name, "GameMode": "0", "AuthorName": "a", "Meta": {"k": "v"}},
+            "UserID": self.user, "LevelName": name, "GameMode": "0", "AuthorName": "Player 1", "Meta": {"k": "v"}},
             auth=self.auth)
         self.assertEqual(status, 200)
         return level
@@ -111,7 +118,7 @@ class LevelServiceTest(unittest.TestCase):
 
     def test_an_update_needs_the_short_id_of_a_level_of_the_same_user(self):
         level = self.publish()
-        update = {"ShortID": level["ShortID"], "IsUpdate": "true", "UserID": self.user, "LevelName": "L2",
+        update = {"ShortID": level["ShortID"], "IsUpdate": "true", "UserID": self.user, "LevelName": "Level 2",
                   "GameMode": "0", "AuthorName": "a", "Meta": {}}
         status, second = self.call("POST", "/api/levels", body=update, auth=self.auth)
         self.assertEqual((status, second["ShortID"]), (200, level["ShortID"]))
@@ -121,8 +128,8 @@ class LevelServiceTest(unittest.TestCase):
     def test_acting_for_a_user_needs_that_users_secret(self):
         level = self.publish()
         other, other_auth = self.register()
-        publish = {"UserID": self.user, "LevelName": "n", "GameMode": "0", "AuthorName": "a", "Meta": {}}
-        rename = {"UserID": self.user, "UsernameSuggestion": "x"}
+        publish = {"UserID": self.user, "LevelName": "Named", "GameMode": "0", "AuthorName": "a", "Meta": {}}
+        rename = {"UserID": self.user, "UsernameSuggestion": "Someone"}
         content = {"Filter": "newest", "Amount": "1", "StartID": "", "UserID": self.user}
         for auth in (None, "", "Bearer", "Bearer ", other_auth, self.auth + "x", self.auth[len("Bearer "):],
                      "Basic " + self.auth[len("Bearer "):]):
@@ -139,13 +146,13 @@ class LevelServiceTest(unittest.TestCase):
         self.assertNotIn(self.auth[len("Bearer "):], stored)
 
     def test_registration_rename_and_name_check(self):
-        self.assertEqual(self.call("GET", "/api/user", "userName=a%20b")[1], {"Available": True})
-        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": self.user, "UsernameSuggestion": "a b"},
-                                   auth=self.auth), (200, {"UserName": "a b"}))
-        self.assertEqual(self.call("GET", "/api/user", "userName=a%20b")[1], {"Available": False})
+        self.assertEqual(self.call("GET", "/api/user", "userName=a%20bc")[1], {"Available": True})
+        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": self.user, "UsernameSuggestion": "a bc"},
+                                   auth=self.auth), (200, {"UserName": "a bc"}))
+        self.assertEqual(self.call("GET", "/api/user", "userName=a%20bc")[1], {"Available": False})
         # A taken name is not given twice.
         other, other_auth = self.register()
-        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": other, "UsernameSuggestion": "a b"},
+        self.assertEqual(self.call("PUT", "/api/user", body={"UserID": other, "UsernameSuggestion": "a bc"},
                                    auth=other_auth), (200, {"UserName": ""}))
 
     def test_bodies_that_are_not_objects_are_refused(self):
@@ -159,7 +166,7 @@ class LevelServiceTest(unittest.TestCase):
             level = self.publish(name)
             self.finalize(level)
         status, feeds = self.call("GET", "/api/feeds", "gameMode=0")
-        self.assertEqual([feed["CountOfLevels"] for feed in feeds], [3, 3, 3])
+        self.assertEqual([feed["CountOfLevels"] for feed in feeds], [3, 3, 3, 0, 0])
         status, levels = self.call("POST", "/api/feedcontent", body={
             "Filter": "newest", "Amount": "2", "StartID": "", "UserID": ""})
         self.assertEqual([level["LevelName"] for level in levels], ["gamma", "beta"])
@@ -178,12 +185,15 @@ class LevelServiceTest(unittest.TestCase):
             self.finalize(level)
             levels[name] = level
         self.call("POST", "/api/rating", body={"LevelID": levels["solo"]["LevelID"], "FunFactor": 0.9,
-                                               "DifficultyFactor": 0.1})
+                                               "DifficultyFactor": 0.1}, auth=self.auth)
         for mode, suffix in (("0", "sp"), ("1", "mp"), ("2", "coop")):
             with self.subTest(mode=mode):
                 feeds = self.call("GET", "/api/feeds", "gameMode=" + mode)[1]
                 self.assertEqual([feed["FilterName"] for feed in feeds],
-                                 [f"newest_{suffix}", f"top_{suffix}", f"played_{suffix}"])
+                                 [f"newest_{suffix}", f"top_{suffix}", f"played_{suffix}", f"lastplayed_{suffix}",
+                                  f"favourite_{suffix}"])
+                # The player's own lists: the game knows whether it has levels in them.
+                self.assertEqual([feed["CountOfLevels"] for feed in feeds[3:]], [0, 0])
         cases = [
             ({"Filter": "newest_sp"}, ["later", "solo"]),
             ({"Filter": "top_sp"}, ["solo", "later"]),
@@ -193,12 +203,214 @@ class LevelServiceTest(unittest.TestCase):
             # The five characters the game keeps of a short id name the level.
             ({"Filter": "lastplayed_sp", "LevelIDs": [levels["solo"]["ShortID"][:5], ""]}, ["solo"]),
             ({"Filter": "favourite_coop", "LevelIDs": [levels["solo"]["ShortID"]]}, []),
+            ({"Filter": "lastplayed_sp"}, []),
         ]
         for body, names in cases:
             with self.subTest(body=body):
                 status, found = self.call("POST", "/api/feedcontent", body=dict(body, Amount="30", StartID=""))
                 self.assertEqual(status, 200)
                 self.assertEqual([level["LevelName"] for level in found], names)
+
+    def test_hostile_requests_get_their_answer_and_leave_the_database_true(self):
+        """Each request of a careless or hostile client: its answer, and what is stored afterwards."""
+        level = self.publish("Target")
+        self.finalize(level)
+        level_id = level["LevelID"]
+        other, other_auth = self.register("alice")
+
+        def stored():
+            return self.service.stored(level_id)
+
+        def lookup():
+            return self.call("GET", "/api/levels", "levelID=" + level_id)[1]
+
+        def rate(fun, difficulty=0.5, auth=None, method="POST"):
+            return self.call(method, "/api/rating", body={"LevelID": level_id, "FunFactor": fun,
+                                                          "DifficultyFactor": difficulty}, auth=auth)[0]
+
+        def report(reason="PERFORMANCE", details="Device: Unknown ; ", client="10.0.0.1", target=None):
+            return self.call("POST", "/api/report", body={"LevelID": target or level_id, "Reason": reason,
+                                                          "Details": details}, client=client)[0]
+
+        def publish(name, author="Player 1", auth=None):
+            return self.call("POST", "/api/levels", body={"UserID": self.user, "LevelName": name, "GameMode": "0",
+                                                          "AuthorName": author, "Meta": {}}, auth=auth or self.auth)
+
+        def rename(name, user=None, auth=None):
+            return self.call("PUT", "/api/user", body={"UserID": user or other, "UsernameSuggestion": name},
+                             auth=auth or other_auth)
+
+        def zeros_without_account():
+            return {rate(0.0) for _ in range(200)}
+
+        def rate_twice():
+            return rate(1.0, auth=self.auth), rate(0.0, auth=self.auth, method="PUT")
+
+        def two_lookups():
+            return self.call("GET", "/api/levels", "levelID=" + level_id)[0], lookup()["PlayedCount"]
+
+        cases = [
+            # Unrated is -1, not the lowest rating.
+            ("an unrated level", lookup, lambda answer: (answer["FunFactor"], answer["DifficultyFactor"]) == (-1, -1),
+             lambda: stored()["Ratings"] == []),
+            # Ratings: one for each user (or, without an account, for each address), numbers only.
+            ("a rating of true", lambda: rate(True, auth=self.auth), 400, lambda: stored()["Ratings"] == []),
+            ("a difficulty of false", lambda: rate(0.5, False, auth=self.auth), 400, lambda: stored()["Ratings"] == []),
+            ("a rating of a level that is not there", lambda: self.call(
+                "POST", "/api/rating", body={"LevelID": "nothing", "FunFactor": 0.5, "DifficultyFactor": 0.5},
+                auth=self.auth)[0], 404, lambda: stored()["Ratings"] == []),
+            ("1.0, then 0.0 by the same user", rate_twice, (200, 200),
+             lambda: [rating[:2] for rating in stored()["Ratings"]] == [[0.0, 0.5]] and lookup()["FunFactor"] == 0.0),
+            ("another user's 1.0", lambda: rate(1.0, auth=other_auth), 200,
+             lambda: len(stored()["Ratings"]) == 2 and lookup()["FunFactor"] == 0.5),
+            ("a secret that names nobody", lambda: rate(0.0, auth="Bearer nobody"), 401,
+             lambda: len(stored()["Ratings"]) == 2),
+            # A player who never published rates as his address: 200 zeros from one address are one
+            # rating, which the last replaced.
+            ("a rating without an account", lambda: rate(1.0), 200, lambda: len(stored()["Ratings"]) == 3),
+            ("200 zeros without an account", zeros_without_account, {200},
+             lambda: len(stored()["Ratings"]) == 3 and abs(lookup()["FunFactor"] - 1.0 / 3.0) < 1e-6),
+            # A lookup is no play.
+            ("two lookups", two_lookups, (200, 0), lambda: stored()["Level"]["PlayedCount"] == 0),
+            # Reports: of a level that is there, as the game sends them, one per client and level.
+            ("a report of a level that is not there", lambda: report(target="nothing"), 404,
+             lambda: self.service.db.execute("select count(*) from reports").fetchone()[0] == 0),
+            ("a reason the game does not send", lambda: report(reason="SPAM"), 400,
+             lambda: stored()["Reports"] == []),
+            ("1 MiB of details", lambda: report(details="x" * 1048000), 400, lambda: stored()["Reports"] == []),
+            ("details one past the bound", lambda: report(details="x" * (level_service.REPORT_DETAILS_LIMIT + 1)),
+             400, lambda: stored()["Reports"] == []),
+            ("a report", report, 200, lambda: stored()["Reports"] == [["PERFORMANCE", "Device: Unknown ; "]]),
+            ("the same client again", lambda: report(reason="OFFENSIVE"), 429, lambda: len(stored()["Reports"]) == 1),
+            ("another client", lambda: report(reason="IMPOSSIBLE", client="10.0.0.2"), 200,
+             lambda: len(stored()["Reports"]) == 2),
+            # Names: the game's bounds, the author from the user, unique in any case.
+            ("a level name of 2 characters", lambda: publish("ab")[0], 400, lambda: self.levels_named("ab") == 0),
+            ("a level name of 17 characters", lambda: publish("a" * 17)[0], 400,
+             lambda: self.levels_named("a" * 17) == 0),
+            ("a level name of 600,000 characters", lambda: publish("a" * 600000)[0], 400,
+             lambda: self.service.db.execute("select max(length(name)) from levels").fetchone()[0] == 6),
+            ("a new level's default name", lambda: publish("MY LEVEL 4")[0], 400,
+             lambda: self.levels_named("MY LEVEL 4") == 0),
+            ("a duplicate's name", lambda: publish("Hills (COPY)")[0], 400,
+             lambda: self.levels_named("Hills (COPY)") == 0),
+            ("16 characters of two bytes", lambda: publish("é" * 16)[0], 200, lambda: self.levels_named("é" * 16) == 1),
+            ("another author in the body", lambda: publish("Borrowed", author="a" * 600000)[1]["AuthorName"],
+             "Player 1", lambda: self.service.db.execute(
+                 "select author from levels where name = 'Borrowed'").fetchone() == ("Player 1",)),
+            ("a nickname of 600,000 characters", lambda: rename("a" * 600000)[0], 400, lambda: self.user_named(other) == "alice"),
+            ("a nickname of 2 characters", lambda: rename("al")[0], 400, lambda: self.user_named(other) == "alice"),
+            ("a name taken in another case", lambda: rename("ALICE", self.user, self.auth), (200, {"UserName": ""}),
+             lambda: self.user_named(self.user) == "Player 1"),
+            ("the check of a name taken in another case", lambda: self.call("GET", "/api/user", "userName=Alice")[1],
+             {"Available": False}, lambda: True),
+            ("the check of a name past the bound", lambda: self.call("GET", "/api/user", "userName=" + "b" * 17)[1],
+             {"Available": False}, lambda: True),
+            ("a new name", lambda: rename("Alicia")[1], {"UserName": "Alicia"}, lambda: self.user_named(other) == "Alicia"),
+        ]
+        for name, act, expected, check in cases:
+            with self.subTest(name):
+                answer = act()
+                if callable(expected):
+                    self.assertTrue(expected(answer), answer)
+                else:
+                    self.assertEqual(answer, expected)
+                self.assertTrue(check(), self.service.stored(level_id))
+
+    def levels_named(self, name):
+        return self.service.db.execute("select count(*) from levels where name = ?", (name,)).fetchone()[0]
+
+    def user_named(self, user_id):
+        return self.service.db.execute("select name from users where user_id = ?", (user_id,)).fetchone()[0]
+
+    def test_a_search_answers_the_newest_within_the_list_bound(self):
+        for index in range(level_service.LIST_LIMIT + 20):
+            self.now += 1
+            self.finalize(self.publish(f"Cloud {index:03d}"))
+        self.finalize(self.publish("Hill"))
+        status, found = self.call("GET", "/api/feedcontent", "keyword=cloud")
+        self.assertEqual(status, 200)
+        self.assertEqual([level["LevelName"] for level in found],
+                         [f"Cloud {index:03d}" for index in range(119, 19, -1)])
+        # So does a feed asked for more.
+        status, newest = self.call("POST", "/api/feedcontent", body={"Filter": "newest", "Amount": 5000, "StartID": ""})
+        self.assertEqual(len(newest), level_service.LIST_LIMIT)
+        self.assertEqual(newest[0]["LevelName"], "Hill")
+
+    def test_a_downloaded_level_file_counts_a_play(self):
+        level = self.publish()
+        self.put(level["SignedUrl"], b"level bytes")
+        self.put(level["ThumbnailUrl"], b"jpeg")
+        self.finalize(level)
+        for path_of, plays in [("ThumbnailUrl", 0), ("SignedUrl", 1), ("SignedUrl", 2)]:
+            found = self.call("GET", "/api/levels", "levelID=" + level["LevelID"])[1]
+            path, query = parsed(found[path_of])
+            self.assertEqual(self.service.signed_file("GET", path, query, b"")[0], 200)
+            self.assertEqual(self.service.stored(level["LevelID"])["Level"]["PlayedCount"], plays)
+
+
+class SeedTest(unittest.TestCase):
+    """The seeded community, made from a stand-in for the game's built data folder."""
+
+    def test_the_seed_holds_a_community_of_every_mode_to_browse(self):
+        with tempfile.TemporaryDirectory() as folder:
+            data = os.path.join(folder, "data")
+            os.makedirs(os.path.join(data, "Resources", "levels"))
+            os.makedirs(os.path.join(data, "online", "thumbs"))
+            for number in list(range(1, 9)) + [101, 201]:
+                with open(os.path.join(data, "Resources", "levels", f"level{number}.dat"), "wb") as out:
+                    out.write(f"level {number}".encode())
+            for number in range(3):
+                with open(os.path.join(data, "online", "thumbs", f"{number}.jpg"), "wb") as out:
+                    out.write(f"picture {number}".encode())
+            seeded = os.path.join(folder, "community")
+            level_service.seed(seeded, data, 9443)
+            service = level_service.LevelService(os.path.join(seeded, "levels.db"))
+            unrated = 0
+            for mode, suffix, count in [(0, "sp", 8), (1, "mp", 2), (2, "coop", 2)]:
+                with self.subTest(mode=mode):
+                    status, feeds = service.api("GET", "/api/feeds", {"gameMode": [str(mode)]}, b"")
+                    feeds = json.loads(feeds)
+                    self.assertEqual([(feed["FilterName"], feed["CountOfLevels"]) for feed in feeds],
+                                     [(f"newest_{suffix}", count), (f"top_{suffix}", count),
+                                      (f"played_{suffix}", count), (f"lastplayed_{suffix}", 0),
+                                      (f"favourite_{suffix}", 0)])
+                    status, levels = service.api("POST", "/api/feedcontent", {}, json.dumps(
+                        {"Filter": f"newest_{suffix}", "Amount": "30", "StartID": "", "UserID": ""}).encode())
+                    levels = json.loads(levels)
+                    self.assertEqual(len(levels), count)
+                    for level in levels:
+                        self.assertRegex(level["ShortID"], "^[A-Z0-9]{5}$")
+                        self.assertTrue(3 <= len(level["LevelName"]) <= 16)
+                        unrated += level["FunFactor"] == -1
+                        for url, start in [(level["SignedUrl"], b"level "), (level["ThumbnailUrl"], b"picture ")]:
+                            path, query = parsed(url)
+                            status, body = service.signed_file("GET", path, query, b"")
+                            self.assertEqual(status, 200)
+                            self.assertTrue(body.startswith(start))
+                    # Its last played and favourite levels, named by the game.
+                    status, named = service.api("POST", "/api/feedcontent", {}, json.dumps(
+                        {"Filter": f"lastplayed_{suffix}", "Amount": "30", "StartID": "", "UserID": "",
+                         "LevelIDs": [levels[0]["ShortID"]]}).encode())
+                    self.assertEqual([level["LevelID"] for level in json.loads(named)], [levels[0]["LevelID"]])
+            self.assertGreater(unrated, 0)
+            static = os.path.join(seeded, "static")
+            for path in ["feeds/newest.jpg", "feeds/top.jpg", "feeds/played.jpg", "news/lw/lw_news.xml",
+                         "news/editor/editor_news.xml", "news/main/main_news.xml", "news/pause/pause_news.xml",
+                         "news/lw/item_1.jpg"]:
+                self.assertTrue(os.path.isfile(os.path.join(static, path)), path)
+            with open(os.path.join(seeded, "services.ini"), encoding="utf-8") as ini:
+                text = ini.read()
+            self.assertIn("connect_to = levels.test:443:127.0.0.1:9443 static.test:443:127.0.0.1:9443", text)
+            self.assertIn("ca_file = " + os.path.join(seeded, "ca", "ca.pem"), text)
+            self.assertEqual(level_service.seeded_port(seeded), 9443)
+            service.db.close()
+            # Seeded again: the same community, not twice.
+            level_service.seed(seeded, data, 9443)
+            again = level_service.LevelService(os.path.join(seeded, "levels.db"))
+            self.assertEqual(again.db.execute("select count(*) from levels").fetchone()[0],
+                             len(level_service.SEED_LEVELS))
+            again.db.close()
 
 
 def strict_json(data):
@@ -228,7 +440,8 @@ class ServedTest(unittest.TestCase):
         os.makedirs(os.path.join(folder, "static"))
         options = argparse.Namespace(
             port=0, log=os.path.join(folder, "log.jsonl"), db=":memory:", static_host="static.test",
-            static_dir=os.path.join(folder, "static"), test_hooks=False, hold_dir=folder, timeout=cls.WAIT)
+            static_dir=os.path.join(folder, "static"), test_hooks=False, hold_dir=folder, timeout=cls.WAIT,
+            deadline=cls.WAIT)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(os.path.join(folder, "ca", "server.pem"), os.path.join(folder, "ca", "server.key"))
         cls.server = level_service.Server(options, context)
@@ -272,6 +485,9 @@ class ServedTest(unittest.TestCase):
         self.assertEqual(status, 200)
         user = strict_json(reply)
         self.user, self.auth = user["UserID"], "Bearer " + user["UserSecret"]
+        status, _ = self.request("PUT", "/api/user", {"UserID": self.user, "UsernameSuggestion": self.user},
+                                 auth=self.auth)
+        self.assertEqual(status, 200)
         status, level = self.request("POST", "/api/levels", {
             "UserID": self.user, "LevelName": "rated", "GameMode": "0", "AuthorName": "a", "Meta": {}},
             auth=self.auth)
@@ -326,9 +542,9 @@ class ServedTest(unittest.TestCase):
         ]
         for name, method, path, body, status in cases:
             with self.subTest(name):
-                self.assertEqual(self.request(method, path, body)[0], status)
+                self.assertEqual(self.request(method, path, body, auth=self.auth)[0], status)
                 self.assert_still_served()
-        publish = {"UserID": self.user, "LevelName": "n", "GameMode": "0", "AuthorName": "a", "Meta": {}}
+        publish = {"UserID": self.user, "LevelName": "Named", "GameMode": "0", "AuthorName": "a", "Meta": {}}
         for name, change in [("game mode 1e400", b'"GameMode": 1e400'),
                              ("game mode past a database integer", b'"GameMode": ' + b"9" * 30),
                              ("meta with Infinity", b'"Meta": {"x": Infinity}'),
@@ -358,7 +574,7 @@ class ServedTest(unittest.TestCase):
                 self.assertEqual(set(line) & {"body", "body_base64"}, set())
                 self.assertIn("body_length", line)
                 self.assertIn("body_sha256", line)
-        self.assertEqual(strict_json(self.request("GET", "/api/levels?levelID=" + level_id)[1])["FunFactor"], 0)
+        self.assertEqual(strict_json(self.request("GET", "/api/levels?levelID=" + level_id)[1])["FunFactor"], -1)
 
     def test_overrides_answer_the_next_requests_of_their_path_in_order(self):
         options = self.server.options
@@ -455,6 +671,32 @@ class ServedTest(unittest.TestCase):
                 finally:
                     options.timeout = self.WAIT
                 self.assert_still_served()
+
+    def test_a_request_that_trickles_in_is_cut_off_at_its_deadline(self):
+        """A header line now and then keeps a connection from idling, not from its deadline: the
+        connection closes although the client never stops sending."""
+        options = self.server.options
+        options.deadline = 0.2  # only connections made while it is short get it
+        try:
+            with self.connect() as connection:
+                connection.sendall(b"POST /api/report HTTP/1.1\r\nHost: levels.test\r\n")
+                options.deadline = self.WAIT
+                closed = False
+                for line in range(int(self.WAIT / 0.05)):
+                    try:
+                        connection.sendall(f"X-Line-{line}: 1\r\n".encode())
+                        connection.settimeout(0.05)
+                        closed = connection.recv(1) == b""
+                    except (ssl.SSLWantReadError, socket.timeout):
+                        continue  # still open: nothing to read yet
+                    except (ConnectionError, ssl.SSLError):
+                        closed = True
+                    if closed:
+                        break
+                self.assertTrue(closed)
+        finally:
+            options.deadline = self.WAIT
+        self.assert_still_served()
 
 
 if __name__ == "__main__":

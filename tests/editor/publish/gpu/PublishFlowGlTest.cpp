@@ -317,8 +317,9 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
         ServerCallbackListener owner;
         client.registerUser(&owner);
         ASSERT_TRUE(runUntil([&] { return !client.identity().userId.empty() && client.listenerCount() == 0; }));
+        client.updateUserName(&owner, "Named" + std::to_string(row.deviceId));
+        ASSERT_TRUE(runUntil([&] { return !client.identity().userName.empty() && client.listenerCount() == 0; }));
         client.detachOwner(&owner);
-        client.identity().userName = "Named" + std::to_string(row.deviceId);
         logStart = service->log().size();
         world->m_level->setName("SECOND LEVEL");
         world->m_level->shortId.clear();
@@ -573,6 +574,35 @@ TEST_F(PublishFlowGlTest, TheBackKeyWaitsWhileTheNicknameIsTypedAndLeavesOnceThe
     ASSERT_FALSE(field->isAttached());
     flow()->onSystemKey(1);
     EXPECT_FALSE(flow()->animatorIdle()) << "the nickname screen stays after the typing";
+}
+
+// So does the level name typed on the confirmation.
+TEST_F(PublishFlowGlTest, TheBackKeyWaitsWhileTheLevelNameIsTyped) {
+    platform.name = "Typist" + std::to_string(service->port);
+    WebServiceClient::instance().identity() = OnlineIdentity();
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && flow()->nicknameField()->isAttached(); }));
+    engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(runUntil([&] { return flow()->animatorIdle(); }));
+    engine::ui::TTFInputLabel* field = flow()->levelNameField();
+    ASSERT_NE(field, nullptr);
+    flow()->editIconPressed(nullptr);
+    ASSERT_TRUE(field->isAttached());
+    flow()->onSystemKey(1);
+    run(30);
+    EXPECT_EQ(flow()->state(), 50);
+    EXPECT_TRUE(flow()->animatorIdle()) << "the confirmation slid out under the typing";
+    engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
+    ASSERT_FALSE(field->isAttached());
+    flow()->onSystemKey(1);
+    EXPECT_FALSE(flow()->animatorIdle()) << "the confirmation stays after the typing";
 }
 
 TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTheLevelOnce) {

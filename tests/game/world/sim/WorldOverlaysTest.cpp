@@ -151,24 +151,26 @@ TEST_F(BloomTest, SlowMachinesLoseBloomForGood) {
 
 TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
     // The first-run bloom rule runs in play once six seconds have been played; test play (outside
-    // the editor's own world) samples the frame rate on every frame of play.
+    // the editor's own world) and a community level sample the frame rate on every frame of play.
     struct Case {
         bool firstRun;
         int32_t state;
         float playTime;
         bool testPlay, editor;
         bool bloomOff, sampled;
+        bool community = false;
     } cases[] = {
         {true, 3, 6.5f, false, false, true, false},   {true, 3, 5.5f, false, false, false, false},
         {false, 3, 6.5f, false, false, false, false}, {true, 2, 6.5f, false, false, false, false},
         {false, 3, 0.0f, true, false, false, true},   {false, 3, 0.0f, true, true, false, false},
-        {false, 2, 0.0f, true, false, false, false},
+        {false, 2, 0.0f, true, false, false, false},  {false, 3, 0.0f, false, false, false, true, true},
+        {false, 2, 0.0f, false, false, false, false, true},
     };
     WorldServices::frameRateMeter = &meter;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "first run " << c.firstRun << " state " << c.state << " played " << c.playTime
-                     << " test play " << c.testPlay << " editor " << c.editor);
+                     << " test play " << c.testPlay << " editor " << c.editor << " community " << c.community);
         world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
         world->reset(ResetNewAttempt);
         bloomEnabled = 1;
@@ -176,6 +178,7 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
         meter.value = 30.0f;
         meter.stats = FrameRateStatistics();
         world->m_levelInfo->testPlay = c.testPlay;
+        world->m_levelInfo->userLevel = c.community;
         world->m_editor = c.editor;
         world->setState(c.state);
         world->m_playTime = c.playTime;

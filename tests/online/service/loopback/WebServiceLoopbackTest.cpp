@@ -159,13 +159,18 @@ protected:
         }));
         newRequests();
     }
-    // Registers a new user: the identity holds its id and secret afterwards.
+    // Registers a new user with a name of its own, as the publish flow leaves the player: the
+    // identity holds its id, secret and name afterwards.
     void registerUser() {
+        static int users = 0;
         const size_t before = owner.calls.size();
         client.registerUser(&owner);
         ASSERT_TRUE(run(before + 1));
         ASSERT_EQ(owner.last(), "registered");
         ASSERT_FALSE(client.identity().userSecret.empty());
+        client.updateUserName(&owner, "Looper " + std::to_string(++users));
+        ASSERT_TRUE(run(before + 2));
+        ASSERT_EQ(owner.last(), "renamed");
         owner.calls.clear();
         newRequests();
     }
@@ -430,6 +435,11 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         EXPECT_EQ(rename["UserID"].asString(), text);
         EXPECT_EQ(rename["UsernameSuggestion"].asString(), text);
         owner.calls.clear();
+        // The player's own name, which the service gives the levels they publish.
+        client.updateUserName(&owner, text);
+        ASSERT_TRUE(run(1));
+        ASSERT_EQ(owner.last(), "renamed");
+        owner.calls.clear();
 
         OnlineLevel level;
         level.levelName = text;
@@ -448,13 +458,13 @@ TEST_F(WebServiceLoopbackTest, RawTextsTravelEscapedAndAreStoredExactly) {
         EXPECT_EQ(kept["Level"]["Meta"][text].asString(), text);
         EXPECT_EQ(kept["Level"]["Meta"]["k"].asString(), text);
 
-        // The report's texts and the level id, which the service stores as sent.
-        client.reportLevel(&owner, level, text, text + text);
+        // The report's details and the level id, which the service stores as sent.
+        client.reportLevel(&owner, level, "OFFENSIVE", text + text);
         ASSERT_TRUE(run(2));
         EXPECT_EQ(owner.last(), "reported");
         const Json::Value reports = stored(level.serviceLevelId)["Reports"];
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_EQ(reports[0][0].asString(), text);
+        EXPECT_EQ(reports[0][0].asString(), "OFFENSIVE");
         EXPECT_EQ(reports[0][1].asString(), text + text);
 
         // Feed-content members and lists: the body parses and keeps its order.

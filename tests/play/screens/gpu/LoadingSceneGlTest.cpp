@@ -972,6 +972,10 @@ protected:
         publisher.registerUser(&owner);
         ASSERT_TRUE(answered(1));
         ASSERT_EQ(owner.last(), "registered");
+        // The service gives a level the name of the user who publishes it.
+        publisher.updateUserName(&owner, "Tester");
+        ASSERT_TRUE(answered(2));
+        ASSERT_EQ(owner.last(), "renamed");
         SceneMakers::multiplayerLobby = [this](World*, const GameSetup& setup) {
             lobbySetups.push_back(setup);
             return makeScene("MultiplayerLobbyScene");
@@ -1235,6 +1239,9 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
 
 TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeTheNextScreen) {
     const OnlineLevel rated = publish(level77(), 0);
+    // The player rates as a registered user of the service.
+    const OnlineIdentity unregistered = WebServiceClient::instance().identity();
+    WebServiceClient::instance().identity() = publisher.identity();
     SceneMakers::mainMenu = [this](World*, int32_t, int32_t) {
         content.calls.push_back("menu made");
         return makeScene("MainMenuScene");
@@ -1288,6 +1295,7 @@ TEST_F(CommunityLevelStartGlTest, AFinishedCommunityLevelSendsItsRatingBeforeThe
         }
         TearDownLoading();
     }
+    WebServiceClient::instance().identity() = unregistered;
 }
 
 } // namespace
