@@ -54,6 +54,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -734,6 +735,10 @@ struct TogetherCard {
     const char* shortId;   // the card's level
     const char* levelFile; // its signed file on the service
 };
+
+void PrintTo(const TogetherCard& card, std::ostream* out) {
+    *out << card.name;
+}
 
 class CommunityTogetherRoadGlTest : public CommunityRoadGlTest,
                                     public ::testing::WithParamInterface<TogetherCard> {};
