@@ -144,3 +144,35 @@ bool type(const char* text) {
 }
 
 } // namespace xkeyboard
+
+namespace xkeyboard {
+
+namespace {
+Window focusedBefore = None;
+} // namespace
+
+bool focusAway() {
+    Display* shown = display();
+    if (!shown)
+        return false;
+    int revert = 0;
+    Window focused = None;
+    XGetInputFocus(shown, &focused, &revert);
+    if (focused == None || focused == PointerRoot)
+        return false;
+    focusedBefore = focused;
+    XSetInputFocus(shown, None, RevertToNone, CurrentTime);
+    delivered(shown);
+    return true;
+}
+
+bool focusBack() {
+    Display* shown = display();
+    if (!shown || focusedBefore == None)
+        return false;
+    XSetInputFocus(shown, focusedBefore, RevertToParent, CurrentTime);
+    delivered(shown);
+    return true;
+}
+
+} // namespace xkeyboard

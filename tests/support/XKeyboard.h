@@ -23,3 +23,14 @@ bool type(const char* text);
 unsigned long keysymOf(int32_t usage);
 
 } // namespace xkeyboard
+
+namespace xkeyboard {
+
+// Takes the keyboard's focus from the window that has it (as a player switching to another program
+// does) and remembers that window; false without a display or a focused window.
+bool focusAway();
+
+// Gives the focus back to the window focusAway took it from.
+bool focusBack();
+
+} // namespace xkeyboard

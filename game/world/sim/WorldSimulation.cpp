@@ -567,8 +567,25 @@ void World::update(float dt) {
     if (theSocialPlatform)
         theSocialPlatform->update();
     if (m_pauseRequested) {
+        // A pause asked for while the window was away (it lost the focus or was minimised). A replay
+        // stops where it is; play opens the pause menu, whose resume is the player's way back (a
+        // pause without its menu would leave the picture standing and no key to leave it with).
         m_pauseRequested = false;
-        m_paused = true;
+        if (m_replay) {
+            if (!m_paused) {
+                m_paused = true;
+                GameData::instance()->playPaused = true;
+                if (m_hud) {
+                    m_hud->setReplayPlayingIcon(true);
+                    m_hud->setControlButtonsVisible(false);
+                }
+            }
+        } else if (!(m_editor && WorldServices::editorMode && WorldServices::editorMode() == 4) && !m_paused) {
+            setPausedWithMenu(true);
+            if (m_paused) {
+                GameData::instance()->playPaused = true;
+            }
+        }
         return;
     }
     // The pause ramp: play slows to a stop over 200 ms before the pause menu opens, and speeds up

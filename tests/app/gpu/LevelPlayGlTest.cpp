@@ -1043,3 +1043,64 @@ TEST_F(LevelPlayAt720GlTest, ThePauseMenuStepsTipsOpensTheOptionsResumesAndResta
     EXPECT_EQ(stateAfterRestart, 2);
     EXPECT_LT(tickAfterRestart, tickAtPause);
 }
+
+namespace {
+
+// Co-op level 101 for two players: both join and play; the window loses the keyboard's focus (the
+// players switch to another program) and the level stops under its pause menu; with the focus back,
+// Escape resumes and play goes on. (The pause once came without its menu: the picture stood still
+// and no key could end it.)
+TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
+    bool menuShown = false;
+    int32_t tickPaused = -1;
+    int32_t tickAfter = -1;
+    const std::vector<Driver::Step> steps{
+        {"join screen",
+         [] {
+             return running::world() && running::world()->m_state == 2 && running::hud()->joinPanels().size() == 2;
+         },
+         [] {}},
+        wait("settled", 0.5f),
+        {"player 1 jumps", [] { return true; }, [] { key(jumpKey(0), true); }},
+        wait("held", 0.1f),
+        {"let go", [] { return true; }, [] { key(jumpKey(0), false); }},
+        {"player 2 jumps", [] { return true; }, [] { key(jumpKey(1), true); }},
+        wait("held", 0.1f),
+        {"let go", [] { return true; }, [] { key(jumpKey(1), false); }},
+        {"the first press", [] { return true; }, [] { key(jumpKey(0), true); }},
+        {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(0), false); }},
+        wait("a moment of play", 0.5f),
+        {"the focus goes to another program", [] { return true; },
+         [] {
+             if (!xkeyboard::focusAway())
+                 ADD_FAILURE() << "the X server moved no focus";
+         }},
+        {"the pause menu",
+         [] {
+             auto* menu = running::overlay<PauseMenuLayer>(4);
+             return menu && !menu->locked && running::world()->m_paused;
+         },
+         [&] {
+             menuShown = true;
+             tickPaused = running::world()->m_tick;
+         }},
+        wait("paused a while", 0.5f),
+        {"the focus comes back", [] { return true; },
+         [] {
+             if (!xkeyboard::focusBack())
+                 ADD_FAILURE() << "the X server gave no focus back";
+         }},
+        wait("back", 0.2f),
+        {"escape", [] { return true; }, [] { key(41, true); }},
+        {"release", [] { return true; }, [] { key(41, false); }},
+        {"play again", [] { return !running::overlay<PauseMenuLayer>(4) && !running::world()->m_paused; }, [] {}},
+        wait("a moment of play", 0.5f),
+        {"later", [] { return true; }, [&] { tickAfter = running::world()->m_tick; }},
+    };
+    EXPECT_EQ(run({"--level", "101"}, steps), 0);
+    ASSERT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
+    EXPECT_TRUE(menuShown);
+    EXPECT_GT(tickAfter, tickPaused + 10) << "play went on after the resume";
+}
+
+} // namespace

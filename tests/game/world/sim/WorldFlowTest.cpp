@@ -295,6 +295,42 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
     resetGameData();
 }
 
+// A pause asked for while the window was away: in play, in the ready state and in the replay.
+// Play opens the pause menu (a pause without it left the picture standing with no key to leave it);
+// the replay stops without the menu; an open result screen takes no pause.
+TEST_F(WorldFlowTest, APauseAskedForWhileTheWindowWasAwayOpensThePauseMenu) {
+    struct Case {
+        const char* what;
+        int32_t state;
+        bool replay;
+        bool result;
+        bool paused;
+        bool menu;
+    } cases[] = {
+        {"play", 3, false, false, true, true},
+        {"the ready state", 2, false, false, true, true},
+        {"a replay", 3, true, false, true, false},
+        {"under the result screen", 3, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        world->reset(ResetNewAttempt);
+        enter(c.state);
+        world->m_paused = false;
+        world->m_replay = c.replay;
+        screens.tags.clear();
+        if (c.result) {
+            screens.tags.insert(TagResultLayer);
+        }
+        world->m_pauseRequested = true;
+        frame();
+        EXPECT_FALSE(world->m_pauseRequested) << c.what;
+        EXPECT_EQ(world->m_paused, c.paused) << c.what;
+        EXPECT_EQ(screens.hasChild(TagPauseMenu), c.menu) << c.what;
+        world->m_replay = false;
+        world->m_paused = false;
+    }
+}
+
 TEST_F(WorldFlowTest, DeathOffersTheSkipWhenItApplies) {
     save.skipSetting = true;
     save.tries[levelNumber] = 10;
