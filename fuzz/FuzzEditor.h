@@ -99,7 +99,7 @@ inline void start() {
     installEditingScreen();
     installEditorMenus();
     installEditorGroups();
-    installEditorLevelNameReader();
+    installEditorLevelReader();
     bloomEnabled = 0;
     resolutionKind = 3;
     // The thumbnail is a small grey picture: taking one is the screen's business, not the file's.

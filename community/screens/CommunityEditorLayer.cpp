@@ -397,8 +397,10 @@ void CommunityEditorLayer::continuePressed(engine::Object*) {
 bool CommunityEditorLayer::continueWith(const OnlineLevel& level) {
     if (!loadUserLevelIntoEditor(level)) {
         // The hub stays: sliding out would leave the scene without a page.
-        if (auto* popup = engine::ui::PopupLayer::create(localizedText("SERVER_ERROR_HEADER_GENERIC"),
-                                                         localizedText("EDITOR_LOAD_FAILED"), nullptr, nullptr, true)) {
+        // A file of this machine: no connection is involved.
+        if (auto* popup =
+                engine::ui::PopupLayer::create(localizedText("EDITOR_LEVEL_DAMAGED_HEADER"),
+                                               localizedText("EDITOR_LOAD_FAILED"), nullptr, nullptr, true)) {
             popup->setPosition(engine::Point(0.0f, 0.0f));
             addChildWithZAndTag(popup, 100000, kLoadFailedTag);
         }

@@ -59,11 +59,9 @@ bool loaderReadUserFile(const std::string& name, ByteBuffer& out) {
 
 } // namespace
 
-bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
-    if (bytes.size() == 0 || bytes.size() > std::numeric_limits<uint32_t>::max() ||
-        !OnlineLevelFetch::isValidLevel(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
-        return false;
-    }
+namespace {
+
+void handOverToEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
     World* world = World::instance();
     if (world && world->m_levelInfo) {
         world->m_levelInfo->testPlay = true;
@@ -81,12 +79,33 @@ bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
             director->replaceScene(engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
         }
     }
+}
+
+// The player's own slot opens in the editor whatever its file holds: one that is damaged or cannot
+// be read fails the editor's load, which offers the slot's backup and restore point.
+void handOverOwnSlot(bool read, const ByteBuffer& bytes, const OnlineLevel& record) {
+    handOverToEditor(read ? bytes : ByteBuffer(), record);
+}
+
+} // namespace
+
+bool loadLevelIntoEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
+    if (bytes.size() == 0 || bytes.size() > std::numeric_limits<uint32_t>::max() ||
+        !OnlineLevelFetch::isValidLevel(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+        return false;
+    }
+    handOverToEditor(bytes, record);
     return true;
 }
 
 bool loadUserLevelIntoEditor(const OnlineLevel& record) {
     ByteBuffer bytes;
-    return loaderReadUserFile(record.localLevelFile, bytes) && loadLevelIntoEditor(bytes, record);
+    const bool read = loaderReadUserFile(record.localLevelFile, bytes);
+    if (record.mappedDeviceLevelId > 0) {
+        handOverOwnSlot(read, bytes, record);
+        return true;
+    }
+    return read && loadLevelIntoEditor(bytes, record);
 }
 
 CommunityEditorLoadLayer* CommunityEditorLoadLayer::create(int32_t kind, int32_t returnTag) {
@@ -188,8 +207,12 @@ bool CommunityEditorLoadLayer::openLevel(const EditorListLevel* level, bool offi
     bool read = false;
     if (official || tutorial) {
         read = !level->levelFile.empty() && loaderReadGameFile(level->levelFile, bytes);
-    } else if (!level->levelFile.empty()) {
-        read = loaderReadUserFile(level->levelFile, bytes);
+    } else {
+        read = !level->levelFile.empty() && loaderReadUserFile(level->levelFile, bytes);
+        if (record.mappedDeviceLevelId > 0) {
+            handOverOwnSlot(read, bytes, record);
+            return true;
+        }
     }
     if (!read) {
         return false;

@@ -30,6 +30,9 @@ struct EditorHandOver {
 
 // Reads the record's level file (a plain name in the user's "data/" folder, at most the loader's
 // size) and hands it to the editor; false, with nothing changed, when it cannot be read or is no level.
+// A record of the player's own slot (slot number above 0) is handed over even then, with the bytes
+// read (none when the file cannot be read): the editor's load fails and offers the slot's backup and
+// restore point, or leaving.
 bool loadUserLevelIntoEditor(const OnlineLevel& record);
 
 // The frame around the editor's level list (its child 100): opens the chosen level in the editor

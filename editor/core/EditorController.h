@@ -134,13 +134,19 @@ public:
     // Storage and history (EditorStorage.h has the slot operations that need no controller).
     // Reads the online content's level buffer into the world and starts editing it.
     void loadSlot();
-    // Writes the world's level (compressed) into its slot; saveSlot's result, 0 when the level
-    // writer failed.
-    int32_t saveCurrentLevel(bool restorePoint, bool mainFile);
-    // 0 done; 1 slot number 0; 2 no "editor_levels"; 3 no element or the data file cannot be written;
-    // 31 the restore point cannot be written; 4 the thumbnail cannot be written; 5 the index cannot
-    // be written.
+    // Writes the world's level (compressed) into its slot: saveSlot's result, or kLevelWriterFailed
+    // (nothing written).
+    // A caller that asks the player about a failure itself passes report false: no popup then.
+    static constexpr int32_t kLevelWriterFailed = 6;
+    int32_t saveCurrentLevel(bool restorePoint, bool mainFile, bool report = true);
+    // 0 done; 1 slot number 0 (a level that is not kept in a slot); 2 no "editor_levels"; 3 no
+    // element or the data file cannot be written; 31 the restore point cannot be written; 4 saved
+    // without its thumbnail, which cannot be written (the element then names no image); 5 the index
+    // cannot be written. Every failure but 1 and 4 leaves the level unsaved (levelUnsaved) and shows
+    // the save failure popup, once until a save succeeds again.
     int32_t saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
+    // Whether the last save of the level failed: what the player sees is not in its slot.
+    bool levelUnsaved() const { return m_levelUnsaved; }
     void pushUndoSnapshot();
     // Replaces the world's level by snapshot size - 1 - position; false when the history is empty.
     bool restoreHistoryEntry(int32_t position);
@@ -337,6 +343,8 @@ public:
     float m_thumbnailFraction = 0.0f;
     uint8_t m_republish = 0;
     int32_t m_keyBindingsInForce = 0;
+    bool m_levelUnsaved = false;
+    bool m_saveFailureShown = false;
     // Whether the avatars move along with a checkpoint the editor moves or makes current.
     bool m_moveAvatarsWithCheckpoint = false;
 
@@ -367,8 +375,12 @@ private:
     // EditorLimits.cpp), made with the controller and taken away with it.
     void installRules();
     void removeRules();
-    // The "AUTOSAVE FAILED" popup on the running scene.
+    // The "AUTOSAVE FAILED" popup on the running scene, with a button that closes it.
     void showAutosaveFailed();
+    // Records the outcome of a save (saveSlot's result): a failure shows the popup unless it shows
+    // since the last save that succeeded. The result is returned.
+    int32_t noteSaveResult(int32_t result, bool report = true);
+    int32_t writeSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
     // Reads history entry `position` into the world and refreshes the editor as after a load; false
     // when the level reader refused the bytes (the world then holds what it read).
     bool loadHistorySnapshot(int32_t position);

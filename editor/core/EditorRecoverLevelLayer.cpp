@@ -190,7 +190,7 @@ void EditorRecoverLevelLayer::showFailure() {
     if (!scene)
         return;
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        localizedText("SERVER_ERROR_HEADER_GENERIC"), localizedText("EDITOR_LOAD_FAILED"), this,
+        localizedText("EDITOR_LEVEL_DAMAGED_HEADER"), localizedText("EDITOR_LOAD_FAILED"), this,
         static_cast<engine::ui::LayoutControlSelector>(&EditorRecoverLevelLayer::failureAnswered), true);
     if (!popup) {
         if (editorPopupStorage().leaveEditor)

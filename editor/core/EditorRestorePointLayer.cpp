@@ -170,7 +170,7 @@ void EditorRestorePointLayer::showFailure() {
         return;
     // No answer to give: the editor keeps its level, and the notice only closes.
     if (engine::ui::PopupLayer* popup =
-            engine::ui::PopupLayer::create(localizedText("SERVER_ERROR_HEADER_GENERIC"),
+            engine::ui::PopupLayer::create(localizedText("EDITOR_LEVEL_DAMAGED_HEADER"),
                                            localizedText("EDITOR_LOAD_FAILED"), nullptr, nullptr, true))
         scene->addChildWithZAndTag(popup, 100, kFailureTag);
 }

@@ -22,5 +22,5 @@ void installEditorScreens() {
                                              uint32_t length) {
         importDownloadedLevel(level, ByteBuffer(bytes, length));
     };
-    installEditorLevelNameReader();
+    installEditorLevelReader();
 }

@@ -47,23 +47,32 @@ engine::Node* makeRecoverPopup() {
 #endif
 }
 
-// The answer of the load-failure popup: button 2 reverts to the restore point, any other leaves the
-// editor (so does a restore point that cannot be read).
+// The answer of the load-failure popup: button 2 reverts to the restore point, button 1 to the
+// backup, any other leaves the editor (so does a copy that cannot be read).
 class LoadFailedAnswer : public engine::Object {
 public:
+    static constexpr int32_t kRestorePointButton = 2;
+    static constexpr int32_t kBackupButton = 1;
     static LoadFailedAnswer& instance() {
         static auto* answer = new LoadFailedAnswer;
         return *answer;
     }
     void answer(engine::Object* sender, uint32_t) {
         auto* node = dynamic_cast<engine::Node*>(sender);
-        const bool restore = node && node->getTag() == 2;
-        // The revert reads the failed slot's restore point; until then the slot stays unwritable.
+        const int32_t button = node ? node->getTag() : 0;
+        const bool revert = button == kRestorePointButton || button == kBackupButton;
+        // The revert reads the failed slot's copy; until then the slot stays unwritable.
         EditorController* controller = EditorController::instance;
-        if (restore && controller && controller->m_level) {
+        if (revert && controller && controller->m_level) {
             controller->m_level->slotNumber = failedSlot;
         }
-        if (!restore || !loadRestorePoint()) {
+        const bool reopened = button == kRestorePointButton ? loadRestorePoint()
+                              : button == kBackupButton     ? loadSlotBackup()
+                                                            : false;
+        if (!reopened) {
+            if (controller && controller->m_level) {
+                controller->m_level->slotNumber = -1;
+            }
             leaveEditor();
         }
     }
@@ -88,7 +97,9 @@ void EditorController::loadSlot() {
     }
     ByteBuffer bytes = OnlineContent::instance().levelData();
     const OnlineLevel record = OnlineContent::instance().currentLevel();
-    if (bytes.size() == 0) {
+    // No bytes for a level without a slot: the editor keeps its empty level. A slot handed over
+    // without bytes is a slot whose file could not be read: its load fails below.
+    if (bytes.size() == 0 && record.mappedDeviceLevelId <= 0) {
         info->testPlay = false;
         return;
     }
@@ -117,7 +128,11 @@ void EditorController::loadSlot() {
 
     clearTouchState();
     bytes.setCursor(0);
-    const int32_t result = m_level ? m_level->load(bytes, false) : 1;
+    // A slot's file is the editor's own: one that runs out before its end was cut short.
+    const int32_t result =
+        m_level && bytes.size() > 0
+            ? m_level->load(bytes, false, slot > 0 ? LevelFile::End::required : LevelFile::End::mayBeMissing)
+            : 1;
     if (m_level) {
         m_level->slotNumber = slot;
         m_level->onlineLevelId = record.levelId;
@@ -147,27 +162,35 @@ void EditorController::loadSlot() {
         return;
     }
 
-    // A level that does not read: nothing may autosave the partly read world over the slot.
+    // A level that does not read: nothing may autosave the partly read world over the slot. The load
+    // ended (it did not crash): the next opening reads the file again rather than asking as after a
+    // crash.
     if (m_level) {
         m_level->slotNumber = -1;
+    }
+    if (slot > 0) {
+        markSlotLoadFinished(slot);
     }
     info->testPlay = false;
     if (!hasEditorLayer) {
         leaveEditor();
         return;
     }
-    // Asked with the slot's number: the restore point belongs to the slot that failed.
+    // Asked with the slot's number: the restore point and the backup belong to the slot that failed.
+    // No backup is written from this load, so the one on disk is the level as it last loaded whole.
     if (m_level) {
         m_level->slotNumber = slot;
     }
-    const bool restore = restorePointExists();
+    const bool restore = slot > 0 && restorePointExists();
+    const bool backup = slot > 0 && slotBackupExists();
     if (m_level) {
         m_level->slotNumber = -1;
     }
     LoadFailedAnswer::instance().failedSlot = slot;
-    const std::string title = localizedText("SERVER_ERROR_HEADER_GENERIC");
+    const bool copies = restore || backup;
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        title, localizedText(restore ? "EDITOR_LOAD_FAILED_LOAD_RESTORE" : "EDITOR_LOAD_FAILED"),
+        localizedText("EDITOR_LEVEL_DAMAGED_HEADER"),
+        localizedText(copies ? "EDITOR_LEVEL_DAMAGED_TEXT" : "EDITOR_LOAD_FAILED"),
         &LoadFailedAnswer::instance(),
         static_cast<engine::ui::LayoutControlSelector>(&LoadFailedAnswer::answer), true);
     if (!popup) {
@@ -175,21 +198,40 @@ void EditorController::loadSlot() {
         return;
     }
     if (restore) {
-        popup->addButton(localizedText("EDITOR_LOAD_LEVEL"), 2);
-        popup->addButton(localizedText("EXIT"), 0);
-    } else {
-        popup->addButton(localizedText("EXIT"), 1);
+        popup->addButton(localizedText("EDITOR_OPEN_RESTORE_POINT"), LoadFailedAnswer::kRestorePointButton);
     }
+    if (backup) {
+        popup->addButton(localizedText("EDITOR_OPEN_BACKUP"), LoadFailedAnswer::kBackupButton);
+    }
+    popup->addButton(localizedText("EXIT"), 0);
     popup->setPosition(engine::Point(0.0f, 0.0f));
     m_scene->addChildWithZAndTag(popup, kPopupZ, kPopupTag);
 }
 
-int32_t EditorController::saveCurrentLevel(bool restorePoint, bool mainFile) {
+int32_t EditorController::saveCurrentLevel(bool restorePoint, bool mainFile, bool report) {
     ByteBuffer bytes;
     if (LevelFile::save(levelObjectsToSave(*m_world), bytes, true) != 0) {
-        return 0;
+        return noteSaveResult(kLevelWriterFailed, report);
     }
-    return saveSlot(bytes, restorePoint, mainFile);
+    return noteSaveResult(writeSlot(bytes, restorePoint, mainFile), report);
+}
+
+int32_t EditorController::noteSaveResult(int32_t result, bool report) {
+    // Result 4: the level is in its slot, only its picture could not be written.
+    if (result == 0 || result == 4) {
+        m_levelUnsaved = false;
+        m_saveFailureShown = false;
+    } else if (result != 1) {
+        m_levelUnsaved = true;
+        // Once per run of failures, not once per edit: every edit autosaves.
+        if (!m_saveFailureShown) {
+            m_saveFailureShown = true;
+            if (report) {
+                showAutosaveFailed();
+            }
+        }
+    }
+    return result;
 }
 
 namespace {
@@ -229,6 +271,10 @@ void writeLevelElement(EditorController& controller, XmlNode* element, int32_t s
 } // namespace
 
 int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
+    return noteSaveResult(writeSlot(bytes, restorePoint, mainFile));
+}
+
+int32_t EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile) {
     if (!m_level || m_level->slotNumber == 0) {
         return 1;
     }
@@ -261,11 +307,14 @@ int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, b
                                          userFileInData, spanOf(bytes))) {
         return 31;
     }
+    // A picture that cannot be written costs the level its picture, never its place in the index.
     std::string image;
+    bool pictureFailed = false;
     if (engine::Image* thumbnail = thumbnailImage()) {
         image = editorSlotFileName(slot, EditorSlotFile::thumbnail);
         if (!thumbnail->saveToFile(userFilePath(image, userFileInData), true, 1.0f)) {
-            return 4;
+            image.clear();
+            pictureFailed = true;
         }
     }
     writeLevelElement(*this, element, slot, file, image, restorePoint);
@@ -288,7 +337,7 @@ int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, b
         return 5;
     }
     OnlineContent::instance().currentLevel().localThumbnailFile = image;
-    return 0;
+    return pictureFailed ? 4 : 0;
 }
 
 engine::Image* EditorController::thumbnailImage() const {

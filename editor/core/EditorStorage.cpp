@@ -341,22 +341,25 @@ bool slotHasShortId(const std::string& shortId) {
     return false;
 }
 
-void installEditorLevelNameReader() {
-    EditorLevelIndex::levelNameReader = [](const std::vector<uint8_t>& bytes) {
+void installEditorLevelReader() {
+    EditorLevelIndex::levelReader = [](const std::vector<uint8_t>& bytes) {
         World* const current = World::instance();
-        std::string name;
+        EditorLevelIndex::LevelSummary summary;
         {
             NullWorldRenderer renderer;
             World scratch(nullptr, &renderer, new LevelInfo(0));
             ByteBuffer buffer(bytes.data(), bytes.size());
             if (scratch.m_level->load(buffer, false) == 0) {
-                name = scratch.m_level->name();
+                summary.read = true;
+                summary.name = scratch.m_level->name();
+                summary.mode = scratch.m_levelInfo ? scratch.m_levelInfo->mode : 0;
+                summary.timeOfDay = scratch.m_levelInfo ? scratch.m_levelInfo->timeOfDay : 0;
             }
         }
         if (current) {
             current->makeCurrent();
         }
-        return name;
+        return summary;
     };
 }
 

@@ -63,8 +63,9 @@ bool hasSavedEditorLevels();
 // True when a slot carries the short id and the community progress marks it published.
 bool slotHasShortId(const std::string& shortId);
 
-// Lets a damaged index be rebuilt with the names of the slots' levels (EditorLevelIndex).
-void installEditorLevelNameReader();
+// Lets a damaged index be rebuilt with the names, modes and times of day of the slots' levels
+// (EditorLevelIndex).
+void installEditorLevelReader();
 
 // Leaves the editor for the community screens' editor page through the loading scene.
 void leaveEditor();

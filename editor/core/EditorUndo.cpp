@@ -32,9 +32,9 @@ void EditorController::showAutosaveFailed() {
     if (!running) {
         return;
     }
-    // With a target and no buttons added the popup shows only its texts.
+    // Closed by its one button: the player keeps the editor, whose exit card offers to save again.
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        "AUTOSAVE FAILED", "SOMETHING WENT WRONG WITH SAVING THE LEVEL\nPLEASE, RESTART THE EDITOR", running,
+        "AUTOSAVE FAILED", "SOMETHING WENT WRONG WITH SAVING THE LEVEL\nPLEASE, RESTART THE EDITOR", nullptr,
         nullptr, false);
     if (!popup) {
         return;
@@ -53,7 +53,7 @@ void EditorController::pushUndoSnapshot() {
     // so that neither an undo nor the next autosave can reach a half-written level.
     ByteBuffer written;
     if (LevelFile::save(levelObjectsToSave(*m_world), written, false) != 0) {
-        showAutosaveFailed();
+        noteSaveResult(kLevelWriterFailed);
     } else {
         while (m_historyPosition > 0 && !m_undoHistory.empty()) {
             m_undoHistory.pop_back();
@@ -92,7 +92,7 @@ bool EditorController::loadHistorySnapshot(int32_t position) {
         markSlotLoadStarted(slot);
     }
     clearTouchState();
-    if (!m_level || m_level->load(bytes, false) != 0) {
+    if (!m_level || m_level->load(bytes, false, LevelFile::End::required) != 0) {
         return false;
     }
 

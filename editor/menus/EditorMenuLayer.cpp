@@ -337,7 +337,8 @@ void EditorMenuLayer::backPressed(engine::Object*) {
 void EditorMenuLayer::newLevelPressed(engine::Object*) {
     if (!idle())
         return;
-    m_controller->saveCurrentLevel(false, true);
+    // A failure is asked about once the menu is out (savedBefore).
+    m_controller->saveCurrentLevel(false, true, false);
     slideOutFor(kNewLevel);
 }
 
@@ -456,6 +457,38 @@ void EditorMenuLayer::onPopupClosed(engine::Object*, uint32_t) {
 void EditorMenuLayer::onKeepCopyAnswered(engine::Object* sender, uint32_t) {
     auto* button = dynamic_cast<Node*>(sender);
     leaveEditor(!button || button->getTag() == 0);
+}
+
+bool EditorMenuLayer::savedBefore(int32_t action) {
+    const int32_t result = m_controller->saveCurrentLevel(false, true, false);
+    // Result 1: a level that is kept in no slot, nothing was to be saved; 4: saved without its picture.
+    if (result == 0 || result == 1 || result == 4)
+        return true;
+    engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
+        localizedText("EDITOR_SAVE_FAILED_HEADER"), localizedText("EDITOR_SAVE_FAILED_TEXT"), this,
+        static_cast<engine::ui::LayoutControlSelector>(&EditorMenuLayer::onSaveFailedAnswered), false);
+    if (!popup)
+        return false;
+    m_unsavedAction = action;
+    popup->addButton(localizedText("EDITOR_SAVE_RETRY"), 2);
+    popup->addButton(localizedText("EDITOR_DISCARD_UNSAVED"), 0);
+    popup->setPosition(Point(0.0f, 0.0f));
+    addChildWithZAndTag(popup, kMenuPopupZ, kSaveFailedTag);
+    return false;
+}
+
+void EditorMenuLayer::onSaveFailedAnswered(engine::Object* sender, uint32_t) {
+    auto* button = dynamic_cast<Node*>(sender);
+    const int32_t action = m_unsavedAction;
+    if (button && button->getTag() == 2 && !savedBefore(action))
+        return;
+    m_unsavedAction = kNone;
+    if (action == kNewLevel) {
+        startNewLevel();
+        return;
+    }
+    removeFromScene();
+    ::leaveEditor();
 }
 
 // ---- The name ----
@@ -629,8 +662,8 @@ void EditorMenuLayer::leaveEditor(bool discard) {
     if (discard) {
         if (slot >= 1)
             deleteEditorLevelSlot(slot);
-    } else {
-        m_controller->saveCurrentLevel(false, true);
+    } else if (!savedBefore(kLeave)) {
+        return;
     }
     removeFromScene();
     ::leaveEditor();
@@ -704,7 +737,8 @@ void EditorMenuLayer::onMenuAnimationFinished(int direction) {
             addChildWithZAndTag(settings, kMenuSubMenuZ, kEditorSettingsTag);
         break;
     case kNewLevel:
-        startNewLevel();
+        if (!m_controller->levelUnsaved() || savedBefore(kNewLevel))
+            startNewLevel();
         break;
     case kLeave:
         confirmLeaveEditor();

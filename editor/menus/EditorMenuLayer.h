@@ -74,6 +74,8 @@ public:
     // Popups.
     static constexpr int32_t kChangesRequiredTag = 100;
     static constexpr int32_t kQuestionTag = 500;
+    // The question after a save that failed before the level is left or replaced.
+    static constexpr int32_t kSaveFailedTag = 501;
 
     static constexpr int32_t kTouchPriority = -228;
     static constexpr int32_t kMenuTouchPriority = -328;
@@ -138,6 +140,7 @@ public:
     // Popup answers.
     void onPopupClosed(engine::Object* sender, uint32_t event);
     void onKeepCopyAnswered(engine::Object* sender, uint32_t event);
+    void onSaveFailedAnswered(engine::Object* sender, uint32_t event);
 
     // The level settings page (EditorMenuSettingsPage.cpp).
     void buildLevelSettingsPage();
@@ -163,6 +166,10 @@ public:
     void startNewLevel();
     void confirmLeaveEditor();
     void leaveEditor(bool discard);
+    // Saves the level before the action (kNewLevel or kLeave) replaces or leaves it: true when it is
+    // saved; otherwise false, and the player is asked to try again or to go on without saving (the
+    // answer runs the action).
+    bool savedBefore(int32_t action);
     // Every control of the settings page that holds the touch gets it cancelled.
     void cancelMenuTouches();
 
@@ -224,6 +231,8 @@ private:
     EditorController* m_controller = nullptr;
     bool m_subMenuOpen = false;
     int32_t m_pendingAction = kNone;
+    // The action that waits for the answer to the failed-save question.
+    int32_t m_unsavedAction = kNone;
     engine::LayerColor* m_dim = nullptr;
     engine::Node* m_hiddenMarker = nullptr;
     engine::Node* m_publishCard = nullptr;

@@ -63,21 +63,25 @@ SaveManager::LocalFile SaveManager::readLocalFile() {
         const int error = errno;
         if (error == ENOENT)
             return LocalFile::missing;
+        m_damagedUnusable = true;
         setAsideDamagedFile(std::strerror(error));
         return LocalFile::unusable;
     }
     if (!S_ISREG(info.st_mode)) {
+        m_damagedUnusable = true;
         setAsideDamagedFile("not a file");
         return LocalFile::unusable;
     }
     if (static_cast<uint64_t>(info.st_size) > saveFileSizeLimit) {
         // Far beyond any progress the game writes: a damaged file, not read into memory.
+        m_damagedUnusable = true;
         setAsideDamagedFile("too large to be a save file");
         return LocalFile::unusable;
     }
     UserFile file;
     errno = 0;
     if (!file.open(localFileName(), userFileRead, userFileInData)) {
+        m_damagedUnusable = true;
         setAsideDamagedFile(errno != 0 ? std::strerror(errno) : "it cannot be opened");
         return LocalFile::unusable;
     }
@@ -88,19 +92,33 @@ SaveManager::LocalFile SaveManager::readLocalFile() {
     bytes.resize(got);
     if (bytes.empty() && !readError) {
         // The writer never leaves an empty file: no progress can be read from it.
+        m_damagedUnusable = true;
         setAsideDamagedFile("it is empty");
         return LocalFile::unusable;
     }
-    SaveReadResult result = readFile(bytes);
+    SaveReadResult result = readBytes(bytes, false);
+    if (result.checksumFailed && !result.wrongMagic) {
+        // Progress whose checksums fail is not taken: the player starts from the cloud copy, else anew,
+        // and the file as it was stays beside the new one.
+        reset();
+        m_damagedUnusable = true;
+        setAsideDamagedFile("its checksums do not match");
+        return LocalFile::unusable;
+    }
+    m_damagedUnusable = result.wrongMagic;
     if (readError)
         setAsideDamagedFile("it cannot be read whole");
-    else if (result.damaged() && !result.checksumFailed)
+    else if (result.damaged())
         setAsideDamagedFile("it is damaged");
     // Behind a wrong magic nothing is progress; any other damage leaves the progress read before it.
     return result.wrongMagic ? LocalFile::unusable : LocalFile::read;
 }
 
 SaveReadResult SaveManager::readFile(std::span<const unsigned char> bytes) {
+    return readBytes(bytes, true);
+}
+
+SaveReadResult SaveManager::readBytes(std::span<const unsigned char> bytes, bool checksumStopsSaving) {
     SaveData read;
     SaveReadResult result = readSaveFile(bytes, read);
     if (result.wrongMagic) {
@@ -108,7 +126,7 @@ SaveReadResult SaveManager::readFile(std::span<const unsigned char> bytes) {
         return result;
     }
     m_data = read;
-    if (result.checksumFailed)
+    if (result.checksumFailed && checksumStopsSaving)
         saveCorrupted = true;
     if (result.changed)
         m_dirty = true;
@@ -177,9 +195,12 @@ bool SaveManager::keepDamagedFile() {
     if (!saveDamageNoticeShown) {
         saveDamageNoticeShown = true;
         const std::string message =
-            "The save file was damaged. The progress that could be read is used, and the "
-            "file as it was is kept as " +
-            m_keptCopy + ".";
+            (m_damagedUnusable
+                 ? std::string("The save file was damaged and its progress cannot be used: the game "
+                               "goes on from the cloud copy when there is one, else from a new save. The ")
+                 : std::string("The save file was damaged. The progress that could be read is used, "
+                               "and the ")) +
+            "file as it was is kept as " + m_keptCopy + ".";
         engine::showMessageBox("Quillow", message.c_str(), engine::MessageBoxIcon::Warning);
     }
     return true;

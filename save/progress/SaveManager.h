@@ -21,9 +21,9 @@
 //
 // Change road: a progress operation reads a record (with a default filled in first), changes its
 // copy, stores it back and marks the manager dirty; `save` then writes the file. The record setters
-// themselves never mark dirty. A checksum mismatch in the file read, or a failed data-file check,
-// sets saveCorrupted (services/data): the progress stays usable in memory, but nothing is written for the
-// rest of the run, and one error box is shown per run.
+// themselves never mark dirty. A failed data-file check, or a checksum mismatch in a file read by
+// readFile (the cloud copy's values), sets saveCorrupted (services/data): the progress stays usable
+// in memory, but nothing is written for the rest of the run, and one error box is shown per run.
 //
 // The file is replaced as a whole (replaceUserFile), and dirty clears only once the new file is in
 // place: a save that could not write is tried again by the next one. The first failed write of a
@@ -34,9 +34,9 @@
 // one that cannot be opened) is never written over: the progress read from it is used, the file as
 // it was is kept beside the save as "<name>.damaged-<n>" (a new number each time, the newest few
 // kept) before anything is written, and the player is told once per run in a box of its own. One
-// that holds no progress at all (empty, a wrong magic, not read) is then treated as a missing file:
-// the cloud copy is restored. A file whose checksums fail is not kept aside: nothing is written in
-// that run at all.
+// that holds no progress at all (empty, a wrong magic, not read) or whose checksums fail (its
+// progress cannot be trusted) is then treated as a missing file: the cloud copy is restored when it
+// reads whole, else a new save starts, and saving goes on as usual.
 //
 // The level lists are walked afresh on every question: the level database's mode list and, for
 // single player only, the downloaded list's "sp_levels" (LevelDatabase.h). A pack's stages are its
@@ -331,6 +331,8 @@ private:
     // What readLocalFile found: no file, one whose progress cannot be used at all, or progress read.
     enum class LocalFile { missing, unusable, read };
     LocalFile readLocalFile();
+    // readFile's work; a checksum mismatch stops saving for the run only with checksumStopsSaving.
+    SaveReadResult readBytes(std::span<const unsigned char> bytes, bool checksumStopsSaving);
     // Writes the platform's cloud copy as the local file; false when there is none to read whole.
     bool restoreFromCloud();
     // Merges the level's record from the cloud values over a default record.
@@ -369,6 +371,8 @@ private:
     bool m_keepPending = false;
     std::string m_keepReason;
     std::string m_keptCopy;
+    // The damaged file held no progress to go on with: the game goes on from the cloud copy or anew.
+    bool m_damagedUnusable = false;
     bool m_cloudSynced = false;
     // The load found no usable local file and no cloud copy yet: the first sync restores it.
     bool m_cloudRestorePending = false;

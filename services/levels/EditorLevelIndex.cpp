@@ -1,17 +1,22 @@
 #include "services/levels/EditorLevelIndex.h"
 
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
+#include "services/util/TextFormat.h"
 #include "services/util/XmlAttributes.h"
 #include "services/util/XmlText.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <rapidxml/rapidxml_print.hpp>
 #include <unordered_set>
 
@@ -29,10 +34,8 @@ bool readDataFile(const std::string& name, std::vector<char>& bytes) {
     return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file.file) == bytes.size();
 }
 
-// The slot number of "editor_save_<digits>.dat", else 0.
-int32_t slotOfLevelFileName(const std::string& name) {
-    static const std::string prefix = "editor_save_";
-    static const std::string suffix = ".dat";
+// The number in "<prefix><digits><suffix>" (no leading zero, at most nine digits), else 0.
+int32_t numberInFileName(const std::string& name, const std::string& prefix, const std::string& suffix) {
     if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return 0;
@@ -43,6 +46,112 @@ int32_t slotOfLevelFileName(const std::string& name) {
         return 0;
     }
     return std::stoi(digits);
+}
+
+// The slot number of "editor_save_<digits>.dat", else 0.
+int32_t slotOfLevelFileName(const std::string& name) {
+    return numberInFileName(name, "editor_save_", ".dat");
+}
+
+// The id of a user group file "saved_group_<digits>.dat" (1 to 20), else 0.
+int32_t groupOfFileName(const std::string& name) {
+    const int32_t id = numberInFileName(name, "saved_group_", ".dat");
+    return id <= 20 ? id : 0;
+}
+
+using Attributes = std::map<std::string, std::string>;
+
+// The text of an attribute value as the XML printer escaped it.
+std::string unescapeXml(const std::string& value) {
+    static const std::pair<const char*, char> entities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string text;
+    for (size_t at = 0; at < value.size();) {
+        bool replaced = false;
+        if (value[at] == '&') {
+            for (const auto& [entity, character] : entities) {
+                const size_t length = std::strlen(entity);
+                if (value.compare(at, length, entity) == 0) {
+                    text += character;
+                    at += length;
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) {
+            text += value[at++];
+        }
+    }
+    return text;
+}
+
+// The attributes of every element of that name still legible in a damaged index text, in document
+// order, whatever surrounds them; an element cut short keeps the attributes before the cut.
+std::vector<Attributes> legibleElements(const std::string& text, const std::string& name) {
+    std::vector<Attributes> elements;
+    const std::string start = "<" + name;
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+        size_t i = at + start.size();
+        at = i;
+        if (i >= text.size() || !(space(text[i]) || text[i] == '/' || text[i] == '>')) {
+            continue;
+        }
+        Attributes attributes;
+        while (true) {
+            while (i < text.size() && space(text[i])) {
+                ++i;
+            }
+            const size_t nameStart = i;
+            while (i < text.size() && !space(text[i]) && text[i] != '=' && text[i] != '>' && text[i] != '/' &&
+                   text[i] != '<') {
+                ++i;
+            }
+            if (i == nameStart || i >= text.size() || text[i] != '=' || i + 1 >= text.size()) {
+                break;
+            }
+            const char quote = text[i + 1];
+            const size_t end = text.find(quote, i + 2);
+            if ((quote != '"' && quote != '\'') || end == std::string::npos) {
+                break;
+            }
+            attributes.emplace(text.substr(nameStart, i - nameStart),
+                               unescapeXml(text.substr(i + 2, end - i - 2)));
+            i = end + 1;
+        }
+        // What the element's attributes took is not searched again.
+        at = std::max(at, i);
+        elements.push_back(std::move(attributes));
+    }
+    return elements;
+}
+
+XmlNode* findSlotIn(XmlNode* levels, int32_t slot) {
+    for (XmlNode* child = levels->first_node(); child; child = child->next_sibling()) {
+        if (EditorLevelIndex::slotNumber(child) == slot) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+int32_t intOf(const Attributes& attributes, const char* name, int32_t fallback) {
+    const auto found = attributes.find(name);
+    if (found == attributes.end()) {
+        return fallback;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(found->second.c_str(), &end, 10);
+    return end != found->second.c_str() ? static_cast<int32_t>(value) : fallback;
+}
+
+const std::string* valueOf(const Attributes* attributes, const char* name) {
+    if (!attributes) {
+        return nullptr;
+    }
+    const auto found = attributes->find(name);
+    return found == attributes->end() ? nullptr : &found->second;
 }
 
 std::string textOf(const XmlNode* node, const char* name) {
@@ -109,61 +218,206 @@ XmlNode* EditorLevelIndex::levels() {
 bool EditorLevelIndex::open() {
     m_document->clear();
     m_text.clear();
-    std::vector<char> text;
-    if (readDataFile(kFileName, text)) {
-        m_text = text;
-        m_text.push_back('\0');
-        if (parseXmlText(*m_document, m_text.data())) {
+    m_keepPending = false;
+    UserFile file;
+    errno = 0;
+    if (!file.open(kFileName, userFileRead, userFileInData)) {
+        if (errno == ENOENT) {
+            appendTopElement(kLevels);
+            // A new index that cannot be written yet lives in memory; the saves report the failure.
+            write();
             return true;
         }
-        m_text.clear();
-        // Kept whole before anything writes over it: the levels it listed are listed again below,
-        // and the rest of what it held can be taken from the copy by hand.
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        if (!replaceUserFile(kDamagedFileName, userFileInData, {bytes, text.size()})) {
-            // Without the copy the damaged file stays as it is and the index lives in memory only.
-            rebuildFromSlotFiles();
-            return false;
-        }
-        rebuildFromSlotFiles();
-    } else {
-        appendTopElement(kLevels);
+        recover(errno != 0 ? std::strerror(errno) : "it cannot be opened", "");
+        return true;
     }
-    if (!write()) {
-        m_document->clear();
-        m_text.clear();
-        return false;
+    if (file.size < 0 || static_cast<uint64_t>(file.size) > kFileSizeLimit) {
+        file.close();
+        recover("too large to be the level index", "");
+        return true;
+    }
+    std::string text(static_cast<size_t>(file.size), '\0');
+    const size_t got = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), file.file);
+    file.close();
+    if (got != text.size()) {
+        text.resize(got);
+        recover("it cannot be read whole", text);
+        return true;
+    }
+    m_text.assign(text.begin(), text.end());
+    m_text.push_back('\0');
+    std::string error;
+    if (!parseXmlText(*m_document, m_text.data(), &error)) {
+        recover("it does not parse: " + error, text);
+        return true;
+    }
+    if (!m_document->first_node(kLevels)) {
+        // An index always holds its levels element, even with no level: without it every save
+        // would fail and the hub would list nothing.
+        recover("it holds no list of levels", text);
     }
     return true;
 }
 
-void EditorLevelIndex::rebuildFromSlotFiles() {
-    XmlNode* levels = appendTopElement(kLevels);
-    std::vector<int32_t> slots;
-    const std::string folder = userFilePath(kFileName, userFileInData);
-    std::error_code error;
-    const std::filesystem::path dataFolder = std::filesystem::path(folder).parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(dataFolder, error)) {
-        const int32_t slot = slotOfLevelFileName(entry.path().filename().string());
+void EditorLevelIndex::recover(const std::string& reason, const std::string& damagedText) {
+    m_document->clear();
+    m_text.clear();
+    m_keepReason = reason;
+    m_keepPending = !keepDamagedUserFile(kFileName, userFileInData, kFileSizeLimit, reason);
+    rebuildFromSlotFiles(damagedText);
+    write();
+}
+
+void EditorLevelIndex::rebuildFromSlotFiles(const std::string& damagedText) {
+    // What the damaged text still shows, by slot and by group.
+    std::map<int32_t, Attributes> oldSlots;
+    int32_t oldContinued = 0;
+    for (const Attributes& element : legibleElements(damagedText, "level")) {
+        const int32_t slot = intOf(element, "device_level_id", 0);
         if (slot > 0) {
+            oldSlots.emplace(slot, element);
+        } else if (oldContinued == 0) {
+            oldContinued = intOf(element, "mapped_device_level_id", 0);
+        }
+    }
+    std::map<int32_t, Attributes> oldGroups;
+    for (const Attributes& element : legibleElements(damagedText, "group")) {
+        oldGroups.emplace(intOf(element, "id", 0), element);
+    }
+
+    std::vector<int32_t> slots;
+    std::vector<int32_t> groups;
+    const std::filesystem::path folder =
+        std::filesystem::path(userFilePath(kFileName, userFileInData)).parent_path();
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (const int32_t slot = slotOfLevelFileName(name)) {
             slots.push_back(slot);
+        } else if (const int32_t group = groupOfFileName(name)) {
+            groups.push_back(group);
         }
     }
     std::sort(slots.begin(), slots.end());
+    std::sort(groups.begin(), groups.end());
+    auto exists = [&](const std::string& name) {
+        std::error_code missing;
+        return std::filesystem::is_regular_file(folder / name, missing);
+    };
+    auto modified = [&](const std::string& name) {
+        std::error_code unknown;
+        const auto time = std::filesystem::last_write_time(folder / name, unknown);
+        return unknown ? std::filesystem::file_time_type::min() : time;
+    };
+
+    XmlNode* levels = appendTopElement(kLevels);
+    int32_t newest = 0;
+    std::filesystem::file_time_type newestTime = std::filesystem::file_time_type::min();
     for (int32_t slot : slots) {
         const std::string file = "editor_save_" + std::to_string(slot) + ".dat";
-        std::string name;
+        LevelSummary summary;
         std::vector<char> bytes;
-        if (levelNameReader && readDataFile(file, bytes)) {
-            name = levelNameReader(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        if (levelReader && readDataFile(file, bytes)) {
+            summary = levelReader(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         }
+        const auto found = oldSlots.find(slot);
+        const Attributes* old = found == oldSlots.end() ? nullptr : &found->second;
+        auto kept = [&](const char* name, const std::string& fallback) {
+            const std::string* value = valueOf(old, name);
+            return value ? *value : fallback;
+        };
+        const auto time = modified(file);
+        if (newest == 0 || time > newestTime) {
+            newest = slot;
+            newestTime = time;
+        }
+        std::string name = summary.read ? summary.name : "";
+        if (name.empty()) {
+            name = kept("level_name", "NONAME");
+        }
+        const auto written = time == std::filesystem::file_time_type::min()
+                                 ? std::chrono::system_clock::now()
+                                 : std::chrono::time_point_cast<std::chrono::system_clock::duration>(
+                                       std::chrono::file_clock::to_sys(time));
+        const std::string stamp =
+            formatDateTime(static_cast<int64_t>(std::chrono::system_clock::to_time_t(written)));
         XmlNode* element = makeLevelElement();
-        setAttribute(element, "level_id", "-1");
+        setAttribute(element, "level_id", kept("level_id", "-1"));
         setAttribute(element, "mapped_device_level_id", std::to_string(slot));
         setAttribute(element, "device_level_id", std::to_string(slot));
-        setAttribute(element, "level_name", name.empty() ? "NONAME" : name);
+        setAttribute(element, "time_of_day",
+                     summary.read ? std::to_string(summary.timeOfDay) : kept("time_of_day", "0"));
+        setAttribute(element, "game_mode",
+                     summary.read ? std::to_string(summary.mode) : kept("game_mode", "0"));
+        setAttribute(element, "level_name", name);
+        setAttribute(element, "time_stamp", kept("time_stamp", stamp));
+        for (const char* counter :
+             {"create_undo_count", "test_level_count", "background_layer_change_count"}) {
+            setAttribute(element, counter, kept(counter, "0"));
+        }
+        setAttribute(element, "auto_thumbnails", kept("auto_thumbnails", "1"));
+        setAttribute(element, "pub_rc", kept("pub_rc", "0"));
+        if (const std::string* stamp = valueOf(old, "restore_point_ts")) {
+            setAttribute(element, "restore_point_ts", *stamp);
+        }
         setAttribute(element, "file", file);
+        const std::string image = "editor_save_img_" + std::to_string(slot) + ".jpg";
+        if (exists(image)) {
+            setAttribute(element, "image", image);
+        }
+        setAttribute(element, "short_id", kept("short_id", ""));
+        if (const std::string* loaded = valueOf(old, "last_load_success")) {
+            setAttribute(element, "last_load_success", *loaded);
+        }
         levels->append_node(element);
+        if (!old) {
+            std::fprintf(stderr,
+                         "Quillow: level slot %i is listed again from its file; its online identity is "
+                         "lost with the damaged index, so if it was published it publishes as a new level.\n",
+                         slot);
+        } else if (kept("short_id", "").empty() && intOf(*old, "level_id", -1) >= 0) {
+            std::fprintf(stderr,
+                         "Quillow: level slot %i was published, but its short id is lost with the damaged "
+                         "index.\n",
+                         slot);
+        }
+    }
+    // The level to continue: the one the damaged index named, else the one saved last.
+    const int32_t continued =
+        std::binary_search(slots.begin(), slots.end(), oldContinued) ? oldContinued : newest;
+    if (XmlNode* source = continued > 0 ? findSlotIn(levels, continued) : nullptr) {
+        XmlNode* element = makeLevelElement();
+        for (auto* attribute = source->first_attribute(); attribute;
+             attribute = attribute->next_attribute()) {
+            const std::string name(attribute->name(), attribute->name_size());
+            if (name == "restore_point_ts" || name == "last_load_success") {
+                continue;
+            }
+            setAttribute(element, name.c_str(),
+                         name == "device_level_id"
+                             ? std::string("0")
+                             : std::string(attribute->value(), attribute->value_size()));
+        }
+        levels->append_node(element);
+    }
+
+    if (groups.empty()) {
+        return;
+    }
+    XmlNode* userGroups = appendTopElement("user_groups");
+    for (int32_t id : groups) {
+        const auto found = oldGroups.find(id);
+        const Attributes* old = found == oldGroups.end() ? nullptr : &found->second;
+        const std::string base = "saved_group_" + std::to_string(id);
+        XmlNode* element = m_document->allocate_node(rapidxml::node_element, "group");
+        setAttribute(element, "id", std::to_string(id));
+        setAttribute(element, "file", base + ".dat");
+        setAttribute(element, "image", exists(base + ".png") ? base + ".png" : "");
+        const std::string* time = valueOf(old, "tod_req");
+        const std::string* mask = valueOf(old, "layer_mask");
+        setAttribute(element, "tod_req", time ? *time : "-1");
+        setAttribute(element, "layer_mask", mask ? *mask : "-1");
+        userGroups->append_node(element);
     }
 }
 
@@ -174,6 +428,12 @@ std::string EditorLevelIndex::print() const {
 }
 
 bool EditorLevelIndex::write() {
+    if (m_keepPending) {
+        if (!keepDamagedUserFile(kFileName, userFileInData, kFileSizeLimit, m_keepReason)) {
+            return false;
+        }
+        m_keepPending = false;
+    }
     const std::string text = print();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     return replaceUserFile(kFileName, userFileInData, {bytes, text.size()});

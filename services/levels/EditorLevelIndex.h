@@ -20,20 +20,29 @@ using XmlNode = rapidxml::xml_node<char>;
 class EditorLevelIndex {
 public:
     static constexpr const char* kFileName = "editor_levels.xml";
-    // Where an index that does not parse is kept before it is rebuilt.
-    static constexpr const char* kDamagedFileName = "editor_levels.xml.bak";
+    // An index above this size is no index the editor wrote: it is kept aside as damaged.
+    static constexpr uint64_t kFileSizeLimit = 8u << 20;
 
     // The process-wide index.
     static EditorLevelIndex& instance();
 
-    // The level's name read from a slot's level bytes (empty when it cannot be read): used when a
-    // damaged index is rebuilt from the slot files. Installed by the floors that read levels;
-    // without it a rebuilt slot is named "NONAME".
-    static inline std::function<std::string(const std::vector<uint8_t>& bytes)> levelNameReader;
+    // What a slot's level bytes say of themselves, for an index rebuilt from the slot files.
+    struct LevelSummary {
+        bool read = false;
+        std::string name;
+        int32_t mode = 0;
+        int32_t timeOfDay = 0;
+    };
+    // Reads a slot's level bytes (nothing read when they do not load). Installed by the floors that
+    // read levels; without it a rebuilt slot is named "NONAME" and keeps its mode and time of day
+    // only when the damaged index still showed them.
+    static inline std::function<LevelSummary(const std::vector<uint8_t>& bytes)> levelReader;
 
-    // The "editor_levels" element, the index read from disk (or made and written) on first use; null
-    // when there is none (the file holds a document without it, or a new index could not be
-    // written).
+    // The "editor_levels" element, the index read from disk (or made) on first use. An index file
+    // that cannot be opened or read whole, does not parse or has no "editor_levels" is damaged: it
+    // is kept aside as a numbered copy (KeepDamagedUserFile.h) and the index is rebuilt from the
+    // slot and group files and from what the damaged text still shows. Until the damaged file is
+    // kept, the index lives in memory only and every write fails.
     XmlNode* levels();
     // The top-level element of that name, or null (no disk access beyond levels()).
     XmlNode* topElement(const char* name);
@@ -72,12 +81,18 @@ public:
 private:
     EditorLevelIndex();
     bool open();
-    // Rebuilds "editor_levels" from the slot files present in the data folder.
-    void rebuildFromSlotFiles();
+    // Keeps the damaged index aside and rebuilds the document (open()).
+    void recover(const std::string& reason, const std::string& damagedText);
+    // Rebuilds "editor_levels" and "user_groups" from the files present in the data folder, taking
+    // what the damaged text still holds of each slot and group.
+    void rebuildFromSlotFiles(const std::string& damagedText);
 
     std::unique_ptr<rapidxml::xml_document<char>> m_document;
     // The parsed text: the in-situ parse keeps the document's strings in it.
     std::vector<char> m_text;
+    // A damaged index file that could not be kept aside yet: nothing may write over it.
+    bool m_keepPending = false;
+    std::string m_keepReason;
 };
 
 // The index of the process (EditorLevelIndex::instance), read on first use.

@@ -104,8 +104,10 @@ bool keep(const std::string& name, int location, uint64_t sizeLimit, std::string
     } else if (::rename(path.c_str(), copy.c_str()) != 0) {
         return false;
     }
+    // The first copy may be the only one that holds what the player had before things went wrong:
+    // it stays, with the newest ones beside it.
     for (const uint64_t old : numbers)
-        if (old + keptDamagedUserFileCopies <= number)
+        if (old != numbers.front() && old + keptDamagedUserFileCopies <= number + 1)
             std::remove((folder + prefix + std::to_string(old)).c_str());
     copyName = prefix + std::to_string(number);
     return true;

@@ -9,7 +9,8 @@
 // read, and writes the file again only once this returned true.
 //
 // The file as it was goes to "<name>.damaged-<n>" in its folder, n one above the highest number
-// there: no kept copy is ever written over, and only the newest keptDamagedUserFileCopies stay. A
+// there: no kept copy is ever written over, and keptDamagedUserFileCopies stay: the oldest (the
+// file as it was when things first went wrong) and the newest ones. A
 // regular file of at most sizeLimit bytes is copied (flushed before it counts), so that it stays
 // where it is until the next write replaces it; anything else (larger, not a regular file,
 // unreadable) is moved aside whole. A file whose bytes equal the newest copy was kept by an earlier

@@ -75,13 +75,13 @@ void LevelContainer::setSceneryPieceMaker(SceneryPieceMaker maker) {
 
 LevelContainer::LevelContainer(World* world) : world(world), randomGenerator(static_cast<uint32_t>(World::nowMs())) {}
 
-int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly) {
+int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly, LevelFile::End end) {
     LoadingScope scope(loading);
     if (bytes.size() == 0) {
         return 1;
     }
     if (LevelFile::isLevelData(bytes)) {
-        return validateOnly ? 0 : LevelFile::load(bytes);
+        return validateOnly ? 0 : LevelFile::load(bytes, end);
     }
     return loadLegacy(bytes, validateOnly);
 }

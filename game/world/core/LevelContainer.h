@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/objects/core/GameObject.h"
+#include "game/world/core/LevelFile.h"
 #include "services/bytes/RandomGenerator.h"
 
 #include <cstdint>
@@ -36,8 +37,9 @@ public:
     explicit LevelContainer(World* world);
 
     // 0 read, 1 damaged (an empty buffer too), 2 too new. validateOnly answers 0 for level data
-    // without touching the world.
-    int32_t load(ByteBuffer& bytes, bool validateOnly);
+    // without touching the world. The editor reads its own files with the end required
+    // (LevelFile::End).
+    int32_t load(ByteBuffer& bytes, bool validateOnly, LevelFile::End end = LevelFile::End::mayBeMissing);
     // The editor's foreground template: the playing objects of the bytes join the world, which
     // keeps its scenery, backgrounds and edges. 0 when the bytes were level data and were read, 1
     // otherwise: nothing is read from bytes that are not level data, and a damaged template keeps

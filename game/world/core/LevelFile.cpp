@@ -289,7 +289,7 @@ void LevelFile::writeHeader(ByteBuffer& buffer, const HeadRecord& header) {
     buffer.appendInt(header.uncompressedSize);
 }
 
-int32_t LevelFile::load(ByteBuffer& buffer) {
+int32_t LevelFile::load(ByteBuffer& buffer, End end) {
     World* world = World::instance();
     if (!world) {
         return 1;
@@ -303,14 +303,14 @@ int32_t LevelFile::load(ByteBuffer& buffer) {
     }
     ReadingScope reading(*world);
     world->prepareForLevelLoad();
-    if (int32_t result = readChunks(false, buffer, q::Position{}, nullptr)) {
+    if (int32_t result = readChunks(false, buffer, q::Position{}, nullptr, end)) {
         return result;
     }
     afterLoad();
     return 0;
 }
 
-int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group) {
+int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group, End end) {
     MergingScope merging;
     if (!World::instance()) {
         return 1;
@@ -322,7 +322,7 @@ int32_t LevelFile::loadGroup(const q::Position& offset, ByteBuffer& buffer, q::O
     if (!(header.flags & flagGroupFile)) {
         return 1;
     }
-    return readChunks(true, buffer, offset, group);
+    return readChunks(true, buffer, offset, group, end);
 }
 
 LevelFile::AfterLoadHooks& LevelFile::afterLoadHooks() {
@@ -483,7 +483,7 @@ void LevelFile::afterLoad() {
 }
 
 int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
-                              q::ObjectGroup* group) {
+                              q::ObjectGroup* group, End end) {
     World& world = *World::instance();
     q::ObjectTable objects;
     q::ObjectSet created;
@@ -491,6 +491,9 @@ int32_t LevelFile::readChunks(bool groupMode, ByteBuffer& buffer, const q::Posit
         Frame frame;
         const int32_t framed = readFrame(buffer, frame);
         if (framed == 0) {
+            if (end == End::required) {
+                return 1;
+            }
             break;
         }
         if (framed < 0) {

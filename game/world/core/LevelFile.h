@@ -59,10 +59,17 @@ public:
     // True while a group merge runs: the world's add hook stays off.
     static inline bool sMergingObjects = false;
 
+    // How a read takes data that runs out before its ENDX chunk. The levels that come with the game
+    // are read as they always were; a file this program wrote for the player (a slot, a backup, a
+    // restore point, a saved group) always ends with ENDX, so one that runs out before it was cut
+    // short and is damaged, even when it ends between two chunks.
+    enum class End { mayBeMissing, required };
+
     // Replaces everything in the world by the level.
-    static int32_t load(ByteBuffer& buffer);
+    static int32_t load(ByteBuffer& buffer, End end = End::mayBeMissing);
     // Adds the objects of an object-group file, shifted by the offset, as members of the group.
-    static int32_t loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group);
+    static int32_t loadGroup(const q::Position& offset, ByteBuffer& buffer, q::ObjectGroup* group,
+                             End end = End::mayBeMissing);
     // The editor's templates. A background template adds its scenery layers' objects to the level
     // (its playing objects, markers and edges are not kept); a foreground template adds its playing
     // objects (layer 0), without its backgrounds and edges, to a level whose playing layer the
@@ -105,7 +112,7 @@ public:
 
 private:
     static int32_t readChunks(bool groupMode, ByteBuffer& buffer, const q::Position& offset,
-                              q::ObjectGroup* group);
+                              q::ObjectGroup* group, End end);
     // Objects of the excluded types are read into the table but not added to the world.
     static int32_t readObjects(const Frame& frame, ByteBuffer& buffer, q::ObjectTable& objects,
                                q::ObjectSet& created, const std::vector<int32_t>* excluded = nullptr);

@@ -7,6 +7,9 @@
 // levels from the hub, clicks the co-op tab and a card of a level the fresh save has not opened: the card
 // is grey and its click shows the locked popup with the co-op text (a golden of the list and one of
 // the popup).
+// A third road starts from an index that is empty (a damaged one) beside two slot files: "my levels"
+// lists both; a new level made from the hub and left through the exit card is saved, and after a
+// restart "my levels" lists all three, while the damaged index is kept as a numbered copy.
 #include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -337,6 +341,106 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     EXPECT_TRUE(golden::matchesGolden("editor-hub-official-coop", listPicture, 8, 0.01));
     ASSERT_GT(popupPicture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-hub-locked-popup", popupPicture, 8, 0.01));
+}
+
+// What the first run of the damaged-index road saw.
+struct DamagedIndexRun {
+    size_t listedAtFirst = 0;
+    bool bothSlotFilesListed = false;
+    bool leftThroughExit = false;
+    char reached[96] = {};
+};
+
+TEST_F(EditorHubRoadGlTest, AnEmptyIndexBesideTwoSlotFilesListsBothAndANewLevelIsListedAfterARestart) {
+    const std::filesystem::path data = folder / "Quillow" / "data";
+    for (const char* slot : {"1", "2"})
+        std::filesystem::copy_file(std::string(QUILLOW_FIXTURES) + "/editor/basic.dat",
+                                   data / ("editor_save_" + std::string(slot) + ".dat"));
+    std::ofstream(data / "editor_levels.xml", std::ios::trunc).flush();
+
+    // Opens "my levels" from the hub once it has slid in, and waits for the list.
+    auto openMyLevels = [](std::vector<Step>& steps, size_t cards) {
+        steps.push_back({"hub slid in", [] { return hubIdle(); }, [] {}});
+        steps.push_back({"click on my levels", [] { return true; },
+                         [] { running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
+        steps.push_back({"the list",
+                         [cards] {
+                             CommunityEditorLevelListLayer* shown = list();
+                             return shown && shown->loaded() && shown->levels().size() >= cards &&
+                                    shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                         },
+                         [] {}});
+    };
+    DamagedIndexRun first;
+    const std::string firstRun = runInChild<DamagedIndexRun>(
+        [&](DamagedIndexRun& seen) {
+            bool clicked = false;
+            std::vector<Step> steps = toPageThree(clicked);
+            openMyLevels(steps, 2);
+            steps.push_back({"listed", [] { return true; },
+                             [&seen] {
+                                 seen.listedAtFirst = list()->levels().size();
+                                 std::vector<std::string> files;
+                                 for (const auto& level : list()->levels())
+                                     files.push_back(level->levelFile);
+                                 std::sort(files.begin(), files.end());
+                                 seen.bothSlotFilesListed =
+                                     files ==
+                                     std::vector<std::string>{"editor_save_1.dat", "editor_save_2.dat"};
+                             }});
+            tap(steps, "escape", kEscape);
+            steps.push_back({"hub again", [] { return hubIdle(); }, [] {}});
+            steps.push_back(
+                {"click on new level", [] { return true; }, [] { running::click(entryItem(10)); }});
+            steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
+            steps.push_back(wait("faded in", 1.0f));
+            for (int32_t page = 200; page <= 500; page += 100) {
+                tap(steps, "enter", kEnter);
+                steps.push_back(
+                    {"page " + std::to_string(page), [page] { return wizardStep() == page; }, [] {}});
+            }
+            steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
+            steps.push_back(wait("edited", 0.5f));
+            tap(steps, "Escape", kEscape);
+            steps.push_back({"editor menu",
+                             [] {
+                                 EditorMenuLayer* menu = editorMenu();
+                                 return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                        menu->isTouchEnabled();
+                             },
+                             [] {}});
+            steps.push_back({"exit card", [] { return true; },
+                             [] {
+                                 engine::Node* card = editorMenu()->card(16);
+                                 engine::Node* cardMenu =
+                                     card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                                 running::click(cardMenu
+                                                    ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
+                                                    : nullptr);
+                             }});
+            steps.push_back(
+                {"hub after the exit", [] { return hubIdle(); }, [&seen] { seen.leftThroughExit = true; }});
+            runProgram(std::move(steps), true);
+            std::strncpy(seen.reached, driver->reached().c_str(), sizeof seen.reached - 1);
+        },
+        first);
+    ASSERT_EQ(firstRun, "");
+    EXPECT_EQ(first.listedAtFirst, 2u);
+    EXPECT_TRUE(first.bothSlotFilesListed);
+    EXPECT_TRUE(first.leftThroughExit) << "stopped after: " << first.reached;
+    EXPECT_TRUE(std::filesystem::exists(data / "editor_levels.xml.damaged-1")) << "the damaged index is kept";
+
+    bool clicked = false;
+    size_t listedAfterRestart = 0;
+    std::vector<Step> steps = toPageThree(clicked);
+    openMyLevels(steps, 3);
+    steps.push_back({"listed", [] { return true; }, [&] { listedAfterRestart = list()->levels().size(); }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(listedAfterRestart, 3u);
+    EXPECT_TRUE(std::filesystem::exists(data / "editor_save_3.dat"));
 }
 
 } // namespace editor_hub_road

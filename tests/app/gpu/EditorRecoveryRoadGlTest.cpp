@@ -8,19 +8,27 @@
 // - From a fresh folder: "N", Enter, an obstacle dragged out of the catalogue, then out of the editor
 //   through the menu (Escape) and its back key, which saves:
 //   "L" opens the editor again on that level, with as many objects.
+// - A slot holding a trigger linked to an event, continued and edited (an obstacle dragged out, so
+//   that the slot file is autosaved) in a first run; its file is then cut before the SIGN chunk that
+//   holds the link. In the next run "L" meets the damaged file: the failure popup offers the backup,
+//   a click opens it, and the trigger drives its event again.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
 #include "editor/core/EditorRecoverLevelLayer.h"
 #include "editor/core/EditorStorage.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/MenuItem.h"
+#include "game/logic/Trigger.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/FileText.h"
 #include "tests/support/MenuItemSearch.h"
+#include "ui/screens/PopupLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,6 +82,47 @@ protected:
     }
     static constexpr int32_t kTab = 43;
     static constexpr int32_t kObstacles = 1;
+
+    // Whether the level's first trigger drives its first event.
+    static bool triggerDrivesEvent() {
+        World* world = World::instance();
+        if (!world)
+            return false;
+        q::SignalSystem::Trigger* trigger = nullptr;
+        q::GameObject* event = nullptr;
+        for (q::GameObject* object : world->m_levelObjects) {
+            if (!trigger && object->typeId() == q::ObjectType::Trigger)
+                trigger = dynamic_cast<q::SignalSystem::Trigger*>(object);
+            if (!event && object->typeId() == q::ObjectType::Event)
+                event = object;
+        }
+        return trigger && event && !trigger->outputs.empty() &&
+               dynamic_cast<q::GameObject*>(trigger->outputs[0]) == event;
+    }
+    static engine::ui::PopupLayer* failurePopup() {
+        EditorScene* scene = editor();
+        return scene ? dynamic_cast<engine::ui::PopupLayer*>(scene->findChildByTag(kRecoverTag)) : nullptr;
+    }
+    // The catalogue opened with Tab, the obstacles unfolded and the first dragged out into the level.
+    void dragAnObstacleOut(std::vector<Step>& steps, bool& draggedOut, size_t& objectsBefore) {
+        tap(steps, "Tab", kTab);
+        steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
+        steps.push_back(wait("slid in", 1.0f));
+        steps.push_back({"unfold the obstacles", [] { return block(kObstacles) != nullptr; },
+                         [] { clickAt(headerCentre(block(kObstacles))); }});
+        steps.push_back(
+            {"unfolded", [] { return block(kObstacles) && block(kObstacles)->isExpanded(); }, [] {}});
+        steps.push_back(wait("drawn", 0.5f));
+        steps.push_back({"drag an obstacle out", [] { return true; },
+                         [&] {
+                             objectsBefore = World::instance()->m_levelObjects.size();
+                             draggedOut = dragFrom(entryCentre(block(kObstacles), 0),
+                                                   engine::Point(460.0f, 200.0f), 6);
+                         }});
+        steps.push_back(
+            {"placed", [&] { return World::instance()->m_levelObjects.size() == objectsBefore + 1; }, [] {}});
+        steps.push_back(wait("dropped", 0.5f));
+    }
 
     static size_t obstacles() {
         size_t count = 0;
@@ -189,6 +238,103 @@ TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     EXPECT_GT(objectsKept, 0u);
     EXPECT_EQ(objectsKept, objectsBefore + 1);
     EXPECT_EQ(objectsReopened, objectsKept);
+}
+
+// What the first run of the cut-slot road saw.
+struct LinkedSlotRun {
+    bool linkedWhenOpened = false;
+    bool draggedOut = false;
+    bool edited = false;
+    char reached[96] = {};
+};
+
+TEST_F(EditorRecoveryRoadGlTest, ASlotCutBeforeItsSignalsOffersItsBackupWhichOpensWithTheLink) {
+    const std::string linked = readFile(std::string(QUILLOW_FIXTURES) + "/editor/linked.dat");
+    ASSERT_FALSE(linked.empty());
+    std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary) << linked;
+    std::ofstream(dataFile("editor_levels.xml"))
+        << "<editor_levels>\n\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" "
+           "level_name=\"LINKED\" file=\"editor_save_1.dat\" short_id=\"\"/>\n\t<level level_id=\"-1\" "
+           "mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\"LINKED\" "
+           "file=\"editor_save_1.dat\" short_id=\"\"/>\n</editor_levels>\n";
+
+    LinkedSlotRun first;
+    const std::string firstRun = runInChild<LinkedSlotRun>(
+        [this](LinkedSlotRun& seen) {
+            bool clicked = false;
+            size_t objectsBefore = 0;
+            std::vector<Step> steps = toPageThree(clicked);
+            tap(steps, "L", kKeyL);
+            steps.push_back({"editing", [] { return editor() && mode() == 0 && !failurePopup(); },
+                             [&seen] { seen.linkedWhenOpened = triggerDrivesEvent(); }});
+            steps.push_back(wait("settled", 1.0f));
+            dragAnObstacleOut(steps, seen.draggedOut, objectsBefore);
+            // The dropped obstacle moved by hand: the move goes into the history, which autosaves the slot.
+            steps.push_back(
+                {"move it", [] { return true; },
+                 [] { dragFrom(engine::Point(460.0f, 200.0f), engine::Point(400.0f, 180.0f), 6); }});
+            steps.push_back({"autosaved",
+                             [this] {
+                                 return readFile(dataFile("editor_levels.xml")).find("time_stamp") !=
+                                        std::string::npos;
+                             },
+                             [&seen] { seen.edited = true; }});
+            runProgram(std::move(steps), true);
+            std::strncpy(seen.reached, driver->reached().c_str(), sizeof seen.reached - 1);
+        },
+        first);
+    ASSERT_EQ(firstRun, "");
+    ASSERT_TRUE(first.edited) << "stopped after: " << first.reached;
+    EXPECT_TRUE(first.linkedWhenOpened);
+    EXPECT_TRUE(first.draggedOut);
+
+    // The window closed; the autosaved slot file (uncompressed) is cut right before its SIGN chunk.
+    const std::string saved = readFile(dataFile("editor_save_1.dat"));
+    ASSERT_GT(saved.size(), 27u);
+    ASSERT_EQ(saved[22] & 1, 0) << "an autosave is written uncompressed";
+    size_t sign = std::string::npos;
+    for (size_t at = 27; at + 10 <= saved.size();) {
+        if (saved.compare(at, 4, "NGIS") == 0) {
+            sign = at;
+            break;
+        }
+        int32_t length = 0;
+        std::memcpy(&length, saved.data() + at + 6, sizeof length);
+        at += 10 + static_cast<size_t>(length);
+    }
+    ASSERT_NE(sign, std::string::npos);
+    std::ofstream(dataFile("editor_save_1.dat"), std::ios::binary | std::ios::trunc) << saved.substr(0, sign);
+    const std::string backup = readFile(dataFile("editor_save_1_backup.dat"));
+    ASSERT_FALSE(backup.empty()) << "the first run's load wrote the backup";
+    std::ofstream(dataFile("editor_save_1_rp.dat"), std::ios::binary) << linked;
+
+    bool clicked = false;
+    bool offered = false;
+    bool backupClicked = false;
+    bool linkedAgain = false;
+    std::string backupAfterFailure;
+    std::vector<Step> steps = toPageThree(clicked);
+    tap(steps, "L", kKeyL);
+    steps.push_back({"failure popup", [] { return failurePopup() != nullptr; },
+                     [&] {
+                         offered = findMenuItem(failurePopup(), 1) != nullptr;
+                         backupAfterFailure = readFile(dataFile("editor_save_1_backup.dat"));
+                     }});
+    steps.push_back(wait("slid in", 1.5f));
+    steps.push_back({"picture", [] { return true; }, [this] { screenshot("failure-popup"); }});
+    steps.push_back({"the backup", [] { return true; },
+                     [&] { backupClicked = running::click(findMenuItem(failurePopup(), 1)); }});
+    steps.push_back({"editing the backup",
+                     [] { return editor() && mode() == 0 && !failurePopup() && obstacles() > 0; },
+                     [&] { linkedAgain = triggerDrivesEvent(); }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(offered) << "the popup offers the backup";
+    EXPECT_EQ(backupAfterFailure, backup) << "the failed load wrote no backup";
+    EXPECT_TRUE(backupClicked);
+    EXPECT_TRUE(linkedAgain) << "the backup opens with the trigger driving its event";
 }
 
 } // namespace editor_recovery_road

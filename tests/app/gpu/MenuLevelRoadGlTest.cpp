@@ -13,6 +13,7 @@
 #include "menus/packs/LevelPackScene.h"
 #include "menus/packs/LevelSelectScene.h"
 #include "menus/pause/PauseMenuLayer.h"
+#include "platform/MessageBox.h"
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "play/screens/LevelEndOverlay.h"
@@ -28,6 +29,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -374,6 +377,51 @@ TEST_F(MenuLevelRoadGlTest, AFreshInstallsIntroLeadsIntoLevelOnePlayedToItsEnd) 
     EXPECT_EQ(run(steps, true), 0);
     EXPECT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
     expectTheRoad(seen);
+}
+
+// A save whose checksums fail (the sample save with one flag flipped): the program keeps it as a
+// numbered copy, says so in one box, starts a new save (so the intro plays) and saves from then on:
+// level 1 played to its end is in the save file that the next start reads.
+TEST_F(MenuLevelRoadGlTest, ASaveWithABadChecksumIsKeptAsideOnceAndLevelOneCompletedIsSaved) {
+    const std::filesystem::path data = folder / "Quillow" / "data";
+    const std::string damaged = std::string(QUILLOW_FIXTURES) + "/save/damaged.bin";
+    std::filesystem::copy_file(damaged, data / "save_1.bin",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> boxes;
+    platform::setMessageBoxRecorder([&boxes](const char* title, const char* message) {
+        boxes.push_back(std::string(title) + ": " + message);
+    });
+    RoadSeen seen;
+    std::vector<Step> steps{
+        {"intro",
+         [] {
+             auto* scene = dynamic_cast<MenuScene*>(engine::Director::instance()->getRunningScene());
+             return scene && scene->world()->levelId() == 190 && scene->world()->m_tick >= 60;
+         },
+         [] {}}};
+    for (int count = 0; count < 3; ++count) {
+        steps.push_back(press("fly", kSpace));
+        steps.push_back(wait("held", 0.05f));
+        steps.push_back(lift(kSpace));
+    }
+    const std::vector<Step> road = levelOneRoad(seen);
+    steps.insert(steps.end(), road.begin(), road.end());
+    EXPECT_EQ(run(steps, true), 0);
+    platform::setMessageBoxRecorder(nullptr);
+    EXPECT_EQ(driver->done.size(), steps.size()) << "stopped after " << driver->reached();
+    EXPECT_TRUE(seen.completedInSave) << "saved at the level's end";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("save_1.bin.damaged-1"), std::string::npos) << boxes[0];
+    std::ifstream kept(data / "save_1.bin.damaged-1", std::ios::binary);
+    std::ifstream original(damaged, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}),
+              std::string(std::istreambuf_iterator<char>(original), {}));
+    EXPECT_FALSE(std::filesystem::exists(data / "save_1.bin.damaged-2"));
+    // What the next start reads: whole, with level 1 completed.
+    SaveData next;
+    ASSERT_TRUE(readSave(next));
+    ASSERT_EQ(next.levels.count(1), 1u);
+    EXPECT_NE(next.levels.at(1).flags & levelCompleted, 0);
 }
 
 } // namespace

@@ -410,3 +410,8 @@ TEST_F(UnusableLocalSaveGlTest, AnEmptyOneIsKeptAndTheCloudCopyRestored) {
 TEST_F(UnusableLocalSaveGlTest, OneWithAWrongMagicIsKeptAndTheCloudCopyRestored) {
     runWithLocalSave(std::string("\x66\xF7\x18\x00", 4) + std::string(178, '\0'));
 }
+
+TEST_F(UnusableLocalSaveGlTest, OneWhoseChecksumsFailIsKeptAndTheCloudCopyRestored) {
+    std::ifstream damaged(std::string(QUILLOW_FIXTURES) + "/save/damaged.bin", std::ios::binary);
+    runWithLocalSave(std::string(std::istreambuf_iterator<char>(damaged), {}));
+}

@@ -260,6 +260,40 @@ TEST_F(EditorHubTest, ContinuingALevelWhoseFileIsGoneShowsTheFailureAndTheHubSta
     EXPECT_EQ(director()->getNextScene(), nullptr);
 }
 
+// The player's own slot whose file is damaged or gone opens the editor all the same, with what the
+// file holds: the editor's load then fails and offers the slot's backup and restore point. No
+// popup blames the connection.
+TEST_F(EditorHubTest, ContinuingAnOwnSlotWhoseFileIsDamagedOrGoneOpensTheEditorsRecovery) {
+    const struct Row {
+        const char* name;
+        bool gone;
+    } rows[] = {{"damaged", false}, {"gone", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        prepareFolder(false);
+        writeIndex(hubSlotElement(3, 0, "NEWEST", "2023-06-07 / 08:09") +
+                   "<level device_level_id=\"0\" mapped_device_level_id=\"3\" level_name=\"NEWEST\" "
+                   "time_stamp=\"2023-06-07 / 08:09\" file=\"editor_save_3.dat\" short_id=\"\"/>");
+        const std::string damaged = "not a level";
+        if (row.gone)
+            std::filesystem::remove(hubDataPath("editor_save_3.dat"));
+        else
+            writeSlot(3, damaged);
+        content->setLevelData(ByteBuffer());
+        CommunityEditorLayer* hub = openHub();
+        ASSERT_NE(hub, nullptr);
+        frames(30);
+        hub->continuePressed();
+        EXPECT_EQ(hub->findChildByTag(CommunityEditorLayer::kLoadFailedTag), nullptr);
+        EXPECT_EQ(content->currentLevel().mappedDeviceLevelId, 3);
+        const ByteBuffer handed = content->levelData();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(handed.data()), handed.size()),
+                  row.gone ? "" : damaged);
+        hub->removeFromParentWithCleanup(true);
+        engine::PoolManager::purge();
+    }
+}
+
 TEST_F(EditorHubTest, ContinuingTheWorkingLevelHandsItToTheEditor) {
     prepareFolder();
     CommunityEditorLayer* hub = openHub();

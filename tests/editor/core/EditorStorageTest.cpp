@@ -12,6 +12,7 @@
 #include "services/util/TextFormat.h"
 #include "tests/support/NestedText.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WithoutOverrides.h"
 
 #include <gtest/gtest.h>
 
@@ -129,38 +130,24 @@ TEST_F(EditorStorageTest, AFailedWriteLeavesTheOldIndexReadable) {
     EXPECT_TRUE(slotLastLoadSucceeded(1));
 }
 
-// An index that does not parse is kept whole as ".bak" and its slots are listed again from the slot
-// files present, named from their levels.
-TEST_F(EditorStorageTest, AMalformedIndexIsKeptAndRebuiltFromTheSlotFiles) {
-    installEditorLevelNameReader();
-    useIndex("malformed.xml");
+// A damaged index that cannot be kept aside yet is never written over: the rebuilt index lives in
+// memory, and the first write once the copy can be made stores it.
+TEST_F(EditorStorageTest, ADamagedIndexThatCannotBeKeptIsNotWrittenOver) {
     writeData("editor_save_2.dat", level());
-    writeData("editor_save_7.dat", "not a level");
-    writeData("editor_save_2_rp.dat", level());
-    writeData("editor_save_x.dat", level());
-    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
-    ASSERT_EQ(slots.size(), 2u) << indexText();
-    EXPECT_EQ(slots[0].deviceLevelId, 2);
-    EXPECT_EQ(slots[0].file, "editor_save_2.dat");
-    EXPECT_FALSE(slots[0].levelName.empty());
-    EXPECT_EQ(slots[1].deviceLevelId, 7);
-    EXPECT_EQ(slots[1].levelName, "NONAME");
-    EXPECT_EQ(TempTree::read(data("editor_levels.xml.bak")),
-              TempTree::read(kFixtures + "index/malformed.xml"));
+    writeData("editor_levels.xml", "<broken");
+    std::filesystem::permissions(data(""),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        WithoutOverrides asAPlayer;
+        ASSERT_EQ(editorLevelSlots().size(), 2u);
+        EXPECT_FALSE(editorLevelsDocument().write());
+    }
+    std::filesystem::permissions(data(""), std::filesystem::perms::owner_all);
+    EXPECT_EQ(indexText(), "<broken");
+    markSlotLoadStarted(2);
+    EXPECT_EQ(TempTree::read(data("editor_levels.xml.damaged-1")), "<broken");
     EditorLevelIndex::instance().forget();
-    EXPECT_EQ(editorLevelSlots().size(), 2u) << "the rebuilt index is on disk";
-}
-
-// An index nested past the readers' limit is refused before the parser descends into it, and kept
-// like any other damaged index.
-TEST_F(EditorStorageTest, AnIndexNestedTooDeepIsKeptAsDamaged) {
-    const std::string deep = "<!X[>" + nestedText("<a>", "</a>", 100000);
-    writeData("editor_levels.xml", deep);
-    writeData("editor_save_3.dat", level());
-    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
-    ASSERT_EQ(slots.size(), 1u) << indexText();
-    EXPECT_EQ(slots[0].deviceLevelId, 3);
-    EXPECT_EQ(TempTree::read(data("editor_levels.xml.bak")), deep);
+    EXPECT_FALSE(slotLastLoadSucceeded(2));
 }
 
 // Deleting derives the file names from the slot number: a stored "file" naming another place

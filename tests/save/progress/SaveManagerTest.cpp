@@ -4,15 +4,14 @@
 #include "services/data/DataFileCheck.h"
 #include "services/user/ReplaceUserFile.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/WithoutOverrides.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <linux/capability.h>
 #include <string>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -164,34 +163,6 @@ TEST_F(SaveManagerTest, FilesThatReadAsDefaults) {
     EXPECT_FALSE(manager.load());
     EXPECT_EQ(manager.data(), SaveData());
     EXPECT_FALSE(manager.isDirty());
-}
-
-TEST_F(SaveManagerTest, ADamagedSaveIsUsedButNeverWrittenAndShowsOneBox) {
-    std::string damaged = validSave();
-    damaged[4 + 17] ^= 0x01; // the global record's intro flag: its checksum no longer matches
-    for (bool alteredDataFile : {false, true}) {
-        SCOPED_TRACE(alteredDataFile ? "with an altered data file" : "alone");
-        resetDataFileCheck();
-        boxes.clear();
-        if (alteredDataFile) {
-            // What the start's data check does on an altered file.
-            dataCheckMessage = "File: obstacles.xml has been modified. Progress is not saved.";
-            saveCorrupted = true;
-            showDataErrorBoxOnce();
-        }
-        writeSave(damaged);
-        SaveManager manager(true);
-        EXPECT_TRUE(saveCorrupted);
-        EXPECT_FALSE(manager.introShown()) << "the data is used as read";
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].first, "Quillow");
-        EXPECT_EQ(boxes[0].second, alteredDataFile ? "File: obstacles.xml has been modified. Progress is not saved."
-                                                   : "Files have been modified. Progress is not saved.");
-
-        manager.setLastLevel(33);
-        manager.save();
-        EXPECT_EQ(saveBytes(), damaged) << "nothing is written after damage";
-    }
 }
 
 TEST_F(SaveManagerTest, ASaveThatCannotWriteStaysDirtyAndTheNextOneWrites) {
@@ -364,30 +335,6 @@ TEST_F(SaveManagerTest, TheProgressReadBeforeTheDamageIsUsed) {
     EXPECT_FALSE(manager.isLevelCompleted(71));
 }
 
-// Gives up, for the calling thread, the capabilities that let the superuser write anywhere, so
-// that folder permissions apply as they do to a player; restored at the end of the scope.
-class WithoutOverrides {
-public:
-    WithoutOverrides() {
-        m_held = ::syscall(SYS_capget, &m_header, m_data) == 0;
-        if (!m_held)
-            return;
-        __user_cap_data_struct lowered[2] = {m_data[0], m_data[1]};
-        for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            lowered[0].effective &= ~(1u << capability);
-        ::syscall(SYS_capset, &m_header, lowered);
-    }
-    ~WithoutOverrides() {
-        if (m_held)
-            ::syscall(SYS_capset, &m_header, m_data);
-    }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_data[2]{};
-    bool m_held = false;
-};
-
 TEST_F(SaveManagerTest, FilesTooLargeUnreadableOrNotFilesAreKeptAsideWhole) {
     const std::string folder = tree.path("xdg/Quillow/data/");
     // Sparse: it takes no disk space.
@@ -431,7 +378,31 @@ TEST_F(SaveManagerTest, FilesTooLargeUnreadableOrNotFilesAreKeptAsideWhole) {
     EXPECT_EQ(boxes.size(), 1u) << "told once per run";
 }
 
-TEST_F(SaveManagerTest, KeptCopiesAreNeverWrittenOverAndOnlyTheNewestFewStay) {
+// Progress whose checksums fail cannot be trusted: the file is kept aside, a new save starts, the
+// player is told once, and saving goes on as usual (it used to stop for good, on every start).
+TEST_F(SaveManagerTest, ASaveWhoseChecksumsFailIsKeptAsideAndSavingGoesOnFromANewSave) {
+    const std::string folder = tree.path("xdg/Quillow/data/");
+    std::string damaged = validSave();
+    damaged[4 + 17] ^= 0x01; // the global record's intro flag: its checksum no longer matches
+    writeSave(damaged);
+    {
+        SaveManager manager(true);
+        EXPECT_FALSE(saveCorrupted);
+        EXPECT_EQ(manager.data(), SaveData()) << "a new save";
+        EXPECT_EQ(keptCopies(folder), std::vector<std::string>{"save_1.bin.damaged-1"});
+        EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1"), damaged);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].second.find("save_1.bin.damaged-1"), std::string::npos) << boxes[0].second;
+        manager.setLastLevel(33);
+        EXPECT_TRUE(manager.save());
+    }
+    SaveManager again(true);
+    EXPECT_EQ(again.lastLevel(), 33);
+    EXPECT_EQ(boxes.size(), 1u) << "told once";
+    EXPECT_EQ(keptCopies(folder), std::vector<std::string>{"save_1.bin.damaged-1"});
+}
+
+TEST_F(SaveManagerTest, KeptCopiesAreNeverWrittenOverAndTheFirstStaysWithTheNewest) {
     const std::string folder = tree.path("xdg/Quillow/data/");
     const std::string damaged = threeLevelSave().substr(0, 190);
     // The same damaged file met at two starts is kept once.
@@ -445,9 +416,10 @@ TEST_F(SaveManagerTest, KeptCopiesAreNeverWrittenOverAndOnlyTheNewestFewStay) {
         SaveManager manager(true);
         EXPECT_EQ(manager.keptDamagedCopy(), "save_1.bin.damaged-" + std::to_string(run));
     }
-    EXPECT_EQ(keptCopies(folder), (std::vector<std::string>{"save_1.bin.damaged-3", "save_1.bin.damaged-4",
+    EXPECT_EQ(keptCopies(folder), (std::vector<std::string>{"save_1.bin.damaged-1", "save_1.bin.damaged-4",
                                                             "save_1.bin.damaged-5", "save_1.bin.damaged-6"}));
-    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-3"), damaged + "3");
+    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-1"), damaged) << "the first copy is never removed";
+    EXPECT_EQ(TempTree::read(folder + "save_1.bin.damaged-4"), damaged + "4");
     EXPECT_EQ(boxes.size(), 1u);
 }
 

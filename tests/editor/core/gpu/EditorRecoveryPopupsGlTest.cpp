@@ -273,7 +273,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ARevertThatCannotReadItsFileTakesTheSlotAwayA
         ASSERT_NE(notice, nullptr);
         EXPECT_EQ(notice->getZOrder(), 100);
         EXPECT_EQ(popupLabelText(notice->layoutRoot()->findChildByTag(0)),
-                  localizedText("SERVER_ERROR_HEADER_GENERIC"));
+                  localizedText("EDITOR_LEVEL_DAMAGED_HEADER"));
         EXPECT_EQ(popupLabelText(notice->layoutRoot()->findChildByTag(1)),
                   localizedText("EDITOR_LOAD_FAILED"));
         settle();

@@ -180,25 +180,35 @@ TEST_F(EditorGroupsGlTest, APortalSavedAloneComesBackWithAPartner) {
 
 // A saved group whose bytes no longer give an icon is hidden, never deleted: it is on disk and in
 // the index after the check and after a full reload.
+// A user group that does not read whole (other bytes; a group file cut before its end, which a
+// shipped group may lack but a group the player saved never does) fails its icon and stays on disk.
 TEST_F(EditorGroupsGlTest, AGroupWhoseIconFailsStaysOnDisk) {
-    writeData("editor_levels.xml",
-              "<editor_levels/>\n<user_groups><group id=\"1\" file=\"saved_group_1.dat\" "
-              "image=\"saved_group_1.png\" tod_req=\"-1\" layer_mask=\"-1\"/></user_groups>\n");
-    writeData("saved_group_1.dat", "not a group file");
-    EditorLevelIndex::instance().forget();
-    ASSERT_NE(start(), nullptr);
-    run(1);
-    const int32_t index = userGroupIndex(1);
-    ASSERT_GE(index, 0);
-    EXPECT_TRUE(favourites().groups()[static_cast<size_t>(index)]->invalid);
-    EXPECT_EQ(favourites().groupIcon(index), nullptr);
-    controller->reloadObjectGroups();
-    run(1);
-    EXPECT_TRUE(exists(data("saved_group_1.dat")));
-    EXPECT_NE(indexText().find("saved_group_1.dat"), std::string::npos) << indexText();
-    // Only the player's delete removes it.
-    EXPECT_TRUE(controller->deleteUserGroupAt(userGroupIndex(1)));
-    EXPECT_FALSE(exists(data("saved_group_1.dat")));
+    const std::string shipped =
+        TempTree::read(std::string(QUILLOW_SAMPLE_DATA) + "/editor/objectgroups/slabs_and_logic.dat");
+    ASSERT_GT(shipped.size(), 10u);
+    ASSERT_EQ(shipped.substr(shipped.size() - 10, 4), "XDNE");
+    for (const std::string& bytes :
+         {std::string("not a group file"), shipped.substr(0, shipped.size() - 10)}) {
+        SCOPED_TRACE(bytes.size());
+        writeData("editor_levels.xml",
+                  "<editor_levels/>\n<user_groups><group id=\"1\" file=\"saved_group_1.dat\" "
+                  "image=\"saved_group_1.png\" tod_req=\"-1\" layer_mask=\"-1\"/></user_groups>\n");
+        writeData("saved_group_1.dat", bytes);
+        EditorLevelIndex::instance().forget();
+        ASSERT_NE(start(), nullptr);
+        run(1);
+        const int32_t index = userGroupIndex(1);
+        ASSERT_GE(index, 0);
+        EXPECT_TRUE(favourites().groups()[static_cast<size_t>(index)]->invalid);
+        EXPECT_EQ(favourites().groupIcon(index), nullptr);
+        controller->reloadObjectGroups();
+        run(1);
+        EXPECT_TRUE(exists(data("saved_group_1.dat")));
+        EXPECT_NE(indexText().find("saved_group_1.dat"), std::string::npos) << indexText();
+        // Only the player's delete removes it.
+        EXPECT_TRUE(controller->deleteUserGroupAt(userGroupIndex(1)));
+        EXPECT_FALSE(exists(data("saved_group_1.dat")));
+    }
 }
 
 // A group without anything to draw gets a transparent 100 × 100 icon, also in the check file.

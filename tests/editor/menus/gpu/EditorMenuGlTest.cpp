@@ -22,6 +22,7 @@
 #include "play/screens/GameInputLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "services/levels/EditorLevelIndex.h"
+#include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFolder.h"
 #include "services/util/XmlAttributes.h"
 #include "tests/support/TempTree.h"
@@ -32,7 +33,9 @@
 #include "ui/fields/TTFInputLabel.h"
 #include "ui/screens/PopupLayer.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -498,6 +501,79 @@ TEST_F(EditorMenuGlTest, AnsweringNoToKeepingTheCopyDeletesTheSlotAndYesKeepsIt)
         EXPECT_EQ(loading->communityPage(), 3);
         menu->release();
     }
+}
+
+// A disk that takes no file: every write of a temporary file fails.
+ssize_t diskFull(int, const void*, size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// Saves that fail are reported, never taken as done: the failure popup shows once for a run of
+// failed autosaves (not per edit); the exit card does not leave an unsaved level but asks to try
+// again or to leave without saving; a retry that saves leaves.
+TEST_F(EditorMenuGlTest, AFailedSaveIsShownOnceAndTheExitCardAsksBeforeLeavingAnUnsavedLevel) {
+    const int32_t slot = giveSlot();
+    ASSERT_GE(slot, 1);
+    setReplaceUserFileWrite(diskFull);
+    controller->pushUndoSnapshot();
+    controller->pushUndoSnapshot();
+    EXPECT_TRUE(controller->levelUnsaved());
+    int popups = 0;
+    if (engine::Array* children = scene->getChildren())
+        for (engine::Object* child : *children)
+            popups += dynamic_cast<engine::ui::PopupLayer*>(child) ? 1 : 0;
+    EXPECT_EQ(popups, 1) << "one popup for two failed autosaves";
+    engine::ui::PopupLayer* failure = popupIn(scene, 100);
+    ASSERT_NE(failure, nullptr);
+    failure->removeFromParentWithCleanup(true);
+
+    // The exit card: the save fails, the question shows and nothing leaves.
+    ASSERT_NE(openMenu(), nullptr);
+    menu->retain();
+    menu->confirmLeaveEditor();
+    ASSERT_NE(popupIn(menu, EditorMenuLayer::kSaveFailedTag), nullptr);
+    EXPECT_EQ(nextLoadingScene(), nullptr) << "an unsaved level is not left";
+    EXPECT_EQ(popupIn(scene, 100), nullptr) << "the question tells of the failure";
+    // Trying again while the disk is still full asks again.
+    menu->onSaveFailedAnswered(answer(2), 256);
+    EXPECT_EQ(nextLoadingScene(), nullptr);
+    EXPECT_TRUE(controller->levelUnsaved());
+    // Once the disk takes files, trying again saves and leaves.
+    setReplaceUserFileWrite(nullptr);
+    menu->onSaveFailedAnswered(answer(2), 256);
+    EXPECT_FALSE(controller->levelUnsaved());
+    EXPECT_NE(nextLoadingScene(), nullptr);
+    menu->release();
+
+    // Leaving without saving: the slot keeps what was saved last.
+    restart();
+    const int32_t second = giveSlot();
+    const std::string kept =
+        TempTree::read(userFilePath(editorSlotFileName(second, EditorSlotFile::level), 1));
+    ASSERT_NE(openMenu(), nullptr);
+    setReplaceUserFileWrite(diskFull);
+    menu->retain();
+    menu->confirmLeaveEditor();
+    ASSERT_NE(popupIn(menu, EditorMenuLayer::kSaveFailedTag), nullptr);
+    menu->onSaveFailedAnswered(answer(0), 256);
+    setReplaceUserFileWrite(nullptr);
+    EXPECT_NE(nextLoadingScene(), nullptr);
+    EXPECT_EQ(TempTree::read(userFilePath(editorSlotFileName(second, EditorSlotFile::level), 1)), kept);
+    menu->release();
+}
+
+// The level writer's failure is a failed save, not a done one.
+TEST_F(EditorMenuGlTest, ASaveWhoseLevelWriterFailsReportsIt) {
+    giveSlot();
+    // Without an end point the writer refuses the level.
+    q::GameObject* end = world->m_endPoint;
+    ASSERT_NE(end, nullptr);
+    world->m_endPoint = nullptr;
+    EXPECT_EQ(controller->saveCurrentLevel(false, true), EditorController::kLevelWriterFailed);
+    world->m_endPoint = end;
+    EXPECT_TRUE(controller->levelUnsaved());
+    EXPECT_NE(popupIn(scene, 100), nullptr);
 }
 
 TEST_F(EditorMenuGlTest, TheRestorePointCardNamesItsAgeInHoursUpToFortyEightAndThenInDays) {
