@@ -1336,7 +1336,7 @@ def static_paint(w, h):
 
 
 MP_UI_FRAMES = {
-    "go.png": lambda w, h: disc_paint((90, 190, 90), w, h, (30, 90, 30)),
+    "go.png": lambda w, h: icon_round_paint((90, 190, 90), (30, 90, 30), play_glyph, (255, 255, 255), w, h),
     "mp-selection-stroke.png": selection_corner_paint,
 }
 
@@ -1591,6 +1591,11 @@ def page_glyph(u, v):
         return True  # the fold
     inner = -0.34 < u < 0.34
     return not (inner and any(abs(v - line) < 0.06 for line in (0.28, 0.0, -0.28)))
+
+
+def play_glyph(u, v):
+    # A triangle pointing right, a little right of the middle: start.
+    return -0.34 < u < 0.5 and abs(v) < 0.5 * (0.5 - u) / 0.84
 
 
 def left_arrow_glyph(u, v):

@@ -253,6 +253,37 @@ GameObject* Avatar::clone() const {
     return new Avatar(*this, nullptr);
 }
 
+int32_t Avatar::pendingCopies(const Player* forPlayer) const {
+    for (const auto& [who, count] : pendingClones) {
+        if (who == forPlayer) {
+            return count;
+        }
+    }
+    return 0;
+}
+
+void Avatar::addPendingCopies(Player* forPlayer, int32_t count) {
+    if (!forPlayer || count <= 0) {
+        return;
+    }
+    for (auto& [who, pending] : pendingClones) {
+        if (who == forPlayer) {
+            pending += count;
+            return;
+        }
+    }
+    pendingClones.emplace_back(forPlayer, count);
+}
+
+GameObject* Avatar::makeCopyFor(Player* forPlayer) {
+    for (auto& [who, pending] : pendingClones) {
+        if (who == forPlayer && pending > 0) {
+            --pending;
+        }
+    }
+    return new Avatar(*this, forPlayer);
+}
+
 Avatar::~Avatar() {
     stopAvatarSound(exitEvent, true);
     destroyWelds();
@@ -285,6 +316,7 @@ void Avatar::resetState(bool keepEditorSettings) {
     motion.boostTick = -1;
     motion.baseThrust = gravity;
     motion.thrustPerStrength = upForce;
+    pendingClones.clear();
     applyFrozenMaterial();
     if (!keepEditorSettings) {
         alwaysFlap = false;

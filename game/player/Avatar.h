@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class World;
@@ -185,6 +186,10 @@ public:
     int32_t behindSinceTick() const override { return offscreenSinceTick; }
     void setBehindSinceTick(int32_t tick) override { offscreenSinceTick = tick; }
     void countFallenBehind() override;
+    int32_t pendingCopies(const Player* forPlayer) const override;
+    GameObject* makeCopyFor(Player* forPlayer) override;
+    // A clone award: count more copies of this avatar for the player.
+    void addPendingCopies(Player* forPlayer, int32_t count);
 
     // ComponentAvatar (sticky and explosive obstacles)
     void addStuckCount(int32_t delta) override { motion.restBlockA += delta; }
@@ -276,6 +281,8 @@ public:
     int32_t squashDeathTick = -1;
     int32_t squashDuration = -1;
     int32_t offscreenSinceTick = -1;
+    // Copies of this avatar still to spawn, by the player they are for.
+    std::vector<std::pair<Player*, int32_t>> pendingClones;
 
     // Contact bookkeeping.
     std::vector<b2Vec2> contactNormals;

@@ -1,4 +1,4 @@
-// How the avatar is drawn: a silhouette body with its eyes as children, two wing carriers before
+// How the avatar is drawn: a body in its skin with its eyes as children, two wing carriers before
 // and behind it, squash and stretch, skins, and the placement between the last two ticks.
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
@@ -35,6 +35,31 @@ WorldRenderer* renderer() {
 
 bool hdr() {
     return AvatarServices::hdrRendering && AvatarServices::hdrRendering();
+}
+
+const char* const kPlayerColours[] = {"mp0", "mp1", "mp2", "mp3"};
+
+// A colour of avatars.xml's "colors" by its name ("dawn" to "night", "mp0" to "mp3"); white when
+// the file has none of that name.
+engine::Color3B avatarColour(const char* key) {
+    const XmlNode* root = avatarsDocument.first_node();
+    const XmlNode* colours = root ? root->next_sibling("colors") : nullptr;
+    if (!colours && root) {
+        colours = root->first_node("colors");
+    }
+    const XmlNode* colour = colours ? colours->first_node(key) : nullptr;
+    if (!colour) {
+        return engine::whiteColor3B;
+    }
+    return engine::Color3B{static_cast<uint8_t>(xmlIntAttribute(colour, "r", 0)),
+                           static_cast<uint8_t>(xmlIntAttribute(colour, "g", 0)),
+                           static_cast<uint8_t>(xmlIntAttribute(colour, "b", 0))};
+}
+
+// A level the players share (multiplayer or co-op): each player's avatars wear its colour.
+bool sharedLevel(const World* w) {
+    const LevelInfo* info = w ? w->m_levelInfo : nullptr;
+    return info && (info->mode == 1 || info->mode == 2);
 }
 
 float displayWrapToPi(float a) {
@@ -161,30 +186,17 @@ void Avatar::buildEyes() {
     const XmlNode* set = eyes ? eyes->first_node(moodNames[std::clamp(eyeMood, 0, 5)]) : nullptr;
     if (m_sprite && set) {
         const engine::Size size = m_sprite->getContentSize();
-        World* w = world();
         const bool neutral = !player || player->index == 4;
-        engine::Color3B background{255, 255, 255};
-        if (neutral) {
-            background = engine::Color3B{130, 130, 130};
-        } else {
-            const XmlNode* root = avatarsDocument.first_node();
-            const XmlNode* colours = root ? root->next_sibling("colors") : nullptr;
-            if (!colours && root) {
-                colours = root->first_node("colors");
-            }
+        engine::Color3B background{130, 130, 130};
+        if (!neutral) {
+            // The player's colour in the levels several players share, else the time of day's.
             static const char* const times[] = {"dawn", "day", "dusk", "night"};
-            static const char* const players[] = {"mp0", "mp1", "mp2", "mp3"};
+            const World* w = world();
             const LevelInfo* info = w ? w->m_levelInfo : nullptr;
-            const bool shared = info && (info->mode == 1 || info->mode == 2);
-            const char* key = shared ? players[std::clamp(player->index, 0, 3)]
-                                     : times[std::clamp(info ? info->timeOfDay : 0, 0, 3)];
-            if (const XmlNode* colour = colours ? colours->first_node(key) : nullptr) {
-                background = engine::Color3B{static_cast<uint8_t>(xmlIntAttribute(colour, "r", 0)),
-                                             static_cast<uint8_t>(xmlIntAttribute(colour, "g", 0)),
-                                             static_cast<uint8_t>(xmlIntAttribute(colour, "b", 0))};
-                if (background.b == 0) {
-                    background.b = 1;
-                }
+            background = sharedLevel(w) ? avatarColour(kPlayerColours[std::clamp(player->index, 0, 3)])
+                                        : avatarColour(times[std::clamp(info ? info->timeOfDay : 0, 0, 3)]);
+            if (background.b == 0) {
+                background.b = 1;
             }
         }
         for (const XmlNode* element = set->first_node(); element; element = element->next_sibling()) {
@@ -225,6 +237,12 @@ void Avatar::buildWings() {
     const float sx = m_sprite->getScaleX();
     const float rotation = m_sprite->getRotation();
     const float theta = -rotation * degreesToRadians;
+    // Without bloom the wings carry the player's colour where players share the level, beside
+    // the eye patch; with bloom the placement colours them with the glow.
+    engine::Color3B wingColour = engine::whiteColor3B;
+    if (!hdr() && player && player->index != 4 && sharedLevel(w)) {
+        wingColour = avatarColour(kPlayerColours[std::clamp(player->index, 0, 3)]);
+    }
     auto make = [&](const char* name, int32_t z, b2Vec2& offset) -> GameObject* {
         const XmlNode* element = node->first_node(name);
         engine::Sprite* sprite =
@@ -243,6 +261,7 @@ void Avatar::buildWings() {
         sprite->setPositionXY(m_sprite->getPosition().x + turned.x, m_sprite->getPosition().y + turned.y);
         sprite->setScale(sx);
         sprite->setScaleY(wingValue);
+        sprite->setColor(wingColour);
         if (WorldRenderer* layer = w ? w->renderLayer() : nullptr) {
             layer->addSprite(sprite, m_layer, z, -999, true);
         }
@@ -532,9 +551,11 @@ void Avatar::syncDisplayFromBody(float cw, float pw) {
             carrier->notifyNodeMoved();
         }
     }
+    // With bloom the colour tells the render layer's shading the skin level and the glow. Without
+    // it the body shows its skin as it is drawn: a black silhouette would hide whose avatar it is.
     const auto v = static_cast<uint8_t>(std::clamp(I(skinLevel, previousSkinLevel), 0.0f, 1.0f) * 255.0f);
     m_sprite->setColor(withHdr ? engine::Color3B{v, static_cast<uint8_t>(glow * 255.0f), 0}
-                               : engine::Color3B{v, v, v});
+                               : engine::whiteColor3B);
 }
 
 float Avatar::visibleHalfWidth() const {

@@ -608,7 +608,7 @@ void Item::applyPickup(GameObject* avatar) {
     Player* player = avatar ? playerOfAvatar(*world, avatar) : nullptr;
     const int32_t k = kind();
     if (player && world->m_itemEffects) {
-        world->m_itemEffects->onItemCollected(*player, k);
+        world->m_itemEffects->onItemCollected(*player, k, avatar);
     }
 
     GameData* data = GameData::instance();

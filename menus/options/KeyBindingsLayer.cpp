@@ -317,7 +317,7 @@ void KeyBindingsLayer::onKeyDown(int, int keyCode) {
         action->setColor(kNormalColour);
     }
     if (engine::LabelBMFont* key = keyLabel(m_captureIndex)) {
-        key->setTextUTF8(name, true);
+        key->setTextUTF8(localizedText(name), true);
     }
     for (int32_t i = 0; i < 22; ++i) {
         if (i == m_captureIndex) {
@@ -415,7 +415,7 @@ void KeyBindingsLayer::onResetConfirmed(engine::Object* sender, uint32_t) {
             action->setColor(kNormalColour);
         }
         if (engine::LabelBMFont* key = keyLabel(i)) {
-            key->setTextUTF8(config.keyNameForAction(i), true);
+            key->setTextUTF8(localizedText(config.keyNameForAction(i)), true);
         }
     }
 }

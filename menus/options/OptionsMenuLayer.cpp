@@ -62,6 +62,17 @@ bool OptionsMenuLayer::init(int32_t returnTag) {
         panel->setPosition(engine::Point(w * 0.5f, h * 0.5f));
         addChildWithZAndTag(panel, 0, kPanelTag);
     }
+    // The screen's title with its back button, as on the option screens it leads to.
+    if (engine::Node* title = loadLayoutFile("menu-title.ccbi", this)) {
+        title->setPosition(engine::Point(w * 0.5f, h));
+        if (auto* label = dynamic_cast<engine::LabelBMFont*>(title->findChildByTag(22))) {
+            label->setTextUTF8(localizedText("OPTIONS"), true);
+        }
+        if (engine::Node* counter = title->findChildByTag(521)) {
+            counter->setVisible(false);
+        }
+        addChildWithZAndTag(title, 0, kTitleTag);
+    }
     if (engine::LabelBMFont* title =
             engine::LabelBMFont::create(localizedText("SOUNDS"), localizedFontFile())) {
         title->setPosition(engine::Point(w * 0.5f, h * 0.5f + 241.92f));

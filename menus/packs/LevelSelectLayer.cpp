@@ -219,12 +219,7 @@ int32_t LevelSelectLayer::initialGroup(int32_t requestedGroup) const {
     if (save.completedLevelsInPack(m_packId, coop) == levelCountInPack(m_packId, coop)) {
         timeOfDay = save.lastLevelIndex();
     } else {
-        for (int32_t k = groupCount() - 1; k > 0; --k) {
-            if (save.isStageCompleted(m_packId, m_groupTimes[static_cast<size_t>(k - 1)], coop)) {
-                timeOfDay = m_groupTimes[static_cast<size_t>(k)];
-                break;
-            }
-        }
+        timeOfDay = save.unlockedStages(m_packId, coop);
     }
     if (requestedGroup >= 0) {
         timeOfDay = requestedGroup;
@@ -254,8 +249,7 @@ void LevelSelectLayer::buildGroups() {
         m_container->addChildWithZAndTag(group, 0, k);
         m_cards.resize(m_groups.size() * kSlotsPerGroup, nullptr);
 
-        bool chain =
-            k == 0 || save.isStageCompleted(m_packId, m_groupTimes[static_cast<size_t>(k - 1)], coop);
+        bool chain = k == 0 || save.followsCompletedStage(m_packId, timeOfDay, coop);
         int32_t j = 0;
         for (const XmlNode* level = firstChildElement(time, "level"); level && j < kSlotsPerGroup;
              level = nextSiblingElement(level, "level"), ++j) {
@@ -269,8 +263,9 @@ void LevelSelectLayer::buildGroups() {
             const std::array<bool, 3> missions = {(record.flags & 0x02) != 0, (record.flags & 0x04) != 0,
                                                   (record.flags & 0x08) != 0};
             const char* idText = xmlTextAttributeOr(level, "id", "0");
+            // The card's fallback picture is its time of day's: the groups pass over the empty ones.
             LevelSelectMonitor* monitor = LevelSelectMonitor::create(
-                levelId, k, localizedText(std::string("LEVEL_") + idText), missions, state);
+                levelId, timeOfDay, localizedText(std::string("LEVEL_") + idText), missions, state);
             if (!monitor) {
                 continue;
             }
@@ -292,8 +287,7 @@ bool LevelSelectLayer::isTimeOfDayOpen(int32_t timeOfDay) const {
     // The cards' rule: the first group is open, a later one once the group before it (the last time
     // of day before it that holds levels) is completed; and a group one of whose levels is completed.
     const SaveManager& save = SaveManager::instance();
-    return group == 0 ||
-           save.isStageCompleted(m_packId, m_groupTimes[static_cast<size_t>(group - 1)], m_setup.coop) ||
+    return group == 0 || save.followsCompletedStage(m_packId, timeOfDay, m_setup.coop) ||
            save.isStageStarted(m_packId, timeOfDay, m_setup.coop);
 }
 

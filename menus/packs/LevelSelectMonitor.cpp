@@ -21,6 +21,9 @@ std::string levelThumbFrame(int32_t number) {
     return "menus/level-thumb-" + std::to_string(number) + ".png";
 }
 
+// The dark brown of the card's texts.
+constexpr engine::Color3B kCardTextColour{81, 67, 45};
+
 int32_t groupFallbackThumb(int32_t group) {
     switch (group) {
     case 1:
@@ -89,6 +92,8 @@ bool LevelSelectMonitor::initWith(int32_t levelId, int32_t group, const std::str
             label->setPosition(engine::Point(0.0f, -0.27f * h * 0.5f));
             label->setScale(0.39f);
             shrinkToWidth(label, false, 140.0f);
+            // Dark on the cream card, as its other texts: white does not stand out there.
+            label->setColor(kCardTextColour);
             addChildWithZAndTag(label, 0, kTitleTag);
         }
     }
@@ -119,7 +124,7 @@ bool LevelSelectMonitor::initWith(int32_t levelId, int32_t group, const std::str
             skipped->setPosition(engine::Point(0.0f, -0.58f * h * 0.5f));
             skipped->setScale(0.4f);
             shrinkToWidth(skipped, false, 140.0f);
-            skipped->setColor(engine::Color3B{81, 67, 45});
+            skipped->setColor(kCardTextColour);
             addChild(skipped);
         }
     }

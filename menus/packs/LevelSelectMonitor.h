@@ -26,11 +26,13 @@ public:
     static constexpr int32_t kPictureTag = 0;
     static constexpr int32_t kTitleTag = 1;
 
+    // group: the time of day of the card's group (0 dawn to 3 night).
     static LevelSelectMonitor* create(int32_t levelId, int32_t group, const std::string& title,
                                       const std::array<bool, 3>& missions, int32_t state);
 
     // The picture's frame: "menus/level-thumb-%d.png" of the level's thumbnail number, else the
-    // group's fallback (69, 131, 213, or 116 for the first group); empty when neither is loaded.
+    // fallback of the group's time of day (69 day, 131 dusk, 213 night, else 116); empty when
+    // neither is loaded.
     static std::string pictureFrameName(int32_t levelId, int32_t group);
 
     // The pulse of the open card.

@@ -27,7 +27,7 @@ constexpr int32_t kWinnerIconTag = 1;
 constexpr int32_t kRoundButtonsTag = 66;
 constexpr int32_t kReplayTag = 432;
 constexpr size_t kRowCount = 4;
-constexpr float kHeaderScale = 0.48f;
+constexpr float kHeaderScale = 1.0f;
 constexpr float kPi = 3.14159265358979f;
 
 int32_t opacityOf(Node* node) {

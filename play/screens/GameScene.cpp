@@ -19,6 +19,8 @@
 #include "services/config/DesktopConfig.h"
 #include "services/gamedata/GameData.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kEscapeKey = 41;
@@ -172,7 +174,13 @@ void GameScene::updateWorld(float dt) {
 }
 
 void GameScene::syncCamera() {
+    // The view stops at the level's left border: what lies beyond it is the border's black, which
+    // the start screen, the intro pan and a start close to the border would otherwise show as a
+    // black band at the left edge.
     m_camera.x = m_world->m_cameraPointX;
+    if (const q::GameObject* border = m_world->m_borderLeft) {
+        m_camera.x = std::max(m_camera.x, border->position().x * q::pointsPerMetre);
+    }
     m_camera.y = m_world->m_cameraPointY;
     m_camera.rotation = 0.0f;
     m_renderLayer->syncWithCamera(m_camera);

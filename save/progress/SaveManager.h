@@ -271,6 +271,10 @@ public:
     int64_t bestTicksOfPack(int32_t packId, bool coop) const;
     bool isStageCompleted(int32_t packId, int32_t stage, bool coop) const;
     bool isStageStarted(int32_t packId, int32_t stage, bool coop) const;
+    // The stage's levels open in order once the stage before it is completed; times of day without
+    // levels are passed over, so that is the last time of day before it that holds levels (false
+    // when none does).
+    bool followsCompletedStage(int32_t packId, int32_t stage, bool coop) const;
     bool isPackCompleted(int32_t packId, bool coop) const;
     bool hasPackBestTimes(int32_t packId, bool coop) const;
     int32_t completedRunInStage(int32_t packId, int32_t stage, bool coop) const;

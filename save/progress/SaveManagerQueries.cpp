@@ -95,6 +95,13 @@ bool SaveManager::isStageCompleted(int32_t packId, int32_t stage, bool coop) con
     return completed > 0 && completed == levelCountInGroup(packId, stage, coop);
 }
 
+bool SaveManager::followsCompletedStage(int32_t packId, int32_t stage, bool coop) const {
+    for (int32_t before = stage - 1; before >= 0; --before)
+        if (levelCountInGroup(packId, before, coop) > 0)
+            return isStageCompleted(packId, before, coop);
+    return false;
+}
+
 bool SaveManager::isStageStarted(int32_t packId, int32_t stage, bool coop) const {
     return !eachLevelOfStage(stageAt(lookUpPack(packId, coop), stage),
                              [&](int32_t id) { return !isLevelCompleted(id); });

@@ -162,7 +162,7 @@ int32_t SaveManager::unlockedStages(int32_t packId, bool coop) const {
     if (packId == 4)
         return 0;
     for (int32_t stage = 3; stage >= 1; --stage)
-        if (isStageCompleted(packId, stage - 1, coop) && levelCountInGroup(packId, stage, coop) > 0)
+        if (levelCountInGroup(packId, stage, coop) > 0 && followsCompletedStage(packId, stage, coop))
             return stage;
     return 0;
 }

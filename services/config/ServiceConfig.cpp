@@ -33,13 +33,16 @@ ServiceConfig parseServiceConfig(const std::string& text) {
         if (id > 0)
             config.storeUserId = id;
     }
-    config.storePersonaName = reader.Get("store", "persona_name", config.storePersonaName);
+    // An empty name keeps the login's: the leaderboards and the social screens show a name.
+    const std::string persona = reader.Get("store", "persona_name", "");
+    if (!persona.empty())
+        config.storePersonaName = persona;
     return config;
 }
 
 ServiceConfig loadServiceConfig() {
     std::ifstream file(userDataFolder() + "services.ini", std::ios::binary);
     if (!file)
-        return ServiceConfig();
+        return parseServiceConfig("");
     return parseServiceConfig(std::string(std::istreambuf_iterator<char>(file), {}));
 }

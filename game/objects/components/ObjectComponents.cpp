@@ -176,7 +176,7 @@ void ComponentExplosive::explode(GameObject* owner) {
     self->setExploded(true);
     if (self->definitionId() == 99 && !(ComponentServices::replaying && ComponentServices::replaying()) &&
         ComponentServices::registerMineExploded) {
-        ComponentServices::registerMineExploded();
+        ComponentServices::registerMineExploded(owner);
     }
     if (ComponentServices::spawnParticleEffect) {
         ComponentServices::spawnParticleEffect("explosion", centre, body->GetAngle(), owner->layer());

@@ -61,7 +61,7 @@ struct ComponentServices {
     // The x of the screen wall (the camera) in metres.
     static inline std::function<float()> screenWallX;
     static inline std::function<void(float force)> addShake;
-    static inline std::function<void()> registerMineExploded;
+    static inline std::function<void(const GameObject* mine)> registerMineExploded;
     static inline std::function<void(const std::string& name, const b2Vec2& position, float angle,
                                      int32_t layer)>
         spawnParticleEffect;

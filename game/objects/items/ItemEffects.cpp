@@ -83,7 +83,7 @@ template <typename Visit> void ItemEffects::forAffectedPlayers(Player& collector
     m_affectedWalk.swap(players);
 }
 
-void ItemEffects::onItemCollected(Player& collector, int32_t kind) {
+void ItemEffects::onItemCollected(Player& collector, int32_t kind, GameObject* taker) {
     if (kind < 0 || kind >= kItemKindCount) {
         return;
     }
@@ -94,7 +94,8 @@ void ItemEffects::onItemCollected(Player& collector, int32_t kind) {
     });
     if (kind == 10 || kind == 11) {
         if (ItemEffectServices::distributeCloneSpawns) {
-            ItemEffectServices::distributeCloneSpawns(collector, itemDefinition<ItemDefs::Clone>(kind).count);
+            ItemEffectServices::distributeCloneSpawns(collector, taker,
+                                                      itemDefinition<ItemDefs::Clone>(kind).count);
         }
         return;
     }

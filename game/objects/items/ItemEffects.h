@@ -11,6 +11,8 @@ struct Player;
 
 namespace q {
 
+class GameObject;
+
 // The effects of one player's collected items: the net stack of each opposing pair (0 Heavy/Light,
 // 4 SuperBall/Sticky, 8 RollForward/RollBackward) and the values they give its avatars.
 struct ItemForm {
@@ -35,7 +37,9 @@ struct ItemEffectServices {
     static inline std::function<void(float timeFactor)> setSpeedFactor;
     static inline std::function<void(Player& player, const ItemForm& form)> applyForm;
     static inline std::function<void(Player& player, bool faster)> startSpeedEffect;
-    static inline std::function<void(Player& collector, int32_t count)> distributeCloneSpawns;
+    // A clone award of count clones for the avatar that took it (null when the taker is unknown).
+    static inline std::function<void(Player& collector, GameObject* taker, int32_t count)>
+        distributeCloneSpawns;
 
     static void clear();
 };
@@ -48,8 +52,9 @@ public:
     // One record per player of the world's active players, in their order.
     ItemEffects();
 
-    // The collector is the player whose avatar picked the item up.
-    void onItemCollected(Player& collector, int32_t kind);
+    // The collector is the player whose avatar (the taker) picked the item up; a clone award
+    // spawns its clones beside the taker.
+    void onItemCollected(Player& collector, int32_t kind, GameObject* taker = nullptr);
     void applyItem(Player& player, int32_t pairKind, bool odd);
     // The collector's net stack of the kind's pair seen from the kind: 0 while the other side leads.
     int32_t stackCount(Player& collector, int32_t kind) const;

@@ -2,6 +2,12 @@
 
 #include <cstdint>
 
+struct Player;
+
+namespace q {
+class GameObject;
+}
+
 // What the world's tick needs of a player's avatar beyond its object: its own fixed step and the
 // state the world's death rules read. The avatar class mixes it in; an avatar without it only falls
 // under the world's gravity and dies by its kill flag alone.
@@ -22,4 +28,9 @@ public:
     virtual void setBehindSinceTick(int32_t tick) = 0;
     // Counts a death by falling behind in the save's statistics.
     virtual void countFallenBehind() = 0;
+    // Clones a clone power-up left for a player, which the tick spawns beside this avatar one at a
+    // time.
+    virtual int32_t pendingCopies(const Player* player) const = 0;
+    // A new avatar of the player beside this one, moving as it moves; one pending copy fewer.
+    virtual q::GameObject* makeCopyFor(Player* player) = 0;
 };

@@ -434,6 +434,11 @@ public:
     // The players' avatars' own step and the deaths the world rules on: left behind by the camera
     // (camX) for more than two ticks, out of the band of play, or dead of itself.
     void stepPlayerAvatars(float camX);
+    // Spawns one pending copy of each living avatar of the player that is not home, for every
+    // active player the copy is for.
+    void spawnPendingCopies(const ObjectList& avatars);
+    // A new avatar of the player, a copy of the source beside it; added to the player and the world.
+    void spawnAvatarCopy(Player& player, q::GameObject& source);
     // A level's avatar that died leaves play until the next reset puts it back.
     void retireDeadAvatar(q::GameObject* avatar);
     // Kills every avatar of the player in the slot (0 to 3); false for a slot without a player.
@@ -481,6 +486,9 @@ public:
     // as the button trigger, add to the sets.
     enum AttemptSet : int32_t { MinesExploded = 0, ButtonsPressed = 1, ItemsCollected = 2 };
     void recordAttemptObject(AttemptSet set, const q::GameObject* object);
+    // A sea mine went off in play (not in a replay): recorded for the missions, counted in the save
+    // (not in a menu's level), and in the mine-and-button levels it earns their achievement.
+    void registerMineExploded(const q::GameObject* mine);
 
     // ObjectHost
     b2World* physicsWorld() override { return m_physicsWorld; }

@@ -7,6 +7,7 @@
 #include "game/objects/items/ItemEffects.h"
 #include "game/player/Avatar.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/Players.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/particles/ParticleEffectRegistry.h"
 
@@ -98,6 +99,20 @@ private:
     }
 };
 
+// A clone award of the avatar that took the power-up: its clones wait in that avatar until the
+// tick spawns them beside it.
+class AvatarCloneSpawner : public CloneSpawner {
+public:
+    explicit AvatarCloneSpawner(Avatar& avatar) : m_avatar(avatar) {}
+    Player* spawnerPlayer() override { return m_avatar.player; }
+    void addPendingClones(Player* player, int32_t count) override {
+        m_avatar.addPendingCopies(player, count);
+    }
+
+private:
+    Avatar& m_avatar;
+};
+
 } // namespace
 
 void installAvatarServices() {
@@ -164,6 +179,18 @@ void installAvatarServices() {
             }
             avatar->rollValue = form.roll;
             avatar->refreshBallState();
+        }
+    };
+    ItemEffectServices::distributeCloneSpawns = [](Player&, GameObject* taker, int32_t count) {
+        World* world = World::instance();
+        if (!world) {
+            return;
+        }
+        // The attempt made a clone, whether or not its copies live to be spawned.
+        world->m_cloneMade = true;
+        if (auto* avatar = dynamic_cast<Avatar*>(taker)) {
+            AvatarCloneSpawner spawner(*avatar);
+            ::distributeCloneSpawns(*world, spawner, count);
         }
     };
     ItemEffectServices::startSpeedEffect = [](Player& player, bool faster) {

@@ -259,6 +259,16 @@ int32_t World::evaluateMissions() {
     return bits;
 }
 
+void World::registerMineExploded(const GameObject* mine) {
+    recordAttemptObject(MinesExploded, mine);
+    if (m_save && !m_menuLevel) {
+        m_save->countMineExploded();
+    }
+    if (levelIs(levelId(), {274, 1619}) && !m_editor && m_achievements) {
+        m_achievements->reportAchievementProgress("buttons_mine_solver", 100, false, true);
+    }
+}
+
 void World::exitToLevelSelect() {
     const int32_t level = levelId();
     GameSetup setup;

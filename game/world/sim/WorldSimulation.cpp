@@ -28,6 +28,8 @@
 #include <cfloat>
 #include <cmath>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 using q::GameObject;
 
@@ -131,12 +133,11 @@ void installWorldHooks() {
             world->addShake(amount);
         }
     };
-    // A sea mine that went off (outside a replay) counts in the save's statistics, as the clones'
-    // deaths do.
-    q::ComponentServices::registerMineExploded = [] {
-        World* world = World::instance();
-        if (world && world->m_save) {
-            world->m_save->countMineExploded();
+    // A sea mine that went off (outside a replay) counts for the missions and in the save's
+    // statistics, as the clones' deaths do.
+    q::ComponentServices::registerMineExploded = [](const q::GameObject* mine) {
+        if (World* world = World::instance()) {
+            world->registerMineExploded(mine);
         }
     };
     q::ItemEffectServices::loadKillLineSpeed = [](float factor) {
@@ -1046,9 +1047,45 @@ void World::stepPlayerAvatars(float camX) {
             }
             killAvatar(avatar);
         }
+        spawnPendingCopies(avatars);
         avatars.clear();
         spare.swap(avatars);
     }
+}
+
+void World::spawnPendingCopies(const ObjectList& avatars) {
+    // Collected first: a copy joins its player's list, which may be the one walked here. The
+    // storage is kept from tick to tick, so that a tick allocates nothing.
+    static thread_local std::vector<std::pair<GameObject*, Player*>> due;
+    due.clear();
+    for (GameObject* avatar : avatars) {
+        const auto* stepped = q::objectAs<SteppedAvatar>(avatar);
+        const auto listed = [avatar](const std::vector<const GameObject*>& list) {
+            return std::find(list.begin(), list.end(), avatar) != list.end();
+        };
+        if (!stepped || listed(m_killFlagged) || listed(m_arrived)) {
+            continue;
+        }
+        for (Player* player : m_activePlayers) {
+            if (stepped->pendingCopies(player) > 0) {
+                due.emplace_back(avatar, player);
+            }
+        }
+    }
+    for (const auto& [source, player] : due) {
+        spawnAvatarCopy(*player, *source);
+    }
+    due.clear();
+}
+
+void World::spawnAvatarCopy(Player& player, GameObject& source) {
+    auto* stepped = q::objectAs<SteppedAvatar>(&source);
+    GameObject* copy = stepped ? stepped->makeCopyFor(&player) : nullptr;
+    if (!copy) {
+        return;
+    }
+    player.avatars.push_back(copy);
+    addObject(copy, false, true);
 }
 
 void World::updateLeadSpeed(float camX) {

@@ -119,6 +119,12 @@ protected:
     }
 };
 
+// The level on the screen size of the pictures.
+class LevelPlayAt720GlTest : public LevelPlayGlTest {
+protected:
+    LevelPlayAt720GlTest() : LevelPlayGlTest(1280, 720) {}
+};
+
 // The roads between screens, which look at no picture's detail: a small screen without bloom.
 class LevelRoadGlTest : public LevelPlayGlTest {
 protected:
@@ -149,16 +155,43 @@ double litShareOfCorner(const golden::Image& image) {
     return static_cast<double>(lit) / all;
 }
 
-TEST_F(LevelPlayGlTest, LevelOneStartsAndIsDrawn) {
+// How much of a picture's left edge (its first 60 columns) is near black, as the level border's
+// black area beyond the level is and the sky and ground are not.
+double blackShareOfLeftEdge(const golden::Image& image) {
+    int dark = 0;
+    int all = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < std::min(60, image.width); ++x) {
+            const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+            dark += std::max({p[0], p[1], p[2]}) < 40 ? 1 : 0;
+            ++all;
+        }
+    }
+    return all ? static_cast<double>(dark) / all : 1.0;
+}
+
+TEST_F(LevelPlayAt720GlTest, LevelOneStartsAndIsDrawn) {
+    golden::Image pan;
     golden::Image picture;
     EXPECT_EQ(
-        run({"--level", "1"}, {{"the level is in its ready state",
+        run({"--level", "1"}, {{"the intro pan is under way",
+                                [] {
+                                    return running::world() && running::world()->m_state == 1 &&
+                                           running::world()->m_introTimer < 2.0f;
+                                },
+                                [&] { pan = screenshot("level-1-pan"); }},
+                               {"the level is in its ready state",
                                 [] { return running::world() && running::world()->m_state == 2; }, [] {}},
                                wait("settled", 0.5f),
                                {"picture", [] { return true; }, [&] { picture = screenshot("level-1"); }}}),
         0);
-    ASSERT_EQ(driver->done.size(), 3u) << "the level never reached its ready state";
+    ASSERT_EQ(driver->done.size(), 4u) << "the level never reached its ready state";
+    ASSERT_GT(pan.width, 0);
     ASSERT_GT(picture.width, 0);
+    // The view stops at the level's left border: no black band at the left edge, in the pan or after.
+    EXPECT_LT(blackShareOfLeftEdge(pan), 0.05);
+    EXPECT_LT(blackShareOfLeftEdge(picture), 0.05);
+    EXPECT_TRUE(golden::matchesGolden("level-1-pan", pan, 8, 0.01));
     EXPECT_TRUE(golden::matchesGolden("level-1-ready", picture, 8, 0.01));
 }
 
@@ -742,11 +775,6 @@ TEST_F(LevelRoadGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
 }
 
 // The same program on a 1280 x 720 screen, the size a new player's window often has.
-class LevelPlayAt720GlTest : public LevelPlayGlTest {
-protected:
-    LevelPlayAt720GlTest() : LevelPlayGlTest(1280, 720) {}
-};
-
 const uint8_t* pixelAt(const golden::Image& image, int x, int y) {
     return &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
 }

@@ -300,6 +300,9 @@ TEST_F(ProgressRulesTest, UnlockedStages) {
         {"all but the night done", {1, 2, 3, 6, 7, 4}, 0, false, 3},
         {"only the stage before counts", {3, 6, 7}, 0, false, 2},
         {"an empty night is never reached", {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, 1, false, 2},
+        {"empty times of day are passed over", {31}, 2, false, 3},
+        {"a first stage not done opens nothing after the empty ones", {}, 2, false, 0},
+        {"co-op passes over empty times of day too", {111}, 1, true, 3},
         {"pack 4, all done", {41, 42}, 4, false, 0},
         {"co-op", {101, 102}, 0, true, 2},
     };

@@ -6,14 +6,19 @@
 
 namespace {
 
-TEST(ServiceConfigTest, WithoutAFileNothingIsContacted) {
+TEST(ServiceConfigTest, WithoutAFileNothingIsContactedAndThePlayerHasTheLoginsName) {
     TempTree tree;
     ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    ScopedEnv login{"USER", "ann"};
     const ServiceConfig config = loadServiceConfig();
     for (const std::string& host : {config.levelServiceHost, config.staticHost, config.probeHost})
         EXPECT_TRUE(host.ends_with(".invalid")) << host;
     EXPECT_EQ(config.transport.caFile, "");
     EXPECT_TRUE(config.transport.connectTo.empty());
+    EXPECT_EQ(config.storeUserId, 1u);
+    EXPECT_EQ(config.storePersonaName, "ann");
+    ScopedEnv nobody{"USER", nullptr};
+    EXPECT_EQ(loadServiceConfig().storePersonaName, "Player");
 }
 
 TEST(ServiceConfigTest, TheFileNamesHostsTheCaAndConnectToEntries) {
@@ -62,6 +67,7 @@ TEST(ServiceConfigTest, TheStoreUserIsAPositiveNumberElseTheFirst) {
         {"", 1, "ann"},
         {"[store]\nuser_id = 76561\npersona_name = Bo\n", 76561, "Bo"},
         {"[store]\nuser_id = 0\n", 1, "ann"},
+        {"[store]\npersona_name =\n", 1, "ann"},
         {"[store]\nuser_id = -4\n", 1, "ann"},
         {"[store]\nuser_id = 12abc\n", 1, "ann"},
         {"[store]\nuser_id = 99999999999999999999999\n", 1, "ann"},

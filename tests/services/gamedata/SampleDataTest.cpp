@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,28 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
     EXPECT_EQ(countLevels(true), 1);
     // The story runs from dawn to day; the tutorial level sits at night after an empty dusk.
     EXPECT_EQ(lastTimeOfDayOfPack(0, false), 1);
+}
+
+TEST_F(SampleDataTest, TheTextsNameOnlyTheLevelsItShips) {
+    std::set<std::string> listed;
+    for (const char* list : {"sp_levels", "coop_levels", "mp_levels"})
+        for (const XmlNode* pack = firstChildElement(firstChildElement(rootElement(&levelsDocument), list));
+             pack; pack = nextSiblingElement(pack))
+            for (const XmlNode* group = firstChildElement(pack, "dawn"); group;
+                 group = nextSiblingElement(group))
+                for (const std::string& id : namesUnder(group, "id"))
+                    listed.insert(id);
+    size_t size = 0;
+    std::unique_ptr<char[]> lang(readWholeFile("lang.json", &size));
+    ASSERT_NE(lang, nullptr);
+    const std::string text(lang.get(), size);
+    const std::regex levelKey("\"LEVEL_([0-9]+)\"\\s*:");
+    size_t named = 0;
+    for (auto key = std::sregex_iterator(text.begin(), text.end(), levelKey); key != std::sregex_iterator();
+         ++key, ++named)
+        EXPECT_EQ(listed.count((*key)[1].str()), 1u)
+            << "LEVEL_" << (*key)[1].str() << " names no level of the sample";
+    EXPECT_EQ(named, listed.size());
 }
 
 } // namespace

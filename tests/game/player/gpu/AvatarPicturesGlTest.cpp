@@ -160,9 +160,9 @@ protected:
 };
 
 TEST_F(AvatarPicturesGlTest, EveryMoodAndSkin) {
-    // The top row: the six moods in the plain skin, lit (normal, scared, hit, squeezed, angry, the
-    // held half-closed eyes). The bottom row: the unlit silhouette, the super ball, the sticky
-    // skin, squashed sideways, wings spread, and a grown avatar.
+    // The top row: the six moods in the plain skin (normal, scared, hit, squeezed, angry, the held
+    // half-closed eyes). The bottom row: the plain skin between two skin changes (its level at 0),
+    // the super ball, the sticky skin, squashed sideways, wings spread, and a grown avatar.
     for (int32_t mood = 0; mood < 6; ++mood) {
         q::Avatar* avatar = place(0.6f + 0.95f * static_cast<float>(mood), 1.8f, mood, 0, 1.0f);
         avatar->syncDisplayFromBody(1.0f, 0.0f);

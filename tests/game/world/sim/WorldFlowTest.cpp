@@ -605,11 +605,44 @@ TEST_F(WorldFlowTest, SkipFromTheSecondToLastCheckpointCompletesTheLevel) {
     EXPECT_EQ(save.missions.count(levelNumber), 0u) << "and every mission";
 }
 
-// A sea mine going off counts in the running world's save.
-TEST_F(WorldFlowTest, AnExplodedMineCountsInTheSave) {
+// A sea mine going off is recorded for the missions and counts in the running world's save (not
+// behind a menu); in the mine-and-button levels it earns their achievement (not in the editor).
+TEST_F(WorldFlowTest, AnExplodedMineIsRecordedAndCountsInTheSave) {
     ASSERT_TRUE(q::ComponentServices::registerMineExploded);
-    q::ComponentServices::registerMineExploded();
-    EXPECT_EQ(save.minesExploded, 1);
+    struct Case {
+        const char* what;
+        int32_t level;
+        bool menuLevel;
+        bool editor;
+        int32_t counted;
+        bool earned;
+    } cases[] = {
+        {"a story level", 7, false, false, 1, false},
+        {"the mine-and-button level", 274, false, false, 1, true},
+        {"its other number", 1619, false, false, 1, true},
+        {"behind a menu", 7, true, false, 0, false},
+        {"in the editor", 1619, false, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world->m_level->levelNumber = c.level;
+        world->m_menuLevel = c.menuLevel;
+        world->m_editor = c.editor;
+        world->reset(ResetNewAttempt);
+        save.minesExploded = 0;
+        achievements.reports.clear();
+        TestItem* mine = addItem(0);
+        q::ComponentServices::registerMineExploded(mine);
+        EXPECT_EQ(world->m_attemptSets[World::MinesExploded], (std::vector<const q::GameObject*>{mine}));
+        EXPECT_EQ(save.minesExploded, c.counted);
+        ASSERT_EQ(achievements.reports.size(), c.earned ? 1u : 0u);
+        if (c.earned) {
+            EXPECT_EQ(std::get<0>(achievements.reports[0]), "buttons_mine_solver");
+            EXPECT_EQ(std::get<1>(achievements.reports[0]), 100);
+        }
+    }
+    world->m_menuLevel = false;
+    world->m_editor = false;
 }
 
 TEST_F(WorldFlowTest, MissingMarkersAreAdded) {

@@ -134,8 +134,9 @@ TEST_F(OptionsMenuGlTest, EachEntryPutsItsScreenInItsPlaceOnceTheHubHasLeft) {
     GameData::instance()->developerMenu = false;
 }
 
-TEST_F(OptionsMenuGlTest, BackAndATapOutsideThePanelReturnToTheMainMenuAndTheExitWritesTheSave) {
-    for (int32_t way = 0; way < 3; ++way) {
+TEST_F(OptionsMenuGlTest,
+       BackTheTitlesButtonAndATapOutsideThePanelReturnToTheMainMenuAndTheExitWritesTheSave) {
+    for (int32_t way = 0; way < 4; ++way) {
         madeLayers.clear();
         OptionsMenuLayer* hub = openHub();
         run(0.3f);
@@ -143,7 +144,14 @@ TEST_F(OptionsMenuGlTest, BackAndATapOutsideThePanelReturnToTheMainMenuAndTheExi
             hub->onSystemKey(1);
         else if (way == 1)
             hub->onButtonDown(0, 5);
-        else {
+        else if (way == 2) {
+            // The title's back button, as on the screens the hub leads to.
+            engine::Node* title = hub->findChildByTag(106);
+            ASSERT_NE(title, nullptr);
+            auto* back = dynamic_cast<engine::MenuItem*>(title->findChildByTag(100)->findChildByTag(0));
+            ASSERT_NE(back, nullptr);
+            back->activate();
+        } else {
             // A tap on the panel's empty middle does nothing; one in the corner is back.
             tap(hub, 640.0f, 300.0f);
             EXPECT_EQ(hub->pending(), OptionsMenuLayer::None);
@@ -218,10 +226,11 @@ TEST_F(OptionsMenuGlTest, TheCreditsChangeTheSceneAtOnceEvenDuringASlideOut) {
     ASSERT_NE(director()->getNextScene(), nullptr);
 }
 
-TEST_F(OptionsMenuGlTest, SmokePicture) {
+TEST_F(OptionsMenuGlTest, ThePictureShowsTheTitleWithItsBackButtonOverTheList) {
     openHub();
     run(0.3f);
-    EXPECT_GT(inkOfPicture("options-hub"), 10000);
+    frame();
+    EXPECT_TRUE(golden::matchesGolden("options-hub", picture()));
 }
 
 } // namespace

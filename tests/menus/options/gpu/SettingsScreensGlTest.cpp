@@ -139,15 +139,16 @@ TEST_F(KeyBindingsGlTest, ReturnCapturesTheNextKeyWhichTakesItFromTheFirstOtherR
         int32_t row;
         int32_t scancode;
         const char* keyAfter;   // the row's configured key afterwards
+        const char* shown;      // what the row shows of it
         int32_t robbedRow;      // the row that lost the key, or -1
         const char* configLine; // a line config.ini holds afterwards
     };
     const Case cases[] = {
-        {"player 1 fly to K, taken from player 4 down", 1, 14, "k", 19, "player1_jump = k"},
-        {"player 2 left to D, taken from player 2 right", 7, 7, "d", 8, "player2_left = d"},
-        {"restart to Z, nobody had it", 21, 29, "z", -1, "restart = z"},
-        {"escape cancels", 6, 41, "w", -1, nullptr},
-        {"a key without a name cancels", 2, 69, "left", -1, nullptr},
+        {"player 1 fly to K, taken from player 4 down", 1, 14, "k", "K", 19, "player1_jump = k"},
+        {"player 2 left to D, taken from player 2 right", 7, 7, "d", "D", 8, "player2_left = d"},
+        {"restart to Z, nobody had it", 21, 29, "z", "Z", -1, "restart = z"},
+        {"escape cancels", 6, 41, "w", "W", -1, nullptr},
+        {"a key without a name cancels", 2, 69, "left", "Left arrow", -1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +168,8 @@ TEST_F(KeyBindingsGlTest, ReturnCapturesTheNextKeyWhichTakesItFromTheFirstOtherR
         EXPECT_EQ(DesktopConfig::instance()->keyNameForAction(c.row), c.keyAfter);
         // A finished or cancelled capture leaves no waiting colour behind.
         EXPECT_EQ(actionColour(layer, c.row), KeyBindingsLayer::kNormalColour);
+        EXPECT_EQ(keyText(layer, c.row), c.shown);
         if (c.configLine) {
-            EXPECT_EQ(keyText(layer, c.row), c.keyAfter);
             EXPECT_TRUE(configHas(configText(), c.configLine)) << configText();
         } else {
             EXPECT_EQ(keyText(layer, c.row), before);
@@ -233,7 +234,8 @@ TEST_F(KeyBindingsGlTest, TheResetRowRestoresTheDefaultKeysOnlyAfterOk) {
             EXPECT_EQ(config.backKey, "escape");
             EXPECT_EQ(config.restartKey, "r");
             EXPECT_EQ(config.keyNameForAction(1), "up");
-            EXPECT_EQ(keyText(layer, 1), "up");
+            // The label names the key as the keyboard shows it.
+            EXPECT_EQ(keyText(layer, 1), "Up arrow");
             EXPECT_TRUE(configHas(configText(), "restart = r"));
         } else {
             EXPECT_EQ(config.restartKey, "t");
@@ -244,10 +246,11 @@ TEST_F(KeyBindingsGlTest, TheResetRowRestoresTheDefaultKeysOnlyAfterOk) {
     }
 }
 
-TEST_F(KeyBindingsGlTest, SmokePicture) {
+TEST_F(KeyBindingsGlTest, ThePictureNamesEachKeyAsTheKeyboardShowsIt) {
     open();
     run(0.3f);
-    EXPECT_GT(inkOfPicture("key-bindings"), 10000);
+    frame();
+    EXPECT_TRUE(golden::matchesGolden("key-bindings", picture()));
 }
 
 } // namespace

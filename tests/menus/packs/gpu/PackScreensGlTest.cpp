@@ -104,6 +104,34 @@ TEST_F(PackScreensGlTest, TheLevelSelectionShowsTheCardsAndTheTimeOfDayThumbnail
     writePicture("menus-level-select");
 }
 
+// The night group comes after an empty dusk: its card falls back on the night's picture, not on
+// the one of the group index it has, and its title is dark on the cream card.
+TEST_F(PackScreensGlTest, TheNightCardShowsTheNightPictureUnderADarkTitle) {
+    for (int32_t level = 1; level <= 8; ++level)
+        SaveManager::instance().setLevelRecord(level, [] {
+            SaveLevelRecord record;
+            record.flags = levelCompleted | levelWithoutSkip | 0x02 | 0x04 | 0x08;
+            record.bestClones = 1;
+            return record;
+        }());
+    GameSetup setup;
+    World* world = makeWorld(3);
+    show(LevelSelectScene::create(world, 0, 3, setup));
+    auto* levels = static_cast<LevelSelectScene*>(scene)->layer();
+    ASSERT_NE(levels, nullptr);
+    ASSERT_EQ(levels->groupCount(), 3);
+    EXPECT_EQ(levels->currentGroup(), 2);
+    LevelSelectMonitor* night = levels->card(2 * LevelSelectLayer::kSlotsPerGroup);
+    ASSERT_NE(night, nullptr);
+    EXPECT_EQ(night->state(), LevelSelectMonitor::kOpen);
+    engine::SpriteFrame* nightPicture =
+        engine::SpriteFrameCache::instance()->findFrame("menus/level-thumb-213.png");
+    ASSERT_NE(nightPicture, nullptr);
+    ASSERT_NE(night->picture(), nullptr);
+    EXPECT_TRUE(night->picture()->isFrameDisplayed(nightPicture));
+    EXPECT_TRUE(golden::matchesGolden("level-select-night", picture()));
+}
+
 TEST_F(PackScreensGlTest, TheLevelPacksShowTheCarouselOverTheDarkenedBackdrop) {
     GameSetup setup;
     World* world = makeWorld(0);
