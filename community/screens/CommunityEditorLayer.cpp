@@ -20,6 +20,7 @@
 #include "menus/common/RemoteThumbnail.h"
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
+#include "online/content/OnlineLoader.h"
 #include "platform/UrlOpener.h"
 #include "play/screens/LoadingScene.h"
 #include "services/bytes/ByteBuffer.h"
@@ -290,6 +291,8 @@ void CommunityEditorLayer::updateNewsIcon() {
         return;
     }
     OnlineContent& content = communityContent();
+    // The editor news is never downloaded: the copy in the data folder is read once.
+    content.loader().readLocalNews(kNewsFeed);
     const std::string platform = platformNewsName();
     if (!content.isNewsImageReady(kNewsFeed) || !content.hasNewsForPlatform(kNewsFeed, platform)) {
         return;
@@ -459,7 +462,9 @@ void CommunityEditorLayer::onMenuAnimationFinished(int direction) {
         return;
     }
     if (m_pendingAction == 0) {
-        if (!m_leaving || engine::Director::instance()->getNextScene()) {
+        // The hub leaves for the page the scene holds: the news popup's feed, or none after a
+        // continue that changes the scene.
+        if ((!m_leaving && scene->pendingPage() == 0) || engine::Director::instance()->getNextScene()) {
             return;
         }
         retain();

@@ -12,7 +12,6 @@
 #include "platform/Clock.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/layout/ScreenLayout.h"
-#include "services/levels/LevelDatabase.h"
 #include "services/start/StartState.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
@@ -35,11 +34,6 @@ RandomGenerator& decorationRandom() {
     return random;
 }
 
-std::string decorationFrame(int32_t levelId) {
-    char name[64];
-    std::snprintf(name, sizeof name, "menus/mp-level-thumb-%d.png", thumbnailForLevel(levelId));
-    return name;
-}
 
 // Scales an x-only label down to the width when it is wider.
 void fitFeedTitle(engine::Node* label, float maxWidth) {
@@ -131,7 +125,7 @@ void CommunityFeedMonitor::addDecorations() {
     const int32_t slots[2] = {10, 20};
     for (int32_t i = 0; i < 2; ++i) {
         engine::Node* slot = m_layout->findChildByTag(slots[i]);
-        engine::Sprite* sprite = slot ? engine::Sprite::createWithFrameName(decorationFrame(m_decorations[i])) : nullptr;
+        engine::Sprite* sprite = slot ? engine::Sprite::createWithFrameName(communityfeed::decorationFrame(m_decorations[i])) : nullptr;
         if (!sprite) {
             continue;
         }
@@ -225,7 +219,7 @@ void CommunityFeedMonitor::showDecorationPicture() {
     int32_t second = 0;
     communityfeed::pickTwoDecorations(decorationRandom(), first, second);
     m_decorationPicture = true;
-    setPictureSprite(engine::Sprite::createWithFrameName(decorationFrame(first)), true);
+    setPictureSprite(engine::Sprite::createWithFrameName(communityfeed::decorationFrame(first)), true);
 }
 
 void CommunityFeedMonitor::settle() {

@@ -1,6 +1,8 @@
 #include "community/screens/CommunityFeedRules.h"
 
+#include "engine/scene/sprites/SpriteFrameCache.h"
 #include "services/bytes/RandomGenerator.h"
+#include "services/levels/LevelDatabase.h"
 
 #include <algorithm>
 
@@ -73,6 +75,17 @@ int32_t nextTabMode(int32_t mode) {
 const std::vector<int32_t>& decorationLevels() {
     static const std::vector<int32_t> levels = {251, 264, 247, 250, 380, 368, 470};
     return levels;
+}
+
+std::string decorationFrame(int32_t levelId) {
+    const std::string name = "menus/mp-level-thumb-" + std::to_string(thumbnailForLevel(levelId)) + ".png";
+    engine::SpriteFrameCache* frames = engine::SpriteFrameCache::instance();
+    if (!frames->findFrame(name)) {
+        for (const char* sheet : {"menus/multiplayer-1.plist", "menus/multiplayer-2.plist"}) {
+            frames->addFramesFromFile(sheet);
+        }
+    }
+    return name;
 }
 
 void pickTwoDecorations(RandomGenerator& random, int32_t& first, int32_t& second) {

@@ -53,6 +53,10 @@ using communitynames::isSafeFileStem;
 
 // The decoration levels of the cards, and two different ones drawn from one generator.
 const std::vector<int32_t>& decorationLevels();
+// The sprite frame of a decoration level's picture ("menus/mp-level-thumb-%d.png"); the multiplayer
+// sheets that hold these pictures are loaded first when the frame is not in the cache (the
+// community comes up without the multiplayer screens that load them).
+std::string decorationFrame(int32_t levelId);
 void pickTwoDecorations(RandomGenerator& random, int32_t& first, int32_t& second);
 
 } // namespace communityfeed

@@ -1,5 +1,6 @@
 #include "community/screens/CommunitySearchLayer.h"
 
+#include "community/screens/CommunityFeedRules.h"
 #include "community/screens/CommunityLevelRules.h"
 #include "community/screens/CommunityScene.h"
 #include "community/screens/CommunityServices.h"
@@ -19,7 +20,6 @@
 #include "play/screens/LoadingScene.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/layout/ScreenLayout.h"
-#include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
 #include "services/util/GameFiles.h"
@@ -365,9 +365,7 @@ void CommunitySearchLayer::showCard(int32_t card) {
         if (count == 0) {
             continue;
         }
-        char frame[64];
-        std::snprintf(frame, sizeof frame, "menus/mp-level-thumb-%d.png", thumbnailForLevel(pictures[s]));
-        if (engine::Sprite* picture = engine::Sprite::createWithFrameName(frame)) {
+        if (engine::Sprite* picture = engine::Sprite::createWithFrameName(communityfeed::decorationFrame(pictures[s]))) {
             picture->setScale(fitScale(picture, slot));
             picture->setPosition(
                 engine::Point(slot->getContentSize().width * 0.5f, slot->getContentSize().height * 0.5f));

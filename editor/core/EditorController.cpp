@@ -109,6 +109,8 @@ EditorController::EditorController(EditorScene* scene, World* world)
         m_level->slotNumber = -1;
         m_level->shortId.clear();
         m_level->setName("MY LEVEL");
+        // As a new index element says: test plays retake the picture until the maker picks one.
+        m_level->autoThumbnails = true;
     }
     world->m_roundsPerLevel = 1;
     world->m_roundsPlayed = 0;
@@ -296,6 +298,11 @@ void EditorController::update(float dt) {
             if (m_mode == 2) {
                 watchFrameRate();
                 stepAutoThumbnail();
+                // A won play whose view has come to the level's right end, where a game would end
+                // the level, ends the test play: the maker is not left watching past the level.
+                if (testPlayPassedTheEnd()) {
+                    finishTestPlay();
+                }
             }
         }
     }
@@ -387,8 +394,14 @@ void EditorController::leavePlay() {
     }
     m_world->m_hud = nullptr;
 
-    // The editor camera stays where the play left the world's camera, at height 0.
-    m_camera->target = engine::Point(m_world->m_cameraPointX, 0.0f);
+    // The editor camera stays where the play left the world's camera, at height 0; a play's camera
+    // runs on past the level's end, the editor's stops with the end point in the middle of the view.
+    float cameraX = m_world->m_cameraPointX;
+    if (m_world->m_endPoint) {
+        const float middle = engine::Director::instance()->getWindowSize().width * 0.5f;
+        cameraX = std::min(cameraX, m_world->m_endPoint->position().x * q::pointsPerMetre - middle);
+    }
+    m_camera->target = engine::Point(m_world->clampEditorCameraPoint(engine::Point(cameraX, 0.0f)).x, 0.0f);
     m_camera->jump();
 
     if (auto* editorLayer =
@@ -539,6 +552,12 @@ void EditorController::finishTestPlay() {
         return;
     }
     returnToEditing();
+}
+
+bool EditorController::testPlayPassedTheEnd() const {
+    const World& world = *m_world;
+    return world.m_state == 9 && world.m_borderRight && world.m_screenWall &&
+           world.m_screenWall->position().x >= world.m_borderRight->position().x + 1.0f - 1e-3f;
 }
 
 bool EditorController::canLeavePlay() const {

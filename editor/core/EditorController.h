@@ -128,6 +128,8 @@ public:
     void finishTestPlay();
     // Whether the play HUD may leave play now.
     bool canLeavePlay() const;
+    // Whether a test play has been won and its view has come to the level's right end.
+    bool testPlayPassedTheEnd() const;
     // The refresh after the world's level was replaced.
     void levelReplaced(bool resetView, bool afterLoad);
 

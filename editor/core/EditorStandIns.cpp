@@ -114,6 +114,12 @@ void EditorLayer::scaleChanged(engine::Object* sender, uint32_t) {
     m_lastScaleValue = slider->getValue();
 }
 
+void EditorLayer::scaleReleased(engine::Object*, uint32_t) {
+    if (m_controller) {
+        commitGesture();
+    }
+}
+
 EditorCheckpointsLayer* EditorCheckpointsLayer::create() {
     if (factory) {
         return factory();

@@ -58,6 +58,8 @@ public:
     void drawOrderPressed(engine::Object* sender);
     // Several members scale relative to the slider, one takes its value as its scale.
     void scaleChanged(engine::Object* sender, uint32_t event);
+    // The slider let go: the scaling goes into the undo history (and the autosave) at once.
+    void scaleReleased(engine::Object* sender, uint32_t event);
     float lastScaleValue() const { return m_lastScaleValue; }
     void setLastScaleValue(float value) { m_lastScaleValue = value; }
 

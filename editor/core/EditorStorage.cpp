@@ -23,11 +23,14 @@
 #include "services/util/TextFormat.h"
 #include "services/util/XmlAttributes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
 
 namespace {
+
+constexpr const char* kDefaultLevelName = "MY LEVEL";
 
 constexpr int32_t kEditorTarget = 2;
 constexpr int32_t kCommunityEditorPage = 3;
@@ -320,7 +323,20 @@ std::string uniqueLevelName(const std::string& base) {
 }
 
 std::string defaultNewLevelName() {
-    return uniqueLevelName("MY LEVEL");
+    return uniqueLevelName(kDefaultLevelName);
+}
+
+bool isDefaultNewLevelName(const std::string& name) {
+    const std::string base = kDefaultLevelName;
+    if (name.compare(0, base.size(), base) != 0) {
+        return false;
+    }
+    const std::string rest = name.substr(base.size());
+    if (rest.empty()) {
+        return true;
+    }
+    return rest.size() >= 2 && rest[0] == ' ' &&
+           std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool hasSavedEditorLevels() {

@@ -57,6 +57,8 @@ void importDownloadedLevel(const OnlineLevel& record, const ByteBuffer& bytes);
 std::string uniqueLevelName(const std::string& base);
 // "MY LEVEL" made unique among the slots' names.
 std::string defaultNewLevelName();
+// Whether the name is one that defaultNewLevelName gives: "MY LEVEL", or it with " " and a number.
+bool isDefaultNewLevelName(const std::string& name);
 // Makes the destination the continue element repeating the source slot element.
 void copyLevelElement(rapidxml::xml_node<char>* destination, const rapidxml::xml_node<char>* source);
 bool hasSavedEditorLevels();

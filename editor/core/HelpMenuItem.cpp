@@ -213,7 +213,9 @@ void HelpMenuItem::layoutPanel() {
 
     if (m_container)
         m_container->setPosition(engine::Point(0.0f, 0.0f));
-    m_textLabel->setPosition(engine::Point(5.0f, h - 15.0f));
+    // The text's top at the top of the scroll view (which stands 5 points up and is h − 10 high):
+    // a text that does not scroll then fills the view exactly, its last line inside the panel.
+    m_textLabel->setPosition(engine::Point(5.0f, h - kTextPadding));
     // The view first: the content size sets the scroll limits from it.
     m_scrollView->setViewSize(engine::Size(w, h - kTextPadding));
     m_scrollView->setContentSize(box);

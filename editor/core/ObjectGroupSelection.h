@@ -73,6 +73,8 @@ public:
     bool hasCommonScaleRange() const;
     // The slider position at which a relative scaling keeps the current sizes.
     float neutralScaleSliderValue() const;
+    // The gizmo's scale slider, or null.
+    engine::ui::ControlSlider* scaleSlider() const { return m_scaleSlider; }
     // Mean of the members' positions, no layer conversion; (0, 0, 0) when empty.
     q::Position averagePosition() const;
     bool mayMoveAvatarsToCheckpoint() const;

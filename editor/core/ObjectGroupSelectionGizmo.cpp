@@ -286,6 +286,9 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
             m_scaleSlider->addTargetWithActionForControlEvents(
                 screen, static_cast<engine::ui::ControlHandler>(&EditorLayer::scaleChanged),
                 engine::ui::ControlEventValueChanged);
+            m_scaleSlider->addTargetWithActionForControlEvents(
+                screen, static_cast<engine::ui::ControlHandler>(&EditorLayer::scaleReleased),
+                engine::ui::ControlEventTouchUpInside);
             screen->addChildWithZ(m_scaleSlider, kHandleZ);
         }
     }

@@ -163,6 +163,8 @@ bool EditorMenuLayer::initWithController(EditorController* controller) {
             if (Node* place = nameArea->findChildByTag(kNameFieldPlaceTag))
                 m_nameField->setPosition(place->getPosition());
             m_nameField->setMaximumLength(kNameMaximum);
+            // A new level's default name is there to be replaced: typing starts a fresh name.
+            m_nameField->setReplaceOnEdit(level && isDefaultNewLevelName(level->name()));
             using engine::ui::ControlHandler;
             m_nameField->addTargetWithActionForControlEvents(
                 this, static_cast<ControlHandler>(&EditorMenuLayer::onLevelNameChanged), 1);
@@ -521,6 +523,7 @@ void EditorMenuLayer::onLevelNameEdited(engine::Object*, uint32_t) {
             m_controller->pushUndoSnapshot();
         }
     }
+    m_nameField->setReplaceOnEdit(isDefaultNewLevelName(level->name()));
     showNameMarkers(false, false);
 }
 
@@ -613,6 +616,7 @@ void EditorMenuLayer::startNewLevel() {
         level->slotNumber = -1;
         level->shortId.clear();
         level->setName(defaultNewLevelName());
+        level->autoThumbnails = true;
     }
     controller->m_testPlays = 0;
     controller->m_backgroundEdits = 0;

@@ -158,7 +158,7 @@ bool ObjectPropertyLayer::init() {
     m_tabItem->setScale(sEditorControlScale);
     m_tabItem->setAnchorPoint(engine::Point(0.0f, 1.0f));
     m_tabMenu = engine::Menu::createWithItem(m_tabItem);
-    m_tabMenu->setPosition(engine::Point(width, height - 10.0f));
+    placeTab();
     addChildWithZAndTag(m_tabMenu, 0, kTabMenuTag);
     setOpen(false, true, true);
     // A connection line taken away drops its link through the property's link breaker.
@@ -175,6 +175,13 @@ bool ObjectPropertyLayer::init() {
         q::clearPropertyPick(group.members(), propertyId, other);
     };
     return true;
+}
+
+void ObjectPropertyLayer::placeTab() {
+    // One tab below the catalogue's, which hangs from the same height on the other panel.
+    const float tabHeight = m_tabItem ? m_tabItem->getBoundingBox().size.height : 0.0f;
+    m_tabMenu->setPosition(
+        engine::Point(getContentSize().width, getContentSize().height - 10.0f - tabHeight));
 }
 
 float ObjectPropertyLayer::clipHeight() const {
@@ -252,7 +259,7 @@ void ObjectPropertyLayer::setTarget(EditorController* controller, q::ObjectGroup
     if (getContentSize().width != width && screenHooks.resized) {
         screenHooks.resized(this);
     }
-    m_tabMenu->setPosition(engine::Point(getContentSize().width, getContentSize().height - 10.0f));
+    placeTab();
     // Lines routed to the panel before go back to their objects, with their usual bows.
     if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(World::instance())) {
         lines->resetPulses();

@@ -127,6 +127,8 @@ public:
     void routeLinesToPanel();
 
 private:
+    // The tab hangs out of the right edge, one tab height below the catalogue's.
+    void placeTab();
     ObjectPropertyCategoryMenu* menuFor(int32_t categoryId);
     void layoutMenus();
     void styleTab();

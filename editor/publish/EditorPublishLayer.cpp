@@ -375,6 +375,7 @@ void EditorPublishLayer::startValidationPlay() {
     setHudTouchEnabled(true);
     resetFrameTimer();
     m_lowPerformance = false;
+    m_lowestFrameRate = -1.0f;
 }
 
 void EditorPublishLayer::watchValidationPlay() {
@@ -383,8 +384,10 @@ void EditorPublishLayer::watchValidationPlay() {
         return;
     const float average = averageFrameRate();
     if (average >= 0.0f) {
-        if (publish_rules::frameRateTooLow(average, isPoorPerformanceDevice()))
+        if (publish_rules::frameRateTooLow(average, isPoorPerformanceDevice())) {
             m_lowPerformance = true;
+            m_lowestFrameRate = m_lowestFrameRate < 0.0f ? average : std::min(m_lowestFrameRate, average);
+        }
         resetFrameTimer();
     }
     // A level whose end point is not right of its first checkpoint takes no pictures.
@@ -413,8 +416,14 @@ void EditorPublishLayer::buildLowPerfScreen() {
         Node* panel = screen->findChildByTag(2);
         fitPublishLabel(childOf(panel, {101}), contentWidth(panel));
         Node* box = screen->findChildByTag(42);
-        if (box)
+        if (box) {
+            // What was measured is this computer's drawing speed, which the window's size sets as
+            // much as the level does: the text says so.
+            setLabelText(box->findChildByTag(42),
+                         localizedTextWithNumber("EDITOR_PUBLISH_LOW_FRAME_RATE",
+                                                 static_cast<int32_t>(std::lround(std::max(m_lowestFrameRate, 0.0f)))));
             wrapPublishLabel(box->findChildByTag(42), box, 0.9f * box->getContentSize().height);
+        }
     }
     startInAnimation();
 }

@@ -146,6 +146,8 @@ public:
     // Read by tests and by the share screen.
     int32_t selectedThumbnail() const { return m_selectedThumbnail; }
     bool lowPerformance() const { return m_lowPerformance; }
+    // The lowest frame rate measured below the bar in the validation play; -1 for none.
+    float lowestFrameRate() const { return m_lowestFrameRate; }
     bool isUpdate() const { return m_isUpdate; }
     bool levelNameValid() const { return m_levelNameValid; }
     bool nameAvailable() const { return m_nameAvailable; }
@@ -232,6 +234,7 @@ private:
     bool m_isUpdate = false;
     bool m_sharedCapture = false;
     bool m_lowPerformance = false;
+    float m_lowestFrameRate = -1.0f;
     float m_keyboardOffset = 0.0f;
     bool m_levelNameValid = false;
     bool m_uploadStarted = false;

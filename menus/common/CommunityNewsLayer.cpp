@@ -114,6 +114,8 @@ bool CommunityNewsLayer::initWith(int32_t feed) {
     setTouchMode(kTouchOneByOne);
     setTouchPriority(-130);
     swallowsTouches = true;
+    // The picture opens the item and a tap outside it closes the popup.
+    setTouchEnabled(true);
     clearItems();
     engine::Node* close = closeButton();
     engine::Node* holder = frame();

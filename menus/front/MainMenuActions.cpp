@@ -327,8 +327,11 @@ void MainMenuLayer::onPadItemActivated(int tag, int) {
     case kPadCoop:
         coopPressed(nullptr);
         break;
-    case kPadEditor:
+    case kPadCommunity:
         levelWorldPressed(nullptr);
+        break;
+    case kPadEditorHub:
+        createLevelsPressed(nullptr);
         break;
     case kPadFeaturedSingle:
         spLOWPressed(nullptr);

@@ -205,8 +205,13 @@ void MainMenuLayer::loadEditorPanel() {
             m_pressZoom[m_editorItem] = m_editorButton;
         }
     }
-    if (engine::Node* unused = childPath(buttons, {102})) {
-        unused->setVisible(false);
+    // Under it, the community's feeds: the pointer and the keys reach both.
+    m_communityButton = childPath(buttons, {102});
+    if (m_communityButton) {
+        fitButtonLabel(m_communityButton);
+        if (auto* item = dynamic_cast<engine::MenuItem*>(childPath(m_communityButton, {101, 101}))) {
+            m_pressZoom[item] = m_communityButton;
+        }
     }
     if (engine::Node* hidden = panel->findChildByTag(10)) {
         hidden->setVisible(false);
@@ -217,6 +222,9 @@ void MainMenuLayer::loadEditorPanel() {
     if (engine::Node* featured = panel->findChildByTag(30)) {
         if (m_editorButton) {
             m_editorButton->setPosition(m_editorButton->getPosition() + engine::Point(0.0f, -40.0f));
+            if (m_communityButton) {
+                m_communityButton->setPosition(m_communityButton->getPosition() + engine::Point(0.0f, -40.0f));
+            }
             featured->setPosition(featured->getPosition() + engine::Point(0.0f, 50.0f));
         }
     }
@@ -338,7 +346,8 @@ void MainMenuLayer::setupPadNavigation() {
         {single, kPadSinglePlayer, 100.0f}, {multi, kPadMultiplayer, 100.0f},
         {m_optionsIcon, kPadOptions, 0.0f}, {options, kPadOptions, 0.0f},
         {m_socialIcon, kPadSocial, 0.0f},   {coop, kPadCoop, 100.0f},
-        {m_editorButton, kPadEditor, 0.0f}, {exit, kPadExit, 0.0f},
+        {m_editorButton, kPadEditorHub, 0.0f}, {m_communityButton, kPadCommunity, 0.0f},
+        {exit, kPadExit, 0.0f},
     };
     for (const auto& item : items) {
         if (item.node) {
@@ -356,7 +365,7 @@ void MainMenuLayer::setupPadNavigation() {
     link(single, kKeyRight, m_editorButton);
     link(coop, kKeyUp, single);
     link(coop, kKeyDown, multi);
-    link(coop, kKeyRight, m_editorButton);
+    link(coop, kKeyRight, m_communityButton ? m_communityButton : m_editorButton);
     link(multi, kKeyUp, coop);
     link(multi, kKeyDown, options);
     link(options, kKeyUp, multi);
@@ -368,6 +377,9 @@ void MainMenuLayer::setupPadNavigation() {
     link(m_socialIcon, kKeyLeft, m_optionsIcon);
     link(m_editorButton, kKeyUp, m_socialIcon);
     link(m_editorButton, kKeyLeft, single);
+    link(m_editorButton, kKeyDown, m_communityButton);
+    link(m_communityButton, kKeyUp, m_editorButton);
+    link(m_communityButton, kKeyLeft, coop);
     if (m_featuredFound[kFeaturedSp]) {
         linkFeaturedSpTile();
     }

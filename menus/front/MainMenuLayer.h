@@ -63,7 +63,9 @@ public:
     static constexpr int32_t kPadOptions = 2;
     static constexpr int32_t kPadSocial = 3;
     static constexpr int32_t kPadCoop = 8;
-    static constexpr int32_t kPadEditor = 11;
+    // The editor panel's two buttons: the community's feeds, and the level editor's hub.
+    static constexpr int32_t kPadCommunity = 11;
+    static constexpr int32_t kPadEditorHub = 12;
     static constexpr int32_t kPadFeaturedSingle = 13;
     static constexpr int32_t kPadFeaturedMulti = 14;
     static constexpr int32_t kPadExit = 15;
@@ -176,9 +178,10 @@ public:
     int32_t developerTapCount() const { return m_developerTaps; }
     int32_t lastPadPlayer() const { return m_lastPadPlayer; }
     // The buttons of the main panel (single player, co-op, multiplayer, options, exit; null when
-    // the layout has none) and the editor button.
+    // the layout has none), the editor button (the creation hub) and the community button (the feeds).
     engine::Node* modeButton(int32_t index) const { return m_modeButtons[index]; }
     engine::Node* editorButton() const { return m_editorButton; }
+    engine::Node* communityButton() const { return m_communityButton; }
     engine::Node* optionsIcon() const { return m_optionsIcon; }
     engine::Node* socialIcon() const { return m_socialIcon; }
     // The statistics texts: clones, eggs, achievements, levels.
@@ -251,6 +254,7 @@ private:
     engine::Node* m_editorPanel = nullptr;
     engine::Node* m_editorButton = nullptr;
     engine::MenuItem* m_editorItem = nullptr;
+    engine::Node* m_communityButton = nullptr;
     engine::Node* m_mainPanel = nullptr;
     std::array<engine::Node*, kModeButtons> m_modeButtons{};
     std::array<engine::MenuItem*, kModeButtons> m_modeItems{};

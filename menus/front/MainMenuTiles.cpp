@@ -335,9 +335,10 @@ void MainMenuLayer::linkFeaturedSpTile() {
     }
     addItem(tile, kPadFeaturedSingle, 200.0f, 1.0f);
     addLink(tile, kLinkActivate, kKeyActivate, nullptr);
-    if (m_editorButton) {
-        setLink(tile, 0, kKeyUp, m_editorButton);
-        setLink(m_editorButton, 0, kKeyDown, tile);
+    // Above the tiles stands the editor panel's lower button.
+    if (engine::Node* above = m_communityButton ? m_communityButton : m_editorButton) {
+        setLink(tile, 0, kKeyUp, above);
+        setLink(above, 0, kKeyDown, tile);
     }
     for (int32_t button : {kMulti, kOptionsButton, kExitButton}) {
         if (m_modeButtons[button]) {
@@ -358,8 +359,9 @@ void MainMenuLayer::linkFeaturedMpTile() {
     }
     addItem(tile, kPadFeaturedMulti, 200.0f, 1.0f);
     addLink(tile, kLinkActivate, kKeyActivate, nullptr);
-    if (m_editorButton) {
-        setLink(tile, 0, kKeyUp, m_editorButton);
+    engine::Node* above = m_communityButton ? m_communityButton : m_editorButton;
+    if (above) {
+        setLink(tile, 0, kKeyUp, above);
     }
     engine::Node* single = m_featuredTiles[kFeaturedSp];
     if (m_featuredFound[kFeaturedSp] && single) {
@@ -367,8 +369,8 @@ void MainMenuLayer::linkFeaturedMpTile() {
         setLink(single, 0, kKeyRight, tile);
         return;
     }
-    if (m_editorButton) {
-        setLink(m_editorButton, 0, kKeyDown, tile);
+    if (above) {
+        setLink(above, 0, kKeyDown, tile);
     }
     for (int32_t button : {kMulti, kOptionsButton, kExitButton}) {
         if (m_modeButtons[button]) {

@@ -179,10 +179,13 @@ void ControlSlider::onTouchMoved(Touch* touch, void*) {
 }
 
 void ControlSlider::onTouchEnded(Touch*, void*) {
-    if (isSelected())
+    const bool dragged = isSelected();
+    if (dragged)
         setValue(valueForLocation(m_thumbSprite->getPosition()));
     m_thumbSprite->setColor(whiteColor3B);
     setSelected(false);
+    if (dragged)
+        sendActionsForControlEvents(ControlEventTouchUpInside);
 }
 
 void ControlSlider::setOpacity(uint8_t opacity) {

@@ -12,7 +12,8 @@ class Sprite;
 namespace engine::ui {
 
 // A horizontal slider: a track, a progress sprite cut to the filled length and a thumb. Values
-// chosen by touch keep to the allowed range; every value set sends ControlEventValueChanged.
+// chosen by touch keep to the allowed range; every value set sends ControlEventValueChanged. The
+// release of a drag sends ControlEventTouchUpInside, so that an owner can take a finished change.
 // Optional bitmap-font labels show the value, the minimum and the maximum.
 class ControlSlider : public Control {
 public:

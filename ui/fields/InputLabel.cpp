@@ -174,6 +174,10 @@ void InputLabel::clampLabelScale() {
 void InputLabel::didAttachWithIME() {
     m_attached = true;
     m_trackedTouch = nullptr;
+    if (m_replaceOnEdit && !m_text.empty()) {
+        const std::string shown = m_text;
+        setTextAndPlaceholder(nullptr, shown);
+    }
 }
 
 void InputLabel::didDetachWithIME() {

@@ -98,6 +98,10 @@ public:
     void setDecimals(int32_t decimals) { m_decimals = decimals; }
     int32_t getDecimals() const { return m_decimals; }
     void setMultiLine(bool multiLine) { m_multiLine = multiLine; }
+    // With replace on edit, editing starts with the whole text taken away into the grey placeholder,
+    // as if selected: the first typed character replaces it, and an edit that types nothing ends with
+    // it unchanged.
+    void setReplaceOnEdit(bool replace) { m_replaceOnEdit = replace; }
 
     bool isAttached() const { return m_attached; }
     const std::string& getText() const { return m_text; }
@@ -130,6 +134,7 @@ protected:
     int32_t m_decimals = -1;
     float m_keyboardOffset = 0.0f;
     bool m_multiLine = false;
+    bool m_replaceOnEdit = false;
     int32_t m_characterCount = 0;
     Node* m_label = nullptr;
 };

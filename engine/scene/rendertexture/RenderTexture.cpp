@@ -153,6 +153,7 @@ void RenderTexture::setSprite(Sprite* sprite) {
 }
 
 void RenderTexture::begin() {
+    gl.getIntegerv(GL_VIEWPORT, m_previousViewport);
     selectMatrixStack(MatrixModeProjection);
     pushMatrix();
     selectMatrixStack(MatrixModeModelView);
@@ -189,7 +190,10 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
 
 void RenderTexture::end() {
     gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
-    engineSetViewport();
+    if (m_previousFramebuffer != 0)
+        gl.viewport(m_previousViewport[0], m_previousViewport[1], m_previousViewport[2], m_previousViewport[3]);
+    else
+        engineSetViewport();
     selectMatrixStack(MatrixModeProjection);
     popMatrix();
     selectMatrixStack(MatrixModeModelView);

@@ -74,6 +74,9 @@ private:
     uint32_t m_framebuffer = 0;
     uint32_t m_depthRenderBuffer = 0;
     int32_t m_previousFramebuffer = 0;
+    // The viewport in force when begin ran: a render texture drawn inside another one gives that
+    // one's viewport back, not the screen's.
+    int32_t m_previousViewport[4] = {0, 0, 0, 0};
     Texture2D* m_texture = nullptr;     // held through the sprite
     Texture2D* m_textureCopy = nullptr; // owned; only on drivers that need it
     TexturePixelFormat m_pixelFormat = TexturePixelFormat::RGBA8888;

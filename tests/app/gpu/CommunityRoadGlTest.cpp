@@ -62,7 +62,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kEditorPadTag = 11;
+constexpr int32_t kEditorPadTag = MainMenuLayer::kPadCommunity;
 
 CommunityScene* communityRoadScene() {
     return dynamic_cast<CommunityScene*>(running::scene());
@@ -505,6 +505,24 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     EXPECT_EQ(mostOpen, 1);
 }
 
+// The pointer reaches the feeds too: a click on the main menu's community button opens the feed list.
+TEST_F(CommunityRoadGlTest, AClickOnTheCommunityButtonOpensTheFeedList) {
+    bool clicked = false;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f),
+                            {"click on the community button", [] { return true; },
+                             [&] { clicked = running::click(running::menuLayer()->communityButton()); }},
+                            {"the feed list with its cards",
+                             [] {
+                                 CommunityFeedLayer* list = communityRoadList();
+                                 return communityRoadPage(1) && list && list->listShown() && !list->cards().empty();
+                             },
+                             [] {}}};
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 4u) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+}
+
 TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLeadsToTheMainMenu) {
     struct Visit {
         const char* what;
@@ -537,6 +555,10 @@ TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLead
         if (&visit == visits) {
             tap(steps, "down", kDown);
             tap(steps, "right", kRight);
+        } else {
+            // Back from the community the editor button has the focus; the community button is
+            // below it.
+            tap(steps, "down", kDown);
         }
         steps.push_back({what + ": the community button has the focus",
                          [] { return running::menuFocus() == kEditorPadTag; }, [] {}});

@@ -6,14 +6,18 @@
 // disk; Escape goes back to the hub and, once more, to the main menu. A second road opens the official
 // levels from the hub, clicks the co-op tab and a card of a level the fresh save has not opened: the card
 // is grey and its click shows the locked popup with the co-op text (a golden of the list and one of
-// the popup).
-// A third road starts from an index that is empty (a damaged one) beside two slot files: "my levels"
-// lists both; a new level made from the hub and left through the exit card is saved, and after a
-// restart "my levels" lists all three, while the damaged index is kept as a numbered copy.
+// the popup). A third finds the editor news in the user folder over the hub, and a click on its
+// picture opens the news item's feed. A fourth starts from an index that is empty (a damaged one)
+// beside two slot files: "my levels" lists both; a new level made from the hub and left through the
+// exit card is saved, and after a restart "my levels" lists all three, while the damaged index is
+// kept as a numbered copy.
 #include "community/screens/CommunityEditorLayer.h"
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "menus/common/CommunityNewsLayer.h"
+#include "online/content/OnlineContent.h"
+#include "online/content/OnlineSession.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/ShaderCache.h"
 #include "engine/scene/sprites/Sprite.h"
@@ -224,6 +228,81 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     EXPECT_TRUE(golden::matchesGolden("editor-hub-continue", cardPicture, 8, 0.01));
 }
 
+// The share of the continue card's picture (its middle, inside its frame) that is not near black, on
+// the screen as it is.
+double hubRoadLitShare(const golden::Image& screen, const std::array<int, 4>& box) {
+    const int insetX = (box[2] - box[0]) / 5;
+    const int insetY = (box[3] - box[1]) / 5;
+    int lit = 0;
+    int all = 0;
+    for (int y = std::max(box[1] + insetY, 0); y < std::min(box[3] - insetY, screen.height); ++y)
+        for (int x = std::max(box[0] + insetX, 0); x < std::min(box[2] - insetX, screen.width); ++x) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)) * 3;
+            lit += screen.rgb[at] + screen.rgb[at + 1] + screen.rgb[at + 2] > 60 ? 1 : 0;
+            ++all;
+        }
+    return all > 0 ? static_cast<double>(lit) / all : 0.0;
+}
+
+// The continue card shows the level's picture, not a black one: after a new level is made and left,
+// and after that level, continued, is test-played and left again.
+TEST_F(EditorHubRoadGlTest, TheContinueCardShowsTheLevelsPictureAfterANewLevelAndAfterATestPlay) {
+    bool clicked = false;
+    std::vector<double> litShares;
+    auto leaveByTheExitCard = [](std::vector<Step>& steps) {
+        tap(steps, "Escape", kEscape);
+        steps.push_back({"editor menu",
+                         [] {
+                             EditorMenuLayer* menu = editorMenu();
+                             return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                                    menu->isTouchEnabled();
+                         },
+                         [] {
+                             engine::Node* card = editorMenu()->card(16);
+                             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+                         }});
+    };
+    auto measureTheCard = [this, &litShares](std::vector<Step>& steps, const std::string& when) {
+        steps.push_back({when + ": the hub with its continue card",
+                         [] { return hubIdle() && hub()->cardPicture() && hub()->cardPicture()->isVisible(); },
+                         [] {}});
+        steps.push_back(wait(when + ": drawn", 0.5f));
+        steps.push_back({when + ": the card's picture", [] { return true; },
+                         [this, &litShares, when] {
+                             litShares.push_back(hubRoadLitShare(screenshot(when), screenBox(hub()->cardPicture())));
+                         }});
+    };
+    std::vector<Step> steps = toPageThree(clicked);
+    newLevel(steps);
+    steps.push_back(wait("edited", 0.5f));
+    leaveByTheExitCard(steps);
+    measureTheCard(steps, "after-a-new-level");
+    bool continued = false;
+    steps.push_back(continueCard(continued));
+    steps.push_back({"editing it again", [] { return editor() && mode() == 0 && !editorMenu(); }, [] {}});
+    steps.push_back(wait("settled", 0.5f));
+    tap(steps, "T", kKeyT);
+    steps.push_back({"test play", [] { return mode() == 2; }, [] {}});
+    steps.push_back(wait("playing", 1.0f));
+    tap(steps, "Escape pauses", kEscape);
+    steps.push_back({"pause menu", [] { return editor() && editor()->findChildByTag(4); }, [] {}});
+    steps.push_back(wait("pause menu in", 0.5f));
+    tap(steps, "Escape edits", kEscape);
+    steps.push_back({"editing after the play", [] { return mode() == 0; }, [] {}});
+    steps.push_back(wait("settled", 0.5f));
+    leaveByTheExitCard(steps);
+    measureTheCard(steps, "after-a-test-play");
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(continued);
+    ASSERT_EQ(litShares.size(), 2u);
+    EXPECT_GT(litShares[0], 0.5) << "after a new level";
+    EXPECT_GT(litShares[1], 0.5) << "after a test play";
+}
+
 // The texts of the labels in a node's tree.
 void hubRoadTexts(engine::Node* node, std::vector<std::string>& out) {
     if (auto* label = dynamic_cast<engine::LabelBMFont*>(node))
@@ -341,6 +420,46 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     EXPECT_TRUE(golden::matchesGolden("editor-hub-official-coop", listPicture, 8, 0.01));
     ASSERT_GT(popupPicture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-hub-locked-popup", popupPicture, 8, 0.01));
+}
+
+// The editor news the user folder keeps, an item with a feed of co-op levels behind its picture:
+// the hub shows it by itself over its menu, and a click on the picture opens the item's feed.
+TEST_F(EditorHubRoadGlTest, TheHubShowsItsNewsWhosePictureOpensTheFeed) {
+    std::ofstream(folder / "Quillow" / "data" / "ed_news.xml")
+        << "<news><item id=\"7\" platforms=\"windows\" img_url=\"https://static.test/news/ed/7.jpg\" "
+           "feed_filter=\"coop\" feed_name=\"Co-op picks\"/></news>";
+    std::filesystem::create_directories(folder / "Quillow" / "cache");
+    std::filesystem::copy_file(std::string(QUILLOW_FIXTURES) + "/editorhub/ed_news_item_7.jpg",
+                               folder / "Quillow" / "cache" / "ed_news_item_7.jpg");
+    auto news = [] {
+        return hub() ? dynamic_cast<CommunityNewsLayer*>(hub()->findChildByTag(CommunityEditorLayer::kNewsPopupTag))
+                     : nullptr;
+    };
+    bool clicked = false;
+    bool pictureClicked = false;
+    std::string feed;
+    std::vector<Step> steps = toPageThree(clicked);
+    steps.push_back({"the news over the hub",
+                     [news] {
+                         return news() && news()->picture() &&
+                                news()->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
+                     },
+                     [] {}});
+    steps.push_back(wait("shown", 0.5f));
+    steps.push_back({"click on the picture", [] { return true; },
+                     [&] { pictureClicked = clickAt(middleOf(news()->picture())); }});
+    steps.push_back({"the feed's page",
+                     [] {
+                         CommunityScene* scene = community();
+                         return scene && scene->shownPage() == 2;
+                     },
+                     [&] { feed = OnlineContent::instance().session().currentFeed.filterName; }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(pictureClicked);
+    EXPECT_EQ(feed, "coop");
 }
 
 // What the first run of the damaged-index road saw.

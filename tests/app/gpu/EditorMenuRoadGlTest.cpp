@@ -1,6 +1,7 @@
 // The editor menu in the whole program, on a screen of 640 × 360 without bloom, from a fresh user
 // folder: the main menu's editor button, "N" and Enter make a new level; Escape opens the menu; a
-// click on the name, Backspace and a typed name with Enter rename the level, which the
+// click on the default name and a typed name with Enter rename the level (the typing replaces the
+// default, it does not add to it), which the
 // index on disk shows once the save card has saved it and the menu has slid back; the exit card
 // saves and leaves for the community's page 3, where "L" opens the editor again on the level under
 // its new name.
@@ -52,25 +53,15 @@ protected:
         EditorController* controller = EditorController::instance;
         return controller && controller->m_level ? controller->m_level->name() : std::string();
     }
-    // Typing into the attached name field: Backspace until the field is empty, then the name and
-    // Enter. The back key that each Backspace's release also sends must not leave the editor while
-    // the field takes the keys; the name goes in once those have all been handled, so that none
-    // arrives after Enter has let the field go.
+    // Typing into the attached name field as a maker does: the new level's default name is gone from
+    // the field as soon as it takes the keys (shown grey, as if selected), so the typed name and
+    // Enter replace it.
     static void typeName(std::vector<Step>& steps, const std::string& name) {
-        steps.push_back({"typing",
-                         [] { return menu() && menu()->nameField() && menu()->nameField()->isAttached(); },
-                         [] {
-                             for (size_t i = 0; i < 16; ++i)
-                                 if (!xkeyboard::tap(kBackspaceKey))
-                                     ADD_FAILURE() << "the X server took no Backspace";
-                         }});
-        steps.push_back({"the field emptied",
+        steps.push_back({"typing replaces the default",
                          [] {
                              return menu() && menu()->nameField() && menu()->nameField()->isAttached() &&
                                     menu()->nameField()->getText().empty();
                          },
-                         [] {}});
-        steps.push_back({"the name typed", [] { return true; },
                          [name] {
                              if (!xkeyboard::type(name.c_str()) || !xkeyboard::tap(kEnter))
                                  ADD_FAILURE() << "the X server took no typing";

@@ -1,9 +1,11 @@
 // The main menu in the whole program under an X server with Mesa, on the sample data, from a data
 // folder of its own: the splash leads to the main menu over its moving backdrop, the arrow keys move
-// the focus along the pad graph, Enter on the story button reaches the level packs, and Escape, Right
+// the focus along the pad graph, Enter on the story button reaches the level packs, Enter on the
+// editor button the level editor's hub, and Escape, Right
 // and Enter on the exit popup end the program with status 0 and the save written. Game time moves a
 // sixtieth of a second per frame, whatever the machine's speed.
 #include "app/standins/StandInScene.h"
+#include "community/screens/CommunityScene.h"
 #include "engine/scene/director/Director.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"
@@ -59,6 +61,9 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
         {"co-op", [] { return true; }, noteFocus},
         press("right", kRight),
         lift(kRight),
+        {"community", [] { return true; }, noteFocus},
+        press("up", kUp),
+        lift(kUp),
         {"editor", [] { return true; }, noteFocus},
         press("up", kUp),
         lift(kUp),
@@ -82,10 +87,10 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
     EXPECT_EQ(run(std::move(steps), false), 0);
     // The program ends once the press of Enter arrives through the X server, a frame or more after it
     // was sent; the release has been sent by then and ends nothing.
-    ASSERT_EQ(driver->done.size(), 29u) << "stopped after: " << driver->done.back();
+    ASSERT_EQ(driver->done.size(), 32u) << "stopped after: " << driver->done.back();
     EXPECT_LT(driver->frames, 6000) << "the exit did not end the program";
     EXPECT_TRUE(popupShown);
-    EXPECT_EQ(focus, (std::vector<int32_t>{0, 8, 11, 3, 2, 0}));
+    EXPECT_EQ(focus, (std::vector<int32_t>{0, 8, MainMenuLayer::kPadCommunity, MainMenuLayer::kPadEditorHub, 3, 2, 0}));
     // The backdrop moves between the two pictures (the menu's panels stand still): its ground
     // bands along the top and the bottom edge scroll by.
     ASSERT_GT(first.width, 0);
@@ -96,6 +101,29 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
     ASSERT_TRUE(readSave(saved));
     EXPECT_EQ(saved.global.lastLevel, 0);
     EXPECT_EQ(saved.global.introShown, 1);
+}
+
+// The editor panel's upper button leads to the level editor's hub, by the keys as by the pointer: Right
+// from the story button and Enter.
+TEST_F(MainMenuRoadGlTest, RightAndEnterOnTheEditorButtonReachTheCreationHub) {
+    int32_t focused = -1;
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 0.5f),
+                            press("right", kRight),
+                            lift(kRight),
+                            {"focus", [] { return true; }, [&] { focused = running::menuFocus(); }},
+                            press("enter", kEnter),
+                            lift(kEnter),
+                            {"the hub",
+                             [] {
+                                 auto* community = dynamic_cast<CommunityScene*>(running::scene());
+                                 return community && community->shownPage() == 3 &&
+                                        community->findChildByTag(CommunityScene::kHubTag) != nullptr;
+                             },
+                             [] {}}};
+    EXPECT_EQ(run(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), 8u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(focused, MainMenuLayer::kPadEditorHub);
 }
 
 // The news document an earlier run kept is a hostile one, nested far past the readers' limit behind a

@@ -712,12 +712,11 @@ TEST_F(EditorHubTest, TheEditorNewsOfTheUserFolderOpensOverTheHubOnce) {
     hubWriteFile(userFilePath("ed_news.xml", userFileInData), packtest::readText(fixtures + "ed_news.xml"));
     hubWriteFile(userFilePath("ed_news_item_7.jpg", userFileInCache),
                  packtest::readText(fixtures + "ed_news_item_7.jpg"));
-    content->loader().readLocalNews(CommunityEditorLayer::kNewsFeed);
-    ASSERT_TRUE(content->isNewsImageReady(CommunityEditorLayer::kNewsFeed));
-    ASSERT_FALSE(content->isNewsSeen(7, CommunityEditorLayer::kNewsFeed));
     writeIndex("");
+    // The hub reads the news itself, as the feed list does.
     CommunityEditorLayer* hub = openHub();
     ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(content->isNewsImageReady(CommunityEditorLayer::kNewsFeed));
     EXPECT_NE(hub->newsIcon(), nullptr);
     auto* news = dynamic_cast<CommunityNewsLayer*>(hub->findChildByTag(CommunityEditorLayer::kNewsPopupTag));
     ASSERT_NE(news, nullptr);

@@ -106,6 +106,24 @@ TEST_F(ControlSliderTest, ADragSendsOnePerMoveAndOneAtTheEnd) {
     EXPECT_EQ(slider->getThumbSprite()->getColor(), whiteColor3B);
 }
 
+// The end of a drag is told apart from its moves: an owner that keeps a finished change (the editor's
+// undo history) takes it there.
+TEST_F(ControlSliderTest, TheReleaseOfADragSendsTouchUpInsideAfterTheLastValue) {
+    ControlSlider* slider = makeSlider();
+    slider->addTargetWithActionForControlEvents(recorder, recordEvent(), ControlEventTouchUpInside);
+    began(120, 110);
+    moved(150, 110);
+    EXPECT_EQ(log, (Log{"r 256", "r 256"}));
+    ended(150, 110);
+    EXPECT_EQ(log, (Log{"r 256", "r 256", "r 256", "r 32"}));
+    // A touch that began outside the slider ends nothing of it.
+    log.clear();
+    began(20, 20);
+    ended(20, 20);
+    EXPECT_TRUE(log.empty());
+    (void)slider;
+}
+
 TEST_F(ControlSliderTest, LabelTextsFollowTheLabelStep) {
     FileUtils::instance()->addSearchPath(QUILLOW_FIXTURES "/");
     struct Case {

@@ -7,6 +7,7 @@
 #include "tests/support/TempTree.h"
 
 #include "editor/publish/EditorPublishLayer.h"
+#include "engine/scene/text/LabelProtocol.h"
 #include "editor/publish/PublishRules.h"
 #include "engine/scene/textures/Image.h"
 #include "engine/core/input/Touch.h"
@@ -419,7 +420,15 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
         controller->finishTestPlay();
         ASSERT_TRUE(reachState(row.stateAfterPlay));
         if (row.stateAfterPlay == 21) {
-            EXPECT_NE(flow()->findChildByTag(EditorPublishLayer::kLowPerfTag), nullptr);
+            engine::Node* screen = flow()->findChildByTag(EditorPublishLayer::kLowPerfTag);
+            ASSERT_NE(screen, nullptr);
+            // The text names this computer's frame rate and a smaller window, not the level.
+            engine::Node* box = screen->findChildByTag(42);
+            auto* text = dynamic_cast<engine::LabelProtocol*>(box ? box->findChildByTag(42) : nullptr);
+            ASSERT_NE(text, nullptr);
+            EXPECT_NE(text->getText().find(std::to_string(row.framesPerSecond) + " frames a second"), std::string::npos)
+                << text->getText();
+            EXPECT_NE(text->getText().find("smaller window"), std::string::npos) << text->getText();
             // Its only button leaves the flow.
             pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
         } else {

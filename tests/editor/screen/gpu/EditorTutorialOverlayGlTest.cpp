@@ -11,6 +11,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/physics/ShapeCache.h"
 #include "ui/controls/Scale9Sprite.h"
+#include "ui/scroll/ScrollView.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,20 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
         EXPECT_NEAR(bubble->getPosition().y, place.y, 1e-3f);
         ASSERT_NE(bubble->textLabel(), nullptr);
         EXPECT_EQ(bubble->textLabel()->getText(), localizedText(row.key));
+        // The whole text stands inside the part of the panel that the scroll view shows.
+        engine::ui::ScrollView* view = bubble->scrollView();
+        ASSERT_NE(view, nullptr);
+        engine::LabelBMFont* label = bubble->textLabel();
+        const engine::Point textLow = label->convertToWorldSpace(engine::Point(0.0f, 0.0f));
+        const engine::Point textHigh =
+            label->convertToWorldSpace(engine::Point(label->getContentSize().width, label->getContentSize().height));
+        const engine::Point viewLow = view->convertToWorldSpace(engine::Point(0.0f, 0.0f));
+        const engine::Point viewHigh =
+            view->convertToWorldSpace(engine::Point(view->getViewSize().width, view->getViewSize().height));
+        EXPECT_GE(textLow.y, viewLow.y - 0.5f) << "the last line is cut";
+        EXPECT_LE(textHigh.y, viewHigh.y + 0.5f) << "the first line is cut";
+        EXPECT_GE(textLow.x, viewLow.x - 0.5f);
+        EXPECT_LE(textHigh.x, viewHigh.x + 0.5f);
         EXPECT_EQ(tutorial->hintNodes().at(row.step).count(bubble), 1u);
     }
     // Leaving the step takes its bubble away.

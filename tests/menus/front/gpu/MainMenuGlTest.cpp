@@ -56,6 +56,8 @@ std::map<const engine::Node*, std::string> padNames(const MainMenuLayer& layer) 
     names[layer.socialIcon()] = "social";
     if (layer.editorButton())
         names[layer.editorButton()] = "editor";
+    if (layer.communityButton())
+        names[layer.communityButton()] = "community";
     names[nullptr] = "-";
     return names;
 }
@@ -90,13 +92,14 @@ const PadGraphCase kPadGraphCases[] = {
      false,
      true,
      {{"single", "optionsIcon coop - editor"},
-      {"coop", "single multi - editor"},
+      {"coop", "single multi - community"},
       {"multi", "coop options - -"},
       {"options", "multi exit - -"},
       {"exit", "options - - -"},
       {"optionsIcon", "- single - social"},
       {"social", "- editor optionsIcon -"},
-      {"editor", "social - single -"}},
+      {"editor", "social community single -"},
+      {"community", "editor - coop -"}},
      "options"},
     {"full_without_editor",
      false,
@@ -113,11 +116,12 @@ const PadGraphCase kPadGraphCases[] = {
      true,
      true,
      {{"single", "optionsIcon coop - editor"},
-      {"coop", "single multi - editor"},
+      {"coop", "single multi - community"},
       {"multi", "coop - - -"},
       {"optionsIcon", "- single - social"},
       {"social", "- editor optionsIcon -"},
-      {"editor", "social - single -"}},
+      {"editor", "social community single -"},
+      {"community", "editor - coop -"}},
      "optionsIcon"},
     {"compact_without_editor",
      true,
@@ -366,9 +370,9 @@ protected:
     std::vector<ServerCallbackListener*> probes;
 };
 
-TEST_F(MainMenuOnlineTest, EditorButtonWithThePadWaitsForTheConnectionThenOpensTheLevelWorld) {
+TEST_F(MainMenuOnlineTest, CommunityButtonWithThePadWaitsForTheConnectionThenOpensTheLevelWorld) {
     MainMenuLayer* layer = menu();
-    layer->onPadItemActivated(MainMenuLayer::kPadEditor, 4);
+    layer->onPadItemActivated(MainMenuLayer::kPadCommunity, 4);
     ASSERT_EQ(probes.size(), 1u);
     EXPECT_EQ(probes[0], static_cast<ServerCallbackListener*>(layer));
     EXPECT_EQ(layer->pendingAction(), MainMenuLayer::kActionLevelWorld);

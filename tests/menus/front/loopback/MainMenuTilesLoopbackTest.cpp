@@ -203,9 +203,9 @@ TEST_F(MainMenuTilesTest, APlayedLevelLosesItsBadgeAndPadLinksFollowTheTilesThat
     EXPECT_FALSE(tileContent(menu, 1, 100)->isVisible());
     engine::Node* mpTile = menu->featuredTile(1);
     EXPECT_EQ(menu->item(mpTile)->tag, MainMenuLayer::kPadFeaturedMulti);
-    EXPECT_EQ(moveTarget(menu, menu->editorButton(), MenuPadNavigator::kKeyDown), mpTile)
-        << "no single-player level: the editor button leads down to the multiplayer tile";
-    EXPECT_EQ(moveTarget(menu, mpTile, MenuPadNavigator::kKeyUp), menu->editorButton());
+    EXPECT_EQ(moveTarget(menu, menu->communityButton(), MenuPadNavigator::kKeyDown), mpTile)
+        << "no single-player level: the editor panel's lower button leads down to the multiplayer tile";
+    EXPECT_EQ(moveTarget(menu, mpTile, MenuPadNavigator::kKeyUp), menu->communityButton());
     EXPECT_EQ(moveTarget(menu, mpTile, MenuPadNavigator::kKeyLeft), menu->modeButton(3));
     EXPECT_EQ(moveTarget(menu, menu->modeButton(2), MenuPadNavigator::kKeyRight), mpTile);
 }
@@ -216,7 +216,7 @@ TEST_F(MainMenuTilesTest, BothTilesLinkToEachOther) {
     statesUntilIdle();
     engine::Node* spTile = menu->featuredTile(0);
     engine::Node* mpTile = menu->featuredTile(1);
-    EXPECT_EQ(moveTarget(menu, menu->editorButton(), MenuPadNavigator::kKeyDown), spTile);
+    EXPECT_EQ(moveTarget(menu, menu->communityButton(), MenuPadNavigator::kKeyDown), spTile);
     EXPECT_EQ(moveTarget(menu, spTile, MenuPadNavigator::kKeyRight), mpTile);
     EXPECT_EQ(moveTarget(menu, mpTile, MenuPadNavigator::kKeyLeft), spTile);
     EXPECT_EQ(moveTarget(menu, menu->modeButton(4), MenuPadNavigator::kKeyRight), spTile);
