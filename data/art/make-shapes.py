@@ -162,6 +162,8 @@ TOOLS["gravity-changer"] = body(circle(24, sensor=1))
 TOOLS["timescape"] = body(circle(24, sensor=1))
 TOOLS["blow-vacuum"] = body(circle(16, sensor=1))
 TOOLS["magnet"] = body(circle(16, sensor=1))
+# The object emitter: a handle in the editor only, like the fan's.
+TOOLS["object-emitter"] = body(circle(16, sensor=1))
 # The times of day have their own, slightly rounder, versions of the ground pieces.
 TIME_OF_DAY = {
     "edge-grass": body(box(256, 44), anchor=(0.5, 1.0)),

@@ -760,6 +760,17 @@ def marker_art(name, w, h):
             return rgba((225, 225, 230) if v < -0.45 else (210, 40, 40))
         return None
 
+    def emitter(x, y):
+        # A round hatch with three darts flying out of it upwards.
+        d, _ = polar(x, y)
+        u, v = (x - cx) / r, (y - cy) / r
+        for du in (-0.45, 0.0, 0.45):
+            if 0.1 <= v < 0.8 and abs(u - du) < (0.8 - v) * 0.35:
+                return rgba((250, 170, 40))
+        if v < 0.1 and d <= 0.9:
+            return rgba((40, 60, 70)) if d > 0.75 else rgba(mix((120, 150, 160), (70, 90, 100), d))
+        return None
+
     def area(x, y):
         d, a = polar(x, y)
         if 0.78 < d <= 1 and (a * 8 / math.pi) % 2 < 1.2:
@@ -771,7 +782,8 @@ def marker_art(name, w, h):
     return {"gravity-changer.png": gravity_changer, "timescape.png": timescape,
             "gravity-detail.png": glow_paint((170, 130, 255), w, h),
             "timescape-detail.png": glow_paint((110, 230, 255), w, h),
-            "blow-vacuum.png": fan, "magnet.png": magnet, "trigger-area.png": area}.get(name)
+            "blow-vacuum.png": fan, "magnet.png": magnet, "object-emitter.png": emitter,
+            "trigger-area.png": area}.get(name)
 
 
 def magnet_paint(w, h):

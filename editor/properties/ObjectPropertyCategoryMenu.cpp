@@ -61,6 +61,19 @@ bool fedByValueSource(const q::ObjectGroup* selection, int32_t propertyId) {
     });
 }
 
+// The scale that gives a row's link button the height of the row's control.
+float linkButtonScale(const engine::Sprite* button) {
+    const float height = button->getContentSize().height;
+    return height > 0.0f ? (10.0f * sEditorUiScale + 23.0f) / height : 1.0f;
+}
+
+// Where the link button of a row of the width begins, in the row (its resting look).
+float linkButtonLeft(float rowWidth) {
+    const float right = rowWidth / 2.0f + 10.0f;
+    const engine::Sprite* button = engine::Sprite::createWithFrameName("editor/button-connection-bg.png");
+    return button ? right - button->getContentSize().width * linkButtonScale(button) : right;
+}
+
 // The positions in the definition of its offered choices (the not-dev ones), in order.
 std::vector<int32_t> offeredPositions(int32_t propertyId) {
     std::vector<int32_t> positions;
@@ -361,6 +374,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
     row->setPosition(engine::Point(0.0f, y));
     row->setAnchorPoint(engine::Point(0.0f, 0.5f));
     const float controlX = m_groupWidth ? 17.5f : 0.0f;
+    float controlCentreX = controlX;
     engine::Node* control = nullptr;
     auto* handlerTarget = m_panel;
     switch (kind) {
@@ -407,8 +421,17 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
         break;
     }
     case q::ObjectProperty::Tab: {
+        // The picker's right arrow ends short of the row's link button, which the row's other
+        // controls reach under.
+        engine::Size pickerSize = controlSize;
+        const float left = controlX - controlSize.width / 2.0f;
+        const float clearOfLink = linkButtonLeft(rowWidth) - 2.0f;
+        if (left + pickerSize.width > clearOfLink && clearOfLink - left > 2.0f * controlSize.height) {
+            pickerSize.width = clearOfLink - left;
+        }
+        controlCentreX = left + pickerSize.width / 2.0f;
         control =
-            makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), controlSize, handlerTarget);
+            makeChoicePicker(*static_cast<const q::ObjectPropertyTab*>(widget), pickerSize, handlerTarget);
         if (auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control)) {
             picker->setTouchPriority(kControlPriority);
             picker->setEnabled(enabled);
@@ -463,7 +486,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
     }
     if (control) {
         control->setAnchorPoint(engine::Point(0.5f, 0.5f));
-        control->setPosition(engine::Point(controlX, 0.0f));
+        control->setPosition(engine::Point(controlCentreX, 0.0f));
         control->setTag(id);
         control->setUserData(member);
         row->addChild(control);
@@ -479,7 +502,7 @@ void ObjectPropertyCategoryMenu::buildRow(q::ObjectProperty* widget, q::GameObje
             glow ? "editor/button-connection-glow.png" : "editor/button-connection-bg.png");
         if (button) {
             const float height = button->getContentSize().height;
-            const float s = height > 0.0f ? (10.0f * sEditorUiScale + 23.0f) / height : 1.0f;
+            const float s = linkButtonScale(button);
             button->setScale(s);
             button->setAnchorPoint(engine::Point(1.0f, 0.5f));
             button->setPosition(engine::Point(rowWidth / 2.0f + (glow ? 5.0f * s + 10.0f : 10.0f), 0.0f));

@@ -49,6 +49,7 @@
 #include "tools/level-make/TogetherLevels.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -286,12 +287,21 @@ void addObstacleRun(World& world) {
     addScenery(world, 0, 160.0f);
 }
 
-// Level 5, lasers and portals: a pair of portals and lasers mounted above the band, beams upwards.
+// Level 5, lasers and portals: a pair of portals and two laser posts laid flat high above the band,
+// each beam running 10 m ahead from its post's tip. A laser stays in a level only on the obstacle that
+// carries it.
 void addLasersAndPortals(World& world) {
     addGround(world, 9.5f, 120.0f);
     for (float x : {30.0f, 75.0f}) {
-        auto* laser = place(world, new q::Laser(), x, 8.0f);
-        laser->setPlacementAll(q::Position{x, 8.0f, 0.0f}, 1.5707964f, 1.0f, 1.0f);
+        q::Obstacle* post = obstacle(world, q::ObstacleId::LaserHolder, x, 8.0f);
+        post->setAngle(-1.5707964f);
+        post->storePlacementFromBody();
+        q::Laser* laser = q::placeEmitterLaser(world, post, true);
+        if (!laser) {
+            std::fprintf(stderr, "level-make: the laser post has no laser\n");
+            std::exit(1);
+        }
+        laser->setRange(10.0f);
     }
     place(world, new q::Portal(), 45.0f, 9.0f);
     place(world, new q::Portal(), 95.0f, 9.0f);

@@ -17,6 +17,8 @@ namespace engine::ui {
 namespace {
 
 constexpr Color3B kDotColour{0, 0, 255};
+// The items are drawn over the centre and the buttons, under the dots.
+constexpr int32_t kItemZ = 10;
 constexpr int32_t kChosenDotZ = 50;
 constexpr int32_t kDotZ = 45;
 constexpr float kDotY = 4.0f;
@@ -87,6 +89,8 @@ bool ControlArrowPicker::init(Sprite* arrow, Sprite* dot, Scale9Sprite* centreBa
     };
     placeButton(leftButton, m_leftButton, m_leftArrow, h / 2);
     placeButton(rightButton, m_rightButton, m_rightArrow, w - h / 2);
+    for (Node* item : m_items)
+        reorderChild(item, kItemZ);
 
     if (dot)
         assignRetained(m_dotTemplate, dot);
@@ -113,7 +117,7 @@ void ControlArrowPicker::addMissingDots() {
 void ControlArrowPicker::addItem(Node* item) {
     if (!item)
         return;
-    addChild(item);
+    addChildWithZ(item, kItemZ);
     m_items.push_back(item);
     addMissingDots();
 }

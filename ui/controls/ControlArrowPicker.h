@@ -30,7 +30,8 @@ public:
     bool init(Sprite* arrow, Sprite* dot, Scale9Sprite* centreBackground, Scale9Sprite* leftButton,
               Scale9Sprite* rightButton, const Size& size, const std::vector<Node*>& items);
 
-    // Adds the item as a child with its own z-order, then a dot for it when there is a dot template.
+    // Adds the item as a child, drawn over the centre and the buttons, then a dot for it when there
+    // is a dot template.
     void addItem(Node* item);
     // Scales every item to fit 0.8 of the centre's width and the picker's height, at most
     // maxItemScale, and centres it; the chosen index is wrapped into the list.

@@ -256,13 +256,11 @@ void Checkpoint::computeSpawnPoint() {
 }
 
 void Checkpoint::setRole(int32_t newRole, bool forced) {
-    if (newRole == role && !forced) {
+    // Roles are given in the editor only: in play a checkpoint keeps the role its level gives it.
+    if (!editingWorld() || (newRole == role && !forced)) {
         return;
     }
     role = newRole;
-    if (!editingWorld()) {
-        return;
-    }
     replaceIcon();
     if (singlePlayer()) {
         return;

@@ -70,8 +70,9 @@ public:
     bool movingEndPoint() const { return m_movingEndPoint; }
     void computeSpawnPoint();
 
-    // Stores the role. In the editor, in levels that are not single-player, the end loses its
-    // starts and the others get the missing ones, 1.5 m apart to the left of the checkpoint.
+    // In the editor only (elsewhere nothing changes): stores the role and, in levels that are not
+    // single-player, the end loses its starts and the others get the missing ones, 1.5 m apart to
+    // the left of the checkpoint.
     void setRole(int32_t newRole, bool forced);
     // Removes the starts, or puts three new ones beside the checkpoint; never for the end.
     void setMultiplayerStarts(bool create);

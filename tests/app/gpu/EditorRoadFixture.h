@@ -324,6 +324,24 @@ protected:
         steps.push_back({what, [] { return cameraAtRest(); }, [] {}});
         steps.push_back(wait("at rest", 0.2f));
     }
+    // Drags along the open panel (at most `drags`, each once the list rests) until the row's control
+    // shows between the panel's foot and its title.
+    void scrollPanelTo(std::vector<Step>& steps, int32_t id, int drags = 3) {
+        for (int i = 0; i < drags; ++i) {
+            steps.push_back({"a drag along the panel unless row " + std::to_string(id) + " shows",
+                             [id] { return control(id) != nullptr && !panel()->scroll().anyScrolling(); },
+                             [id] {
+                                 const float y = middleOf(control(id)).y;
+                                 const float top =
+                                     engine::EGLView::instance()->getDesignSize().height - 80.0f;
+                                 if (y < 60.0f)
+                                     dragFrom(engine::Point(67.0f, 60.0f), engine::Point(67.0f, 300.0f), 8);
+                                 else if (y > top)
+                                     dragFrom(engine::Point(67.0f, 300.0f), engine::Point(67.0f, 60.0f), 8);
+                             }});
+            steps.push_back(wait("scrolled", 1.0f));
+        }
+    }
     // The slider of the open panel's row dragged by its handle to the value, as far as the track
     // shows it: `minimum` and `maximum` are the row's range as the slider shows it (a value past
     // either end takes the end). Then taps on its decrease or increase button, one a step, while

@@ -8,8 +8,8 @@
 //   about the slab in test play.
 // - The editor menu's level list opens slot 2: a click selects one portal of the pair and a click on
 //   the right arrow of its kind picker makes both portals cube portals at once (a golden picture of
-//   the two). With the time scape's row set to nought the level starts with time running, and in test
-//   play the crate above the first portal falls in and comes out of the second.
+//   the two). With the time scape's switch clicked off the level starts with time running, and in
+//   test play the crate above the first portal falls in and comes out of the second.
 #include "editor/core/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
@@ -21,6 +21,7 @@
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/controls/ControlArrowPicker.h"
+#include "ui/controls/ControlCheckButton.h"
 #include "ui/controls/Scale9Sprite.h"
 #include "ui/fields/ControlValueSlider.h"
 
@@ -135,7 +136,9 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                          speedSet = dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) != nullptr;
                          torqueSet = dynamic_cast<engine::ui::ControlValueSlider*>(control(57)) != nullptr;
                      }});
+    scrollPanelTo(steps, 56);
     dragSlider(steps, 56, 5.0f, -100.0f, 100.0f);
+    scrollPanelTo(steps, 57);
     dragSlider(steps, 57, 100.0f, -100.0f, 100.0f);
     steps.push_back({"a speed and a torque", [] { return true; },
                      [&] {
@@ -174,10 +177,8 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     // The pair well right of the panel.
     select(steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, 6.0f);
     openPanel(steps);
-    // The kind's row lies below the screen: a drag up the panel scrolls it into sight.
-    steps.push_back({"a drag up the panel",
-                     [] { return dynamic_cast<engine::ui::ControlArrowPicker*>(control(138)) != nullptr; },
-                     [] { dragFrom(engine::Point(67.0f, 40.0f), engine::Point(67.0f, 330.0f), 8); }});
+    // The kind's row is among the portal's first rows: in sight, below the panel's title, as the
+    // panel opens.
     auto lastHeight = std::make_shared<float>(-1000.0f);
     steps.push_back({"the kind picker in sight and still",
                      [lastHeight] {
@@ -187,7 +188,8 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                          const float y = middleOf(picker->getRightButton()).y;
                          const bool still = y == *lastHeight;
                          *lastHeight = y;
-                         return still && y > 40.0f && y < 300.0f;
+                         return still && y > 40.0f &&
+                                y < engine::EGLView::instance()->getDesignSize().height - 60.0f;
                      },
                      [&] {
                          kindsBefore = portals()[0]->kind + portals()[1]->kind;
@@ -214,11 +216,16 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                          pair = golden::crop(screenshot("cube-portals"), left, top, right - left, bottom - top);
                      }});
     select(steps, "time scape", [] { return static_cast<q::GameObject*>(theScape()); });
-    // The time scape's row (nought to two, shown a hundredfold) dragged to its left end.
+    // The time scape's switch, on, clicked off; it is among the last rows: drags up the panel bring it
+    // into sight.
+    auto scapeSwitch = [] { return dynamic_cast<engine::ui::ControlCheckButton*>(control(387)); };
+    scrollPanelTo(steps, 387);
     steps.push_back({"time to run at the start",
-                     [] { return dynamic_cast<engine::ui::ControlValueSlider*>(control(387)) != nullptr; },
-                     [&] { scapeSet = true; }});
-    dragSlider(steps, 387, 0.0f, 0.0f, 200.0f);
+                     [scapeSwitch] { return scapeSwitch() != nullptr && middleOf(scapeSwitch()).y >= 60.0f; },
+                     [&] {
+                         auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(control(387));
+                         scapeSet = toggle->isChecked() && clickAt(middleOf(toggle));
+                     }});
     steps.push_back({"time runs at the start", [] { return !theScape()->stopTimeAtStart; }, [] {}});
     steps.push_back(wait("edit committed", 0.5f));
     testPlay(steps);

@@ -17,6 +17,8 @@
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/Magnet.h"
+#include "game/elements/lasers/Laser.h"
+#include "game/elements/lasers/LaserBeamNode.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
@@ -39,9 +41,9 @@
 #include "services/data/DataFileCheck.h"
 #include "services/gamedata/GameData.h"
 #include "services/start/StartState.h"
-#include "tests/app/gpu/RunningScreens.h"
 #include "tests/app/gpu/ProgramRunFixture.h"
 #include "tests/app/gpu/RecordedKeys.h"
+#include "tests/app/gpu/RunningScreens.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/PrivateXServer.h"
 #include "ui/controls/ControlSlider.h"
@@ -49,6 +51,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -995,6 +998,93 @@ TEST_F(LevelPlayAt720GlTest, LevelOneShowsTheMagnetAndTheFansAirStream) {
         }
     }
     EXPECT_GE(lighter, 20) << "pixels of the air stream below the fan";
+}
+
+// Level 5 flown on its finishing recording's keys until its first laser post stands in the middle of
+// the view: the post's beam runs from its tip, drawn over the sky (its points unlike the sky on either
+// side of it).
+TEST_F(LevelPlayAt720GlTest, LevelFiveShowsTheBeamOfItsFirstLaserPost) {
+    const InputRecording recording = recordedkeys::read("level5-finish.qrec");
+    ASSERT_FALSE(recording.stream.empty());
+    auto keys = std::make_shared<recordedkeys::Keys>();
+    golden::Image picture;
+    size_t lasers = 0;
+    std::vector<engine::Point> beam;
+    // The first laser's beam start on screen (design points), x < 0 while there is none.
+    auto beamStart = [] {
+        World* world = running::world();
+        auto* laser = world && !world->m_lasers.all.empty()
+                          ? static_cast<q::Laser*>(world->m_lasers.all.front())
+                          : nullptr;
+        if (!laser || !laser->beamNode || !laser->beamNode->getParent() || laser->beamPoints.size() < 2)
+            return engine::Point(-1.0f, 0.0f);
+        const b2Vec2 at = laser->beamPoints.front();
+        return laser->beamNode->getParent()->convertToWorldSpace(engine::Point(at.x * 64.0f, at.y * 64.0f));
+    };
+    EXPECT_EQ(run({"--level", "5"},
+                  {{"the first press of the recording",
+                    [] {
+                        return running::world() && running::world()->levelId() == 5 &&
+                               running::world()->m_state == 2;
+                    },
+                    [&] { keys->holdTick(recording, 0); }},
+                   {"the recorded keys until the first post is in the middle",
+                    [&] {
+                        World* world = running::world();
+                        if (!world || world->m_state == 2)
+                            return false;
+                        const engine::Point at = beamStart();
+                        const float width = engine::Director::instance()->getWindowSize().width;
+                        if (world->m_state != 3 || (at.x > width * 0.3f && at.x < width * 0.7f))
+                            return true;
+                        keys->holdTick(recording, static_cast<size_t>(world->m_tick) + 1);
+                        return false;
+                    },
+                    [&] { keys->releaseAll(); }},
+                   {"picture", [] { return true; },
+                    [&] {
+                        picture = screenshot("level-5-laser");
+                        World* world = running::world();
+                        lasers = world->m_lasers.all.size();
+                        auto* laser = static_cast<q::Laser*>(world->m_lasers.all.front());
+                        engine::Node* layer = laser->beamNode->getParent();
+                        const engine::Size window = engine::Director::instance()->getWindowSize();
+                        const b2Vec2 from = laser->beamPoints.front();
+                        const b2Vec2 to = laser->beamPoints.back();
+                        for (float t = 0.05f; t < 1.0f; t += 0.05f) {
+                            const engine::Point gl = layer->convertToWorldSpace(
+                                engine::Point((from.x + (to.x - from.x) * t) * 64.0f,
+                                              (from.y + (to.y - from.y) * t) * 64.0f));
+                            beam.emplace_back(gl.x * picture.width / window.width,
+                                              picture.height - gl.y * picture.height / window.height);
+                        }
+                    }}}),
+              0);
+    ASSERT_EQ(driver->done.size(), 3u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(lasers, 2u) << "both lasers stay on their posts";
+    ASSERT_EQ(picture.width, 1280);
+    // Each point against the sky 40 pixels to either side of the beam.
+    ASSERT_GE(beam.size(), 2u);
+    const float along = std::hypot(beam.back().x - beam.front().x, beam.back().y - beam.front().y);
+    ASSERT_GT(along, 0.0f);
+    const int nx = static_cast<int>(std::lround(-(beam.back().y - beam.front().y) / along * 40.0f));
+    const int ny = static_cast<int>(std::lround((beam.back().x - beam.front().x) / along * 40.0f));
+    int drawn = 0;
+    int onScreen = 0;
+    for (const engine::Point& at : beam) {
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        if (x < 40 || x >= picture.width - 40 || y < 40 || y >= picture.height - 40)
+            continue;
+        ++onScreen;
+        const uint8_t* p = pixelAt(picture, x, y);
+        drawn += difference(p, pixelAt(picture, x - nx, y - ny)) > 40 &&
+                         difference(p, pixelAt(picture, x + nx, y + ny)) > 40
+                     ? 1
+                     : 0;
+    }
+    EXPECT_GE(onScreen, 3) << "the beam leaves the view at once";
+    EXPECT_GE(drawn * 2, onScreen) << drawn << " of " << onScreen << " points of the beam drawn";
 }
 
 } // namespace

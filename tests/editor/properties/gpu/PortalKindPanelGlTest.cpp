@@ -9,17 +9,21 @@
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/menus/MenuItem.h"
+#include "engine/scene/primitives/RectanglePrimitive.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/machinery/ObjectEmitter.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
-#include "engine/scene/primitives/RectanglePrimitive.h"
 #include "game/world/physics/ShapeCache.h"
 #include "ui/controls/ControlArrowPicker.h"
+#include "ui/controls/Scale9Sprite.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -139,6 +143,49 @@ TEST_F(PortalKindPanelGlTest, BothPortalsShowTheCubeAfterTheChoice) {
     const golden::Image image = golden::readFramebuffer(640, 360);
     golden::writePng("pictures/portal-kind-cube-pair.png", image);
     EXPECT_TRUE(golden::matchesGolden("portal-kind-cube-pair", image, 8, 0.01));
+}
+
+// The kind row shows the name of the kind the portal has (the first of the list, which the row's
+// centre once covered), and its right arrow ends short of the row's link button, so that a press on
+// the arrow is not a press on the link button.
+TEST_F(PortalKindPanelGlTest, TheKindRowShowsTheChosenNameWithItsArrowsClearOfTheLinkButton) {
+    q::Portal* chosen = portalAt(360.0f);
+    portalAt(520.0f);
+    selection->deselectAll();
+    selection->addObject(chosen);
+    selection->refreshPropertyPanel();
+    if (!panel->isOpen())
+        panel->setOpen(true, false, true);
+    run(40);
+    engine::ui::ControlArrowPicker* picker = kindPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->getSelectedIndex(), 0);
+    engine::Node* name = picker->getItems()[0];
+    EXPECT_TRUE(name->isVisible());
+    engine::Node* link = nullptr;
+    for (engine::Node* button : panel->linkButtons())
+        if (button->getTag() == 138)
+            link = button;
+    ASSERT_NE(link, nullptr);
+    auto worldBox = [](engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        const engine::Point low = node->convertToWorldSpace(engine::Point(0.0f, 0.0f));
+        const engine::Point high = node->convertToWorldSpace(engine::Point(size.width, size.height));
+        return std::pair{std::min(low.x, high.x), std::max(low.x, high.x)};
+    };
+    EXPECT_LE(worldBox(picker->getRightButton()).second, worldBox(link).first);
+    // The panel alone, left of the level: the row reads "small portal" between its arrows.
+    const golden::Image whole = golden::readFramebuffer(640, 360);
+    golden::Image part;
+    part.width = 240;
+    part.height = whole.height;
+    for (int y = 0; y < whole.height; ++y) {
+        const auto row = whole.rgb.begin() + static_cast<std::ptrdiff_t>(y) * whole.width * 3;
+        part.rgb.insert(part.rgb.end(), row, row + part.width * 3);
+    }
+    std::filesystem::create_directories("pictures");
+    golden::writePng("pictures/portal-kind-row.png", part);
+    EXPECT_TRUE(golden::matchesGolden("portal-kind-row", part, 8, 0.01));
 }
 
 // The emitter's area, drawn only in the editor, takes a new height at once.

@@ -330,18 +330,18 @@ TEST_F(PropertyPanelGlTest, TheAdvancedSettingAndTheConnectionFaceShowWhatTheSta
     // gravity.
     controller->m_advancedProperties = true;
     select({area});
-    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 107, 108, 109, 82}));
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 82, 107, 108, 109}));
     // Shown but not relevant now: its control is disabled.
-    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(39));
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(3)->controlOf(39));
     ASSERT_NE(slider, nullptr);
     EXPECT_FALSE(slider->isEnabled());
-    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(3)->controlOf(7))->isEnabled());
 
     controller->m_advancedProperties = false;
     q::ObjectGroup linking;
     linking.addObject(area);
     panel->setTarget(controller, &linking, true, random, true, true);
-    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 107, 108, 109, 82}));
+    EXPECT_EQ(rowIds(), (std::vector<int32_t>{0, 7, 39, 40, 82, 107, 108, 109}));
 }
 
 TEST_F(PropertyPanelGlTest, TheTabOpensThePanelOnlyWhileEditing) {
@@ -439,7 +439,7 @@ TEST_F(PropertyPanelGlTest, AGroupedObjectsStarsExposeItsProperties) {
     };
     open();
     select({random});
-    ASSERT_NE(menu(1)->controlOf(22), nullptr);
+    ASSERT_NE(menu(3)->controlOf(22), nullptr);
     EXPECT_EQ(starOf(22), nullptr) << "no group, no stars";
     select({area});
     engine::ui::ControlCheckButton* star = starOf(7);
@@ -538,24 +538,24 @@ TEST_F(PropertyPanelGlTest, CategoriesFoldPerLayer) {
     open();
     select({area});
     const int32_t layer = controller->activeLayer();
-    menu(0)->titlePressed(nullptr);
-    EXPECT_FALSE(menu(0)->expanded());
-    EXPECT_EQ(menu(0)->controlOf(7), nullptr) << "a folded category has no rows";
-    EXPECT_EQ(panel->findLinkAnchor(7, 0), menu(0)->headerAnchor());
+    menu(3)->titlePressed(nullptr);
+    EXPECT_FALSE(menu(3)->expanded());
+    EXPECT_EQ(menu(3)->controlOf(7), nullptr) << "a folded category has no rows";
+    EXPECT_EQ(panel->findLinkAnchor(7, 3), menu(3)->headerAnchor());
     controller->setActiveLayer(layer == 0 ? 1 : 0);
     select({area});
-    EXPECT_TRUE(menu(0)->expanded());
+    EXPECT_TRUE(menu(3)->expanded());
     controller->setActiveLayer(layer);
     select({area});
-    EXPECT_FALSE(menu(0)->expanded());
-    menu(0)->titlePressed(nullptr);
+    EXPECT_FALSE(menu(3)->expanded());
+    menu(3)->titlePressed(nullptr);
 }
 
 TEST_F(PropertyPanelGlTest, ControlsShowTheValueTimesItsFactorAndWriteItBack) {
     random->minimum = 0.5f;
     open();
     select({random});
-    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(22));
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(3)->controlOf(22));
     ASSERT_NE(slider, nullptr);
     EXPECT_FLOAT_EQ(slider->getValue(), 50.0f);
     slider->setValue(20.0f, true);
@@ -563,7 +563,7 @@ TEST_F(PropertyPanelGlTest, ControlsShowTheValueTimesItsFactorAndWriteItBack) {
     EXPECT_TRUE(selection->hasUncommittedMove());
 
     select({area});
-    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(0)->controlOf(7));
+    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(3)->controlOf(7));
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->isChecked());
     toggle->setChecked(false);
@@ -573,28 +573,29 @@ TEST_F(PropertyPanelGlTest, ControlsShowTheValueTimesItsFactorAndWriteItBack) {
 // A property adds its help line only when its description has a text; a category without any has
 // no help.
 TEST_F(PropertyPanelGlTest, HelpLinesComeFromTheDescriptionsThatHaveAText) {
-    // Every property of the sample texts has its help: the help of the enabler's second category
-    // (30 and 50) is taken out of a copy here.
+    // Every property of the sample texts has its help: the help of the area trigger's first category
+    // (0) is taken out of a copy here.
     std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
     std::string texts((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* key : {"HELP_OBJECTPROPERTIES_30", "HELP_OBJECTPROPERTIES_50"}) {
+    for (const char* key : {"HELP_OBJECTPROPERTIES_0"}) {
         const size_t help = texts.find(std::string("\n  \"") + key + "\":");
         ASSERT_NE(help, std::string::npos) << key;
         texts.erase(help, texts.find('\n', help + 1) - help);
     }
     resetLocalizations();
     ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
-    ASSERT_FALSE(hasLocalizedText("HELP_OBJECTPROPERTIES_50"));
-    ASSERT_TRUE(hasLocalizedText("OBJPROPERTIES_50"));
+    ASSERT_FALSE(hasLocalizedText("HELP_OBJECTPROPERTIES_0"));
+    ASSERT_TRUE(hasLocalizedText("OBJPROPERTIES_0"));
     open();
-    select({enabler});
+    select({area});
     ASSERT_NE(menu(0), nullptr);
-    ASSERT_NE(menu(1), nullptr);
-    EXPECT_EQ(menu(0)->helpText(), "Enabled - Whether the object reacts to signals.");
-    EXPECT_TRUE(menu(1)->helpText().empty()) << "its properties have names and no descriptions: "
-                                             << menu(1)->helpText();
-    EXPECT_NE(menu(0)->helpItem(), nullptr);
-    EXPECT_EQ(menu(1)->helpItem(), nullptr);
+    ASSERT_NE(menu(3), nullptr);
+    EXPECT_EQ(menu(3)->helpText().rfind("Enabled - Whether the object reacts to signals.\n", 0), 0u)
+        << menu(3)->helpText();
+    EXPECT_TRUE(menu(0)->helpText().empty())
+        << "its properties have names and no descriptions: " << menu(0)->helpText();
+    EXPECT_NE(menu(3)->helpItem(), nullptr);
+    EXPECT_EQ(menu(0)->helpItem(), nullptr);
 }
 
 TEST_F(PropertyPanelGlTest, AnOpenHelpIsOpenAgainAfterARebuild) {
@@ -613,13 +614,13 @@ TEST_F(PropertyPanelGlTest, AnOpenHelpIsOpenAgainAfterARebuild) {
 TEST_F(PropertyPanelGlTest, ALinkedPropertysControlIsDisabledAndItsButtonShowsTheCloseIcon) {
     open();
     select({area});
-    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    EXPECT_TRUE(dynamic_cast<engine::ui::Control*>(menu(3)->controlOf(7))->isEnabled());
     q::ObjectGroup fed;
     fed.addObject(area);
     fed.setValueSource(random, 7);
     area->addTarget(enabler);
     select({area});
-    EXPECT_FALSE(dynamic_cast<engine::ui::Control*>(menu(0)->controlOf(7))->isEnabled());
+    EXPECT_FALSE(dynamic_cast<engine::ui::Control*>(menu(3)->controlOf(7))->isEnabled());
     for (int32_t id : {7, 40}) {
         engine::Sprite* button = linkButton(id);
         ASSERT_NE(button, nullptr) << id;
@@ -751,7 +752,7 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
     select({area});
     run(20);
     int32_t count = controller->undoSnapshotsPushed();
-    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(0)->controlOf(7));
+    auto* toggle = dynamic_cast<engine::ui::ControlCheckButton*>(menu(3)->controlOf(7));
     ASSERT_NE(toggle, nullptr);
     toggle->setChecked(false);
     EXPECT_EQ(controller->undoSnapshotsPushed(), count + 1);
@@ -763,7 +764,7 @@ TEST_F(PropertyPanelGlTest, AToggleIsOneUndoStepAtOnceAndASliderDragOneAtItsEnd)
 
     select({random});
     run(20);
-    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(1)->controlOf(22));
+    auto* slider = dynamic_cast<engine::ui::ControlValueSlider*>(menu(3)->controlOf(22));
     ASSERT_NE(slider, nullptr);
     count = controller->undoSnapshotsPushed();
     // A held touch: the changes wait for its end.

@@ -654,43 +654,57 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
         {{}, {5.0f, 150.0f}},
         {{10.0f, 60.0f, 120.0f}, {10.0f, 60.0f, 120.0f}},
     };
-    for (const Case& c : cases) {
-        makeWorld(0, c.checkpoints);
-        world->addMissingMarkers();
-        std::vector<float> xs;
-        for (const q::GameObject* checkpoint : world->m_checkpoints) {
-            xs.push_back(checkpoint->position().x);
+    // Roles are given in the editor only: in play a level's checkpoints keep theirs and the added
+    // ones are middle checkpoints.
+    for (const bool editor : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(editor ? "in the editor" : "in play");
+            makeWorld(0, c.checkpoints);
+            world->m_editor = editor;
+            world->arrangeCheckpoints();
+            world->addMissingMarkers();
+            std::vector<float> xs;
+            for (const q::GameObject* checkpoint : world->m_checkpoints) {
+                xs.push_back(checkpoint->position().x);
+            }
+            ASSERT_EQ(xs, c.after) << c.checkpoints.size() << " checkpoints";
+            // An added checkpoint finds its spawn point as a placed one does: nothing above or below it
+            // here, so 0.7 m up, on the lowest place a spawn point takes.
+            for (const q::GameObject* object : world->m_checkpoints) {
+                if (std::find(c.checkpoints.begin(), c.checkpoints.end(), object->position().x) !=
+                    c.checkpoints.end())
+                    continue;
+                const auto* added = static_cast<const q::Checkpoint*>(object);
+                EXPECT_FLOAT_EQ(added->spawnX, added->position().x);
+                EXPECT_FLOAT_EQ(added->spawnY, 0.7f + 0.36132875f);
+                EXPECT_FLOAT_EQ(added->spawnAngle, 0.0f);
+            }
+            const auto role = [&](size_t i) {
+                return static_cast<q::Checkpoint*>(world->m_checkpoints[i])->role;
+            };
+            if (editor) {
+                EXPECT_EQ(role(0), q::Checkpoint::Start);
+                EXPECT_EQ(role(xs.size() - 1), q::Checkpoint::End);
+                if (xs.size() > 2) {
+                    EXPECT_EQ(role(1), q::Checkpoint::Middle);
+                }
+            } else {
+                for (size_t i = 0; i < xs.size(); ++i) {
+                    if (std::find(c.checkpoints.begin(), c.checkpoints.end(), xs[i]) == c.checkpoints.end())
+                        EXPECT_EQ(role(i), q::Checkpoint::Middle) << xs[i];
+                }
+            }
+            ASSERT_NE(world->m_endPoint, nullptr);
+            EXPECT_FLOAT_EQ(world->m_endPoint->position().x, xs.back());
+            EXPECT_FLOAT_EQ(world->m_endPoint->position().y, 5.0f);
+            ASSERT_NE(world->m_borderLeft, nullptr);
+            ASSERT_NE(world->m_borderRight, nullptr);
+            EXPECT_FLOAT_EQ(world->m_borderLeft->position().x, xs.front() - 10.0f);
+            EXPECT_FLOAT_EQ(world->m_borderRight->position().x, xs.back() + 10.0f);
+            const size_t objects = world->m_allObjects.size();
+            world->addMissingMarkers();
+            EXPECT_EQ(world->m_allObjects.size(), objects) << "a complete level gets nothing more";
         }
-        ASSERT_EQ(xs, c.after) << c.checkpoints.size() << " checkpoints";
-        // An added checkpoint finds its spawn point as a placed one does: nothing above or below it
-        // here, so 0.7 m up, on the lowest place a spawn point takes.
-        for (const q::GameObject* object : world->m_checkpoints) {
-            if (std::find(c.checkpoints.begin(), c.checkpoints.end(), object->position().x) !=
-                c.checkpoints.end())
-                continue;
-            const auto* added = static_cast<const q::Checkpoint*>(object);
-            EXPECT_FLOAT_EQ(added->spawnX, added->position().x);
-            EXPECT_FLOAT_EQ(added->spawnY, 0.7f + 0.36132875f);
-            EXPECT_FLOAT_EQ(added->spawnAngle, 0.0f);
-        }
-        const auto role = [&](size_t i) {
-            return static_cast<q::Checkpoint*>(world->m_checkpoints[i])->role;
-        };
-        EXPECT_EQ(role(0), q::Checkpoint::Start);
-        EXPECT_EQ(role(xs.size() - 1), q::Checkpoint::End);
-        if (xs.size() > 2) {
-            EXPECT_EQ(role(1), q::Checkpoint::Middle);
-        }
-        ASSERT_NE(world->m_endPoint, nullptr);
-        EXPECT_FLOAT_EQ(world->m_endPoint->position().x, xs.back());
-        EXPECT_FLOAT_EQ(world->m_endPoint->position().y, 5.0f);
-        ASSERT_NE(world->m_borderLeft, nullptr);
-        ASSERT_NE(world->m_borderRight, nullptr);
-        EXPECT_FLOAT_EQ(world->m_borderLeft->position().x, xs.front() - 10.0f);
-        EXPECT_FLOAT_EQ(world->m_borderRight->position().x, xs.back() + 10.0f);
-        const size_t objects = world->m_allObjects.size();
-        world->addMissingMarkers();
-        EXPECT_EQ(world->m_allObjects.size(), objects) << "a complete level gets nothing more";
     }
 }
 

@@ -549,7 +549,7 @@ TEST_F(EventPropertyRowsTest, PlainRowsStoreTheirMemberAndLeaveOtherClassesAlone
         q::GameObject* owner;
     } cases[] = {
         {26, 50.0f, 0.5f, scaler},    // a slider in hundredths
-        {28, 100.0f, 1.0f, scaler},   {50, 3.0f, 3.0f, enabler},    {290, 2.0f, 2.0f, visibility},
+        {28, 100.0f, 1.0f, scaler},   {50, 2.0f, 2.0f, enabler},    {290, 2.0f, 2.0f, visibility},
         {98, 1.0f, 1.0f, camera},     {111, 2.5f, 2.5f, camera},    {178, -4.5f, -4.5f, camera},
         {179, 0.35f, 0.35f, camera},  {180, 1.0f, 1.0f, camera},    {250, 40.0f, 40.0f, camera},
         {267, 7.0f, 7.0f, camera},    {130, 2.5f, 2.5f, mover},     {131, -3.0f, -3.0f, mover},

@@ -1,24 +1,29 @@
 // Every property id against its expected class (tests/fixtures/properties/expected-ids.txt, written
 // out by hand from the class lists, not from the binding), on the level holding one object of every
 // class (tests/fixtures/properties/every-class.dat, written by level-make).
+#include "game/elements/forces/BlowVacuum.h"
+#include "game/elements/forces/Magnet.h"
+#include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/MultiplayerStart.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ValueSource.h"
 #include "game/objects/applicable/ApplicableProperties.h"
 #include "game/objects/applicable/PropertyHandlers.h"
-#include "game/objects/core/ObjectTypes.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/objects/properties/ObjectProperty.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
 #include "game/objects/properties/ObjectPropertyTab.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
 #include "game/objects/properties/ObjectPropertyValueSetter.h"
+#include "game/objects/properties/PropertyDefinitions.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/XmlElements.h"
 
 #include "tests/support/FileText.h"
 #include "tests/support/SampleDawnDefinitions.h"
@@ -31,6 +36,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,6 +86,49 @@ std::vector<ExpectedId> expectedIds() {
         rows.push_back(row);
     }
     return rows;
+}
+
+// What a property of its own handlers edits (tests/fixtures/properties/kinds.txt, written out from
+// the property rows, not from the data): its kind, the bounds its row sets and its category heading.
+struct PropertyKind {
+    int32_t id = 0;
+    // flag, number, whole, choice, text, action or link.
+    std::string kind;
+    std::optional<float> least;
+    std::optional<float> greatest;
+    int32_t category = -1;
+};
+
+std::vector<PropertyKind> propertyKinds() {
+    std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/kinds.txt");
+    std::vector<PropertyKind> rows;
+    std::string line;
+    auto bound = [](const std::string& text) {
+        return text == "-" ? std::optional<float>() : std::stof(text);
+    };
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        PropertyKind row;
+        std::string least;
+        std::string greatest;
+        fields >> row.id >> row.kind >> least >> greatest >> row.category;
+        row.least = bound(least);
+        row.greatest = bound(greatest);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::optional<float> numberAttribute(const XmlNode* definition, const char* name) {
+    const char* text = xmlTextAttribute(definition, name);
+    return text ? std::optional<float>(std::stof(text)) : std::nullopt;
+}
+
+bool whole(float value) {
+    return std::trunc(value) == value;
 }
 
 std::vector<uint8_t> everyClassLevel() {
@@ -467,6 +516,86 @@ TEST_F(EveryPropertyIdTest, EveryIdWithAWidgetHasANameAndAHelpTextInEveryLanguag
             EXPECT_NE(line.find("\", \""), std::string::npos) << line;
         }
     }
+}
+
+// Every property with handlers of its own has the definition its kind asks for: a flag a switch, a
+// number a slider or value setter within the row's bounds, a whole number one that steps by whole
+// numbers (or a choice of whole numbers), a choice a choice row, a link no value widget; and it is
+// listed under the heading of what it edits. A number shown as a switch can only be set to 0 or 1.
+TEST_F(EveryPropertyIdTest, EveryDefinitionFitsTheKindOfItsProperty) {
+    const std::vector<PropertyKind> kinds = propertyKinds();
+    ASSERT_EQ(kinds.size(), 280u);
+    for (const PropertyKind& row : kinds) {
+        SCOPED_TRACE(std::to_string(row.id) + " " + row.kind);
+        const XmlNode* definition = q::propertyDefinition(row.id);
+        ASSERT_NE(definition, nullptr);
+        const char* typeText = xmlTextAttribute(definition, "type");
+        const std::string type = typeText ? typeText : "";
+        EXPECT_EQ(xmlIntAttribute(definition, "category", -1), row.category);
+        if (row.kind == "link") {
+            EXPECT_EQ(type, "");
+            continue;
+        }
+        if (row.kind == "text" || row.kind == "action") {
+            // Its creator makes a button whatever the definition says.
+            continue;
+        }
+        if (row.kind == "flag") {
+            EXPECT_EQ(type, "toggle");
+            continue;
+        }
+        if (row.kind == "choice" || type == "tab") {
+            ASSERT_TRUE(row.kind == "choice" || row.kind == "whole") << type;
+            EXPECT_EQ(type, "tab");
+            for (const XmlNode* choice = firstChildElement(definition); choice;
+                 choice = nextSiblingElement(choice)) {
+                const std::optional<float> value = numberAttribute(choice, "value");
+                ASSERT_TRUE(value.has_value());
+                EXPECT_TRUE(whole(*value)) << *value;
+                EXPECT_GE(*value, row.least.value_or(*value));
+                EXPECT_LE(*value, row.greatest.value_or(*value));
+            }
+            continue;
+        }
+        EXPECT_TRUE(type == "slider" || type == "valuesetter") << type;
+        const std::optional<float> least = numberAttribute(definition, "min");
+        const std::optional<float> greatest = numberAttribute(definition, "max");
+        const std::optional<float> step = numberAttribute(definition, "step");
+        const float factor = numberAttribute(definition, "UIFactor").value_or(1.0f);
+        const float start = numberAttribute(definition, "default").value_or(0.0f);
+        ASSERT_TRUE(least && greatest && step);
+        EXPECT_LT(*least, *greatest);
+        EXPECT_GT(*step, 0.0f);
+        EXPECT_LE(*step, *greatest - *least);
+        EXPECT_GE(*least, row.least.value_or(*least));
+        EXPECT_LE(*greatest, row.greatest.value_or(*greatest));
+        EXPECT_GE(start, *least);
+        EXPECT_LE(start, *greatest);
+        if (row.kind == "whole") {
+            EXPECT_EQ(factor, 1.0f);
+            EXPECT_EQ(*step, 1.0f);
+            EXPECT_TRUE(whole(*least) && whole(*greatest) && whole(start))
+                << *least << " " << *greatest << " " << start;
+        }
+    }
+}
+
+// A fan, a magnet and an object emitter placed new blow, pull and launch: their switches start on
+// and their strengths, lengths, speeds and intervals start above nothing.
+TEST_F(EveryPropertyIdTest, NewFansMagnetsAndEmittersStartFromValuesThatAct) {
+    const q::BlowVacuum fan;
+    EXPECT_TRUE(fan.blowing());
+    EXPECT_GT(fan.blowStrength, 0.0f);
+    EXPECT_GT(fan.blowHeight, 0.0f);
+    EXPECT_GT(fan.blowWidth, 0.0f);
+    const q::Magnet magnet;
+    EXPECT_TRUE(magnet.enabled());
+    EXPECT_GT(magnet.strength, 0.0f);
+    EXPECT_GT(magnet.radius, 0.0f);
+    const q::ObjectEmitter emitter;
+    EXPECT_TRUE(emitter.emitterOn);
+    EXPECT_GT(emitter.launchSpeed, 0.0f);
+    EXPECT_GT(emitter.intervalBase, 0);
 }
 
 // The ids that edit nothing give no widget on any object and leave the level as it was, byte for

@@ -527,7 +527,7 @@ TEST_F(MachinePropertyRowsTest, ChargeTimesAreShownAsTicksOfAFullCharge) {
         float shown;
     } cases[] = {{214, 120.0f, 100.0f / 120.0f, 120.0f}, {214, 90.0f, 100.0f / 90.0f, 89.0f},
                  {214, 180.0f, 100.0f / 180.0f, 179.0f},  {214, 0.0f, -1.0f, 0.0f},
-                 {212, 50.0f, 2.0f, 50.0f},               {212, 0.0f, 100.0f, 1.0f}};
+                 {212, 50.0f, 2.0f, 50.0f},               {212, 0.0f, -1.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " given " << c.ticks);
         q::applyPropertyValue({turret}, c.id, c.ticks);
@@ -535,7 +535,7 @@ TEST_F(MachinePropertyRowsTest, ChargeTimesAreShownAsTicksOfAFullCharge) {
         EXPECT_EQ(member, c.member);
         EXPECT_EQ(machineShown({turret}, c.id), c.shown);
     }
-    // The recharge's definition starts at 1; a 0 that reaches the row still means -1.
+    // A 0 that reaches the row itself means -1 too.
     q::valuePropertyRow(212)->write(*turret, 0.0f);
     EXPECT_EQ(turret->emitterState.energyRecharge, -1.0f);
     EXPECT_EQ(machineShown({turret}, 212), 0.0f);

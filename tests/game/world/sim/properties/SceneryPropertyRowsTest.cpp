@@ -320,7 +320,8 @@ TEST_F(SceneryPropertyRowsTest, InFrontMovesTheDrawOrderOnlyWhenTheFlagChanges) 
 TEST_F(SceneryPropertyRowsTest, TheShapeRowMakesAnyKindButZeroACircleOfTheFillerOnly) {
     q::BlackFiller* plain = filler();
     q::LabelObject* text = label();
-    for (auto [value, kind] : {std::pair{2.0f, 1}, {0.0f, 0}, {-7.0f, 1}, {kNaN, 0}}) {
+    // The row's definition takes whole numbers from 0 to 1: past its ends a value is one of them.
+    for (auto [value, kind] : {std::pair{2.0f, 1}, {0.0f, 0}, {-7.0f, 0}, {1.0f, 1}, {kNaN, 0}}) {
         q::applyPropertyValue({plain, text}, 371, value);
         EXPECT_EQ(plain->shapeKind(), kind) << value;
         EXPECT_NE(plain->shapeNode(), nullptr);

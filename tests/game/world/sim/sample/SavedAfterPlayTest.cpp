@@ -90,8 +90,8 @@ TEST_F(SavedAfterPlayTest, ALevelSavedAfterPlayIsTheLevelRead) {
         resetGameData();
         ShapeCache::instance().clear();
         data.load();
-        // The story pack but level 5, whose lasers stand free of any emitter: a load takes them out.
-        for (int32_t number : {1, 2, 3, 4, 6, 7, 8}) {
+        // The whole story pack; level 5's lasers ride on their posts, which a load keeps.
+        for (int32_t number : {1, 2, 3, 4, 5, 6, 7, 8}) {
             SCOPED_TRACE(std::string(data.name) + ", level " + std::to_string(number));
             const std::vector<uint8_t> file = levelFile(number);
             ASSERT_FALSE(file.empty()) << "level-make writes the level";
@@ -101,6 +101,9 @@ TEST_F(SavedAfterPlayTest, ALevelSavedAfterPlayIsTheLevelRead) {
             world.setStepClock(&clock);
             ByteBuffer bytes(file.data(), file.size());
             ASSERT_EQ(world.m_level->load(bytes, false), 0);
+            if (number == 5) {
+                EXPECT_EQ(world.m_lasers.all.size(), 2u) << "both lasers stay on their posts";
+            }
             const std::string read = saved(world, false);
             world.reset(ResetNewAttempt);
             for (int32_t frame = 0; frame < 600; ++frame) {
