@@ -216,10 +216,7 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
         inputPlayerMap = {0, 1, -1, -1};
         setup.coop = coopPack >= 0;
         if (multiplayerPack >= 0) {
-            world->m_matchLevels = {levelNumber};
-            world->m_roundsPerLevel = 1;
-            world->m_roundsPlayed = 0;
-            world->m_matchLevelIndex = 0;
+            world->setMatch({levelNumber}, 1);
         }
     } else {
         info.mode = 0;

@@ -627,10 +627,7 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
         content.currentLevel().gameMode = 1;
         setup.values = {kOnlineLevelMarker};
         if (world) {
-            world->m_matchLevels = setup.values;
-            world->m_roundsPerLevel = static_cast<int32_t>(content.pendingShortIds.size());
-            world->m_roundsPlayed = 0;
-            world->m_matchLevelIndex = 0;
+            world->setMatch(setup.values, static_cast<int32_t>(content.pendingShortIds.size()));
             // The menus' avatar differs from the first: the sheets of the players' avatars load.
             if (world->m_menuAvatar != 0) {
                 loadAvatarSpritesheets(2);

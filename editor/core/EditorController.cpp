@@ -112,10 +112,7 @@ EditorController::EditorController(EditorScene* scene, World* world)
         // As a new index element says: test plays retake the picture until the maker picks one.
         m_level->autoThumbnails = true;
     }
-    world->m_roundsPerLevel = 1;
-    world->m_roundsPlayed = 0;
-    world->m_matchLevelIndex = 0;
-    world->m_matchLevels = {-1};
+    world->setMatch({-1}, 1);
 }
 
 EditorController::~EditorController() {
@@ -615,10 +612,7 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
     stopAmbience(false);
     q::updateAllLaserBeams(world);
     if (world.m_levelInfo && world.m_levelInfo->mode == 1) {
-        world.m_roundsPerLevel = 1;
-        world.m_roundsPlayed = 0;
-        world.m_matchLevelIndex = 0;
-        world.m_matchLevels = {-1};
+        world.setMatch({-1}, 1);
     }
     if (afterLoad) {
         writeSlotBackup();

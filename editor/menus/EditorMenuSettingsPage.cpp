@@ -255,10 +255,7 @@ void EditorMenuLayer::onGameModeChosen(engine::Object* item) {
     const int32_t index = chosenIndexOf(picker, item);
     m_controller->setPickMode(0);
     world->setupPlayersInOrder(index == 0 ? 1 : m_controller->m_multiplayerPlayerCount);
-    world->m_roundsPerLevel = 1;
-    world->m_roundsPlayed = 0;
-    world->m_matchLevelIndex = 0;
-    world->m_matchLevels = {-1};
+    world->setMatch({-1}, 1);
     const int32_t mode = modeOfPickerIndex(index);
     if (world->m_levelInfo)
         world->m_levelInfo->mode = mode;

@@ -28,10 +28,6 @@ class Node;
 class Touch;
 } // namespace engine
 
-namespace engine::ui {
-class TTFInputLabel;
-}
-
 // Publishing the edited level (the editor scene's child 32): a state machine that checks the
 // connection, shows the start screen, plays the level through (mode 4) while it watches the frame
 // rate and takes pictures, lets the player choose a picture (or take one from a replay), makes sure

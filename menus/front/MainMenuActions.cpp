@@ -221,10 +221,7 @@ void MainMenuLayer::startFeaturedLevel(int32_t action) {
     setup.packId = session.packId;
     World* backdrop = world();
     if (backdrop) {
-        backdrop->m_roundsPerLevel = 1;
-        backdrop->m_roundsPlayed = 0;
-        backdrop->m_matchLevelIndex = 0;
-        backdrop->m_matchLevels = {session.levelId};
+        backdrop->setMatch({session.levelId}, 1);
     }
     loadMenuAvatarSheets(backdrop);
     fadeTo(LoadingScene::createForLevel(backdrop, 5, setup, false));

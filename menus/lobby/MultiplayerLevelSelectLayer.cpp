@@ -51,10 +51,7 @@ uint32_t stepperSeed() {
 // The world plays the match: the playlist's levels in turn, each for the chosen number of rounds,
 // from the first round of the first level.
 void giveMatchToWorld(World& world, const std::vector<int32_t>& playlist, int32_t rounds) {
-    world.m_matchLevels = playlist;
-    world.m_roundsPlayed = 0;
-    world.m_matchLevelIndex = 0;
-    world.m_roundsPerLevel = std::max(1, rounds);
+    world.setMatch(playlist, rounds);
 }
 
 } // namespace

@@ -848,10 +848,7 @@ void LoadingScene::startOnlineLevel(const OnlineLevel& level, bool community) {
         setup.playerCount = community ? static_cast<int32_t>(online.pendingShortIds().size()) + 1 : 1;
         setup.packId = community ? -1 : level.packId;
         setup.values = {community ? kDownloadedRoundMarker : level.levelId};
-        m_world->m_roundsPerLevel = setup.playerCount;
-        m_world->m_roundsPlayed = 0;
-        m_world->m_matchLevelIndex = 0;
-        m_world->m_matchLevels = setup.values;
+        m_world->setMatch(setup.values, setup.playerCount);
         if (m_world->m_menuAvatar != 0) {
             loadAvatarSheetsOf(2);
         }

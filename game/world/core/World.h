@@ -366,6 +366,9 @@ public:
     bool playsLevel() const { return isGameplayActive(); }
     // The number of the multiplayer round being played, 0 for the first.
     int32_t roundIndex() const { return m_matchLevelIndex * m_roundsPerLevel + m_roundsPlayed; }
+    // A new multiplayer match: its levels, each played this many rounds (at least one), from its
+    // first round of its first level.
+    void setMatch(std::vector<int32_t> levels, int32_t roundsPerLevel);
     // The rounds of the match played so far, the one being played counted (1 in the first round),
     // and the rounds of the whole match (its levels times the rounds per level).
     int32_t multiplayerRoundNumber() const { return roundIndex() + 1; }

@@ -61,6 +61,13 @@ void World::setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4],
     neutral.avatarId = 0;
 }
 
+void World::setMatch(std::vector<int32_t> levels, int32_t roundsPerLevel) {
+    m_matchLevels = std::move(levels);
+    m_roundsPerLevel = std::max(1, roundsPerLevel);
+    m_roundsPlayed = 0;
+    m_matchLevelIndex = 0;
+}
+
 void World::setupPlayersInOrder(int32_t count) {
     int32_t avatarIds[4] = {-1, -1, -1, -1};
     const int32_t none[4] = {-1, -1, -1, -1};

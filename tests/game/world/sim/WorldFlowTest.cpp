@@ -331,6 +331,36 @@ TEST_F(WorldFlowTest, APauseAskedForWhileTheWindowWasAwayOpensThePauseMenu) {
     }
 }
 
+// Every way a match begins sets its levels and rounds and starts from the first round of its first
+// level, whatever the match before it had reached.
+TEST_F(WorldFlowTest, AMatchStartsFromItsFirstRound) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> levels;
+        int32_t rounds;
+        int32_t expectedRounds;
+    } cases[] = {
+        {"a level from the command line or the featured level", {201}, 1, 1},
+        {"the level selection's playlist", {201, 202, 203}, 3, 3},
+        {"the level selection with its stepper at nought", {201}, 0, 1},
+        {"the community's chosen levels, one round each", {-1337}, 4, 4},
+        {"a community level downloaded into the lobby", {-1338}, 2, 2},
+        {"the editor's test play", {-1}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        // The match before stands in its second level's third round.
+        world->setMatch({7, 8, 9}, 5);
+        world->m_matchLevelIndex = 1;
+        world->m_roundsPlayed = 2;
+        world->setMatch(c.levels, c.rounds);
+        EXPECT_EQ(world->m_matchLevels, c.levels) << c.what;
+        EXPECT_EQ(world->m_roundsPerLevel, c.expectedRounds) << c.what;
+        EXPECT_EQ(world->m_roundsPlayed, 0) << c.what;
+        EXPECT_EQ(world->m_matchLevelIndex, 0) << c.what;
+        EXPECT_EQ(world->roundIndex(), 0) << c.what;
+    }
+}
+
 TEST_F(WorldFlowTest, DeathOffersTheSkipWhenItApplies) {
     save.skipSetting = true;
     save.tries[levelNumber] = 10;
