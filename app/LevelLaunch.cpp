@@ -1,6 +1,6 @@
 #include "app/LevelLaunch.h"
 
-#include "app/OnlineLevelStartContent.h"
+#include "online/content/OnlineLevelStartContent.h"
 #include "app/quickstart/QuickStart.h"
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInLayers.h"

@@ -20,7 +20,7 @@
 #include "menus/lobby/MultiplayerLobbyScene.h"
 #include "online/service/OnlineLevel.h"
 #include "play/screens/GameInputLayer.h"
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/layout/ScreenLayout.h"

@@ -12,7 +12,7 @@
 #include "online/http/HttpClient.h"
 #include "online/service/OnlineLevel.h"
 #include "play/render/WorldRenderState.h"
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "save/progress/SaveManager.h"

@@ -18,7 +18,7 @@
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/GameScene.h"
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingLayer.h"
 #include "play/screens/MenuScene.h"
 #include "play/screens/OnlineLevelFetch.h"

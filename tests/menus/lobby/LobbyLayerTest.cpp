@@ -7,7 +7,7 @@
 #include "menus/lobby/MultiplayerLobbyLayer.h"
 #include "online/service/OnlineLevel.h"
 #include "play/screens/GameInputLayer.h"
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 #include "ui/screens/MenuAnimator.h"
 
 #include <array>

@@ -10,7 +10,7 @@
 #include "online/service/OnlineLevel.h"
 #include "platform/CurlHttpTransport.h"
 #include "play/screens/LevelEndOverlay.h"
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/levels/LevelDatabase.h"

@@ -23,7 +23,7 @@
 #include "platform/CurlHttpTransport.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/LayoutPreload.h"
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/SceneMakers.h"

@@ -7,6 +7,23 @@
 class ByteBuffer;
 struct OnlineLevel;
 
+// The road of a level made by a player to another player's world, and where each step lives:
+//
+//   1. saved in the editor: editor/core/EditorSlots.cpp writes "editor_save_N.dat" and lists it in
+//      "editor_levels.xml" (services/levels/EditorLevelIndex.cpp);
+//   2. published: editor/publish/EditorPublishLayer.cpp plays it through, then
+//      online/service/WebServiceClient.cpp publishes the record, uploads the file and its picture and
+//      finalises it on the level service;
+//   3. chosen from a feed: community/screens/CommunityFeedContentLayer.cpp (or a search, or the
+//      online level list) clears the session's working level and queues its short id in
+//      OnlineContent's pendingShortIds; a co-op or versus level first goes through the lobby
+//      (menus/lobby/MultiplayerLobbyLayer.cpp), which the world's keep-loaded-level flag sends on;
+//   4. downloaded and started: play/screens/LoadingScene.cpp asks the service for the queued short id,
+//      takes the signed file's bytes into the session (setSessionLevelData), records the play in the
+//      community progress and loads the bytes into the world (game/world/core/LevelContainer.cpp);
+//   5. ended: menus/result/LevelResultLayer.cpp marks it completed in the community progress and keeps
+//      the rating the player chose, which the next loading scene sends (LoadingScene::sendOwedRating).
+//
 // What the level start needs of the online content store (the level being played from outside the
 // game's own lists with its bytes, the community progress, the pending downloads) without knowing
 // the store. The store installs its implementation at start (LoadingScene::setContent); without one

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "play/screens/LevelStartContent.h"
+#include "online/content/LevelStartContent.h"
 
 #include <string>
 #include <vector>

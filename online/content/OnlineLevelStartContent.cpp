@@ -1,4 +1,4 @@
-#include "app/OnlineLevelStartContent.h"
+#include "online/content/OnlineLevelStartContent.h"
 
 #include "online/content/OnlineContent.h"
 
