@@ -59,7 +59,7 @@
 namespace {
 
 // The loading scene's target that opens the editor.
-constexpr int32_t kEditorTarget = 2;
+constexpr int32_t kEditorTarget = SceneEditor;
 
 // The largest level file "--editor" reads: far beyond any level the editor can make.
 constexpr uintmax_t kLargestEditorLevel = 64u * 1024u * 1024u;
@@ -233,7 +233,7 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     info.levelIndex = levelIndexInGroup(levelNumber);
     setup.packId = info.packId;
     LoadingScene* loading =
-        listed ? LoadingScene::createForLevel(world, 0, setup, true) : LoadingScene::create(world, 1, true);
+        listed ? LoadingScene::createForLevel(world, SceneGame, setup, true) : LoadingScene::create(world, SceneMainMenu, true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");
     }
@@ -254,7 +254,7 @@ engine::Scene* createEditorLaunchScene(const std::vector<uint8_t>& levelBytes) {
     if (levelBytes.size() > std::numeric_limits<uint32_t>::max() ||
         !OnlineLevelFetch::isValidLevel(levelBytes.data(), static_cast<uint32_t>(levelBytes.size()))) {
         engine::engineLog("The level file given to the editor is no level.");
-        LoadingScene* menu = LoadingScene::create(world, 1, true);
+        LoadingScene* menu = LoadingScene::create(world, SceneMainMenu, true);
         if (!menu) {
             return StandInScene::create("MainMenuScene");
         }
@@ -330,7 +330,7 @@ void installSceneMakers() {
 
 void installLevelRoads() {
     installSceneMakers();
-    GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), 1, true); };
+    GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), SceneMainMenu, true); };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
     installLobbyScreens();

@@ -41,7 +41,7 @@ private:
 
 constexpr int32_t kKeyL = 15;
 constexpr int32_t kKeyN = 17;
-constexpr int32_t kEditorTarget = 2;
+constexpr int32_t kEditorTarget = SceneEditor;
 constexpr float kEditorFadeSeconds = 1.0f;
 
 // The editor's page: N opens the editor on a new level, L on the quick slot's level; once.

@@ -88,7 +88,7 @@ void openEditorFromHub(bool showLayer) {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* loading = LoadingScene::createForLevel(World::instance(), 2, GameSetup(), showLayer)) {
+    if (LoadingScene* loading = LoadingScene::createForLevel(World::instance(), SceneEditor, GameSetup(), showLayer)) {
         director->replaceScene(engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
     }
 }
@@ -350,7 +350,7 @@ void CommunityEditorLayer::backPressed(engine::Object*) {
     m_leaving = true;
     engine::Director* director = engine::Director::instance();
     if (!director->getNextScene()) {
-        if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), 1, GameSetup(), false)) {
+        if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
             director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
         }
     }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int32_t kLoaderEditorTarget = 2;
+constexpr int32_t kLoaderEditorTarget = SceneEditor;
 // Far more than any level the editor writes; a larger file is no level of ours.
 constexpr size_t kLoaderMaxLevelBytes = size_t(64) * 1024 * 1024;
 
@@ -154,7 +154,7 @@ void CommunityEditorLoadLayer::backPressed(engine::Object*) {
     } else if (!dynamic_cast<EditorMenuLayer*>(parent)) {
         engine::Director* director = engine::Director::instance();
         if (!director->getNextScene()) {
-            if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), 1, GameSetup(), false)) {
+            if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
                 director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
             }
         }

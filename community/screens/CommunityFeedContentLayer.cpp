@@ -569,7 +569,7 @@ void CommunityFeedContentLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    replaceLevelPageScene(LoadingScene::createForLevel(World::instance(), 1, GameSetup(), true), 0.2f);
+    replaceLevelPageScene(LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true), 0.2f);
 }
 
 void CommunityFeedContentLayer::leaveTo(int32_t page) {
@@ -609,7 +609,7 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
     content.addPendingShortId(chosen.shortId);
     const int32_t bits = m_pages->feed().filterBits;
     if (bits & 4) {
-        replaceLevelPageScene(LoadingScene::createForMainMenu(10), 1.0f);
+        replaceLevelPageScene(LoadingScene::createForMainMenu(SceneCommunity), 1.0f);
         return;
     }
     if (!(bits & (8 | 16))) {
@@ -634,7 +634,7 @@ void CommunityFeedContentLayer::playLevel(int32_t index) {
             }
         }
     }
-    replaceLevelPageScene(LoadingScene::createForLevel(world, 5, setup, true), 0.2f);
+    replaceLevelPageScene(LoadingScene::createForLevel(world, SceneLobby, setup, true), 0.2f);
 }
 
 void CommunityFeedContentLayer::onPageFailed(int32_t kind, const HttpError& error) {

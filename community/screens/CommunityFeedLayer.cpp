@@ -241,7 +241,7 @@ void CommunityFeedLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), 1, GameSetup(), true)) {
+    if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }

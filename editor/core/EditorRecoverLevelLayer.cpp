@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kRecoverSlideOffset = 800.0f;
 constexpr int32_t kRecoverBackKey = 15;
-constexpr int32_t kRecoverEditorTarget = 2;
+constexpr int32_t kRecoverEditorTarget = SceneEditor;
 constexpr float kReopenFadeSeconds = 1.0f;
 
 // The slot of the level the editor holds (the level container's), -1 without one.

@@ -32,7 +32,7 @@ namespace {
 
 constexpr const char* kDefaultLevelName = "MY LEVEL";
 
-constexpr int32_t kEditorTarget = 2;
+constexpr int32_t kEditorTarget = SceneEditor;
 constexpr int32_t kCommunityEditorPage = 3;
 constexpr float kOpenFadeSeconds = 1.0f;
 constexpr float kLeaveFadeSeconds = 0.2f;

@@ -357,7 +357,7 @@ void CommunityReportLevelLayer::onSkipLevelAnswered(engine::Object* sender, uint
     if (!communityPopupContent().hasQueuedLevels()) {
         loading = LoadingScene::createForCommunity(World::instance(), 2, true, true);
     } else {
-        loading = LoadingScene::createForMainMenu(10);
+        loading = LoadingScene::createForMainMenu(SceneCommunity);
     }
     if (engine::TransitionFade* fade = loading ? engine::TransitionFade::create(1.0f, loading) : nullptr) {
         director->replaceScene(fade);

@@ -133,7 +133,7 @@ void MainMenuLayer::startModeRoad(int32_t mode) {
         GameSetup setup;
         setup.coop = mode == 2;
         setup.packId = save.packToShow(setup.coop, false);
-        next = LoadingScene::createForLevel(backdrop, 5, setup, false);
+        next = LoadingScene::createForLevel(backdrop, SceneLobby, setup, false);
     }
     fadeTo(next);
 }
@@ -213,7 +213,7 @@ void MainMenuLayer::startFeaturedLevel(int32_t action) {
     clearItems();
     if (tile == kFeaturedSp) {
         engine::Director::instance()->replaceScene(engine::TransitionFade::createWithColor(
-            kLevelFade, LoadingScene::createForMainMenu(1), engine::Color3B{0, 0, 0}));
+            kLevelFade, LoadingScene::createForMainMenu(SceneMainMenu), engine::Color3B{0, 0, 0}));
         return;
     }
     session.gameMode = 1;
@@ -224,7 +224,7 @@ void MainMenuLayer::startFeaturedLevel(int32_t action) {
         backdrop->setMatch({session.levelId}, 1);
     }
     loadMenuAvatarSheets(backdrop);
-    fadeTo(LoadingScene::createForLevel(backdrop, 5, setup, false));
+    fadeTo(LoadingScene::createForLevel(backdrop, SceneLobby, setup, false));
 }
 
 void MainMenuLayer::onConnectionAvailable() {

@@ -375,7 +375,7 @@ void MultiplayerLevelSelectLayer::startMatch() {
     target->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
     giveMatchToWorld(*target, m_setup.values, m_setup.playerCount);
     clearItems();
-    if (LoadingScene* next = LoadingScene::create(target, 0, true)) {
+    if (LoadingScene* next = LoadingScene::create(target, SceneGame, true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
     }
 }
@@ -386,7 +386,7 @@ void MultiplayerLevelSelectLayer::backPressed(engine::Object*) {
         return;
     }
     clearItems();
-    if (LoadingScene* next = LoadingScene::createForLevel(world(), 5, m_setup, false)) {
+    if (LoadingScene* next = LoadingScene::createForLevel(world(), SceneLobby, m_setup, false)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }

@@ -327,11 +327,11 @@ void MultiplayerLobbyLayer::startMatch() {
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
-        replaceScene(downloaded ? LoadingScene::createForCurrentLevel() : LoadingScene::createForMainMenu(10),
+        replaceScene(downloaded ? LoadingScene::createForCurrentLevel() : LoadingScene::createForMainMenu(SceneCommunity),
                      1.0f, true);
         return;
     }
-    replaceScene(LoadingScene::createForLevel(backdrop, m_setup.coop ? 3 : 6, m_setup, false), 0.2f, true);
+    replaceScene(LoadingScene::createForLevel(backdrop, m_setup.coop ? SceneLevelPacks : SceneMultiplayerLevelSelect, m_setup, false), 0.2f, true);
 }
 
 void MultiplayerLobbyLayer::goPressed(engine::Object*) {
@@ -349,7 +349,7 @@ void MultiplayerLobbyLayer::backPressed(engine::Object*) {
     if (lobbyHasNextScene()) {
         return;
     }
-    replaceScene(LoadingScene::createForLevel(backdrop, 1, m_setup, false), 0.2f, true);
+    replaceScene(LoadingScene::createForLevel(backdrop, SceneMainMenu, m_setup, false), 0.2f, true);
 }
 
 void MultiplayerLobbyLayer::replaceScene(engine::Scene* next, float seconds, bool black) {

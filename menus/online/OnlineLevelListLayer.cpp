@@ -798,7 +798,7 @@ void OnlineLevelListLayer::startLevel(int32_t index) {
     }
     locked = true;
     clearItems();
-    if (LoadingScene* next = LoadingScene::createForMainMenu(1)) {
+    if (LoadingScene* next = LoadingScene::createForMainMenu(SceneMainMenu)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
     }
@@ -809,7 +809,7 @@ void OnlineLevelListLayer::backPressed(engine::Object*) {
         return;
     }
     clearItems();
-    if (LoadingScene* next = LoadingScene::createWithIndex(world(), 3, m_packId, m_setup, false)) {
+    if (LoadingScene* next = LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, m_setup, false)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }

@@ -247,10 +247,10 @@ void CreditsLayer::leave() {
                 }
             }
         }
-        next = LoadingScene::createWithIndex(world, 3, SaveManager::instance().packToShow(coop, !coop), setup,
+        next = LoadingScene::createWithIndex(world, SceneLevelPacks, SaveManager::instance().packToShow(coop, !coop), setup,
                                              true);
     } else {
-        next = LoadingScene::create(world, 1, true);
+        next = LoadingScene::create(world, SceneMainMenu, true);
     }
     if (next) {
         engine::Director::instance()->replaceScene(

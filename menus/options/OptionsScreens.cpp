@@ -17,7 +17,7 @@ void installOptionsScreens() {
         return CreditsScene::create(world, finale);
     };
     GameSceneServices::creditsScene = []() -> engine::Scene* {
-        return LoadingScene::createWithReveal(World::instance(), 7, true);
+        return LoadingScene::createWithReveal(World::instance(), SceneCredits, true);
     };
     auto previous = SceneMakers::kindOfScene;
     SceneMakers::kindOfScene = [previous](const engine::Scene* scene) -> int32_t {

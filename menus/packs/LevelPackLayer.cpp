@@ -430,7 +430,7 @@ void LevelPackLayer::enterPack(int32_t packId) {
     }
     clearItems();
     const bool local = packId < 4;
-    LoadingScene* next = LoadingScene::createWithIndex(local ? world() : World::instance(), local ? 4 : 13,
+    LoadingScene* next = LoadingScene::createWithIndex(local ? world() : World::instance(), local ? SceneLevelSelect : SceneOnlineLevelList,
                                                        packId, setup, false);
     replaceScene(next, 0.2f);
 }
@@ -441,8 +441,8 @@ void LevelPackLayer::backPressed(engine::Object*) {
     }
     clearItems();
     const GameSetup setup = sceneSetup();
-    LoadingScene* next = setup.coop ? LoadingScene::createForLevel(world(), 5, setup, false)
-                                    : LoadingScene::create(world(), 1, false);
+    LoadingScene* next = setup.coop ? LoadingScene::createForLevel(world(), SceneLobby, setup, false)
+                                    : LoadingScene::create(world(), SceneMainMenu, false);
     replaceScene(next, 0.2f);
 }
 

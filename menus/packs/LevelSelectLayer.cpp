@@ -581,7 +581,7 @@ void LevelSelectLayer::tryStartLevel(int32_t slot) {
     }
     locked = true;
     clearItems();
-    if (LoadingScene* next = LoadingScene::createForLevel(target, 0, setup, true)) {
+    if (LoadingScene* next = LoadingScene::createForLevel(target, SceneGame, setup, true)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
     }
@@ -596,7 +596,7 @@ void LevelSelectLayer::backPressed(engine::Object*) {
     if (auto* scene = dynamic_cast<LevelSelectScene*>(getParent())) {
         setup = scene->setup();
     }
-    if (LoadingScene* next = LoadingScene::createWithIndex(world(), 3, m_packId, setup, false)) {
+    if (LoadingScene* next = LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, setup, false)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }

@@ -201,7 +201,7 @@ void replaceWithLoadingScene(World* world, const ResultDestination& to) {
         scene = LoadingScene::createForMainMenu(to.index);
         break;
     case 1:
-        scene = LoadingScene::create(world, 1, true);
+        scene = LoadingScene::create(world, SceneMainMenu, true);
         break;
     default:
         scene = LoadingScene::createForLevel(world, to.kind, to.setup, true);
@@ -1291,10 +1291,10 @@ void LevelResultLayer::nextLevel(Object*) {
     if (communityLevel()) {
         ResultDestination to;
         if (!onlineContent().pendingShortIds.empty()) {
-            to.kind = 11;
+            to.kind = ScenePendingDownloads;
             to.index = 10;
         } else {
-            to.kind = 10;
+            to.kind = SceneCommunity;
             to.index = 1;
         }
         go(to);
@@ -1318,10 +1318,10 @@ void LevelResultLayer::mainMenu(Object*) {
     }
     ResultDestination to;
     if (communityLevel()) {
-        to.kind = 10;
+        to.kind = SceneCommunity;
         to.index = 1;
     } else {
-        to.kind = 1;
+        to.kind = SceneMainMenu;
     }
     go(to);
 }
@@ -1332,7 +1332,7 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     }
     ResultDestination to;
     if (communityLevel()) {
-        to.kind = 10;
+        to.kind = SceneCommunity;
         to.index = 1;
         go(to);
         return;
@@ -1355,10 +1355,10 @@ void LevelResultLayer::levelSelectionPressed(Object*) {
     to.setup.levelIndex = levelCardSlot(level, to.setup.coop);
     to.index = to.setup.packId;
     if (to.setup.packId >= 4) {
-        to.kind = 13;
+        to.kind = SceneOnlineLevelList;
     } else {
         clearItems();
-        to.kind = 4;
+        to.kind = SceneLevelSelect;
         to.secondIndex = timeOfDayOfLevel(level);
     }
     go(to);
@@ -1380,10 +1380,10 @@ void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
     to.setup.values = m_world->m_matchLevels;
     clearItems();
     if (communityLevel()) {
-        to.kind = 10;
+        to.kind = SceneCommunity;
         to.index = 1;
     } else {
-        to.kind = 6;
+        to.kind = SceneMultiplayerLevelSelect;
     }
     go(to);
 }
@@ -1436,7 +1436,7 @@ void LevelResultLayer::resume(Object*) {
         return;
     }
     ResultDestination to;
-    to.kind = 10;
+    to.kind = SceneCommunity;
     to.index = 1;
     go(to);
 }
@@ -1816,7 +1816,7 @@ void LevelResultLayer::leaveForEditor() {
         m_world->m_levelInfo->testPlay = true;
     }
     ResultDestination to;
-    to.kind = 2;
+    to.kind = SceneEditor;
     go(to);
 }
 

@@ -7,9 +7,9 @@
 // Where the result screen leaves for: a loading scene's target with what it needs. The program
 // replaces the running scene with that loading scene inside a 1 s fade through black.
 struct ResultDestination {
-    // The loading scene's target kind: 1 the main menu, 2 the editor, 4 a pack's level selection,
-    // 10 the community screens, 11 the main menu's road on (the next queued community level),
-    // 13 the online level list.
+    // The loading scene's target kind (SceneKind): the main menu, the editor, a pack's level
+    // selection, the community screens, the pending downloads (the next queued community level) or
+    // the online level list.
     int32_t kind = 1;
     // Pack id (4, 13), time of day (4), community page (10), return target (11).
     int32_t index = 0;

@@ -367,7 +367,7 @@ void LevelEndOverlay::goToLevelList() {
                 setup.avatarIds[player->index] = player->avatarId;
     }
     if (LoadingScene* list =
-            LoadingScene::createForLevelList(m_world, 13, level.packId, 0, setup, true, false))
+            LoadingScene::createForLevelList(m_world, SceneOnlineLevelList, level.packId, 0, setup, true, false))
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, list, engine::Color3B{0, 0, 0}));
 }

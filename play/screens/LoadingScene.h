@@ -22,10 +22,22 @@ class World;
 // enough and fades to the target. The kinds 0 (play a level) and 11 (pending community downloads,
 // then the menu) read or download the level first.
 //
-// The target kinds are those of currentSceneKind: 0 game scene, 1 main menu, 2 editor, 3 level
-// packs, 4 level select, 5 multiplayer lobby, 6 multiplayer level select, 7 credits, 10 community,
-// 11 pending downloads, 13 online level list. 8 (intro), 9 and 12 (splash) and kinds above 13 are
-// no targets: the factories refuse them (null).
+// The target kinds are those of currentSceneKind (SceneKind). 8 (intro), 9 and 12 (splash) and kinds
+// above 13 are no targets: the factories refuse them (null).
+enum SceneKind : int32_t {
+    SceneGame = 0,
+    SceneMainMenu = 1,
+    SceneEditor = 2,
+    SceneLevelPacks = 3,
+    SceneLevelSelect = 4,
+    SceneLobby = 5,
+    SceneMultiplayerLevelSelect = 6,
+    SceneCredits = 7,
+    SceneCommunity = 10,
+    ScenePendingDownloads = 11,
+    SceneOnlineLevelList = 13,
+};
+
 class LoadingScene : public engine::Scene, public ServerCallbackListener {
 public:
     static LoadingScene* create(World* world, int32_t kind, bool showLayer);

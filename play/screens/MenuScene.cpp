@@ -110,7 +110,7 @@ void MenuScene::finish() {
         return;
     m_finishing = true;
     prepareWorldForPlay();
-    if (LoadingScene* next = LoadingScene::createWithReveal(m_world, 0, true))
+    if (LoadingScene* next = LoadingScene::createWithReveal(m_world, SceneGame, true))
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(kFadeSeconds, next, engine::Color3B{0, 0, 0}));
 }
