@@ -292,7 +292,7 @@ void EditorController::update(float dt) {
                 renderLayer->syncWithCamera(
                     WorldCamera{m_world->m_cameraPointX, m_world->m_cameraPointY, 0.0f});
             }
-            if (m_mode == 2) {
+            if (m_mode == EditorTestPlay) {
                 watchFrameRate();
                 stepAutoThumbnail();
                 // A won play whose view has come to the level's right end, where a game would end
@@ -526,7 +526,7 @@ std::string EditorController::levelName() const {
 
 void EditorController::returnToEditing() {
     m_scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
-    setMode(0);
+    setMode(EditorEditing);
     if (auto* editorLayer =
             dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
         editorLayer->menuPressed();
@@ -559,7 +559,7 @@ bool EditorController::testPlayPassedTheEnd() const {
 
 bool EditorController::canLeavePlay() const {
     // A publication holds its validation play until its share screen shows.
-    if (m_mode != 4)
+    if (m_mode != EditorValidationPlay)
         return true;
     auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
     return !flow || flow->publishState() == EditorPublishFlow::kShareState;

@@ -155,7 +155,7 @@ void EditorController::loadSlot() {
         resetWorld(kResetRebuild);
         levelReplaced(true, true);
         setActiveLayer(0);
-        setMode(0);
+        setMode(EditorEditing);
         m_copyFlag = (record.temporaryCopy || record.temporaryDownloadCopy) ? 1 : 0;
         m_republish = record.published ? 1 : 0;
         info->testPlay = false;

@@ -39,10 +39,10 @@ void EditorLayer::menuPressed() {
     if (m_controller->mode() == 0) {
         if (engine::Layer* menu = makeMenu ? makeMenu(m_controller) : engine::Layer::create()) {
             scene->addChildWithZAndTag(menu, 3, EditorScene::kMenuTag);
-            m_controller->setMode(1);
+            m_controller->setMode(EditorMenuOpen);
         }
     } else if (m_controller->mode() == 1) {
-        m_controller->setMode(0);
+        m_controller->setMode(EditorEditing);
     }
 }
 
@@ -164,7 +164,7 @@ EditorWizardLayer* EditorWizardLayer::openForChange(int32_t step) {
             controller->m_scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
         }
         controller->m_scene->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
-        controller->setMode(3);
+        controller->setMode(EditorWizard);
     }
     return wizard;
 }
@@ -195,5 +195,5 @@ void EditorWizardLayer::finish() {
         controller->m_level->newLevel(0);
     }
     controller->levelReplaced(true, false);
-    controller->setMode(0);
+    controller->setMode(EditorEditing);
 }

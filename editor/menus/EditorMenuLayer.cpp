@@ -583,7 +583,7 @@ void EditorMenuLayer::startNewLevel() {
     // Leaving the menu's mode removes this menu.
     retain();
     autorelease();
-    controller->setMode(0);
+    controller->setMode(EditorEditing);
     controller->setPickMode(0);
     controller->clearTouchState();
 
@@ -639,7 +639,7 @@ void EditorMenuLayer::startNewLevel() {
         makeWizard ? makeWizard(controller, 100, 0, -1) : EditorWizardLayer::create(controller, 100, 0, -1);
     if (scene && wizard) {
         scene->addChildWithZAndTag(wizard, 2, EditorScene::kWizardTag);
-        controller->setMode(3);
+        controller->setMode(EditorWizard);
     }
 }
 
@@ -722,7 +722,7 @@ void EditorMenuLayer::onMenuAnimationFinished(int direction) {
     case kBack: {
         EditorController* controller = m_controller;
         removeFromScene();
-        controller->setMode(0);
+        controller->setMode(EditorEditing);
         break;
     }
     case kLevelList:

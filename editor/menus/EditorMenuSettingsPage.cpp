@@ -378,6 +378,6 @@ void EditorMenuLayer::openWizardFromWarning(int32_t firstStep, int32_t steps) {
                               : EditorWizardLayer::create(controller, firstStep, 1, steps);
     if (scene && wizard) {
         scene->addChildWithZAndTag(wizard, kWizardZ, EditorScene::kWizardTag);
-        controller->setMode(3);
+        controller->setMode(EditorWizard);
     }
 }

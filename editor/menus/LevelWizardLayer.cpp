@@ -552,7 +552,7 @@ void LevelWizardLayer::finish() {
     // Setting the mode removes this layer, which lives on until the frame ends.
     retain();
     autorelease();
-    controller->setMode(0);
+    controller->setMode(EditorEditing);
 }
 
 void LevelWizardLayer::backPressed(engine::Object*) {

@@ -365,7 +365,7 @@ void EditorPublishLayer::startValidationPlay() {
     ByteBuffer bytes;
     const int32_t written = world ? LevelFile::save(world->m_levelObjects, bytes, true) : 1;
     m_levelBytes = bytes;
-    m_controller->setMode(4);
+    m_controller->setMode(EditorValidationPlay);
     // Any result but 0 is a failed write: those bytes are never uploaded.
     if (written != 0) {
         m_levelBytes = ByteBuffer();

@@ -84,9 +84,9 @@ void EditorScreenLayer::onKeyUp(int, int keyCode) {
         break;
     case key::kT:
         if (m_controller->mode() == 0) {
-            m_controller->setMode(2);
+            m_controller->setMode(EditorTestPlay);
         } else if (m_controller->mode() == 2) {
-            m_controller->setMode(0);
+            m_controller->setMode(EditorEditing);
         }
         break;
     case key::kRight:
@@ -220,9 +220,9 @@ void EditorScreenLayer::onButtonUp(int, int button) {
         break;
     case pad::kY:
         if (mode == 0) {
-            m_controller->setMode(2);
+            m_controller->setMode(EditorTestPlay);
         } else if (mode == 2) {
-            m_controller->setMode(0);
+            m_controller->setMode(EditorEditing);
         }
         break;
     case pad::kLeftShoulder:

@@ -687,7 +687,7 @@ void EditorScreenLayer::menuButtonPressed(engine::Object* sender) {
 void EditorScreenLayer::menuPressed() {
     engine::Node* parent = scene();
     if (parent && m_controller->mode() == 0) {
-        m_controller->setMode(1);
+        m_controller->setMode(EditorMenuOpen);
         if (!parent->findChildByTag(EditorScene::kMenuTag)) {
             engine::Layer* menu = makeMenu
                                       ? makeMenu(m_controller)
@@ -697,7 +697,7 @@ void EditorScreenLayer::menuPressed() {
             }
         }
     } else if (parent && m_controller->mode() == 1) {
-        m_controller->setMode(0);
+        m_controller->setMode(EditorEditing);
         parent->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
     }
     m_catalogueDrag = false;
@@ -705,12 +705,12 @@ void EditorScreenLayer::menuPressed() {
 
 void EditorScreenLayer::playPressed(engine::Object* sender) {
     tapFeedback(sender);
-    m_controller->setMode(2);
+    m_controller->setMode(EditorTestPlay);
 }
 
 void EditorScreenLayer::stopPressed(engine::Object* sender) {
     tapFeedback(sender);
-    m_controller->setMode(0);
+    m_controller->setMode(EditorEditing);
 }
 
 void EditorScreenLayer::helpPressed(engine::Object* sender) {

@@ -119,7 +119,7 @@ void PauseMenuLayer::onSystemKey(int code) {
     }
     if (inTestPlay(*m_world)) {
         if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
-            editor->setMode(0);
+            editor->setMode(EditorEditing);
         }
         return;
     }
@@ -337,7 +337,7 @@ void PauseMenuLayer::editLevelPressed(engine::Object*) {
         return;
     }
     if (EditorHud* editor = PauseMenuTexts::editor(getParent())) {
-        editor->setMode(0);
+        editor->setMode(EditorEditing);
     }
 }
 

@@ -1415,7 +1415,7 @@ EditorHud* editorOfWorld(const World* world) {
 void LevelResultLayer::editLevelPressed(Object*) {
     // Back to editing: the editor removes the play's overlays, this screen among them.
     if (EditorHud* editor = editorOfWorld(m_world)) {
-        editor->setMode(0);
+        editor->setMode(EditorEditing);
     }
 }
 

@@ -168,7 +168,7 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     buildReplayControls();
 
     // The screenshot button of the editor's publish step.
-    if (world->isEditorSession() && editorMode() == 4) {
+    if (world->isEditorSession() && editorMode() == EditorValidationPlay) {
         engine::Sprite* shot = engine::Sprite::createWithFrameName("UI Assets/screenshot-icon.png");
         engine::Sprite* shotSelected = engine::Sprite::createWithFrameName("UI Assets/screenshot-icon.png");
         if (shot && shotSelected) {
@@ -222,7 +222,7 @@ engine::Node* GameHudLayer::levelEndOverlay() const {
 }
 
 void GameHudLayer::setHudShown(bool show) {
-    if (m_world->isEditorSession() && editorMode() == 4) {
+    if (m_world->isEditorSession() && editorMode() == EditorValidationPlay) {
         show = false;
     }
     if (show && m_editor) {
@@ -419,7 +419,7 @@ void GameHudLayer::updateTestPlayCounters() {
 }
 
 void GameHudLayer::screenshotPressed(engine::Object*) {
-    if (!m_world->isEditorSession() || editorMode() != 4 || !m_editor) {
+    if (!m_world->isEditorSession() || editorMode() != EditorValidationPlay || !m_editor) {
         return;
     }
     if (EditorPublishPreview* publish = m_editor->publishLayer()) {

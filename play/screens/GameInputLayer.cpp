@@ -260,7 +260,7 @@ void GameInputLayer::requestPause() {
         return;
     }
     if (state == 3) {
-        if (world.m_editor && WorldServices::editorMode && WorldServices::editorMode() == 4) {
+        if (world.m_editor && WorldServices::editorMode && WorldServices::editorMode() == EditorValidationPlay) {
             return;
         }
         world.beginPauseTransition(true);

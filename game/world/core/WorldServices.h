@@ -153,6 +153,15 @@ public:
                                            bool notify) = 0;
 };
 
+// The level editor's modes.
+enum EditorMode : int32_t {
+    EditorEditing = 0,
+    EditorMenuOpen = 1,
+    EditorTestPlay = 2,
+    EditorWizard = 3,
+    EditorValidationPlay = 4, // the publish step's play-through
+};
+
 // What the world asks of the subsystems above it. They install these at start-up; without them
 // the time stop has no tint and freezes every dynamic object, the editor is in no mode, no
 // frame rate has been measured and the sound listener follows the world's camera.
@@ -162,7 +171,7 @@ struct WorldServices {
     // True for an object that keeps running while time stands still (the level logic's triggers
     // made with mode 1).
     static inline std::function<bool(const q::GameObject*)> runsDuringTimeStop;
-    // The level editor's mode: 2 test play, 4 publish validation play.
+    // The level editor's mode (EditorMode).
     static inline std::function<int32_t()> editorMode;
     // The number of objects the level editor has selected; without it nothing counts as selected.
     static inline std::function<int32_t()> editorSelectionSize;

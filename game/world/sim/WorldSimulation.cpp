@@ -581,7 +581,7 @@ void World::update(float dt) {
                     m_hud->setControlButtonsVisible(false);
                 }
             }
-        } else if (!(m_editor && WorldServices::editorMode && WorldServices::editorMode() == 4) && !m_paused) {
+        } else if (!(m_editor && WorldServices::editorMode && WorldServices::editorMode() == EditorValidationPlay) && !m_paused) {
             setPausedWithMenu(true);
             if (m_paused) {
                 GameData::instance()->playPaused = true;
