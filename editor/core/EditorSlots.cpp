@@ -254,7 +254,8 @@ int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, b
         }
     }
     const std::string file = editorSlotFileName(slot, EditorSlotFile::level);
-    if (mainFile && !replaceUserFile(file, userFileInData, spanOf(bytes))) {
+    // The edit's frame does not wait for the disk: the writer thread flushes the slot file.
+    if (mainFile && !replaceUserFileFlushingLater(file, userFileInData, spanOf(bytes))) {
         return 3;
     }
     if (restorePoint && !replaceUserFile(editorSlotFileName(slot, EditorSlotFile::restorePoint),
@@ -284,7 +285,7 @@ int32_t EditorController::saveSlot(const ByteBuffer& bytes, bool restorePoint, b
     if (newContinue) {
         levels->append_node(continued);
     }
-    if (!index.write()) {
+    if (!index.writeFlushingLater()) {
         return 5;
     }
     OnlineContent::instance().currentLevel().localThumbnailFile = image;
