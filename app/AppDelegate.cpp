@@ -29,6 +29,7 @@
 #include "services/start/StartRules.h"
 #include "services/start/StartState.h"
 #include "services/user/DeviceProfile.h"
+#include "services/user/ReplaceUserFile.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
 
@@ -108,6 +109,8 @@ AppDelegate::~AppDelegate() {
     delete theHttpClient;
     theHttpClient = nullptr;
     GameData::destroyInstance();
+    // The last edits' files are on the disk before the program ends.
+    setUserFileFlushesDeferred(false);
 }
 
 int AppDelegate::run() {
@@ -139,6 +142,8 @@ bool AppDelegate::onLaunchFinished() {
     director->setDepthTest(false);
     engine::Texture2D::setDefaultPixelFormat(engine::TexturePixelFormat::RGBA8888);
     engine::Texture2D::setPVRAlphaPremultiplied(true);
+    // The editor's autosave of an edit leaves flushing the slot file to the writer thread.
+    setUserFileFlushesDeferred(true);
 
     DeviceProfile& profile = DeviceProfile::instance();
     profile.featureBits |= 0x1F;

@@ -6,24 +6,6 @@
 #include "services/particles/ParticleEffectRegistry.h"
 #include "services/start/StartState.h"
 
-namespace {
-
-struct BodyList {
-    const char* file;
-    const char* prefix;
-};
-constexpr BodyList kBodyLists[] = {
-    {"collisionmodels.plist", ""},
-    {"common.plist", ""},
-    {"tools.plist", ""},
-    {"collisionmodels-dawn.plist", "dawn-"},
-    {"collisionmodels-day.plist", "day-"},
-    {"collisionmodels-dusk.plist", "dusk-"},
-    {"collisionmodels-night.plist", "night-"},
-};
-
-} // namespace
-
 void preloadGameAssets() {
     {
         StartupStepTimer timer("preload: audio");
@@ -32,10 +14,7 @@ void preloadGameAssets() {
     {
         StartupStepTimer timer("preload: shape cache");
         checkEdgeIds();
-        ShapeCache& shapes = ShapeCache::instance();
-        shapes.clear();
-        for (const BodyList& list : kBodyLists)
-            shapes.loadBodies(list.file, list.prefix);
+        ShapeCache::instance().loadGameBodyLists();
     }
     {
         StartupStepTimer timer("preload: definitions");

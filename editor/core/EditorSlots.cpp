@@ -300,7 +300,8 @@ int32_t EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, 
         }
     }
     const std::string file = editorSlotFileName(slot, EditorSlotFile::level);
-    if (mainFile && !replaceUserFile(file, userFileInData, spanOf(bytes))) {
+    // The edit's frame does not wait for the disk: the writer thread flushes the slot file.
+    if (mainFile && !replaceUserFileFlushingLater(file, userFileInData, spanOf(bytes))) {
         return 3;
     }
     if (restorePoint && !replaceUserFile(editorSlotFileName(slot, EditorSlotFile::restorePoint),
@@ -333,7 +334,7 @@ int32_t EditorController::writeSlot(const ByteBuffer& bytes, bool restorePoint, 
     if (newContinue) {
         levels->append_node(continued);
     }
-    if (!index.write()) {
+    if (!index.writeFlushingLater()) {
         return 5;
     }
     OnlineContent::instance().currentLevel().localThumbnailFile = image;

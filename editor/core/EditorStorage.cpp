@@ -162,7 +162,10 @@ int32_t writeSlotBackup() {
         return 2;
     }
     const std::span<const unsigned char> data(bytes.data(), bytes.size());
-    return replaceUserFile(editorSlotFileName(slot, EditorSlotFile::backup), userFileInData, data) ? 0 : 3;
+    // Written after each good load (every undo step too): the flush is left to the writer thread.
+    return replaceUserFileFlushingLater(editorSlotFileName(slot, EditorSlotFile::backup), userFileInData, data)
+               ? 0
+               : 3;
 }
 
 bool slotBackupExists() {

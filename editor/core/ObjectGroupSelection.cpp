@@ -415,6 +415,16 @@ void ObjectGroupSelection::refreshLasers() {
     }
 }
 
+void ObjectGroupSelection::settleMoves() {
+    // The editor never steps its physics world while objects are edited (play starts with a reset on
+    // a new one), so the broad phase's record of the bodies that moved is let go at once: kept, it
+    // would grow with every frame of a drag.
+    World* w = world();
+    if (w && w->m_editor) {
+        w->dropMovedProxies();
+    }
+}
+
 void ObjectGroupSelection::commit(GameObject* object, const q::Position& position) {
     object->setPosition(position);
     if (!object->body() && !object->bodyParked()) {

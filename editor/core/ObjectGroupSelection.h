@@ -184,4 +184,6 @@ private:
     void refreshLasers();
     // Sets the position (and with it angle / scale), stores the placement, runs the world's add hook.
     void commit(q::GameObject* object, const q::Position& position);
+    // After the members were moved: lets the editor's physics world forget which bodies moved.
+    void settleMoves();
 };

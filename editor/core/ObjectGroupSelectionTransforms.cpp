@@ -200,6 +200,7 @@ void ObjectGroupSelection::moveSelectionTo(const q::Position& point) {
         const q::Position p = member->position();
         commit(member, q::Position{p.x + best.x, p.y + best.y, p.z});
     }
+    settleMoves();
     if (m_moveTutorialWanted) {
         if (tutorialHooks.currentStep && tutorialHooks.currentStep() == 4) {
             if (tutorialHooks.addProgress) {
@@ -242,6 +243,7 @@ void ObjectGroupSelection::moveSelectionBy(const q::Position& offset) {
         const q::Position p = member->position();
         commit(member, q::Position{p.x + dx, p.y + dy, p.z});
     }
+    settleMoves();
     if (m_controller && m_controller->snapState() == 1 && m_members.size() == 1) {
         snapToSurface();
     }
@@ -297,6 +299,7 @@ void ObjectGroupSelection::rotateSelection(float angle) {
         }
         commit(member, to);
     }
+    settleMoves();
     placeGizmo(true);
     refreshLasers();
     m_modified = true;
@@ -315,6 +318,7 @@ void ObjectGroupSelection::mirrorSelection() {
         member->setAngle(kTwoPi - member->angle());
         commit(member, q::Position{2.0f * m.x - p.x, p.y, 2.0f * m.z - p.z});
     }
+    settleMoves();
     placeGizmo(true);
     m_modified = true;
 }

@@ -48,6 +48,19 @@ std::vector<engine::Node*> childrenOf(engine::Node* node) {
     return list;
 }
 
+// Gives every descendant that has an opacity this one, walking the children where they are (the
+// panel fades every frame; nothing is allocated).
+void setDescendantsOpacity(engine::Node* node, uint8_t opacity) {
+    engine::Array* children = node->getChildren();
+    for (uint32_t i = 0; children && i < children->count(); ++i) {
+        auto* child = static_cast<engine::Node*>(children->objectAtIndex(i));
+        if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(child)) {
+            rgba->setOpacity(opacity);
+        }
+        setDescendantsOpacity(child, opacity);
+    }
+}
+
 constexpr engine::Color3B kPropertiesColour{217, 217, 217};
 constexpr engine::Color3B kConnectionColour{0, 0, 0};
 
@@ -511,15 +524,7 @@ void ObjectPropertyLayer::tabPressed(engine::Object*) {
 void ObjectPropertyLayer::setPanelOpacity(uint8_t opacity) {
     m_opacity = opacity;
     const uint8_t tabLimit = m_open ? 200 : 140;
-    std::function<void(engine::Node*)> walk = [&](engine::Node* node) {
-        for (engine::Node* child : childrenOf(node)) {
-            if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(child)) {
-                rgba->setOpacity(opacity);
-            }
-            walk(child);
-        }
-    };
-    walk(this);
+    setDescendantsOpacity(this, opacity);
     for (engine::Node* image : {m_tabItem->getNormalImage(), m_tabItem->getSelectedImage()}) {
         if (auto* rgba = dynamic_cast<engine::RGBAProtocol*>(image)) {
             rgba->setOpacity(std::min(opacity, tabLimit));

@@ -20,6 +20,22 @@ namespace {
 // The cache folder's location for UserFile and replaceUserFile.
 constexpr int cacheLocation = 2;
 
+// Tells RemoteThumbnail::pictureWatch that a picture is taken in, for as long as it lives.
+struct PictureWatched {
+    PictureWatched() {
+        if (RemoteThumbnail::pictureWatch) {
+            RemoteThumbnail::pictureWatch(true);
+        }
+    }
+    ~PictureWatched() {
+        if (RemoteThumbnail::pictureWatch) {
+            RemoteThumbnail::pictureWatch(false);
+        }
+    }
+    PictureWatched(const PictureWatched&) = delete;
+    PictureWatched& operator=(const PictureWatched&) = delete;
+};
+
 } // namespace
 
 RemoteThumbnail::RemoteThumbnail(std::shared_ptr<ThumbnailDownloads> downloads, Ready ready)
@@ -56,6 +72,7 @@ void RemoteThumbnail::setLevel(const OnlineLevel& level) {
 }
 
 bool RemoteThumbnail::showCachedCopy() {
+    const PictureWatched watched;
     UserFile file;
     if (!file.open(cacheFileName(m_levelId, m_version), userFileRead, cacheLocation)) {
         return false;
@@ -103,6 +120,7 @@ void RemoteThumbnail::received(const unsigned char* bytes, size_t length) {
     if (m_state != State::requested) {
         return;
     }
+    const PictureWatched watched;
     engine::Texture2D* texture = bytes ? decode(bytes, length, limits) : nullptr;
     if (!texture) {
         failed();

@@ -66,6 +66,11 @@ public:
     static constexpr const char* placeholderFrame = "editor/level-static.png";
     static constexpr const char* placeholderSheet = "editor/usercontent.plist";
 
+    // Told when a picture is taken in (the cached copy read, or a download's bytes, decoded into a
+    // texture and handed to Ready) with true, and when that is over with false: a measurement counts
+    // what taking a picture in costs apart from the frame around it. Null: nobody is told.
+    static inline void (*pictureWatch)(bool begins) = nullptr;
+
     // From the download slot.
     void received(const unsigned char* bytes, size_t length);
     void failed();

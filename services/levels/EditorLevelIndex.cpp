@@ -439,6 +439,12 @@ bool EditorLevelIndex::write() {
     return replaceUserFile(kFileName, userFileInData, {bytes, text.size()});
 }
 
+bool EditorLevelIndex::writeFlushingLater() {
+    const std::string text = print();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return replaceUserFileFlushingLater(kFileName, userFileInData, {bytes, text.size()});
+}
+
 int32_t EditorLevelIndex::slotNumber(const XmlNode* element) {
     return xmlIntAttribute(element, "device_level_id", 0);
 }

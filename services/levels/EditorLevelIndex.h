@@ -51,6 +51,9 @@ public:
     // Prints the whole document and replaces the file; false when it cannot be written (the
     // in-memory document keeps its changes).
     bool write();
+    // As write, the flush to the disk left to the writer thread (replaceUserFileFlushingLater): for the
+    // autosave of an edit, not for a mark that must be on the disk before what follows it.
+    bool writeFlushingLater();
     // Forgets the in-memory document: the next access reads the file again.
     void forget();
 

@@ -2,12 +2,20 @@
 
 #include "services/user/UserFolder.h"
 
+#include "engine/core/base/EngineLog.h"
+
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +72,8 @@ bool replaceUserFile(const std::string& name, int location, std::span<const unsi
         errno = EINVAL;
         return false;
     }
+    // An earlier write of the file still being flushed would otherwise be renamed over this one.
+    waitForUserFileFlush(path);
     const std::string temporary = temporaryPath(path);
     int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (descriptor < 0)
@@ -80,6 +90,169 @@ bool replaceUserFile(const std::string& name, int location, std::span<const unsi
         return fail(temporary);
     syncFolder(path);
     return true;
+}
+
+namespace {
+
+// A temporary file written whole, its descriptor still open, waiting to be flushed and renamed.
+struct PendingFlush {
+    int descriptor = -1;
+    std::string temporary;
+    std::string path;
+};
+
+// The writer thread and the flushes left to it, in the order they were handed over.
+class Flusher {
+public:
+    Flusher() : m_thread([this] { run(); }) {}
+
+    void push(PendingFlush flush) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_stopping) {
+                m_queue.push_back(std::move(flush));
+                m_changed.notify_all();
+                return;
+            }
+        }
+        // The thread has ended (the program is ending): the write is finished here.
+        flushAndRename(flush);
+    }
+    void waitFor(const std::string& path) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return !pendingFor(path); });
+    }
+    void waitForAll() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_queue.empty() && m_busyPath.empty(); });
+    }
+    // Flushes what is left, then ends the thread.
+    void stop() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+private:
+    bool pendingFor(const std::string& path) const {
+        if (m_busyPath == path)
+            return true;
+        for (const PendingFlush& flush : m_queue)
+            if (flush.path == path)
+                return true;
+        return false;
+    }
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (true) {
+            m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            PendingFlush flush = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_busyPath = flush.path;
+            lock.unlock();
+            flushAndRename(flush);
+            lock.lock();
+            m_busyPath.clear();
+            m_changed.notify_all();
+        }
+    }
+    // A failure leaves the old file as it was, and the log says so.
+    static bool flushAndRename(const PendingFlush& flush) {
+        bool flushed = ::fsync(flush.descriptor) == 0;
+        if (::close(flush.descriptor) != 0)
+            flushed = false;
+        if (!flushed || std::rename(flush.temporary.c_str(), flush.path.c_str()) != 0) {
+            engine::engineLog("%s could not be replaced (%s); the file is kept as it was", flush.path.c_str(),
+                              std::strerror(errno));
+            fail(flush.temporary);
+            return false;
+        }
+        syncFolder(flush.path);
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<PendingFlush> m_queue;
+    std::string m_busyPath; // the path whose flush runs, empty when none
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+// The process's writer thread, made at the first deferred write. A child made by fork has no thread
+// of its parent's: it makes its own, and leaves the parent's alone.
+std::atomic<Flusher*> g_flusher{nullptr};
+std::atomic<pid_t> g_flusherOwner{0};
+
+Flusher* runningFlusher() {
+    Flusher* flusher = g_flusher.load();
+    return flusher && g_flusherOwner.load() == ::getpid() ? flusher : nullptr;
+}
+
+void stopFlusherAtExit() {
+    if (Flusher* flusher = runningFlusher())
+        flusher->stop();
+}
+
+Flusher& flusher() {
+    static std::mutex made;
+    const std::lock_guard<std::mutex> lock(made);
+    if (Flusher* running = runningFlusher())
+        return *running;
+    static const bool stopsAtExit = std::atexit(stopFlusherAtExit) == 0;
+    (void)stopsAtExit;
+    auto* created = new Flusher();
+    g_flusherOwner.store(::getpid());
+    g_flusher.store(created);
+    return *created;
+}
+
+std::atomic<bool> g_deferred{false};
+
+} // namespace
+
+void setUserFileFlushesDeferred(bool deferred) {
+    g_deferred.store(deferred);
+    if (!deferred)
+        finishUserFileFlushes();
+}
+
+bool replaceUserFileFlushingLater(const std::string& name, int location, std::span<const unsigned char> bytes) {
+    if (!g_deferred.load())
+        return replaceUserFile(name, location, bytes);
+    const std::string path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
+    if (path.empty()) {
+        errno = EINVAL;
+        return false;
+    }
+    waitForUserFileFlush(path);
+    const std::string temporary = temporaryPath(path);
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (descriptor < 0)
+        return false;
+    if (!writeAll(descriptor, bytes)) {
+        const int reason = errno;
+        ::close(descriptor);
+        errno = reason;
+        return fail(temporary);
+    }
+    flusher().push(PendingFlush{descriptor, temporary, path});
+    return true;
+}
+
+void finishUserFileFlushes() {
+    if (Flusher* running = runningFlusher())
+        running->waitForAll();
+}
+
+void waitForUserFileFlush(const std::string& path) {
+    if (Flusher* running = runningFlusher())
+        running->waitFor(path);
 }
 
 void setReplaceUserFileWrite(ReplaceUserFileWrite write) {

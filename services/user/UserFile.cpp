@@ -1,5 +1,6 @@
 #include "services/user/UserFile.h"
 
+#include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFolder.h"
 
 #include <limits>
@@ -12,6 +13,8 @@ bool UserFile::open(const std::string& name, int mode, int location) {
         if (path.empty())
             return false;
     }
+    // A replacement of the file still being flushed is what any reader or writer must find.
+    waitForUserFileFlush(path);
     switch (mode) {
     case userFileRead:
         file = std::fopen(path.c_str(), "rb");

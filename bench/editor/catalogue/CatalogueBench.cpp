@@ -134,9 +134,13 @@ void foldToggle(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     EditorWithGroups editor;
     if (!editor.screen || !editor.screen->catalogue()) {
         state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     // Every block unfolded on the gameplay layer.

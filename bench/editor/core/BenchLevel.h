@@ -51,9 +51,11 @@ inline std::vector<q::GameObject*> fillLevel(World& world, BenchRandom& random, 
     return objects;
 }
 
-// Heap allocations so far: operator new and malloc, through which the physics world takes its memory.
+// Heap allocations so far, each counted once: the calls of malloc, calloc and realloc (through which
+// the physics world takes its memory, and through which the counting operator new takes its own); only
+// operator new's when the C functions are not counted (under the sanitizers).
 inline long allocationsSoFar() {
-    return tools::heapAllocations() + tools::mallocCalls();
+    return tools::countsMallocCalls() ? tools::mallocCalls() : tools::heapAllocations();
 }
 
 // Runs `frame` 600 times per benchmark iteration, each on this thread's CPU clock, and gives the

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the editor scene's benchmarks share: the program's one-time set-up (a user folder of its own,
-// the bench clock, GL, the sample data, the editor's screens) and a level of crates and slabs between
-// its three checkpoints.
+// the bench clock, GL, the sample data with the shape lists and obstacle definitions the splash loads,
+// the editor's screens) and a level of crates and slabs between its three checkpoints.
 #include "bench/support/BenchGL.h"
 #include "editor/core/EditorScene.h"
 #include "editor/core/EditorScreens.h"
@@ -15,10 +15,12 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
+#include "game/objects/obstacles/ObstacleDefinition.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "online/content/OnlineContent.h"
 #include "platform/Clock.h"
@@ -28,6 +30,9 @@
 #include "play/screens/WorldKeeper.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
+#include "services/user/ReplaceUserFile.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,8 +47,9 @@ inline platform::FakeClock& benchClock() {
     return clock;
 }
 
-// Once for the program: a user folder named after `name`, the bench clock, GL, the sample data, the
-// editor's screens and `installMore` (may be null). False when one of them fails.
+// Once for the program: a user folder named after `name`, the bench clock, GL, the sample data with
+// its shape lists and obstacle definitions (as the splash prepares them), the editor's screens and
+// `installMore` (may be null). False when one of them fails.
 inline bool prepareEditorBench(const char* name, void (*installMore)()) {
     static const bool ready = [&] {
         static std::string folder =
@@ -52,6 +58,8 @@ inline bool prepareEditorBench(const char* name, void (*installMore)()) {
             return false;
         }
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        // As in the program: an edit's autosave leaves the flush of the slot file to the writer thread.
+        setUserFileFlushesDeferred(true);
         benchClock().now = 1000000000u;
         platform::setClock(&benchClock());
         engine::installEngineHooks();
@@ -63,6 +71,11 @@ inline bool prepareEditorBench(const char* name, void (*installMore)()) {
         if (!GameData::instance()->load()) {
             return false;
         }
+        checkEdgeIds();
+        if (!ShapeCache::instance().loadGameBodyLists()) {
+            return false;
+        }
+        q::storeObstacleDefinitionsRoot();
         q::registerGameLibraries();
         loadGlobalSpritesheets();
         engine::SpriteFrameCache::instance()->addFramesFromFile("UI Assets/UI-Assets.plist");
@@ -77,6 +90,20 @@ inline bool prepareEditorBench(const char* name, void (*installMore)()) {
         return true;
     }();
     return ready;
+}
+
+// Stops the benchmark when a shape was looked up that the cache does not hold since `missingBefore`
+// (ShapeCache::missingLookups()): its objects came out without bodies, a world the program never
+// has. True when the benchmark may go on.
+inline bool everyBodyFound(benchmark::State& state, uint64_t missingBefore) {
+    const uint64_t missing = ShapeCache::instance().missingLookups() - missingBefore;
+    if (missing == 0) {
+        return true;
+    }
+    state.SkipWithError(("objects without bodies: " + std::to_string(missing) +
+                         " shape look-ups found nothing (see the \"ShapeCache: no body\" lines)")
+                            .c_str());
+    return false;
 }
 
 // The editor scene opened on `level` as the program opens a level for editing, retained and running

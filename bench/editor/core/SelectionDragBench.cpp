@@ -31,6 +31,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 struct BenchLevel {
     BenchLevel() {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
+        world->m_editor = true; // as the editor's controller marks its world
         BenchRandom random;
         std::vector<q::GameObject*> objects =
             fillLevel(*world, random, kObjects, kLevelLength, kLevelHeight, false);

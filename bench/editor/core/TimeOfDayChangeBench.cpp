@@ -45,17 +45,7 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
-    // The collision shapes the program loads at its start, those of every time of day included.
-    const char* lists[][2] = {{"collisionmodels.plist", ""},
-                              {"common.plist", ""},
-                              {"tools.plist", ""},
-                              {"collisionmodels-dawn.plist", "dawn-"},
-                              {"collisionmodels-day.plist", "day-"},
-                              {"collisionmodels-dusk.plist", "dusk-"},
-                              {"collisionmodels-night.plist", "night-"}};
-    for (const auto& list : lists) {
-        ShapeCache::instance().loadBodies(list[0], list[1]);
-    }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     OnlineContent::instance().setLevelData(crateLevel(7, 1));
     loadTimeOfDayGraphics(0);
     WorldRenderLayer* layer = WorldRenderLayer::create();
@@ -123,6 +113,7 @@ void timeOfDaySwitchFrame(benchmark::State& state) {
     scene->release();
     engine::PoolManager::purge();
     OnlineContent::instance().setLevelData(ByteBuffer());
+    editor_bench::everyBodyFound(state, missing);
 }
 
 } // namespace

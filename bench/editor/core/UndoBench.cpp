@@ -29,6 +29,7 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
+#include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "online/content/OnlineContent.h"
 #include "platform/Clock.h"
@@ -89,9 +90,13 @@ void pushUndoSnapshot(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     EditorOnLevel editor(static_cast<int32_t>(state.range(0)));
     if (!editor.controller || editor.world->m_level->slotNumber < 1) {
         state.SkipWithError("the editor did not open the level in a slot");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     Samples samples;
@@ -100,6 +105,9 @@ void pushUndoSnapshot(benchmark::State& state) {
         editor.controller->pushUndoSnapshot();
         samples.ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
+        return;
     }
     samples.report(state);
     size_t bytes = 0;
@@ -118,9 +126,13 @@ void stepHistory(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     EditorOnLevel editor(static_cast<int32_t>(state.range(0)));
     if (!editor.controller || editor.world->m_level->slotNumber < 1) {
         state.SkipWithError("the editor did not open the level in a slot");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     while (editor.controller->m_undoHistory.size() < 21) {
@@ -143,6 +155,9 @@ void stepHistory(benchmark::State& state) {
             state.SkipWithError("a step did not move");
             break;
         }
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
+        return;
     }
     samples.report(state);
     state.counters["objects"] = static_cast<double>(editor.world->m_levelObjects.size());

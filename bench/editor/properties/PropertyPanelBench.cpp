@@ -114,9 +114,13 @@ void rebuildForAMixedSelection(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     PanelOnLevel editor;
     if (!editor.panel || editor.logic.size() != static_cast<size_t>(kSelected)) {
         state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     std::vector<q::GameObject*> chosen = editor.logic;
@@ -149,9 +153,13 @@ void routedLinesFrame(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     PanelOnLevel editor;
     if (!editor.panel || editor.areas.size() != static_cast<size_t>(kRoutedLines)) {
         state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     editor.select(editor.areas);

@@ -155,9 +155,13 @@ void dragOnTheEditingScreen(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     EditorOnLevel editor;
     if (!editor.screen || editor.selected.size() < kSelected) {
         state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     std::vector<double> shown;
@@ -185,9 +189,13 @@ void idleHud(benchmark::State& state) {
         state.SkipWithError("no GL context or sample data (run under Xvfb)");
         return;
     }
+    const uint64_t missing = ShapeCache::instance().missingLookups();
     EditorOnLevel editor;
     if (!editor.screen) {
         state.SkipWithError("the editing screen did not open the level");
+        return;
+    }
+    if (!editor_bench::everyBodyFound(state, missing)) {
         return;
     }
     // The panels settle first.

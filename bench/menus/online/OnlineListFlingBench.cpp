@@ -12,6 +12,9 @@
 //                         picture (steadyFrames of them: the fling's and those of the 120 frames at
 //                         rest after it), and allocsPerDecodingFrame on the fling's frames that decode
 //                         one (a decode makes a texture and its sprite)
+//   flungAllocsPerFrame   heap allocations per fling frame after the first 20, all of them, less those
+//                         made while a picture was taken in (read, decoded and shown); those are
+//                         decodeAllocs, allocsPerDecode of them per picture
 #include "bench/support/BenchGL.h"
 #include "bench/support/SampleData.h"
 #include "bench/support/CpuTime.h"
@@ -28,6 +31,7 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "menus/online/OnlineLevelListLayer.h"
+#include "menus/common/RemoteThumbnail.h"
 #include "menus/online/OnlineLevelMonitor.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/WebServiceClient.h"
@@ -92,6 +96,18 @@ double threadCpuMicroseconds() {
 
 using bench::percentile;
 
+// Heap allocations made while the cards take pictures in, so far.
+long g_pictureAllocations = 0;
+long g_pictureStart = 0;
+
+void watchPicture(bool begins) {
+    if (begins) {
+        g_pictureStart = tools::heapAllocations();
+    } else {
+        g_pictureAllocations += tools::heapAllocations() - g_pictureStart;
+    }
+}
+
 void flingFrames(benchmark::State& state) {
     platform::FakeClock& clock = bench::standingClock();
     platform::setClock(&clock);
@@ -137,6 +153,11 @@ void flingFrames(benchmark::State& state) {
     long steadyFrames = 0;
     long decodingAllocations = 0;
     long decodingFrames = 0;
+    long flungAllocations = 0;
+    long flungFrames = 0;
+    long decodeAllocations = 0;
+    uint64_t flungDecodes = 0;
+    RemoteThumbnail::pictureWatch = watchPicture;
     for (auto _ : state) {
         OnlineLevelListLayer* layer = OnlineLevelListLayer::create(5, GameSetup());
         scene->addChildWithZAndTag(layer, 1, 42);
@@ -157,6 +178,7 @@ void flingFrames(benchmark::State& state) {
             dt = kFrame;
             const double start = threadCpuMicroseconds();
             const long allocationsBefore = tools::heapAllocations();
+            const long picturesBefore = g_pictureAllocations;
             if (x + step < least || x + step > 0.0f)
                 step = -step;
             x += step;
@@ -165,6 +187,13 @@ void flingFrames(benchmark::State& state) {
             frames.push_back(threadCpuMicroseconds() - start);
             const long allocated = tools::heapAllocations() - allocationsBefore;
             const uint64_t decoded = OnlineLevelMonitor::decodedPictures - before;
+            if (i >= kWarmFrames) {
+                const long pictures = g_pictureAllocations - picturesBefore;
+                decodeAllocations += pictures;
+                flungAllocations += allocated - pictures;
+                flungDecodes += decoded;
+                ++flungFrames;
+            }
             // Once warm: frames that decode no picture, and apart those that decode one (a decode makes
             // its texture and sprite).
             if (i >= kWarmFrames && decoded == 0) {
@@ -206,6 +235,12 @@ void flingFrames(benchmark::State& state) {
         decodingFrames > 0 ? static_cast<double>(decodingAllocations) / static_cast<double>(decodingFrames)
                            : 0.0;
     state.counters["steadyFrames"] = static_cast<double>(steadyFrames);
+    state.counters["flungAllocsPerFrame"] =
+        flungFrames > 0 ? static_cast<double>(flungAllocations) / static_cast<double>(flungFrames) : 0.0;
+    state.counters["decodeAllocs"] = static_cast<double>(decodeAllocations) / runs;
+    state.counters["allocsPerDecode"] =
+        flungDecodes > 0 ? static_cast<double>(decodeAllocations) / static_cast<double>(flungDecodes) : 0.0;
+    RemoteThumbnail::pictureWatch = nullptr;
     state.counters["pool"] = static_cast<double>(pool);
     state.counters["cardsMade"] = static_cast<double>(made) / runs;
     state.counters["maxDecodesPerFrame"] = static_cast<double>(maxDecodes);

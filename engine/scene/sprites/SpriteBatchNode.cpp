@@ -69,6 +69,46 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, uint32_t capacity) {
     return true;
 }
 
+TextureAtlas* SpriteBatchNode::getTextureAtlas() const {
+    closeHoles();
+    return m_textureAtlas;
+}
+
+Array* SpriteBatchNode::getDescendants() const {
+    closeHoles();
+    return m_descendants;
+}
+
+void SpriteBatchNode::closeHoles() const {
+    if (m_holes == 0 || !m_descendants || !m_textureAtlas)
+        return;
+    m_holes = 0;
+    Object** items = m_descendants->begin();
+    const uint32_t count = m_descendants->count();
+    const uint32_t quads = m_textureAtlas->getTotalQuads();
+    Quad* atlas = m_textureAtlas->getQuads();
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        auto* sprite = static_cast<Sprite*>(items[i]);
+        if (sprite->getBatchNode() != this || sprite->getAtlasIndex() != i) {
+            sprite->release(); // the descendants' reference
+            continue;
+        }
+        if (kept != i) {
+            items[kept] = sprite;
+            if (i < quads)
+                atlas[kept] = atlas[i];
+            sprite->setAtlasIndex(kept);
+        }
+        ++kept;
+    }
+    // The references of the entries past the kept ones were released or moved up above.
+    while (m_descendants->count() > kept)
+        m_descendants->removeLastObject(false);
+    if (quads > kept)
+        m_textureAtlas->removeQuadsAtIndex(kept, quads - kept);
+}
+
 Texture2D* SpriteBatchNode::getTexture() const {
     return m_textureAtlas ? m_textureAtlas->getTexture() : nullptr;
 }
@@ -83,6 +123,7 @@ void SpriteBatchNode::setTexture(Texture2D* texture) {
 bool SpriteBatchNode::appendChild(Sprite* sprite) {
     if (!sprite || !m_textureAtlas || !m_descendants)
         return false;
+    closeHoles();
     m_reorderChildDirty = true;
     const uint32_t capacity = m_textureAtlas->getCapacity();
     if (m_textureAtlas->getTotalQuads() >= capacity) {
@@ -126,27 +167,24 @@ void SpriteBatchNode::takeBackFrom(uint32_t index) {
 }
 
 void SpriteBatchNode::removeSpriteFromAtlas(Sprite* sprite) {
-    if (!sprite)
+    if (!sprite || !m_descendants)
         return;
-    const uint32_t atlasIndex = sprite->getAtlasIndex();
-    if (atlasIndex != Sprite::noAtlasIndex)
-        m_textureAtlas->removeQuadAtIndex(atlasIndex);
+    // The descendants keep the atlas's order (holes do not move the others), so the atlas index
+    // finds the sprite without a search.
+    const uint32_t count = m_descendants->count();
+    uint32_t index = sprite->getAtlasIndex();
+    if (index >= count || m_descendants->objectAtIndex(index) != sprite)
+        index = sprite->getBatchNode() == this ? m_descendants->indexOfObject(sprite) : count;
+    // Its place stays a hole (the sprite no longer in this batch at that index) until the holes close.
     sprite->setBatchNode(nullptr);
-    // The descendants keep the atlas's order, so the atlas index finds the sprite without a search.
-    uint32_t index = atlasIndex;
-    if (index >= m_descendants->count() || m_descendants->objectAtIndex(index) != sprite)
-        index = m_descendants->indexOfObject(sprite);
-    if (index < m_descendants->count()) {
-        m_descendants->removeObjectAtIndex(index);
-        for (uint32_t i = index; i < m_descendants->count(); ++i) {
-            auto* later = static_cast<Sprite*>(m_descendants->objectAtIndex(i));
-            later->setAtlasIndex(later->getAtlasIndex() - 1);
-        }
-    }
+    if (index < count)
+        ++m_holes;
     if (Array* children = sprite->getChildren())
         for (Object* child : *children)
             if (auto* childSprite = dynamic_cast<Sprite*>(child))
                 removeSpriteFromAtlas(childSprite);
+    if (m_holes > count / 2)
+        closeHoles();
 }
 
 void SpriteBatchNode::addChildWithZAndTag(Node* child, int32_t zOrder, int32_t tag) {
@@ -160,10 +198,11 @@ void SpriteBatchNode::addChildWithZAndTag(Node* child, int32_t zOrder, int32_t t
 }
 
 void SpriteBatchNode::removeChildWithCleanup(Node* child, bool cleanup) {
-    if (!child || !m_children || !m_children->containsObject(child))
+    // Every child has this batch as its parent: no search of the children needed to know.
+    if (!child || !m_children || child->getParent() != this)
         return;
     removeSpriteFromAtlas(static_cast<Sprite*>(child));
-    Node::removeChildWithCleanup(child, cleanup);
+    detachChild(child, cleanup);
 }
 
 void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
@@ -173,6 +212,7 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
     Node::removeAllChildrenWithCleanup(cleanup);
     if (m_descendants)
         m_descendants->removeAllObjects();
+    m_holes = 0;
     if (m_textureAtlas)
         m_textureAtlas->removeAllQuads();
 }
@@ -184,6 +224,7 @@ void SpriteBatchNode::reorderChild(Node* child, int32_t zOrder) {
 }
 
 void SpriteBatchNode::sortChildren() {
+    closeHoles();
     if (!m_reorderChildDirty)
         return;
     Node::sortChildren();
@@ -256,6 +297,7 @@ void SpriteBatchNode::visit() {
 }
 
 void SpriteBatchNode::draw() {
+    closeHoles();
     if (!m_textureAtlas || m_textureAtlas->getTotalQuads() == 0)
         return;
     if (m_shaderProgram) {

@@ -15,7 +15,10 @@ class Texture2D;
 class TextureAtlas;
 
 // A node whose descendants are sprites of one texture, drawn together from one texture atlas with a
-// single draw call. Descendant i (depth first, in z order) owns quad i of the atlas.
+// single draw call. Descendant i (depth first, in z order) owns quad i of the atlas. A removed sprite
+// leaves a hole in both at first; the holes are closed together in one pass before the batch is next
+// drawn, sorted, added to or read (or once they are half of it), so that removing many sprites costs
+// as much as one pass over the batch rather than one per sprite.
 class SpriteBatchNode : public Node, public TextureProtocol {
 public:
     // The atlas capacity of a batch node created with a capacity of 0.
@@ -53,10 +56,14 @@ public:
     void removeSpriteFromAtlas(Sprite* sprite);
     void reorderBatch(bool reorder) { m_reorderChildDirty = reorder; }
 
-    TextureAtlas* getTextureAtlas() const { return m_textureAtlas; }
-    Array* getDescendants() const { return m_descendants; }
+    // Both with the holes closed.
+    TextureAtlas* getTextureAtlas() const;
+    Array* getDescendants() const;
 
 private:
+    // Closes the holes removed sprites left: the descendants and their quads after a hole move up, and
+    // their atlas indices with them.
+    void closeHoles() const;
     // Takes the descendants from index on, and their quads, back out of the batch.
     void takeBackFrom(uint32_t index);
     void updateAtlasIndex(Sprite* sprite, uint32_t* runningIndex);
@@ -65,6 +72,8 @@ private:
     TextureAtlas* m_textureAtlas = nullptr; // owned
     BlendFunc m_blendFunc{1, 771};
     Array* m_descendants = nullptr; // owned
+    // Entries of the descendants whose sprite was removed (it is no longer at its atlas index here).
+    mutable uint32_t m_holes = 0;
 };
 
 } // namespace engine

@@ -167,7 +167,22 @@ void World::createPhysicsWorld() {
     m_bodyCounter = 0;
 }
 
+void World::dropMovedProxies() {
+    if (!m_physicsWorld || m_physicsWorld->IsLocked()) {
+        return;
+    }
+    struct NoPairs {
+        void AddPair(void*, void*) {}
+    } none;
+    const_cast<b2ContactManager&>(m_physicsWorld->GetContactManager()).m_broadPhase.UpdatePairs(&none);
+}
+
 void World::clearObjects(bool all) {
+    // Every body goes below. Box2D takes each destroyed body's proxies out of its buffer of moved
+    // proxies by walking the whole buffer, and after a load or a rebuild nothing has stepped since the
+    // bodies were made, so the buffer holds them all and the walks add up to the square of the bodies.
+    // It is emptied first, its pairs unused: none of the bodies will touch another again.
+    dropMovedProxies();
     // The editor's lines go before the objects they join, whose unlinking then finds none.
     if (m_lineRegistry) {
         if (all) {

@@ -186,6 +186,11 @@ public:
     void createPhysicsWorld();
     // all: empties every list for a new level; otherwise keeps the objects listed without bodies.
     void clearObjects(bool all);
+    // Empties the physics world's buffer of moved broad-phase proxies without making contacts of
+    // their pairs: for when no body of them will step in this physics world. Box2D walks the whole
+    // buffer for every proxy it destroys, so a buffer of many bodies makes destroying them cost the
+    // square of their number.
+    void dropMovedProxies();
     // What a level load starts from: no objects, a new physics world and no mission totals.
     void prepareForLevelLoad();
     // Parses a level to play into the level container, first only checking a copy of the bytes

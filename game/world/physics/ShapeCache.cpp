@@ -134,6 +134,27 @@ void ShapeCache::clear() {
     m_bodies.clear();
 }
 
+bool ShapeCache::loadGameBodyLists() {
+    struct BodyList {
+        const char* file;
+        const char* prefix;
+    };
+    static constexpr BodyList kBodyLists[] = {
+        {"collisionmodels.plist", ""},
+        {"common.plist", ""},
+        {"tools.plist", ""},
+        {"collisionmodels-dawn.plist", "dawn-"},
+        {"collisionmodels-day.plist", "day-"},
+        {"collisionmodels-dusk.plist", "dusk-"},
+        {"collisionmodels-night.plist", "night-"},
+    };
+    clear();
+    bool all = true;
+    for (const BodyList& list : kBodyLists)
+        all = loadBodies(list.file, list.prefix) && all;
+    return all;
+}
+
 bool ShapeCache::loadBodies(const std::string& file, const std::string& prefix) {
     Dictionary* root = Dictionary::createWithContentsOfFileNoAutorelease(file);
     if (!root) {
@@ -263,6 +284,7 @@ const BodyDefinition* ShapeCache::lookUp(const std::string& name, bool mirrored)
         }
     }
     if (!definition) {
+        ++m_missingLookups;
         engine::engineLog("ShapeCache: no body \"%s%s\"", name.c_str(), mirrored ? kMirroredSuffix : "");
     }
     return definition;

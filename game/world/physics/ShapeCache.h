@@ -36,6 +36,9 @@ public:
     static ShapeCache& instance();
 
     void clear();
+    // Empties the cache and loads the game's seven body lists (the shared ones and one per time of
+    // day, under its prefix). False when one of them gives no dictionary; the others are loaded.
+    bool loadGameBodyLists();
     // Adds the bodies of one file under prefix + body name; a key defined again replaces the
     // earlier definition. False when the file gives no dictionary.
     bool loadBodies(const std::string& file, const std::string& prefix);
@@ -51,11 +54,15 @@ public:
 
     const BodyDefinition* find(std::string_view key) const;
 
+    // How many look-ups so far found no body (each is logged as well).
+    uint64_t missingLookups() const { return m_missingLookups; }
+
 private:
     const BodyDefinition* lookUp(const std::string& name, bool mirrored) const;
 
     std::map<std::string, std::unique_ptr<BodyDefinition>, std::less<>> m_bodies;
     float m_pointsPerMetre = 32.0f;
+    mutable uint64_t m_missingLookups = 0;
 };
 
 // Ritter's estimate of a circle enclosing the points; centre (0, 0) and radius 0 for none.

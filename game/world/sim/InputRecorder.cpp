@@ -129,6 +129,11 @@ void InputRecorder::step() {
         // Nearly always the frame goes right at the stream's end: its values are appended, with
         // no zeros written first.
         if (m_stream.size() == p && p + frameValues <= maxValues) {
+            // An attempt past the first room takes all the room there can be at once: one
+            // reallocation in the attempt's tick rather than one at each doubling.
+            if (m_stream.capacity() < p + frameValues) {
+                m_stream.reserve(maxValues);
+            }
             for (int32_t k = 0; k < frameValues; ++k) {
                 m_stream.push_back(groupValue(frameOrder[k], i));
             }

@@ -430,6 +430,11 @@ void World::reset(uint32_t flags) {
     // order it was made in. The bodies of the plain dormant objects are then parked until the
     // camera reaches them: a disabled body costs every physics step a visit, and most of a level
     // lies ahead of the camera.
+    // The editor's view is never stepped in this physics world (play starts with a reset of its own,
+    // in a new one), so the pairs its bodies would make are not wanted: the buffer of moved proxies
+    // each body here fills and its parking walks is emptied as it goes.
+    const bool viewOnly = m_editor && (flags & ResetEditorView) && !(flags & ResetEditorTestPlay);
+    int32_t sinceDropped = 0;
     for (ObjectList* list : {&m_items, &m_edges, &m_avatars, &m_obstacles}) {
         for (GameObject* object : *list) {
             object->resetAtRestart(checkpointRestart);
@@ -437,6 +442,10 @@ void World::reset(uint32_t flags) {
             deactivateObject(object);
             if (canParkBody(object)) {
                 object->parkBody();
+            }
+            if (viewOnly && ++sinceDropped == 64) {
+                dropMovedProxies();
+                sinceDropped = 0;
             }
         }
     }

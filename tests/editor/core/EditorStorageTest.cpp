@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -340,4 +341,53 @@ TEST_F(EditorStorageTest, ElementsKeepTheirAttributeOrder) {
     std::vector<std::string> flagged = slotOrder;
     flagged.push_back("last_load_success");
     EXPECT_EQ(attributeNames(editorLevelsDocument().findSlot(1)), flagged);
+}
+
+// The process killed right after an edit (its autosave returned, the slot file's flush left to the
+// writer thread) loses at most that edit: the slot file is the level before it or the edited one,
+// whole. The levels are large, so that the kill tends to land while the last flush still runs.
+TEST_F(EditorStorageTest, AKillRightAfterAnEditLeavesThePreviousOrTheEditedLevelWhole) {
+    const auto levelAfter = [](int edits) { return std::string(size_t{4} << 20, static_cast<char>('a' + edits)); };
+    const auto save = [](EditorController& controller, const std::string& bytes) {
+        ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        return controller.saveSlot(buffer, false, true);
+    };
+    for (const int edits : {1, 2, 5}) {
+        SCOPED_TRACE(edits);
+        EditorController controller(nullptr, world.get());
+        world->m_level->slotNumber = -1;
+        ASSERT_EQ(save(controller, levelAfter(0)), 0);
+        const int32_t slot = world->m_level->slotNumber;
+        int made[2];
+        ASSERT_EQ(pipe(made), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(made[0]);
+            setUserFileFlushesDeferred(true);
+            for (int edit = 1; edit <= edits; ++edit) {
+                const char done = save(controller, levelAfter(edit)) == 0 ? 1 : 0;
+                if (::write(made[1], &done, 1) != 1) {
+                    _exit(1);
+                }
+            }
+            ::pause(); // the next edit never comes
+            _exit(0);
+        }
+        ::close(made[1]);
+        int reported = 0;
+        char done = 0;
+        while (reported < edits && ::read(made[0], &done, 1) == 1 && done == 1) {
+            ++reported;
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ::close(made[0]);
+        ASSERT_EQ(reported, edits) << "an autosave failed";
+        const std::string onDisk = TempTree::read(data("editor_save_" + std::to_string(slot) + ".dat"));
+        EXPECT_TRUE(onDisk == levelAfter(edits) || onDisk == levelAfter(edits - 1))
+            << onDisk.size() << " bytes, starting with " << onDisk.substr(0, 1);
+        world->m_level->slotNumber = -1;
+    }
 }

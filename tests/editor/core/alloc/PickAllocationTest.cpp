@@ -14,7 +14,8 @@
 namespace {
 
 long pickHeapAllocations() {
-    return tools::heapAllocations() + tools::mallocCalls();
+    // operator new takes its memory through the counted malloc: each allocation is counted once.
+    return tools::countsMallocCalls() ? tools::mallocCalls() : tools::heapAllocations();
 }
 
 using PickAllocationTest = pickingtest::PickingTestWorld;

@@ -6,6 +6,7 @@
 #include "engine/scene/sprites/SpriteBatchNode.h"
 #include "engine/scene/textures/TextureAtlas.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -106,6 +107,71 @@ TEST_F(SpriteBatchNodeTest, RemovingASpriteShiftsTheLaterIndices) {
     batch->removeAllChildren();
     EXPECT_EQ(batch->getDescendants()->count(), 0u);
     EXPECT_EQ(batch->getTextureAtlas()->getTotalQuads(), 0u);
+}
+
+// Many sprites taken out in one order or another (some while others come in) leave the rest in their
+// order, each at its quad, whenever the batch is looked at, and the removed ones out of it.
+TEST_F(SpriteBatchNodeTest, ManyRemovalsInAnyOrderKeepTheRestInOrderAtTheirQuads) {
+    struct Case {
+        const char* name;
+        std::function<bool(int)> removed; // of sprites 0..39
+        bool fromTheBack;
+        int addAfter; // a sprite comes in after this many removals (-1: none)
+    };
+    const Case cases[] = {
+        {"all from the front", [](int) { return true; }, false, -1},
+        {"all from the back", [](int) { return true; }, true, -1},
+        {"every other", [](int i) { return i % 2 == 0; }, false, 5},
+        {"the first half, one coming in", [](int i) { return i < 20; }, false, 3},
+        {"a few", [](int i) { return i % 9 == 4; }, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(texture, 0);
+        std::vector<Sprite*> sprites;
+        for (int i = 0; i < 40; ++i) {
+            sprites.push_back(sprite(i));
+            batch->addChild(sprites.back());
+            if (i % 10 == 0)
+                sprites.back()->addChild(sprite(100 + i)); // a subtree goes with its sprite
+        }
+        batch->sortChildren();
+        std::vector<int> order;
+        for (int i = 0; i < 40; ++i)
+            if (c.removed(i))
+                order.push_back(i);
+        if (c.fromTheBack)
+            std::reverse(order.begin(), order.end());
+        Sprite* added = nullptr;
+        int removals = 0;
+        for (int i : order) {
+            sprites[static_cast<size_t>(i)]->retain();
+            batch->removeChild(sprites[static_cast<size_t>(i)]);
+            EXPECT_EQ(sprites[static_cast<size_t>(i)]->getBatchNode(), nullptr);
+            EXPECT_EQ(sprites[static_cast<size_t>(i)]->getAtlasIndex(), Sprite::noAtlasIndex);
+            sprites[static_cast<size_t>(i)]->release();
+            if (++removals == c.addAfter) {
+                added = sprite(50);
+                batch->addChild(added);
+            }
+        }
+        std::vector<Sprite*> expected;
+        for (int i = 0; i < 40; ++i) {
+            if (c.removed(i))
+                continue;
+            expected.push_back(sprites[static_cast<size_t>(i)]);
+            if (i % 10 == 0)
+                expected.push_back(
+                    static_cast<Sprite*>(sprites[static_cast<size_t>(i)]->getChildren()->objectAtIndex(0)));
+        }
+        if (added)
+            expected.push_back(added);
+        EXPECT_EQ(descendants(batch), expected);
+        expectConsistent(batch);
+        const auto children = std::count_if(expected.begin(), expected.end(),
+                                            [&](Sprite* s) { return s->getParent() == batch; });
+        EXPECT_EQ(batch->getChildCount(), static_cast<uint32_t>(children));
+    }
 }
 
 TEST_F(SpriteBatchNodeTest, SpriteOutlivingItsBatchIsDetached) {
