@@ -405,6 +405,35 @@ TEST_F(LevelRoadGlTest, EscapePausesAfterTheSlowDownAndResumes) {
     EXPECT_TRUE(resumed);
 }
 
+// The restart key (R unless config.ini names another) during play, before the first checkpoint,
+// starts the level again: back to its ready state at its first tick.
+TEST_F(LevelRoadGlTest, TheRestartKeyStartsTheLevelAgain) {
+    int32_t restartKey = 0;
+    int32_t tickBefore = 0;
+    int32_t tickAfter = -1;
+    EXPECT_EQ(run({"--level", "1"},
+                  {{"ready", [] { return running::world() && running::world()->m_state == 2; },
+                    [&] { DesktopConfig::instance()->keyCodeForAction(21, restartKey); }},
+                   {"fly into play", [] { return true; }, [] { key(jumpKey(), true); }},
+                   {"playing", [] { return running::world()->m_state == 3; }, [] { key(jumpKey(), false); }},
+                   wait("a second of play", 1.0f),
+                   {"restart key", [] { return true; },
+                    [&] {
+                        tickBefore = running::world()->m_tick;
+                        key(restartKey, true);
+                    }},
+                   {"ready again", [] { return running::world()->m_state == 2; },
+                    [&] {
+                        key(restartKey, false);
+                        tickAfter = running::world()->m_tick;
+                    }}}),
+              0);
+    EXPECT_EQ(restartKey, 21) << "R is the restart key of a fresh configuration";
+    ASSERT_EQ(driver->done.size(), 6u) << "reached: " << driver->reached();
+    EXPECT_GT(tickBefore, 30);
+    EXPECT_LT(tickAfter, tickBefore);
+}
+
 TEST_F(LevelRoadGlTest, EnterOnTheMenuThePacksAndTheLevelSelectionStartsLevelOne) {
     int32_t level = 0;
     EXPECT_EQ(
