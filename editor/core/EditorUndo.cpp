@@ -152,7 +152,14 @@ void EditorController::stepHistory(int32_t step) {
     if (seeThrough) {
         m_picking->setSeeThrough(false, true);
     }
-    restoreHistoryEntry(target);
+    // The slot keeps what the screen shows: an undone edit closed with the window stays undone.
+    if (restoreHistoryEntry(target)) {
+        const std::vector<uint8_t>& shown = m_undoHistory[m_undoHistory.size() - 1 - target];
+        const bool loadPending = m_world->m_levelInfo && m_world->m_levelInfo->testPlay;
+        if (!loadPending) {
+            saveSlot(ByteBuffer(shown.data(), shown.size()), false, true);
+        }
+    }
     m_lastHistoryStepMs = now;
     if (seeThrough) {
         m_picking->setSeeThrough(true, true);

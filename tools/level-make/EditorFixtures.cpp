@@ -137,6 +137,36 @@ bool writeBasic(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "basic.dat", compress);
 }
 
+// A level of 5,000 objects, the size the editor must keep up with: the frame's seven (two borders,
+// three checkpoints, the end point) and slabs and crates in columns of six from x = 10 m on.
+bool writeBig(const std::filesystem::path& folder, bool compress) {
+    constexpr int32_t kObjects = 5000;
+    constexpr int32_t kRows = 6;
+    NullWorldRenderer renderer;
+    World world(nullptr, &renderer, new LevelInfo(kDawn));
+    world.m_random.seed(1);
+    world.m_level->setName("BIG");
+    const int32_t columns = (kObjects - 7 + kRows - 1) / kRows;
+    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
+    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
+    const float checkpoints[3] = {5.0f, length / 2.0f, length};
+    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
+    for (int32_t i = 0; i < 3; ++i) {
+        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
+        made->role = roles[i];
+        made->spawnX = checkpoints[i];
+        made->spawnY = 1.25f;
+    }
+    placed(world, new q::EndPoint(), length, 5.0f);
+    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
+    for (int32_t i = 0; i < kObjects - 7; ++i) {
+        const float x = 10.0f + static_cast<float>(i / kRows) * 1.2f;
+        const float y = 0.5f + static_cast<float>(i % kRows) * 1.5f;
+        obstacle(world, i % 3 == 0 ? kStoneSlab : kPineCrate, x, y);
+    }
+    return save(world, folder / "big.dat", compress);
+}
+
 bool writeGameLogic(const std::filesystem::path& folder, bool compress) {
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(kDawn));
@@ -772,7 +802,7 @@ bool writeEditorTemplates(const std::filesystem::path& folder, bool compress) {
 bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    return editor_fixtures::writeBasic(folder, compress) &&
+    return editor_fixtures::writeBasic(folder, compress) && editor_fixtures::writeBig(folder, compress) &&
            editor_fixtures::writeGameLogic(folder, compress) &&
            editor_fixtures::writeTransform(folder, compress) &&
            editor_fixtures::writeCheckpointLevels(folder, compress) &&

@@ -30,7 +30,6 @@
 #include "services/config/DesktopConfig.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/localisation/Localisation.h"
-#include "engine/scene/menus/MenuItem.h"
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
 #include "menus/lobby/MultiplayerLobbyLayer.h"
 #include "menus/lobby/MultiplayerLobbyScene.h"
@@ -597,22 +596,6 @@ engine::Node* communityRoadFind(engine::Node* node, int32_t tag) {
         if (!here)
             continue;
         if (here->getTag() == tag && here != node)
-            return here;
-        const uint32_t count = here->getChildCount();
-        for (uint32_t i = 0; i < count; ++i)
-            queue.push_back(static_cast<engine::Node*>(here->getChildren()->objectAtIndex(i)));
-    }
-    return nullptr;
-}
-
-// The first menu item below the node, breadth first; null without one.
-engine::Node* communityRoadMenuItem(engine::Node* node) {
-    std::vector<engine::Node*> queue{node};
-    for (size_t at = 0; at < queue.size(); ++at) {
-        engine::Node* here = queue[at];
-        if (!here)
-            continue;
-        if (dynamic_cast<engine::MenuItem*>(here))
             return here;
         const uint32_t count = here->getChildCount();
         for (uint32_t i = 0; i < count; ++i)
