@@ -1,5 +1,6 @@
 #include "services/levels/EditorLevelIndex.h"
 
+#include "services/user/KeepDamagedUserFile.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
@@ -20,13 +21,22 @@ namespace {
 constexpr const char* kLevels = "editor_levels";
 constexpr size_t kCopyNameCharacters = 10;
 
-bool readDataFile(const std::string& name, std::vector<char>& bytes) {
+enum class DataFileRead { read, absent, unreadable };
+
+// The whole file (the index or a slot's level); unreadable when it is larger than a user file can be
+// or cannot be read whole.
+DataFileRead readDataFile(const std::string& name, std::vector<char>& bytes) {
     UserFile file;
     if (!file.open(name, userFileRead, userFileInData)) {
-        return false;
+        return DataFileRead::absent;
+    }
+    if (file.size > userFileSizeLimit) {
+        return DataFileRead::unreadable;
     }
     bytes.resize(static_cast<size_t>(std::max(file.size, 0)));
-    return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file.file) == bytes.size();
+    return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file.file) == bytes.size()
+               ? DataFileRead::read
+               : DataFileRead::unreadable;
 }
 
 // The slot number of "editor_save_<digits>.dat", else 0.
@@ -110,7 +120,15 @@ bool EditorLevelIndex::open() {
     m_document->clear();
     m_text.clear();
     std::vector<char> text;
-    if (readDataFile(kFileName, text)) {
+    const DataFileRead read = readDataFile(kFileName, text);
+    if (read == DataFileRead::unreadable) {
+        // Too large to be an index of ours, or not readable whole: set aside as it is before the
+        // index listed again from the slot files is written.
+        rebuildFromSlotFiles();
+        if (!keepDamagedUserFile(kFileName, userFileInData, userFileSizeLimit, "it cannot be read whole")) {
+            return false;
+        }
+    } else if (read == DataFileRead::read) {
         m_text = text;
         m_text.push_back('\0');
         if (parseXmlText(*m_document, m_text.data())) {
@@ -154,7 +172,7 @@ void EditorLevelIndex::rebuildFromSlotFiles() {
         const std::string file = "editor_save_" + std::to_string(slot) + ".dat";
         std::string name;
         std::vector<char> bytes;
-        if (levelNameReader && readDataFile(file, bytes)) {
+        if (levelNameReader && readDataFile(file, bytes) == DataFileRead::read) {
             name = levelNameReader(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         }
         XmlNode* element = makeLevelElement();
@@ -327,7 +345,7 @@ const EditorLevelSlot* findOwnEditorSlot(const std::string& shortId,
             continue;
         }
         std::vector<char> read;
-        if (!readDataFile(slot.file, read)) {
+        if (readDataFile(slot.file, read) != DataFileRead::read) {
             continue;
         }
         // The last slot that opens is the one reopened; its picture need not exist.
