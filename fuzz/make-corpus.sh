@@ -129,7 +129,13 @@ cp "$resources"/editor/objectgroups/*.dat corpus/level_group/every-kind-group.da
 cp "$fixtures"/editor/*.dat corpus/editor_slot/
 cp corpus/level_file/every-kind.dat corpus/level_file/compressed-level1.dat \
   corpus/level_file/damaged-button-trigger-density-near-zero.dat corpus/level_file/damaged-checkpoint-spawn-nan.dat \
-  corpus/editor_slot/
+  corpus/level_file/damaged-group-hides-a-non-member.dat \
+  corpus/level_file/damaged-link-to-an-absent-player-takes-the-end-point.dat \
+  "$fixtures"/properties/every-class.dat corpus/editor_slot/
+# The template whose force aims at a marker the merge leaves out, for the group and template target.
+cp corpus/level_file/damaged-template-force-aims-at-the-end-point.dat corpus/level_group/
+# The level whose group hides an object the load takes away, opened by the editor in the program tests.
+cp corpus/level_file/damaged-group-hides-a-non-member.dat "$fixtures"/levels/group-hides-a-non-member.dat
 # Input recordings: the committed one, four players written by qsim (the one in build/dev unless
 # QSIM names another) on the sample level it made, and a hand-written one with respawns and events.
 mkdir -p corpus/save_file
@@ -177,4 +183,21 @@ seed("expired-between-free", words(1, 3) + words(0, 0, 0, 8, 0) + words(7, 7, 8,
 seed("length-mismatch", words(1, 2) + words(5, 6, 0, 14, 2000) + words(0, 0, 14, cap - 14, 0), words(11) + b"0123456789")
 seed("short-of-range", words(1, 1) + words(0, 0, 0, 100, 0), b"")
 seed("count-too-large", words(1, 1000) + words(0, 0, 0, cap, 0), b"")
+PY
+
+# The user's files as the program reads them from its folder: the community progress files and the
+# saves (as the cloud copy) of the targets above; the level thumbnails, each behind four bytes of
+# limits (byte limit, longest side, two factors of the pixel budget; 255 each: the widest).
+mkdir -p corpus/community_progress_file corpus/cloud_copy corpus/remote_thumbnail
+cp corpus/commsave/* corpus/community_progress_file/
+cp corpus/save_file/* corpus/cloud_copy/
+python3 - <<'PY'
+def seed(name, limits, picture):
+    open("corpus/remote_thumbnail/" + name, "wb").write(bytes(limits) + open(picture, "rb").read())
+seed("wide-limits-colour.jpg", [255, 255, 255, 255], "corpus/image_jpeg/colour.jpg")
+seed("wide-limits-progressive.jpg", [255, 255, 255, 255], "corpus/image_jpeg/seed-progressive.jpg")
+seed("narrow-side-rgb.png", [255, 1, 255, 255], "corpus/image_png/rgb.png")
+seed("small-budget-palette.png", [255, 255, 1, 1], "corpus/image_png/palette-trns.png")
+seed("byte-limit-grey.jpg", [0, 255, 255, 255], "corpus/image_jpeg/grey.jpg")
+seed("interlaced.png", [255, 255, 255, 255], "corpus/image_png/seed-interlaced.png")
 PY

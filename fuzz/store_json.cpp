@@ -1,9 +1,9 @@
 // The local store's file on arbitrary bytes, as "store_1.json" in the user folder: the store starts
 // from it, then answers what the game asks (statistics, achievements, every leaderboard in the file
 // found, downloaded in each way, ranked), records a statistic, which writes the file again, and a
-// second store starts from what was written. A statistic the file holds as an integer reads back
-// as that value, a board's rows come best first with ranks from 1, and the written file reads back
-// to the same statistics.
+// second store starts from what was written. A statistic the file holds as an integer under a UTF-8
+// name reads back as that value, a board's rows come best first with ranks from 1, and the written
+// file reads back to the same statistics.
 #include "services/store/LocalStore.h"
 
 #include "fuzz/FuzzTempFolder.h"
@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const std::string& name : stats.getMemberNames()) {
                 statNames.push_back(name);
                 int32_t value = 0;
-                if (stats[name].isInt() && (!store.getStat(name, value) || value != stats[name].asInt()))
+                // A name that is not UTF-8 is left out: written back, it would come out as another.
+                if (stats[name].isInt() && platform::isUtf8Text(name) &&
+                    (!store.getStat(name, value) || value != stats[name].asInt()))
                     __builtin_trap();
             }
         }

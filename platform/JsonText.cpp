@@ -1,5 +1,6 @@
 #include "platform/JsonText.h"
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -34,6 +35,44 @@ bool parseJsonText(const char* begin, const char* end, Json::Value& root, std::s
             *errors = parseErrors.empty() ? std::string("not JSON") : parseErrors;
     }
     return parsed;
+}
+
+bool isUtf8Text(std::string_view text) {
+    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* end = at + text.size();
+    while (at < end) {
+        const unsigned char lead = *at++;
+        if (lead < 0x80)
+            continue;
+        int32_t more = 0;
+        uint32_t point = 0;
+        uint32_t least = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            point = lead & 0x1Fu;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            point = lead & 0x0Fu;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            point = lead & 0x07u;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (end - at < more)
+            return false;
+        for (int32_t i = 0; i < more; ++i, ++at) {
+            if ((*at & 0xC0u) != 0x80u)
+                return false;
+            point = (point << 6) | (*at & 0x3Fu);
+        }
+        if (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            return false;
+    }
+    return true;
 }
 
 } // namespace platform

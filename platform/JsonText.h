@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -28,6 +29,11 @@ struct JsonTextRules {
 // game and its tools read goes through here.
 bool parseJsonText(const char* begin, const char* end, Json::Value& root, std::string* errors = nullptr,
                    const JsonTextRules& rules = {});
+
+// Whether the text is well-formed UTF-8: no overlong forms, surrogates or code points past
+// U+10FFFF. A JSON writer puts names and texts out as UTF-8, so other bytes would not come back as
+// they were read.
+bool isUtf8Text(std::string_view text);
 
 // Runs `read` (an interpretation of a parsed value) and turns an exception of the JSON library,
 // which a value of an unexpected type raises, into false with the library's text in `errors`.

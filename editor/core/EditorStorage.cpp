@@ -64,7 +64,7 @@ void setLoadFlag(int32_t slot, const char* value) {
 
 bool readSlotFile(const std::string& name, ByteBuffer& bytes) {
     UserFile file;
-    if (!file.open(name, userFileRead, userFileInData)) {
+    if (!file.open(name, userFileRead, userFileInData) || file.size > userFileSizeLimit) {
         return false;
     }
     std::vector<uint8_t> data(static_cast<size_t>(file.size > 0 ? file.size : 0));

@@ -99,6 +99,10 @@ void ValueSource::refreshLabel() {
 }
 
 void ValueSource::publishValue() {
+    publish(true);
+}
+
+void ValueSource::publish(bool withSignal) {
     // Property links that close a cycle are refused, and a signal fed back to its source goes one
     // hop deeper each time round (the publish carries the depth of the signal that caused it), so
     // both end; the bound on nested publishes (beyond what the deepest signal chain makes) keeps
@@ -113,7 +117,7 @@ void ValueSource::publishValue() {
         return;
     }
     ++s_publishNesting;
-    if (sendsSignals()) {
+    if (withSignal && sendsSignals()) {
         send(0, std::max(deliveryDepth(), -1) + 1);
     }
     refreshLabel();

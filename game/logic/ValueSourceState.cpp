@@ -70,9 +70,12 @@ void ValueSourceRandom::update() {
 }
 
 uint8_t ValueSourceRandom::receive() {
+    // The signal goes on through output 0 by the mask: the publish of its draw sends no second
+    // one, or a source whose output comes back to it would send twice per signal received and
+    // the work would double on every round of the loop.
     if (onSignal) {
         ++drawCount;
-        publishValue();
+        publish(false);
     }
     return 1;
 }

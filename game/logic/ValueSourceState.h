@@ -10,7 +10,7 @@ namespace q::SignalSystem {
 // Draws numbers between `minimum` and `maximum`, every `interval` ticks of the signal clock or once
 // per received signal (onSignal). The generator is seeded from seed + drawCount before each draw,
 // so the n-th draw after a restart is always the same number. A signal always goes on through
-// output 0 once the value was updated.
+// output 0 once the value was updated, once: the draw it caused sends no signal of its own.
 class ValueSourceRandom : public ValueSource, public SignalReceiver {
 public:
     ValueSourceRandom();

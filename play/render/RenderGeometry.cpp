@@ -1,6 +1,8 @@
 #include "play/render/RenderGeometry.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace world_render {
 
@@ -17,8 +19,13 @@ int32_t batchDepth(int32_t sheetZ, int32_t band) {
 }
 
 int32_t spriteOrder(int32_t z, int32_t order, int32_t bandCount) {
-    if (order >= 0 && bandCount == 1)
-        return order + z * 10000;
+    if (order >= 0 && bandCount == 1) {
+        // In 64 bits and held to the int range: an editor icon far in front or behind (a toner's,
+        // near ±300000) stays at the front or the back instead of wrapping round.
+        const int64_t combined = int64_t{order} + int64_t{z} * 10000;
+        return static_cast<int32_t>(std::clamp<int64_t>(combined, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
     return order == kOrderIsDepth ? z : order;
 }
 

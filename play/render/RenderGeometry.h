@@ -16,7 +16,7 @@ int32_t bandForDepth(int32_t z, int32_t bandCount);
 // The z of the batch of a band: the sheet's z plus 50 per band.
 int32_t batchDepth(int32_t sheetZ, int32_t band);
 // The order a sprite is added with: in a single-batch texture an order >= 0 becomes order + z ×
-// 10000; the order -999 means "the order is z".
+// 10000, held to the int range; the order -999 means "the order is z".
 int32_t spriteOrder(int32_t z, int32_t order, int32_t bandCount);
 inline constexpr int32_t kOrderIsDepth = -999;
 

@@ -25,13 +25,22 @@ namespace {
 constexpr const char* kLevels = "editor_levels";
 constexpr size_t kCopyNameCharacters = 10;
 
-bool readDataFile(const std::string& name, std::vector<char>& bytes) {
+enum class DataFileRead { read, absent, unreadable };
+
+// The whole file (the index or a slot's level); unreadable when it is larger than a user file can be
+// or cannot be read whole.
+DataFileRead readDataFile(const std::string& name, std::vector<char>& bytes) {
     UserFile file;
     if (!file.open(name, userFileRead, userFileInData)) {
-        return false;
+        return DataFileRead::absent;
+    }
+    if (file.size > userFileSizeLimit) {
+        return DataFileRead::unreadable;
     }
     bytes.resize(static_cast<size_t>(std::max(file.size, 0)));
-    return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file.file) == bytes.size();
+    return bytes.empty() || std::fread(bytes.data(), 1, bytes.size(), file.file) == bytes.size()
+               ? DataFileRead::read
+               : DataFileRead::unreadable;
 }
 
 // The number in "<prefix><digits><suffix>" (no leading zero, at most nine digits), else 0.
@@ -317,7 +326,7 @@ void EditorLevelIndex::rebuildFromSlotFiles(const std::string& damagedText) {
         const std::string file = "editor_save_" + std::to_string(slot) + ".dat";
         LevelSummary summary;
         std::vector<char> bytes;
-        if (levelReader && readDataFile(file, bytes)) {
+        if (levelReader && readDataFile(file, bytes) == DataFileRead::read) {
             summary = levelReader(std::vector<uint8_t>(bytes.begin(), bytes.end()));
         }
         const auto found = oldSlots.find(slot);
@@ -593,7 +602,7 @@ const EditorLevelSlot* findOwnEditorSlot(const std::string& shortId,
             continue;
         }
         std::vector<char> read;
-        if (!readDataFile(slot.file, read)) {
+        if (readDataFile(slot.file, read) != DataFileRead::read) {
             continue;
         }
         // The last slot that opens is the one reopened; its picture need not exist.

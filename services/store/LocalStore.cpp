@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -361,8 +363,8 @@ void LocalStore::readStoreFile() {
         setAsideStoreFile("it is not a store's JSON object; the store starts empty");
         return;
     }
-    // Each value is taken only when it has the expected type; others are left out, and the file
-    // that held them is kept.
+    // Each value is taken only when it has the expected type and its name (and a player's name) is
+    // UTF-8; others are left out, and the file that held them is kept.
     bool leftOut = false;
     auto take = [&leftOut](bool expected) {
         leftOut |= !expected;
@@ -371,26 +373,27 @@ void LocalStore::readStoreFile() {
     const Json::Value& stats = root["stats"];
     if (take(stats.isNull() || stats.isObject()))
         for (const std::string& name : stats.getMemberNames())
-            if (take(stats[name].isInt()))
+            if (take(platform::isUtf8Text(name) && stats[name].isInt()))
                 m_stats[name] = stats[name].asInt();
     const Json::Value& achievements = root["achievements"];
     if (take(achievements.isNull() || achievements.isObject()))
         for (const std::string& name : achievements.getMemberNames())
-            if (take(achievements[name].isBool()))
+            if (take(platform::isUtf8Text(name) && achievements[name].isBool()))
                 m_achievements[name] = achievements[name].asBool();
     const Json::Value& names = root["names"];
     if (take(names.isNull() || names.isObject()))
         for (const std::string& user : names.getMemberNames())
-            if (take(names[user].isString()))
+            if (take(platform::isUtf8Text(user) && names[user].isString() &&
+                     platform::isUtf8Text(names[user].asString())))
                 m_names[std::strtoull(user.c_str(), nullptr, 10)] = names[user].asString();
     const Json::Value& boards = root["boards"];
     if (take(boards.isNull() || boards.isObject())) {
         for (const std::string& board : boards.getMemberNames()) {
             const Json::Value& scores = boards[board];
-            if (!take(!board.empty() && scores.isObject()))
+            if (!take(!board.empty() && platform::isUtf8Text(board) && scores.isObject()))
                 continue;
             for (const std::string& user : scores.getMemberNames())
-                if (take(scores[user].isInt()))
+                if (take(platform::isUtf8Text(user) && scores[user].isInt()))
                     putScore(board, std::strtoull(user.c_str(), nullptr, 10), scores[user].asInt(), false);
         }
     }

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <string>
 
+// The largest file of the user folder read whole whose owner has no limit of its own (an editor
+// slot's level, the editor's level index): a larger one is none the game wrote.
+inline constexpr int32_t userFileSizeLimit = 64 << 20;
+
 // How a UserFile opens its file.
 enum UserFileMode : int {
     userFileRead = 0,      // binary read

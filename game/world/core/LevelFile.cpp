@@ -373,14 +373,11 @@ int32_t LevelFile::loadTemplate(bool background, ByteBuffer& buffer) {
     const int32_t result = readTemplateChunks(background, buffer, objects, created);
     const std::vector<int32_t>& excluded = background ? backgroundExcluded : foregroundExcluded;
     for (GameObject* object : objects) {
-        if (isExcluded(excluded, object)) {
-            // Never in the world; the registry chunks may still have named it.
-            world->m_joints->removeObject(object);
-            world->m_groups->removeObject(object);
-            world->m_links->removeObject(object);
-            object->disconnectAll();
-            delete object;
-        } else if (result == 0 && (object->layer() == 0) == background) {
+        // The excluded kinds were never in the world, but the registry chunks and the other
+        // objects' records (a force's target, a link) may have named them: they go the way every
+        // object goes, whose hooks let go of them everywhere, also when the merge failed (what it
+        // added before the damage stays).
+        if (isExcluded(excluded, object) || (result == 0 && (object->layer() == 0) == background)) {
             world->removeObject(object, true);
         }
     }

@@ -9,6 +9,26 @@
 
 using q::GameObject;
 
+namespace {
+
+// The markers every level has. The load completes the markers before the queued objects go, so one
+// taken away by a link would leave the level without it (and unable to be saved): a link to an
+// absent player never takes one away.
+bool isLevelMarker(const GameObject* object) {
+    switch (object->typeId()) {
+    case q::ObjectType::Checkpoint:
+    case q::ObjectType::EndPoint:
+    case q::ObjectType::LevelBorderMarker:
+    case q::ObjectType::MultiplayerStart:
+    case q::ObjectType::Edge:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 void LinkRegistry::capture(Link& link) {
     const q::Position f = link.follower->position();
     const q::Position l = link.leader->position();
@@ -162,7 +182,7 @@ int32_t LinkRegistry::readChunk(ByteBuffer& buffer, const q::ObjectTable& object
         record.leaderAngle = q::CheckedRead::value(buffer);
         for (int side = 0; side < 2; ++side) {
             GameObject* other = resolved[1 - side];
-            if (absentPlayer[side] && other && !isPlayerAvatar(other) && world) {
+            if (absentPlayer[side] && other && !isPlayerAvatar(other) && !isLevelMarker(other) && world) {
                 world->queueRemoval(other);
             }
         }

@@ -466,6 +466,13 @@ void ObjectGroup::removeObject(GameObject* object) {
     updateIcon();
 }
 
+void ObjectGroup::forgetObject(const GameObject* object) {
+    m_hidden.erase(std::remove(m_hidden.begin(), m_hidden.end(), object), m_hidden.end());
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
+                                    [object](const Binding& binding) { return binding.member == object; }),
+                     m_bindings.end());
+}
+
 bool ObjectGroup::contains(const GameObject* object) const {
     return std::find(m_members.begin(), m_members.end(), object) != m_members.end();
 }
@@ -511,14 +518,17 @@ int32_t ObjectGroup::readRecord(int32_t version, ByteBuffer& buffer, const Objec
         for (uint16_t j = 0; j < count && !buffer.failed(); ++j) {
             binding.properties.push_back(static_cast<uint16_t>(buffer.readShort()));
         }
-        if (member) {
+        // Only a member is bound or hidden: an entry naming another object is dropped, since
+        // nothing would take it out of the group when that object goes.
+        if (member && contains(member)) {
             m_bindings.push_back(std::move(binding));
         }
     }
     if (version >= 2) {
         const uint16_t hidden = static_cast<uint16_t>(buffer.readShort());
         for (uint16_t i = 0; i < hidden && !buffer.failed(); ++i) {
-            if (GameObject* member = objectAt(buffer.readShort(), objects, damaged)) {
+            GameObject* member = objectAt(buffer.readShort(), objects, damaged);
+            if (member && contains(member)) {
                 m_hidden.push_back(member);
                 member->setVisible(false);
             }
@@ -599,6 +609,8 @@ void ObjectGroupRegistry::removeObject(q::GameObject* object) {
     }
     for (size_t i = 0; i < m_groups.size();) {
         q::ObjectGroup* group = m_groups[i];
+        // Any group may still name it among its hidden or bound objects; it leaves those too.
+        group->forgetObject(object);
         if (group->contains(object)) {
             group->removeObject(object);
             if (group->members().size() < 2) {

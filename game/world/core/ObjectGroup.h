@@ -48,6 +48,8 @@ public:
     // The registry dissolves every group whose members these match.
     virtual void ungroupMembers();
     bool contains(const GameObject* object) const;
+    // Takes the object out of the hidden and bound objects, member or not.
+    void forgetObject(const GameObject* object);
 
     // Which members count as shown while editing (their category under the editing visibility
     // mask, not hidden in their group); installed by the editor. Without it every member counts.

@@ -10,6 +10,7 @@
 #include "community/screens/CommunityScene.h"
 #include "editor/core/EditorController.h"
 #include "game/world/core/LevelInfo.h"
+#include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "play/screens/LoadingScene.h"
@@ -201,6 +202,42 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
     EXPECT_EQ(kind, 1);
     EXPECT_FALSE(levelWaits);
     EXPECT_EQ(buffered, 0u) << "nothing of the file waits in the level buffer";
+}
+
+// "--editor FILE" on a level whose group hides an object that the load takes away (a laser on no
+// emitter, tests/fixtures/levels/group-hides-a-non-member.dat): the editor opens on the level, shows
+// it with its group and keeps running.
+TEST_F(EditorEntryRoadGlTest, TheEditorOpensALevelWhoseGroupHidesAnObjectTheLoadTookAway) {
+    const std::string file = std::string(QUILLOW_FIXTURES) + "/levels/group-hides-a-non-member.dat";
+    ASSERT_TRUE(std::ifstream(file, std::ios::binary).good());
+    size_t groups = 0;
+    size_t hidden = 1;
+    size_t lasers = 1;
+    bool stillEditing = false;
+    const auto editorShown = [] {
+        return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene()) &&
+               !dynamic_cast<LevelLaunchScene*>(running::scene());
+    };
+    std::vector<Step> steps{
+        {"editor", editorShown,
+         [&] {
+             World* world = World::instance();
+             if (!world) {
+                 return;
+             }
+             groups = world->m_groups->groups().size();
+             hidden = groups ? world->m_groups->groups().front()->hidden().size() : 1;
+             lasers = world->m_lasers.all.size();
+         }},
+        wait("a second in the editor", 1.0f),
+        {"still in the editor", [] { return true; },
+         [&] { stillEditing = editorShown() && EditorController::instance && World::instance(); }}};
+    EXPECT_EQ(runProgram(std::move(steps), true, {"--editor", file}), 0);
+    EXPECT_EQ(driver->done.size(), 3u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(groups, 1u) << "the group of the obstacle and the item stays";
+    EXPECT_EQ(hidden, 0u) << "it hides none of its members";
+    EXPECT_EQ(lasers, 0u) << "the laser on no emitter is gone";
+    EXPECT_TRUE(stillEditing);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFile.h"
 #include "services/util/TextFormat.h"
 #include "tests/support/NestedText.h"
 #include "tests/support/TempTree.h"
@@ -149,6 +150,20 @@ TEST_F(EditorStorageTest, ADamagedIndexThatCannotBeKeptIsNotWrittenOver) {
     EXPECT_EQ(TempTree::read(data("editor_levels.xml.damaged-1")), "<broken");
     EditorLevelIndex::instance().forget();
     EXPECT_FALSE(slotLastLoadSucceeded(2));
+}
+
+// An index larger than any user file the game reads is not read: it is set aside as it is (moved,
+// not copied) and the slots are listed again from the slot files.
+TEST_F(EditorStorageTest, AnIndexTooLargeToBeOursIsSetAsideWhole) {
+    writeData("editor_levels.xml", "<editor_levels>");
+    std::filesystem::resize_file(data("editor_levels.xml"), uint64_t{userFileSizeLimit} + 1);
+    writeData("editor_save_3.dat", level());
+    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
+    ASSERT_EQ(slots.size(), 1u) << indexText();
+    EXPECT_EQ(slots[0].deviceLevelId, 3);
+    ASSERT_TRUE(exists(data("editor_levels.xml.damaged-1")));
+    EXPECT_EQ(std::filesystem::file_size(data("editor_levels.xml.damaged-1")), uint64_t{userFileSizeLimit} + 1);
+    EXPECT_LT(std::filesystem::file_size(data("editor_levels.xml")), 4096u);
 }
 
 // Deleting derives the file names from the slot number: a stored "file" naming another place

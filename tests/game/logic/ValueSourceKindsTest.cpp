@@ -1,6 +1,7 @@
 #include "ValueSourceTestSupport.h"
 
 #include "game/logic/EventEnabler.h"
+#include "game/logic/EventTargets.h"
 #include "platform/Clock.h"
 #include "services/bytes/ByteBuffer.h"
 #include "tests/support/GameDataFolder.h"
@@ -214,24 +215,88 @@ TEST_F(ValueSourceFixture, AToggleSwitchedOnPublishesAndARestartTurnsItBack) {
     EXPECT_EQ(signals->runs, 1);
 }
 
-TEST_F(ValueSourceFixture, AToggleFedBackThroughAnEnablerEndsAtTheDepthLimitWithStateAndValueTogether) {
-    // Every change of the toggle signals an enabler that flips the toggle again.
-    struct CountingEnabler : EventEnabler {
-        uint8_t execute() override {
-            ++runs;
-            return EventEnabler::execute();
-        }
-        int32_t runs = 0;
+// An event that counts its runs. Past a bound far above any loop that ends it stops, so that a loop
+// whose work grows without end fails here instead of running out of memory.
+template <typename Base> struct LoopEvent : Base {
+    uint8_t execute() override {
+        ++runs;
+        return runs > 100000 ? 0 : Base::execute();
+    }
+    int32_t runs = 0;
+};
+
+// A value source whose output comes back to it through an event, fed one signal: the loop ends at
+// the depth limit after a few hundred runs, with the value standing for the state that made it.
+TEST_F(ValueSourceFixture, FeedbackLoopsEndAtTheDepthLimitWithValueAndStateTogether) {
+    struct Loop {
+        int32_t runs;
+        bool agree;
     };
-    auto* toggle = add(new ValueSourceToggle());
-    toggle->initialValue = toggle->state = toggle->value = 0.0f;
-    auto* enabler = add(new CountingEnabler());
-    enabler->mode = 2;
-    enabler->addTarget(toggle);
-    toggle->connect(0, enabler);
-    toggle->setState(1.0f);
-    EXPECT_EQ(enabler->runs, MaxSignalDepth + 1) << "one run per depth, 0 to 500";
-    EXPECT_FLOAT_EQ(toggle->state, toggle->value);
+    struct Case {
+        const char* name;
+        Loop (*run)(ValueSourceFixture&, CountingEvent& feed);
+        int32_t runs;
+    } cases[] = {
+        // Every signal draws a number and goes on to the event, which sends it back.
+        {"random source drawing on each signal",
+         [](ValueSourceFixture& f, CountingEvent& feed) {
+             auto* random = f.add(new ValueSourceRandom());
+             random->seed = 99;
+             random->minimum = 0.0f;
+             random->maximum = 10.0f;
+             random->onSignal = true;
+             auto* event = f.add(new LoopEvent<CountingEvent>());
+             random->connect(0, event);
+             event->connect(0, random);
+             feed.connect(0, random);
+             feed.send(0, 0);
+             ValueSourceRandom replay;
+             replay.seed = random->seed;
+             replay.minimum = random->minimum;
+             replay.maximum = random->maximum;
+             replay.onSignal = true;
+             replay.drawCount = random->drawCount;
+             replay.computeValue();
+             return Loop{event->runs, random->drawCount == event->runs + 1 && replay.value == random->value};
+         },
+         MaxSignalDepth / 2},
+        // Every change of the toggle signals an enabler that flips the toggle again.
+        {"toggle flipped by an enabler",
+         [](ValueSourceFixture& f, CountingEvent& feed) {
+             auto* toggle = f.add(new ValueSourceToggle());
+             toggle->initialValue = toggle->state = toggle->value = 0.0f;
+             auto* enabler = f.add(new LoopEvent<EventEnabler>());
+             enabler->mode = 2;
+             enabler->addTarget(toggle);
+             toggle->connect(0, enabler);
+             feed.connect(0, enabler);
+             feed.send(0, 0);
+             return Loop{enabler->runs, toggle->state == toggle->value};
+         },
+         MaxSignalDepth + 1},
+        // A counter: every change of the variable signals a set-value event that adds one to it.
+        {"counter counted up by a set-value event",
+         [](ValueSourceFixture& f, CountingEvent& feed) {
+             auto* counter = f.add(new ValueSourceVariable());
+             auto* event = f.add(new LoopEvent<EventSetValue>());
+             event->operation = 1;
+             event->operand = 1.0f;
+             event->addTarget(counter);
+             counter->connect(0, event);
+             feed.connect(0, event);
+             feed.send(0, 0);
+             return Loop{event->runs, counter->value == counter->target &&
+                                          counter->value == static_cast<float>(event->runs)};
+         },
+         MaxSignalDepth + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* feed = add(new CountingEvent());
+        const Loop loop = c.run(*this, *feed);
+        EXPECT_EQ(loop.runs, c.runs) << "one run per depth the loop passes, up to 500";
+        EXPECT_TRUE(loop.agree);
+    }
 }
 
 // ---- Random, variable, delay ----
@@ -295,7 +360,7 @@ TEST_F(Random, ASignalInIntervalModeDrawsNothingButPassesOn) {
     random->onSignal = true;
     sender->send(0, 0);
     EXPECT_EQ(random->drawCount, draws + 1);
-    EXPECT_EQ(next->runs, signalsBefore + 3) << "one for the new value, one passed on";
+    EXPECT_EQ(next->runs, signalsBefore + 2) << "the new value goes on with the one signal passed on";
 }
 
 TEST(RandomSeed, TheClocksMillisecondsNeverOverflow) {

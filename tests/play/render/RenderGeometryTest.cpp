@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 using namespace world_render;
 
 namespace {
@@ -46,6 +49,10 @@ TEST(WorldRenderBands, OrderOfASprite) {
         {0, 0, 1, 0},
         {-2, 5, 1, -19995},    // a negative depth in a single batch
         {2, -4, 1, -4},        // other negative orders are kept
+        // A toner's editor icon in front of and behind everything: held at the ends of the range.
+        {299999 - 999, 5, 1, std::numeric_limits<int32_t>::max()},
+        {-299999 - 999, 5, 1, std::numeric_limits<int32_t>::min()},
+        {299999 - 999, 5, 3, 5},
     };
     for (const Row& row : rows)
         EXPECT_EQ(spriteOrder(row.z, row.order, row.bands), row.result)

@@ -135,6 +135,9 @@ TEST_F(LocalStoreTest, ADamagedStoreFileIsKeptAndTheNextWriteStartsFromWhatCould
     ASSERT_NE(whole.find("\"stat_a\" : 40"), std::string::npos) << whole;
     std::string wrongType = whole;
     wrongType.replace(wrongType.find("40"), 2, "\"40\"");
+    // A name the writer would put out as another: \xCD and the a after it make one character.
+    std::string notUtf8 = whole;
+    notUtf8.replace(notUtf8.find("stat_a"), 6, "stat_\xCD" "a");
     struct Case {
         const char* name;
         std::string bytes;
@@ -144,6 +147,7 @@ TEST_F(LocalStoreTest, ADamagedStoreFileIsKeptAndTheNextWriteStartsFromWhatCould
         {"cut", whole.substr(0, whole.size() / 2), false},
         {"a brace flipped", std::string(whole).replace(0, 1, "["), false},
         {"a statistic of another type", wrongType, true},
+        {"a statistic named with bytes that are not UTF-8", notUtf8, true},
     };
     const std::string folder = tree.path("xdg/Quillow/data/");
     for (const Case& c : cases) {
@@ -159,6 +163,7 @@ TEST_F(LocalStoreTest, ADamagedStoreFileIsKeptAndTheNextWriteStartsFromWhatCould
         const std::string written = TempTree::read(folder + "store_3.json");
         EXPECT_NE(written.find("stat_c"), std::string::npos) << written;
         EXPECT_EQ(written.find("\"b\" : true") != std::string::npos, c.achievementRead) << written;
+        EXPECT_EQ(written.find("\\u"), std::string::npos) << "no name comes back as another: " << written;
     }
 }
 

@@ -69,11 +69,13 @@ TEST_F(ObjectGroupTest, GroupChunkReadsEachRecordVersion) {
         // one group of members 0 and 1; no record follows in version 0
         {"version 0: members only", 0, {1, 2, 0, 1}, 0, 0},
         // record: two bound members, the first without an index and so without an entry count,
-        // the second (object 2) with entries 12 and 40
-        {"version 1: the 0xFFFF member has no entry count", 1, {1, 2, 0, 1, 2, -1, 2, 2, 12, 40}, 1, 0},
-        // version 2 adds the hidden members as int16 indices: -1 names none, 3 is hidden
-        {"version 2: hidden members", 2, {1, 2, 0, 1, 1, 2, 1, 7, 2, -1, 3}, 1, 1},
-        {"version 3: as version 2", 3, {1, 2, 0, 1, 0, 1, 3}, 0, 1},
+        // the second (object 1) with entries 12 and 40
+        {"version 1: the 0xFFFF member has no entry count", 1, {1, 2, 0, 1, 2, -1, 1, 2, 12, 40}, 1, 0},
+        // version 2 adds the hidden members as int16 indices: -1 names none, 0 is hidden
+        {"version 2: hidden members", 2, {1, 2, 0, 1, 1, 1, 1, 7, 2, -1, 0}, 1, 1},
+        {"version 3: as version 2", 3, {1, 2, 0, 1, 0, 1, 0}, 0, 1},
+        // objects 2 and 3 are no members: nothing would take them out of the group when they go
+        {"a bound or hidden object that is no member is left out", 3, {1, 2, 0, 1, 1, 2, 1, 7, 1, 3}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,11 +88,11 @@ TEST_F(ObjectGroupTest, GroupChunkReadsEachRecordVersion) {
         EXPECT_EQ(group->members(), (std::vector<q::GameObject*>{table[0], table[1]}));
         ASSERT_EQ(group->bindings().size(), c.bindings);
         if (c.bindings) {
-            EXPECT_EQ(group->bindings()[0].member, table[2]);
+            EXPECT_EQ(group->bindings()[0].member, table[1]);
         }
         ASSERT_EQ(group->hidden().size(), c.hidden);
         if (c.hidden) {
-            EXPECT_EQ(group->hidden()[0], table[3]);
+            EXPECT_EQ(group->hidden()[0], table[0]);
         }
     }
     ByteBuffer bound = shorts({1, 2, 0, 1, 1, -1, 0});
@@ -114,6 +116,21 @@ TEST_F(ObjectGroupTest, AnIndexBeyondTheObjectsReadIsDamage) {
         EXPECT_EQ(world->m_groups->readChunk(3, payload, table, {}), 1);
         EXPECT_LE(payload.cursor(), static_cast<int32_t>(payload.size()));
     }
+}
+
+// An object that leaves the world leaves every group's hidden and bound objects, also of a group
+// it is no member of (emptying a group's members keeps its hidden and bound objects).
+TEST_F(ObjectGroupTest, ARemovedObjectLeavesEveryGroupsHiddenAndBoundObjects) {
+    q::ObjectGroup* group = world->m_groups->createGroup();
+    group->addObjects({table[0], table[1]});
+    group->hidden().push_back(table[0]);
+    group->bindings().push_back({table[0], {12}});
+    group->clearMembers();
+    group->addObjects({table[2], table[3]});
+    world->m_groups->removeObject(table[0]);
+    EXPECT_TRUE(group->hidden().empty());
+    EXPECT_TRUE(group->bindings().empty());
+    EXPECT_EQ(group->members().size(), 2u);
 }
 
 TEST_F(ObjectGroupTest, ReadMembersBringTheirPortalPartnerOnce) {

@@ -20,6 +20,7 @@
 #include "game/logic/EventTransforms.h"
 #include "game/logic/EventWorld.h"
 #include "game/logic/Filter.h"
+#include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
 #include "game/logic/ValueSourceState.h"
@@ -27,6 +28,7 @@
 #include "game/player/ItemKinds.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
+#include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
@@ -149,6 +151,37 @@ public:
         ByteBuffer bytes;
         EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    // An object of each kind after the markers (objects 0 to 4 of the file): the obstacle is object
+    // 5, the item 6, the portals 7 and 8, the laser (on no emitter) 9, the force 12.
+    std::vector<q::GameObject*> everyKind() {
+        using namespace q::SignalSystem;
+        return {
+            place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
+            place(q::placeItemOfKind(2, q::Position{12.0f, 3.0f, 0.0f}), 12.0f, 3.0f),
+            place(new q::Portal(), 14.0f, 3.0f),
+            place(new q::Portal(), 18.0f, 3.0f),
+            place(new q::Laser(), 20.0f, 3.0f),
+            place(new q::Magnet(), 22.0f, 4.0f),
+            place(new q::BlowVacuum(), 24.0f, 6.0f),
+            place(new q::ForceObject(), 26.0f, 3.0f),
+            place(new q::GravityChanger(), 28.0f, 5.0f),
+            place(new q::TimeScape(), 30.0f, 5.0f),
+            place(new q::ObjectEmitter(), 32.0f, 5.0f),
+            place(new q::KeyframeCamera(), 34.0f, 5.0f),
+            place(new q::LinkerObject(), 36.0f, 5.0f),
+            place(new TriggerArea(), 38.0f, 3.0f),
+            place(new TriggerButton(), 40.0f, 1.0f),
+            place(new EventMover(), 42.0f, 3.0f),
+            place(new EventRotator(), 43.0f, 3.0f),
+            place(new EventScaler(), 44.0f, 3.0f),
+            place(new EventCamera(), 45.0f, 3.0f),
+            place(new EventSound(), 46.0f, 3.0f),
+            place(new EventGameLogic(), 47.0f, 3.0f),
+            place(new FilterCompare(), 48.0f, 3.0f),
+            place(new ValueSourceRandom(), 49.0f, 3.0f),
+        };
     }
 
     // Reads the file as the game does, then (when it was read) starts and plays 120 ticks: the
@@ -349,6 +382,150 @@ TEST_F(DamagedRecordsTest, OlderRecordVersionsAreCheckedToo) {
     }
 }
 
+// Whether every object the world's groups, forces and markers name is one the world holds.
+bool namesOnlyObjectsOf(const World& world) {
+    const auto held = [&world](const q::GameObject* object) {
+        return !object ||
+               std::find(world.m_allObjects.begin(), world.m_allObjects.end(), object) != world.m_allObjects.end();
+    };
+    for (q::ObjectGroup* group : world.m_groups->groups()) {
+        for (const q::GameObject* member : group->hidden()) {
+            if (!held(member)) {
+                return false;
+            }
+        }
+        for (const q::ObjectGroup::Binding& binding : group->bindings()) {
+            if (!held(binding.member)) {
+                return false;
+            }
+        }
+    }
+    for (const q::GameObject* object : world.m_forces.all) {
+        if (!held(static_cast<const q::ForceObject*>(object)->targetObject())) {
+            return false;
+        }
+    }
+    return held(world.m_endPoint) && held(world.m_borderLeft) && held(world.m_borderRight);
+}
+
+// Records that name objects the load then takes away, in the level with an object of each kind:
+// nothing may keep such an object after it is gone, and a level that was read can be saved.
+TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
+    // Chunks of the level put in (replacing one of the same tag) before its end.
+    auto withChunk = [](std::vector<Chunk> chunks, const Chunk& added) {
+        auto at = std::find_if(chunks.begin(), chunks.end(), [&](const Chunk& c) { return c.tag == added.tag; });
+        if (at != chunks.end()) {
+            *at = added;
+        } else {
+            auto end = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.tag == "ENDX"; });
+            chunks.insert(end, added);
+        }
+        return fileOf(chunks);
+    };
+    auto i16 = [](int16_t value) { return std::string(reinterpret_cast<const char*>(&value), 2); };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::vector<Chunk>&)> damage;
+        bool asTemplate; // merged as a background template into a level, not read as a level
+    } cases[] = {
+        // One group of the obstacle and the item that hides the laser, which the load takes away
+        // (its emitter is not in the level).
+        {"group-hides-a-non-member",
+         [&](const std::vector<Chunk>& chunks) {
+             return withChunk(chunks, Chunk{"GROU", 3, i16(1) + i16(2) + i16(5) + i16(6) + i16(0) + i16(1) + i16(9)});
+         },
+         false},
+        // The fourth player's avatar follows the end point: without that player the link takes its
+        // other side away, which must not be a marker.
+        {"link-to-an-absent-player-takes-the-end-point",
+         [&](const std::vector<Chunk>& chunks) {
+             return withChunk(chunks, Chunk{"RELA", 0,
+                                            i16(1) + i16(-5) + i16(3) + bytesOf(0.0f) + bytesOf(0.0f) +
+                                                bytesOf(0.0f) + bytesOf(0.0f) + bytesOf(0.0f)});
+         },
+         false},
+        // The force aims at the end point, which a background template leaves out (and frees), and
+        // its chunk runs one byte past its record: the merge fails, and the force it made stays.
+        {"template-force-aims-at-the-end-point",
+         [&](std::vector<Chunk> chunks) {
+             for (Chunk& chunk : chunks) {
+                 if (chunk.tag == "FORS") {
+                     chunk.payload.replace(chunk.payload.size() - 2, 2, i16(3));
+                     chunk.payload += '\0';
+                 }
+             }
+             return fileOf(chunks);
+         },
+         true},
+    };
+    markers();
+    everyKind();
+    const std::vector<Chunk> chunks = chunksOf(saved());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.damage(chunks);
+        keepAsSeed(c.name, file);
+        newWorld();
+        if (c.asTemplate) {
+            markers();
+            ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+            EXPECT_EQ(LevelFile::loadBackgroundTemplate(bytes), 1);
+        } else {
+            ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+            ASSERT_EQ(world->m_level->load(bytes, false), 0);
+        }
+        EXPECT_TRUE(namesOnlyObjectsOf(*world));
+        ByteBuffer again;
+        EXPECT_EQ(LevelFile::save(world->m_levelObjects, again, false), 0) << "the level can be saved";
+        world->reset(ResetNewAttempt);
+        world->setState(3);
+        for (int32_t tick = 0; tick < 10; ++tick) {
+            world->update(1.0f / 60.0f);
+        }
+        world->clearObjects(false);
+    }
+}
+
+// A random value source drawing on each signal whose output comes back to it through an event, fed
+// by an interval trigger every half second: each signal goes round the loop to the depth limit and
+// no further, so two seconds of play draw a few hundred numbers per signal, not without end.
+TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
+    using namespace q::SignalSystem;
+    markers();
+    auto* trigger = place(new TriggerInterval(), 8.0f, 3.0f);
+    trigger->interval = 30;
+    trigger->alwaysActive = true;
+    auto* random = place(new ValueSourceRandom(), 9.0f, 3.0f);
+    random->onSignal = true;
+    random->minimum = 0.0f;
+    random->maximum = 10.0f;
+    auto* event = place(new EventGameLogic(), 10.0f, 3.0f);
+    event->mode = 1;
+    trigger->connect(0, random);
+    random->connect(0, event);
+    event->connect(0, random);
+    const std::string file = saved();
+    keepAsSeed("random-source-fed-back-through-an-event", file);
+
+    newWorld();
+    ByteBuffer bytes(reinterpret_cast<const uint8_t*>(file.data()), file.size());
+    ASSERT_EQ(world->m_level->load(bytes, false), 0);
+    world->reset(ResetNewAttempt);
+    world->setState(3);
+    for (int32_t tick = 0; tick < 120; ++tick) {
+        world->update(1.0f / 60.0f);
+    }
+    const auto found = std::find_if(world->m_allObjects.begin(), world->m_allObjects.end(), [](const q::GameObject* o) {
+        return dynamic_cast<const ValueSourceRandom*>(o) != nullptr;
+    });
+    ASSERT_NE(found, world->m_allObjects.end());
+    const int32_t draws = static_cast<const ValueSourceRandom*>(*found)->drawCount;
+    // Each signal draws once at every other depth from 0 to 500.
+    EXPECT_GE(draws, MaxSignalDepth / 2 + 1);
+    EXPECT_LE(draws, 5 * (MaxSignalDepth / 2 + 1));
+    world->clearObjects(false);
+}
+
 // No level file holds an edge record of version 2 (its chunk is never read), but the record
 // refuses one anyway.
 TEST_F(DamagedRecordsTest, AnEdgeOfVersion2RefusesAPositionThatIsNone) {
@@ -408,33 +585,8 @@ TEST_F(DamagedRecordsTest, WriteFuzzSeeds) {
     if (!levels && !groups) {
         GTEST_SKIP() << "QUILLOW_WRITE_FUZZ_SEEDS and QUILLOW_WRITE_GROUP_SEEDS not set";
     }
-    using namespace q::SignalSystem;
     markers();
-    const std::vector<q::GameObject*> kinds = {
-        place(new q::Obstacle(1, q::Position{10.0f, 2.0f, 0.0f}), 10.0f, 2.0f),
-        place(q::placeItemOfKind(2, q::Position{12.0f, 3.0f, 0.0f}), 12.0f, 3.0f),
-        place(new q::Portal(), 14.0f, 3.0f),
-        place(new q::Portal(), 18.0f, 3.0f),
-        place(new q::Laser(), 20.0f, 3.0f),
-        place(new q::Magnet(), 22.0f, 4.0f),
-        place(new q::BlowVacuum(), 24.0f, 6.0f),
-        place(new q::ForceObject(), 26.0f, 3.0f),
-        place(new q::GravityChanger(), 28.0f, 5.0f),
-        place(new q::TimeScape(), 30.0f, 5.0f),
-        place(new q::ObjectEmitter(), 32.0f, 5.0f),
-        place(new q::KeyframeCamera(), 34.0f, 5.0f),
-        place(new q::LinkerObject(), 36.0f, 5.0f),
-        place(new TriggerArea(), 38.0f, 3.0f),
-        place(new TriggerButton(), 40.0f, 1.0f),
-        place(new EventMover(), 42.0f, 3.0f),
-        place(new EventRotator(), 43.0f, 3.0f),
-        place(new EventScaler(), 44.0f, 3.0f),
-        place(new EventCamera(), 45.0f, 3.0f),
-        place(new EventSound(), 46.0f, 3.0f),
-        place(new EventGameLogic(), 47.0f, 3.0f),
-        place(new FilterCompare(), 48.0f, 3.0f),
-        place(new ValueSourceRandom(), 49.0f, 3.0f),
-    };
+    const std::vector<q::GameObject*> kinds = everyKind();
     world->m_currentGravityChanger = kinds[8];
     if (levels) {
         std::ofstream(std::string(levels) + "/every-kind.dat", std::ios::binary) << saved();
