@@ -158,9 +158,11 @@ TEST_F(EditorStorageTest, AnIndexTooLargeToBeOursIsSetAsideWhole) {
     writeData("editor_levels.xml", "<editor_levels>");
     std::filesystem::resize_file(data("editor_levels.xml"), uint64_t{userFileSizeLimit} + 1);
     writeData("editor_save_3.dat", level());
-    const std::vector<EditorLevelSlot> slots = editorLevelSlots();
-    ASSERT_EQ(slots.size(), 1u) << indexText();
-    EXPECT_EQ(slots[0].deviceLevelId, 3);
+    // The slot's element, and the continue element that names it as the level saved last.
+    std::vector<int32_t> listed;
+    for (const EditorLevelSlot& slot : editorLevelSlots())
+        listed.push_back(slot.deviceLevelId);
+    EXPECT_EQ(listed, (std::vector<int32_t>{3, 0})) << indexText();
     ASSERT_TRUE(exists(data("editor_levels.xml.damaged-1")));
     EXPECT_EQ(std::filesystem::file_size(data("editor_levels.xml.damaged-1")), uint64_t{userFileSizeLimit} + 1);
     EXPECT_LT(std::filesystem::file_size(data("editor_levels.xml")), 4096u);
