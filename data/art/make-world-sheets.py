@@ -22,7 +22,7 @@ The start-up sheets:
   obstacles/lazer-beam.plist       the laser beam: one frame over a texture of its own, a band
                                    bright in the middle and clear at both sides (the beam repeats it
                                    along its length and stretches it across its width)
-  items.plist                      the item sheet ("GfxDef" of Items.json)
+  items.plist                      the item sheet ("GfxDef" of Items.json) and the joints' icons
   avatars/pip.plist .. pip-5.plist the first avatar's five sheets
   eyes/eyes.plist                  the eye frames of eyes.xml and the avatar's eye patch
   particles/particle-sheet.plist   the particle sheet of particle_effects.xml
@@ -1430,6 +1430,48 @@ def icon_disc_paint(ring, fill, glyph, w, h):
     return paint
 
 
+def pencil_glyph(u, v):
+    # A pencil lying from the bottom left (its tip) to the top right, a band across near its end.
+    along = (u - v) / math.sqrt(2.0)
+    across = (u + v) / math.sqrt(2.0)
+    if -0.35 <= along < 0.72:
+        return abs(across) < 0.2 and not 0.42 < along < 0.5
+    if -0.7 < along < -0.35:
+        return abs(across) < 0.2 * (along + 0.7) / 0.35
+    return False
+
+
+# -- The joints' icons: a disc with the joint's sign, in the catalogue and on the level while editing.
+
+def revolute_glyph(u, v):
+    d = math.hypot(u, v)
+    return 0.42 < d < 0.6 or d < 0.16
+
+
+def weld_glyph(u, v):
+    return (abs(u - v) < 0.2 or abs(u + v) < 0.2) and max(abs(u), abs(v)) < 0.55
+
+
+def prismatic_glyph(u, v):
+    rail = abs(v) < 0.08 and abs(u) < 0.66
+    block = abs(u) < 0.2 and abs(v) < 0.32
+    heads = 0.4 < abs(u) < 0.66 and abs(v) < (0.66 - abs(u)) * 1.1
+    return rail or block or heads
+
+
+def distance_glyph(u, v):
+    ends = math.hypot(u + 0.42, v - 0.42) < 0.18 or math.hypot(u - 0.42, v + 0.42) < 0.18
+    return ends or (abs(u + v) < 0.09 and abs(u) < 0.42)
+
+
+JOINT_FRAMES = {
+    "joint-revolute.png": revolute_glyph,
+    "joint-weld.png": weld_glyph,
+    "joint-prismatic.png": prismatic_glyph,
+    "joint-distance.png": distance_glyph,
+}
+
+
 def gear_glyph(u, v):
     d = math.hypot(u, v)
     teeth = 0.56 + 0.1 * (1 if math.cos(math.atan2(v, u) * 8) > 0 else 0)
@@ -1994,6 +2036,7 @@ EDITOR_FRAMES = {
     "button-connection-icon-close.png": lambda w, h: glyph_paint(close_glyph, w, h),
     "icon-help.png": lambda w, h: icon_disc_paint((40, 40, 50), (70, 130, 220), question_glyph, w, h),
     "hud-back.png": pointer_paint,
+    "edit-icon.png": lambda w, h: icon_disc_paint((40, 40, 50), (70, 130, 220), pencil_glyph, w, h),
 }
 
 
@@ -2214,9 +2257,49 @@ for _kind in ("hit", "interval", "input"):
 # -- The wizard's time-of-day buttons (the sky of the time, lit with a white edge when chosen) and
 # -- the pickers' round indicators.
 
+# Where each time of day shows its light, as fractions of the button (x, y from the top), its
+# colour and its size: the sun low on the left at dawn, high at noon, low and red on the right at
+# dusk; the moon high at night.
+TIME_LIGHTS = {
+    "dawn": (0.3, 0.66, (255, 200, 120), 0.14),
+    "day": (0.5, 0.28, (255, 240, 150), 0.14),
+    "dusk": (0.7, 0.66, (240, 110, 70), 0.15),
+    "night": (0.62, 0.3, (235, 235, 210), 0.12),
+}
+
+
 def time_button_paint(time, on, w, h):
-    sky = TIMES[time][2] if on else shade(TIMES[time][1], 0.6)
-    return rounded_paint(sky, (255, 255, 255) if on else (90, 90, 90), w, h, min(w, h) * 0.2)
+    """A time of day's button in the wizard: its sky from top to horizon, its light (the sun where it
+    stands at that time, or the moon and stars), hills in front; darker while not chosen, a white
+    edge when chosen."""
+    leaf, top, horizon = TIMES[time][0], TIMES[time][1], TIMES[time][2]
+    lx, ly, light, size = TIME_LIGHTS[time]
+    r = min(w, h) * 0.2
+    dim = 1.0 if on else 0.6
+
+    def paint(x, y):
+        dx = max(r - x, x - (w - r), 0)
+        dy = max(r - y, y - (h - r), 0)
+        d = math.hypot(dx, dy)
+        if d > r:
+            return None
+        inner = min(x, w - x, y, h - y)
+        if d > r - 3 or inner < 3:
+            return rgba((255, 255, 255) if on else (90, 90, 90))
+        u, v = x / w, 1.0 - y / h  # v from the top (the sheet's y runs up)
+        hill = 0.74 + 0.06 * math.sin(u * 2 * math.pi * 1.3 + 0.8)
+        if v > hill:
+            colour = shade(leaf, 0.8 - 0.3 * (v - hill) / (1 - hill))
+        elif math.hypot(u - lx, v - ly) < size:
+            colour = light
+            if time == "night" and math.hypot(u - lx - 0.06, v - ly + 0.04) < size * 0.85:
+                colour = mix(top, horizon, ly / hill)  # the crescent's shadow
+        elif time == "night" and ((int(x) * 73856093) ^ (int(y) * 19349663)) % 151 == 0:
+            colour = (230, 230, 255)
+        else:
+            colour = mix(top, horizon, v / hill)
+        return rgba(shade(colour, dim))
+    return paint
 
 
 for _time in ("dawn", "day", "dusk", "night"):
@@ -2386,6 +2469,8 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return avatar_body(colour, w, h) if name.endswith("-body") else wing_paint(colour, w, h)
     if sheet == "eyes/eyes":
         return patch_paint(w, h) if name == "eyes-patch" else eye_paint(name == "eyes-sleepy", w, h)
+    if sheet == "items" and frame in JOINT_FRAMES:
+        return icon_disc_paint((30, 40, 60), (150, 110, 200), JOINT_FRAMES[frame], w, h)
     if sheet == "items":
         return item_paint(frame, w, h)
     if sheet == "obstacles/lazer-beam":

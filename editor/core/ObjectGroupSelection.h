@@ -10,6 +10,7 @@
 class EditorController;
 class EditorPicking;
 class FreeScalerTool;
+class HelpMenuItem;
 class World;
 
 namespace engine {
@@ -92,6 +93,8 @@ public:
     void setHandleOpacity(bool highlighted);
     void showMoveTutorialPopup();
     void showRotateTutorialPopup();
+    // Beside the ring, clear of the gizmo; centre and rowY in the editing screen's space.
+    void placeTurningHint(HelpMenuItem* popup, const engine::Point& centre, float rowY);
     // Removes every gizmo node from its parent and forgets it.
     void removeGizmoNodes();
 

@@ -9,6 +9,7 @@
 #include "editor/core/FreeScalerTool.h"
 #include "editor/core/HelpMenuItem.h"
 #include "editor/core/ObjectGroupSelection.h"
+#include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/math/AffineTransform.h"
 #include "engine/core/math/Rect.h"
@@ -50,7 +51,10 @@ float rowHeight(engine::Menu* row) {
     float height = 0.0f;
     if (engine::Array* children = row ? row->getChildren() : nullptr) {
         for (engine::Object* child : *children) {
-            height = std::max(height, static_cast<engine::Node*>(child)->getBoundingBox().size.height);
+            auto* node = static_cast<engine::Node*>(child);
+            if (node->getTag() != ObjectGroupSelection::kHelpBubbleTag) {
+                height = std::max(height, node->getBoundingBox().size.height);
+            }
         }
     }
     return height;
@@ -321,14 +325,19 @@ void ObjectGroupSelection::rebuildGizmo(bool rebuild) {
         }
     }
     if (HelpMenuItem* popup = bubbleOf(m_buttonRow)) {
-        const float k = m_moveTutorialWanted ? 0.15f : 0.0f;
         const float handleHeight = m_handle->getContentSize().height;
-        if (below) {
-            popup->setPosition(engine::Point(0.0f, handleHeight * k + s * 55.0f + h));
-            popup->setPlacement(2, popup->alignment());
+        if (m_moveTutorialWanted) {
+            const float k = 0.15f;
+            if (below) {
+                popup->setPosition(engine::Point(0.0f, handleHeight * k + s * 55.0f + h));
+                popup->setPlacement(2, popup->alignment());
+            } else {
+                popup->setPosition(engine::Point(0.0f, -(s * 55.0f + h + handleHeight * k)));
+                popup->setPlacement(0, popup->alignment());
+            }
+            popup->layoutPanel();
         } else {
-            popup->setPosition(engine::Point(0.0f, -(s * 55.0f + h + handleHeight * k)));
-            popup->setPlacement(0, popup->alignment());
+            placeTurningHint(popup, p, rowY);
         }
     }
 
@@ -601,6 +610,36 @@ void ObjectGroupSelection::showMoveTutorialPopup() {
     if (tutorialHooks.addHintNode) {
         tutorialHooks.addHintNode(bubble);
     }
+}
+
+// The turning hint speaks of the ring: it stands beside the ring, its pointer towards it, where it
+// covers neither the ring nor the row, the slider or the draw-order arrows (which stand right of the
+// ring): left of the ring and the slider, or right of them and the arrows when the left has too
+// little room.
+void ObjectGroupSelection::placeTurningHint(HelpMenuItem* popup, const engine::Point& centre, float rowY) {
+    const float ring = m_handle->getContentSize().width * std::abs(m_handle->getScaleX()) * 0.5f;
+    const float margin = 6.0f;
+    popup->setPlacement(3, 4);
+    popup->layoutPanel();
+    const float width = popup->background() ? popup->background()->getContentSize().width * popup->getScaleX() : 0.0f;
+    float right = centre.x + ring + margin;
+    if (m_drawOrderWidget) {
+        right = std::max(right, m_drawOrderWidget->getBoundingBox().getMaxX() + margin);
+    }
+    float leftEdge = centre.x - ring - margin;
+    if (m_scaleSlider) {
+        // The slider reaches out of the ring on both sides.
+        leftEdge = std::min(leftEdge, m_scaleSlider->getBoundingBox().getMinX() - margin);
+        right = std::max(right, m_scaleSlider->getBoundingBox().getMaxX() + margin);
+    }
+    const float rightRoom = engine::engineWindowSize().width - right;
+    const bool left = leftEdge >= width || leftEdge >= rightRoom;
+    if (!left) {
+        popup->setPlacement(1, 4);
+        popup->layoutPanel();
+    }
+    const float x = left ? leftEdge : right;
+    popup->setPosition(engine::Point(x - m_buttonRow->getPositionX(), centre.y - rowY));
 }
 
 void ObjectGroupSelection::showRotateTutorialPopup() {

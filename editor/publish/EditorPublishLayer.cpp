@@ -562,6 +562,18 @@ void EditorPublishLayer::setNickMarkers() {
     setShown(childOf(screen, {10}), m_nameAvailable);
 }
 
+namespace {
+
+// A text field draws its text about its own origin (the middle of its box) and takes its position
+// as its box's left edge: the field goes where its text stands at the given point of its parent.
+void placeFieldText(engine::ui::TTFInputLabel* field, const Point& middle) {
+    const engine::Size box = field->getContentSize();
+    const Point anchor = field->getAnchorPoint();
+    field->setPosition(Point(middle.x - box.width / 2 + anchor.x * box.width, middle.y + anchor.y * box.height));
+}
+
+} // namespace
+
 void EditorPublishLayer::buildNicknameScreen() {
     m_nameAvailable = false;
     Node* screen = addScreen("editor-publish-nick.ccbi", kNickTag, 0.0f);
@@ -593,7 +605,8 @@ void EditorPublishLayer::buildNicknameScreen() {
         m_nicknameField = engine::ui::TTFInputLabel::create(suggestion, engine::ui::TTFInputLabel::AlignCentre,
                                                             container->getContentSize());
         if (m_nicknameField) {
-            m_nicknameField->setPosition(Point(container->getContentSize().width / 2, 0.0f));
+            const engine::Size box = container->getContentSize();
+            placeFieldText(m_nicknameField, Point(box.width / 2, box.height / 2));
             m_nicknameField->setMaximumLength(publish_rules::kNameMaximum);
             listenToNameField(m_nicknameField, &EditorPublishLayer::onNicknameEditingEnded,
                               &EditorPublishLayer::onNicknameChanged);
@@ -754,8 +767,12 @@ void EditorPublishLayer::buildConfirmScreen() {
             m_levelNameField = engine::ui::TTFInputLabel::create(m_levelName, engine::ui::TTFInputLabel::AlignLeft,
                                                                  area->getContentSize());
             if (m_levelNameField) {
+                // In the area's middle: beside the edit icon, under the name's label.
                 m_levelNameField->setAnchorPoint(Point(0.0f, 0.0f));
-                m_levelNameField->setPosition(Point(area->getPosition().x, 0.0f));
+                const engine::Size box = area->getContentSize();
+                const Point anchor = area->getAnchorPoint();
+                placeFieldText(m_levelNameField, Point(area->getPosition().x + (0.5f - anchor.x) * box.width,
+                                                       area->getPosition().y + (0.5f - anchor.y) * box.height));
                 m_levelNameField->setMaximumLength(publish_rules::kNameMaximum);
                 listenToNameField(m_levelNameField, &EditorPublishLayer::onLevelNameEdited,
                                   &EditorPublishLayer::onLevelNameChanged);

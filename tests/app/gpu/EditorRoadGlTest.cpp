@@ -102,6 +102,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     int32_t editingMode = -1;
     int32_t timeOfDay = -1;
     golden::Image wizardPicture;
+    golden::Image timePicture;
     golden::Image picture;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 1.0f),
@@ -129,6 +130,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     tap(steps, "enter", kEnter);
     steps.push_back({"time of day", [] { return wizardStep() == 200; }, [] {}});
     steps.push_back(wait("built", 0.3f));
+    steps.push_back({"the time-of-day page", [] { return true; }, [&] { timePicture = screenshot("time-of-day"); }});
     steps.push_back({"click on dusk", [] { return true; },
                      [&] {
                          engine::ui::SelectionMenu* menu = wizard()->timeOfDayMenu();
@@ -160,7 +162,7 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("new-level"); }});
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
-    EXPECT_EQ(driver->done.size(), 28u) << "stopped after: " << driver->reached();
+    EXPECT_EQ(driver->done.size(), 29u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(firstMode, 3);
     EXPECT_TRUE(firstWizard);
@@ -172,6 +174,8 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     EXPECT_EQ(timeOfDay, 2);
     ASSERT_GT(wizardPicture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-wizard-game-mode", wizardPicture, 8, 0.01));
+    // Each time of day's button shows its sky and its light.
+    EXPECT_TRUE(golden::matchesGolden("editor-wizard-time-of-day", timePicture, 8, 0.01));
     ASSERT_GT(picture.width, 0);
     EXPECT_TRUE(golden::matchesGolden("editor-new-level-dusk", picture, 8, 0.01));
 }

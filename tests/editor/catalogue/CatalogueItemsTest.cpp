@@ -300,6 +300,7 @@ TEST(CatalogueCategoriesTest, BlocksFollowTheSortOrderWithUnlistedCategoriesFirs
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 namespace {
@@ -327,6 +328,15 @@ protected:
         langText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(langText.empty());
     }
+    // The key's first text (`  "KEY": ["text", ...]`), empty without it.
+    std::string firstText(const std::string& key) const {
+        const std::string start = "\n  \"" + key + "\": [\"";
+        const size_t at = langText.find(start);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + start.size();
+        return langText.substr(from, langText.find('"', from) - from);
+    }
     // Whether the texts have the key (one key a line: `  "KEY": [...]`).
     bool hasText(const std::string& key) const {
         return langText.find("\n  \"" + key + "\":") != std::string::npos;
@@ -351,14 +361,35 @@ TEST_F(SampleCatalogueTest, EveryEntryOfEveryLayerHasItsTexts) {
                 }
                 EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(item.category))) << item.category;
             }
+            // Each block's header names its category alone.
+            std::map<std::string, int32_t> headers;
             for (const CatalogueCategory& block : catalogueCategories(items, categoriesRoot)) {
-                EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(block.category))) << block.category;
+                const std::string key = "OBJCAT_" + std::to_string(block.category);
+                EXPECT_TRUE(hasText(key)) << block.category;
+                const auto [at, fresh] = headers.emplace(firstText(key), block.category);
+                EXPECT_TRUE(fresh) << "categories " << at->second << " and " << block.category << " are both \""
+                                   << at->first << "\" on layer " << layer;
             }
         }
     }
     for (int32_t category : {101, 102}) {
         EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(category)));
     }
+}
+
+// The joints' entries show pictures that a sheet of the top folder (found without a folder) holds.
+TEST_F(SampleCatalogueTest, TheJointsEntriesShowPicturesOfTheSheets) {
+    std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/items.plist", std::ios::binary);
+    const std::string sheet{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(sheet.empty());
+    int32_t joints = 0;
+    for (const CatalogueItem& item : buildCatalogueItems(sources, 0, 0, false, nullptr)) {
+        if (item.kind != 16)
+            continue;
+        ++joints;
+        EXPECT_NE(sheet.find("<key>" + item.icon + "</key>"), std::string::npos) << item.icon;
+    }
+    EXPECT_EQ(joints, 4);
 }
 
 TEST_F(SampleCatalogueTest, TheGameplayLayerOffersTheLaserObstaclesButNotTheCannonsPebble) {

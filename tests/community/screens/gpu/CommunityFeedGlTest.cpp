@@ -193,6 +193,24 @@ TEST_F(CommunityFeedGlTest, TheFeedPageShowsTheTabsAndTheCardsWithTheirPictures)
     engine::ui::padPulseClock() = 0.0f;
     for (int i = 0; i < 30; ++i)
         step();
+    // Each tab's name stands inside its button.
+    ASSERT_NE(layer->tabMenu(), nullptr);
+    auto screenBox = [](engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        const engine::Point low = node->convertToWorldSpace(engine::Point(0.0f, 0.0f));
+        const engine::Point high = node->convertToWorldSpace(engine::Point(size.width, size.height));
+        return engine::Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    };
+    for (int32_t tag = 0; tag < 3; ++tag) {
+        engine::Node* tab = layer->tabMenu()->findChildByTag(tag);
+        ASSERT_NE(tab, nullptr);
+        engine::Node* menu = tab->findChildByTag(1);
+        ASSERT_NE(menu, nullptr);
+        const engine::Rect button = screenBox(menu->findChildByTag(0));
+        const engine::Rect name = screenBox(tab->findChildByTag(42));
+        EXPECT_GE(name.origin.x, button.origin.x) << tag;
+        EXPECT_LE(name.origin.x + name.size.width, button.origin.x + button.size.width) << tag;
+    }
     const golden::Image image = picture();
     writePicture("community-feed-page");
     EXPECT_TRUE(golden::matchesGolden("community-feed-page", image, 8, 0.01));

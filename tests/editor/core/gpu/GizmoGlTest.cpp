@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -665,6 +666,63 @@ TEST_F(GizmoGlTest, MirrorAndDrawOrderPressesCommitAChangeOnce) {
     EXPECT_EQ(controller->undoSnapshotsPushed(), pushed + 1);
 }
 
+// A node's box in the window, from its corners.
+engine::Rect windowBox(engine::Node* node) {
+    const engine::Size size = node->getContentSize();
+    float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
+    for (const engine::Point corner : {engine::Point(0, 0), engine::Point(size.width, 0),
+                                       engine::Point(0, size.height), engine::Point(size.width, size.height)}) {
+        const engine::Point at = node->convertToWorldSpace(corner);
+        left = std::min(left, at.x);
+        right = std::max(right, at.x);
+        bottom = std::min(bottom, at.y);
+        top = std::max(top, at.y);
+    }
+    return engine::Rect(left, bottom, right - left, top - bottom);
+}
+
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width &&
+           a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+// The turning hint of the tutorial stands clear of what it speaks of: its panel covers neither the
+// ring, nor the row's buttons, nor the slider, with the row below a high handle and above a low one;
+// its text stands inside the panel.
+TEST_F(GizmoGlTest, TheTurningHintStandsClearOfTheGizmo) {
+    ObjectGroupSelection::tutorialHooks.exists = [] { return true; };
+    ObjectGroupSelection::tutorialHooks.addHintNode = [](engine::Node*) {};
+    for (const float handleY : {300.0f, 60.0f}) {
+        SCOPED_TRACE(handleY);
+        selection->m_rotateTutorialWanted = true;
+        Capable* a = place(new Capable(ObjectType::Obstacle, {}), levelAt(300.0f, handleY));
+        Capable* b = place(new Capable(ObjectType::Obstacle, {}), levelAt(340.0f, handleY));
+        select({a, b});
+        run(2);
+        ASSERT_NEAR(selection->m_handle->getPositionY(), handleY, 1.0f);
+        ASSERT_EQ(handleKind(), HandleKind::Ring);
+        HelpMenuItem* popup = bubbleOf(selection->m_buttonRow);
+        ASSERT_NE(popup, nullptr);
+        ASSERT_NE(popup->background(), nullptr);
+        const engine::Rect panel = windowBox(popup->background());
+        EXPECT_FALSE(overlap(panel, windowBox(selection->m_handle))) << "the ring";
+        for (engine::Object* object : *selection->m_buttonRow->getChildren()) {
+            auto* button = static_cast<engine::Node*>(object);
+            if (button != popup)
+                EXPECT_FALSE(overlap(panel, windowBox(button))) << "a button of the row";
+        }
+        ASSERT_NE(selection->m_scaleSlider, nullptr);
+        EXPECT_FALSE(overlap(panel, windowBox(selection->m_scaleSlider))) << "the slider";
+        ASSERT_NE(selection->m_drawOrderWidget, nullptr);
+        EXPECT_FALSE(overlap(panel, windowBox(selection->m_drawOrderWidget))) << "the draw-order arrows";
+        const engine::Rect text = windowBox(popup->textLabel());
+        EXPECT_GE(text.origin.y, panel.origin.y - 0.5f) << "the last line is cut";
+        EXPECT_LE(text.origin.y + text.size.height, panel.origin.y + panel.size.height + 0.5f);
+        selection->m_rotateTutorialWanted = false;
+        selection->deselectAll();
+    }
+}
+
 class GizmoGoldenGlTest : public GizmoGlTest {
 protected:
     GizmoGoldenGlTest() : GizmoGlTest(1280, 720) {}
@@ -684,6 +742,27 @@ TEST_F(GizmoGoldenGlTest, ASelectedObstacleWithRingRowAndSlider) {
     const golden::Image image = golden::readFramebuffer(1280, 720);
     golden::writePng("pictures/gizmo-obstacle.png", image);
     EXPECT_TRUE(golden::matchesGolden("editor-gizmo-obstacle", image, 8, 0.01));
+}
+
+// The turning hint of the tutorial beside the ring of two selected obstacles.
+TEST_F(GizmoGoldenGlTest, TheTurningHintBesideTheRing) {
+    ObjectGroupSelection::tutorialHooks.exists = [] { return true; };
+    ObjectGroupSelection::tutorialHooks.addHintNode = [](engine::Node*) {};
+    selection->m_rotateTutorialWanted = true;
+    Capable* a = place(new Capable(ObjectType::Obstacle, {}), levelAt(600.0f, 360.0f));
+    Capable* b = place(new Capable(ObjectType::Obstacle, {}), levelAt(680.0f, 360.0f));
+    select({a, b});
+    run(2);
+    ASSERT_NE(bubbleOf(selection->m_buttonRow), nullptr);
+    // The pulse stopped at its start, so that the picture is the same on every run.
+    bubbleOf(selection->m_buttonRow)->stopAllActions();
+    bubbleOf(selection->m_buttonRow)->setScale(1.0f);
+    run(1);
+    std::filesystem::create_directories("pictures");
+    const golden::Image image = golden::readFramebuffer(1280, 720);
+    golden::writePng("pictures/gizmo-turning-hint.png", image);
+    EXPECT_TRUE(golden::matchesGolden("editor-gizmo-turning-hint", image, 8, 0.01));
+    selection->m_rotateTutorialWanted = false;
 }
 
 } // namespace

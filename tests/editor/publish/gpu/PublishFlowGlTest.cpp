@@ -39,6 +39,8 @@
 
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,6 +72,7 @@ void pressPublish(engine::Object* target, engine::MenuSelector selector) {
 class PublishFlowGlTest : public EditorSceneFixture {
 public:
     PublishFlowGlTest() : EditorSceneFixture(640, 360) {}
+    PublishFlowGlTest(int width, int height) : EditorSceneFixture(width, height) {}
 
     static void SetUpTestSuite() { service = new LevelServiceProcess(); }
     static void TearDownTestSuite() {
@@ -802,6 +805,70 @@ TEST_F(PublishFlowGlTest, TheStartScreenAsItIsDrawn) {
     const golden::Image image = golden::readFramebuffer(640, 360);
     golden::writePng("pictures/editor-publish-start.png", image);
     EXPECT_TRUE(golden::matchesGolden("editor-publish-start", image, 8, 0.01));
+}
+
+// A node's box in the window.
+engine::Rect windowBoxOf(Node* node) {
+    const engine::Size size = node->getContentSize();
+    const engine::Point low = node->convertToWorldSpace(engine::Point(0.0f, 0.0f));
+    const engine::Point high = node->convertToWorldSpace(engine::Point(size.width, size.height));
+    return engine::Rect(std::min(low.x, high.x), std::min(low.y, high.y), std::abs(high.x - low.x),
+                        std::abs(high.y - low.y));
+}
+
+// Whether the inner box lies within the outer one.
+bool within(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.size.width > 0.0f && inner.origin.x >= outer.origin.x - 0.5f &&
+           inner.origin.y >= outer.origin.y - 0.5f &&
+           inner.origin.x + inner.size.width <= outer.origin.x + outer.size.width + 0.5f &&
+           inner.origin.y + inner.size.height <= outer.origin.y + outer.size.height + 0.5f;
+}
+
+// The publish screens in a window that holds them whole.
+class PublishScreensGlTest : public PublishFlowGlTest {
+protected:
+    PublishScreensGlTest() : PublishFlowGlTest(1280, 720) {}
+};
+
+// The nickname and confirmation screens as they are drawn: the typed nickname inside its field
+// group, the level's name inside its name area beside the edit icon, under its label.
+TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
+    platform.name = "Pictured";
+    WebServiceClient::instance().identity() = OnlineIdentity();
+    world->m_level->setName("GOOD NAME");
+    open();
+    playThrough();
+    if (HasFatalFailure())
+        return;
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(44));
+    ASSERT_TRUE(runUntil([&] { return flow()->nameAvailable() && flow()->animatorIdle(); }));
+    run(5);
+    Node* nick = flow()->findChildByTag(EditorPublishLayer::kNickTag);
+    ASSERT_NE(nick, nullptr);
+    ASSERT_NE(flow()->nicknameField(), nullptr);
+    EXPECT_TRUE(within(windowBoxOf(flow()->nicknameField()->getLabel()), windowBoxOf(nick->findChildByTag(20))))
+        << "the nickname stands in its field group";
+    std::filesystem::create_directories("pictures");
+    golden::Image image = golden::readFramebuffer(1280, 720);
+    golden::writePng("pictures/editor-publish-nickname.png", image);
+    EXPECT_TRUE(golden::matchesGolden("editor-publish-nickname", image, 8, 0.01));
+
+    engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
+    pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
+    ASSERT_TRUE(reachState(50));
+    ASSERT_TRUE(runUntil([&] { return flow()->animatorIdle(); }));
+    run(5);
+    Node* panel = flow()->findChildByTag(EditorPublishLayer::kConfirmTag)->findChildByTag(1);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(flow()->levelNameField(), nullptr);
+    const engine::Rect name = windowBoxOf(flow()->levelNameField()->getLabel());
+    EXPECT_TRUE(within(name, windowBoxOf(panel->findChildByTag(1003)))) << "the name stands in its area";
+    const engine::Rect label = windowBoxOf(panel->findChildByTag(1002));
+    EXPECT_LT(label.origin.y - (name.origin.y + name.size.height), 20.0f) << "the name stands under its label";
+    image = golden::readFramebuffer(1280, 720);
+    golden::writePng("pictures/editor-publish-confirmation.png", image);
+    EXPECT_TRUE(golden::matchesGolden("editor-publish-confirmation", image, 8, 0.01));
 }
 
 TEST_F(PublishFlowGlTest, ALevelPublishedBeforeIsUpdatedUnderItsShortId) {
