@@ -1,10 +1,10 @@
 #include "app/LevelLaunch.h"
 
-#include "online/content/OnlineLevelStartContent.h"
 #include "app/quickstart/QuickStart.h"
 #include "app/splash/SplashScene.h"
 #include "app/standins/StandInLayers.h"
 #include "app/standins/StandInScene.h"
+#include "community/screens/CommunityScreens.h"
 #include "editor/core/EditorScreens.h"
 #include "editor/groups/EditorFavorites.h"
 #include "editor/menus/EditorMenus.h"
@@ -25,9 +25,9 @@
 #include "menus/packs/PackScreens.h"
 #include "menus/pause/PauseScreens.h"
 #include "menus/result/ResultScreens.h"
-#include "community/screens/CommunityScreens.h"
 #include "menus/social/SocialScreens.h"
 #include "online/content/OnlineContent.h"
+#include "online/content/OnlineLevelStartContent.h"
 #include "online/service/OnlineLevel.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameInputLayer.h"
@@ -232,8 +232,8 @@ engine::Scene* createLevelScene(int32_t levelNumber) {
     info.timeOfDay = timeOfDayOfLevel(levelNumber);
     info.levelIndex = levelIndexInGroup(levelNumber);
     setup.packId = info.packId;
-    LoadingScene* loading =
-        listed ? LoadingScene::createForLevel(world, SceneGame, setup, true) : LoadingScene::create(world, SceneMainMenu, true);
+    LoadingScene* loading = listed ? LoadingScene::createForLevel(world, SceneGame, setup, true)
+                                   : LoadingScene::create(world, SceneMainMenu, true);
     if (!loading) {
         return StandInScene::create("MainMenuScene");
     }
@@ -330,7 +330,9 @@ void installSceneMakers() {
 
 void installLevelRoads() {
     installSceneMakers();
-    GameSceneServices::mainMenuScene = [] { return LoadingScene::create(World::instance(), SceneMainMenu, true); };
+    GameSceneServices::mainMenuScene = [] {
+        return LoadingScene::create(World::instance(), SceneMainMenu, true);
+    };
     GameSceneServices::creditsScene = [] { return LoadingScene::createForCredits(World::instance()); };
     installStandInOverlays();
     installLobbyScreens();

@@ -9,8 +9,8 @@
 #include "services/social/CloudSyncListener.h"
 #include "services/store/LocalStore.h"
 
-#include "fuzz/FuzzTempFolder.h"
 #include "engine/core/files/FileUtils.h"
+#include "fuzz/FuzzTempFolder.h"
 #include "platform/MessageBox.h"
 #include "services/gamedata/GameData.h"
 
@@ -65,9 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Ready ready;
     if (!platform.syncCloud(ready) || ready.calls != 1)
         __builtin_trap();
-    const std::filesystem::path copy = FuzzTempFolder::userData().parent_path() / "cache" / platform.cloudFileName();
+    const std::filesystem::path copy =
+        FuzzTempFolder::userData().parent_path() / "cache" / platform.cloudFileName();
     std::ifstream in(copy, std::ios::binary);
-    const std::vector<unsigned char> copied{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> copied{std::istreambuf_iterator<char>(in),
+                                            std::istreambuf_iterator<char>()};
     if (copied != std::vector<unsigned char>(data, data + size))
         __builtin_trap();
 

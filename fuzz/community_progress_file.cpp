@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CommunityProgress again;
     again.uploadSave = nullptr;
     if (!again.loadCommunityProgress() || again.writeCommunityProgress() != written ||
-        std::filesystem::exists(FuzzTempFolder::userData() / (std::string(CommunityProgress::fileName) + ".damaged-2")))
+        std::filesystem::exists(FuzzTempFolder::userData() /
+                                (std::string(CommunityProgress::fileName) + ".damaged-2")))
         __builtin_trap();
     return 0;
 }

@@ -18,13 +18,14 @@
 
 namespace {
 
-const char kSlotIndex[] =
-    "<editor_levels>\n"
-    "<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" time_of_day=\"0\" game_mode=\"0\" "
-    "level_name=\"MY LEVEL\" file=\"editor_save_1.dat\" last_load_success=\"1\"/>\n"
-    "<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" time_of_day=\"0\" game_mode=\"0\" "
-    "level_name=\"MY LEVEL\" file=\"editor_save_1.dat\"/>\n"
-    "</editor_levels>\n";
+const char kSlotIndex[] = "<editor_levels>\n"
+                          "<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" "
+                          "time_of_day=\"0\" game_mode=\"0\" "
+                          "level_name=\"MY LEVEL\" file=\"editor_save_1.dat\" last_load_success=\"1\"/>\n"
+                          "<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" "
+                          "time_of_day=\"0\" game_mode=\"0\" "
+                          "level_name=\"MY LEVEL\" file=\"editor_save_1.dat\"/>\n"
+                          "</editor_levels>\n";
 
 ByteBuffer userFile(const std::string& name) {
     std::ifstream in(FuzzTempFolder::userData() / name, std::ios::binary);
@@ -62,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_editor::frames(2);
         if (controller->saveCurrentLevel(true, true) != 0 || writeSlotBackup() != 0)
             __builtin_trap();
-        for (EditorSlotFile kind : {EditorSlotFile::level, EditorSlotFile::restorePoint, EditorSlotFile::backup})
+        for (EditorSlotFile kind :
+             {EditorSlotFile::level, EditorSlotFile::restorePoint, EditorSlotFile::backup})
             if (!fuzz_editor::levelLoads(userFile(editorSlotFileName(1, kind))))
                 __builtin_trap();
         EditorLevelIndex::instance().forget();

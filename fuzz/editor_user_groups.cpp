@@ -44,7 +44,8 @@ bool indexHasGroup(int32_t id) {
     EditorLevelIndex& index = EditorLevelIndex::instance();
     index.forget();
     XmlNode* groups = index.levels() ? index.topElement("user_groups") : nullptr;
-    for (XmlNode* element = groups ? groups->first_node() : nullptr; element; element = element->next_sibling())
+    for (XmlNode* element = groups ? groups->first_node() : nullptr; element;
+         element = element->next_sibling())
         if (xmlIntAttribute(element, "id", -1) == id)
             return true;
     return false;

@@ -2,8 +2,8 @@
 // where anything may change them). The input is a u32 length n, then n bytes of index file, then
 // the data file. Whatever the files hold, the cache loads, looks up every entry its index names,
 // stores a reply, and its blocks tile the whole range after each step and after loading again.
-#include "fuzz/FuzzTempFolder.h"
 #include "online/http/NetCache.h"
+#include "fuzz/FuzzTempFolder.h"
 #include "online/http/NetCacheIndex.h"
 
 #include <cstddef>

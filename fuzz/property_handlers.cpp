@@ -1,9 +1,10 @@
 // The editable properties' four handler tables on arbitrary calls, as a damaged or hostile level
 // and the editor can make them: a world holding one object of every class (the property tests'
 // level, else the physics sample level) and objects of the classes with their own rows (obstacles
-// with a turret anchor, button and area triggers, portals, a curve value source) takes records of (operation, object, property id, value bits, picked object):
-// widgets made and dropped, values applied, links added and cleared, picks and deleted lines. Then
-// the world plays a second; whatever the values, nothing reaches Box2D that it cannot step.
+// with a turret anchor, button and area triggers, portals, a curve value source) takes records of (operation,
+// object, property id, value bits, picked object): widgets made and dropped, values applied, links added and
+// cleared, picks and deleted lines. Then the world plays a second; whatever the values, nothing reaches Box2D
+// that it cannot step.
 #include "FuzzGameData.h"
 
 #include "game/elements/lasers/Portal.h"
@@ -93,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         float value = 0.0f;
         std::memcpy(&value, r + 4, sizeof(value));
         q::GameObject* picked = objectAt(r[8]);
-        const std::vector<q::GameObject*> members = member ? std::vector<q::GameObject*>{member}
-                                                           : std::vector<q::GameObject*>{};
+        const std::vector<q::GameObject*> members =
+            member ? std::vector<q::GameObject*>{member} : std::vector<q::GameObject*>{};
         q::ObjectGroup group;
         if (member) {
             group.addObject(member);

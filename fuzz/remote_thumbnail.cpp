@@ -25,7 +25,8 @@ void decodeWithin(const unsigned char* bytes, size_t size, const RemoteThumbnail
     const uint64_t wide = texture->getPixelsWide();
     const uint64_t high = texture->getPixelsHigh();
     if (size > limits.maxBytes || (type != engine::ImageType::Jpeg && type != engine::ImageType::Png) ||
-        wide == 0 || high == 0 || wide > limits.maxSide || high > limits.maxSide || wide * high > limits.pixelBudget)
+        wide == 0 || high == 0 || wide > limits.maxSide || high > limits.maxSide ||
+        wide * high > limits.pixelBudget)
         __builtin_trap();
 }
 

@@ -26,7 +26,9 @@ public:
         ++m_running;
         m_mostRunning = std::max(m_mostRunning, m_running);
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return !m_hold || number < m_released || (request.cancelled && *request.cancelled); });
+        m_changed.wait(lock, [&] {
+            return !m_hold || number < m_released || (request.cancelled && *request.cancelled);
+        });
         lock.unlock();
         HttpTransferResult result;
         if (m_answer) {

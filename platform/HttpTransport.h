@@ -11,8 +11,8 @@
 
 struct HttpTransferRequest {
     std::string url;
-    int32_t method = 0;      // 0 GET, 1 POST, 2 PUT, 3 DELETE
-    int32_t contentType = 0; // 0 none, 1 JSON, 2 plain text, 3 form-encoded
+    int32_t method = 0;                  // 0 GET, 1 POST, 2 PUT, 3 DELETE
+    int32_t contentType = 0;             // 0 none, 1 JSON, 2 plain text, 3 form-encoded
     const unsigned char* body = nullptr; // sent by every method but GET
     size_t bodyLength = 0;
     // The Authorization header's value, none when empty; a secret, never logged. A value with a

@@ -37,8 +37,7 @@ bool isUtf8Text(std::string_view text);
 
 // Runs `read` (an interpretation of a parsed value) and turns an exception of the JSON library,
 // which a value of an unexpected type raises, into false with the library's text in `errors`.
-template <typename Read>
-bool readJsonValues(Read&& read, std::string* errors = nullptr) {
+template <typename Read> bool readJsonValues(Read&& read, std::string* errors = nullptr) {
     try {
         return read();
     } catch (const Json::Exception& error) {

@@ -133,7 +133,8 @@ void SplashLayer::update(float dt) {
     if (splashFirstFrame) {
         splashFirstFrame = false;
         if (startupEntryTime > 0.0)
-            recordStartupStep("first splash frame after entry", startupClockMilliseconds() - startupEntryTime);
+            recordStartupStep("first splash frame after entry",
+                              startupClockMilliseconds() - startupEntryTime);
         runAction(engine::Sequence::create(
             engine::CallFunc::create(this, static_cast<engine::CallFuncSelector>(&SplashLayer::runPreload)),
             engine::DelayTime::create(1.0f),

@@ -11,7 +11,8 @@
 #include <algorithm>
 
 StandInOverlay* StandInOverlay::create(const std::string& name) {
-    return engine::initAndAutorelease(new StandInOverlay, [&](StandInOverlay* o) { return o->initWithName(name); });
+    return engine::initAndAutorelease(new StandInOverlay,
+                                      [&](StandInOverlay* o) { return o->initWithName(name); });
 }
 
 bool StandInOverlay::initWithName(const std::string& name) {
@@ -90,7 +91,9 @@ void LevelResultStandIn::onButtonDown(int, int button) {
 }
 
 void installStandInOverlays() {
-    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* { return PauseMenuStandIn::create(world); };
+    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* {
+        return PauseMenuStandIn::create(world);
+    };
     GameSceneServices::missionBrief = [](World*, bool) -> engine::Node* {
         return StandInOverlay::create("MissionBriefLayer");
     };

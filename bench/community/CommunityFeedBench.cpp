@@ -77,8 +77,9 @@ void feedListFrames(benchmark::State& state) {
     long steadyFrames = 0;
     int maxDecodes = 0;
     const auto settledCards = [](CommunityFeedLayer* layer) {
-        return static_cast<int>(std::count_if(layer->cards().begin(), layer->cards().end(),
-                                              [](CommunityFeedMonitor* card) { return card->pictureSettled(); }));
+        return static_cast<int>(
+            std::count_if(layer->cards().begin(), layer->cards().end(),
+                          [](CommunityFeedMonitor* card) { return card->pictureSettled(); }));
     };
     for (auto _ : state) {
         CommunityFeedLayer* layer = CommunityFeedLayer::create();
@@ -112,8 +113,9 @@ void feedListFrames(benchmark::State& state) {
             engine::Node* focused = layer->focusedItem();
             layer->onButtonDown(0, key);
             if (layer->focusedItem() == focused && !layer->containerMoving())
-                key = key == engine::ui::MenuPadNavigator::kKeyRight ? engine::ui::MenuPadNavigator::kKeyLeft
-                                                                     : engine::ui::MenuPadNavigator::kKeyRight;
+                key = key == engine::ui::MenuPadNavigator::kKeyRight
+                          ? engine::ui::MenuPadNavigator::kKeyLeft
+                          : engine::ui::MenuPadNavigator::kKeyRight;
             director->mainLoop(&dt);
             // Read before the figures are kept: the vectors' own growth is not the frame's.
             const long allocated = tools::heapAllocations() - allocationsBefore;

@@ -61,13 +61,14 @@ void prepareSlots(const fs::path& data) {
     for (int slot = 1; slot <= kListLevels; ++slot) {
         std::ofstream(data / ("editor_save_" + std::to_string(slot) + ".dat"), std::ios::binary) << level;
         if (slot > 1)
-            fs::copy_file(data / "editor_save_img_1.jpg", data / ("editor_save_img_" + std::to_string(slot) + ".jpg"),
+            fs::copy_file(data / "editor_save_img_1.jpg",
+                          data / ("editor_save_img_" + std::to_string(slot) + ".jpg"),
                           fs::copy_options::overwrite_existing);
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "2024-%.2d-%.2d / 10:00", 1 + slot % 12, 1 + slot % 28);
-        index += "<level device_level_id=\"" + std::to_string(slot) + "\" game_mode=\"0\" level_name=\"LEVEL " +
-                 std::to_string(slot) + "\" time_stamp=\"" + stamp + "\" file=\"editor_save_" + std::to_string(slot) +
-                 ".dat\"/>";
+        index += "<level device_level_id=\"" + std::to_string(slot) +
+                 "\" game_mode=\"0\" level_name=\"LEVEL " + std::to_string(slot) + "\" time_stamp=\"" +
+                 stamp + "\" file=\"editor_save_" + std::to_string(slot) + ".dat\"/>";
     }
     index += "</editor_levels>";
     std::ofstream(data / "editor_levels.xml", std::ios::binary) << index;

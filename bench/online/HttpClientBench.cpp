@@ -64,7 +64,8 @@ public:
 
 void BM_ClientRequest(benchmark::State& state) {
     HttpClient client;
-    client.setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(service().settings()));
+    client.setup(std::make_unique<ResponseStore>(),
+                 std::make_unique<CurlHttpTransport>(service().settings()));
     CountingListener listener;
     const std::string url = replyUrl(state.range(0));
     for (auto _ : state) {
@@ -96,17 +97,20 @@ BENCHMARK(BM_IdleDispatch);
 // One store into a cache that already holds range(0) entries of 4 KiB; each store's block is freed
 // again (which writes nothing), so every iteration finds the same cache.
 void BM_CacheStore(benchmark::State& state) {
-    const std::string home = std::filesystem::temp_directory_path() / ("quillow-bench-" + std::to_string(getpid()));
+    const std::string home =
+        std::filesystem::temp_directory_path() / ("quillow-bench-" + std::to_string(getpid()));
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     {
         NetCache cache([] { return uint32_t(1700000000); });
         cache.clear();
         const std::vector<unsigned char> entry(4096, 'e');
         for (int64_t i = 0; i < state.range(0); ++i)
-            cache.store(CacheKey{static_cast<uint32_t>(i + 1), 1, {}}, entry.data(), static_cast<uint32_t>(entry.size()), 3600);
+            cache.store(CacheKey{static_cast<uint32_t>(i + 1), 1, {}}, entry.data(),
+                        static_cast<uint32_t>(entry.size()), 3600);
         const std::vector<unsigned char> reply(1024, 'r');
         for (auto _ : state) {
-            if (!cache.store(CacheKey{0xFFFFFFFF, 7, {}}, reply.data(), static_cast<uint32_t>(reply.size()), 3600))
+            if (!cache.store(CacheKey{0xFFFFFFFF, 7, {}}, reply.data(), static_cast<uint32_t>(reply.size()),
+                             3600))
                 state.SkipWithError("store failed");
             cache.remove(0xFFFFFFFF, 7);
         }

@@ -28,9 +28,9 @@
 #include "services/levels/EditorLevelIndex.h"
 #include "services/localisation/Localisation.h"
 #include "services/start/GameSetup.h"
+#include "services/start/StartState.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
-#include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/XmlAttributes.h"
 #include "ui/screens/PopupLayer.h"
@@ -88,8 +88,10 @@ void openEditorFromHub(bool showLayer) {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* loading = LoadingScene::createForLevel(World::instance(), SceneEditor, GameSetup(), showLayer)) {
-        director->replaceScene(engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
+    if (LoadingScene* loading =
+            LoadingScene::createForLevel(World::instance(), SceneEditor, GameSetup(), showLayer)) {
+        director->replaceScene(
+            engine::TransitionFade::createWithColor(1.0f, loading, engine::Color3B{0, 0, 0}));
     }
 }
 
@@ -126,9 +128,8 @@ std::unique_ptr<OnlineLevel> editorWorkingLevelRecord() {
 }
 
 CommunityEditorLayer* CommunityEditorLayer::create() {
-    return engine::initAndAutorelease(new CommunityEditorLayer(), [](CommunityEditorLayer* layer) {
-        return layer->init();
-    });
+    return engine::initAndAutorelease(new CommunityEditorLayer(),
+                                      [](CommunityEditorLayer* layer) { return layer->init(); });
 }
 
 bool CommunityEditorLayer::init() {
@@ -324,7 +325,8 @@ engine::MenuSelector CommunityEditorLayer::resolveMenuItemSelector(engine::Objec
 }
 
 bool CommunityEditorLayer::keysLocked() const {
-    return findChildByTag(kNewsPopupTag) || findChildByTag(kLoadFailedTag) || menuAnimationDirection() != kIdle;
+    return findChildByTag(kNewsPopupTag) || findChildByTag(kLoadFailedTag) ||
+           menuAnimationDirection() != kIdle;
 }
 
 void CommunityEditorLayer::update(float dt) {
@@ -350,8 +352,10 @@ void CommunityEditorLayer::backPressed(engine::Object*) {
     m_leaving = true;
     engine::Director* director = engine::Director::instance();
     if (!director->getNextScene()) {
-        if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
-            director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
+        if (LoadingScene* next =
+                LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
+            director->replaceScene(
+                engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
         }
     }
     startMenuAnimation(0.0f, kOut);
@@ -473,7 +477,8 @@ void CommunityEditorLayer::onMenuAnimationFinished(int direction) {
         return;
     }
     if (CommunityEditorLoadLayer* loader = CommunityEditorLoadLayer::create(
-            m_pendingAction >= 1 && m_pendingAction <= 3 ? m_pendingAction : 1, CommunityEditorLoadLayer::kHelpMenuReturnTag)) {
+            m_pendingAction >= 1 && m_pendingAction <= 3 ? m_pendingAction : 1,
+            CommunityEditorLoadLayer::kHelpMenuReturnTag)) {
         retain();
         autorelease();
         scene->addChildWithZAndTag(loader, 1, CommunityScene::kLoaderTag);

@@ -24,9 +24,9 @@
 #include "services/levels/EditorLevelIndex.h"
 #include "services/levels/LevelDatabase.h"
 #include "services/localisation/Localisation.h"
+#include "services/start/StartState.h"
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
-#include "services/start/StartState.h"
 #include "services/util/GameFiles.h"
 #include "services/util/LayoutLoading.h"
 #include "services/util/TextFormat.h"
@@ -42,11 +42,11 @@
 
 namespace {
 
-constexpr const char* kListPackSheets[] = {
-    "menus/level-pack-0-0.plist", "menus/level-pack-0-1.plist", "menus/level-pack-0-2.plist",
-    "menus/level-pack-0-3.plist", "menus/level-pack-1-0.plist", "menus/level-pack-1-1.plist",
-    "menus/level-pack-1-2.plist", "menus/level-pack-1-3.plist", "menus/level-pack-2-0.plist",
-    "menus/level-pack-3-0.plist"};
+constexpr const char* kListPackSheets[] = {"menus/level-pack-0-0.plist", "menus/level-pack-0-1.plist",
+                                           "menus/level-pack-0-2.plist", "menus/level-pack-0-3.plist",
+                                           "menus/level-pack-1-0.plist", "menus/level-pack-1-1.plist",
+                                           "menus/level-pack-1-2.plist", "menus/level-pack-1-3.plist",
+                                           "menus/level-pack-2-0.plist", "menus/level-pack-3-0.plist"};
 constexpr const char* kListMultiplayerSheets[] = {"menus/multiplayer-1.plist", "menus/multiplayer-2.plist"};
 constexpr const char* kListTutorialSheet[] = {"editor/tutorial-levels.plist"};
 constexpr const char* kListStaticFrame = "editor/level-static.png";
@@ -80,7 +80,8 @@ engine::Texture2D* listOwnPictureTexture(const std::string& name) {
         return nullptr;
     }
     UserFile file;
-    if (!file.open(name, userFileRead, userFileInData) || file.size <= 0 || file.size > kListMaxPictureBytes) {
+    if (!file.open(name, userFileRead, userFileInData) || file.size <= 0 ||
+        file.size > kListMaxPictureBytes) {
         return nullptr;
     }
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
@@ -164,7 +165,8 @@ std::string tutorialThumbnailFrame(const std::string& file) {
 std::vector<std::unique_ptr<EditorListLevel>> readSavedEditorLevels(int32_t gameMode) {
     std::vector<std::unique_ptr<EditorListLevel>> out;
     const XmlNode* levels = EditorLevelIndex::instance().levels();
-    for (const XmlNode* entry = levels ? levels->first_node() : nullptr; entry; entry = entry->next_sibling()) {
+    for (const XmlNode* entry = levels ? levels->first_node() : nullptr; entry;
+         entry = entry->next_sibling()) {
         const int32_t slot = EditorLevelIndex::slotNumber(entry);
         if (slot <= 0 || xmlIntAttribute(entry, "game_mode", 0) != gameMode) {
             continue;
@@ -311,8 +313,8 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level, bool deferPictur
             subtitle->setVisible(false);
         } else {
             const std::string pack = listPackNameOf(record.packId);
-            subtitle->setText(record.packId > 1 ? pack
-                                                : pack + " - " + localizedText(listTimeOfDayKey(record.timeOfDay)));
+            subtitle->setText(
+                record.packId > 1 ? pack : pack + " - " + localizedText(listTimeOfDayKey(record.timeOfDay)));
         }
         if (subtitle->getScaleX() < 0.3f) {
             subtitle->setScaleX(0.3f);
@@ -324,7 +326,8 @@ void EditorLevelMonitor::setLevel(const EditorListLevel* level, bool deferPictur
         m_published->removeFromParentWithCleanup(true);
         m_published = nullptr;
     }
-    if (!record.shortId.empty() && communityContent().communityProgress().isPublishedShortId(record.shortId) &&
+    if (!record.shortId.empty() &&
+        communityContent().communityProgress().isPublishedShortId(record.shortId) &&
         (m_published = engine::Sprite::createWithFrameName("editor/publish-icon.png"))) {
         m_published->setScale(0.5f);
         m_published->setPosition(engine::Point(34.0f, height - 30.0f));
@@ -355,13 +358,15 @@ void EditorLevelMonitor::updateThumbnail(bool deferPicture) {
     engine::Sprite* sprite = nullptr;
     if (m_level->builtIn) {
         char name[64];
-        std::snprintf(name, sizeof name, record.gameMode == 1 ? "menus/mp-level-thumb-%d.png" : "menus/level-thumb-%d.png",
+        std::snprintf(name, sizeof name,
+                      record.gameMode == 1 ? "menus/mp-level-thumb-%d.png" : "menus/level-thumb-%d.png",
                       thumbnailForLevel(record.levelId));
         if (engine::SpriteFrameCache::instance()->findFrame(name)) {
             sprite = engine::Sprite::createWithFrameName(name);
         }
     } else if (m_level->tutorial) {
-        if (!m_level->imageFrame.empty() && engine::SpriteFrameCache::instance()->findFrame(m_level->imageFrame)) {
+        if (!m_level->imageFrame.empty() &&
+            engine::SpriteFrameCache::instance()->findFrame(m_level->imageFrame)) {
             sprite = engine::Sprite::createWithFrameName(m_level->imageFrame);
             framed = sprite != nullptr;
         }
@@ -440,9 +445,9 @@ void EditorLevelMonitor::update(float dt, int32_t selectedIndex, bool deleteMode
 // ---- The list ----
 
 CommunityEditorLevelListLayer* CommunityEditorLevelListLayer::create(int32_t kind) {
-    return engine::initAndAutorelease(new CommunityEditorLevelListLayer(), [&](CommunityEditorLevelListLayer* layer) {
-        return layer->initWith(kind);
-    });
+    return engine::initAndAutorelease(
+        new CommunityEditorLevelListLayer(),
+        [&](CommunityEditorLevelListLayer* layer) { return layer->initWith(kind); });
 }
 
 CommunityEditorLevelListLayer::~CommunityEditorLevelListLayer() {
@@ -474,7 +479,8 @@ bool CommunityEditorLevelListLayer::initWith(int32_t kind) {
     m_container = engine::Layer::create();
     if (m_container) {
         m_container->setTag(0);
-        m_scrollView = engine::ui::ScrollView::create(engine::Size(window.width, window.height * 0.8f), m_container);
+        m_scrollView =
+            engine::ui::ScrollView::create(engine::Size(window.width, window.height * 0.8f), m_container);
     }
     if (m_scrollView) {
         m_scrollView->setDirection(engine::ui::ScrollView::kDirectionHorizontal);
@@ -525,7 +531,8 @@ void CommunityEditorLevelListLayer::onExit() {
     Layer::onExit();
 }
 
-engine::MenuSelector CommunityEditorLevelListLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector CommunityEditorLevelListLayer::resolveMenuItemSelector(engine::Object*,
+                                                                            const std::string& name) {
     static const engine::ui::MenuHandlerName<CommunityEditorLevelListLayer> handlers[] = {
         {"showSPPressed:", &CommunityEditorLevelListLayer::showSPPressed},
         {"showCOOPPressed:", &CommunityEditorLevelListLayer::showCOOPPressed},
@@ -674,10 +681,11 @@ void CommunityEditorLevelListLayer::loadListIfNeeded() {
         levels = readTutorialLevels();
     }
     if (m_kind == 1) {
-        std::stable_sort(levels.begin(), levels.end(),
-                         [](const std::unique_ptr<EditorListLevel>& a, const std::unique_ptr<EditorListLevel>& b) {
-                             return compareLevelsByTimestamp(*a, *b);
-                         });
+        std::stable_sort(
+            levels.begin(), levels.end(),
+            [](const std::unique_ptr<EditorListLevel>& a, const std::unique_ptr<EditorListLevel>& b) {
+                return compareLevelsByTimestamp(*a, *b);
+            });
         std::reverse(levels.begin(), levels.end());
     }
     for (EditorLevelMonitor* card : m_cards) {
@@ -765,14 +773,16 @@ void CommunityEditorLevelListLayer::scrollViewScrolled(engine::ui::ScrollView*) 
     for (size_t guard = 0; guard < m_levels.size() * 2 + 2; ++guard) {
         EditorLevelMonitor* front = m_cards.front();
         EditorLevelMonitor* back = m_cards.back();
-        if (offset + front->getPositionX() + kCardWidth * 0.5f < -m_windowWidth && back->getTag() + 1 < count) {
+        if (offset + front->getPositionX() + kCardWidth * 0.5f < -m_windowWidth &&
+            back->getTag() + 1 < count) {
             const int32_t index = back->getTag() + 1;
             m_cards.pop_front();
             front->setTag(index);
             front->setLevel(m_levels[static_cast<size_t>(index)].get(), true);
             front->setPosition(cardPosition(index, windowHeight));
             m_cards.push_back(front);
-        } else if (offset + back->getPositionX() - kCardWidth * 0.5f > 2.0f * m_windowWidth && front->getTag() > 0) {
+        } else if (offset + back->getPositionX() - kCardWidth * 0.5f > 2.0f * m_windowWidth &&
+                   front->getTag() > 0) {
             const int32_t index = front->getTag() - 1;
             m_cards.pop_back();
             back->setTag(index);
@@ -834,8 +844,8 @@ void CommunityEditorLevelListLayer::onTouchMoved(engine::Touch* touch, void*) {
     const int32_t under = cardAt(point);
     const float dx = point.x - m_touchStart.x;
     const float dy = point.y - m_touchStart.y;
-    const bool moved = m_scrollView && m_scrollView->isTouchMoved() &&
-                       dx * dx + dy * dy > kCardWidth * kCardWidth * 0.25f;
+    const bool moved =
+        m_scrollView && m_scrollView->isTouchMoved() && dx * dx + dy * dy > kCardWidth * kCardWidth * 0.25f;
     if (under != m_touchedIndex || moved) {
         m_touchedIndex = -1;
         m_currentIndex = -1;
@@ -866,7 +876,8 @@ void CommunityEditorLevelListLayer::onTouchEnded(engine::Touch* touch, void*) {
             if (result != 0) {
                 char message[96];
                 std::snprintf(message, sizeof message, "SOMETHING WENT WRONG\nERROR CODE: %i", result);
-                if (auto* popup = engine::ui::PopupLayer::create("DELETE LEVEL", message, nullptr, nullptr, false)) {
+                if (auto* popup =
+                        engine::ui::PopupLayer::create("DELETE LEVEL", message, nullptr, nullptr, false)) {
                     popup->setPosition(engine::Point(0.0f, 0.0f));
                     addChildWithZAndTag(popup, 100, kPopupTag);
                 }
@@ -941,7 +952,8 @@ void CommunityEditorLevelListLayer::selectLevel(int32_t index) {
             message = "YOU NEED TO COMPLETE THE LEVEL IN GAME FIRST";
             break;
         }
-        if (auto* popup = engine::ui::PopupLayer::create(localizedText("LEVEL_LOCKED"), message, nullptr, nullptr, false)) {
+        if (auto* popup = engine::ui::PopupLayer::create(localizedText("LEVEL_LOCKED"), message, nullptr,
+                                                         nullptr, false)) {
             popup->setPosition(engine::Point(0.0f, 0.0f));
             addChildWithZAndTag(popup, 100, kPopupTag);
         }
@@ -958,7 +970,9 @@ void CommunityEditorLevelListLayer::selectLevel(int32_t index) {
             }
             auto* popup = engine::ui::PopupLayer::create(
                 localizedText("EDITOR_KEEP_COPY_HEADER"), localizedText("EDITOR_KEEP_COPY_TEXT"), this,
-                static_cast<engine::ui::LayoutControlSelector>(&CommunityEditorLevelListLayer::onKeepCopyAnswered), false);
+                static_cast<engine::ui::LayoutControlSelector>(
+                    &CommunityEditorLevelListLayer::onKeepCopyAnswered),
+                false);
             if (popup) {
                 popup->addButton(localizedText("YES"), 2);
                 popup->addButton(localizedText("NO"), 0);

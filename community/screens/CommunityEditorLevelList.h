@@ -168,7 +168,9 @@ public:
     engine::ui::ScrollView* scrollView() const { return m_scrollView; }
     engine::Node* container() const { return m_container; }
     engine::Node* tabMenu() const { return m_tabMenu; }
-    engine::Node* tabHighlight(int32_t tab) const { return tab >= 0 && tab < 3 ? m_highlights[tab] : nullptr; }
+    engine::Node* tabHighlight(int32_t tab) const {
+        return tab >= 0 && tab < 3 ? m_highlights[tab] : nullptr;
+    }
     bool packSheetsLoaded() const { return m_packSheetsLoaded; }
     bool multiplayerSheetsLoaded() const { return m_multiplayerSheetsLoaded; }
 

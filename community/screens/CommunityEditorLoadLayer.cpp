@@ -72,11 +72,13 @@ void handOverToEditor(const ByteBuffer& bytes, const OnlineLevel& record) {
     content.currentLevel() = record;
     engine::Director* director = engine::Director::instance();
     if (director && director->getRunningScene() && !director->getNextScene()) {
-        engine::Scene* next = EditorHandOver::makeScene
-                                  ? EditorHandOver::makeScene()
-                                  : LoadingScene::createForLevel(world, kLoaderEditorTarget, GameSetup(), true);
+        engine::Scene* next =
+            EditorHandOver::makeScene
+                ? EditorHandOver::makeScene()
+                : LoadingScene::createForLevel(world, kLoaderEditorTarget, GameSetup(), true);
         if (next) {
-            director->replaceScene(engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
+            director->replaceScene(
+                engine::TransitionFade::createWithColor(1.0f, next, engine::Color3B{0, 0, 0}));
         }
     }
 }
@@ -131,7 +133,8 @@ CommunityEditorLevelListLayer* CommunityEditorLoadLayer::list() const {
     return dynamic_cast<CommunityEditorLevelListLayer*>(findChildByTag(kListTag));
 }
 
-engine::MenuSelector CommunityEditorLoadLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector CommunityEditorLoadLayer::resolveMenuItemSelector(engine::Object*,
+                                                                       const std::string& name) {
     static const engine::ui::MenuHandlerName<CommunityEditorLoadLayer> handlers[] = {
         {"backPressed:", &CommunityEditorLoadLayer::backPressed},
     };
@@ -154,8 +157,10 @@ void CommunityEditorLoadLayer::backPressed(engine::Object*) {
     } else if (!dynamic_cast<EditorMenuLayer*>(parent)) {
         engine::Director* director = engine::Director::instance();
         if (!director->getNextScene()) {
-            if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
-                director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
+            if (LoadingScene* next =
+                    LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), false)) {
+                director->replaceScene(
+                    engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
             }
         }
         m_leaving = true;

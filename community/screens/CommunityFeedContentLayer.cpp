@@ -136,7 +136,8 @@ void CommunityFeedContentLayer::buildClones() {
     addAnimatedNode(m_clonesNode, 0.0f, 800.0f);
 }
 
-engine::MenuSelector CommunityFeedContentLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector CommunityFeedContentLayer::resolveMenuItemSelector(engine::Object*,
+                                                                        const std::string& name) {
     static const engine::ui::MenuHandlerName<CommunityFeedContentLayer> handlers[] = {
         {"leaderboardsPressed:", &CommunityFeedContentLayer::leaderboardsPressed},
     };
@@ -257,7 +258,8 @@ void CommunityFeedContentLayer::update(float dt) {
         }
         return;
     }
-    if (m_container && !m_leaving && 2.0f * m_windowWidth >= m_container->getPositionX() + m_container->getContentSize().width) {
+    if (m_container && !m_leaving &&
+        2.0f * m_windowWidth >= m_container->getPositionX() + m_container->getContentSize().width) {
         loadMore();
     }
     if (!m_delayPassed) {
@@ -300,7 +302,8 @@ void CommunityFeedContentLayer::stepSlides(float dt) {
             m_containerMoving = false;
         } else {
             m_containerElapsed += dt;
-            const float share = std::min(m_containerElapsed / engine::ui::ScrollView::kAnimationSeconds, 1.0f);
+            const float share =
+                std::min(m_containerElapsed / engine::ui::ScrollView::kAnimationSeconds, 1.0f);
             const float x = m_containerFromX + (m_containerToX - m_containerFromX) * share;
             m_scrollView->scrollToOffset(engine::Point(x, m_container->getPositionY()), false);
             if (share >= 1.0f) {
@@ -335,7 +338,8 @@ void CommunityFeedContentLayer::onPage(size_t added, bool first) {
         }
         const OnlineFeed& feed = m_pages->feed();
         if (m_pages->levels().empty() && !m_leaderboardsPending &&
-            (feed.flags & (OnlineFeed::searchFlag | communitylevels::kLastPlayedFlag | communitylevels::kFavouritesFlag))) {
+            (feed.flags & (OnlineFeed::searchFlag | communitylevels::kLastPlayedFlag |
+                           communitylevels::kFavouritesFlag))) {
             showBanner();
         }
         return;
@@ -569,7 +573,8 @@ void CommunityFeedContentLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    replaceLevelPageScene(LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true), 0.2f);
+    replaceLevelPageScene(LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true),
+                          0.2f);
 }
 
 void CommunityFeedContentLayer::leaveTo(int32_t page) {
@@ -646,7 +651,8 @@ void CommunityFeedContentLayer::onPageFailed(int32_t kind, const HttpError& erro
     }
     auto* popup = engine::ui::PopupLayer::create(
         WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
-        static_cast<engine::ui::LayoutControlSelector>(&CommunityFeedContentLayer::onErrorPopupClosed), false);
+        static_cast<engine::ui::LayoutControlSelector>(&CommunityFeedContentLayer::onErrorPopupClosed),
+        false);
     if (!popup) {
         onErrorPopupClosed(nullptr, engine::ui::PopupLayer::kCallbackEvent);
         return;

@@ -10,9 +10,9 @@
 #include "ui/scroll/ScrollViewDelegate.h"
 
 #include <cstdint>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CommunityFeedPages;
 class CommunityLevelMonitor;

@@ -18,8 +18,8 @@
 #include "engine/scene/textures/TextureCache.h"
 #include "engine/scene/transitions/TransitionFade.h"
 #include "game/world/core/World.h"
-#include "menus/common/MenuLayers.h"
 #include "menus/common/CommunityNewsLayer.h"
+#include "menus/common/MenuLayers.h"
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineLoader.h"
@@ -57,9 +57,8 @@ float slideFeedValue(float value, float target, float dt) {
 } // namespace
 
 CommunityFeedLayer* CommunityFeedLayer::create() {
-    return engine::initAndAutorelease(new CommunityFeedLayer(), [](CommunityFeedLayer* layer) {
-        return layer->init();
-    });
+    return engine::initAndAutorelease(new CommunityFeedLayer(),
+                                      [](CommunityFeedLayer* layer) { return layer->init(); });
 }
 
 CommunityFeedLayer::~CommunityFeedLayer() {
@@ -205,7 +204,8 @@ void CommunityFeedLayer::updateNews() {
     // The news files are never downloaded: the feed list's copy in the data folder is read once.
     content.loader().readLocalNews(kFeedNewsSource);
     const std::string platform = platformNewsName();
-    if (!content.isNewsImageReady(kFeedNewsSource) || !content.hasNewsForPlatform(kFeedNewsSource, platform)) {
+    if (!content.isNewsImageReady(kFeedNewsSource) ||
+        !content.hasNewsForPlatform(kFeedNewsSource, platform)) {
         return;
     }
     if (!m_newsNode && (m_newsNode = loadLayoutFile("news-icon.ccbi", this))) {
@@ -241,7 +241,8 @@ void CommunityFeedLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true)) {
+    if (LoadingScene* next =
+            LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }
@@ -546,7 +547,8 @@ void CommunityFeedLayer::layoutCards(const std::vector<OnlineFeed>& feeds) {
         const auto index = static_cast<int32_t>(m_cards.size());
         card->setTag(index);
         m_cardWidth = card->getBoundingBox().size.width;
-        const engine::Point at = communityfeed::cardPosition(index, m_cardWidth, safeAreaLeft(), window.height);
+        const engine::Point at =
+            communityfeed::cardPosition(index, m_cardWidth, safeAreaLeft(), window.height);
         card->setPosition(at);
         m_container->addChild(card);
         m_cards.push_back(card);

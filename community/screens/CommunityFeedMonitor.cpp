@@ -7,8 +7,8 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "menus/common/RemoteThumbnail.h"
-#include "online/service/WebServiceClient.h"
 #include "online/http/HttpRequest.h"
+#include "online/service/WebServiceClient.h"
 #include "platform/Clock.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/layout/ScreenLayout.h"
@@ -30,10 +30,10 @@ bool feedPictureInFlight = false;
 // The decorations' generator, seeded once from the program's clock, so that a test's fake clock
 // makes them repeatable.
 RandomGenerator& decorationRandom() {
-    static RandomGenerator random(static_cast<uint32_t>((platform::nowNanoseconds() / 1000000u) % 4294967295u));
+    static RandomGenerator random(
+        static_cast<uint32_t>((platform::nowNanoseconds() / 1000000u) % 4294967295u));
     return random;
 }
-
 
 // Scales an x-only label down to the width when it is wider.
 void fitFeedTitle(engine::Node* label, float maxWidth) {
@@ -55,9 +55,8 @@ void CommunityFeedMonitor::clearPictureInFlight() {
 }
 
 CommunityFeedMonitor* CommunityFeedMonitor::create(const OnlineFeed& feed, const std::string& title) {
-    return engine::initAndAutorelease(new CommunityFeedMonitor(), [&](CommunityFeedMonitor* card) {
-        return card->initWith(feed, title);
-    });
+    return engine::initAndAutorelease(
+        new CommunityFeedMonitor(), [&](CommunityFeedMonitor* card) { return card->initWith(feed, title); });
 }
 
 CommunityFeedMonitor::~CommunityFeedMonitor() {
@@ -77,7 +76,8 @@ bool CommunityFeedMonitor::initWith(const OnlineFeed& feed, const std::string& t
     m_feed.thumbnail = nullptr;
     m_feed.thumbnailLength = 0;
     const bool search = (feed.flags & OnlineFeed::searchFlag) != 0;
-    m_title = search ? "'" + communityfeed::boundedTitle(feed.text) + "'" : communityfeed::boundedTitle(title);
+    m_title =
+        search ? "'" + communityfeed::boundedTitle(feed.text) + "'" : communityfeed::boundedTitle(title);
     m_layout = loadLayoutFile("community-feed-monitor.ccbi", this);
     if (!m_layout) {
         return false;
@@ -92,10 +92,11 @@ bool CommunityFeedMonitor::initWith(const OnlineFeed& feed, const std::string& t
         }
         settle();
     } else if (engine::Node* frame = m_layout->findChildByTag(kFrameTag)) {
-        if (engine::Sprite* shredder = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
+        if (engine::Sprite* shredder =
+                engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
             shredder->setScale(0.8f);
-            shredder->setPosition(engine::Point(frame->getContentSize().width * 0.5f,
-                                                frame->getContentSize().height * 0.5f));
+            shredder->setPosition(
+                engine::Point(frame->getContentSize().width * 0.5f, frame->getContentSize().height * 0.5f));
             frame->addChildWithZAndTag(shredder, 1, kPictureTag);
             m_picture = shredder;
         }
@@ -105,7 +106,8 @@ bool CommunityFeedMonitor::initWith(const OnlineFeed& feed, const std::string& t
     if (auto* label = dynamic_cast<engine::LabelBMFont*>(m_layout->findChildByTag(0))) {
         if (search) {
             label->setVisible(false);
-            if (engine::LabelTTF* text = engine::LabelTTF::create(m_title, "fonts/American Captain.ttf", 26.0f)) {
+            if (engine::LabelTTF* text =
+                    engine::LabelTTF::create(m_title, "fonts/American Captain.ttf", 26.0f)) {
                 text->setPosition(label->getPosition());
                 text->setAnchorPoint(label->getAnchorPoint());
                 m_layout->addChild(text);
@@ -125,12 +127,15 @@ void CommunityFeedMonitor::addDecorations() {
     const int32_t slots[2] = {10, 20};
     for (int32_t i = 0; i < 2; ++i) {
         engine::Node* slot = m_layout->findChildByTag(slots[i]);
-        engine::Sprite* sprite = slot ? engine::Sprite::createWithFrameName(communityfeed::decorationFrame(m_decorations[i])) : nullptr;
+        engine::Sprite* sprite =
+            slot ? engine::Sprite::createWithFrameName(communityfeed::decorationFrame(m_decorations[i]))
+                 : nullptr;
         if (!sprite) {
             continue;
         }
         sprite->setScale(fitScale(sprite, slot));
-        sprite->setPosition(engine::Point(slot->getContentSize().width * 0.5f, slot->getContentSize().height * 0.5f));
+        sprite->setPosition(
+            engine::Point(slot->getContentSize().width * 0.5f, slot->getContentSize().height * 0.5f));
         addPlayerFrames(sprite, 0.09f);
         slot->addChildWithZ(sprite, 10);
     }
@@ -152,7 +157,8 @@ bool CommunityFeedMonitor::showCachedPicture() {
     std::vector<unsigned char> bytes(static_cast<size_t>(file.size));
     const bool whole = std::fread(bytes.data(), 1, bytes.size(), file.file) == bytes.size();
     file.close();
-    engine::Texture2D* texture = whole ? RemoteThumbnail::decode(bytes.data(), bytes.size(), limits) : nullptr;
+    engine::Texture2D* texture =
+        whole ? RemoteThumbnail::decode(bytes.data(), bytes.size(), limits) : nullptr;
     if (!texture) {
         return false;
     }
@@ -201,7 +207,8 @@ void CommunityFeedMonitor::setPictureSprite(engine::Sprite* sprite, bool frames)
         return;
     }
     sprite->setScale(fitScale(sprite, frame));
-    sprite->setPosition(engine::Point(frame->getContentSize().width * 0.5f, frame->getContentSize().height * 0.5f));
+    sprite->setPosition(
+        engine::Point(frame->getContentSize().width * 0.5f, frame->getContentSize().height * 0.5f));
     if (frames) {
         addPlayerFrames(sprite, 0.0f);
     }
@@ -238,8 +245,9 @@ void CommunityFeedMonitor::onFeedThumbnailReceived(OnlineFeed& feed) {
     feedPictureInFlight = false;
     m_pending = false;
     engine::Texture2D* texture =
-        feed.thumbnail ? RemoteThumbnail::decode(feed.thumbnail, feed.thumbnailLength, RemoteThumbnail::Limits())
-                       : nullptr;
+        feed.thumbnail
+            ? RemoteThumbnail::decode(feed.thumbnail, feed.thumbnailLength, RemoteThumbnail::Limits())
+            : nullptr;
     if (texture) {
         showPicture(texture);
     } else {

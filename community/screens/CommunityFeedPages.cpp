@@ -22,8 +22,8 @@ void CommunityFeedPages::start(const OnlineFeed& feed) {
     if (m_feed.flags & OnlineFeed::searchFlag) {
         m_moreAvailable = false;
         std::vector<OnlineLevel> hits;
-        if (const std::vector<OnlineLevel>* list =
-                communitylevels::searchHits().listOfMode(communitylevels::modeOfFilterBits(m_feed.filterBits))) {
+        if (const std::vector<OnlineLevel>* list = communitylevels::searchHits().listOfMode(
+                communitylevels::modeOfFilterBits(m_feed.filterBits))) {
             hits = *list;
         }
         onLevelListReceived(hits);
@@ -58,7 +58,8 @@ void CommunityFeedPages::send(const communitylevels::PageRequest& request) {
     m_loading = true;
     ++m_pagesAsked;
     m_client.requestFeedContent(this, m_feed, request.amount, nullptr,
-                                request.levelIds.empty() ? nullptr : &request.levelIds, nullptr, request.startId, "");
+                                request.levelIds.empty() ? nullptr : &request.levelIds, nullptr,
+                                request.startId, "");
 }
 
 void CommunityFeedPages::boundTexts(size_t from) {

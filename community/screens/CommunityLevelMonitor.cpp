@@ -10,8 +10,8 @@
 #include "online/content/OnlineContent.h"
 #include "online/service/WebServiceClient.h"
 #include "services/layout/ScreenLayout.h"
-#include "services/user/ReplaceUserFile.h"
 #include "services/start/StartState.h"
+#include "services/user/ReplaceUserFile.h"
 #include "services/util/LayoutLoading.h"
 
 #include <algorithm>
@@ -41,9 +41,8 @@ void CommunityLevelMonitor::clearRequestInFlight() {
 }
 
 CommunityLevelMonitor* CommunityLevelMonitor::create() {
-    return engine::initAndAutorelease(new CommunityLevelMonitor(), [](CommunityLevelMonitor* card) {
-        return card->init();
-    });
+    return engine::initAndAutorelease(new CommunityLevelMonitor(),
+                                      [](CommunityLevelMonitor* card) { return card->init(); });
 }
 
 CommunityLevelMonitor::~CommunityLevelMonitor() {
@@ -98,7 +97,8 @@ bool CommunityLevelMonitor::init() {
     return true;
 }
 
-void CommunityLevelMonitor::setFittedText(int32_t tag, float baseScale, const std::string& text, float widthShare) {
+void CommunityLevelMonitor::setFittedText(int32_t tag, float baseScale, const std::string& text,
+                                          float widthShare) {
     auto* label = m_layout ? dynamic_cast<engine::LabelBMFont*>(m_layout->findChildByTag(tag)) : nullptr;
     if (!label) {
         return;
@@ -307,8 +307,9 @@ void CommunityLevelMonitor::onThumbnailReceived(OnlineLevel& level) {
     }
     m_pictureSettled = true;
     engine::Texture2D* texture =
-        level.thumbnail ? RemoteThumbnail::decode(level.thumbnail, level.thumbnailLength, RemoteThumbnail::Limits())
-                        : nullptr;
+        level.thumbnail
+            ? RemoteThumbnail::decode(level.thumbnail, level.thumbnailLength, RemoteThumbnail::Limits())
+            : nullptr;
     removePicture();
     if (!texture) {
         return;

@@ -58,7 +58,8 @@ CardMarks cardMarks(const CommunityProgress& progress, const OnlineLevel& level)
 }
 
 engine::Point cardPosition(int32_t index, float safeLeft, float windowHeight, bool narrowDesign) {
-    const float x = safeLeft + 25.0f + kCardWidth * 0.5f + (kCardWidth + 16.0f) * static_cast<float>(index / 2);
+    const float x =
+        safeLeft + 25.0f + kCardWidth * 0.5f + (kCardWidth + 16.0f) * static_cast<float>(index / 2);
     const float d = narrowDesign ? 0.1f : 0.0f;
     float v = 0.0f;
     if (index % 2 == 0) {
@@ -71,7 +72,8 @@ engine::Point cardPosition(int32_t index, float safeLeft, float windowHeight, bo
 
 int32_t poolCardCount(int32_t levelCount, float safeLeft, float windowWidth) {
     int32_t count = 0;
-    while (count < levelCount && cardPosition(count, safeLeft, 0.0f, false).x - kCardWidth * 0.5f <= 3.0f * windowWidth) {
+    while (count < levelCount &&
+           cardPosition(count, safeLeft, 0.0f, false).x - kCardWidth * 0.5f <= 3.0f * windowWidth) {
         ++count;
     }
     return count;

@@ -30,7 +30,8 @@ namespace {
 float communitySpinnerAngle = 0.0f;
 
 constexpr int32_t kPageTags[] = {CommunityScene::kFeedListTag, CommunityScene::kFeedContentTag,
-                                 CommunityScene::kHubTag, CommunityScene::kLoaderTag, CommunityScene::kSearchTag};
+                                 CommunityScene::kHubTag, CommunityScene::kLoaderTag,
+                                 CommunityScene::kSearchTag};
 
 } // namespace
 
@@ -82,9 +83,8 @@ int32_t CommunityScene::backdropLevel(int32_t timeOfDay) {
 }
 
 CommunityScene* CommunityScene::create(int32_t page, int32_t errorKind) {
-    return engine::initAndAutorelease(new CommunityScene(), [&](CommunityScene* scene) {
-        return scene->initWith(page, errorKind);
-    });
+    return engine::initAndAutorelease(
+        new CommunityScene(), [&](CommunityScene* scene) { return scene->initWith(page, errorKind); });
 }
 
 bool CommunityScene::initWith(int32_t page, int32_t errorKind) {

@@ -365,7 +365,8 @@ void CommunitySearchLayer::showCard(int32_t card) {
         if (count == 0) {
             continue;
         }
-        if (engine::Sprite* picture = engine::Sprite::createWithFrameName(communityfeed::decorationFrame(pictures[s]))) {
+        if (engine::Sprite* picture =
+                engine::Sprite::createWithFrameName(communityfeed::decorationFrame(pictures[s]))) {
             picture->setScale(fitScale(picture, slot));
             picture->setPosition(
                 engine::Point(slot->getContentSize().width * 0.5f, slot->getContentSize().height * 0.5f));
@@ -389,7 +390,8 @@ void CommunitySearchLayer::leaveToMainMenu() {
     if (director->getNextScene()) {
         return;
     }
-    if (LoadingScene* next = LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true)) {
+    if (LoadingScene* next =
+            LoadingScene::createForLevel(World::instance(), SceneMainMenu, GameSetup(), true)) {
         director->replaceScene(engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }
 }

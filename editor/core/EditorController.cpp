@@ -174,7 +174,9 @@ void EditorController::rebuildObjectCatalogue() {
 
 void EditorController::installWorldHooks() {
     WorldServices::editorMode = [this] { return m_mode; };
-    WorldServices::editorSelectionSize = [this] { return static_cast<int32_t>(m_selection.members().size()); };
+    WorldServices::editorSelectionSize = [this] {
+        return static_cast<int32_t>(m_selection.members().size());
+    };
     WorldServices::editedLayer = [this] { return m_picking->activeLayerKey(); };
     WorldServices::editorCameraPoint = [this] { return m_view->position; };
     WorldServices::moveAvatarsWithCheckpoint = [this] { return m_moveAvatarsWithCheckpoint; };

@@ -286,7 +286,8 @@ public:
         std::function<bool(EditorController&, int32_t index)> deleteUserGroupAt;
         // Loads the objects of the group at a catalogue index into the world, centred on the point
         // (metres), and into `into`; false when nothing was loaded.
-        std::function<bool(EditorController&, int32_t index, float x, float y, q::ObjectGroup* into)> instantiate;
+        std::function<bool(EditorController&, int32_t index, float x, float y, q::ObjectGroup* into)>
+            instantiate;
     };
     static GroupHooks& groupHooks();
     // The favourites' state, owned here so that it goes with the controller.

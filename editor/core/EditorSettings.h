@@ -5,7 +5,7 @@
 namespace engine {
 class Node;
 class Sprite;
-}
+} // namespace engine
 
 // The player's editor settings ("editor_settings.xml" in the user folder's "data/") and the panel
 // metrics derived from them. The values live for the whole process.

@@ -163,7 +163,8 @@ int32_t writeSlotBackup() {
     }
     const std::span<const unsigned char> data(bytes.data(), bytes.size());
     // Written after each good load (every undo step too): the flush is left to the writer thread.
-    return replaceUserFileFlushingLater(editorSlotFileName(slot, EditorSlotFile::backup), userFileInData, data)
+    return replaceUserFileFlushingLater(editorSlotFileName(slot, EditorSlotFile::backup), userFileInData,
+                                        data)
                ? 0
                : 3;
 }

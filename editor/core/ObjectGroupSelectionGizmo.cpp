@@ -46,7 +46,6 @@ bool allMembers(const std::vector<q::GameObject*>& members, bool (q::GameObject:
     return std::all_of(members.begin(), members.end(), [ask](const q::GameObject* m) { return (m->*ask)(); });
 }
 
-
 float rowHeight(engine::Menu* row) {
     float height = 0.0f;
     if (engine::Array* children = row ? row->getChildren() : nullptr) {
@@ -621,7 +620,8 @@ void ObjectGroupSelection::placeTurningHint(HelpMenuItem* popup, const engine::P
     const float margin = 6.0f;
     popup->setPlacement(3, 4);
     popup->layoutPanel();
-    const float width = popup->background() ? popup->background()->getContentSize().width * popup->getScaleX() : 0.0f;
+    const float width =
+        popup->background() ? popup->background()->getContentSize().width * popup->getScaleX() : 0.0f;
     float right = centre.x + ring + margin;
     if (m_drawOrderWidget) {
         right = std::max(right, m_drawOrderWidget->getBoundingBox().getMaxX() + margin);

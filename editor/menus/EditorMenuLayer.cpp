@@ -828,8 +828,8 @@ void EditorMenuLayer::onSystemKey(int code) {
 // the release of the Escape that opened the menu must not close it again.
 void EditorMenuLayer::onButtonDown(int, int button) {
     // Touch is off while the menu is out or slides, and under its popups.
-    if (button != kMenuCloseButton || m_subMenuOpen || (m_nameField && m_nameField->isAttached()) || !idle() ||
-        !isTouchEnabled())
+    if (button != kMenuCloseButton || m_subMenuOpen || (m_nameField && m_nameField->isAttached()) ||
+        !idle() || !isTouchEnabled())
         return;
     backPressed(nullptr);
 }

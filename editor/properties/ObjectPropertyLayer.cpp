@@ -541,7 +541,8 @@ void ObjectPropertyLayer::update(float dt) {
     m_clockMs += static_cast<double>(dt) * 1000.0;
     // A toggle or tab changed what the selection offers: its controls are built again here, never
     // inside the callback of the control that changed.
-    if (m_controller && m_selection == &m_controller->m_selection && m_controller->m_selection.takePropertiesChanged()) {
+    if (m_controller && m_selection == &m_controller->m_selection &&
+        m_controller->m_selection.takePropertiesChanged()) {
         rebuild();
     }
     // The sound previews of selected sound events end after their length.

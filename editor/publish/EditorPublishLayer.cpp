@@ -44,9 +44,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <ctime>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 
@@ -420,8 +420,9 @@ void EditorPublishLayer::buildLowPerfScreen() {
             // What was measured is this computer's drawing speed, which the window's size sets as
             // much as the level does: the text says so.
             setLabelText(box->findChildByTag(42),
-                         localizedTextWithNumber("EDITOR_PUBLISH_LOW_FRAME_RATE",
-                                                 static_cast<int32_t>(std::lround(std::max(m_lowestFrameRate, 0.0f)))));
+                         localizedTextWithNumber(
+                             "EDITOR_PUBLISH_LOW_FRAME_RATE",
+                             static_cast<int32_t>(std::lround(std::max(m_lowestFrameRate, 0.0f)))));
             wrapPublishLabel(box->findChildByTag(42), box, 0.9f * box->getContentSize().height);
         }
     }
@@ -447,9 +448,8 @@ void EditorPublishLayer::buildThumbnailsScreen() {
         fitPublishLabel(childOf(m_captureButton, {10}), 320.0f);
     }
     // A lone picture of the start moves to the middle and is chosen.
-    const int pairs = static_cast<int>(std::count_if(m_small.begin(), m_small.end(), [&](engine::Image* image) {
-        return image != nullptr;
-    }));
+    const int pairs = static_cast<int>(std::count_if(m_small.begin(), m_small.end(),
+                                                     [&](engine::Image* image) { return image != nullptr; }));
     if (pairs == 1 && m_small[0] && m_large[0] && !m_small[1] && !m_large[1]) {
         std::swap(m_small[0], m_small[1]);
         std::swap(m_large[0], m_large[1]);
@@ -569,7 +569,8 @@ namespace {
 void placeFieldText(engine::ui::TTFInputLabel* field, const Point& middle) {
     const engine::Size box = field->getContentSize();
     const Point anchor = field->getAnchorPoint();
-    field->setPosition(Point(middle.x - box.width / 2 + anchor.x * box.width, middle.y + anchor.y * box.height));
+    field->setPosition(
+        Point(middle.x - box.width / 2 + anchor.x * box.width, middle.y + anchor.y * box.height));
 }
 
 } // namespace
@@ -602,8 +603,8 @@ void EditorPublishLayer::buildNicknameScreen() {
         m_nickWarningShown = false;
     }
     if (container) {
-        m_nicknameField = engine::ui::TTFInputLabel::create(suggestion, engine::ui::TTFInputLabel::AlignCentre,
-                                                            container->getContentSize());
+        m_nicknameField = engine::ui::TTFInputLabel::create(
+            suggestion, engine::ui::TTFInputLabel::AlignCentre, container->getContentSize());
         if (m_nicknameField) {
             const engine::Size box = container->getContentSize();
             placeFieldText(m_nicknameField, Point(box.width / 2, box.height / 2));
@@ -627,10 +628,10 @@ void EditorPublishLayer::listenToNameField(engine::ui::TTFInputLabel* field, Nam
     using engine::ui::ControlHandler;
     field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(ended), 256);
     field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(changed), 1);
-    field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown),
-                                               64);
-    field->addTargetWithActionForControlEvents(this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden),
-                                               32);
+    field->addTargetWithActionForControlEvents(
+        this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardShown), 64);
+    field->addTargetWithActionForControlEvents(
+        this, static_cast<ControlHandler>(&EditorPublishLayer::onKeyboardHidden), 32);
 }
 
 void EditorPublishLayer::onNicknameChanged(engine::Object*, uint32_t) {
@@ -759,20 +760,22 @@ void EditorPublishLayer::buildConfirmScreen() {
                 icon->setScale(0.5f);
                 icon->setPosition(place->getPosition());
                 if (auto* item = dynamic_cast<engine::MenuItem*>(childOf(icon, {0, 0})))
-                    item->setTarget(this, static_cast<engine::MenuSelector>(&EditorPublishLayer::editIconPressed));
+                    item->setTarget(this,
+                                    static_cast<engine::MenuSelector>(&EditorPublishLayer::editIconPressed));
                 panel->addChildWithZAndTag(icon, 1, kPublishEditIconTag);
             }
         }
         if (Node* area = panel->findChildByTag(1003)) {
-            m_levelNameField = engine::ui::TTFInputLabel::create(m_levelName, engine::ui::TTFInputLabel::AlignLeft,
-                                                                 area->getContentSize());
+            m_levelNameField = engine::ui::TTFInputLabel::create(
+                m_levelName, engine::ui::TTFInputLabel::AlignLeft, area->getContentSize());
             if (m_levelNameField) {
                 // In the area's middle: beside the edit icon, under the name's label.
                 m_levelNameField->setAnchorPoint(Point(0.0f, 0.0f));
                 const engine::Size box = area->getContentSize();
                 const Point anchor = area->getAnchorPoint();
-                placeFieldText(m_levelNameField, Point(area->getPosition().x + (0.5f - anchor.x) * box.width,
-                                                       area->getPosition().y + (0.5f - anchor.y) * box.height));
+                placeFieldText(m_levelNameField,
+                               Point(area->getPosition().x + (0.5f - anchor.x) * box.width,
+                                     area->getPosition().y + (0.5f - anchor.y) * box.height));
                 m_levelNameField->setMaximumLength(publish_rules::kNameMaximum);
                 listenToNameField(m_levelNameField, &EditorPublishLayer::onLevelNameEdited,
                                   &EditorPublishLayer::onLevelNameChanged);
@@ -856,8 +859,8 @@ void EditorPublishLayer::onKeyboardShown(engine::Object* sender, uint32_t) {
     Node* screen = findChildByTag(kNickTag) ? findChildByTag(kNickTag) : findChildByTag(kConfirmTag);
     const engine::Size window = engine::engineWindowSize();
     if (screen)
-        screen->runAction(engine::MoveTo::create(kPublishKeyboardSeconds,
-                                                 Point(window.width / 2, window.height / 2 + m_keyboardOffset)));
+        screen->runAction(engine::MoveTo::create(
+            kPublishKeyboardSeconds, Point(window.width / 2, window.height / 2 + m_keyboardOffset)));
 }
 
 void EditorPublishLayer::onKeyboardHidden(engine::Object*, uint32_t) {
@@ -865,7 +868,8 @@ void EditorPublishLayer::onKeyboardHidden(engine::Object*, uint32_t) {
     Node* screen = findChildByTag(kNickTag) ? findChildByTag(kNickTag) : findChildByTag(kConfirmTag);
     const engine::Size window = engine::engineWindowSize();
     if (screen)
-        screen->runAction(engine::MoveTo::create(kPublishKeyboardSeconds, Point(window.width / 2, window.height / 2)));
+        screen->runAction(
+            engine::MoveTo::create(kPublishKeyboardSeconds, Point(window.width / 2, window.height / 2)));
 }
 
 // ---- Upload and the share screen ----
@@ -910,8 +914,9 @@ void EditorPublishLayer::uploadLevel() {
     copy.authorName = m_nickname;
     copy.isUpdate = m_isUpdate;
     copy.timeStamp = static_cast<int64_t>(std::time(nullptr));
-    copy.meta = publish_rules::levelStatistics(
-        *world, {m_controller->m_snapshotsPushed, m_controller->m_testPlays, m_controller->m_backgroundEdits});
+    copy.meta =
+        publish_rules::levelStatistics(*world, {m_controller->m_snapshotsPushed, m_controller->m_testPlays,
+                                                m_controller->m_backgroundEdits});
 
     content.setLevelData(m_levelBytes);
     copy.levelData = content.levelData().data();
@@ -937,12 +942,13 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
 
     if (engine::Image* chosen = chosenLargeCapture()) {
         auto* copy = new engine::Image();
-        if (copy->initWithRawData(chosen->getData(), static_cast<int>(chosen->getDataLength()), chosen->getWidth(),
-                                  chosen->getHeight(), 8, false)) {
+        if (copy->initWithRawData(chosen->getData(), static_cast<int>(chosen->getDataLength()),
+                                  chosen->getWidth(), chosen->getHeight(), 8, false)) {
             if (level)
                 level->autoThumbnails = false;
             m_controller->setThumbnailImage(copy);
-            copy->saveToFile(userFilePath(publish_rules::publishedPictureName(m_published.gameMode), 2), true, 1.0f);
+            copy->saveToFile(userFilePath(publish_rules::publishedPictureName(m_published.gameMode), 2), true,
+                             1.0f);
         }
         copy->release();
     }
@@ -965,7 +971,8 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
 
 void EditorPublishLayer::openShareScreen() {
     m_busyShown = false;
-    CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(m_published, chosenSmallCapture(), this);
+    CommunityShareLevelLayer* share =
+        CommunityShareLevelLayer::create(m_published, chosenSmallCapture(), this);
     if (share) {
         share->setAuthorName(m_nickname);
         share->shareCode = m_published.shortId;
@@ -1291,7 +1298,8 @@ int32_t EditorPublishLayer::thumbnailIndexAt(const Point& location) const {
             return static_cast<int32_t>(i);
     }
     if (m_captureButton && m_captureButton->getParent() &&
-        m_captureButton->getBoundingBox().containsPoint(m_captureButton->getParent()->convertToNodeSpace(location)))
+        m_captureButton->getBoundingBox().containsPoint(
+            m_captureButton->getParent()->convertToNodeSpace(location)))
         return 3;
     return -1;
 }

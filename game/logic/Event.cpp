@@ -18,8 +18,8 @@ Event::Event(int32_t kind) : SignalReceiver(this, this), eventKind(kind) {
 }
 
 const char* Event::definitionKey(int32_t kind) {
-    static const char* const keys[] = {"dynamic", "scaler", "enabler", "camera",  "setValue", "sound",
-                                       "mover",   "rotator", "gameLogic", nullptr, "visibility"};
+    static const char* const keys[] = {"dynamic", "scaler",  "enabler",   "camera", "setValue",  "sound",
+                                       "mover",   "rotator", "gameLogic", nullptr,  "visibility"};
     return kind >= 0 && kind <= 10 ? keys[kind] : nullptr;
 }
 
@@ -61,8 +61,8 @@ void Event::setVisible(bool visible) {
         return;
     }
     const World* world = World::instance();
-    const bool otherLayer = world && world->m_editor && WorldServices::editedLayer &&
-                            WorldServices::editedLayer() != layer();
+    const bool otherLayer =
+        world && world->m_editor && WorldServices::editedLayer && WorldServices::editedLayer() != layer();
     if (!editorPlaying() && !otherLayer) {
         setActive(true);
     }
@@ -152,8 +152,8 @@ int32_t Event::writeModeRecord(ByteBuffer& buffer, const SaveMap& saveMap, int32
     return result;
 }
 
-int32_t Event::readModeRecord(int32_t version, int32_t minVersion, ByteBuffer& buffer, const ObjectTable& objects,
-                              const ReceiverMap& receivers, int32_t& mode) {
+int32_t Event::readModeRecord(int32_t version, int32_t minVersion, ByteBuffer& buffer,
+                              const ObjectTable& objects, const ReceiverMap& receivers, int32_t& mode) {
     if (version < minVersion || Event::readSignalRecord(version, buffer, objects, receivers) != 0) {
         return 1;
     }

@@ -81,8 +81,8 @@ protected:
     // The record of the kinds whose own part is one mode byte: the frame, the older placement for
     // versions up to 25, the mode, then finishRead. Versions before minVersion are refused (1).
     int32_t writeModeRecord(ByteBuffer& buffer, const SaveMap& saveMap, int32_t mode) const;
-    int32_t readModeRecord(int32_t version, int32_t minVersion, ByteBuffer& buffer, const ObjectTable& objects,
-                           const ReceiverMap& receivers, int32_t& mode);
+    int32_t readModeRecord(int32_t version, int32_t minVersion, ByteBuffer& buffer,
+                           const ObjectTable& objects, const ReceiverMap& receivers, int32_t& mode);
     // Drops the entry of a per-target list that belongs to the object (the entries follow the
     // targets that `counts` accepts, in target order), so that the entries after it keep going to
     // their own targets.

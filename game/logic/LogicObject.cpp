@@ -37,7 +37,8 @@ void LogicObject::createEditorBody(const Position& position, float angle) {
     destroyBody();
     m_body = world->createStaticBody(this, position, angle);
     world->tagBody(this);
-    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(definition, "collision", ""), false, 1.0f);
+    ShapeCache::instance().attachFixtures(m_body, xmlTextAttributeOr(definition, "collision", ""), false,
+                                          1.0f);
     storePlacementFromBody();
     computeBoundingRadius();
 }
@@ -48,9 +49,9 @@ void LogicObject::createEditorIcon() {
         return;
     }
     // The frame of the definition's "gfx" (kinds may name themselves otherwise).
-    engine::Sprite* sprite =
-        makeBodyIcon(xmlTextAttributeOr(definition, "gfx", ""),
-                     ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
+    engine::Sprite* sprite = makeBodyIcon(
+        xmlTextAttributeOr(definition, "gfx", ""),
+        ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
     if (sprite && world->m_renderLayer) {
         // -999: the sprite's order within its band is its draw order.
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);

@@ -88,7 +88,8 @@ struct SignalNetwork::Dependencies {
     std::unordered_map<const LogicObject*, Vertex> vertexOf;
 };
 
-SignalNetwork::SignalNetwork(World& world) : m_world(world), m_dependencies(std::make_unique<Dependencies>()) {}
+SignalNetwork::SignalNetwork(World& world)
+    : m_world(world), m_dependencies(std::make_unique<Dependencies>()) {}
 
 SignalNetwork::~SignalNetwork() = default;
 
@@ -201,7 +202,8 @@ void SignalNetwork::removeObject(GameObject* object) {
         }
         break;
     case ObjectType::ValueSource:
-        if (auto* valueSource = dynamic_cast<LogicObject*>(object); valueSource && listContains(valueSources, object)) {
+        if (auto* valueSource = dynamic_cast<LogicObject*>(object);
+            valueSource && listContains(valueSources, object)) {
             removeValueSource(valueSource);
         }
         break;
@@ -528,7 +530,8 @@ void SignalNetwork::setVisible(bool visible) {
     }
 }
 
-void SignalNetwork::relink(const std::vector<GameObject*>& duplicated, const std::vector<GameObject*>& duplicates) {
+void SignalNetwork::relink(const std::vector<GameObject*>& duplicated,
+                           const std::vector<GameObject*>& duplicates) {
     const size_t n = std::min(duplicated.size(), duplicates.size());
     for (size_t k = 0; k < n; ++k) {
         GameObject* copy = duplicates[k];
@@ -617,8 +620,8 @@ LogicObject* SignalNetwork::valueSourceFor(const GameObject* object, int32_t pro
     return it == valueSourceOf.end() ? nullptr : it->second;
 }
 
-int32_t SignalNetwork::canConnectValueSource(const std::vector<GameObject*>& objects, LogicObject* valueSource,
-                                             int32_t propertyId) {
+int32_t SignalNetwork::canConnectValueSource(const std::vector<GameObject*>& objects,
+                                             LogicObject* valueSource, int32_t propertyId) {
     // The value sources' own target lists come with their kinds; until then the test is made on the
     // registry alone: link, look for a cycle, take the link back and restore the earlier driver.
     for (GameObject* object : objects) {

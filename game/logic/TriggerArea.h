@@ -91,7 +91,6 @@ private:
     void removeBorder();
 
 public:
-
     float width = 4.0f;
     float height = 4.0f;
     bool fireOnce = true;

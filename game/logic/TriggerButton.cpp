@@ -405,7 +405,8 @@ void TriggerButton::update() {
         return;
     }
     if (m_flags & ObjectFlag::Dynamic) {
-        m_body->ApplyForce(m_pendingForce + m_body->GetMass() * world->m_gravity, m_body->GetPosition(), true);
+        m_body->ApplyForce(m_pendingForce + m_body->GetMass() * world->m_gravity, m_body->GetPosition(),
+                           true);
         m_body->ApplyTorque(m_pendingTorque, true);
     }
     m_pendingForce = b2Vec2(0.0f, 0.0f);
@@ -530,7 +531,8 @@ void TriggerButton::buildSprites() {
         }
         for (size_t i = 0; i < m_sprites.size(); ++i) {
             if (m_sprites[i]) {
-                world->m_renderLayer->addSprite(m_sprites[i], m_layer, spriteLayout[i].zOrder, renderTag, false);
+                world->m_renderLayer->addSprite(m_sprites[i], m_layer, spriteLayout[i].zOrder, renderTag,
+                                                false);
             }
         }
     }

@@ -55,8 +55,8 @@ int32_t runningTick() {
 
 ValueSource::ValueSource(int32_t kind) : sourceKind(kind) {
     alwaysActive = true;
-    static const char* const keys[] = {"curve",     "random", "variable", "distance", "operation",
-                                       "objectInfo", "angle", "delay",    "function", "toggle"};
+    static const char* const keys[] = {"curve",      "random", "variable", "distance", "operation",
+                                       "objectInfo", "angle",  "delay",    "function", "toggle"};
     if (kind >= 0 && kind < 10) {
         definition = lookUpDefinition("valuesources", keys[kind]);
     }

@@ -149,7 +149,6 @@ ResolvedReference resolveReference(const ObjectTable& objects, int32_t reference
 // The object's index in the save, else -2 - p for an avatar of player p, else -1.
 int16_t referenceOf(const SaveMap& saveMap, const GameObject* object);
 
-
 // Installs the apply-value handlers of the value sources' own input properties.
 void installValueSourceAppliers();
 // Makes the value source of a kind (0 to 9); null for another number.

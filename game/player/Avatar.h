@@ -73,7 +73,8 @@ struct AvatarWings {
 
 // Starts the sound event of the project id at the body (its place and velocity) with parameter 0
 // when given, the volume and pitch 0; a null handle without the event project or the event.
-platform::EventHandle startAvatarSound(const b2Body* body, int32_t eventId, const float* parameter, float volume);
+platform::EventHandle startAvatarSound(const b2Body* body, int32_t eventId, const float* parameter,
+                                       float volume);
 // Stops a held event (at once when immediate) and forgets it.
 void stopAvatarSound(platform::EventHandle& event, bool immediate);
 

@@ -71,7 +71,8 @@ float gameplaySetting(const char* element, const char* name) {
 
 } // namespace
 
-platform::EventHandle startAvatarSound(const b2Body* body, int32_t eventId, const float* parameter, float volume) {
+platform::EventHandle startAvatarSound(const b2Body* body, int32_t eventId, const float* parameter,
+                                       float volume) {
     GameData* data = GameData::instance();
     if (!body || !data->eventProject || !data->eventSystem) {
         return {};

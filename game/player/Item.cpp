@@ -234,7 +234,8 @@ void Item::createBody(const Position& position, float angle) {
 void Item::destroyWelds() {
     World* world = currentWorld();
     for (const Weld& weld : welds) {
-        if (weld.joint && world && world->m_physicsWorld && m_body && m_body->GetWorld() == world->m_physicsWorld) {
+        if (weld.joint && world && world->m_physicsWorld && m_body &&
+            m_body->GetWorld() == world->m_physicsWorld) {
             world->m_physicsWorld->DestroyJoint(weld.joint);
         }
     }
@@ -434,8 +435,9 @@ void Item::handleContact(GameObject*, void* contactRecord) {
 }
 
 void Item::onJointDestroyed(b2Joint* joint) {
-    welds.erase(std::remove_if(welds.begin(), welds.end(), [joint](const Weld& w) { return w.joint == joint; }),
-                welds.end());
+    welds.erase(
+        std::remove_if(welds.begin(), welds.end(), [joint](const Weld& w) { return w.joint == joint; }),
+        welds.end());
 }
 
 void Item::collect(GameObject* avatar) {
@@ -584,12 +586,14 @@ void Item::step() {
     if (strength != 0.0f) {
         // A pull so weak that its interval does not fit is as good as none.
         const float interval = 60.0f / strength;
-        trailInterval = interval < static_cast<float>(kNeverInterval) ? static_cast<int32_t>(interval) : kNeverInterval;
+        trailInterval =
+            interval < static_cast<float>(kNeverInterval) ? static_cast<int32_t>(interval) : kNeverInterval;
     }
     if (!welds.empty()) {
         trailInterval = kNeverInterval;
     }
-    if (m_body->GetType() == b2_dynamicBody && static_cast<int64_t>(T) >= static_cast<int64_t>(lastTrailTick) + trailInterval) {
+    if (m_body->GetType() == b2_dynamicBody &&
+        static_cast<int64_t>(T) >= static_cast<int64_t>(lastTrailTick) + trailInterval) {
         addTrailParticle();
         lastTrailTick = T;
     }
@@ -619,7 +623,8 @@ void Item::applyPickup(GameObject* avatar) {
         const bool stacked = k <= 5;
         float level = 0.0f;
         if (stacked && player && world->m_itemEffects) {
-            level = std::clamp(static_cast<float>(world->m_itemEffects->stackCount(*player, k)) / 10.0f, 0.0f, 1.0f);
+            level = std::clamp(static_cast<float>(world->m_itemEffects->stackCount(*player, k)) / 10.0f, 0.0f,
+                               1.0f);
         }
         const b2Vec2 p = m_body ? m_body->GetPosition() : b2Vec2(position().x, position().y);
         const b2Vec2 v = m_body ? m_body->GetLinearVelocity() : b2Vec2_zero;
@@ -837,7 +842,8 @@ int32_t Item::readItemRecord(int32_t version, ByteBuffer& buffer, const ObjectTa
     }
     // An index outside the objects read (or naming the item itself) leaves it without one.
     restingObject = nullptr;
-    if (index >= 0 && static_cast<size_t>(index) < objects.size() && objects[static_cast<size_t>(index)] != this) {
+    if (index >= 0 && static_cast<size_t>(index) < objects.size() &&
+        objects[static_cast<size_t>(index)] != this) {
         restingObject = objects[static_cast<size_t>(index)];
     }
     if (version == 5) {

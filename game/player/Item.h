@@ -65,7 +65,8 @@ public:
     int32_t writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const override {
         return writeItemRecord(buffer, saveMap);
     }
-    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) override {
+    int32_t readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                       const ObjectSet&) override {
         return readItemRecord(version, buffer, objects);
     }
 

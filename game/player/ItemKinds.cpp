@@ -429,7 +429,8 @@ void ItemSuperBall::syncDisplay(float wc, float wp) {
         return;
     }
     const engine::Point& p = m_sprite->getPosition();
-    m_sprite->setPositionXY(p.x + shakeX.shown(wc, wp) * pointsPerMetre, p.y + shakeY.shown(wc, wp) * pointsPerMetre);
+    m_sprite->setPositionXY(p.x + shakeX.shown(wc, wp) * pointsPerMetre,
+                            p.y + shakeY.shown(wc, wp) * pointsPerMetre);
     setGrey(m_sprite, brightness.shown(wc, wp));
 }
 
@@ -531,7 +532,8 @@ void ItemFastForward::step() {
     Item::step();
     brightness.keep();
     brightness.now =
-        (std::sin(static_cast<float>(runningClock()) * flickerRate() + flickerPhase) + 1.0f) / 2.0f * 0.8f + 0.2f;
+        (std::sin(static_cast<float>(runningClock()) * flickerRate() + flickerPhase) + 1.0f) / 2.0f * 0.8f +
+        0.2f;
 }
 
 void ItemFastForward::syncDisplay(float wc, float wp) {
@@ -583,7 +585,8 @@ void ItemRollForward::createSprite() {
             continue;
         }
         const float a = static_cast<float>(i) * 2.0f * kPi / 8.0f;
-        glow->setPositionXY(w / 2.0f + std::cos(a) * w * 0.5f * 0.65f, h / 2.0f + std::sin(a) * h * 0.5f * 0.65f);
+        glow->setPositionXY(w / 2.0f + std::cos(a) * w * 0.5f * 0.65f,
+                            h / 2.0f + std::sin(a) * h * 0.5f * 0.65f);
         glow->setRotation(90.0f - a * radiansToDegrees);
     }
 }
@@ -843,7 +846,8 @@ void registerItemClasses() {
     if (!g_itemDefinitions[0]) {
         createItemDefinitions();
     }
-    registerObjectCreator(ObjectType::Item, [](int32_t kind) -> GameObject* { return createItemOfKind(kind); });
+    registerObjectCreator(ObjectType::Item,
+                          [](int32_t kind) -> GameObject* { return createItemOfKind(kind); });
 }
 
 } // namespace q

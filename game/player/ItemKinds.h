@@ -27,7 +27,8 @@ struct Animated {
 
 // The shrink to a low scale over 101 ticks and the spring back in 3 that several kinds share.
 struct ItemPulse {
-    explicit ItemPulse(float lowScale, float start, bool startGrowing) : low(lowScale), growing(startGrowing) {
+    explicit ItemPulse(float lowScale, float start, bool startGrowing)
+        : low(lowScale), growing(startGrowing) {
         scale.set(start);
     }
     void tick();

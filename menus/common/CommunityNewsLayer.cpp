@@ -3,8 +3,8 @@
 #include "engine/core/base/Create.h"
 #include "engine/core/input/Touch.h"
 #include "engine/scene/director/Director.h"
-#include "engine/scene/node/Scene.h"
 #include "engine/scene/node/LayerColor.h"
+#include "engine/scene/node/Scene.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
@@ -48,9 +48,8 @@ std::vector<unsigned char> readNewsPicture(const std::string& name, size_t limit
 } // namespace
 
 CommunityNewsLayer* CommunityNewsLayer::create(int32_t feed) {
-    return engine::initAndAutorelease(new CommunityNewsLayer(), [&](CommunityNewsLayer* layer) {
-        return layer->initWith(feed);
-    });
+    return engine::initAndAutorelease(new CommunityNewsLayer(),
+                                      [&](CommunityNewsLayer* layer) { return layer->initWith(feed); });
 }
 
 CommunityNewsLayer::~CommunityNewsLayer() {
@@ -152,13 +151,15 @@ void CommunityNewsLayer::showPicture() {
     const OnlineContent::NewsItem item = content.newsItem(m_feed, m_platform);
     const RemoteThumbnail::Limits limits;
     const std::vector<unsigned char> bytes = readNewsPicture(item.imageFile, limits.maxBytes);
-    engine::Texture2D* texture = bytes.empty() ? nullptr : RemoteThumbnail::decode(bytes.data(), bytes.size(), limits);
+    engine::Texture2D* texture =
+        bytes.empty() ? nullptr : RemoteThumbnail::decode(bytes.data(), bytes.size(), limits);
     engine::Sprite* sprite = texture ? engine::Sprite::createWithTexture(texture) : nullptr;
     if (!sprite) {
         return; // an empty frame, and the item stays unseen
     }
     sprite->setScale(fitScale(sprite, holder));
-    sprite->setPosition(engine::Point(holder->getContentSize().width * 0.5f, holder->getContentSize().height * 0.5f));
+    sprite->setPosition(
+        engine::Point(holder->getContentSize().width * 0.5f, holder->getContentSize().height * 0.5f));
     holder->addChildWithZAndTag(sprite, 1, kPictureTag);
     addPlayerFrames(sprite, 0.0f);
     content.markNewsSeen(m_feed, item.id);

@@ -63,8 +63,9 @@ const char* CommunityReportLevelLayer::reasonText(int32_t reason) {
 std::string CommunityReportLevelLayer::detailsText(const FrameRateStatistics& statistics) {
     // %.3f of a float is at most 39 digits before the point, plus sign and fraction, per figure.
     char figures[200];
-    std::snprintf(figures, sizeof figures, "avg - %.3f min - %.3f max - %.3f ; ", static_cast<double>(statistics.mean),
-                  static_cast<double>(statistics.minimum), static_cast<double>(statistics.maximum));
+    std::snprintf(figures, sizeof figures, "avg - %.3f min - %.3f max - %.3f ; ",
+                  static_cast<double>(statistics.mean), static_cast<double>(statistics.minimum),
+                  static_cast<double>(statistics.maximum));
     return std::string("Device: Unknown ; Performance (FPS): ") + figures;
 }
 
@@ -94,7 +95,8 @@ engine::Node* CommunityReportLevelLayer::reasonItem(int32_t i) const {
     return menu ? menu->findChildByTag(i) : nullptr;
 }
 
-engine::MenuSelector CommunityReportLevelLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector CommunityReportLevelLayer::resolveMenuItemSelector(engine::Object*,
+                                                                        const std::string& name) {
     static const engine::ui::MenuHandlerName<CommunityReportLevelLayer> handlers[] = {
         {"reasonPressed:", &CommunityReportLevelLayer::reasonPressed},
         {"backPressed:", &CommunityReportLevelLayer::backPressed},
@@ -278,8 +280,10 @@ void CommunityReportLevelLayer::onRequestFailed(int32_t kind, const HttpError& e
     if (kind == 28) {
         m_waiting = false;
         engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-            localizedText("SERVER_ERROR_HEADER_GENERIC"), localizedText("SERVER_ERROR_MESSAGE_NO_CONNECTION"), this,
-            static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onNoConnectionClosed), false);
+            localizedText("SERVER_ERROR_HEADER_GENERIC"), localizedText("SERVER_ERROR_MESSAGE_NO_CONNECTION"),
+            this,
+            static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onNoConnectionClosed),
+            false);
         if (!popup) {
             close();
             return;
@@ -296,7 +300,8 @@ void CommunityReportLevelLayer::onRequestFailed(int32_t kind, const HttpError& e
     m_reasonChosen = false;
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
         WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error), this,
-        static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onReportErrorClosed), false);
+        static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onReportErrorClosed),
+        false);
     if (!popup) {
         afterReport();
         return;
@@ -325,7 +330,8 @@ void CommunityReportLevelLayer::onReportErrorClosed(engine::Object*, uint32_t) {
 void CommunityReportLevelLayer::showSkipLevelPopup() {
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
         localizedText("SKIP_LEVEL_TITLE"), localizedText("SKIP_LEVEL_MESSAGE"), this,
-        static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onSkipLevelAnswered), false);
+        static_cast<engine::ui::LayoutControlSelector>(&CommunityReportLevelLayer::onSkipLevelAnswered),
+        false);
     if (!popup) {
         close();
         return;

@@ -63,7 +63,8 @@ CommunityShareLevelLayer::~CommunityShareLevelLayer() {
     }
 }
 
-bool CommunityShareLevelLayer::initWith(OnlineLevel& level, engine::Image* picture, CommunityShareHost* host) {
+bool CommunityShareLevelLayer::initWith(OnlineLevel& level, engine::Image* picture,
+                                        CommunityShareHost* host) {
     if (!Layer::init()) {
         return false;
     }
@@ -130,7 +131,8 @@ engine::Node* CommunityShareLevelLayer::layoutNode(std::initializer_list<int32_t
     return node;
 }
 
-engine::MenuSelector CommunityShareLevelLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
+engine::MenuSelector CommunityShareLevelLayer::resolveMenuItemSelector(engine::Object*,
+                                                                       const std::string& name) {
     static const engine::ui::MenuHandlerName<CommunityShareLevelLayer> handlers[] = {
         {"backPressed:", &CommunityShareLevelLayer::backPressed},
         {"continuePressed:", &CommunityShareLevelLayer::backPressed},
@@ -221,8 +223,8 @@ void CommunityShareLevelLayer::showNoConnection(const std::string& title, const 
         return;
     }
     engine::ui::PopupLayer* popup = engine::ui::PopupLayer::create(
-        title, message, this, static_cast<engine::ui::LayoutControlSelector>(&CommunityShareLevelLayer::onErrorClosed),
-        false);
+        title, message, this,
+        static_cast<engine::ui::LayoutControlSelector>(&CommunityShareLevelLayer::onErrorClosed), false);
     if (!popup) {
         leave();
         return;
@@ -269,7 +271,8 @@ void CommunityShareLevelLayer::update(float dt) {
     if (m_spinner && m_spinnerOpacity != before) {
         engine::setNodeTreeOpacity(m_spinner, static_cast<uint8_t>(m_spinnerOpacity));
     }
-    if (m_pictureReady && m_linkReady && m_interfacePending && menuAnimationDirection() == kIdle && !m_closed) {
+    if (m_pictureReady && m_linkReady && m_interfacePending && menuAnimationDirection() == kIdle &&
+        !m_closed) {
         buildLayout();
     }
     if (findChildByTag(kPopupTag) || m_replayRequested) {
@@ -307,7 +310,9 @@ void CommunityShareLevelLayer::buildLayout() {
             }
         }
         for (int32_t button : {10, 20}) {
-            fitShareLabelWidth(layoutNode({50, button, 10, 10}), layoutNode({50, button}) ? layoutNode({50, button})->getContentSize().width : 0.0f);
+            fitShareLabelWidth(layoutNode({50, button, 10, 10}),
+                               layoutNode({50, button}) ? layoutNode({50, button})->getContentSize().width
+                                                        : 0.0f);
             setShareNodeVisible(layoutNode({50, button}), false);
         }
         setShareNodeVisible(layoutNode({50, 30, 20}), false);
@@ -348,7 +353,8 @@ void CommunityShareLevelLayer::showThumbnail() {
         return;
     }
     sprite->setScale(fitScale(sprite, frame));
-    sprite->setPosition(engine::Point(frame->getContentSize().width * 0.5f, frame->getContentSize().height * 0.5f));
+    sprite->setPosition(
+        engine::Point(frame->getContentSize().width * 0.5f, frame->getContentSize().height * 0.5f));
     frame->addChildWithZ(sprite, 10);
     addPlayerFrames(sprite, 0.0f);
 }
@@ -405,8 +411,10 @@ void CommunityShareLevelLayer::copyToClipboardPressed(engine::Object*) {
         const engine::Size textSize = text->getBoundingBox().size;
         const engine::Size backSize = background->getContentSize();
         if (backSize.width > 0.0f && backSize.height > 0.0f) {
-            background->setScaleX(std::max(background->getScaleX(), (textSize.width + 40.0f) / backSize.width));
-            background->setScaleY(std::max(background->getScaleY(), (textSize.height + 30.0f) / backSize.height));
+            background->setScaleX(
+                std::max(background->getScaleX(), (textSize.width + 40.0f) / backSize.width));
+            background->setScaleY(
+                std::max(background->getScaleY(), (textSize.height + 30.0f) / backSize.height));
         }
     }
     box->setVisible(true);
@@ -417,7 +425,8 @@ void CommunityShareLevelLayer::copyToClipboardPressed(engine::Object*) {
         engine::setNodeTreeOpacity(node, 0);
         node->runAction(engine::Sequence::createWithTwoActions(
             engine::FadeTo::create(0.4f, 255),
-            engine::Sequence::createWithTwoActions(engine::DelayTime::create(1.0f), engine::FadeTo::create(0.4f, 0))));
+            engine::Sequence::createWithTwoActions(engine::DelayTime::create(1.0f),
+                                                   engine::FadeTo::create(0.4f, 0))));
     }
 }
 

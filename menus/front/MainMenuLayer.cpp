@@ -223,7 +223,8 @@ void MainMenuLayer::loadEditorPanel() {
         if (m_editorButton) {
             m_editorButton->setPosition(m_editorButton->getPosition() + engine::Point(0.0f, -40.0f));
             if (m_communityButton) {
-                m_communityButton->setPosition(m_communityButton->getPosition() + engine::Point(0.0f, -40.0f));
+                m_communityButton->setPosition(m_communityButton->getPosition() +
+                                               engine::Point(0.0f, -40.0f));
             }
             featured->setPosition(featured->getPosition() + engine::Point(0.0f, 50.0f));
         }
@@ -343,10 +344,14 @@ void MainMenuLayer::setupPadNavigation() {
         int32_t tag;
         float size;
     } items[] = {
-        {single, kPadSinglePlayer, 100.0f}, {multi, kPadMultiplayer, 100.0f},
-        {m_optionsIcon, kPadOptions, 0.0f}, {options, kPadOptions, 0.0f},
-        {m_socialIcon, kPadSocial, 0.0f},   {coop, kPadCoop, 100.0f},
-        {m_editorButton, kPadEditorHub, 0.0f}, {m_communityButton, kPadCommunity, 0.0f},
+        {single, kPadSinglePlayer, 100.0f},
+        {multi, kPadMultiplayer, 100.0f},
+        {m_optionsIcon, kPadOptions, 0.0f},
+        {options, kPadOptions, 0.0f},
+        {m_socialIcon, kPadSocial, 0.0f},
+        {coop, kPadCoop, 100.0f},
+        {m_editorButton, kPadEditorHub, 0.0f},
+        {m_communityButton, kPadCommunity, 0.0f},
         {exit, kPadExit, 0.0f},
     };
     for (const auto& item : items) {

@@ -18,9 +18,9 @@
 #include "game/world/core/World.h"
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
 #include "menus/lobby/MultiplayerLobbyScene.h"
+#include "online/content/LevelStartContent.h"
 #include "online/service/OnlineLevel.h"
 #include "play/screens/GameInputLayer.h"
-#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "services/controllers/PlayerSlots.h"
 #include "services/layout/ScreenLayout.h"
@@ -327,11 +327,14 @@ void MultiplayerLobbyLayer::startMatch() {
             backdrop->setupPlayers(m_setup.avatarIds, m_setup.inputDevices, m_setup.secondDeviceValues);
         }
         const bool downloaded = level.levelData || level.levelDataLength != 0;
-        replaceScene(downloaded ? LoadingScene::createForCurrentLevel() : LoadingScene::createForMainMenu(SceneCommunity),
+        replaceScene(downloaded ? LoadingScene::createForCurrentLevel()
+                                : LoadingScene::createForMainMenu(SceneCommunity),
                      1.0f, true);
         return;
     }
-    replaceScene(LoadingScene::createForLevel(backdrop, m_setup.coop ? SceneLevelPacks : SceneMultiplayerLevelSelect, m_setup, false), 0.2f, true);
+    replaceScene(LoadingScene::createForLevel(
+                     backdrop, m_setup.coop ? SceneLevelPacks : SceneMultiplayerLevelSelect, m_setup, false),
+                 0.2f, true);
 }
 
 void MultiplayerLobbyLayer::goPressed(engine::Object*) {

@@ -809,7 +809,8 @@ void OnlineLevelListLayer::backPressed(engine::Object*) {
         return;
     }
     clearItems();
-    if (LoadingScene* next = LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, m_setup, false)) {
+    if (LoadingScene* next =
+            LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, m_setup, false)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }

@@ -247,8 +247,8 @@ void CreditsLayer::leave() {
                 }
             }
         }
-        next = LoadingScene::createWithIndex(world, SceneLevelPacks, SaveManager::instance().packToShow(coop, !coop), setup,
-                                             true);
+        next = LoadingScene::createWithIndex(world, SceneLevelPacks,
+                                             SaveManager::instance().packToShow(coop, !coop), setup, true);
     } else {
         next = LoadingScene::create(world, SceneMainMenu, true);
     }

@@ -430,8 +430,9 @@ void LevelPackLayer::enterPack(int32_t packId) {
     }
     clearItems();
     const bool local = packId < 4;
-    LoadingScene* next = LoadingScene::createWithIndex(local ? world() : World::instance(), local ? SceneLevelSelect : SceneOnlineLevelList,
-                                                       packId, setup, false);
+    LoadingScene* next =
+        LoadingScene::createWithIndex(local ? world() : World::instance(),
+                                      local ? SceneLevelSelect : SceneOnlineLevelList, packId, setup, false);
     replaceScene(next, 0.2f);
 }
 

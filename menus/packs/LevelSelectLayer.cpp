@@ -596,7 +596,8 @@ void LevelSelectLayer::backPressed(engine::Object*) {
     if (auto* scene = dynamic_cast<LevelSelectScene*>(getParent())) {
         setup = scene->setup();
     }
-    if (LoadingScene* next = LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, setup, false)) {
+    if (LoadingScene* next =
+            LoadingScene::createWithIndex(world(), SceneLevelPacks, m_packId, setup, false)) {
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(0.2f, next, engine::Color3B{0, 0, 0}));
     }

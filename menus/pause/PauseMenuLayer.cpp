@@ -3,9 +3,9 @@
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/PadFocus.h"
-#include "engine/scene/nodeactions/ActionInterval.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemSprite.h"
+#include "engine/scene/nodeactions/ActionInterval.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelBMFont.h"
@@ -14,8 +14,8 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
 #include "game/world/sim/Players.h"
-#include "menus/common/MenuLayers.h"
 #include "menus/common/CommunityNewsLayer.h"
+#include "menus/common/MenuLayers.h"
 #include "menus/common/MenuTexts.h"
 #include "menus/pause/PauseMenuTexts.h"
 #include "menus/pause/PauseOptionsLayer.h"
@@ -112,19 +112,18 @@ const char* PauseMenuLayer::layoutFile(Layout layout) {
 
 int32_t PauseMenuLayer::layoutTag(Layout layout) {
     return layout == Layout::CommunityMultiplayer || layout == Layout::Multiplayer ? TagMultiplayerLayout
-                                                                                    : TagLayout;
+                                                                                   : TagLayout;
 }
 
 PauseMenuLayer* PauseMenuLayer::create(World* world) {
-    return engine::initAndAutorelease(new PauseMenuLayer, [&](PauseMenuLayer* layer) {
-        return layer->initWithWorld(world);
-    });
+    return engine::initAndAutorelease(new PauseMenuLayer,
+                                      [&](PauseMenuLayer* layer) { return layer->initWithWorld(world); });
 }
 
 PauseMenuLayer::~PauseMenuLayer() {
     unloadTipSheet();
-    for (engine::Sprite* sprite : {m_layersIconOpen, m_layersIconClosed, m_hudIconOpen, m_hudIconClosed,
-                                   m_thumbnailSprite}) {
+    for (engine::Sprite* sprite :
+         {m_layersIconOpen, m_layersIconClosed, m_hudIconOpen, m_hudIconClosed, m_thumbnailSprite}) {
         if (sprite) {
             sprite->release();
         }
@@ -349,16 +348,17 @@ void PauseMenuLayer::buildRerun() {
     }
     SaveManager& save = PauseMenuTexts::save(world);
     const int32_t level = world.levelId();
-    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)),
-                             0.0f);
-    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
-                              PauseMenuTexts::warm);
+    PauseMenuTexts::setLabel(root->findChildByTag(738), 0, bestTimeText(save.levelBestTicks(level)), 0.0f);
+    PauseMenuTexts::setColour(
+        PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
+        PauseMenuTexts::warm);
     PauseMenuTexts::setColour(root->findChildByTag(15), PauseMenuTexts::warm);
     shrinkToWidth(root->findChildByTag(15), false, 160.0f);
     PauseMenuTexts::setColour(root->findChildByTag(14), PauseMenuTexts::muted);
     shrinkToWidth(root->findChildByTag(14), false, 70.0f);
-    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 13, formatString("%d", save.levelClones(level)), 30.0f),
-                              PauseMenuTexts::muted);
+    PauseMenuTexts::setColour(
+        PauseMenuTexts::setLabel(root, 13, formatString("%d", save.levelClones(level)), 30.0f),
+        PauseMenuTexts::muted);
     bool completed[3] = {false, false, false};
     save.missionsCompleted(level, completed);
     if (world.m_levelInfo) {
@@ -415,10 +415,11 @@ void PauseMenuLayer::showStandings(Node* panel, int32_t nameTag, int32_t nameSte
             colour = engine::Color3B{player.r, player.g, player.b};
         }
         PauseMenuTexts::setColour(
-            PauseMenuTexts::setLabel(panel, nameAt, formatString("%d. %s", i + 1, player.avatarName.c_str()), 0.0f),
+            PauseMenuTexts::setLabel(panel, nameAt, formatString("%d. %s", i + 1, player.avatarName.c_str()),
+                                     0.0f),
             colour);
-        PauseMenuTexts::setColour(PauseMenuTexts::setLabel(panel, scoreAt, formatString("%d", player.totalScore), 0.0f),
-                                  colour);
+        PauseMenuTexts::setColour(
+            PauseMenuTexts::setLabel(panel, scoreAt, formatString("%d", player.totalScore), 0.0f), colour);
     }
 }
 
@@ -475,7 +476,8 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
         }
         std::string length = "0 m";
         if (!world.m_checkpoints.empty() && world.m_endPoint) {
-            const float metres = (world.m_endPoint->position().x - world.m_checkpoints.front()->position().x) / 12.0f;
+            const float metres =
+                (world.m_endPoint->position().x - world.m_checkpoints.front()->position().x) / 12.0f;
             length = formatString("%.1f m", metres);
         }
         PauseMenuTexts::setLabel(info, 401, length, half);
@@ -545,13 +547,15 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
         PauseMenuTexts::showControllerIcon(socialButton->findChildByTag(1), 4);
         refreshAchievementBadge(socialButton);
     }
-    PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
-                              PauseMenuTexts::warm);
+    PauseMenuTexts::setColour(
+        PauseMenuTexts::setLabel(root, 12, formatString("%d", world.countLivingClones()), 0.0f),
+        PauseMenuTexts::warm);
     PauseMenuTexts::setColour(root->findChildByTag(15), PauseMenuTexts::warm);
     shrinkToWidth(root->findChildByTag(15), false, 160.0f);
     PauseMenuTexts::setColour(root->findChildByTag(14), PauseMenuTexts::muted);
     shrinkToWidth(root->findChildByTag(14), false, 70.0f);
-    const int32_t clones = OnlineContent::instance().communityProgress().communityLevelClones(level.serviceLevelId);
+    const int32_t clones =
+        OnlineContent::instance().communityProgress().communityLevelClones(level.serviceLevelId);
     PauseMenuTexts::setColour(PauseMenuTexts::setLabel(root, 13, formatString("%d", clones), 30.0f),
                               PauseMenuTexts::muted);
 
@@ -609,7 +613,7 @@ void PauseMenuLayer::buildEditor() {
         shrinkToWidth(root->findChildByTag(100), false, 300.0f);
     }
     const std::pair<std::vector<int32_t>, float> widths[] = {
-        {{202, 10, 0}, 110.0f}, {{203, 10, 0}, 190.0f}, {{200, 10, 0}, 190.0f}, {{201, 10, 1}, 120.0f},
+        {{202, 10, 0}, 110.0f}, {{203, 10, 0}, 190.0f},  {{200, 10, 0}, 190.0f}, {{201, 10, 1}, 120.0f},
         {{204, 10, 1}, 130.0f}, {{205, 305, 1}, 110.0f}, {{206, 306, 1}, 120.0f}};
     for (const auto& [path, width] : widths) {
         shrinkToWidth(childPath(root, path), false, width);
@@ -680,7 +684,8 @@ void PauseMenuLayer::buildTips() {
 
 void PauseMenuLayer::loadTipPicture() {
     const XmlNode* tip = m_tips ? m_tips->current() : nullptr;
-    const char* sheet = tipSpritesheetName(tip, PauseMenuTexts::keyboardPlayer(*m_world), engine::isPadInUse());
+    const char* sheet =
+        tipSpritesheetName(tip, PauseMenuTexts::keyboardPlayer(*m_world), engine::isPadInUse());
     if (sheet) {
         m_tipSheet = std::string("level tips/") + sheet;
         engine::SpriteFrameCache::instance()->addFramesFromFile(m_tipSheet);
@@ -688,8 +693,9 @@ void PauseMenuLayer::loadTipPicture() {
     }
     const char* gfx = xmlTextAttribute(tip, "gfx");
     Node* anchor = m_root->findChildByTag(kTipAnchorTag);
-    engine::Sprite* picture =
-        sheet && gfx && *gfx ? engine::Sprite::createWithFrameName(std::string("level tips/") + gfx) : nullptr;
+    engine::Sprite* picture = sheet && gfx && *gfx
+                                  ? engine::Sprite::createWithFrameName(std::string("level tips/") + gfx)
+                                  : nullptr;
     if (!picture || !anchor) {
         // A tip without its picture shows none; the arrows stay beside the place it would have.
         return;
@@ -738,8 +744,8 @@ void PauseMenuLayer::addTipArrows() {
         }
         normal->setFlipX(tag == 0);
         selected->setFlipX(tag == 0);
-        auto* item = engine::MenuItemSprite::create(normal, selected, this,
-                                                    static_cast<engine::MenuSelector>(&PauseMenuLayer::tipArrowPressed));
+        auto* item = engine::MenuItemSprite::create(
+            normal, selected, this, static_cast<engine::MenuSelector>(&PauseMenuLayer::tipArrowPressed));
         if (!item) {
             return;
         }
@@ -967,7 +973,8 @@ void PauseMenuLayer::onEnter() {
         editor->setHudMode(editor->hudMode());
     }
     focusItem(m_defaultFocus);
-    if (auto* input = dynamic_cast<GameInputLayer*>(parent ? parent->findChildByTag(TagInputLayer) : nullptr)) {
+    if (auto* input =
+            dynamic_cast<GameInputLayer*>(parent ? parent->findChildByTag(TagInputLayer) : nullptr)) {
         input->resetInput();
     }
     Layer::onEnter();

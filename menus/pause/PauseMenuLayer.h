@@ -124,7 +124,8 @@ private:
     void unloadTipSheet();
     void addTipArrows();
     void addHoldLabels(engine::Node* picture);
-    void showStandings(engine::Node* panel, int32_t nameTag, int32_t nameStep, int32_t scoreTag, int32_t scoreStep);
+    void showStandings(engine::Node* panel, int32_t nameTag, int32_t nameStep, int32_t scoreTag,
+                       int32_t scoreStep);
     void refreshEyeIcons();
     // Adds the node as a pad item of the tag when it exists and is shown.
     engine::Node* padItem(engine::Node* node, int32_t tag);

@@ -10,9 +10,9 @@
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/text/LabelTTF.h"
 #include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
 #include "menus/common/MenuColors.h"
 #include "menus/common/MenuTexts.h"
-#include "game/world/core/World.h"
 #include "online/content/OnlineContent.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/screens/GameHudLayer.h"
@@ -37,7 +37,8 @@ void PauseMenuTexts::showMissions(engine::Node* root, const LevelInfo& info, con
     }
     for (int32_t i = 0; i < 3; ++i) {
         if (auto* egg = dynamic_cast<engine::Sprite*>(root->findChildByTag(i)); egg && completed[i]) {
-            if (engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame("UI Assets/egg.png")) {
+            if (engine::SpriteFrame* frame =
+                    engine::SpriteFrameCache::instance()->findFrame("UI Assets/egg.png")) {
                 egg->setDisplayFrame(frame);
             }
         }
@@ -75,7 +76,8 @@ void PauseMenuTexts::showLevelTitle(engine::Node* root, int32_t tag, World& worl
     label->setVisible(false);
 }
 
-engine::Node* PauseMenuTexts::setLabel(engine::Node* parent, int32_t tag, const std::string& text, float maxWidth) {
+engine::Node* PauseMenuTexts::setLabel(engine::Node* parent, int32_t tag, const std::string& text,
+                                       float maxWidth) {
     engine::Node* label = parent ? parent->findChildByTag(tag) : nullptr;
     if (!label) {
         return nullptr;

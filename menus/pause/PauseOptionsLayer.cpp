@@ -119,7 +119,8 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
             root->addChild(m_storyMenuToggle);
         }
         if (explanation) {
-            explanation->setPosition(Point(explanation->getPosition().x, explanation->getPosition().y - 40.0f));
+            explanation->setPosition(
+                Point(explanation->getPosition().x, explanation->getPosition().y - 40.0f));
             explanation->setAnchorPoint(Point(0.5f, 0.5f));
             shrinkToWidth(explanation, false, 340.0f);
         }
@@ -131,7 +132,8 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
             explanation->setVisible(false);
         }
     }
-    const bool storyCompleted = info && !community && !testPlay && PauseMenuTexts::save(*world).isLevelCompleted(world->levelId());
+    const bool storyCompleted =
+        info && !community && !testPlay && PauseMenuTexts::save(*world).isLevelCompleted(world->levelId());
     if (!storyCompleted) {
         SaveManager& save = PauseMenuTexts::save(*world);
         if (caption) {
@@ -139,8 +141,9 @@ bool PauseOptionsLayer::initWithWorld(World* world, bool fromPauseMenu) {
             caption->setPosition(Point(caption->getPosition().x, caption->getPosition().y - 80.0f));
             caption = PauseMenuTexts::setLabel(root, 8, localizedText("SHOW_SKIP_CHECKPOINT"), 340.0f);
         }
-        m_skipCheckpointToggle = makeToggle(save.checkpointSkip(), static_cast<engine::ui::LayoutControlSelector>(
-                                                                     &PauseOptionsLayer::onSkipCheckpointChanged));
+        m_skipCheckpointToggle = makeToggle(
+            save.checkpointSkip(),
+            static_cast<engine::ui::LayoutControlSelector>(&PauseOptionsLayer::onSkipCheckpointChanged));
         if (m_skipCheckpointToggle) {
             const Point at = caption ? caption->getPosition() : Point(0.0f, 0.0f);
             m_skipCheckpointToggle->setPosition(Point(at.x, at.y - 40.0f));
@@ -260,7 +263,8 @@ void PauseOptionsLayer::update(float dt) {
 
 void PauseOptionsLayer::onEnter() {
     Layer::onEnter();
-    engine::Director::instance()->getTouchDispatcher()->addTargetedDelegate(this, kOptionsTouchPriority, true);
+    engine::Director::instance()->getTouchDispatcher()->addTargetedDelegate(this, kOptionsTouchPriority,
+                                                                            true);
 }
 
 void PauseOptionsLayer::onExit() {
@@ -311,7 +315,8 @@ void PauseOptionsLayer::onButtonUp(int, int button) {
 }
 
 engine::MenuSelector PauseOptionsLayer::resolveMenuItemSelector(engine::Object*, const std::string& name) {
-    return name == "backPressed:" ? static_cast<engine::MenuSelector>(&PauseOptionsLayer::backPressed) : nullptr;
+    return name == "backPressed:" ? static_cast<engine::MenuSelector>(&PauseOptionsLayer::backPressed)
+                                  : nullptr;
 }
 
 void PauseOptionsLayer::onPadItemActivated(int tag, int) {

@@ -1,13 +1,15 @@
 #include "menus/pause/PauseScreens.h"
 
+#include "game/world/core/World.h"
 #include "menus/pause/MissionBriefLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "menus/pause/SkipCheckpointPopup.h"
-#include "game/world/core/World.h"
 #include "play/screens/GameScene.h"
 
 void installPauseScreens() {
-    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* { return PauseMenuLayer::create(world); };
+    GameSceneServices::pauseMenu = [](World* world) -> engine::Node* {
+        return PauseMenuLayer::create(world);
+    };
     GameSceneServices::missionBrief = [](World* world, bool autoShown) -> engine::Node* {
         return MissionBriefLayer::create(world, autoShown);
     };

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-int32_t cheerCategory(int32_t newMissions, int32_t completedMissions, int32_t clonesSaved, int32_t bestClones) {
+int32_t cheerCategory(int32_t newMissions, int32_t completedMissions, int32_t clonesSaved,
+                      int32_t bestClones) {
     if (newMissions > 0) {
         return completedMissions;
     }

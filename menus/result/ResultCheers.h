@@ -12,7 +12,8 @@
 
 // The category: the number of completed missions when at least one is new in this run; otherwise
 // 4 for a new clones record, else 0.
-int32_t cheerCategory(int32_t newMissions, int32_t completedMissions, int32_t clonesSaved, int32_t bestClones);
+int32_t cheerCategory(int32_t newMissions, int32_t completedMissions, int32_t clonesSaved,
+                      int32_t bestClones);
 
 // The key of one entry of the category, picked by a generator seeded with `seed` (index = its next
 // value modulo the number of entries); empty when the pick stands for the level's title or the

@@ -23,7 +23,8 @@ void installResultScreens() {
             }
             return report;
         }
-        OnlineContent* content = LevelResultLayer::content ? LevelResultLayer::content : &OnlineContent::instance();
+        OnlineContent* content =
+            LevelResultLayer::content ? LevelResultLayer::content : &OnlineContent::instance();
         CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(content->currentLevel(), nullptr);
         if (share) {
             share->onClose = [&result] { result.showRoot(); };

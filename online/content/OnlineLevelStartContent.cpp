@@ -58,7 +58,8 @@ float OnlineLevelStartContent::communityLevelRating(const std::string& levelId, 
     return difficulty ? difficultyValue : fun;
 }
 
-void OnlineLevelStartContent::setCommunityLevelRating(const std::string& levelId, float fun, float difficulty) {
+void OnlineLevelStartContent::setCommunityLevelRating(const std::string& levelId, float fun,
+                                                      float difficulty) {
     store().communityProgress().setCommunityLevelRating(levelId, fun, difficulty);
 }
 

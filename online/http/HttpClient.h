@@ -52,7 +52,8 @@ public:
 
     // Main thread. Queues a request; set its method, body, content type and lifetime before the next
     // pump.
-    HttpRequest* enqueue(k::NetworkDataListener* listener, const RequestInfo& info, uint8_t tag, const std::string& url);
+    HttpRequest* enqueue(k::NetworkDataListener* listener, const RequestInfo& info, uint8_t tag,
+                         const std::string& url);
     // Main thread, once per frame: starts queued requests while fewer than four workers run.
     void pump();
     // Main thread, once per frame after pump: every finished record's onRequestFinished first, then

@@ -13,7 +13,8 @@
 namespace {
 
 // The largest index the address range can need: a header and one block per byte.
-constexpr uint64_t maximumIndexSize = netCacheIndexHeaderSize + uint64_t(netCacheBlockSize) * netCacheCapacity;
+constexpr uint64_t maximumIndexSize =
+    netCacheIndexHeaderSize + uint64_t(netCacheBlockSize) * netCacheCapacity;
 
 bool writeAll(std::FILE* file, const void* bytes, size_t length) {
     return length == 0 || std::fwrite(bytes, 1, length, file) == length;
@@ -21,7 +22,8 @@ bool writeAll(std::FILE* file, const void* bytes, size_t length) {
 
 } // namespace
 
-NetCache::NetCache(Clock clock, std::string baseName) : m_clock(std::move(clock)), m_baseName(std::move(baseName)) {
+NetCache::NetCache(Clock clock, std::string baseName)
+    : m_clock(std::move(clock)), m_baseName(std::move(baseName)) {
     std::lock_guard lock(m_lock);
     open();
 }
@@ -153,8 +155,9 @@ void NetCache::clearKeys(CacheBlock& block) {
 }
 
 size_t NetCache::findBlockIndex(uint32_t offset) const {
-    auto found = std::lower_bound(m_blocks.begin(), m_blocks.end(), offset,
-                                  [](const std::unique_ptr<CacheBlock>& block, uint32_t value) { return block->offset < value; });
+    auto found = std::lower_bound(
+        m_blocks.begin(), m_blocks.end(), offset,
+        [](const std::unique_ptr<CacheBlock>& block, uint32_t value) { return block->offset < value; });
     return static_cast<size_t>(found - m_blocks.begin());
 }
 
@@ -275,7 +278,8 @@ std::optional<std::vector<unsigned char>> NetCache::lookup(const CacheKey& key) 
         if (block.expiry >= now()) {
             unsigned char word[4];
             std::vector<unsigned char> bytes;
-            bool matches = m_data.file && std::fseek(m_data.file, static_cast<long>(block.offset), SEEK_SET) == 0 &&
+            bool matches = m_data.file &&
+                           std::fseek(m_data.file, static_cast<long>(block.offset), SEEK_SET) == 0 &&
                            std::fread(word, 1, 4, m_data.file) == 4;
             if (matches) {
                 const uint32_t length = word[0] | word[1] << 8 | word[2] << 16 | uint32_t(word[3]) << 24;

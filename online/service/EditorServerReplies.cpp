@@ -80,7 +80,7 @@ std::optional<EditorServerLevel> level(const Json::Value& object) {
     }
     EditorServerLevel out;
     const std::pair<const char*, int32_t*> numbers[] = {
-        {"levelId", &out.levelId},       {"levelPack", &out.levelPack}, {"timeOfDay", &out.timeOfDay},
+        {"levelId", &out.levelId},       {"levelPack", &out.levelPack},   {"timeOfDay", &out.timeOfDay},
         {"gameType", &out.gameMode},     {"levelOrder", &out.levelOrder}, {"testerId", &out.testerId},
         {"platformId", &out.platformId},
     };

@@ -390,7 +390,8 @@ void WebServiceClient::rateLevel(ServerCallbackListener* owner, OnlineLevel& lev
     body.text("LevelID", level.serviceLevelId).raw("FunFactor", numberText(level.funFactor));
     body.raw("DifficultyFactor", numberText(level.difficultyFactor));
     // A rating is the registered player's: the service keeps one of each player and level.
-    actForUser(sendJson(listener, kindRate, again ? methodPut : methodPost, withScheme(m_rating, true), body.done()));
+    actForUser(sendJson(listener, kindRate, again ? methodPut : methodPost, withScheme(m_rating, true),
+                        body.done()));
 }
 
 void WebServiceClient::reportLevel(ServerCallbackListener* owner, OnlineLevel& level,
@@ -407,8 +408,8 @@ void WebServiceClient::reportLevel(ServerCallbackListener* owner, OnlineLevel& l
 
 void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, Listener& listener) {
     Json::Value root;
-    if (!replyListWithin(bytes, length, listener.listLimit) || !parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
-        root.size() > listener.listLimit) {
+    if (!replyListWithin(bytes, length, listener.listLimit) || !parseReply(bytes, length, root) ||
+        !(root.isNull() || root.isArray()) || root.size() > listener.listLimit) {
         forgetReply(listener);
         listener.owner->onRequestFailed(kindFeeds, HttpError{});
         return;
@@ -423,8 +424,8 @@ void WebServiceClient::parseFeeds(const unsigned char* bytes, uint32_t length, L
 
 void WebServiceClient::parseLevelList(const unsigned char* bytes, uint32_t length, Listener& listener) {
     Json::Value root;
-    if (!replyListWithin(bytes, length, listener.listLimit) || !parseReply(bytes, length, root) || !(root.isNull() || root.isArray()) ||
-        root.size() > listener.listLimit) {
+    if (!replyListWithin(bytes, length, listener.listLimit) || !parseReply(bytes, length, root) ||
+        !(root.isNull() || root.isArray()) || root.size() > listener.listLimit) {
         // Searches fail as feed content too; so does a list longer than the request asked for.
         forgetReply(listener);
         listener.owner->onRequestFailed(kindFeedContent, HttpError{});

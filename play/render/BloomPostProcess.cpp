@@ -68,10 +68,11 @@ void main() {
 }
 )";
 
-const char* const kBlurUniformNames[5] = {"u_tex", "u_kernelScale", "u_firstPass", "u_exponent", "u_maxColorValue"};
-const char* const kCompositeUniformNames[9] = {"u_tex_orig",       "u_tex_l1",       "u_tex_l2",
-                                               "u_tex_l3",         "u_originalAmount", "u_layer1Amount",
-                                               "u_layer2Amount", "u_layer3Amount", "u_contrast"};
+const char* const kBlurUniformNames[5] = {"u_tex", "u_kernelScale", "u_firstPass", "u_exponent",
+                                          "u_maxColorValue"};
+const char* const kCompositeUniformNames[9] = {"u_tex_orig",     "u_tex_l1",         "u_tex_l2",
+                                               "u_tex_l3",       "u_originalAmount", "u_layer1Amount",
+                                               "u_layer2Amount", "u_layer3Amount",   "u_contrast"};
 
 enum BlurUniform { Tex, KernelScale, FirstPass, Exponent, MaxColorValue };
 enum CompositeUniform { Original = 0, Layer1 = 1, Layer2 = 2, Layer3 = 3, OriginalAmount = 4, Contrast = 8 };
@@ -99,8 +100,8 @@ void logShaderFailure(GLuint shader) {
 
 } // namespace
 
-BloomPostProcess::Amounts BloomPostProcess::compositeAmounts(float x, float bloomAmount, float bloomBrightness,
-                                                             float bloomContrast) {
+BloomPostProcess::Amounts BloomPostProcess::compositeAmounts(float x, float bloomAmount,
+                                                             float bloomBrightness, float bloomContrast) {
     const float g = 1.0f - x;
     const float glow = bloomAmount * 0.3f * bloomBrightness * g;
     return Amounts{(bloomBrightness * 0.5f + 0.5f) * g, 0.6f * x, 0.25f * x + glow, 0.15f * x + glow,
@@ -130,7 +131,8 @@ BloomPostProcess* BloomPostProcess::create() {
     for (int i = 0; i < 5; ++i)
         bloom->m_blurUniforms[i] = gl.getUniformLocation(bloom->m_blurProgram, kBlurUniformNames[i]);
     for (int i = 0; i < 9; ++i)
-        bloom->m_compositeUniforms[i] = gl.getUniformLocation(bloom->m_compositeProgram, kCompositeUniformNames[i]);
+        bloom->m_compositeUniforms[i] =
+            gl.getUniformLocation(bloom->m_compositeProgram, kCompositeUniformNames[i]);
     return bloom;
 }
 
@@ -184,7 +186,8 @@ bool BloomPostProcess::resize(int32_t width, int32_t height, uint32_t previousFr
     bool complete = true;
     for (int level = 0; level < kLevels; ++level) {
         m_levelWidths[level] = static_cast<int32_t>(static_cast<float>(width) * kLevelFactors[level] + 0.5f);
-        m_levelHeights[level] = static_cast<int32_t>(static_cast<float>(height) * kLevelFactors[level] + 0.5f);
+        m_levelHeights[level] =
+            static_cast<int32_t>(static_cast<float>(height) * kLevelFactors[level] + 0.5f);
         gl.bindTexture(GL_TEXTURE_2D, m_textures[level]);
         gl.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, m_levelWidths[level], m_levelHeights[level], 0, GL_RGBA,
                       GL_FLOAT, nullptr);
@@ -259,7 +262,8 @@ void BloomPostProcess::apply(uint32_t previousFramebuffer, float x, float bloomA
     for (int unit = 0; unit < 4; ++unit)
         if (m_compositeUniforms[Original + unit] != -1)
             gl.uniform1i(m_compositeUniforms[Original + unit], unit);
-    const float values[5] = {amounts.original, amounts.layer1, amounts.layer2, amounts.layer3, amounts.contrast};
+    const float values[5] = {amounts.original, amounts.layer1, amounts.layer2, amounts.layer3,
+                             amounts.contrast};
     for (int i = 0; i < 5; ++i)
         if (m_compositeUniforms[OriginalAmount + i] != -1)
             gl.uniform1f(m_compositeUniforms[OriginalAmount + i], values[i]);

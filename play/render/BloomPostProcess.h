@@ -38,8 +38,8 @@ public:
     // Binds level 0 with its viewport and clears it: the world is drawn into it next.
     void bindLevelZero();
     // The six blur passes and the composite into the previous framebuffer.
-    void apply(uint32_t previousFramebuffer, float x, float bloomAmount, float bloomBrightness, float bloomContrast,
-               float bloomExponent, float bloomMaxColor);
+    void apply(uint32_t previousFramebuffer, float x, float bloomAmount, float bloomBrightness,
+               float bloomContrast, float bloomExponent, float bloomMaxColor);
 
     int32_t levelWidth(int level) const { return m_levelWidths[level]; }
     int32_t levelHeight(int level) const { return m_levelHeights[level]; }

@@ -44,7 +44,8 @@ Bounds parallaxBounds(const Bounds& bounds, const engine::Point& ratio, float de
     return result;
 }
 
-Bounds viewBox(const engine::Point& worldNodePosition, float designWidth, float designHeight, float extraHeight) {
+Bounds viewBox(const engine::Point& worldNodePosition, float designWidth, float designHeight,
+               float extraHeight) {
     const float left = -worldNodePosition.x;
     const float bottom = -worldNodePosition.y - extraHeight;
     return Bounds{left, bottom, left + designWidth, bottom + designHeight};
@@ -53,7 +54,8 @@ Bounds viewBox(const engine::Point& worldNodePosition, float designWidth, float 
 BarPlaces letterboxBarPlaces(float cameraX, float designHeight, float extraHeight, int32_t resolution) {
     const float shift = resolution == 5 ? 1.0f : 0.0f;
     BarPlaces places;
-    places.top = engine::Point(cameraX, designHeight - (designHeight - 640.0f) * 0.5f - shift - extraHeight * 0.5f);
+    places.top =
+        engine::Point(cameraX, designHeight - (designHeight - 640.0f) * 0.5f - shift - extraHeight * 0.5f);
     places.bottom = engine::Point(cameraX, shift);
     return places;
 }

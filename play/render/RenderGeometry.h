@@ -27,7 +27,8 @@ Bounds parallaxBounds(const Bounds& bounds, const engine::Point& ratio, float de
                       float extraHeight);
 
 // The box of the world the camera sees, from the world node's position (the negated camera).
-Bounds viewBox(const engine::Point& worldNodePosition, float designWidth, float designHeight, float extraHeight);
+Bounds viewBox(const engine::Point& worldNodePosition, float designWidth, float designHeight,
+               float extraHeight);
 
 // The places of the two letterbox bars for a camera at x; shifted down by 1 at resolution kind 5.
 struct BarPlaces {

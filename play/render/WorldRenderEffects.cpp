@@ -60,7 +60,11 @@ constexpr ProgramRow kPrograms[4] = {
     {"ShaderDeath", "death.fsh", true, {"a_position", "a_texCoord", "a_color"}, {0, 2, 1}},
     {"ShaderLight", "lighten.fsh", true, {"a_position", "a_texCoord", "a_color"}, {0, 2, 1}},
     {"ShaderColorize", "colorize.fsh", true, {"a_position", "a_color", "a_texCoord"}, {0, 1, 2}},
-    {"ShaderHDRAdjustPreMul", "hdradjustpremul.fsh", true, {"a_position", "a_texCoord", "a_color"}, {0, 2, 1}},
+    {"ShaderHDRAdjustPreMul",
+     "hdradjustpremul.fsh",
+     true,
+     {"a_position", "a_texCoord", "a_color"},
+     {0, 2, 1}},
 };
 
 // A program whose fragment file cannot be read is not built (the effect it serves then draws
@@ -161,7 +165,8 @@ void WorldRenderLayer::setLightTintPreset(int32_t index) {
     const TintColour& colour = kTintPresets[std::clamp(index, 0, 3)];
     if (engine::GLProgram* program = state.lightProgram.program) {
         program->use();
-        program->setUniformVec4(state.lightProgram.colour, colour.red, colour.green, colour.blue, colour.alpha);
+        program->setUniformVec4(state.lightProgram.colour, colour.red, colour.green, colour.blue,
+                                colour.alpha);
     }
 }
 

@@ -69,7 +69,8 @@ int32_t attachDepth(int32_t z, int32_t zOffset) {
 // Collects every record whose box overlaps the view, once, in the order the tree reports them.
 class VisibilityQueryCallback {
 public:
-    VisibilityQueryCallback(world_render::Map<int32_t, CullRecord>& records, world_render::Vector<CullRecord*>& found)
+    VisibilityQueryCallback(world_render::Map<int32_t, CullRecord>& records,
+                            world_render::Vector<CullRecord*>& found)
         : m_records(records), m_found(found) {}
     bool QueryCallback(int32 proxy) {
         auto record = m_records.find(proxy);
@@ -172,7 +173,8 @@ void WorldRenderLayer::addLayer(int32_t layerId, int32_t z, const Point& paralla
     topBar->retain();
     topBar->setIgnoreAnchorForPosition(false);
     topBar->setAnchorPoint(Point(0.0f, 0.0f));
-    topBar->setPosition(Point(0.0f, design.height - extraDesignHeight * 0.5f - (design.height - 640.0f) * 0.5f));
+    topBar->setPosition(
+        Point(0.0f, design.height - extraDesignHeight * 0.5f - (design.height - 640.0f) * 0.5f));
     bottomBar = RectanglePrimitive::create(black, design.width, 512.0f);
     bottomBar->retain();
     bottomBar->setIgnoreAnchorForPosition(false);
@@ -299,9 +301,11 @@ Point WorldRenderLayer::layerPointToWorld(const Point& point, int32_t layerId) {
 
 // ---- records ----
 
-CullRecord* WorldRenderLayer::makeRecord(Node* node, WorldLayerEntry* entry, int32_t z, const Bounds& bounds) {
+CullRecord* WorldRenderLayer::makeRecord(Node* node, WorldLayerEntry* entry, int32_t z,
+                                         const Bounds& bounds) {
     const int32_t proxy = cullTree.CreateProxy(treeBox(bounds), nullptr);
-    CullRecord& stored = proxyRecords.insert_or_assign(proxy, CullRecord{node, entry, z, bounds, proxy}).first->second;
+    CullRecord& stored =
+        proxyRecords.insert_or_assign(proxy, CullRecord{node, entry, z, bounds, proxy}).first->second;
     nodeProxies[node] = proxy;
     return &stored;
 }
@@ -358,7 +362,8 @@ void WorldRenderLayer::addSprite(engine::Sprite* sprite, int32_t layerId, int32_
             batch->retain();
             batch->setBlendFunc(engine::BlendFunc{pair.source, pair.destination});
             if (useHdrShader && bloomEnabled == 1 && pair == BlendPair{GL_ONE, GL_ONE_MINUS_SRC_ALPHA})
-                batch->setShaderProgram(engine::ShaderCache::instance()->findProgram("ShaderHDRAdjustPreMul"));
+                batch->setShaderProgram(
+                    engine::ShaderCache::instance()->findProgram("ShaderHDRAdjustPreMul"));
             makeRecord(batch, entry, world_render::batchDepth(sheetZ, band), nodeBounds(batch, true));
             bands.batches[band] = batch;
         }
@@ -475,7 +480,8 @@ void WorldRenderLayer::addGroupedNode(Node* node, int32_t layerId, int32_t z, in
     const BlendPair pair{blendSource, blendDestination};
     auto indexAt = entry->blendGroupIndex.find(pair);
     if (indexAt == entry->blendGroupIndex.end())
-        indexAt = entry->blendGroupIndex.emplace(pair, static_cast<int32_t>(entry->blendGroupIndex.size())).first;
+        indexAt =
+            entry->blendGroupIndex.emplace(pair, static_cast<int32_t>(entry->blendGroupIndex.size())).first;
     const int32_t depth = indexAt->second + z;
     auto& depths = entry->primitiveGroups.try_emplace(pair).first->second;
     PrimitiveBatchNode*& group = depths[depth];
@@ -491,13 +497,14 @@ void WorldRenderLayer::addGroupedNode(Node* node, int32_t layerId, int32_t z, in
     group->addChildWithZ(node, attachDepth(z, zOffset));
 }
 
-void WorldRenderLayer::updateGroupedNode(Node* node, int32_t layerId, int32_t z, int32_t zOffset, bool forceReadd,
-                                         uint32_t blendSource, uint32_t blendDestination) {
+void WorldRenderLayer::updateGroupedNode(Node* node, int32_t layerId, int32_t z, int32_t zOffset,
+                                         bool forceReadd, uint32_t blendSource, uint32_t blendDestination) {
     auto* group = node ? dynamic_cast<PrimitiveBatchNode*>(node->getParent()) : nullptr;
     if (group && !forceReadd && group->getBlendSource() == blendSource &&
         group->getBlendDestination() == blendDestination) {
         auto proxyAt = nodeProxies.find(group);
-        auto recordAt = proxyAt == nodeProxies.end() ? proxyRecords.end() : proxyRecords.find(proxyAt->second);
+        auto recordAt =
+            proxyAt == nodeProxies.end() ? proxyRecords.end() : proxyRecords.find(proxyAt->second);
         if (recordAt != proxyRecords.end() && recordAt->second.z == z) {
             const int32_t order = attachDepth(z, zOffset);
             if (node->getZOrder() == order)
@@ -643,8 +650,8 @@ void WorldRenderLayer::syncWithCamera(const WorldCamera& camera) {
     if (state.parallaxNode)
         state.parallaxNode->updateParallax();
     if (topBar && bottomBar) {
-        const world_render::BarPlaces places =
-            world_render::letterboxBarPlaces(camera.x, designSize().height, extraDesignHeight, resolutionKind);
+        const world_render::BarPlaces places = world_render::letterboxBarPlaces(
+            camera.x, designSize().height, extraDesignHeight, resolutionKind);
         topBar->setPosition(places.top);
         bottomBar->setPosition(places.bottom);
         unregisterNode(topBar);
@@ -668,7 +675,8 @@ void WorldRenderLayer::syncWithCamera(const WorldCamera& camera) {
 void WorldRenderLayer::updateVisibility() {
     for (Node* node : movedNodes) {
         Node* parent = node->getParent();
-        nodeBoundsCache[node] = isBatch(parent) ? nodeTreeBoundsInAncestor(node, parent) : nodeBounds(node, false);
+        nodeBoundsCache[node] =
+            isBatch(parent) ? nodeTreeBoundsInAncestor(node, parent) : nodeBounds(node, false);
     }
     movedNodes.clear();
 
@@ -687,14 +695,15 @@ void WorldRenderLayer::updateVisibility() {
                 bounds = cached->second;
         }
         if (record.entry)
-            bounds = world_render::parallaxBounds(bounds, record.entry->parallaxRatio, design.width, design.height,
-                                                  extraDesignHeight);
+            bounds = world_render::parallaxBounds(bounds, record.entry->parallaxRatio, design.width,
+                                                  design.height, extraDesignHeight);
         cullTree.MoveProxy(proxy, treeBox(bounds), b2Vec2(0.0f, 0.0f));
         record.bounds = bounds;
     }
     dirtyProxies.clear();
 
-    const Point position = g_worldRenderState->worldNode ? g_worldRenderState->worldNode->getPosition() : Point();
+    const Point position =
+        g_worldRenderState->worldNode ? g_worldRenderState->worldNode->getPosition() : Point();
     const Bounds view = world_render::viewBox(position, design.width, design.height, extraDesignHeight);
     collected.clear();
     VisibilityQueryCallback callback(proxyRecords, collected);

@@ -59,7 +59,8 @@ struct WorldLayerEntry {
 
     engine::Node* layerNode = nullptr; // owned; child of the parallax node
     world_render::Map<engine::Texture2D*, TextureBands> textureBatches;
-    world_render::Map<engine::Texture2D*, world_render::Map<BlendPair, std::array<engine::ParticleBatchNode*, 3>>>
+    world_render::Map<engine::Texture2D*,
+                      world_render::Map<BlendPair, std::array<engine::ParticleBatchNode*, 3>>>
         particleBatches;
     world_render::Map<BlendPair, world_render::Map<int32_t, engine::ui::PrimitiveBatchNode*>> primitiveGroups;
     world_render::Map<BlendPair, int32_t> blendGroupIndex;
@@ -94,7 +95,8 @@ public:
     engine::Point layerPointToWorld(const engine::Point& point, int32_t layerId);
 
     // WorldRenderer
-    void addSprite(engine::Sprite* sprite, int32_t layerId, int32_t z, int32_t order, bool useHdrShader) override;
+    void addSprite(engine::Sprite* sprite, int32_t layerId, int32_t z, int32_t order,
+                   bool useHdrShader) override;
     void removeSprite(engine::Sprite* sprite) override;
     void spriteMoved(engine::Sprite* sprite) override;
     void reorderSprite(engine::Sprite* sprite, int32_t z, int32_t layerId, int32_t order) override;

@@ -63,7 +63,8 @@ std::string sheetPath(const std::string& name) {
 }
 
 void setAnisotropy(engine::Texture2D* texture, int32_t level) {
-    if (!texture || !engine::Configuration::instance()->checkForGLExtension("GL_EXT_texture_filter_anisotropic"))
+    if (!texture ||
+        !engine::Configuration::instance()->checkForGLExtension("GL_EXT_texture_filter_anisotropic"))
         return;
     engine::glStateBindTexture2D(texture->getName());
     engine::gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, level);
@@ -99,7 +100,8 @@ void loadGlobalSpritesheets() {
         record(state.globalSheets, loadSheet(name), premultiplied(xmlIntAttribute(eyes, "z", 0)));
     const XmlNode* particles = rootElement(&particleEffectsDocument);
     if (xmlTextAttribute(particles, "spritesheet"))
-        record(state.globalSheets, loadSheet(text(particles, "folder") + "/" + text(particles, "spritesheet")),
+        record(state.globalSheets,
+               loadSheet(text(particles, "folder") + "/" + text(particles, "spritesheet")),
                premultiplied(xmlIntAttribute(particles, "z", 0)));
     const bool anisotropic = DeviceProfile::instance().anisotropicFiltering;
     engine::Texture2D* menuBox = loadSheet("UI Assets/menu-box.plist");
@@ -133,8 +135,10 @@ void loadAvatarSpritesheets(int32_t extraSheets) {
         const char* depth;
         bool extra;
     };
-    const Sheet sheets[] = {{"spritesheet", "z", false},   {"spritesheet2", "z2", false},
-                            {"spritesheet3", "z3", false}, {"spritesheet4", "z3", true},
+    const Sheet sheets[] = {{"spritesheet", "z", false},
+                            {"spritesheet2", "z2", false},
+                            {"spritesheet3", "z3", false},
+                            {"spritesheet4", "z3", true},
                             {"spritesheet5", "z3", true}};
     for (const Sheet& each : sheets) {
         const char* path = xmlTextAttribute(avatar, each.sheet);
@@ -143,7 +147,8 @@ void loadAvatarSpritesheets(int32_t extraSheets) {
         engine::Texture2D* texture = loadSheet(path);
         if (!texture)
             continue;
-        state.globalSheets.insert_or_assign(texture, premultiplied(xmlIntAttribute(avatar, each.depth, 0), path));
+        state.globalSheets.insert_or_assign(texture,
+                                            premultiplied(xmlIntAttribute(avatar, each.depth, 0), path));
         state.avatarTextures.push_back(texture);
     }
 }

@@ -78,7 +78,7 @@ public:
     // The camera as last followed (a copy: the record it came from may go before the layer does).
     std::optional<WorldCamera> cameraRecord;
     uint8_t fadeLevel = 255;
-    engine::ParallaxNode* parallaxNode = nullptr; // child of worldNode
+    engine::ParallaxNode* parallaxNode = nullptr;   // child of worldNode
     engine::RenderTexture* screenTexture = nullptr; // retained
     engine::Node* worldNode = nullptr;              // retained
     int32_t screenTextureWidth = 0;

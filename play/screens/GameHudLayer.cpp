@@ -152,8 +152,8 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
     engine::Sprite* normal = engine::Sprite::createWithFrameName("UI Assets/pauseButton.png");
     engine::Sprite* selected = engine::Sprite::createWithFrameName("UI Assets/pauseButton.png");
     if (normal && selected) {
-        pauseItem = engine::MenuItemSprite::create(normal, selected, this,
-                                                   static_cast<engine::MenuSelector>(&GameHudLayer::pausePressed));
+        pauseItem = engine::MenuItemSprite::create(
+            normal, selected, this, static_cast<engine::MenuSelector>(&GameHudLayer::pausePressed));
     }
     m_pauseMenu = pauseItem ? engine::Menu::createWithItem(pauseItem) : engine::Menu::create();
     m_pauseMenu->retain();
@@ -173,7 +173,8 @@ bool GameHudLayer::initWithWorld(World* world, EditorHud* editor) {
         engine::Sprite* shotSelected = engine::Sprite::createWithFrameName("UI Assets/screenshot-icon.png");
         if (shot && shotSelected) {
             engine::MenuItemSprite* item = engine::MenuItemSprite::create(
-                shot, shotSelected, this, static_cast<engine::MenuSelector>(&GameHudLayer::screenshotPressed));
+                shot, shotSelected, this,
+                static_cast<engine::MenuSelector>(&GameHudLayer::screenshotPressed));
             if (item) {
                 m_screenshotItem = item;
                 item->enlargeHitRect(0.5f);
@@ -348,8 +349,8 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
         return;
     }
     const float step = (m_overlayPhase == 1 ? 1.0f : -1.0f) * dt * 300.0f;
-    const int32_t opacity =
-        static_cast<int32_t>(std::clamp(static_cast<float>(m_overlay->overlayOpacity()) + step, 0.0f, 255.0f));
+    const int32_t opacity = static_cast<int32_t>(
+        std::clamp(static_cast<float>(m_overlay->overlayOpacity()) + step, 0.0f, 255.0f));
     m_overlay->setOverlayOpacity(opacity);
     if (m_overlayPhase == 2 && opacity == 0) {
         m_overlay->removeFromParentWithCleanup(true);
@@ -365,7 +366,8 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
             m_world->setState(11);
             return;
         }
-        engine::Scene* credits = GameSceneServices::creditsScene ? GameSceneServices::creditsScene() : nullptr;
+        engine::Scene* credits =
+            GameSceneServices::creditsScene ? GameSceneServices::creditsScene() : nullptr;
         if (credits) {
             engine::Director::instance()->replaceScene(
                 engine::TransitionFade::createWithColor(4.0f, credits, engine::Color3B{0, 0, 0}));
@@ -459,8 +461,9 @@ void GameHudLayer::showRestartCheckpointInfo() {
         if (!info) {
             return;
         }
-        const char* frameName = isKeyboardDevice(m_world->m_lastInputPlayer) ? "UI Assets/controller-pc-r.png"
-                                                                             : "UI Assets/controller-xbox-3.png";
+        const char* frameName = isKeyboardDevice(m_world->m_lastInputPlayer)
+                                    ? "UI Assets/controller-pc-r.png"
+                                    : "UI Assets/controller-xbox-3.png";
         auto* picture = dynamic_cast<engine::Sprite*>(info->findChildByTag(1));
         engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(frameName);
         if (picture && frame) {

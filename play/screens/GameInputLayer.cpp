@@ -16,8 +16,12 @@ namespace {
 // Input table slots: five groups of three (fly, left, right, up, down).
 constexpr int32_t kFlyAnalogue = InputRecorder::Action * 3 + 1;
 constexpr int32_t kFlyButton = InputRecorder::Action * 3 + 2;
-constexpr int32_t buttonSlot(int32_t group) { return group * 3; }
-constexpr int32_t stickSlot(int32_t group) { return group * 3 + 1; }
+constexpr int32_t buttonSlot(int32_t group) {
+    return group * 3;
+}
+constexpr int32_t stickSlot(int32_t group) {
+    return group * 3 + 1;
+}
 
 // The levels whose restart button does nothing before their first checkpoint.
 constexpr int32_t kRestartGuardedLevels[] = {71,   266,  379,  467,  496,  1530, 1531, 1532,
@@ -30,7 +34,8 @@ double inputNowMs() {
 } // namespace
 
 GameInputLayer* GameInputLayer::create(World* world) {
-    return engine::initAndAutorelease(new GameInputLayer, [&](GameInputLayer* l) { return l->initWithWorld(world); });
+    return engine::initAndAutorelease(new GameInputLayer,
+                                      [&](GameInputLayer* l) { return l->initWithWorld(world); });
 }
 
 bool GameInputLayer::initWithWorld(World* world) {
@@ -260,7 +265,8 @@ void GameInputLayer::requestPause() {
         return;
     }
     if (state == 3) {
-        if (world.m_editor && WorldServices::editorMode && WorldServices::editorMode() == EditorValidationPlay) {
+        if (world.m_editor && WorldServices::editorMode &&
+            WorldServices::editorMode() == EditorValidationPlay) {
             return;
         }
         world.beginPauseTransition(true);

@@ -53,7 +53,11 @@ private:
 
 // Button codes of the game layers.
 namespace game_buttons {
-inline bool isFly(int code) { return code == 4 || code == 13 || code == 14; }
-inline bool isPause(int code) { return code == 5 || code == 12 || code == 17; }
+inline bool isFly(int code) {
+    return code == 4 || code == 13 || code == 14;
+}
+inline bool isPause(int code) {
+    return code == 5 || code == 12 || code == 17;
+}
 constexpr int kRestart = 6;
 } // namespace game_buttons

@@ -9,10 +9,10 @@
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
+#include "online/content/LevelStartContent.h"
 #include "online/http/HttpClient.h"
 #include "online/service/OnlineLevel.h"
 #include "play/render/WorldRenderState.h"
-#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "play/screens/OnlineLevelFetch.h"
 #include "save/progress/SaveManager.h"
@@ -366,8 +366,8 @@ void LevelEndOverlay::goToLevelList() {
             if (player->index >= 0 && player->index < 4)
                 setup.avatarIds[player->index] = player->avatarId;
     }
-    if (LoadingScene* list =
-            LoadingScene::createForLevelList(m_world, SceneOnlineLevelList, level.packId, 0, setup, true, false))
+    if (LoadingScene* list = LoadingScene::createForLevelList(m_world, SceneOnlineLevelList, level.packId, 0,
+                                                              setup, true, false))
         engine::Director::instance()->replaceScene(
             engine::TransitionFade::createWithColor(1.0f, list, engine::Color3B{0, 0, 0}));
 }

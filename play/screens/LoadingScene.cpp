@@ -12,13 +12,13 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
+#include "online/content/LevelStartContent.h"
 #include "online/http/HttpClient.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "play/render/WorldRenderState.h"
 #include "play/screens/GameScene.h"
-#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingLayer.h"
 #include "play/screens/MenuScene.h"
 #include "play/screens/OnlineLevelFetch.h"
@@ -356,7 +356,8 @@ void LoadingScene::onEnter() {
     Scene::onEnter();
     // The screen being left hands its world over: it is gone once the transition ends.
     // A world made for this scene was given to it after its creation.
-    engine::Node* owner = m_sourceScene ? m_sourceScene : (m_world && m_world->m_scene == this ? this : nullptr);
+    engine::Node* owner =
+        m_sourceScene ? m_sourceScene : (m_world && m_world->m_scene == this ? this : nullptr);
     if (m_world && !m_ownedWorld && owner) {
         if (std::unique_ptr<World> taken = WorldKeeper::takeWorld(owner, m_world)) {
             m_ownedWorld = std::move(taken);

@@ -302,7 +302,9 @@ public:
     int32_t language() const override { return m_data.global.language; }
     int32_t lastTimeOfDay() const override { return lastLevelIndex(); }
     bool isPackNew(int32_t packId) const override { return isPackNew(packId, false); }
-    int32_t completedLevelsInPack(int32_t packId) const override { return completedLevelsInPack(packId, false); }
+    int32_t completedLevelsInPack(int32_t packId) const override {
+        return completedLevelsInPack(packId, false);
+    }
     int32_t unlockedStages(int32_t packId) const override { return unlockedStages(packId, false); }
 
     // WorldSave.

@@ -173,7 +173,8 @@ int32_t SaveManager::firstIncompleteLevelInPack(int32_t packId) const {
         eachLevelOfPack(pack, visit);
         return found;
     }
-    for (const XmlNode* pack = firstChildElement(downloadedList(false)); pack; pack = nextSiblingElement(pack))
+    for (const XmlNode* pack = firstChildElement(downloadedList(false)); pack;
+         pack = nextSiblingElement(pack))
         if (idOf(pack) == packId && !eachLevelOfPack(pack, visit))
             return found;
     return 0;

@@ -5,7 +5,6 @@
 #include "services/social/LeaderBoardListener.h"
 #include "services/social/SocialPlatformI.h"
 
-
 int32_t achievementTotal = 0;
 std::map<uint32_t, std::unique_ptr<LeaderboardResult>> leaderboardResults;
 AchievementsListener* theAchievementsListener = nullptr;

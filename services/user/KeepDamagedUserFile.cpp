@@ -72,7 +72,8 @@ bool writeNewFile(const std::string& path, const std::string& bytes) {
 }
 
 bool keep(const std::string& name, int location, uint64_t sizeLimit, std::string& copyName) {
-    const std::string path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
+    const std::string path =
+        userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
         return false;
@@ -120,8 +121,10 @@ bool keepDamagedUserFile(const std::string& name, int location, uint64_t sizeLim
     std::string made;
     if (!keep(name, location, sizeLimit, made)) {
         const int error = errno;
-        std::fprintf(stderr, "Quillow: %s cannot be used as it is (%s) and could not be kept aside yet (%s); it is "
-                     "not written over.\n", name.c_str(), reason.c_str(), std::strerror(error));
+        std::fprintf(stderr,
+                     "Quillow: %s cannot be used as it is (%s) and could not be kept aside yet (%s); it is "
+                     "not written over.\n",
+                     name.c_str(), reason.c_str(), std::strerror(error));
         errno = error;
         return false;
     }

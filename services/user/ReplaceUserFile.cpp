@@ -67,7 +67,8 @@ bool fail(const std::string& temporary) {
 } // namespace
 
 bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
-    const std::string path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
+    const std::string path =
+        userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
         return false;
@@ -136,6 +137,7 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
+
 private:
     bool pendingFor(const std::string& path) const {
         if (m_busyPath == path)
@@ -222,10 +224,12 @@ void setUserFileFlushesDeferred(bool deferred) {
         finishUserFileFlushes();
 }
 
-bool replaceUserFileFlushingLater(const std::string& name, int location, std::span<const unsigned char> bytes) {
+bool replaceUserFileFlushingLater(const std::string& name, int location,
+                                  std::span<const unsigned char> bytes) {
     if (!g_deferred.load())
         return replaceUserFile(name, location, bytes);
-    const std::string path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
+    const std::string path =
+        userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
         return false;

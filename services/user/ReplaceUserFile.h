@@ -27,7 +27,8 @@ bool replaceUserFile(const std::string& name, int location, std::span<const unsi
 // the temporary file removed) when the temporary file cannot be written; a flush or rename that fails
 // later keeps the old file and is logged. Reading the file through UserFile, and replacing it through
 // replaceUserFile, wait for its flush first; the program's exit waits for all.
-bool replaceUserFileFlushingLater(const std::string& name, int location, std::span<const unsigned char> bytes);
+bool replaceUserFileFlushingLater(const std::string& name, int location,
+                                  std::span<const unsigned char> bytes);
 // Whether replaceUserFileFlushingLater leaves the flush to the writer thread (the program turns it on;
 // a process that reads its files back at once, as the tests do, leaves it off). Turning it off waits
 // for the flushes still running.

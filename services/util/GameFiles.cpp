@@ -45,8 +45,8 @@ std::string plistTextureFileName(const std::string& plistPath) {
     // A name read from the list: refused when it leads out of the data (an absolute path, "..").
     engine::FileUtils* files = engine::FileUtils::instance();
     if (files->resolveDataName(texture, files->fullPathForFilename(plistPath)).empty()) {
-        engine::engineLog("Sprite sheet %s: its texture \"%s\" is not a name inside the data.", plistPath.c_str(),
-                          texture.c_str());
+        engine::engineLog("Sprite sheet %s: its texture \"%s\" is not a name inside the data.",
+                          plistPath.c_str(), texture.c_str());
         return {};
     }
     return folder + texture;

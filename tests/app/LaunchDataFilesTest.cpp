@@ -144,7 +144,8 @@ protected:
         }
         Outcome outcome;
         int status = 0;
-        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
             if (child > 0 && WIFSIGNALED(status))
                 ADD_FAILURE() << "the program ended by signal " << WTERMSIG(status);
             if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == kUncaughtException)
@@ -174,7 +175,7 @@ protected:
 TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProcess) {
     struct Row {
         const char* name;
-        const char* file; // in Resources/, or "config.ini" in the user's data folder
+        const char* file;                 // in Resources/, or "config.ini" in the user's data folder
         std::optional<std::string> bytes; // none: the file is taken away
         int exitCode;
         std::vector<std::string> boxes; // icon letter, title and message
@@ -184,57 +185,119 @@ TEST_F(LaunchDataFilesTest, ADamagedFileGivesABoxOrALogLineAndNeverEndsTheProces
     const Row rows[] = {
         {"the sample data as built", "", "", 0, {}, nullptr},
         // The sound: the game runs on, silent.
-        {"sound project with a word for a boolean", "audio/QuillowSoundEvents.json",
-         soundProjectWith(R"("loop": "yes")"), 0, {}, "audio/QuillowSoundEvents.json cannot be read"},
-        {"sound project with an object for a category", "audio/QuillowSoundEvents.json",
-         soundProjectWith(R"("category": {})"), 0, {}, "audio/QuillowSoundEvents.json cannot be read"},
-        {"sound project nested 1,100 deep", "audio/QuillowSoundEvents.json",
-         R"({"project": "QuillowSoundEvents", "groups": )" + nestedText("[", "]", 1100) + "}", 0, {},
+        {"sound project with a word for a boolean",
+         "audio/QuillowSoundEvents.json",
+         soundProjectWith(R"("loop": "yes")"),
+         0,
+         {},
+         "audio/QuillowSoundEvents.json cannot be read"},
+        {"sound project with an object for a category",
+         "audio/QuillowSoundEvents.json",
+         soundProjectWith(R"("category": {})"),
+         0,
+         {},
+         "audio/QuillowSoundEvents.json cannot be read"},
+        {"sound project nested 1,100 deep",
+         "audio/QuillowSoundEvents.json",
+         R"({"project": "QuillowSoundEvents", "groups": )" + nestedText("[", "]", 1100) + "}",
+         0,
+         {},
          "audio/QuillowSoundEvents.json cannot be read"},
         // The texts: without them every text would show its key.
-        {"texts missing", "lang.json", std::nullopt, 1,
-         {R"(E Quillow: The data file "lang.json" could not be read.)"}, "lang.json"},
-        {"texts that are not JSON", "lang.json", R"({"POPUP_NO": ["No"],)", 1,
-         {R"(E Quillow: The data file "lang.json" is not well-formed JSON.)"}, "lang.json"},
-        {"texts nested 1,100 deep", "lang.json", R"({"KEY": )" + nestedText("[", "]", 1100) + "}", 1,
-         {R"(E Quillow: The data file "lang.json" is not well-formed JSON.)"}, "lang.json"},
+        {"texts missing",
+         "lang.json",
+         std::nullopt,
+         1,
+         {R"(E Quillow: The data file "lang.json" could not be read.)"},
+         "lang.json"},
+        {"texts that are not JSON",
+         "lang.json",
+         R"({"POPUP_NO": ["No"],)",
+         1,
+         {R"(E Quillow: The data file "lang.json" is not well-formed JSON.)"},
+         "lang.json"},
+        {"texts nested 1,100 deep",
+         "lang.json",
+         R"({"KEY": )" + nestedText("[", "]", 1100) + "}",
+         1,
+         {R"(E Quillow: The data file "lang.json" is not well-formed JSON.)"},
+         "lang.json"},
         // A layout document the main menu is built from: without it the menu would show its backdrop
         // and answer no key.
-        {"main menu's buttons missing", "main-menu-main.ccbi", std::nullopt, 1,
-         {R"(E Quillow: The data file "main-menu-main.ccbi" could not be read.)"}, "main-menu-main.ccbi"},
-        {"options icon missing", "options-icon.ccbi", std::nullopt, 1,
-         {R"(E Quillow: The data file "options-icon.ccbi" could not be read.)"}, "options-icon.ccbi"},
-        {"social icon missing", "social-icon.ccbi", std::nullopt, 1,
-         {R"(E Quillow: The data file "social-icon.ccbi" could not be read.)"}, "social-icon.ccbi"},
-        {"main menu's statistics missing", "menu-main-stats.ccbi", std::nullopt, 1,
-         {R"(E Quillow: The data file "menu-main-stats.ccbi" could not be read.)"}, "menu-main-stats.ccbi"},
-        {"continue popup missing", "continue-or-main-menu-popup.ccbi", std::nullopt, 1,
+        {"main menu's buttons missing",
+         "main-menu-main.ccbi",
+         std::nullopt,
+         1,
+         {R"(E Quillow: The data file "main-menu-main.ccbi" could not be read.)"},
+         "main-menu-main.ccbi"},
+        {"options icon missing",
+         "options-icon.ccbi",
+         std::nullopt,
+         1,
+         {R"(E Quillow: The data file "options-icon.ccbi" could not be read.)"},
+         "options-icon.ccbi"},
+        {"social icon missing",
+         "social-icon.ccbi",
+         std::nullopt,
+         1,
+         {R"(E Quillow: The data file "social-icon.ccbi" could not be read.)"},
+         "social-icon.ccbi"},
+        {"main menu's statistics missing",
+         "menu-main-stats.ccbi",
+         std::nullopt,
+         1,
+         {R"(E Quillow: The data file "menu-main-stats.ccbi" could not be read.)"},
+         "menu-main-stats.ccbi"},
+        {"continue popup missing",
+         "continue-or-main-menu-popup.ccbi",
+         std::nullopt,
+         1,
          {R"(E Quillow: The data file "continue-or-main-menu-popup.ccbi" could not be read.)"},
          "continue-or-main-menu-popup.ccbi"},
         // Documents the menu does without: it is built all the same.
         {"editor panel missing", "main-menu-editor.ccbi", std::nullopt, 0, {}, nullptr},
         {"news icon missing", "news-icon.ccbi", std::nullopt, 0, {}, nullptr},
         // A required definition file: one box naming it, and the launch stops.
-        {"item definitions cut short", "Items.json", itemsCut, 1,
-         {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},
-        {"item definitions nested 1,100 deep", "Items.json", R"({"Items": )" + nestedText("[", "]", 1100) + "}", 1,
-         {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"}, "Items.json"},
-        {"tips nested 300,000 deep", "tips.xml", "<tips>" + nestedText("<a>", "</a>", 300000) + "</tips>", 1,
+        {"item definitions cut short",
+         "Items.json",
+         itemsCut,
+         1,
+         {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"},
+         "Items.json"},
+        {"item definitions nested 1,100 deep",
+         "Items.json",
+         R"({"Items": )" + nestedText("[", "]", 1100) + "}",
+         1,
+         {R"(E Quillow: The data file "Items.json" is not well-formed JSON.)"},
+         "Items.json"},
+        {"tips nested 300,000 deep",
+         "tips.xml",
+         "<tips>" + nestedText("<a>", "</a>", 300000) + "</tips>",
+         1,
          {R"(E Quillow: The data file "tips.xml" is not well-formed XML (elements nest deeper than 256 levels).)"},
          "tips.xml"},
         // A sprite sheet whose texture lies outside the data is not loaded.
-        {"splash sheet naming a texture outside the data", "hd2x/splash_consoles.plist",
+        {"splash sheet naming a texture outside the data",
+         "hd2x/splash_consoles.plist",
          R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>frames</key><dict/>)"
          R"(<key>metadata</key><dict><key>format</key><integer>2</integer><key>textureFileName</key>)"
          R"(<string>../../../../outside.png</string></dict></dict></plist>)",
-         0, {}, "\"../../../../outside.png\" is not a name inside the data"},
+         0,
+         {},
+         "\"../../../../outside.png\" is not a name inside the data"},
         // The configuration: the boxes of the display settings carry their icons.
-        {"graphics section that cannot be used", "config.ini", "[graphics]\nmode = 7\n", 0,
+        {"graphics section that cannot be used",
+         "config.ini",
+         "[graphics]\nmode = 7\n",
+         0,
          {"W Graphic settings parse error: Error when parsing graphic settings. Default settings are used."},
          nullptr},
-        {"custom resolution the display does not have", "config.ini",
-         "[graphics]\nmode = 2\nwidth = 100000\nheight = 100000\n", 1,
-         {"E Initialization error: Could not initialize custom resolution."}, nullptr},
+        {"custom resolution the display does not have",
+         "config.ini",
+         "[graphics]\nmode = 2\nwidth = 100000\nheight = 100000\n",
+         1,
+         {"E Initialization error: Could not initialize custom resolution."},
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -254,7 +317,8 @@ TEST_F(LaunchDataFilesTest, TheDataCheckBoxShowsTheErrorIcon) {
     Outcome run = launch("", "", [] { dataFileDigests()["tips.xml"] = std::string(128, '0'); });
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.boxes, std::vector<std::string>{"E Quillow: File: tips.xml has been modified. Progress is not saved."});
+    EXPECT_EQ(run.boxes, std::vector<std::string>{
+                             "E Quillow: File: tips.xml has been modified. Progress is not saved."});
 }
 
 TEST_F(LaunchDataFilesTest, AConfigurationLineThatCannotBeReadCostsNoOtherLine) {
@@ -268,15 +332,15 @@ TEST_F(LaunchDataFilesTest, AConfigurationLineThatCannotBeReadCostsNoOtherLine) 
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const std::string text = "[graphics]\nmode = 1\nwidth = 1600\nheight = 900\nbloom = false\n" + row.badLine +
-                                 "\nhd = false\n[keyboard]\nplayer1_jump = w\nrestart = f5\n";
+        const std::string text = "[graphics]\nmode = 1\nwidth = 1600\nheight = 900\nbloom = false\n" +
+                                 row.badLine + "\nhd = false\n[keyboard]\nplayer1_jump = w\nrestart = f5\n";
         Outcome run = launch("config.ini", text);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_TRUE(run.boxes.empty());
         const std::string written = TempTree::read(configPath());
-        for (const char* kept : {"mode = 1\n", "width = 1600\n", "height = 900\n", "bloom = false\n", "hd = false\n",
-                                 "player1_jump = w\n", "restart = f5\n"})
+        for (const char* kept : {"mode = 1\n", "width = 1600\n", "height = 900\n", "bloom = false\n",
+                                 "hd = false\n", "player1_jump = w\n", "restart = f5\n"})
             EXPECT_NE(written.find(kept), std::string::npos) << kept << " is lost:\n" << written;
         // The file as the user left it is kept beside the rewritten one.
         EXPECT_EQ(TempTree::read(configPath() + ".bak"), text);
@@ -305,7 +369,8 @@ TEST_F(LaunchDataFilesTest, AWindowLargerThanTheDisplayIsBroughtWithinItAndSoWri
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitCode, 0);
         const std::string written = TempTree::read(configPath());
-        EXPECT_NE(written.find("width = " + std::to_string(row.expectedWidth) + "\n"), std::string::npos) << written;
+        EXPECT_NE(written.find("width = " + std::to_string(row.expectedWidth) + "\n"), std::string::npos)
+            << written;
         EXPECT_NE(written.find("height = " + std::to_string(row.expectedHeight) + "\n"), std::string::npos)
             << written;
     }
@@ -319,8 +384,8 @@ TEST(SampleDataResolutionTest, TheSplashSheetIsDrawnAtTwiceTheSizeForDoubleResol
         unsigned char header[24] = {};
         in.read(reinterpret_cast<char*>(header), sizeof header);
         auto big = [&header](int at) {
-            return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) | (uint32_t(header[at + 2]) << 8) |
-                   uint32_t(header[at + 3]);
+            return (uint32_t(header[at]) << 24) | (uint32_t(header[at + 1]) << 16) |
+                   (uint32_t(header[at + 2]) << 8) | uint32_t(header[at + 3]);
         };
         return std::make_pair(big(16), big(20)); // IHDR width and height
     };

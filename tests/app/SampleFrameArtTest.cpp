@@ -47,7 +47,8 @@ struct Sheet {
 
     static Sheet at(const std::string& path) {
         const size_t cut = path.find_last_of('/');
-        return Sheet{cut == std::string::npos ? std::string() : path.substr(0, cut + 1), entriesOf(path, "frames")};
+        return Sheet{cut == std::string::npos ? std::string() : path.substr(0, cut + 1),
+                     entriesOf(path, "frames")};
     }
     bool has(const std::string& name) const {
         return frames && name.compare(0, folder.size(), folder) == 0 &&
@@ -64,7 +65,8 @@ TEST_F(SampleFrameArtTest, EveryThemeGraphicHasAFrameInTheSheetsOfItsTimeOfDay) 
     Definitions backgrounds("background.xml");
     ASSERT_NE(backgrounds.root(), nullptr);
     int themes = 0;
-    for (const XmlNode* theme = firstChildElement(backgrounds.root()); theme; theme = nextSiblingElement(theme)) {
+    for (const XmlNode* theme = firstChildElement(backgrounds.root()); theme;
+         theme = nextSiblingElement(theme)) {
         if (std::string(theme->name()) != "theme") {
             continue;
         }
@@ -77,20 +79,21 @@ TEST_F(SampleFrameArtTest, EveryThemeGraphicHasAFrameInTheSheetsOfItsTimeOfDay) 
             for (const XmlNode* sheet = firstChildElement(firstChildElement(layer, "spritesheets")); sheet;
                  sheet = nextSiblingElement(sheet)) {
                 const std::string own = xmlTextAttributeOr(sheet, "folder", "");
-                const std::string path = (own.empty() ? folder : own) + "/" + xmlTextAttributeOr(sheet, "name", "");
+                const std::string path =
+                    (own.empty() ? folder : own) + "/" + xmlTextAttributeOr(sheet, "name", "");
                 sheets.push_back(Sheet::at(path));
                 ASSERT_NE(sheets.back().frames, nullptr) << path;
             }
         }
-        engine::Dictionary* shapes = entriesOf("collisionmodels-" + std::string(xmlTextAttributeOr(theme, "name", "")) +
-                                                   ".plist",
-                                               "bodies");
+        engine::Dictionary* shapes = entriesOf(
+            "collisionmodels-" + std::string(xmlTextAttributeOr(theme, "name", "")) + ".plist", "bodies");
         ASSERT_NE(shapes, nullptr) << folder;
         for (const XmlNode* layer = firstChildElement(layers); layer; layer = nextSiblingElement(layer)) {
             for (const XmlNode* graphic = firstChildElement(firstChildElement(layer, "graphics")); graphic;
                  graphic = nextSiblingElement(graphic)) {
                 const std::string file = xmlTextAttributeOr(graphic, "filename", "");
-                const std::string frame = std::string(xmlTextAttributeOr(graphic, "folder", folder.c_str())) + "/" + file;
+                const std::string frame =
+                    std::string(xmlTextAttributeOr(graphic, "folder", folder.c_str())) + "/" + file;
                 bool found = false;
                 for (const Sheet& sheet : sheets) {
                     found |= sheet.has(frame);
@@ -108,8 +111,9 @@ TEST_F(SampleFrameArtTest, TheLevelFrameHasItsImagesFramesAndShapes) {
     const XmlNode* other = firstChildElement(tools.root(), "other");
     const XmlNode* endpoint = firstChildElement(other, "endpoint");
     ASSERT_NE(endpoint, nullptr);
-    for (const char* image : {"obstacles/tube-tip.png", "obstacles/tube-mask.png",
-                              xmlTextAttributeOr(endpoint, "glowgfx", "-"), xmlTextAttributeOr(endpoint, "glowgfx2", "-")}) {
+    for (const char* image :
+         {"obstacles/tube-tip.png", "obstacles/tube-mask.png", xmlTextAttributeOr(endpoint, "glowgfx", "-"),
+          xmlTextAttributeOr(endpoint, "glowgfx2", "-")}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(kResources + "/" + image)) << image;
     }
     for (const char* time : {"colordawn", "colorday", "colordusk", "colornight"}) {
@@ -124,8 +128,13 @@ TEST_F(SampleFrameArtTest, TheLevelFrameHasItsImagesFramesAndShapes) {
     ASSERT_NE(editorFrames.frames, nullptr);
     ASSERT_NE(toolShapes, nullptr);
     ASSERT_NE(commonShapes, nullptr);
-    std::vector<std::string> handles = {"editor-blackpoint", "editor-cp-start-2", "editor-cp-checkpoint-2",
-                                        "editor-cp-end-2", "start-2", "start-3", "start-4"};
+    std::vector<std::string> handles = {"editor-blackpoint",
+                                        "editor-cp-start-2",
+                                        "editor-cp-checkpoint-2",
+                                        "editor-cp-end-2",
+                                        "start-2",
+                                        "start-3",
+                                        "start-4"};
     for (const std::string& handle : handles) {
         EXPECT_TRUE(editorFrames.has("editor/" + handle + ".png")) << handle;
         EXPECT_NE(toolShapes->objectForKey(handle), nullptr) << handle;

@@ -311,7 +311,8 @@ TEST_F(AudioEventsTest, AProjectThatCannotBeReadIsLoggedAndLeavesNoProject) {
         R"({"project": "P", "groups": [{"path": "A", "events": [{"name": "e", "sample": "s",
             "parameters": [{"name": "p", "effect": 3}]}]}]})",
     };
-    std::string deep = R"({"project": "P", "groups": )" + std::string(1100, '[') + std::string(1100, ']') + "}";
+    std::string deep =
+        R"({"project": "P", "groups": )" + std::string(1100, '[') + std::string(1100, ']') + "}";
     std::vector<const char*> texts(std::begin(cases), std::end(cases));
     texts.push_back(deep.c_str());
     for (const char* text : texts) {

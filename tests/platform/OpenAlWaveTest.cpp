@@ -33,9 +33,10 @@ const char* const kWaveProject = R"({
 const TempTree& waveTree() {
     static TempTree tree;
     static bool written = [] {
-        tree.write("alsoft.conf", "[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\nhrtf = false\n"
-                                  "[wave]\nfile = " +
-                                      tree.path("out.wav") + "\n");
+        tree.write("alsoft.conf",
+                   "[general]\ndrivers = wave\nchannels = stereo\nfrequency = 44100\nhrtf = false\n"
+                   "[wave]\nfile = " +
+                       tree.path("out.wav") + "\n");
         setenv("ALSOFT_CONF", tree.path("alsoft.conf").c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);
         return true;
@@ -76,7 +77,8 @@ std::string playThroughWave(int32_t eventId, const AudioVector& position) {
         AudioVector listener{0.0f, 0.0f, -8.0f}, still, forward{0.0f, 0.0f, 1.0f}, up{0.0f, 1.0f, 0.0f};
         system.set3DListenerAttributes(0, &listener, &still, &forward, &up);
         EventHandle event;
-        EXPECT_EQ(system.project()->getEventByProjectID(eventId, EventMode::Default, &event), AudioResult::Ok);
+        EXPECT_EQ(system.project()->getEventByProjectID(eventId, EventMode::Default, &event),
+                  AudioResult::Ok);
         system.set3DAttributes(event, &position, &still);
         EXPECT_EQ(system.start(event), AudioResult::Ok);
         // The mixer writes on a thread of its own at the pace of the clock: half a second, then
@@ -84,8 +86,8 @@ std::string playThroughWave(int32_t eventId, const AudioVector& position) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         const uintmax_t quarterSecond = 44 + 44100 / 4 * 2 * 2;
         std::error_code error;
-        for (int wait = 0; wait < 600 && std::filesystem::file_size(tree.path("out.wav"), error) < quarterSecond;
-             ++wait)
+        for (int wait = 0;
+             wait < 600 && std::filesystem::file_size(tree.path("out.wav"), error) < quarterSecond; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         system.update();
     }

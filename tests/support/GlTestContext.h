@@ -31,9 +31,9 @@ private:
     std::string m_error;
 };
 
-// Fixture of the GL tests: the process's context taken over for each test, the engine's log and message boxes recorded,
-// and the engine's process-wide GL objects (shader cache, configuration, state cache, matrix stacks,
-// autorelease pools) reset after each test.
+// Fixture of the GL tests: the process's context taken over for each test, the engine's log and message boxes
+// recorded, and the engine's process-wide GL objects (shader cache, configuration, state cache, matrix
+// stacks, autorelease pools) reset after each test.
 class GlTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -23,7 +23,8 @@ extern char** environ;
 
 // The local level service (tools/level-service) on a loopback port of the kernel's choosing, with
 // a test CA made for this run and the transport's test hooks, started as a child process and
-// stopped by its process id. Tests check that the port is not 0 before they use it. Its JSON-lines request log is what the tests read.
+// stopped by its process id. Tests check that the port is not 0 before they use it. Its JSON-lines request
+// log is what the tests read.
 //
 // The client reaches it under the names levels.test and static.test (which the certificate names)
 // and wrong.test (which it does not), through connect-to entries.
@@ -87,10 +88,23 @@ private:
         }
         caFile = ca + "/ca.pem";
         otherCaFile = ca + "/other-ca.pem";
-        serve = {"python3", QUILLOW_LEVEL_SERVICE, "serve", "--cert", ca + "/server.pem",
-                 "--key", ca + "/server.key", "--log", tree.path("log.jsonl"),
-                 "--ready-file", tree.path("ready"), "--static-host", "static.test",
-                 "--static-dir", tree.path("static"), "--test-hooks", "--hold-dir",
+        serve = {"python3",
+                 QUILLOW_LEVEL_SERVICE,
+                 "serve",
+                 "--cert",
+                 ca + "/server.pem",
+                 "--key",
+                 ca + "/server.key",
+                 "--log",
+                 tree.path("log.jsonl"),
+                 "--ready-file",
+                 tree.path("ready"),
+                 "--static-host",
+                 "static.test",
+                 "--static-dir",
+                 tree.path("static"),
+                 "--test-hooks",
+                 "--hold-dir",
                  tree.path("hold")};
         return true;
     }
@@ -168,7 +182,8 @@ public:
     std::vector<Json::Value> begun(const std::string& queryPart) const {
         std::vector<Json::Value> lines;
         for (const Json::Value& line : log())
-            if (line["event"].asString() == "begin" && line["query"].asString().find(queryPart) != std::string::npos)
+            if (line["event"].asString() == "begin" &&
+                line["query"].asString().find(queryPart) != std::string::npos)
                 lines.push_back(line);
         return lines;
     }
@@ -198,8 +213,8 @@ public:
                 query += digits[byte & 15];
             }
         }
-        query += "&count=" + std::to_string(count) + "&status=" + std::to_string(status) + (cut ? "&cut=1" : "") +
-                 "&skip=" + std::to_string(skip) + (prefix ? "&prefix=1" : "");
+        query += "&count=" + std::to_string(count) + "&status=" + std::to_string(status) +
+                 (cut ? "&cut=1" : "") + "&skip=" + std::to_string(skip) + (prefix ? "&prefix=1" : "");
         CurlHttpTransport transport(settings());
         HttpTransferRequest request;
         request.url = "https://levels.test/hook/override?" + query;
@@ -224,8 +239,8 @@ public:
     std::string staticFolder = "static"; // the static host's files, in the tree
     std::string caFile;
     std::string otherCaFile;
-    int port = 0;             // 0 when the service did not start
-    std::string problem;      // why not
+    int port = 0;        // 0 when the service did not start
+    std::string problem; // why not
 
 private:
     static pid_t spawn(const std::vector<std::string>& arguments) {

@@ -131,7 +131,8 @@ bool isPngPath(const std::string& path) {
 
 void addSheetFrames(const std::string& plist) {
     const std::string suffix = ".plist";
-    if (plist.size() > suffix.size() && plist.compare(plist.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (plist.size() > suffix.size() &&
+        plist.compare(plist.size() - suffix.size(), suffix.size(), suffix) == 0) {
         // The key a load of the picture uses: its name beside the list, looked up like the list.
         engine::FileUtils* files = engine::FileUtils::instance();
         const std::string base = plist.substr(0, plist.size() - suffix.size());

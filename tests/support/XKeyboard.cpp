@@ -50,52 +50,98 @@ unsigned long keysymOf(int32_t usage) {
     if (usage >= 89 && usage <= 97)
         return XK_KP_1 + static_cast<unsigned long>(usage - 89);
     switch (usage) {
-    case 39: return XK_0;
-    case 40: return XK_Return;
-    case 41: return XK_Escape;
-    case 42: return XK_BackSpace;
-    case 43: return XK_Tab;
-    case 44: return XK_space;
-    case 45: return XK_minus;
-    case 46: return XK_equal;
-    case 47: return XK_bracketleft;
-    case 48: return XK_bracketright;
-    case 49: return XK_backslash;
-    case 51: return XK_semicolon;
-    case 52: return XK_apostrophe;
-    case 53: return XK_grave;
-    case 54: return XK_comma;
-    case 55: return XK_period;
-    case 56: return XK_slash;
-    case 57: return XK_Caps_Lock;
-    case 70: return XK_Print;
-    case 71: return XK_Scroll_Lock;
-    case 72: return XK_Pause;
-    case 73: return XK_Insert;
-    case 74: return XK_Home;
-    case 75: return XK_Prior;
-    case 76: return XK_Delete;
-    case 77: return XK_End;
-    case 78: return XK_Next;
-    case 79: return XK_Right;
-    case 80: return XK_Left;
-    case 81: return XK_Down;
-    case 82: return XK_Up;
-    case 83: return XK_Num_Lock;
-    case 84: return XK_KP_Divide;
-    case 85: return XK_KP_Multiply;
-    case 86: return XK_KP_Subtract;
-    case 87: return XK_KP_Add;
-    case 88: return XK_KP_Enter;
-    case 98: return XK_KP_0;
-    case 99: return XK_KP_Decimal;
-    case 224: return XK_Control_L;
-    case 225: return XK_Shift_L;
-    case 226: return XK_Alt_L;
-    case 228: return XK_Control_R;
-    case 229: return XK_Shift_R;
-    case 230: return XK_Alt_R;
-    default: return 0;
+    case 39:
+        return XK_0;
+    case 40:
+        return XK_Return;
+    case 41:
+        return XK_Escape;
+    case 42:
+        return XK_BackSpace;
+    case 43:
+        return XK_Tab;
+    case 44:
+        return XK_space;
+    case 45:
+        return XK_minus;
+    case 46:
+        return XK_equal;
+    case 47:
+        return XK_bracketleft;
+    case 48:
+        return XK_bracketright;
+    case 49:
+        return XK_backslash;
+    case 51:
+        return XK_semicolon;
+    case 52:
+        return XK_apostrophe;
+    case 53:
+        return XK_grave;
+    case 54:
+        return XK_comma;
+    case 55:
+        return XK_period;
+    case 56:
+        return XK_slash;
+    case 57:
+        return XK_Caps_Lock;
+    case 70:
+        return XK_Print;
+    case 71:
+        return XK_Scroll_Lock;
+    case 72:
+        return XK_Pause;
+    case 73:
+        return XK_Insert;
+    case 74:
+        return XK_Home;
+    case 75:
+        return XK_Prior;
+    case 76:
+        return XK_Delete;
+    case 77:
+        return XK_End;
+    case 78:
+        return XK_Next;
+    case 79:
+        return XK_Right;
+    case 80:
+        return XK_Left;
+    case 81:
+        return XK_Down;
+    case 82:
+        return XK_Up;
+    case 83:
+        return XK_Num_Lock;
+    case 84:
+        return XK_KP_Divide;
+    case 85:
+        return XK_KP_Multiply;
+    case 86:
+        return XK_KP_Subtract;
+    case 87:
+        return XK_KP_Add;
+    case 88:
+        return XK_KP_Enter;
+    case 98:
+        return XK_KP_0;
+    case 99:
+        return XK_KP_Decimal;
+    case 224:
+        return XK_Control_L;
+    case 225:
+        return XK_Shift_L;
+    case 226:
+        return XK_Alt_L;
+    case 228:
+        return XK_Control_R;
+    case 229:
+        return XK_Shift_R;
+    case 230:
+        return XK_Alt_R;
+    default:
+        return 0;
     }
 }
 
@@ -124,8 +170,10 @@ bool type(const char* text) {
         const char typed[2] = {*at, '\0'};
         KeySym symbol = *at == ' ' ? XK_space : XStringToKeysym(typed);
         // Punctuation goes by its keysym's name, which XStringToKeysym does not take as the character.
-        if (symbol == NoSymbol && static_cast<unsigned char>(*at) >= 0x20 && static_cast<unsigned char>(*at) < 0x7f)
-            symbol = static_cast<KeySym>(static_cast<unsigned char>(*at)); // Latin-1 keysyms are the characters
+        if (symbol == NoSymbol && static_cast<unsigned char>(*at) >= 0x20 &&
+            static_cast<unsigned char>(*at) < 0x7f)
+            symbol =
+                static_cast<KeySym>(static_cast<unsigned char>(*at)); // Latin-1 keysyms are the characters
         const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(shown, symbol);
         if (code == 0)
             return false;

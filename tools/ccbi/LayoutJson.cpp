@@ -103,7 +103,8 @@ int64_t integer(const Json::Value& value, const std::string& where, int64_t lowe
     const bool huge = !value.isInt64();
     const std::string written = huge ? std::to_string(value.asUInt64()) : std::to_string(value.asInt64());
     if (huge || value.asInt64() < lowest || value.asInt64() > highest)
-        fail(where, written + " is out of range (" + std::to_string(lowest) + " to " + std::to_string(highest) + ")");
+        fail(where, written + " is out of range (" + std::to_string(lowest) + " to " +
+                        std::to_string(highest) + ")");
     return value.asInt64();
 }
 
@@ -216,7 +217,8 @@ float floatOr(const Json::Value& record, const char* name, float fallback, const
     return has(record, name) ? floatFrom(record[name], where + "." + name) : fallback;
 }
 
-uint32_t unsignedOr(const Json::Value& record, const char* name, uint32_t fallback, const std::string& where) {
+uint32_t unsignedOr(const Json::Value& record, const char* name, uint32_t fallback,
+                    const std::string& where) {
     return has(record, name) ? unsigned32(record[name], where + "." + name) : fallback;
 }
 
@@ -280,8 +282,8 @@ LayoutPropertyRecord propertyFrom(const Json::Value& object, const std::string& 
     LayoutPropertyRecord property;
     property.name = text(member(object, "name", where), where + ".name");
     property.type = typeOf(object, where);
-    property.platform =
-        static_cast<uint8_t>(has(object, "platform") ? integer(object["platform"], where + ".platform", 0, kU8) : 0);
+    property.platform = static_cast<uint8_t>(
+        has(object, "platform") ? integer(object["platform"], where + ".platform", 0, kU8) : 0);
     property.value =
         valueFrom(member(object, "value", where), layoutValueShape(property.type), where + ".value");
     return property;

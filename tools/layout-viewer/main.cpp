@@ -112,7 +112,8 @@ std::string documentProblem(const std::string& document) {
         readLayoutDocument(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     if (!result.document)
         return document + ": " + tools::layoutReadProblem(result);
-    if (const std::string* missing = classWithoutLoader(result.document->root, LayoutLoaderRegistry::shared()))
+    if (const std::string* missing =
+            classWithoutLoader(result.document->root, LayoutLoaderRegistry::shared()))
         return document + ": no loader for the node class \"" + *missing + "\"";
     return "";
 }

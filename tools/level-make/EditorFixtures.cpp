@@ -6,14 +6,13 @@
 #include "game/elements/forces/GravityChanger.h"
 #include "game/elements/forces/Magnet.h"
 #include "game/elements/forces/TimeScape.h"
-#include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/machinery/LinkerObject.h"
+#include "game/elements/machinery/ObjectEmitter.h"
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
-#include "game/elements/scenery/LabelObject.h"
 #include "game/elements/scenery/Background.h"
 #include "game/elements/scenery/BlackFiller.h"
 #include "game/elements/scenery/Eyes.h"
@@ -21,15 +20,17 @@
 #include "game/elements/scenery/Toner.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventSound.h"
-#include "game/logic/EventTransforms.h"
-#include "game/logic/Filter.h"
-#include "game/logic/ValueSourceMeasure.h"
 #include "game/logic/EventTargets.h"
+#include "game/logic/EventTransforms.h"
 #include "game/logic/EventWorld.h"
+#include "game/logic/Filter.h"
 #include "game/logic/Trigger.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSourceCurve.h"
+#include "game/logic/ValueSourceMeasure.h"
 #include "game/logic/ValueSourceState.h"
+#include "game/objects/core/ObjectFactory.h"
+#include "game/objects/core/ObjectTypes.h"
 #include "game/objects/joints/JointKinds.h"
 #include "game/player/Avatar.h"
 #include "game/player/ItemKinds.h"
@@ -38,8 +39,6 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "game/objects/core/ObjectFactory.h"
-#include "game/objects/core/ObjectTypes.h"
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "tools/level-make/Sky.h"
@@ -484,8 +483,8 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
             continue;
         }
         for (int32_t kind = 0; kind <= 11; ++kind) {
-            const bool oneClass = type != Trigger && type != Event && type != ValueSource && type != Joint &&
-                                  type != Filter;
+            const bool oneClass =
+                type != Trigger && type != Event && type != ValueSource && type != Joint && type != Filter;
             if (oneClass && kind > 0) {
                 break;
             }
@@ -503,7 +502,8 @@ bool writeEveryClass(const std::filesystem::path& folder, bool compress) {
     // A laser rides on the laser obstacle that owns it (a laser of its own would not outlast a load):
     // the turret's is off, the laser post's on. Both stand low, below the row of objects, where the
     // editor's view reaches them and a body let fall has room.
-    for (const auto& [id, on] : {std::pair{q::ObstacleId::LaserTurret, false}, std::pair{q::ObstacleId::LaserHolder, true}}) {
+    for (const auto& [id, on] :
+         {std::pair{q::ObstacleId::LaserTurret, false}, std::pair{q::ObstacleId::LaserHolder, true}}) {
         const float at = id == q::ObstacleId::LaserTurret ? 20.0f : 16.0f;
         if (!q::placeEmitterLaser(world, obstacle(world, id, at, 3.0f), on)) {
             std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
@@ -534,7 +534,8 @@ bool writeEvents(const std::filesystem::path& folder, bool compress) {
     rotator->angle = 1.5707964f;
     rotator->rotateMode = 2;
     for (int32_t mode = 0; mode <= 4; ++mode) {
-        auto* camera = placed(world, new q::SignalSystem::EventCamera(), 14.0f + 1.5f * static_cast<float>(mode), 6.0f);
+        auto* camera =
+            placed(world, new q::SignalSystem::EventCamera(), 14.0f + 1.5f * static_cast<float>(mode), 6.0f);
         camera->mode = mode;
     }
     auto* logic = placed(world, new q::SignalSystem::EventGameLogic(), 22.0f, 6.0f);
@@ -591,14 +592,17 @@ bool writeForces(const std::filesystem::path& folder, bool compress) {
         return false;
     }
     placed(world, effect, 24.0f, 6.0f);
-    placed(world, new q::ForceObject(q::Position{26.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear), 26.0f, 2.0f);
-    placed(world, new q::ForceObject(q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular), 27.0f, 2.0f);
+    placed(world, new q::ForceObject(q::Position{26.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Linear), 26.0f,
+           2.0f);
+    placed(world, new q::ForceObject(q::Position{27.0f, 2.0f, 0.0f}, 0.0f, q::ForceObject::Angular), 27.0f,
+           2.0f);
     auto* linker = placed(world, new q::LinkerObject(), 29.0f, 4.0f);
     linker->setLinkedObject(0, obstacle(world, kPineCrate, 28.0f, 0.5f));
     linker->setLinkedObject(1, obstacle(world, kPineCrate, 30.0f, 0.5f));
     // The portal pair near the start, where play wakes what lies there, with a crate over the first:
     // once time runs it falls in and comes out of the second.
-    for (q::Portal* portal : {placed(world, new q::Portal(), 14.0f, 3.0f), placed(world, new q::Portal(), 18.0f, 3.0f)}) {
+    for (q::Portal* portal :
+         {placed(world, new q::Portal(), 14.0f, 3.0f), placed(world, new q::Portal(), 18.0f, 3.0f)}) {
         portal->enabled = true;
     }
     obstacle(world, kPineCrate, 14.0f, 6.0f);
@@ -631,7 +635,8 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
     placed(world, anchored, 26.0f, 3.0f);
     anchored->setConnectedObject(1, obstacle(world, kPineCrate, 26.0f, 3.0f));
     constexpr int32_t kSaw = q::ObstacleId::Saw;
-    const std::pair<int32_t, float> lasers[] = {{q::ObstacleId::LaserHolder, 30.0f}, {q::ObstacleId::LaserTurret, 34.0f}};
+    const std::pair<int32_t, float> lasers[] = {{q::ObstacleId::LaserHolder, 30.0f},
+                                                {q::ObstacleId::LaserTurret, 34.0f}};
     for (const auto& [id, at] : lasers) {
         if (!q::placeEmitterLaser(world, obstacle(world, id, at, 1.0f), id == q::ObstacleId::LaserHolder)) {
             std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
@@ -665,8 +670,8 @@ bool writeMachines(const std::filesystem::path& folder, bool compress) {
 // The logic objects of the property handlers' tests, within the frame of "game-logic.dat": an area
 // trigger of 4 m by 4 m over the start checkpoint's spawn point, reacting to avatars (the player's
 // avatar starts inside it; the trigger drives nothing), an enabler
-// event (mode on, no targets), a magnet switched off that shows its effect, a curve value source feeding a stone slab's
-// opacity, a hit trigger listing a crate on each side, an input trigger and a compare filter.
+// event (mode on, no targets), a magnet switched off that shows its effect, a curve value source feeding a
+// stone slab's opacity, a hit trigger listing a crate on each side, an input trigger and a compare filter.
 bool writeLogic(const std::filesystem::path& folder, bool compress) {
     constexpr int32_t kOpacity = 1;
     NullWorldRenderer renderer;
@@ -760,7 +765,8 @@ bool writePublish(const std::filesystem::path& folder, bool compress) {
     const float scapeAt = next();
     placed(world, new q::TimeScape(q::Position{scapeAt, 16.0f, 0.0f}), scapeAt, 16.0f);
     placed(world, new q::Magnet(q::Position{36.0f, 18.0f, 0.0f}), 36.0f, 18.0f)->setShowEffect(false);
-    for (const auto& [id, at] : {std::pair{q::ObstacleId::LaserHolder, 44.0f}, std::pair{q::ObstacleId::LaserTurret, 47.0f}}) {
+    for (const auto& [id, at] :
+         {std::pair{q::ObstacleId::LaserHolder, 44.0f}, std::pair{q::ObstacleId::LaserTurret, 47.0f}}) {
         if (!q::placeEmitterLaser(world, obstacle(world, id, at, 1.0f), false)) {
             std::fprintf(stderr, "level-make: obstacle %d has no laser\n", id);
             return false;
@@ -807,14 +813,15 @@ bool writeEditorFixtures(const std::filesystem::path& folder, bool compress) {
            editor_fixtures::writeTransform(folder, compress) &&
            editor_fixtures::writeCheckpointLevels(folder, compress) &&
            editor_fixtures::writeLinked(folder, compress) &&
-           editor_fixtures::writeProperties(folder, compress) && editor_fixtures::writePublish(folder, compress);
+           editor_fixtures::writeProperties(folder, compress) &&
+           editor_fixtures::writePublish(folder, compress);
 }
 
 bool writePropertyFixtures(const std::filesystem::path& folder, bool compress) {
     std::error_code made;
     std::filesystem::create_directories(folder, made);
-    return editor_fixtures::writeEveryClass(folder, compress) && editor_fixtures::writeEvents(folder, compress) &&
-           editor_fixtures::writeForces(folder, compress) && editor_fixtures::writeMachines(folder, compress) &&
-           editor_fixtures::writeLogic(folder, compress) &&
-           editor_fixtures::writeScenery(folder, compress);
+    return editor_fixtures::writeEveryClass(folder, compress) &&
+           editor_fixtures::writeEvents(folder, compress) && editor_fixtures::writeForces(folder, compress) &&
+           editor_fixtures::writeMachines(folder, compress) &&
+           editor_fixtures::writeLogic(folder, compress) && editor_fixtures::writeScenery(folder, compress);
 }

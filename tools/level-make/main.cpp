@@ -683,7 +683,8 @@ int main(int argc, char** argv) {
     if (!propertyFixtures.empty()) {
         // The sound event of the fixtures plays an entry of the sound list.
         static std::vector<char> soundsText;
-        if (!tools::readXmlDocument(std::filesystem::path(folder) / "sounds.xml", soundsText, soundsDocument, error)) {
+        if (!tools::readXmlDocument(std::filesystem::path(folder) / "sounds.xml", soundsText, soundsDocument,
+                                    error)) {
             std::fprintf(stderr, "level-make: %s\n", error.c_str());
             return 1;
         }

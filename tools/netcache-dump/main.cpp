@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
             indexPath = nullptr, i = argc;
     }
     if (!indexPath) {
-        std::fprintf(stderr, "usage: netcache-dump <netcache.meta> [<netcache.bin>] [--now <unix seconds>]\n");
+        std::fprintf(stderr,
+                     "usage: netcache-dump <netcache.meta> [<netcache.bin>] [--now <unix seconds>]\n");
         return 2;
     }
     const std::optional<std::vector<unsigned char>> index = readFile(indexPath);
@@ -57,18 +58,20 @@ int main(int argc, char** argv) {
 
     if (index->size() >= 8) {
         const auto word = [&](size_t at) {
-            return uint32_t((*index)[at]) | uint32_t((*index)[at + 1]) << 8 | uint32_t((*index)[at + 2]) << 16 |
-                   uint32_t((*index)[at + 3]) << 24;
+            return uint32_t((*index)[at]) | uint32_t((*index)[at + 1]) << 8 |
+                   uint32_t((*index)[at + 2]) << 16 | uint32_t((*index)[at + 3]) << 24;
         };
         std::printf("format %" PRIu32 ", %" PRIu32 " blocks, %zu bytes\n", word(0), word(4), index->size());
     }
     const std::optional<std::vector<CacheBlock>> blocks = readNetCacheIndex(*index);
     if (!blocks) {
-        std::printf("damaged: the file is too short for its header or its block count, or of another format\n");
+        std::printf(
+            "damaged: the file is too short for its header or its block count, or of another format\n");
         return 1;
     }
     bool sound = true;
-    std::printf("%6s %10s %10s %10s %10s %10s  %s\n", "block", "url key", "body key", "offset", "size", "expiry", "state");
+    std::printf("%6s %10s %10s %10s %10s %10s  %s\n", "block", "url key", "body key", "offset", "size",
+                "expiry", "state");
     for (size_t i = 0; i < blocks->size(); ++i) {
         const CacheBlock& block = (*blocks)[i];
         std::string state = !block.hasKeys() ? "free" : now && block.expiry < *now ? "expired" : "live";
@@ -79,7 +82,8 @@ int main(int argc, char** argv) {
                 sound = false;
             } else {
                 state += ", length " + std::to_string(*length);
-                if (uint64_t(*length) + 4 != block.size || block.offset + uint64_t(block.size) > data->size()) {
+                if (uint64_t(*length) + 4 != block.size ||
+                    block.offset + uint64_t(block.size) > data->size()) {
                     state += " (does not match)";
                     sound = false;
                 }

@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
     InputRecording recording;
     if (!readInputRecording(bytes, recording)) {
-        std::printf("not an input recording of version %u (%zu bytes)\n", InputRecording::version, bytes.size());
+        std::printf("not an input recording of version %u (%zu bytes)\n", InputRecording::version,
+                    bytes.size());
         return 1;
     }
     const size_t perTick = 5u * static_cast<size_t>(recording.players);
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
     for (size_t tick = 0; tick < ticks; ++tick) {
         std::printf("%6zu", tick);
         for (size_t i = 0; i < perTick; ++i) {
-            std::printf("%s%g", i % 5 == 0 ? (i == 0 ? "  " : "  | ") : " ", recording.stream[tick * perTick + i]);
+            std::printf("%s%g", i % 5 == 0 ? (i == 0 ? "  " : "  | ") : " ",
+                        recording.stream[tick * perTick + i]);
         }
         std::printf("\n");
     }

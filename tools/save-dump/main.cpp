@@ -62,9 +62,11 @@ int main(int argc, char** argv) {
     std::printf("  version %u, last pack %d, last level %d, last level index %u\n", g.version, g.lastPack,
                 g.lastLevel, g.lastLevelIndex);
     std::printf("  master volume %g, language %u, intro shown %u, checkpoint skip %u, in-game option %u\n",
-                static_cast<double>(g.masterVolume), g.language, g.introShown, g.checkpointSkip, g.inGameOption);
-    std::printf("  new packs: single player 0x%02X, co-op 0x%02X; new multiplayer levels %u; badge counter %u\n",
-                g.singlePackMask, g.coopPackMask, g.newMultiplayerLevels, g.badgeCounter);
+                static_cast<double>(g.masterVolume), g.language, g.introShown, g.checkpointSkip,
+                g.inGameOption);
+    std::printf(
+        "  new packs: single player 0x%02X, co-op 0x%02X; new multiplayer levels %u; badge counter %u\n",
+        g.singlePackMask, g.coopPackMask, g.newMultiplayerLevels, g.badgeCounter);
     std::printf("  front-end flag %u, upgrade flags %u %u, reward flags %u %u\n", g.frontEndFlag,
                 g.firstUpgradeFlag, g.secondUpgradeFlag, g.firstRewardFlag, g.secondRewardFlag);
     std::printf("  six values %u %u %u %u %u %u\n", g.auxValues[0], g.auxValues[1], g.auxValues[2],

@@ -29,8 +29,9 @@ enum InputKind : int32_t {
 //
 // The field registers for touches at priority -428 without swallowing when it enters the scene; it
 // does not run the node's own enter, so its children are never entered; it counts as running from
-// its enter to its exit, so that leaving the scene takes its touch handler away. Its position is kept half its width to the right of the point given, and its touch box
-// is centred on its own origin, where the subclasses put the label.
+// its enter to its exit, so that leaving the scene takes its touch handler away. Its position is kept half
+// its width to the right of the point given, and its touch box is centred on its own origin, where the
+// subclasses put the label.
 class InputLabel : public Control, public TextInputDelegate {
 public:
     ~InputLabel() override;

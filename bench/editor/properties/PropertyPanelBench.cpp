@@ -167,8 +167,8 @@ void routedLinesFrame(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         editor.frame();
     }
-    const std::vector<double> samples = editor_bench::timeFrames(
-        state, &bench::CpuStopwatch::microseconds, [&] { editor.panel->update(kFrame); });
+    const std::vector<double> samples = editor_bench::timeFrames(state, &bench::CpuStopwatch::microseconds,
+                                                                 [&] { editor.panel->update(kFrame); });
     state.counters["p50_us"] = bench::percentile(samples, 0.50);
     // The lines that end on the panel (bowed out of it).
     size_t routed = 0;

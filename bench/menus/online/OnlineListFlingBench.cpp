@@ -16,8 +16,8 @@
 //                         made while a picture was taken in (read, decoded and shown); those are
 //                         decodeAllocs, allocsPerDecode of them per picture
 #include "bench/support/BenchGL.h"
-#include "bench/support/SampleData.h"
 #include "bench/support/CpuTime.h"
+#include "bench/support/SampleData.h"
 #include "bench/support/StandingClock.h"
 
 #include "engine/core/base/EngineHooks.h"
@@ -30,8 +30,8 @@
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "menus/online/OnlineLevelListLayer.h"
 #include "menus/common/RemoteThumbnail.h"
+#include "menus/online/OnlineLevelListLayer.h"
 #include "menus/online/OnlineLevelMonitor.h"
 #include "online/content/OnlineContent.h"
 #include "online/service/WebServiceClient.h"

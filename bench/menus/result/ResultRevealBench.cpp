@@ -73,7 +73,8 @@ void revealFrames(benchmark::State& state) {
         engine::PoolManager::purge();
     }
     state.counters["frames"] = kFrames;
-    state.counters["counterFrames"] = static_cast<double>(counterFrames) / static_cast<double>(state.iterations());
+    state.counters["counterFrames"] =
+        static_cast<double>(counterFrames) / static_cast<double>(state.iterations());
     state.counters["labelRebuilds"] = static_cast<double>(rebuilds) / static_cast<double>(state.iterations());
     LevelResultLayer::clearHooks();
 }

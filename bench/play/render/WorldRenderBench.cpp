@@ -141,7 +141,8 @@ void BM_WorldFrame(benchmark::State& state) {
         gl.readPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
     }
     const double frames = static_cast<double>(state.iterations());
-    state.counters["allocations_per_frame"] = static_cast<double>(tools::heapAllocations() - allocationsBefore) / frames;
+    state.counters["allocations_per_frame"] =
+        static_cast<double>(tools::heapAllocations() - allocationsBefore) / frames;
     state.counters["attaches_per_frame"] = static_cast<double>(layer->attachCount - attachesBefore) / frames;
     state.counters["detaches_per_frame"] = static_cast<double>(layer->detachCount - detachesBefore) / frames;
     state.counters["draw_calls"] = drawCalls;

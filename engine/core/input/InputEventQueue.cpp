@@ -154,8 +154,9 @@ void pushInputEvent(int32_t player, int32_t kind, int32_t action, int32_t code, 
                     bool synthesised) {
     auto& queue = inputEventQueue();
     if (kind == E::kKeyboard) {
-        const InputKeyBinding* binding =
-            code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size()) ? &inputKeyBindings()[code] : nullptr;
+        const InputKeyBinding* binding = code >= 0 && code < static_cast<int32_t>(inputKeyBindings().size())
+                                             ? &inputKeyBindings()[code]
+                                             : nullptr;
         // A key of a player's group (0 to 3) is that player's keyboard; any other key counts for the
         // player the event came with.
         const bool playersKey =

@@ -147,8 +147,8 @@ int32_t keyCodeForScancode(int32_t scancode, bool numLock) {
 }
 
 bool isWindowKey(int32_t scancode, bool altHeld) {
-    return altHeld && (scancode == scancode::kEnter || scancode == scancode::kKeypadEnter ||
-                       scancode == scancode::kF4);
+    return altHeld &&
+           (scancode == scancode::kEnter || scancode == scancode::kKeypadEnter || scancode == scancode::kF4);
 }
 
 } // namespace engine

@@ -9,8 +9,7 @@ namespace engine {
 // The cosine and sine of an angle, worked out again only when the angle changes to the bit: a body at
 // rest or a fixed direction keeps its angle from one step to the next. T is the type they are worked
 // out in (the angle is a float; double where the caller wants a double's cosine and sine of it).
-template <typename T>
-class KeptCosSin {
+template <typename T> class KeptCosSin {
 public:
     // Takes `angle` (radians) as the current one.
     void turnTo(float angle) {

@@ -14,8 +14,9 @@ int getTimeOfDay(TimeValue* time) {
     auto counter = static_cast<int64_t>(platform::nowNanoseconds());
     int64_t seconds = counter / kNanosecondsPerSecond;
     time->seconds = static_cast<int32_t>(seconds);
-    time->microseconds = static_cast<int32_t>(static_cast<double>(counter) * 1000000.0 / kNanosecondsPerSecond -
-                                              static_cast<double>(seconds) * 1000000.0);
+    time->microseconds =
+        static_cast<int32_t>(static_cast<double>(counter) * 1000000.0 / kNanosecondsPerSecond -
+                             static_cast<double>(seconds) * 1000000.0);
     return 0;
 }
 

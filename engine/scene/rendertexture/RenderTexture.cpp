@@ -191,7 +191,8 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a) {
 void RenderTexture::end() {
     gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(m_previousFramebuffer));
     if (m_previousFramebuffer != 0)
-        gl.viewport(m_previousViewport[0], m_previousViewport[1], m_previousViewport[2], m_previousViewport[3]);
+        gl.viewport(m_previousViewport[0], m_previousViewport[1], m_previousViewport[2],
+                    m_previousViewport[3]);
     else
         engineSetViewport();
     selectMatrixStack(MatrixModeProjection);

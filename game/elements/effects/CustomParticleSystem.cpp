@@ -8,7 +8,8 @@
 namespace q {
 
 float CustomParticleSystem::unitRandom() {
-    return static_cast<float>(engine::ParticleRandom::next()) / static_cast<float>(engine::ParticleRandom::kMax);
+    return static_cast<float>(engine::ParticleRandom::next()) /
+           static_cast<float>(engine::ParticleRandom::kMax);
 }
 
 float CustomParticleSystem::signedRandom() {

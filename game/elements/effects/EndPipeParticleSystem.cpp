@@ -27,7 +27,8 @@ EndPipeParticleSystem* EndPipeParticleSystem::create() {
     return system;
 }
 
-bool EndPipeParticleSystem::initEndPipe(engine::ParticleBatchNode* batchNode, const engine::Rect& rect, float s) {
+bool EndPipeParticleSystem::initEndPipe(engine::ParticleBatchNode* batchNode, const engine::Rect& rect,
+                                        float s) {
     if (!initWithTotalParticlesInBatch(80, batchNode, rect)) {
         return false;
     }

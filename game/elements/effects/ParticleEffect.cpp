@@ -20,10 +20,10 @@
 #include "services/gamedata/GameDocuments.h"
 #include "services/gamedata/XmlElements.h"
 
-#include <algorithm>
 #include "services/particles/ParticleEffectRegistry.h"
 #include "services/user/DeviceProfile.h"
 #include "services/util/GameTables.h"
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -224,15 +224,18 @@ void ParticleEffect::createParticleSystem() {
         }
         engine::SpriteFrame* frame = frameOf(xmlTextAttributeOr(definition, "particlegfx", ""));
         engine::ParticleBatchNode* batch =
-            frame && renderer ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, kSourceAlpha, kOne)
-                              : nullptr;
+            frame && renderer
+                ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, kSourceAlpha, kOne)
+                : nullptr;
         if (!batch) {
             return;
         }
         if (dust) {
             auto* made = DustParticleSystem::create();
-            if (!made->initDust(batch, m_currentScale.x, frame->getRect(), xmlFloatAttribute(definition, "amount", 0.0f),
-                                xmlFloatAttribute(definition, "speed", 0.0f), xmlFloatAttribute(definition, "size", 0.0f))) {
+            if (!made->initDust(batch, m_currentScale.x, frame->getRect(),
+                                xmlFloatAttribute(definition, "amount", 0.0f),
+                                xmlFloatAttribute(definition, "speed", 0.0f),
+                                xmlFloatAttribute(definition, "size", 0.0f))) {
                 return;
             }
             system = made;
@@ -247,7 +250,8 @@ void ParticleEffect::createParticleSystem() {
             contentSize = 800.0f;
         }
     } else {
-        if (isPoorPerformanceDevice() && placed && xmlIntAttribute(definition, "visibleEvenIfPoorDevice", 0) == 0) {
+        if (isPoorPerformanceDevice() && placed &&
+            xmlIntAttribute(definition, "visibleEvenIfPoorDevice", 0) == 0) {
             return;
         }
         ParticleEffectRegistry* registry = ParticleEffectRegistry::instance();
@@ -259,10 +263,12 @@ void ParticleEffect::createParticleSystem() {
         const uint32_t source = glBlendFactorFromValue(dictionary->textForKey("blendFuncSource")->toInt());
         // A key too long to be kept inside the string, made once.
         static const std::string blendDestinationKey = "blendFuncDestination";
-        const uint32_t destination = glBlendFactorFromValue(dictionary->textForKey(blendDestinationKey)->toInt());
+        const uint32_t destination =
+            glBlendFactorFromValue(dictionary->textForKey(blendDestinationKey)->toInt());
         engine::ParticleBatchNode* batch =
-            frame && renderer ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, source, destination)
-                              : nullptr;
+            frame && renderer
+                ? renderer->prepareParticleBatch(frame->getTexture(), m_layer, m_zOrder, source, destination)
+                : nullptr;
         if (!batch) {
             return;
         }
@@ -553,13 +559,13 @@ void registerEffectClasses() {
         World* world = World::instance();
         return world && world->canSpawnEffect(effect);
     };
-    ParticleEffectServices::spawnEmitter = [](const XmlNode* effect, const XmlNode* emitter, float x, float y) {
+    ParticleEffectServices::spawnEmitter = [](const XmlNode* effect, const XmlNode* emitter, float x,
+                                              float y) {
         World* world = World::instance();
         if (!world) {
             return;
         }
-        auto* object =
-            new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, 0.0f, 1.0f, 0);
+        auto* object = new ParticleEffect(const_cast<XmlNode*>(emitter), Position{x, y, 0.0f}, 0.0f, 1.0f, 0);
         object->enabled = true;
         object->refreshEmission();
         world->addSpawnedEffect(object, effect);

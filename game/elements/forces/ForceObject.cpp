@@ -120,7 +120,8 @@ void ForceObject::reset() {
     if (m_target) {
         const Position at = m_target->position();
         m_linkAngle = m_homeAngle - m_target->angle();
-        m_linkOffset = Position{m_placementPosition.x - at.x, m_placementPosition.y - at.y, m_placementPosition.z - at.z};
+        m_linkOffset = Position{m_placementPosition.x - at.x, m_placementPosition.y - at.y,
+                                m_placementPosition.z - at.z};
     }
 }
 
@@ -178,7 +179,8 @@ int32_t ForceObject::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) con
     return 0;
 }
 
-int32_t ForceObject::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) {
+int32_t ForceObject::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                                const ObjectSet&) {
     if (version < 0 || version > 1) {
         return 1;
     }
@@ -201,7 +203,8 @@ int32_t ForceObject::readRecord(int32_t version, ByteBuffer& buffer, const Objec
         // The first avatar of that player, when that many players take part.
         const auto player = static_cast<size_t>(-reference - 2);
         World* world = World::instance();
-        if (world && player < world->m_activePlayers.size() && !world->m_activePlayers[player]->avatars.empty()) {
+        if (world && player < world->m_activePlayers.size() &&
+            !world->m_activePlayers[player]->avatars.empty()) {
             target = world->m_activePlayers[player]->avatars.front();
         }
     }

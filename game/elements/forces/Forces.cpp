@@ -86,7 +86,8 @@ bool isPushable(const GameObject& object) {
     }
 }
 
-std::vector<GameObject*> collectPushable(World& world, const b2Shape& shape, const b2Vec2& position, float angle) {
+std::vector<GameObject*> collectPushable(World& world, const b2Shape& shape, const b2Vec2& position,
+                                         float angle) {
     std::vector<GameObject*> found;
     b2World* physics = world.m_physicsWorld;
     if (!physics) {
@@ -171,7 +172,8 @@ XmlNode* forcesToolDefinition(const char* name) {
     return firstChildElement(firstChildElement(rootElement(&toolsDocument), "general"), name);
 }
 
-ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle, int32_t layer) {
+ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle,
+                                  int32_t layer) {
     World* world = World::instance();
     XmlNode* effect = firstChildElement(rootElement(&particleEffectsDocument), effectName);
     XmlNode* emitter = firstChildElement(effect);
@@ -190,7 +192,8 @@ void removeElementEffect(ParticleEffect*& effect) {
     }
     // A world that lets go of all its objects deletes the effect itself.
     World* world = World::instance();
-    if (world && std::find(world->m_allObjects.begin(), world->m_allObjects.end(), effect) != world->m_allObjects.end()) {
+    if (world && std::find(world->m_allObjects.begin(), world->m_allObjects.end(), effect) !=
+                     world->m_allObjects.end()) {
         world->removeObject(effect, true);
     }
     effect = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/elements/markers/MarkerObject.h"
 #include "engine/core/math/KeptCosSin.h"
+#include "game/elements/markers/MarkerObject.h"
 #include "game/objects/core/GameObject.h"
 #include "services/util/XmlAttributes.h"
 
@@ -74,7 +74,8 @@ int16_t indexOfObject(const GameObject* object, const SaveMap& saveMap);
 XmlNode* forcesToolDefinition(const char* name);
 // A particle effect of the first emitter of the named effect at the transform in the layer, added to
 // the world (not in the level list); null when there is no such effect or no world.
-ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle, int32_t layer);
+ParticleEffect* makeElementEffect(const char* effectName, const Position& position, float angle,
+                                  int32_t layer);
 // Removes an effect made by makeElementEffect from the world (it is deleted).
 void removeElementEffect(ParticleEffect*& effect);
 

@@ -99,7 +99,8 @@ void GravityChanger::blendDisplay(float alpha, float oneMinusAlpha) {
     placeSprites(alpha, oneMinusAlpha, 1.0f);
 }
 
-int32_t GravityChanger::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&, const ObjectSet&) {
+int32_t GravityChanger::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&,
+                                   const ObjectSet&) {
     if (version < 0 || version > 1) {
         return 1;
     }

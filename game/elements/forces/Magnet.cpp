@@ -219,7 +219,9 @@ void Magnet::step() {
         const float pull = (1.0f - k) * strength / length;
         depositForce(*object, b2Vec2(pull * dx, pull * dy), 0.0f);
     }
-    auto nearness = [this](float distance) { return std::clamp(1.0f - (distance - 0.15f) / radius, 0.0f, 1.0f); };
+    auto nearness = [this](float distance) {
+        return std::clamp(1.0f - (distance - 0.15f) / radius, 0.0f, 1.0f);
+    };
     updateLoopSound(nearness(nearestOther), nearness(nearestAvatar));
 }
 
@@ -284,7 +286,8 @@ int32_t Magnet::writeRecord(ByteBuffer& buffer, const SaveMap& saveMap) const {
     return 0;
 }
 
-int32_t Magnet::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects, const ObjectSet&) {
+int32_t Magnet::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable& objects,
+                           const ObjectSet&) {
     if (version < 3 || version > 5) {
         return 1;
     }

@@ -86,7 +86,8 @@ void OverlayMarker::createBody(const Position& position, float angle) {
 void OverlayMarker::createSprites() {
     World* world = World::instance();
     if (!sprite()) {
-        if (engine::Sprite* main = engine::Sprite::createWithFrameName(xmlTextAttributeOr(m_definition, "gfx", ""))) {
+        if (engine::Sprite* main =
+                engine::Sprite::createWithFrameName(xmlTextAttributeOr(m_definition, "gfx", ""))) {
             main->setAnchorPoint(ShapeCache::instance().anchorPoint(collisionOf(m_definition), false));
             setSprite(main);
             syncNodeTransform(position(), angle());
@@ -129,7 +130,8 @@ void OverlayMarker::placeSprites(float alpha, float oneMinusAlpha, float scaleFa
     const Position now = position();
     const Position& before = previousPosition();
     const float turn = previousAngle() * oneMinusAlpha + angle() * alpha;
-    const Position at{before.x * oneMinusAlpha + now.x * alpha, before.y * oneMinusAlpha + now.y * alpha, now.z};
+    const Position at{before.x * oneMinusAlpha + now.x * alpha, before.y * oneMinusAlpha + now.y * alpha,
+                      now.z};
     if (main) {
         syncNodeTransform(at, turn);
         main->setScale(currentScale().x * scaleFactor);

@@ -391,7 +391,8 @@ void Laser::traceBeam(bool applyHits) {
                 }
                 if (type == ObjectType::Obstacle && LaserHooks::obstacleDestroyable &&
                     LaserHooks::obstacleDestroyable(owner)) {
-                    const float health = LaserHooks::damageObstacle ? LaserHooks::damageObstacle(owner) : 1.0f;
+                    const float health =
+                        LaserHooks::damageObstacle ? LaserHooks::damageObstacle(owner) : 1.0f;
                     playHitSound(owner, p, 1.0f - health);
                     break;
                 }
@@ -432,7 +433,8 @@ void Laser::traceBeam(bool applyHits) {
             if (length >= kTinyLength) {
                 u *= 1.0f / length;
             }
-            beamChanged = squaredSum < 0.9f * lastSquaredLengthSum || std::fabs(b2Dot(u, lastDirection)) < 0.9f;
+            beamChanged =
+                squaredSum < 0.9f * lastSquaredLengthSum || std::fabs(b2Dot(u, lastDirection)) < 0.9f;
             lastDirection = u;
             lastSquaredLengthSum = squaredSum;
         }
@@ -504,9 +506,9 @@ void Laser::updateBeamGraphics(float alpha, float beta) {
         const float s = attachedObject->scale();
         const float ox = attachOffset.x;
         const float oy = attachOffset.y;
-        input.emitterStart =
-            engine::Point(at.x * pointsPerMetre + (ox * s * std::cos(theta) - oy * s * std::sin(theta)) * pointsPerMetre,
-                          at.y * pointsPerMetre + (oy * s * std::cos(theta) + ox * s * std::sin(theta)) * pointsPerMetre);
+        input.emitterStart = engine::Point(
+            at.x * pointsPerMetre + (ox * s * std::cos(theta) - oy * s * std::sin(theta)) * pointsPerMetre,
+            at.y * pointsPerMetre + (oy * s * std::cos(theta) + ox * s * std::sin(theta)) * pointsPerMetre);
     }
     const BeamFrame frame = blendBeam(input);
     WorldRenderer* layer = lasers::renderLayer();
@@ -682,7 +684,9 @@ int32_t Laser::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable
     enabled = on;
     range = finite(metres) && metres > kMinRange ? metres : kMinRange;
     // An index outside the object list is taken as no emitter: the laser goes after the load.
-    attachedObject = index >= 0 && static_cast<size_t>(index) < objects.size() ? objects[static_cast<size_t>(index)] : nullptr;
+    attachedObject = index >= 0 && static_cast<size_t>(index) < objects.size()
+                         ? objects[static_cast<size_t>(index)]
+                         : nullptr;
     if (attachedObject && attachedObject->typeId() == ObjectType::Obstacle) {
         b2Vec2 offset(0.0f, 0.0f);
         if (LaserHooks::emitterOffset && LaserHooks::emitterOffset(attachedObject, offset)) {

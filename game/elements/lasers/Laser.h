@@ -27,7 +27,8 @@ class LaserBeamNode;
 // through too: the passage a beam just went through, which its next ray starts on.
 class LaserRayCastCallback : public b2RayCastCallback {
 public:
-    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal, float fraction) override;
+    float ReportFixture(b2Fixture* fixture, const b2Vec2& point, const b2Vec2& normal,
+                        float fraction) override;
 
     b2Fixture* fixture = nullptr;
     b2Vec2 point{0.0f, 0.0f};

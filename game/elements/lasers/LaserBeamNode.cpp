@@ -47,8 +47,8 @@ bool LaserBeamNode::init() {
     }
     engine::FileUtils* files = engine::FileUtils::instance();
     // A missing or damaged sheet leaves a beam without texture, which draws nothing.
-    if (engine::Dictionary* sheet =
-            engine::Dictionary::createWithContentsOfFileNoAutorelease(files->fullPathForFilename(kBeamSheet))) {
+    if (engine::Dictionary* sheet = engine::Dictionary::createWithContentsOfFileNoAutorelease(
+            files->fullPathForFilename(kBeamSheet))) {
         if (auto* frames = dynamic_cast<engine::Dictionary*>(sheet->objectForKey("frames"))) {
             if (auto* frame = dynamic_cast<engine::Dictionary*>(frames->objectForKey("lazer-beam.png"))) {
                 m_rotated = textIsTrue(frame->textForKey("rotated"));
@@ -56,7 +56,8 @@ bool LaserBeamNode::init() {
         }
         if (auto* metadata = dynamic_cast<engine::Dictionary*>(sheet->objectForKey("metadata"))) {
             if (const engine::String* name = metadata->textForKey("textureFileName")) {
-                const std::string path = files->fullPathFromRelativeFile(name->str(), files->fullPathForFilename(kBeamSheet));
+                const std::string path =
+                    files->fullPathFromRelativeFile(name->str(), files->fullPathForFilename(kBeamSheet));
                 m_texture = engine::TextureCache::instance()->loadTexture(path);
                 if (m_texture) {
                     m_texture->retain();
@@ -93,7 +94,8 @@ void LaserBeamNode::draw() {
         engine::gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         engine::gl.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
         engine::glStateBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        engine::glStateEnableVertexAttribs(engine::VertexAttribFlagPosition | engine::VertexAttribFlagTexCoords);
+        engine::glStateEnableVertexAttribs(engine::VertexAttribFlagPosition |
+                                           engine::VertexAttribFlagTexCoords);
         engine::gl.vertexAttribPointer(engine::VertexAttribPosition, 2, GL_FLOAT, GL_FALSE, 0,
                                        m_quads.vertices.data() + static_cast<size_t>(i) * 8);
         engine::gl.vertexAttribPointer(engine::VertexAttribTexCoords, 2, GL_FLOAT, GL_FALSE, 0,

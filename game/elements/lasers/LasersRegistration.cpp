@@ -74,8 +74,9 @@ ElementLists::Hooks laserHooks() {
 void registerLaserClasses() {
     registerObjectCreator(ObjectType::Portal, [](int32_t) { return new Portal(); });
     registerObjectCreator(ObjectType::Laser, [](int32_t) { return new Laser(); });
-    ObjectGroup::setPortalPartnerFinder(
-        [](const GameObject* portal) -> GameObject* { return static_cast<const Portal*>(portal)->linkedPortal; });
+    ObjectGroup::setPortalPartnerFinder([](const GameObject* portal) -> GameObject* {
+        return static_cast<const Portal*>(portal)->linkedPortal;
+    });
     ElementLists::install(portalHooks());
     ElementLists::install(laserHooks());
 }

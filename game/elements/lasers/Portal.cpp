@@ -44,8 +44,9 @@ struct KindGraphics {
 const KindGraphics kKinds[3] = {
     {"obstacles/portal-bg.png", 0.625f, "obstacles/portal-light-1.png", "obstacles/portal-glow-1.png",
      "obstacles/portal-light-2.png", "obstacles/portal-glow-2.png", "obstacles/portal-mask.png"},
-    {"obstacles/portal-cube-bg.png", 1.0f, "obstacles/portal-cube-light-1.png", "obstacles/portal-cube-glow-1.png",
-     "obstacles/portal-cube-light-2.png", "obstacles/portal-cube-glow-2.png", "obstacles/portal-mask-2.png"},
+    {"obstacles/portal-cube-bg.png", 1.0f, "obstacles/portal-cube-light-1.png",
+     "obstacles/portal-cube-glow-1.png", "obstacles/portal-cube-light-2.png",
+     "obstacles/portal-cube-glow-2.png", "obstacles/portal-mask-2.png"},
     {"obstacles/portal-bg.png", 1.0f, "obstacles/portal-loop-light-1.png", "obstacles/portal-loop-glow-1.png",
      "obstacles/portal-loop-light-2.png", "obstacles/portal-loop-glow-2.png", "obstacles/portal-mask.png"},
 };
@@ -287,7 +288,8 @@ void Portal::createGraphics() {
 
 void Portal::destroyNode() {
     WorldRenderer* layer = lasers::renderLayer();
-    for (engine::Sprite** slot : {&background, &lightSprite1, &glowSprite1, &maskSprite, &lightSprite2, &glowSprite2}) {
+    for (engine::Sprite** slot :
+         {&background, &lightSprite1, &glowSprite1, &maskSprite, &lightSprite2, &glowSprite2}) {
         if (!*slot) {
             continue;
         }
@@ -323,7 +325,8 @@ void Portal::layoutSprites() {
     place(glowSprite2, kind == 2 ? light : glow);
     place(maskSprite, mask);
     if (WorldRenderer* layer = lasers::renderLayer()) {
-        for (engine::Sprite* sprite : {background, lightSprite1, glowSprite1, maskSprite, lightSprite2, glowSprite2}) {
+        for (engine::Sprite* sprite :
+             {background, lightSprite1, glowSprite1, maskSprite, lightSprite2, glowSprite2}) {
             if (sprite) {
                 layer->unregisterNode(sprite);
             }
@@ -374,7 +377,8 @@ void Portal::setPlacement(const Position& position, float a) {
 
 void Portal::setVisible(bool visible) {
     GameObject::setVisible(visible);
-    for (engine::Sprite* sprite : {background, lightSprite1, glowSprite1, maskSprite, lightSprite2, glowSprite2}) {
+    for (engine::Sprite* sprite :
+         {background, lightSprite1, glowSprite1, maskSprite, lightSprite2, glowSprite2}) {
         if (sprite) {
             sprite->setVisible(visible);
         }
@@ -440,7 +444,8 @@ void Portal::setKind(int32_t newKind) {
 
 void Portal::handleContact(GameObject* other, void* data) {
     auto* record = static_cast<ContactRecord*>(data);
-    if (!enabled || !other || other->typeId() == ObjectType::Base || !other->body() || lasers::timeStopped()) {
+    if (!enabled || !other || other->typeId() == ObjectType::Base || !other->body() ||
+        lasers::timeStopped()) {
         return;
     }
     const int32_t type = other->typeId();
@@ -479,7 +484,8 @@ void Portal::handleContact(GameObject* other, void* data) {
     other->setTransform(exit->position(), other->angle() + delta);
     const float phi = exit->angle();
     const float speed = v.Length();
-    body->SetLinearVelocity(b2Vec2(speed * std::cos(phi + b2_pi / 2.0f), speed * std::sin(phi + b2_pi / 2.0f)));
+    body->SetLinearVelocity(
+        b2Vec2(speed * std::cos(phi + b2_pi / 2.0f), speed * std::sin(phi + b2_pi / 2.0f)));
     body->SetAngularVelocity(w);
     other->storePreviousTransform();
     exit->setTransit(other, -1);
@@ -499,7 +505,8 @@ void Portal::endContact(GameObject* other, b2Contact* contact) {
     if (!other || !contact || transitTick(other) == -2) {
         return;
     }
-    const b2Fixture* mine = contact->GetFixtureA()->GetBody() == m_body ? contact->GetFixtureA() : contact->GetFixtureB();
+    const b2Fixture* mine =
+        contact->GetFixtureA()->GetBody() == m_body ? contact->GetFixtureA() : contact->GetFixtureB();
     if (mine->GetBody() == m_body && isExitZone(mine)) {
         setTransit(other, lasers::runningTick());
     }

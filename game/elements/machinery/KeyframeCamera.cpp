@@ -73,7 +73,8 @@ int32_t KeyframeCamera::writeRecord(ByteBuffer&, const SaveMap&) const {
     return 0;
 }
 
-int32_t KeyframeCamera::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&, const ObjectSet&) {
+int32_t KeyframeCamera::readRecord(int32_t version, ByteBuffer& buffer, const ObjectTable&,
+                                   const ObjectSet&) {
     Position at = m_placementPosition;
     if (version == 0) {
         at.x = CheckedRead::coordinate(buffer);

@@ -169,8 +169,8 @@ void ObjectEmitter::createAreaNode() {
     if (m_areaNode || !editorWorld()) {
         return;
     }
-    m_areaNode = engine::ui::RectanglePrimitive::create(engine::Color4B{0, 0, 255, 255}, areaWidth * pointsPerMetre,
-                                                        areaHeight * pointsPerMetre);
+    m_areaNode = engine::ui::RectanglePrimitive::create(
+        engine::Color4B{0, 0, 255, 255}, areaWidth * pointsPerMetre, areaHeight * pointsPerMetre);
     if (!m_areaNode) {
         return;
     }
@@ -278,7 +278,8 @@ void ObjectEmitter::setTemplate(GameObject* object, bool wholeGroup) {
         return;
     }
     World* world = World::instance();
-    ObjectGroup* group = wholeGroup && world && world->m_groups ? world->m_groups->findGroupOf(object) : nullptr;
+    ObjectGroup* group =
+        wholeGroup && world && world->m_groups ? world->m_groups->findGroupOf(object) : nullptr;
     if (group) {
         for (GameObject* member : group->members()) {
             if (member->typeId() != ObjectType::ObjectEmitter) {
@@ -352,15 +353,17 @@ void ObjectEmitter::clearInstances() {
 }
 
 std::vector<GameObject*> ObjectEmitter::instance(int32_t slot) const {
-    if (slot < 0 || static_cast<size_t>(slot) >= m_instances.size() || !m_instances[static_cast<size_t>(slot)]) {
+    if (slot < 0 || static_cast<size_t>(slot) >= m_instances.size() ||
+        !m_instances[static_cast<size_t>(slot)]) {
         return {};
     }
     return m_instances[static_cast<size_t>(slot)]->members();
 }
 
 bool ObjectEmitter::hasEmitted(const GameObject* object) const {
-    return std::any_of(m_instances.begin(), m_instances.end(),
-                       [object](const std::unique_ptr<ObjectGroup>& set) { return set && set->contains(object); });
+    return std::any_of(
+        m_instances.begin(), m_instances.end(),
+        [object](const std::unique_ptr<ObjectGroup>& set) { return set && set->contains(object); });
 }
 
 void ObjectEmitter::objectRemoved(const GameObject* object) {
@@ -382,7 +385,8 @@ void ObjectEmitter::objectRemoved(const GameObject* object) {
     }
 }
 
-void ObjectEmitter::remapReferences(const std::vector<GameObject*>& sources, const std::vector<GameObject*>& copies) {
+void ObjectEmitter::remapReferences(const std::vector<GameObject*>& sources,
+                                    const std::vector<GameObject*>& copies) {
     auto copyOf = [&](const GameObject* object) -> GameObject* {
         for (size_t i = 0; i < sources.size() && i < copies.size(); ++i) {
             if (sources[i] == object) {
@@ -460,15 +464,16 @@ void ObjectEmitter::step(World& world) {
         const Position at = m_linkedObject->position();
         const float c = std::cos(d);
         const float s = std::sin(d);
-        setPosition(Position{at.x + linkOffset.x * c - linkOffset.y * s, at.y + linkOffset.x * s + linkOffset.y * c,
-                             at.z});
+        setPosition(Position{at.x + linkOffset.x * c - linkOffset.y * s,
+                             at.y + linkOffset.x * s + linkOffset.y * c, at.z});
         setAngle(m_linkedObject->angle() + linkAngle);
     }
     followSettings();
     if (emitterOn && m_templateObject && !world.m_timeStopped && gameClock(world) >= nextEmissionTick) {
         emit(world);
-        nextEmissionTick = gameClock(world) + intervalBase +
-                           static_cast<int32_t>(world.m_random.nextInt(static_cast<uint32_t>(intervalRandom) + 1u));
+        nextEmissionTick =
+            gameClock(world) + intervalBase +
+            static_cast<int32_t>(world.m_random.nextInt(static_cast<uint32_t>(intervalRandom) + 1u));
     }
 }
 
@@ -536,7 +541,8 @@ void ObjectEmitter::emit(World& world) {
                 const float chosen = size - down + (up + down) * random.nextUnit();
                 copy->setScale(std::clamp(chosen, copy->minScale(), copy->maxScale()));
             }
-            const float spin = -(launchSpin + launchSpinVariation) + random.nextFloat(2.0f * launchSpinVariation);
+            const float spin =
+                -(launchSpin + launchSpinVariation) + random.nextFloat(2.0f * launchSpinVariation);
             if (auto* area = dynamic_cast<SignalSystem::TriggerArea*>(copy)) {
                 area->m_pendingForce += push;
                 area->m_pendingTorque += spin;
@@ -667,8 +673,10 @@ int32_t ObjectEmitter::readRecord(int32_t version, ByteBuffer& buffer, const Obj
     setLinkedObject(linked.object);
     static const SignalSystem::ReceiverMap noReceivers;
     const World* world = World::instance();
-    const auto* network = world ? dynamic_cast<const SignalSystem::SignalNetwork*>(world->m_logic.get()) : nullptr;
-    if (readConnections(connectionVersion, buffer, objects, network ? network->receiverOf : noReceivers) != 0 ||
+    const auto* network =
+        world ? dynamic_cast<const SignalSystem::SignalNetwork*>(world->m_logic.get()) : nullptr;
+    if (readConnections(connectionVersion, buffer, objects, network ? network->receiverOf : noReceivers) !=
+            0 ||
         buffer.failed()) {
         return 1;
     }

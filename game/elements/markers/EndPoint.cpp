@@ -48,7 +48,8 @@ engine::Color3B timeOfDayColour(const XmlNode* definition) {
     World* world = World::instance();
     const int32_t timeOfDay = world && world->m_levelInfo ? world->m_levelInfo->timeOfDay : 0;
     const char* names[] = {"colordawn", "colorday", "colordusk", "colornight"};
-    const XmlNode* colour = firstChildElement(definition, names[timeOfDay >= 0 && timeOfDay <= 2 ? timeOfDay : 3]);
+    const XmlNode* colour =
+        firstChildElement(definition, names[timeOfDay >= 0 && timeOfDay <= 2 ? timeOfDay : 3]);
     return engine::Color3B{static_cast<uint8_t>(xmlIntAttribute(colour, "r", 0)),
                            static_cast<uint8_t>(xmlIntAttribute(colour, "g", 0)),
                            static_cast<uint8_t>(xmlIntAttribute(colour, "b", 0))};
@@ -83,7 +84,8 @@ EndPoint::~EndPoint() {
     World* world = World::instance();
     // A world that lets go of all its objects deletes the stream itself.
     if (m_pipeEffect && world &&
-        std::find(world->m_allObjects.begin(), world->m_allObjects.end(), m_pipeEffect) != world->m_allObjects.end()) {
+        std::find(world->m_allObjects.begin(), world->m_allObjects.end(), m_pipeEffect) !=
+            world->m_allObjects.end()) {
         world->removeObject(m_pipeEffect, true);
     }
     m_pipeEffect = nullptr;
@@ -180,8 +182,8 @@ void EndPoint::updateGlowPositions() {
     const engine::Point glowAt = tip + engine::Point(-153.0f * std::cos(theta), -153.0f * std::sin(theta));
     const engine::Point maskAt = tip + engine::Point(-147.0f * std::cos(theta), -147.0f * std::sin(theta));
     WorldRenderer* renderer = endRenderLayer();
-    for (auto [sprite, point] : {std::pair{m_outerGlow, glowAt}, std::pair{m_innerGlow, glowAt},
-                                 std::pair{m_mask, maskAt}}) {
+    for (auto [sprite, point] :
+         {std::pair{m_outerGlow, glowAt}, std::pair{m_innerGlow, glowAt}, std::pair{m_mask, maskAt}}) {
         if (sprite) {
             sprite->setPosition(point);
             if (renderer) {

@@ -150,7 +150,8 @@ MultiplayerStart::MultiplayerStart(const Position& position, Checkpoint* owner, 
 }
 
 MultiplayerStart::MultiplayerStart(const MultiplayerStart& other, Checkpoint* owner)
-    : owner(owner), spawnX(other.spawnX), spawnY(other.spawnY), spawnAngle(other.spawnAngle), slot(other.slot) {
+    : owner(owner), spawnX(other.spawnX), spawnY(other.spawnY), spawnAngle(other.spawnAngle),
+      slot(other.slot) {
     copyFrom(other);
     createBody(other.position(), other.angle());
 }

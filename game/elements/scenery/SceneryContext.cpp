@@ -88,7 +88,8 @@ engine::Sprite* placedIconSprite(const XmlNode* definition, const b2Body* body) 
     const b2Vec2 p = body->GetPosition();
     sprite->setPositionXY(p.x * pointsPerMetre, p.y * pointsPerMetre);
     sprite->setRotation(-body->GetAngle() * radiansToDegrees);
-    sprite->setAnchorPoint(ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
+    sprite->setAnchorPoint(
+        ShapeCache::instance().anchorPoint(xmlTextAttributeOr(definition, "collision", ""), false));
     return sprite;
 }
 

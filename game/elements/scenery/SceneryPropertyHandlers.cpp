@@ -18,7 +18,8 @@ namespace {
 
 constexpr int32_t kBackgroundColourProperty = 148;
 
-// A pushed number as a whole number (a colour id, an entry): truncated toward zero, NaN 0, the int range saturating.
+// A pushed number as a whole number (a colour id, an entry): truncated toward zero, NaN 0, the int range
+// saturating.
 int32_t backgroundColourId(float value) {
     if (std::isnan(value)) {
         return 0;

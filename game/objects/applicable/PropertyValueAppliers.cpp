@@ -37,7 +37,7 @@ void parseDefinition(ParsedDefinition& parsed, const XmlNode* definition) {
     parsed.generation = definitionsGeneration();
     parsed.parsed = true;
     const char* type = xmlTextAttribute(definition, "type");
-    parsed.kind = !type                            ? ParsedDefinition::Other
+    parsed.kind = !type                              ? ParsedDefinition::Other
                   : std::strcmp(type, "tab") == 0    ? ParsedDefinition::Tab
                   : std::strcmp(type, "toggle") == 0 ? ParsedDefinition::Toggle
                                                      : ParsedDefinition::Other;

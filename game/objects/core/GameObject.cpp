@@ -113,7 +113,8 @@ void GameObject::setSprite(engine::Sprite* sprite) {
 }
 
 engine::Sprite* GameObject::makeBodyIcon(const std::string& frameName, const engine::Point& anchor) {
-    engine::SpriteFrame* frame = m_body ? engine::SpriteFrameCache::instance()->findFrame(frameName) : nullptr;
+    engine::SpriteFrame* frame =
+        m_body ? engine::SpriteFrameCache::instance()->findFrame(frameName) : nullptr;
     engine::Sprite* sprite = frame ? engine::Sprite::createWithFrame(frame) : nullptr;
     if (!sprite) {
         return nullptr;

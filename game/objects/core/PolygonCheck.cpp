@@ -45,7 +45,8 @@ bool isUsablePolygon(const b2Vec2* points, int32 count) {
     // Its gift wrapping, from the rightmost point (the lowest of equals).
     int32 first = 0;
     for (int32 i = 1; i < n; ++i) {
-        if (unique[i].x > unique[first].x || (unique[i].x == unique[first].x && unique[i].y < unique[first].y)) {
+        if (unique[i].x > unique[first].x ||
+            (unique[i].x == unique[first].x && unique[i].y < unique[first].y)) {
             first = i;
         }
     }

@@ -48,7 +48,6 @@ float firstReferenceAngle(const std::vector<b2Joint*>& joints) {
     }
 }
 
-
 // The stiffness and damping of a spring of the frequency and damping ratio between the two bodies'
 // present masses: turning for a weld, along the line for a distance joint. Making a joint and
 // changing the spring of a live one both go through here. A frequency of 0 is rigid: none of either.
@@ -92,8 +91,8 @@ void PlacedJoint::createEditorSprite() {
         return;
     }
     const std::string shape = xmlTextAttributeOr(m_definition, "collision", "");
-    engine::Sprite* sprite =
-        makeBodyIcon(name(), WorldServices::shapeAnchor ? WorldServices::shapeAnchor(shape) : engine::Point(0.5f, 0.5f));
+    engine::Sprite* sprite = makeBodyIcon(
+        name(), WorldServices::shapeAnchor ? WorldServices::shapeAnchor(shape) : engine::Point(0.5f, 0.5f));
     if (sprite && world->m_renderLayer) {
         // -999: the sprite's order within its band is its draw order.
         world->m_renderLayer->addSprite(sprite, layer(), zOrder(), -999, false);
@@ -316,7 +315,8 @@ void JointWeld::applySpringToPhysicsJoints() {
         auto* weld = static_cast<b2WeldJoint*>(joint);
         float stiffness = 0.0f;
         float damping = 0.0f;
-        springBetween(true, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness, damping);
+        springBetween(true, m_frequency, m_dampingRatio, joint->GetBodyA(), joint->GetBodyB(), stiffness,
+                      damping);
         weld->SetStiffness(stiffness);
         weld->SetDamping(damping);
     }
@@ -411,7 +411,8 @@ b2Joint* JointDistance::createOnePhysicsJoint(b2World* world, b2Body* a, b2Body*
     finishDefinition(def, a, b, m_collideConnected, this);
     def.localAnchorA.SetZero();
     def.localAnchorB.SetZero();
-    def.length = std::max(m_heldValue.value_or(b2Distance(a->GetPosition(), b->GetPosition())), b2_linearSlop);
+    def.length =
+        std::max(m_heldValue.value_or(b2Distance(a->GetPosition(), b->GetPosition())), b2_linearSlop);
     if (m_frequency > 0.0f) {
         // A spring about the length: free to stretch and compress, pulled back by its stiffness.
         springBetween(false, m_frequency, m_dampingRatio, a, b, def.stiffness, def.damping);

@@ -115,9 +115,10 @@ void World::forgetAvatarInLinkRecords(GameObject* object) {
     }
     // A joint that goes takes its records along; an avatar that goes leaves its joint ends empty
     // until the records are tied to the next avatars.
-    m_avatarLinks.erase(std::remove_if(m_avatarLinks.begin(), m_avatarLinks.end(),
-                                       [object](const AvatarLinkRecord& r) { return r.linkingObject == object; }),
-                        m_avatarLinks.end());
+    m_avatarLinks.erase(
+        std::remove_if(m_avatarLinks.begin(), m_avatarLinks.end(),
+                       [object](const AvatarLinkRecord& r) { return r.linkingObject == object; }),
+        m_avatarLinks.end());
     if (object->typeId() != q::ObjectType::Avatar) {
         return;
     }

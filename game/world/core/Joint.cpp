@@ -263,7 +263,7 @@ b2Vec2 Joint::anchorOn(const GameObject* object) const {
         return b2Vec2(0.0f, 0.0f);
     }
     return object == m_objects[1] && object != m_objects[0] ? joints.front()->GetAnchorB()
-                                                             : joints.front()->GetAnchorA();
+                                                            : joints.front()->GetAnchorA();
 }
 
 void Joint::reattach(const b2Vec2& anchor, float value) {

@@ -8,9 +8,9 @@
 // The objects the world found inside one of its keep windows on the running tick (or another set of
 // its objects that it asks much of): a set that is only asked, never walked. Its members carry the
 // set's mark (GameObject::keepMark), so that building it costs one mark per object found and asking
-// costs one compare, whatever the set's size or its members' addresses. Every start of a set takes a mark never used before in the process,
-// which forgets the previous members of every set of the same kind at once; so each world keeps one
-// set of each kind at a time.
+// costs one compare, whatever the set's size or its members' addresses. Every start of a set takes a mark
+// never used before in the process, which forgets the previous members of every set of the same kind at once;
+// so each world keeps one set of each kind at a time.
 class KeepSet {
 public:
     // Physics and Layer: the tick's keep windows. Listed: the members of one of the world's active

@@ -24,7 +24,8 @@ float distance(const Point& a, const Point& b) {
 } // namespace
 
 std::vector<Point> KeyframeCameraPath::keyPoints(std::vector<Point> cameras) {
-    std::stable_sort(cameras.begin(), cameras.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const Point& a, const Point& b) { return a.x < b.x; });
     std::vector<Point> keys;
     if (cameras.empty()) {
         return keys;

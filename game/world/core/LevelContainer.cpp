@@ -73,7 +73,8 @@ void LevelContainer::setSceneryPieceMaker(SceneryPieceMaker maker) {
     sceneryPieceMaker() = std::move(maker);
 }
 
-LevelContainer::LevelContainer(World* world) : world(world), randomGenerator(static_cast<uint32_t>(World::nowMs())) {}
+LevelContainer::LevelContainer(World* world)
+    : world(world), randomGenerator(static_cast<uint32_t>(World::nowMs())) {}
 
 int32_t LevelContainer::load(ByteBuffer& bytes, bool validateOnly, LevelFile::End end) {
     LoadingScope scope(loading);

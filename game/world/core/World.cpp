@@ -1123,8 +1123,9 @@ void World::applyVisibilityMask(int32_t mask) {
             object->setVisible(bit(6));
         }
     }
-    for (const ObjectList* list : {&m_checkpoints, &m_keyframeCameras.all, &m_toners, &m_magnets.all, &m_forces.all,
-                                   &m_blowVacuums.all, &m_lasers.all, &m_linkers.all, &m_objectEmitters.all}) {
+    for (const ObjectList* list :
+         {&m_checkpoints, &m_keyframeCameras.all, &m_toners, &m_magnets.all, &m_forces.all,
+          &m_blowVacuums.all, &m_lasers.all, &m_linkers.all, &m_objectEmitters.all}) {
         for (GameObject* object : *list) {
             object->setVisible(bit(6));
         }

@@ -43,7 +43,7 @@ class Node;
 namespace q {
 class ItemEffects;
 struct ConsumableState;
-}
+} // namespace q
 
 namespace platform {
 class Clock;
@@ -317,7 +317,8 @@ public:
     // screen (state 12) on success; otherwise back to the main menu through the loading scene.
     bool loadLevel(int32_t levelNumber);
     bool startLevel(int32_t levelNumber, int32_t levelIndex, const std::string& name);
-    bool startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex, const std::string& name);
+    bool startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex,
+                            const std::string& name);
     // The multiplayer start screen's go: three seconds of countdown in the ready state.
     void startCountdown();
     // Whether a co-op start waits for the start screen's countdown: at the level's first checkpoint

@@ -37,16 +37,18 @@ public:
     virtual void moveNode(engine::Node* /*node*/, int32_t /*z*/, int32_t /*layer*/, int32_t /*zOffset*/) {}
 
     // Coloured primitives, sharing one batch per blend pair and depth.
-    virtual void addGroupedNode(engine::Node* /*node*/, int32_t /*layer*/, int32_t /*z*/, int32_t /*zOffset*/, uint32_t /*blendSource*/,
-                                uint32_t /*blendDestination*/) {}
-    virtual void updateGroupedNode(engine::Node* /*node*/, int32_t /*layer*/, int32_t /*z*/, int32_t /*zOffset*/, bool /*forceReadd*/,
-                                   uint32_t /*blendSource*/, uint32_t /*blendDestination*/) {}
+    virtual void addGroupedNode(engine::Node* /*node*/, int32_t /*layer*/, int32_t /*z*/, int32_t /*zOffset*/,
+                                uint32_t /*blendSource*/, uint32_t /*blendDestination*/) {}
+    virtual void updateGroupedNode(engine::Node* /*node*/, int32_t /*layer*/, int32_t /*z*/,
+                                   int32_t /*zOffset*/, bool /*forceReadd*/, uint32_t /*blendSource*/,
+                                   uint32_t /*blendDestination*/) {}
     virtual void removeGroupedNode(engine::Node* /*node*/) {}
 
     // Particle systems: the batch of the texture, blend pair and band (clamp(z, 0, 2)) is prepared
     // first, then the system is added with the same z.
-    virtual engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* /*texture*/, int32_t /*layer*/, int32_t /*z*/,
-                                                            uint32_t /*blendSource*/, uint32_t /*blendDestination*/) {
+    virtual engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* /*texture*/, int32_t /*layer*/,
+                                                            int32_t /*z*/, uint32_t /*blendSource*/,
+                                                            uint32_t /*blendDestination*/) {
         return nullptr;
     }
     virtual void addParticleSystem(engine::ParticleSystem* /*system*/, int32_t /*layer*/, int32_t /*z*/) {}

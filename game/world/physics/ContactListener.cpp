@@ -173,7 +173,8 @@ void ContactListener::recordContact(b2Contact* contact, const b2ContactImpulse* 
         ContactPoint& point = m_points[static_cast<size_t>(addPoint(recordIndex))];
         point.worldManifold = worldManifold;
         point.impulseCount = std::min<int32_t>(impulse->count, b2_maxManifoldPoints);
-        std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount, point.normalImpulses);
+        std::copy(impulse->normalImpulses, impulse->normalImpulses + point.impulseCount,
+                  point.normalImpulses);
         point.fixtureA = fixtureA;
         point.fixtureB = fixtureB;
     };

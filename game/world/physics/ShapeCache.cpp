@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 using engine::Array;
 using engine::Dictionary;
@@ -23,7 +23,6 @@ namespace {
 
 // The key of a body's mirrored shapes: its name followed by this.
 constexpr const char* kMirroredSuffix = "-flipX";
-
 
 const String* textOf(const Dictionary* dictionary, const char* key) {
     return dictionary ? dynamic_cast<const String*>(dictionary->objectForKey(key)) : nullptr;
@@ -294,8 +293,8 @@ void ShapeCache::attachFixtures(b2Body* body, const std::string& name, bool mirr
     attach(body, lookUp(name, mirrored), name, mirrored, scale, 0.0f, 0.0f);
 }
 
-void ShapeCache::attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx,
-                                      float dy, bool mirrored) const {
+void ShapeCache::attachFixturesOffset(b2Body* body, const std::string& name, float scale, float dx, float dy,
+                                      bool mirrored) const {
     attach(body, lookUp(name, mirrored), name, mirrored, scale, dx, dy);
 }
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <map>
-#include <string_view>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One fixture of a named body: a ready-made Box2D fixture definition that owns its shape.

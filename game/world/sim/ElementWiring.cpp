@@ -46,7 +46,9 @@ void installElementWiring() {
     {
         ElementLists::Hooks items;
         items.order = 95;
-        items.objectRemoved = [](World& world, GameObject* removed) { forgetItemReferencesTo(world, removed); };
+        items.objectRemoved = [](World& world, GameObject* removed) {
+            forgetItemReferencesTo(world, removed);
+        };
         ElementLists::install(items);
     }
 
@@ -101,7 +103,8 @@ void installElementWiring() {
         if (obstacle->health() <= 0.0f) {
             obstacle->breakApart(0);
         }
-        return obstacle->maxHealth() > 0.0f ? std::max(obstacle->health(), 0.0f) / obstacle->maxHealth() : 0.0f;
+        return obstacle->maxHealth() > 0.0f ? std::max(obstacle->health(), 0.0f) / obstacle->maxHealth()
+                                            : 0.0f;
     };
     LaserHooks::emitterOffset = [](const GameObject* object, b2Vec2& offset) {
         const auto* obstacle = dynamic_cast<const Obstacle*>(object);

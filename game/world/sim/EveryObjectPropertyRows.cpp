@@ -105,9 +105,8 @@ void setBullet(GameObject& object, float on) {
 // target, is known by its type id without a cast (no other class has that id).
 bool hasMaterialBody(const GameObject& object) {
     return object.typeId() == ObjectType::Obstacle || dynamic_cast<const Obstacle*>(&object) ||
-           dynamic_cast<const Item*>(&object) ||
-           dynamic_cast<const Portal*>(&object) || dynamic_cast<const GravityChanger*>(&object) ||
-           dynamic_cast<const TimeScape*>(&object) ||
+           dynamic_cast<const Item*>(&object) || dynamic_cast<const Portal*>(&object) ||
+           dynamic_cast<const GravityChanger*>(&object) || dynamic_cast<const TimeScape*>(&object) ||
            dynamic_cast<const SignalSystem::TriggerButton*>(&object);
 }
 
@@ -156,7 +155,8 @@ void setSecondBodyMoves(GameObject& object, float on) {
         retypeSecondBody(obstacle.motor.anchor, moves && !obstacle.frozen());
         return;
     }
-    if (auto* button = dynamic_cast<SignalSystem::TriggerButton*>(&object); button && button->baseDynamic != moves) {
+    if (auto* button = dynamic_cast<SignalSystem::TriggerButton*>(&object);
+        button && button->baseDynamic != moves) {
         button->baseDynamic = moves;
         retypeSecondBody(button->body(), moves && !button->frozen());
     }

@@ -189,7 +189,8 @@ bool GamePropertyFacts::jointConnected(const GameObject& object) const {
     return joint && joint->objectA() && joint->objectB();
 }
 
-std::vector<PropertyFacts::SoundParameter> GamePropertyFacts::soundParameters(const GameObject& object) const {
+std::vector<PropertyFacts::SoundParameter>
+GamePropertyFacts::soundParameters(const GameObject& object) const {
     const auto* sound = dynamic_cast<const EventSound*>(&object);
     return sound ? sound->soundParameters() : std::vector<SoundParameter>{};
 }

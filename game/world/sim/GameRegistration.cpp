@@ -1,8 +1,8 @@
 #include "game/world/sim/GameRegistration.h"
 
 #include "game/elements/effects/ParticleEffect.h"
-#include "game/elements/lasers/LasersRegistration.h"
 #include "game/elements/forces/ForcesRegistration.h"
+#include "game/elements/lasers/LasersRegistration.h"
 #include "game/elements/machinery/MachineryWorld.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"

@@ -5,6 +5,8 @@
 //
 // Value sources publish after a changed setting, so that what they feed follows the edit at once;
 // the outputs and links go through the objects' own operations, which keep the editor's lines.
+#include "game/elements/machinery/ObjectEmitter.h"
+#include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/Event.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/EventTargets.h"
@@ -20,8 +22,6 @@
 #include "game/logic/ValueSourceInputs.h"
 #include "game/logic/ValueSourceMeasure.h"
 #include "game/logic/ValueSourceState.h"
-#include "game/elements/machinery/ObjectEmitter.h"
-#include "game/elements/obstacles/Obstacle.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/World.h"
@@ -212,7 +212,8 @@ bool hasEventInputs(const GameObject& object) {
 }
 
 bool hasPlainOutput(const GameObject& object) {
-    return logicOwned<Event>(object) || logicOwned<FilterDelay>(object) || logicOwned<ValueSourceRandom>(object);
+    return logicOwned<Event>(object) || logicOwned<FilterDelay>(object) ||
+           logicOwned<ValueSourceRandom>(object);
 }
 
 bool isCompareOrItemFilter(const GameObject& object) {
@@ -255,7 +256,8 @@ template <size_t Slot, bool Indexed> SignalDispatcher* outputDispatcher(const Ga
     return Indexed ? indexedDispatcher(owner) : embeddedDispatcher(owner);
 }
 
-template <size_t Slot, bool Indexed> void outputLinks(const GameObject& owner, std::vector<GameObject*>& out) {
+template <size_t Slot, bool Indexed>
+void outputLinks(const GameObject& owner, std::vector<GameObject*>& out) {
     const SignalDispatcher* dispatcher = outputDispatcher<Slot, Indexed>(owner);
     if (dispatcher && dispatcher->outputs[Slot] && dispatcher->outputs[Slot]->owner) {
         out.push_back(dispatcher->outputs[Slot]->owner);
@@ -449,12 +451,36 @@ const std::array<ValuePropertyRow, 66> kLogicValueRows = {{
      .write = setLogicWhole<TriggerInterval, &TriggerInterval::maxCount>,
      .kind = kWhole},
     // Hit triggers: the two sides' classes and firing once.
-    {.id = 73, .owns = logicOwned<TriggerHit>, .read = hitSideBit<0, 1>, .write = setHitSideBit<0, 1>, .kind = kFlag},
-    {.id = 74, .owns = logicOwned<TriggerHit>, .read = hitSideBit<0, 2>, .write = setHitSideBit<0, 2>, .kind = kFlag},
-    {.id = 75, .owns = logicOwned<TriggerHit>, .read = hitSideBit<0, 4>, .write = setHitSideBit<0, 4>, .kind = kFlag},
-    {.id = 77, .owns = logicOwned<TriggerHit>, .read = hitSideBit<1, 1>, .write = setHitSideBit<1, 1>, .kind = kFlag},
-    {.id = 78, .owns = logicOwned<TriggerHit>, .read = hitSideBit<1, 2>, .write = setHitSideBit<1, 2>, .kind = kFlag},
-    {.id = 79, .owns = logicOwned<TriggerHit>, .read = hitSideBit<1, 4>, .write = setHitSideBit<1, 4>, .kind = kFlag},
+    {.id = 73,
+     .owns = logicOwned<TriggerHit>,
+     .read = hitSideBit<0, 1>,
+     .write = setHitSideBit<0, 1>,
+     .kind = kFlag},
+    {.id = 74,
+     .owns = logicOwned<TriggerHit>,
+     .read = hitSideBit<0, 2>,
+     .write = setHitSideBit<0, 2>,
+     .kind = kFlag},
+    {.id = 75,
+     .owns = logicOwned<TriggerHit>,
+     .read = hitSideBit<0, 4>,
+     .write = setHitSideBit<0, 4>,
+     .kind = kFlag},
+    {.id = 77,
+     .owns = logicOwned<TriggerHit>,
+     .read = hitSideBit<1, 1>,
+     .write = setHitSideBit<1, 1>,
+     .kind = kFlag},
+    {.id = 78,
+     .owns = logicOwned<TriggerHit>,
+     .read = hitSideBit<1, 2>,
+     .write = setHitSideBit<1, 2>,
+     .kind = kFlag},
+    {.id = 79,
+     .owns = logicOwned<TriggerHit>,
+     .read = hitSideBit<1, 4>,
+     .write = setHitSideBit<1, 4>,
+     .kind = kFlag},
     {.id = 122,
      .owns = logicOwned<TriggerHit>,
      .read = logicFlag<TriggerHit, &TriggerHit::fireOnce>,

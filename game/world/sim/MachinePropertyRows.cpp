@@ -331,8 +331,18 @@ const ValuePropertyRow kMachineValueRows[] = {
      .highest = kMetres},
     // The springs of welds (63, 64) and distance joints (65, 66). u is kept within ±10 (3000 Hz):
     // a larger frequency overflows the stiffness Box2D is given.
-    {.id = 63, .owns = isJointKind<JointWeld>, .read = shownSpring, .write = setSpring, .lowest = -10.0f, .highest = 10.0f},
-    {.id = 65, .owns = isJointKind<JointDistance>, .read = shownSpring, .write = setSpring, .lowest = -10.0f, .highest = 10.0f},
+    {.id = 63,
+     .owns = isJointKind<JointWeld>,
+     .read = shownSpring,
+     .write = setSpring,
+     .lowest = -10.0f,
+     .highest = 10.0f},
+    {.id = 65,
+     .owns = isJointKind<JointDistance>,
+     .read = shownSpring,
+     .write = setSpring,
+     .lowest = -10.0f,
+     .highest = 10.0f},
     {.id = 64,
      .owns = isJointKind<JointWeld>,
      .read = [](const GameObject& o) { return asKind<SpringJoint>(o).dampingRatio(); },
@@ -522,7 +532,10 @@ const ValuePropertyRow kMachineValueRows[] = {
      .read = cutValue<&ComponentBreakable::minimumSpin>,
      .write = setCutValue<&ComponentBreakable::minimumSpin>,
      .lowest = 0.0f},
-    {.id = 352, .owns = isMachineObstacle, .read = cutValue<&ComponentBreakable::damage>, .write = setCutValue<&ComponentBreakable::damage>},
+    {.id = 352,
+     .owns = isMachineObstacle,
+     .read = cutValue<&ComponentBreakable::damage>,
+     .write = setCutValue<&ComponentBreakable::damage>},
     {.id = 384,
      .owns = isMachineObstacle,
      .read = cutValue<&ComponentBreakable::minimumSpeed>,
@@ -549,7 +562,8 @@ const ValuePropertyRow kMachineValueRows[] = {
     // The level file keeps the mood in a signed byte.
     {.id = 262,
      .owns = isPlacedAvatar,
-     .read = [](const GameObject& o) { return static_cast<float>(static_cast<const Avatar&>(o).fixedEyeMood); },
+     .read =
+         [](const GameObject& o) { return static_cast<float>(static_cast<const Avatar&>(o).fixedEyeMood); },
      .write = setFixedEyeMood,
      .kind = PropertyValueKind::WholeNumber,
      .lowest = -128.0f,
@@ -573,8 +587,16 @@ const LinkPropertyRow kMachineLinkRows[] = {
      .held = connectedObject<1>,
      .hold = connectObject<1>},
     // Extra links no object has.
-    {.id = 346, .owns = ownsNothing, .shape = LinkShape::SingleReference, .held = holdsNothing, .hold = keepsNothing},
-    {.id = 347, .owns = ownsNothing, .shape = LinkShape::SingleReference, .held = holdsNothing, .hold = keepsNothing},
+    {.id = 346,
+     .owns = ownsNothing,
+     .shape = LinkShape::SingleReference,
+     .held = holdsNothing,
+     .hold = keepsNothing},
+    {.id = 347,
+     .owns = ownsNothing,
+     .shape = LinkShape::SingleReference,
+     .held = holdsNothing,
+     .hold = keepsNothing},
 };
 
 } // namespace

@@ -23,8 +23,7 @@ constexpr int32_t kBindingIdCount = 415;
 
 // The families whose rows the tables are filled from.
 PropertyRowFamily (*const kRowFamilies[])() = {everyObjectPropertyRows, sceneryPropertyRows,
-                                               forcePropertyRows, machinePropertyRows,
-                                               logicPropertyRows};
+                                               forcePropertyRows, machinePropertyRows, logicPropertyRows};
 
 // Ids 223-236, 239, 241, 243-249, 252, 253, 255-261, 271-287, 289, 293-305, 307, 311-315,
 // 317-331, 334, 335, 353, 354, 359-370, 372, 373, 375, 377-383, 386, 403-406, 409-414.
@@ -44,7 +43,7 @@ constexpr auto kInertValueIds = [] {
 }();
 
 constexpr std::array<int32_t, 14> kInertLinkIds = {222, 240, 242, 254, 265, 266, 268,
-                                                    288, 308, 309, 310, 316, 376, 385};
+                                                   288, 308, 309, 310, 316, 376, 385};
 
 std::array<const ValuePropertyRow*, kBindingIdCount> sValueRows{};
 std::array<const LinkPropertyRow*, kBindingIdCount> sLinkRows{};

@@ -79,7 +79,8 @@ float colourMember(const GameObject& object, FillerRead fillerRead, TonerRead to
 }
 
 float colourA(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.colorId1(); }, [](const Toner& t) { return t.colorIdA(); });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.colorId1(); }, [](const Toner& t) { return t.colorIdA(); });
 }
 
 void setColourA(GameObject& o, float id) {
@@ -91,7 +92,8 @@ void setColourA(GameObject& o, float id) {
 }
 
 float colourB(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.colorId2(); }, [](const Toner& t) { return t.colorIdB(); });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.colorId2(); }, [](const Toner& t) { return t.colorIdB(); });
 }
 
 void setColourB(GameObject& o, float id) {
@@ -103,7 +105,8 @@ void setColourB(GameObject& o, float id) {
 }
 
 float colourBlend(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.colorMix(); }, [](const Toner& t) { return t.blend(); });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.colorMix(); }, [](const Toner& t) { return t.blend(); });
 }
 
 void setColourBlend(GameObject& o, float t) {
@@ -115,7 +118,8 @@ void setColourBlend(GameObject& o, float t) {
 }
 
 float blendPreset(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.blendMode(); }, [](const Toner& t) { return t.blendMode(); });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.blendMode(); }, [](const Toner& t) { return t.blendMode(); });
 }
 
 // A toner's preset counts only while its custom flag is clear.
@@ -128,8 +132,9 @@ void setBlendPreset(GameObject& o, float mode) {
 }
 
 float customBlendFlag(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.customBlend() ? 1 : 0; },
-                        [](const Toner& t) { return t.customBlend() ? 1 : 0; });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.customBlend() ? 1 : 0; },
+        [](const Toner& t) { return t.customBlend() ? 1 : 0; });
 }
 
 void setCustomBlendFlag(GameObject& o, float on) {
@@ -141,21 +146,25 @@ void setCustomBlendFlag(GameObject& o, float on) {
 }
 
 float customSourceFactor(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.customSource(); }, [](const Toner& t) { return t.customSource(); });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.customSource(); },
+        [](const Toner& t) { return t.customSource(); });
 }
 
 // A toner shows a new factor only while its custom flag is set.
 void setCustomSourceFactor(GameObject& o, float factor) {
     if (BlackFiller* filler = sceneryFiller(o)) {
-        filler->setCustomBlend(filler->customBlend(), static_cast<int32_t>(factor), filler->customDestination());
+        filler->setCustomBlend(filler->customBlend(), static_cast<int32_t>(factor),
+                               filler->customDestination());
     } else if (Toner* toner = sceneryToner(o)) {
         toner->setBlendSource(static_cast<int32_t>(factor));
     }
 }
 
 float customDestinationFactor(const GameObject& o) {
-    return colourMember(o, [](const BlackFiller& f) { return f.customDestination(); },
-                        [](const Toner& t) { return t.customDestination(); });
+    return colourMember(
+        o, [](const BlackFiller& f) { return f.customDestination(); },
+        [](const Toner& t) { return t.customDestination(); });
 }
 
 void setCustomDestinationFactor(GameObject& o, float factor) {
@@ -289,11 +298,27 @@ std::vector<GameObject*>* tiedObjects(GameObject& o) {
 constexpr float kLargestBlendFactor = 65535.0f;
 
 const std::array<ValuePropertyRow, 27> kSceneryValueRows = {{
-    {.id = 147, .owns = ownsColours, .read = colourA, .write = setColourA, .kind = PropertyValueKind::WholeNumber},
-    {.id = 158, .owns = ownsColours, .read = colourB, .write = setColourB, .kind = PropertyValueKind::WholeNumber},
+    {.id = 147,
+     .owns = ownsColours,
+     .read = colourA,
+     .write = setColourA,
+     .kind = PropertyValueKind::WholeNumber},
+    {.id = 158,
+     .owns = ownsColours,
+     .read = colourB,
+     .write = setColourB,
+     .kind = PropertyValueKind::WholeNumber},
     {.id = 159, .owns = ownsColours, .read = colourBlend, .write = setColourBlend},
-    {.id = 149, .owns = ownsColours, .read = blendPreset, .write = setBlendPreset, .kind = PropertyValueKind::WholeNumber},
-    {.id = 155, .owns = ownsColours, .read = customBlendFlag, .write = setCustomBlendFlag, .kind = PropertyValueKind::Flag},
+    {.id = 149,
+     .owns = ownsColours,
+     .read = blendPreset,
+     .write = setBlendPreset,
+     .kind = PropertyValueKind::WholeNumber},
+    {.id = 155,
+     .owns = ownsColours,
+     .read = customBlendFlag,
+     .write = setCustomBlendFlag,
+     .kind = PropertyValueKind::Flag},
     {.id = 156,
      .owns = ownsColours,
      .read = customSourceFactor,
@@ -323,10 +348,14 @@ const std::array<ValuePropertyRow, 27> kSceneryValueRows = {{
     // Any kind but 0 is a circle.
     {.id = 371,
      .owns = ownsOwnFiller,
-     .read = [](const GameObject& o) { return static_cast<float>(static_cast<const BlackFiller&>(o).shapeKind()); },
+     .read =
+         [](const GameObject& o) {
+             return static_cast<float>(static_cast<const BlackFiller&>(o).shapeKind());
+         },
      .write =
          [](GameObject& o, float kind) {
-             static_cast<BlackFiller&>(o).setShapeKind(kind != 0.0f ? BlackFiller::Circle : BlackFiller::Rectangle);
+             static_cast<BlackFiller&>(o).setShapeKind(kind != 0.0f ? BlackFiller::Circle
+                                                                    : BlackFiller::Rectangle);
          },
      .kind = PropertyValueKind::WholeNumber},
     {.id = 220,
@@ -355,7 +384,8 @@ const std::array<ValuePropertyRow, 27> kSceneryValueRows = {{
     {.id = 392,
      .owns = ownsLabel,
      .read = [](const GameObject& o) { return static_cast<float>(sceneryLabel(o).alignment()); },
-     .write = [](GameObject& o, float alignment) { sceneryLabel(o).setAlignment(static_cast<int32_t>(alignment)); },
+     .write = [](GameObject& o,
+                 float alignment) { sceneryLabel(o).setAlignment(static_cast<int32_t>(alignment)); },
      .kind = PropertyValueKind::WholeNumber,
      .lowest = 0.0f,
      .highest = 2.0f},
@@ -395,10 +425,30 @@ const std::array<ValuePropertyRow, 27> kSceneryValueRows = {{
      .highest = 1000.0f},
     {.id = 43, .owns = ownsEyes, .read = eyeShown<0>, .write = showEye<0>, .kind = PropertyValueKind::Flag},
     {.id = 44, .owns = ownsEyes, .read = eyeShown<1>, .write = showEye<1>, .kind = PropertyValueKind::Flag},
-    {.id = 45, .owns = ownsEyes, .read = eyeScale<0>, .write = setEyeScale<0>, .lowest = 0.0f, .highest = 100.0f},
-    {.id = 46, .owns = ownsEyes, .read = eyeScale<1>, .write = setEyeScale<1>, .lowest = 0.0f, .highest = 100.0f},
-    {.id = 48, .owns = ownsEyes, .read = eyeRotation<0>, .write = setEyeRotation<0>, .lowest = -36000.0f, .highest = 36000.0f},
-    {.id = 49, .owns = ownsEyes, .read = eyeRotation<1>, .write = setEyeRotation<1>, .lowest = -36000.0f, .highest = 36000.0f},
+    {.id = 45,
+     .owns = ownsEyes,
+     .read = eyeScale<0>,
+     .write = setEyeScale<0>,
+     .lowest = 0.0f,
+     .highest = 100.0f},
+    {.id = 46,
+     .owns = ownsEyes,
+     .read = eyeScale<1>,
+     .write = setEyeScale<1>,
+     .lowest = 0.0f,
+     .highest = 100.0f},
+    {.id = 48,
+     .owns = ownsEyes,
+     .read = eyeRotation<0>,
+     .write = setEyeRotation<0>,
+     .lowest = -36000.0f,
+     .highest = 36000.0f},
+    {.id = 49,
+     .owns = ownsEyes,
+     .read = eyeRotation<1>,
+     .write = setEyeRotation<1>,
+     .lowest = -36000.0f,
+     .highest = 36000.0f},
     {.id = 154,
      .owns = ownsEyes,
      .read = [](const GameObject& o) { return static_cast<float>(sceneryEyes(o).blinkSeed()); },

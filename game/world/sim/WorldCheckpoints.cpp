@@ -30,8 +30,9 @@ int32_t World::arrangeCheckpoints() {
     const size_t n = m_checkpoints.size();
     for (size_t i = 0; i < n; ++i) {
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(m_checkpoints[i])) {
-            checkpoint->setRole(
-                i == 0 ? q::Checkpoint::Start : (i + 1 == n ? q::Checkpoint::End : q::Checkpoint::Middle), false);
+            checkpoint->setRole(i == 0 ? q::Checkpoint::Start
+                                       : (i + 1 == n ? q::Checkpoint::End : q::Checkpoint::Middle),
+                                false);
         }
     }
     if (m_endPoint && n > 0) {

@@ -457,7 +457,8 @@ void World::offerRestartHint() {
     if (std::find(std::begin(hintLevels), std::end(hintLevels), level) == std::end(hintLevels)) {
         return;
     }
-    if (restartHintCount >= 3 || !m_save || m_save->isLevelCompleted(level) || m_save->levelTries(level) < 2) {
+    if (restartHintCount >= 3 || !m_save || m_save->isLevelCompleted(level) ||
+        m_save->levelTries(level) < 2) {
         return;
     }
     if (m_hud) {

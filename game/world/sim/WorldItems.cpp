@@ -45,8 +45,9 @@ void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {
     if (!info || info->mode != 2 || info->testPlay || world.m_replay || !world.m_save) {
         return;
     }
-    const bool someoneOut = std::any_of(world.m_activePlayers.begin(), world.m_activePlayers.end(),
-                                        [](const Player* player) { return player && player->avatars.empty(); });
+    const bool someoneOut =
+        std::any_of(world.m_activePlayers.begin(), world.m_activePlayers.end(),
+                    [](const Player* player) { return player && player->avatars.empty(); });
     if (!someoneOut) {
         return;
     }

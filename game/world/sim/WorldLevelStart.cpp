@@ -56,7 +56,8 @@ bool World::startLevel(int32_t levelNumber, int32_t levelIndex, const std::strin
     return startLevelFromData(*bytes, levelNumber, levelIndex, name);
 }
 
-bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex, const std::string& name) {
+bool World::startLevelFromData(ByteBuffer& bytes, int32_t levelNumber, int32_t levelIndex,
+                               const std::string& name) {
     if (parseLevelToPlay(bytes, false) != 0) {
         // Nothing of a half-read level runs while the scene fades to the main menu.
         prepareForLevelLoad();

@@ -97,9 +97,10 @@ void World::resetAttemptRecords(uint32_t flags) {
     if (flags & ResetRespawn) {
         // Resuming at a checkpoint that grants a free respawn costs no try.
         const int32_t n = static_cast<int32_t>(m_checkpoints.size());
-        const auto* at = n > 0 ? dynamic_cast<const q::Checkpoint*>(
-                                     m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))])
-                               : nullptr;
+        const auto* at =
+            n > 0 ? dynamic_cast<const q::Checkpoint*>(
+                        m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))])
+                  : nullptr;
         const bool freeRespawn = !(flags & ResetNewAttempt) && at && at->freeRespawn;
         if (!m_replay && !(flags & ResetNoRetryCount) && !freeRespawn) {
             if ((m_levelInfo && m_levelInfo->testPlay) || m_editor) {

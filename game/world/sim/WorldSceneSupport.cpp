@@ -13,7 +13,8 @@ const char* const kSections[] = {"dawn", "day", "dusk", "night"};
 
 // The pack element with that id in a mode's list, or null.
 const XmlNode* packElement(const XmlNode* list, int32_t packId) {
-    for (const XmlNode* pack = list ? list->first_node("pack") : nullptr; pack; pack = pack->next_sibling("pack")) {
+    for (const XmlNode* pack = list ? list->first_node("pack") : nullptr; pack;
+         pack = pack->next_sibling("pack")) {
         if (xmlIntAttribute(pack, "id", -1) == packId) {
             return pack;
         }

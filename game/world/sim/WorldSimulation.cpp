@@ -63,7 +63,6 @@ float cameraFollowSpeed(const World& world, float camX) {
     return isFiniteFloat(v) ? v : 0.0f;
 }
 
-
 constexpr float stepLength = 1.0f / 60.0f;
 // The float just below 31.5: an object whose box starts at camX + 31.5 stays dormant.
 constexpr float activationReach = 31.499998f;
@@ -590,7 +589,9 @@ void World::update(float dt) {
                     m_hud->setControlButtonsVisible(false);
                 }
             }
-        } else if (!(m_editor && WorldServices::editorMode && WorldServices::editorMode() == EditorValidationPlay) && !m_paused) {
+        } else if (!(m_editor && WorldServices::editorMode &&
+                     WorldServices::editorMode() == EditorValidationPlay) &&
+                   !m_paused) {
             setPausedWithMenu(true);
             if (m_paused) {
                 GameData::instance()->playPaused = true;
@@ -856,7 +857,8 @@ void World::tick() {
                     continue;
                 }
             }
-        } else if (b2Body* body = object->body(); body && !object->frozen() && body->GetType() == b2_dynamicBody) {
+        } else if (b2Body* body = object->body();
+                   body && !object->frozen() && body->GetType() == b2_dynamicBody) {
             body->ApplyForceToCenter(body->GetMass() * m_gravity, true);
         }
         m_activeObstacles[running++] = object;

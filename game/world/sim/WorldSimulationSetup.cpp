@@ -10,8 +10,8 @@ void registerWorldSimulation() {
     LevelFile::afterLoadHooks().addMissingMarkers = [](World& world) { world.addMissingMarkers(); };
     // In play the avatars come along to the checkpoint; while the editor edits, as it is set to.
     WorldServices::checkpointAdded = [](World& world, q::GameObject* checkpoint) {
-        const bool moveAvatars =
-            !q::isEditing() || (WorldServices::moveAvatarsWithCheckpoint && WorldServices::moveAvatarsWithCheckpoint());
+        const bool moveAvatars = !q::isEditing() || (WorldServices::moveAvatarsWithCheckpoint &&
+                                                     WorldServices::moveAvatarsWithCheckpoint());
         world.activateCheckpoint(checkpoint, moveAvatars);
     };
     registerShapeServices();
@@ -21,5 +21,7 @@ void registerShapeServices() {
     WorldServices::attachShape = [](b2Body* body, const std::string& shape) {
         ShapeCache::instance().attachFixtures(body, shape, false, 1.0f);
     };
-    WorldServices::shapeAnchor = [](const std::string& shape) { return ShapeCache::instance().anchorPoint(shape, false); };
+    WorldServices::shapeAnchor = [](const std::string& shape) {
+        return ShapeCache::instance().anchorPoint(shape, false);
+    };
 }

@@ -38,8 +38,8 @@ void ImpactSounds::reset() {
     m_lastImpactTick = -10000;
 }
 
-void ImpactSounds::registerImpact(ImpactObject* objectA, ImpactObject* objectB, float x, float y, float impulse,
-                                  int32_t tick) {
+void ImpactSounds::registerImpact(ImpactObject* objectA, ImpactObject* objectB, float x, float y,
+                                  float impulse, int32_t tick) {
     if (!(impulse >= kMinimumImpulse) || !m_group || !objectA || !objectB) {
         return;
     }
@@ -166,8 +166,9 @@ void ImpactSounds::sound(ImpactRecord& record) {
     switch (material) {
     case 0:
     case 1:
-        playBounceSound(avatar, material == 0 ? (formOne ? kMaterial0Sized : kAvatarMaterial0)
-                                              : (formOne ? kMaterial1Sized : kAvatarMaterial1),
+        playBounceSound(avatar,
+                        material == 0 ? (formOne ? kMaterial0Sized : kAvatarMaterial0)
+                                      : (formOne ? kMaterial1Sized : kAvatarMaterial1),
                         record, volume, pitch);
         if (volume > 0.1f && m_hitEffect) {
             m_hitEffect(record.x, record.y);
@@ -232,7 +233,8 @@ EventHandle ImpactSounds::startAt(int32_t eventIndex, const ImpactRecord& record
     return event;
 }
 
-void ImpactSounds::playImpactEvent(int32_t eventIndex, const ImpactRecord& record, float pitch, float volume) {
+void ImpactSounds::playImpactEvent(int32_t eventIndex, const ImpactRecord& record, float pitch,
+                                   float volume) {
     EventHandle event = startAt(eventIndex, record, volume);
     if (event) {
         eventSystem()->start(event);
@@ -240,7 +242,8 @@ void ImpactSounds::playImpactEvent(int32_t eventIndex, const ImpactRecord& recor
     }
 }
 
-void ImpactSounds::playSizedImpactEvent(int32_t eventIndex, const ImpactRecord& record, float radius, float volume) {
+void ImpactSounds::playSizedImpactEvent(int32_t eventIndex, const ImpactRecord& record, float radius,
+                                        float volume) {
     EventHandle event = startAt(eventIndex, record, volume);
     if (event) {
         eventSystem()->setParameterByIndex(event, 1, radius * 0.5f);

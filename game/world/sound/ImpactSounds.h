@@ -53,7 +53,8 @@ public:
     // The world spawns the "avatar_hit" effect at the point.
     void setHitEffect(std::function<void(float x, float y)> spawn) { m_hitEffect = std::move(spawn); }
 
-    void registerImpact(ImpactObject* objectA, ImpactObject* objectB, float x, float y, float impulse, int32_t tick);
+    void registerImpact(ImpactObject* objectA, ImpactObject* objectB, float x, float y, float impulse,
+                        int32_t tick);
     void playImpactSounds(int32_t tick);
     // The editor's preview of a material at full volume: 0, 1, 2 sized events 34, 35, 33; 3 event
     // 18; 4 event 75 an octave down; other values nothing.
@@ -69,8 +70,8 @@ public:
 
     void playImpactEvent(int32_t eventIndex, const ImpactRecord& record, float pitch, float volume);
     void playSizedImpactEvent(int32_t eventIndex, const ImpactRecord& record, float radius, float volume);
-    void playBounceSound(const ImpactObject& avatar, int32_t eventIndex, const ImpactRecord& record, float volume,
-                         float pitch);
+    void playBounceSound(const ImpactObject& avatar, int32_t eventIndex, const ImpactRecord& record,
+                         float volume, float pitch);
 
 private:
     // Ordered by B's serial number, then A's.

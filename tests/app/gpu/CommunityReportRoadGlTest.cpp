@@ -147,31 +147,35 @@ protected:
                          }});
         steps.push_back(wait("levels in" + pass, 1.5f));
         tap(steps, "enter on the first level" + pass, kEnter);
-        steps.push_back({"the community level is ready" + pass,
-                         [] {
-                             World* world = running::world();
-                             return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
-                                    world->m_state == 2;
-                         },
-                         [playedId] { *playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
-        steps.push_back({"fly into play" + pass, [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
+        steps.push_back(
+            {"the community level is ready" + pass,
+             [] {
+                 World* world = running::world();
+                 return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2;
+             },
+             [playedId] { *playedId = OnlineContent::instance().currentLevel().serviceLevelId; }});
+        steps.push_back(
+            {"fly into play" + pass, [] { return true; }, [] { key(reportRoadJumpKey(), true); }});
         steps.push_back({"playing" + pass, [] { return running::world()->m_state == 3; },
                          [] { key(reportRoadJumpKey(), false); }});
         steps.push_back(wait("a moment of play" + pass, 0.3f));
         if (measured) {
             // The frame rate is measured over whole seconds of play.
             steps.push_back({"the frame rate measured" + pass,
-                             [] { return OnlineContent::instance().frameRateStatistics.count > 0.0f; }, [] {}});
+                             [] { return OnlineContent::instance().frameRateStatistics.count > 0.0f; },
+                             [] {}});
         }
         tap(steps, "escape" + pass, kEscape);
         steps.push_back({"the pause menu of a community level" + pass,
                          [] {
                              PauseMenuLayer* menu = reportRoadPause();
-                             return menu && !menu->locked && menu->layout() == PauseMenuLayer::Layout::Community;
+                             return menu && !menu->locked &&
+                                    menu->layout() == PauseMenuLayer::Layout::Community;
                          },
                          [] {}});
         steps.push_back(wait("pause menu in" + pass, 0.5f));
-        steps.push_back({"the ratings shown" + pass, [] { return true; }, [this] {
+        steps.push_back({"the ratings shown" + pass, [] { return true; },
+                         [this] {
                              engine::Node* root = reportRoadPause()->layoutRoot();
                              engine::Node* info = root ? root->findChildByTag(10000) : nullptr;
                              for (int32_t tag : {601, 701}) {
@@ -244,7 +248,8 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     bool pauseMenuAgain = false;
     steps.push_back(wait("list in again", 1.5f));
     playFirstLevel(steps, " again", &recommendedId);
-    steps.push_back({"pause menu screenshot", [] { return true; }, [&] { screenshot("community-pause-menu"); }});
+    steps.push_back(
+        {"pause menu screenshot", [] { return true; }, [&] { screenshot("community-pause-menu"); }});
     steps.push_back({"click on recommend", [] { return true; }, [] { reportRoadPauseButton(108); }});
     steps.push_back({"the share screen",
                      [] {
@@ -254,8 +259,8 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
                      },
                      [] {}});
     steps.push_back(wait("share screen in", 1.0f));
-    steps.push_back(
-        {"share screenshot", [] { return true; }, [&] { sharePicture = screenshot("community-share-road"); }});
+    steps.push_back({"share screenshot", [] { return true; },
+                     [&] { sharePicture = screenshot("community-share-road"); }});
     steps.push_back(backKeyStep());
     steps.push_back({"the pause menu again",
                      [] {
@@ -269,10 +274,12 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     EXPECT_TRUE(skipQuestion);
     EXPECT_TRUE(pauseMenuAgain);
     EXPECT_EQ(recommendedId, playedId);
-    EXPECT_TRUE(golden::matchesGolden("community-share-road", golden::crop(sharePicture, 128, 52, 384, 244), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-share-road", golden::crop(sharePicture, 128, 52, 384, 244),
+                                      8, 0.01));
 
     // The feeds of every kind, the player's own among them.
-    EXPECT_EQ(feeds, (std::vector<std::string>{"newest_sp", "top_sp", "played_sp", "lastplayed_sp", "favourite_sp"}));
+    EXPECT_EQ(feeds, (std::vector<std::string>{"newest_sp", "top_sp", "played_sp", "lastplayed_sp",
+                                               "favourite_sp"}));
     // The newest level, which nobody rated: no stars on its card, and unrated in the pause menu.
     EXPECT_EQ(firstCardName, "Long Valley");
     EXPECT_EQ(firstCardFunHalves, 0);
@@ -294,7 +301,8 @@ TEST_F(CommunityReportRoadGlTest, APlayedCommunityLevelIsReportedThenRecommended
     // The frame rates measured while the level played.
     const std::string details = level["Reports"][0][1].asString();
     float average = 0.0f, minimum = 0.0f, maximum = 0.0f;
-    ASSERT_EQ(std::sscanf(details.c_str(), "Device: Unknown ; Performance (FPS): avg - %f min - %f max - %f ; ", &average,
+    ASSERT_EQ(std::sscanf(details.c_str(),
+                          "Device: Unknown ; Performance (FPS): avg - %f min - %f max - %f ; ", &average,
                           &minimum, &maximum),
               3)
         << details;

@@ -15,6 +15,7 @@
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
 #include "community/screens/CommunityFeedPages.h"
+#include "community/screens/CommunityFeedRules.h"
 #include "community/screens/CommunityLevelMonitor.h"
 #include "community/screens/CommunityScene.h"
 #include "community/screens/CommunitySearchLayer.h"
@@ -24,18 +25,17 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "menus/common/CommunityNewsLayer.h"
 #include "menus/front/MainMenuLayer.h"
-#include "menus/pause/PauseMenuLayer.h"
-#include "online/content/CommunityProgress.h"
-#include "online/content/OnlineContent.h"
-#include "services/config/DesktopConfig.h"
-#include "services/layout/ScreenLayout.h"
-#include "services/localisation/Localisation.h"
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
 #include "menus/lobby/MultiplayerLobbyLayer.h"
 #include "menus/lobby/MultiplayerLobbyScene.h"
+#include "menus/pause/PauseMenuLayer.h"
 #include "menus/result/LevelResultLayer.h"
-#include "community/screens/CommunityFeedRules.h"
+#include "online/content/CommunityProgress.h"
+#include "online/content/OnlineContent.h"
 #include "save/format/SaveLevelRecord.h"
+#include "services/config/DesktopConfig.h"
+#include "services/layout/ScreenLayout.h"
+#include "services/localisation/Localisation.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RecordedKeys.h"
 #include "tests/app/gpu/RunningScreens.h"
@@ -69,8 +69,9 @@ CommunityScene* communityRoadScene() {
 
 CommunityFeedLayer* communityRoadList() {
     CommunityScene* community = communityRoadScene();
-    return community ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
-                     : nullptr;
+    return community
+               ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
+               : nullptr;
 }
 
 CommunityFeedContentLayer* communityRoadLevels() {
@@ -118,7 +119,8 @@ std::string communityRoadSha256(const std::string& bytes) {
 
 CommunityNewsLayer* communityRoadNews() {
     CommunityFeedLayer* list = communityRoadList();
-    return list ? dynamic_cast<CommunityNewsLayer*>(list->findChildByTag(CommunityFeedLayer::kPopupTag)) : nullptr;
+    return list ? dynamic_cast<CommunityNewsLayer*>(list->findChildByTag(CommunityFeedLayer::kPopupTag))
+                : nullptr;
 }
 
 // The list is shown and every card's picture has settled.
@@ -191,7 +193,8 @@ protected:
             "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
             "finalized, played) select printf('level-%02d', i), printf('S%04d', i), 'user-a', "
             "printf(case when i % 7 = 0 then 'Cloud %d' else 'Hill %d' end, i), 0, "
-            "case when i % 2 = 0 then 'Ann' else 'Bo' end, '{}', printf('2026-01-%02d 10:00:00', 1 + i % 28), 1, "
+            "case when i % 2 = 0 then 'Ann' else 'Bo' end, '{}', printf('2026-01-%02d 10:00:00', 1 + i % "
+            "28), 1, "
             "i % 5 from n;"
             "insert into levels (level_id, short_id, user_id, name, game_mode, author, meta, timestamp, "
             "finalized, played) values "
@@ -199,11 +202,13 @@ protected:
             "('pair-2', 'C0002', 'user-b', 'Sea Pair', 2, 'Bo', '{}', '2026-02-02 10:00:00', 1, 0), "
             "('race-1', 'M0001', 'user-b', 'Cloud Race', 1, 'Bo', '{}', '2026-02-03 10:00:00', 1, 0), "
             "('race-2', 'M0002', 'user-b', 'Cloudy Run', 1, 'Bo', '{}', '2026-02-04 10:00:00', 1, 0);"
-            "insert into ratings select level_id, 'user-c', (rowid % 11) / 10.0, ((rowid * 3) % 11) / 10.0 from levels;"
+            "insert into ratings select level_id, 'user-c', (rowid % 11) / 10.0, ((rowid * 3) % 11) / 10.0 "
+            "from levels;"
             "insert into files select '/signed/' || level_id || '.dat', case game_mode when 2 then X'" +
-            coopLevel + "' when 1 then X'" + versusLevel + "' else X'" + level + "' end from levels;"
-            "insert into files select '/signed/' || level_id || '.jpg', case rowid % 3 when 0 then X'" + thumbs[0] +
-            "' when 1 then X'" + thumbs[1] + "' else X'" + thumbs[2] + "' end from levels;");
+            coopLevel + "' when 1 then X'" + versusLevel + "' else X'" + level +
+            "' end from levels;"
+            "insert into files select '/signed/' || level_id || '.jpg', case rowid % 3 when 0 then X'" +
+            thumbs[0] + "' when 1 then X'" + thumbs[1] + "' else X'" + thumbs[2] + "' end from levels;");
         ASSERT_NE(service->port, 0) << service->problem;
         fs::create_directories(service->tree.path("static/feeds"));
         const char* const feeds[] = {"newest", "top", "played"};
@@ -252,8 +257,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                             wait("slid in", 1.0f)};
     tap(steps, "down", kDown);
     tap(steps, "right", kRight);
-    steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
-                     [] {}});
+    steps.push_back(
+        {"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
     tap(steps, "enter on the community button", kEnter);
     steps.push_back({"the news over the feed list with its pictures",
                      [] {
@@ -270,7 +275,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                          }
                      }});
     steps.push_back(wait("news and list in", 1.5f));
-    steps.push_back({"news screenshot", [] { return true; }, [&] { newsPicture = screenshot("community-news"); }});
+    steps.push_back(
+        {"news screenshot", [] { return true; }, [&] { newsPicture = screenshot("community-news"); }});
     tap(steps, "escape on the news", kEscape);
     steps.push_back({"the strip has the focus",
                      [] {
@@ -283,11 +289,13 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                          stripFocused = list->focusedItem() == list->cards()[0];
                      }});
     steps.push_back(wait("news out", 1.0f));
-    steps.push_back({"screenshot", [] { return true; }, [&] { feedsPicture = screenshot("community-feeds"); }});
+    steps.push_back(
+        {"screenshot", [] { return true; }, [&] { feedsPicture = screenshot("community-feeds"); }});
 
     // Newest: its levels as cards with their stars and pictures.
     tap(steps, "enter on newest", kEnter);
-    steps.push_back({"the first cards with their pictures", [] { return communityRoadLevelsSettled(10); }, [] {}});
+    steps.push_back(
+        {"the first cards with their pictures", [] { return communityRoadLevelsSettled(10); }, [] {}});
     steps.push_back(wait("levels in", 0.5f));
     golden::Image levelsPicture;
     float firstCardLeft = -1000.0f;
@@ -302,8 +310,9 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                              const engine::Rect drawn = engine::rectApplyAffineTransform(
                                  first->layout()->getBoundingBox(), first->getNodeToWorldTransform());
                              firstCardLeft = drawn.origin.x;
-                             firstCardOffCentre = drawn.origin.x + drawn.size.width * 0.5f -
-                                                  first->getParent()->convertToWorldSpace(first->getPosition()).x;
+                             firstCardOffCentre =
+                                 drawn.origin.x + drawn.size.width * 0.5f -
+                                 first->getParent()->convertToWorldSpace(first->getPosition()).x;
                          }
                          for (CommunityLevelMonitor* card : communityRoadLevels()->cards())
                              if (card->getTag() < 2)
@@ -313,7 +322,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                      }});
     // Eight columns to the right: the strip's end comes near and the next page is asked for.
     for (int column = 0; column < 8; ++column) {
-        steps.push_back({"the strip stands", [] { return !communityRoadLevels()->containerMoving(); }, [] {}});
+        steps.push_back(
+            {"the strip stands", [] { return !communityRoadLevels()->containerMoving(); }, [] {}});
         tap(steps, "right", kRight);
     }
     int32_t focusedTag = -1;
@@ -325,7 +335,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
                      },
                      [&] {
                          shownLevels = communityRoadLevels()->pages().levels().size();
-                         if (auto* card = dynamic_cast<CommunityLevelMonitor*>(communityRoadLevels()->focusedItem()))
+                         if (auto* card =
+                                 dynamic_cast<CommunityLevelMonitor*>(communityRoadLevels()->focusedItem()))
                              focusedTag = card->getTag();
                      }});
     // Enter plays the focused level.
@@ -334,7 +345,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     steps.push_back({"the community level is ready",
                      [] {
                          World* world = running::world();
-                         return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2;
+                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
+                                world->m_state == 2;
                      },
                      [&] { playedShortId = OnlineContent::instance().currentLevel().shortId; }});
     steps.push_back({"fly into play", [] { return true; }, [] { key(communityRoadJumpKey(), true); }});
@@ -421,7 +433,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     int mostOpenPictures = 0;
     for (const Json::Value& line : service->log()) {
         const std::string path = line["path"].asString();
-        if (path.rfind("/signed/", 0) != 0 || path.size() < 4 || path.compare(path.size() - 4, 4, ".jpg") != 0)
+        if (path.rfind("/signed/", 0) != 0 || path.size() < 4 ||
+            path.compare(path.size() - 4, 4, ".jpg") != 0)
             continue;
         openPictures += line["event"].asString() == "begin" ? 1 : -1;
         mostOpenPictures = std::max(mostOpenPictures, openPictures);
@@ -431,7 +444,8 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     // behind the pages, so only what the page covers or the sky is compared), left of the column
     // that the screen's right edge cuts: its cards wait for their pictures, or come in, at the
     // service's pace.
-    EXPECT_TRUE(golden::matchesGolden("community-levels", golden::crop(levelsPicture, 0, 50, 620, 260), 8, 0.01));
+    EXPECT_TRUE(
+        golden::matchesGolden("community-levels", golden::crop(levelsPicture, 0, 50, 620, 260), 8, 0.01));
     // The first page of 30 and the next of 20 from the 30th level on.
     const std::vector<Json::Value> pagesAsked = [&] {
         std::vector<Json::Value> lines;
@@ -444,8 +458,9 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     ASSERT_GE(pagesAsked.size(), 2u);
     EXPECT_EQ(pagesAsked[0]["body_sha256"].asString(),
               communityRoadSha256(R"({"Filter":"newest_sp","Amount":"30","StartID":"","UserID":""})"));
-    EXPECT_EQ(pagesAsked[1]["body_sha256"].asString(),
-              communityRoadSha256(R"({"Filter":"newest_sp","Amount":"20","StartID":"level-19","UserID":""})"));
+    EXPECT_EQ(
+        pagesAsked[1]["body_sha256"].asString(),
+        communityRoadSha256(R"({"Filter":"newest_sp","Amount":"20","StartID":"level-19","UserID":""})"));
     EXPECT_EQ(shownLevels, 48u);
     EXPECT_EQ(focusedTag, 16);
     // The focused level was downloaded by its short id and its signed file fetched.
@@ -459,8 +474,10 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     EXPECT_EQ(hits[1], 1);
     EXPECT_EQ(hits[2], 2);
     // The field's panel and the result cards.
-    EXPECT_TRUE(golden::matchesGolden("community-search-field", golden::crop(resultsPicture, 120, 5, 400, 78), 8, 0.01));
-    EXPECT_TRUE(golden::matchesGolden("community-search", golden::crop(resultsPicture, 0, 87, 640, 203), 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("community-search-field", golden::crop(resultsPicture, 120, 5, 400, 78),
+                                      8, 0.01));
+    EXPECT_TRUE(
+        golden::matchesGolden("community-search", golden::crop(resultsPicture, 0, 87, 640, 203), 8, 0.01));
     EXPECT_EQ(requestsFor("/api/feedcontent", true), contentRequests);
     EXPECT_EQ(hitNames.size(), 6u);
 
@@ -469,14 +486,17 @@ TEST_F(CommunityRoadGlTest, TheCommunityButtonOpensTheNewsAndTheFeedsWithTheirPi
     EXPECT_TRUE(stripFocused);
     EXPECT_FALSE(newsAgain);
     std::ifstream saved(folder / "Quillow" / "data" / CommunityProgress::fileName, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(saved),
+                                           std::istreambuf_iterator<char>()};
     CommunityProgress progress;
     EXPECT_TRUE(progress.readCommunityProgress(bytes, false).tagMatched);
     EXPECT_EQ(progress.lastSeenNewsId(0), newsId);
     // The popup and the cards may stand a pixel apart from run to run (where the slide-in ended
     // between two frames): their edges are allowed to differ.
-    EXPECT_TRUE(golden::matchesGolden("community-news", golden::crop(newsPicture, 120, 50, 400, 260), 8, 0.03));
-    EXPECT_TRUE(golden::matchesGolden("community-feeds", golden::crop(feedsPicture, 0, 50, 640, 260), 8, 0.03));
+    EXPECT_TRUE(
+        golden::matchesGolden("community-news", golden::crop(newsPicture, 120, 50, 400, 260), 8, 0.03));
+    EXPECT_TRUE(
+        golden::matchesGolden("community-feeds", golden::crop(feedsPicture, 0, 50, 640, 260), 8, 0.03));
 
     // The three single-player feeds, each with the picture the service sent.
     EXPECT_EQ(cards, 3u);
@@ -514,7 +534,8 @@ TEST_F(CommunityRoadGlTest, AClickOnTheCommunityButtonOpensTheFeedList) {
                             {"the feed list with its cards",
                              [] {
                                  CommunityFeedLayer* list = communityRoadList();
-                                 return communityRoadPage(1) && list && list->listShown() && !list->cards().empty();
+                                 return communityRoadPage(1) && list && list->listShown() &&
+                                        !list->cards().empty();
                              },
                              [] {}}};
     EXPECT_EQ(run(std::move(steps), true), 0);
@@ -536,7 +557,8 @@ TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLead
     // 200 comes last of the feed replies (the other bodies are covered on the fake transport).
     const Visit visits[] = {
         {"status 500", 500, feeds, false, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
-        {"an html page", 200, "<html><body>Welcome</body></html>", false, "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
+        {"an html page", 200, "<html><body>Welcome</body></html>", false,
+         "SERVER_ERROR_MESSAGE_FEED_CONTENT"},
         {"a cut probe", 0, "", true, "SERVER_ERROR_MESSAGE_NO_CONNECTION"},
     };
     for (const Visit& visit : visits) {
@@ -586,7 +608,6 @@ TEST_F(CommunityRoadGlTest, FailedFeedRepliesAndACutProbeShowThePopupWhoseOkLead
     // No feed picture was asked for: no list was shown.
     EXPECT_EQ(requestsFor("/feeds/", false), 0u);
 }
-
 
 // The first node below the node (itself included) with the tag, breadth first; null without one.
 engine::Node* communityRoadFind(engine::Node* node, int32_t tag) {
@@ -640,10 +661,11 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                             wait("slid in", 1.0f)};
     tap(steps, "down", kDown);
     tap(steps, "right", kRight);
-    steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
-                     [] {}});
+    steps.push_back(
+        {"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
     tap(steps, "enter on the community button", kEnter);
-    steps.push_back({"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
+    steps.push_back(
+        {"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
     steps.push_back(wait("list in", 1.5f));
     tap(steps, "enter on newest", kEnter);
     steps.push_back({"the first cards", [] { return communityRoadLevelsSettled(2); }, [] {}});
@@ -653,8 +675,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     steps.push_back({"the community level is ready",
                      [] {
                          World* world = running::world();
-                         return world && world->m_levelInfo && world->m_levelInfo->userLevel && world->m_state == 2 &&
-                                !world->m_paused;
+                         return world && world->m_levelInfo && world->m_levelInfo->userLevel &&
+                                world->m_state == 2 && !world->m_paused;
                      },
                      [&levelId] { levelId = OnlineContent::instance().currentLevel().serviceLevelId; }});
     for (Step& step : recordedkeys::playToTheEnd(recording))
@@ -718,7 +740,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
     EXPECT_EQ(ratings, 1u);
     // The community progress holds the level as completed.
     std::ifstream saved(folder / "Quillow" / "data" / CommunityProgress::fileName, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(saved), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(saved),
+                                           std::istreambuf_iterator<char>()};
     CommunityProgress progress;
     EXPECT_TRUE(progress.readCommunityProgress(bytes, false).tagMatched);
     EXPECT_TRUE(progress.isCommunityLevelCompleted(levelId));
@@ -731,7 +754,6 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
             playedAfter.push_back(id);
     EXPECT_EQ(playedAfter, playedBefore);
 }
-
 
 // A co-op and a versus level of the community, each the newest of its feed.
 struct TogetherCard {
@@ -769,13 +791,15 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                             wait("slid in", 1.0f)};
     tap(steps, "down", kDown);
     tap(steps, "right", kRight);
-    steps.push_back({"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; },
-                     [] {}});
+    steps.push_back(
+        {"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
     tap(steps, "enter on the community button", kEnter);
-    steps.push_back({"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
+    steps.push_back(
+        {"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
     steps.push_back(wait("list in", 1.5f));
-    steps.push_back({"click on the mode's tab", [] { return true; },
-                     [card] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(card.mode))); }});
+    steps.push_back(
+        {"click on the mode's tab", [] { return true; },
+         [card] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(card.mode))); }});
     steps.push_back({"the mode's feeds",
                      [card] {
                          CommunityFeedLayer* list = communityRoadList();
@@ -816,7 +840,8 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
             steps.push_back({"the frame moved on",
                              [player, state] {
                                  MultiplayerLobbyLayer* lobby = communityRoadLobby();
-                                 MultiplayerCharacterSelectLayer* frame = lobby ? lobby->frame(player) : nullptr;
+                                 MultiplayerCharacterSelectLayer* frame =
+                                     lobby ? lobby->frame(player) : nullptr;
                                  return frame && frame->state() == state;
                              },
                              [] {}});
@@ -830,8 +855,8 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
     steps.push_back({"the downloaded level waits for its players",
                      [] {
                          World* world = running::world();
-                         return world && !communityRoadLobby() && world->m_levelInfo && world->m_levelInfo->userLevel &&
-                                !world->m_menuLevel && world->m_state == 2;
+                         return world && !communityRoadLobby() && world->m_levelInfo &&
+                                world->m_levelInfo->userLevel && !world->m_menuLevel && world->m_state == 2;
                      },
                      [&] {
                          World* world = running::world();
@@ -842,7 +867,8 @@ TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyInto
                      }});
     const size_t count = steps.size();
     EXPECT_EQ(run(std::move(steps), true), 0);
-    ASSERT_EQ(driver->done.size(), count) << "stopped after: " << driver->done.size() << " " << driver->reached();
+    ASSERT_EQ(driver->done.size(), count)
+        << "stopped after: " << driver->done.size() << " " << driver->reached();
     EXPECT_TRUE(backInTheCommunity) << "Escape in the lobby led back to the community";
     EXPECT_EQ(mode, card.mode);
     EXPECT_EQ(players, 2u);

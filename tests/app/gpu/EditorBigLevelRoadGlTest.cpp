@@ -54,7 +54,8 @@ TEST_F(EditorBigLevelRoadGlTest, AMoveInALevelOfFiveThousandObjectsIsUndoneAndRe
     std::ofstream(dataFile("editor_levels.xml"))
         << "<editor_levels>\n"
            "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"1\" level_name=\"BIG\" "
-           "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" last_load_success=\"1\"/>\n"
+           "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
+           "last_load_success=\"1\"/>\n"
            "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\"BIG\" "
            "time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
            "</editor_levels>\n";
@@ -73,16 +74,16 @@ TEST_F(EditorBigLevelRoadGlTest, AMoveInALevelOfFiveThousandObjectsIsUndoneAndRe
     std::vector<Step> steps = toContinuedLevel(clicked, continued);
     steps.push_back({"editing the big level",
                      [] {
-                         return editor() && mode() == 0 && controller().levelObjectCount() >= 4990 && cameraAtRest() &&
-                                objectAt(kX, kY) != nullptr;
+                         return editor() && mode() == 0 && controller().levelObjectCount() >= 4990 &&
+                                cameraAtRest() && objectAt(kX, kY) != nullptr;
                      },
                      [&] { objects = controller().levelObjectCount(); }});
     steps.push_back(wait("faded in", 1.5f));
-    steps.push_back({"click on the crate", [] { return true; },
-                     [] { clickAt(onScreen(objectAt(kX, kY)->position())); }});
-    steps.push_back({"selected",
-                     [] { return selection().members().size() == 1 && selection().contains(objectAt(kX, kY)); },
-                     [] {}});
+    steps.push_back(
+        {"click on the crate", [] { return true; }, [] { clickAt(onScreen(objectAt(kX, kY)->position())); }});
+    steps.push_back(
+        {"selected",
+         [] { return selection().members().size() == 1 && selection().contains(objectAt(kX, kY)); }, [] {}});
     steps.push_back(wait("gizmo in", 0.3f));
     heldDrag(
         steps, "the handle 2 m to the right", [] { return true; },

@@ -92,7 +92,8 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
                          clickAt(engine::Point(design.width * 0.8f, design.height * 0.65f));
                      }});
     steps.push_back({"deselected",
-                     [] { return controller()->pickMode() == 0 && controller()->m_selection.empty(); }, [] {}});
+                     [] { return controller()->pickMode() == 0 && controller()->m_selection.empty(); },
+                     [] {}});
     steps.push_back(
         {"click on it", [&] { return placed != nullptr; }, [&] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected", [&] { return controller()->m_selection.contains(placed); },

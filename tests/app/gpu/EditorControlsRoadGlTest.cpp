@@ -40,7 +40,6 @@ protected:
     static constexpr int32_t kTab = 43;
     static constexpr int32_t kObstacles = 1;
 
-
     static bool catalogueOpen() { return catalogue() && catalogue()->isOpen(); }
     // Which side panel is open: "catalogue", "properties", "both" or "none".
     static std::string openPanels() {
@@ -54,16 +53,17 @@ protected:
         const struct {
             const char* what;
             bool catalogueTab;
-        } clicks[] = {{"the catalogue's tab", true}, {"the property panel's tab", false}, {"it again", false}};
+        } clicks[] = {
+            {"the catalogue's tab", true}, {"the property panel's tab", false}, {"it again", false}};
         for (const auto& click : clicks) {
             const bool catalogueTab = click.catalogueTab;
-            steps.push_back({when + ": a click on " + click.what,
-                             [] { return mode() == 0 && catalogue() && panel(); },
-                             [catalogueTab] {
-                                 engine::Node* tab = catalogueTab ? static_cast<engine::Node*>(catalogue()->tabItem())
-                                                                  : panel()->tabItem();
-                                 running::click(tab);
-                             }});
+            steps.push_back(
+                {when + ": a click on " + click.what, [] { return mode() == 0 && catalogue() && panel(); },
+                 [catalogueTab] {
+                     engine::Node* tab = catalogueTab ? static_cast<engine::Node*>(catalogue()->tabItem())
+                                                      : panel()->tabItem();
+                     running::click(tab);
+                 }});
             steps.push_back(wait(when + ": slid", 0.8f));
             steps.push_back({when + ": what is open", [] { return true; },
                              [&seen, when] { seen.push_back(when + " " + openPanels()); }});
@@ -82,8 +82,9 @@ protected:
             << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\" "
                "last_load_success=\"1\"/>\n"
                "\t<level level_id=\"-1\" mapped_device_level_id=\"1\" device_level_id=\"0\" level_name=\""
-            << name << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
-                       "</editor_levels>\n";
+            << name
+            << "\" time_stamp=\"2024-05-01 / 13:07\" file=\"editor_save_1.dat\" short_id=\"\"/>\n"
+               "</editor_levels>\n";
     }
     static int32_t actionKey(int32_t action) {
         int32_t scancode = 0;
@@ -195,7 +196,8 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     steps.push_back({"back in the editor",
                      [] {
                          EditorMenuLayer* menu = editorMenu();
-                         return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                         return mode() == 1 && menu &&
+                                menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
                                 menu->isTouchEnabled();
                      },
                      [] {}});
@@ -222,7 +224,8 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
 // right after it loses nothing.
 TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRightAfterIt) {
     // A maker who has been through the tutorial: no hint stands over the gizmo.
-    std::ofstream(dataFile("editor_settings.xml")) << "<editor_settings><tutorial_completed value=\"1\"/></editor_settings>";
+    std::ofstream(dataFile("editor_settings.xml"))
+        << "<editor_settings><tutorial_completed value=\"1\"/></editor_settings>";
     static q::GameObject* placed = nullptr;
     placed = nullptr;
     bool clicked = false;
@@ -262,28 +265,30 @@ TEST_F(EditorControlsRoadGlTest, AScaleSliderChangeIsKeptWhenTheWindowClosesRigh
     tap(steps, "Tab closes the catalogue", kTab);
     steps.push_back({"catalogue closed", [] { return !catalogueOpen(); }, [] {}});
     steps.push_back(wait("slid out", 1.0f));
-    steps.push_back({"click on empty level", [] { return true; },
-                     [] { clickAt(engine::Point(engine::EGLView::instance()->getDesignSize().width * 0.8f, 300.0f)); }});
+    steps.push_back(
+        {"click on empty level", [] { return true; },
+         [] { clickAt(engine::Point(engine::EGLView::instance()->getDesignSize().width * 0.8f, 300.0f)); }});
     steps.push_back({"deselected", [] { return controller().m_selection.empty(); }, [] {}});
     steps.push_back({"click on it", [] { return true; }, [] { clickAt(onScreen(placed->position())); }});
     steps.push_back({"selected with its slider", selectedWithSlider, [] {}});
     steps.push_back(wait("gizmo drawn", 0.5f));
-    steps.push_back({"a drag of the slider", selectedWithSlider,
-                     [&] {
-                         scaleBefore = placed->scale();
-                         slotFile = editorSlotFileName(controller().m_level->slotNumber, EditorSlotFile::level);
-                         fileBefore = readFile(dataFile(slotFile));
-                         engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
-                         // A press on the track's middle (the thumb at an end lies under the draw-order
-                         // arrows) and a drag towards the end the value is not at.
-                         const engine::Size size = slider->getContentSize();
-                         const bool atTop = slider->getValue() > (slider->getMinimumValue() + slider->getMaximumValue()) / 2.0f;
-                         const engine::Point from = slider->convertToWorldSpace(
-                             engine::Point(size.width * 0.5f, size.height * 0.5f));
-                         const engine::Point to = slider->convertToWorldSpace(
-                             engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
-                         dragFrom(from, to, 4);
-                     }});
+    steps.push_back(
+        {"a drag of the slider", selectedWithSlider, [&] {
+             scaleBefore = placed->scale();
+             slotFile = editorSlotFileName(controller().m_level->slotNumber, EditorSlotFile::level);
+             fileBefore = readFile(dataFile(slotFile));
+             engine::ui::ControlSlider* slider = controller().m_selection.scaleSlider();
+             // A press on the track's middle (the thumb at an end lies under the draw-order
+             // arrows) and a drag towards the end the value is not at.
+             const engine::Size size = slider->getContentSize();
+             const bool atTop =
+                 slider->getValue() > (slider->getMinimumValue() + slider->getMaximumValue()) / 2.0f;
+             const engine::Point from =
+                 slider->convertToWorldSpace(engine::Point(size.width * 0.5f, size.height * 0.5f));
+             const engine::Point to = slider->convertToWorldSpace(
+                 engine::Point(size.width * (atTop ? 0.2f : 0.8f), size.height * 0.5f));
+             dragFrom(from, to, 4);
+         }});
     steps.push_back(wait("let go", 0.2f));
     // Alt+F4 ends the program on the press of F4; the steps after it are not reached.
     steps.push_back({"Alt down", [] { return true; },

@@ -41,7 +41,9 @@ protected:
     }
 
     // The editor shows the wizard of a new level.
-    static bool wizardShown() { return EditorController::instance && EditorController::instance->mode() == 3; }
+    static bool wizardShown() {
+        return EditorController::instance && EditorController::instance->mode() == 3;
+    }
 
     static CommunityScene* community() { return dynamic_cast<CommunityScene*>(running::scene()); }
 };
@@ -53,32 +55,31 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
     int32_t page = -1;
     bool levelWaits = true;
     bool loadingForEditor = false;
-    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-                            wait("slid in", 1.0f),
-                            {"click on the editor button", [] { return true; },
-                             [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
-                            {"community", [] { return community() != nullptr; },
-                             [&] { page = community()->shownPage(); }},
-                            wait("faded in", 1.0f),
-                            {"page picture", [] { return true; }, [&] { screenshot("page-3"); }},
-                            {"N", [] { return true; }, [] { key(kNKey, true); }},
-                            {"N released", [] { return true; }, [] { key(kNKey, false); }},
-                            {"loading scene",
-                             [&] {
-                                 auto* loading = dynamic_cast<LoadingScene*>(running::scene());
-                                 return loading != nullptr;
-                             },
-                             [&] { loadingForEditor = true; }},
-                            {"editor",
-                             [] {
-                                 return LoadingScene::currentSceneKind() == 2 &&
-                                        !dynamic_cast<LoadingScene*>(running::scene());
-                             },
-                             [&] {
-                                 World* world = World::instance();
-                                 levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
-                             }},
-                            {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
+    std::vector<Step> steps{
+        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+        wait("slid in", 1.0f),
+        {"click on the editor button", [] { return true; },
+         [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
+        {"community", [] { return community() != nullptr; }, [&] { page = community()->shownPage(); }},
+        wait("faded in", 1.0f),
+        {"page picture", [] { return true; }, [&] { screenshot("page-3"); }},
+        {"N", [] { return true; }, [] { key(kNKey, true); }},
+        {"N released", [] { return true; }, [] { key(kNKey, false); }},
+        {"loading scene",
+         [&] {
+             auto* loading = dynamic_cast<LoadingScene*>(running::scene());
+             return loading != nullptr;
+         },
+         [&] { loadingForEditor = true; }},
+        {"editor",
+         [] {
+             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
+         },
+         [&] {
+             World* world = World::instance();
+             levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+         }},
+        {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), 11u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
@@ -91,24 +92,24 @@ TEST_F(EditorEntryRoadGlTest, TheEditorButtonLeadsToPageThreeWhoseNOpensANewLeve
 TEST_F(EditorEntryRoadGlTest, PageThreesLWithoutAQuickSlotOpensANewLevel) {
     bool clicked = false;
     bool levelWaits = true;
-    std::vector<Step> steps{
-        {"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-        wait("slid in", 1.0f),
-        {"click on the editor button", [] { return true; },
-         [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
-        {"community", [] { return community() != nullptr; }, [] {}},
-        wait("faded in", 1.0f),
-        {"L", [] { return true; }, [] { key(kLKey, true); }},
-        {"L released", [] { return true; }, [] { key(kLKey, false); }},
-        {"editor",
-         [] {
-             return LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene());
-         },
-         [&] {
-             World* world = World::instance();
-             levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
-         }},
-        {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
+                            wait("slid in", 1.0f),
+                            {"click on the editor button", [] { return true; },
+                             [&] { clicked = running::click(running::menuLayer()->editorButton()); }},
+                            {"community", [] { return community() != nullptr; }, [] {}},
+                            wait("faded in", 1.0f),
+                            {"L", [] { return true; }, [] { key(kLKey, true); }},
+                            {"L released", [] { return true; }, [] { key(kLKey, false); }},
+                            {"editor",
+                             [] {
+                                 return LoadingScene::currentSceneKind() == 2 &&
+                                        !dynamic_cast<LoadingScene*>(running::scene());
+                             },
+                             [&] {
+                                 World* world = World::instance();
+                                 levelWaits = !world || !world->m_levelInfo || world->m_levelInfo->testPlay;
+                             }},
+                            {"the new level's wizard", [] { return wizardShown(); }, [] {}}};
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), 9u) << "stopped after: " << driver->reached();
     EXPECT_TRUE(clicked);
@@ -179,9 +180,9 @@ TEST_F(EditorEntryRoadGlTest, ADamagedEditorArgumentOpensTheMainMenuInstead) {
     bool levelWaits = true;
     size_t buffered = 1;
     const auto noteEditor = [&editorShown] {
-        editorShown = editorShown ||
-                      (LoadingScene::currentSceneKind() == 2 && !dynamic_cast<LoadingScene*>(running::scene()) &&
-                       !dynamic_cast<LevelLaunchScene*>(running::scene()));
+        editorShown = editorShown || (LoadingScene::currentSceneKind() == 2 &&
+                                      !dynamic_cast<LoadingScene*>(running::scene()) &&
+                                      !dynamic_cast<LevelLaunchScene*>(running::scene()));
     };
     std::vector<Step> steps{
         {"launch scene", [] { return dynamic_cast<LevelLaunchScene*>(running::scene()) != nullptr; }, [] {}},

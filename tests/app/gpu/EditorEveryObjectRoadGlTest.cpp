@@ -48,7 +48,8 @@ protected:
         if (!world)
             return nullptr;
         for (q::GameObject* object : world->m_levelObjects)
-            if (auto* found = dynamic_cast<q::Obstacle*>(object); found && found->definitionId() == q::ObstacleId::LaserHolder)
+            if (auto* found = dynamic_cast<q::Obstacle*>(object);
+                found && found->definitionId() == q::ObstacleId::LaserHolder)
                 return found;
         return nullptr;
     }
@@ -73,8 +74,9 @@ protected:
         return shown && shown->toolPanelTargetX() < shown->getContentSize().width;
     }
     // A click on the tool panel's tab opens the panel, a click on its camera-move button lets the
-    // camera move up and down too, and a click on the tab closes the panel again. Then the level is panned by drags until the obstacle shows where it is
-    // wanted (the camera's target moves as far as the obstacle's place on screen is off).
+    // camera move up and down too, and a click on the tab closes the panel again. Then the level is panned by
+    // drags until the obstacle shows where it is wanted (the camera's target moves as far as the obstacle's
+    // place on screen is off).
     void showTheObstacle(std::vector<Step>& steps) {
         steps.push_back({"a click on the tool panel's tab",
                          [] { return mode() == 0 && !editorMenu() && toolPanelAtRest() && toolPanelTab(); },
@@ -83,13 +85,16 @@ protected:
                                  running::click(toolPanelTab());
                          }});
         steps.push_back({"the tool panel open", [] { return toolPanelOpen() && toolPanelAtRest(); }, [] {}});
-        steps.push_back({"a click on the camera-move button", [] { return true; }, [] {
+        steps.push_back({"a click on the camera-move button", [] { return true; },
+                         [] {
                              if (!controller().m_freeVertical)
                                  running::click(screen()->cameraOffBar()->findChildByTag(0));
                          }});
-        steps.push_back({"the camera free to move up and down", [] { return controller().m_freeVertical != 0; },
+        steps.push_back({"the camera free to move up and down",
+                         [] { return controller().m_freeVertical != 0; },
                          [] { running::click(toolPanelTab()); }});
-        steps.push_back({"the tool panel closed", [] { return !toolPanelOpen() && toolPanelAtRest(); }, [] {}});
+        steps.push_back(
+            {"the tool panel closed", [] { return !toolPanelOpen() && toolPanelAtRest(); }, [] {}});
         panLevel(steps, "the camera over the obstacle", [] {
             const engine::Point target = controller().camera().target;
             const engine::Point at = onScreen(theObstacle()->position());
@@ -103,7 +108,8 @@ protected:
     }
     // After the hub's continue card: editing the level, the obstacle selected.
     void selectTheObstacle(std::vector<Step>& steps) {
-        steps.push_back({"editing the level", [] { return editor() && mode() == 0 && theObstacle(); }, [] {}});
+        steps.push_back(
+            {"editing the level", [] { return editor() && mode() == 0 && theObstacle(); }, [] {}});
         steps.push_back(wait("faded in", 1.0f));
         showTheObstacle(steps);
         steps.push_back({"a click on the obstacle", [] { return theObstacle() != nullptr; },
@@ -112,7 +118,8 @@ protected:
     }
     // "N" opens the panel (unless it is open), and the panel lists the dynamic switch.
     void openSwitchPanel(std::vector<Step>& steps) {
-        steps.push_back({"N unless open", [] { return true; }, [] {
+        steps.push_back({"N unless open", [] { return true; },
+                         [] {
                              if (!panelOpen())
                                  key(kKeyN, true);
                          }});
@@ -156,7 +163,8 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     std::vector<Step> steps = toContinuedLevel(clicked, continued);
     selectTheObstacle(steps);
     openSwitchPanel(steps);
-    steps.push_back({"picture", [] { return true; }, [&] {
+    steps.push_back({"picture", [] { return true; },
+                     [&] {
                          picture = screenshot("panel");
                          wasDynamic = theObstacle()->isDynamic();
                          switchOffFirst = !dynamicSwitch()->isChecked();
@@ -166,9 +174,8 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
                      [&] { dynamicAfterClick = true; }});
     steps.push_back(wait("edit committed", 0.5f));
     tap(steps, "T", kKeyT);
-    steps.push_back({"test play", [] { return mode() == 2 && theObstacle() && theObstacle()->body(); }, [&] {
-                         heightAtStart = theObstacle()->body()->GetPosition().y;
-                     }});
+    steps.push_back({"test play", [] { return mode() == 2 && theObstacle() && theObstacle()->body(); },
+                     [&] { heightAtStart = theObstacle()->body()->GetPosition().y; }});
     // The play starts with the player's first jump.
     steps.push_back({"jump", [] { return true; }, [] { key(jumpKey(), true); }});
     steps.push_back(wait("held", 0.1f));
@@ -176,8 +183,11 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     steps.push_back({"ticking", [] { return World::instance()->m_tick > 30; },
                      [&] {
                          q::Obstacle* obstacle = theObstacle();
-                         heightLater = obstacle && obstacle->body() ? obstacle->body()->GetPosition().y : 0.0f;
-                         bodyTypeInPlay = obstacle && obstacle->body() ? static_cast<int>(obstacle->body()->GetType()) : -1;
+                         heightLater =
+                             obstacle && obstacle->body() ? obstacle->body()->GetPosition().y : 0.0f;
+                         bodyTypeInPlay = obstacle && obstacle->body()
+                                              ? static_cast<int>(obstacle->body()->GetType())
+                                              : -1;
                      }});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing", [] { return mode() == 0 && theObstacle(); }, [] {}});
@@ -185,27 +195,30 @@ TEST_F(EditorEveryObjectRoadGlTest, TheDynamicSwitchMakesTheObstacleFallAndIsKep
     steps.push_back({"menu button", [] { return screen() && screen()->menuBar(); },
                      [] {
                          engine::Node* bar = screen()->menuBar();
-                         running::click(bar->getChildren() ? static_cast<engine::Node*>(bar->getChildren()->objectAtIndex(0))
-                                                           : nullptr);
+                         running::click(bar->getChildren()
+                                            ? static_cast<engine::Node*>(bar->getChildren()->objectAtIndex(0))
+                                            : nullptr);
                      }});
-    steps.push_back({"menu",
-                     [] {
-                         auto* menu = dynamic_cast<EditorMenuLayer*>(editor() ? editor()->findChildByTag(EditorScene::kMenuTag)
-                                                                              : nullptr);
-                         return mode() == 1 && menu && menu->isTouchEnabled() &&
-                                menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
-                     },
-                     [&] {
-                         auto* menu = dynamic_cast<EditorMenuLayer*>(editor()->findChildByTag(EditorScene::kMenuTag));
-                         engine::Node* card = menu->card(16);
-                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                         exitClicked = running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
-                                                               : nullptr);
-                     }});
+    steps.push_back(
+        {"menu",
+         [] {
+             auto* menu = dynamic_cast<EditorMenuLayer*>(
+                 editor() ? editor()->findChildByTag(EditorScene::kMenuTag) : nullptr);
+             return mode() == 1 && menu && menu->isTouchEnabled() &&
+                    menu->menuAnimationDirection() == EditorMenuLayer::kIdle;
+         },
+         [&] {
+             auto* menu = dynamic_cast<EditorMenuLayer*>(editor()->findChildByTag(EditorScene::kMenuTag));
+             engine::Node* card = menu->card(16);
+             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+             exitClicked =
+                 running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+         }});
     steps.push_back(continueCard(continuedAgain));
     selectTheObstacle(steps);
     openSwitchPanel(steps);
-    steps.push_back({"the switch again", [] { return true; }, [&] {
+    steps.push_back({"the switch again", [] { return true; },
+                     [&] {
                          dynamicReopened = theObstacle()->isDynamic();
                          switchOnReopened = dynamicSwitch()->isChecked();
                      }});

@@ -15,14 +15,14 @@
 #include "community/screens/CommunityEditorLevelList.h"
 #include "community/screens/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
-#include "menus/common/CommunityNewsLayer.h"
-#include "online/content/OnlineContent.h"
-#include "online/content/OnlineSession.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/ShaderCache.h"
 #include "engine/scene/sprites/Sprite.h"
-#include "services/localisation/Localisation.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "menus/common/CommunityNewsLayer.h"
+#include "online/content/OnlineContent.h"
+#include "online/content/OnlineSession.h"
+#include "services/localisation/Localisation.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/GoldenImage.h"
 
@@ -51,7 +51,8 @@ protected:
     }
     static CommunityEditorLayer* hub() {
         CommunityScene* scene = community();
-        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag)) : nullptr;
+        return scene ? dynamic_cast<CommunityEditorLayer*>(scene->findChildByTag(CommunityScene::kHubTag))
+                     : nullptr;
     }
     static bool hubIdle() {
         CommunityEditorLayer* shown = hub();
@@ -66,7 +67,8 @@ protected:
     static CommunityEditorLevelListLayer* list() {
         CommunityScene* scene = community();
         auto* loader =
-            scene ? dynamic_cast<CommunityEditorLoadLayer*>(scene->findChildByTag(CommunityScene::kLoaderTag)) : nullptr;
+            scene ? dynamic_cast<CommunityEditorLoadLayer*>(scene->findChildByTag(CommunityScene::kLoaderTag))
+                  : nullptr;
         return loader ? loader->list() : nullptr;
     }
     static EditorMenuLayer* editorMenu() {
@@ -86,7 +88,8 @@ protected:
         int right = 0;
         int bottom = 0;
         std::istringstream(pixel(node->convertToWorldSpace(engine::Point(0.0f, 0.0f)))) >> left >> bottom;
-        std::istringstream(pixel(node->convertToWorldSpace(engine::Point(size.width, size.height)))) >> right >> top;
+        std::istringstream(pixel(node->convertToWorldSpace(engine::Point(size.width, size.height)))) >>
+            right >> top;
         return {std::min(left, right) - 1, std::min(top, bottom) - 1, std::max(left, right) + 1,
                 std::max(top, bottom) + 1};
     }
@@ -95,7 +98,9 @@ protected:
         for (int y = std::max(box[1], 0); y < std::min(box[3], image.height); ++y)
             for (int x = std::max(box[0], 0); x < std::min(box[2], image.width); ++x)
                 for (int c = 0; c < 3; ++c)
-                    image.rgb[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 3 +
+                    image.rgb[(static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                               static_cast<size_t>(x)) *
+                                  3 +
                               static_cast<size_t>(c)] = 0;
         return image;
     }
@@ -127,12 +132,13 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     std::vector<Step> steps = toPageThree(clicked);
     steps.push_back({"hub slid in", [] { return hubIdle(); },
                      [&] {
-                         engine::Node* panel = hub()->menu()->findChildByTag(CommunityEditorLayer::kFirstTimePanel);
+                         engine::Node* panel =
+                             hub()->menu()->findChildByTag(CommunityEditorLayer::kFirstTimePanel);
                          panelFirst = panel && panel->isVisible();
                      }});
     steps.push_back({"first picture", [] { return true; }, [&] { firstPicture = screenshot("hub-first"); }});
-    steps.push_back({"click on new level", [] { return true; },
-                     [&] { newClicked = running::click(entryItem(10)); }});
+    steps.push_back(
+        {"click on new level", [] { return true; }, [&] { newClicked = running::click(entryItem(10)); }});
     steps.push_back({"wizard", [] { return editor() && mode() == 3; }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
     for (int32_t page = 200; page <= 500; page += 100) {
@@ -152,32 +158,35 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     steps.push_back({"exit card", [] { return true; },
                      [&] {
                          engine::Node* card = editorMenu()->card(16);
-                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                         exitClicked = running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag)
-                                                               : nullptr);
+                         engine::Node* cardMenu =
+                             card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                         exitClicked = running::click(
+                             cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
                      }});
     steps.push_back({"hub again", [] { return hubIdle(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
-    steps.push_back({"continue card", [] { return true; },
-                     [&] {
-                         engine::Node* card = hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
-                         cardAfter = card && card->isVisible();
-                         auto* name = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(20) : nullptr);
-                         nameOnCard = name ? name->getText() : "";
-                         indexWithLevel = readData("editor_levels.xml");
-                         // The date is the clock's: its shape is checked, and the picture is
-                         // compared without it.
-                         auto* date = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(30) : nullptr);
-                         dateOnCard = date ? date->getText() : "";
-                         if (date)
-                             dateBox = screenBox(date);
-                     }});
+    steps.push_back(
+        {"continue card", [] { return true; },
+         [&] {
+             engine::Node* card = hub()->menu()->findChildByTag(CommunityEditorLayer::kContinueCard);
+             cardAfter = card && card->isVisible();
+             auto* name = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(20) : nullptr);
+             nameOnCard = name ? name->getText() : "";
+             indexWithLevel = readData("editor_levels.xml");
+             // The date is the clock's: its shape is checked, and the picture is
+             // compared without it.
+             auto* date = dynamic_cast<engine::LabelBMFont*>(card ? card->findChildByTag(30) : nullptr);
+             dateOnCard = date ? date->getText() : "";
+             if (date)
+                 dateBox = screenBox(date);
+         }});
     // The frames as many as when the picture was first taken: the backdrop level runs on.
     steps.push_back(wait("drawn", 0.2f));
     steps.push_back({"card picture", [] { return true; },
                      [&] { cardPicture = blackened(screenshot("hub-continue"), dateBox); }});
-    steps.push_back({"click on my levels", [] { return true; },
-                     [&] { myLevelsClicked = running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
+    steps.push_back(
+        {"click on my levels", [] { return true; },
+         [&] { myLevelsClicked = running::click(entryItem(CommunityEditorLayer::kMyLevelsEntry)); }});
     steps.push_back({"the list",
                      [] {
                          CommunityEditorLevelListLayer* shown = list();
@@ -213,7 +222,8 @@ TEST_F(EditorHubRoadGlTest, ANewLevelComesBackAsTheContinueCardAndItsTrashDelete
     EXPECT_TRUE(cardAfter);
     EXPECT_FALSE(nameOnCard.empty());
     ASSERT_EQ(dateOnCard.size(), 18u) << dateOnCard;
-    EXPECT_EQ(dateOnCard.substr(4, 1) + dateOnCard.substr(7, 1) + dateOnCard.substr(10, 3) + dateOnCard.substr(15, 1),
+    EXPECT_EQ(dateOnCard.substr(4, 1) + dateOnCard.substr(7, 1) + dateOnCard.substr(10, 3) +
+                  dateOnCard.substr(15, 1),
               "-- / :")
         << dateOnCard;
     EXPECT_NE(indexWithLevel.find("level_name=\"" + nameOnCard + "\""), std::string::npos) << indexWithLevel;
@@ -237,7 +247,8 @@ double hubRoadLitShare(const golden::Image& screen, const std::array<int, 4>& bo
     int all = 0;
     for (int y = std::max(box[1] + insetY, 0); y < std::min(box[3] - insetY, screen.height); ++y)
         for (int x = std::max(box[0] + insetX, 0); x < std::min(box[2] - insetX, screen.width); ++x) {
-            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)) * 3;
+            const size_t at =
+                (static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)) * 3;
             lit += screen.rgb[at] + screen.rgb[at + 1] + screen.rgb[at + 2] > 60 ? 1 : 0;
             ++all;
         }
@@ -251,26 +262,29 @@ TEST_F(EditorHubRoadGlTest, TheContinueCardShowsTheLevelsPictureAfterANewLevelAn
     std::vector<double> litShares;
     auto leaveByTheExitCard = [](std::vector<Step>& steps) {
         tap(steps, "Escape", kEscape);
-        steps.push_back({"editor menu",
-                         [] {
-                             EditorMenuLayer* menu = editorMenu();
-                             return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
-                                    menu->isTouchEnabled();
-                         },
-                         [] {
-                             engine::Node* card = editorMenu()->card(16);
-                             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-                         }});
+        steps.push_back(
+            {"editor menu",
+             [] {
+                 EditorMenuLayer* menu = editorMenu();
+                 return mode() == 1 && menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                        menu->isTouchEnabled();
+             },
+             [] {
+                 engine::Node* card = editorMenu()->card(16);
+                 engine::Node* cardMenu =
+                     card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                 running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+             }});
     };
     auto measureTheCard = [this, &litShares](std::vector<Step>& steps, const std::string& when) {
-        steps.push_back({when + ": the hub with its continue card",
-                         [] { return hubIdle() && hub()->cardPicture() && hub()->cardPicture()->isVisible(); },
-                         [] {}});
+        steps.push_back(
+            {when + ": the hub with its continue card",
+             [] { return hubIdle() && hub()->cardPicture() && hub()->cardPicture()->isVisible(); }, [] {}});
         steps.push_back(wait(when + ": drawn", 0.5f));
         steps.push_back({when + ": the card's picture", [] { return true; },
                          [this, &litShares, when] {
-                             litShares.push_back(hubRoadLitShare(screenshot(when), screenBox(hub()->cardPicture())));
+                             litShares.push_back(
+                                 hubRoadLitShare(screenshot(when), screenBox(hub()->cardPicture())));
                          }});
     };
     std::vector<Step> steps = toPageThree(clicked);
@@ -359,8 +373,9 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     steps.push_back({"co-op levels",
                      [] {
                          CommunityEditorLevelListLayer* shown = list();
-                         return shown && shown->currentTab() == 2 && shown->loaded() && !shown->cards().empty() &&
-                                shown->cards().front()->level() && shown->cards().front()->thumbnail() &&
+                         return shown && shown->currentTab() == 2 && shown->loaded() &&
+                                !shown->cards().empty() && shown->cards().front()->level() &&
+                                shown->cards().front()->thumbnail() &&
                                 shown->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                      },
                      [] {}});
@@ -382,14 +397,18 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
                          EditorLevelMonitor* card = list()->cards().front();
                          locked = card->level()->locked;
                          mode = card->level()->record.gameMode;
-                         engine::GLProgram* grey = engine::ShaderCache::instance()->findProgram("ShaderDeath");
+                         engine::GLProgram* grey =
+                             engine::ShaderCache::instance()->findProgram("ShaderDeath");
                          greyProgram = grey && card->thumbnail()->getShaderProgram() == grey;
                          opacity = card->thumbnail()->getOpacity();
                          cardClicked = clickAt(middleOf(card));
                      }});
-    steps.push_back({"locked popup",
-                     [] { return list() && list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag); },
-                     [&] { hubRoadTexts(list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag), popupTexts); }});
+    steps.push_back(
+        {"locked popup",
+         [] { return list() && list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag); },
+         [&] {
+             hubRoadTexts(list()->findChildByTag(CommunityEditorLevelListLayer::kPopupTag), popupTexts);
+         }});
     steps.push_back(wait("popup shown", 0.5f));
     steps.push_back({"popup picture", [&] { return driver->frames >= communityFrame + kPopupFrame; },
                      [&] {
@@ -411,7 +430,8 @@ TEST_F(EditorHubRoadGlTest, TheCoopTabOfTheOfficialLevelsShowsALockedLevelGreyWi
     EXPECT_FALSE(highlighted[0]);
     EXPECT_TRUE(highlighted[1]);
     EXPECT_FALSE(highlighted[2]);
-    EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("LEVEL_LOCKED")), popupTexts.end());
+    EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("LEVEL_LOCKED")),
+              popupTexts.end());
     EXPECT_NE(std::find(popupTexts.begin(), popupTexts.end(), localizedText("COMPLETE_LEVEL_IN_COOP")),
               popupTexts.end());
     EXPECT_EQ(listFrame, kListFrame) << "the list came too late for its picture's frame";
@@ -432,7 +452,8 @@ TEST_F(EditorHubRoadGlTest, TheHubShowsItsNewsWhosePictureOpensTheFeed) {
     std::filesystem::copy_file(std::string(QUILLOW_FIXTURES) + "/editorhub/ed_news_item_7.jpg",
                                folder / "Quillow" / "cache" / "ed_news_item_7.jpg");
     auto news = [] {
-        return hub() ? dynamic_cast<CommunityNewsLayer*>(hub()->findChildByTag(CommunityEditorLayer::kNewsPopupTag))
+        return hub() ? dynamic_cast<CommunityNewsLayer*>(
+                           hub()->findChildByTag(CommunityEditorLayer::kNewsPopupTag))
                      : nullptr;
     };
     bool clicked = false;

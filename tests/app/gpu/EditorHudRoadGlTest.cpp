@@ -66,7 +66,8 @@ protected:
             engine::Node* button = root->findChildByTag(tag);
             engine::Node* holder = button ? button->findChildByTag(10) : nullptr;
             for (int32_t label : {0, 1}) {
-                auto* text = dynamic_cast<engine::LabelBMFont*>(holder ? holder->findChildByTag(label) : nullptr);
+                auto* text =
+                    dynamic_cast<engine::LabelBMFont*>(holder ? holder->findChildByTag(label) : nullptr);
                 engine::Node* menu = holder ? holder->findChildByTag(100) : nullptr;
                 if (text && text->getText() == localizedText("EDIT_LEVEL") && menu)
                     return menu->findChildByTag(0);
@@ -75,8 +76,8 @@ protected:
         return nullptr;
     }
     static EditorCheckpointsStrip* strip() {
-        return dynamic_cast<EditorCheckpointsStrip*>(editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag)
-                                                              : nullptr);
+        return dynamic_cast<EditorCheckpointsStrip*>(
+            editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag) : nullptr);
     }
 };
 
@@ -192,8 +193,8 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
              const CheckpointStripScale scale = strip()->levelScale();
              const float fraction = (7.0f - scale.start) / scale.length;
              engine::Node* bar = strip()->bar();
-             clickAt(bar->convertToWorldSpace(engine::Point(bar->getContentSize().width * fraction,
-                                                            bar->getContentSize().height * 0.5f)));
+             clickAt(bar->convertToWorldSpace(
+                 engine::Point(bar->getContentSize().width * fraction, bar->getContentSize().height * 0.5f)));
          }},
         {"the view there",
          [] {

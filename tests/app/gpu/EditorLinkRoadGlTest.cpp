@@ -163,8 +163,8 @@ protected:
                              const engine::Size design = engine::EGLView::instance()->getDesignSize();
                              clickAt(engine::Point(design.width * 0.62f, design.height * 0.78f));
                          }});
-        steps.push_back({"nothing selected", [] { return selection().empty() && controller().pickMode() == 0; },
-                         [] {}});
+        steps.push_back(
+            {"nothing selected", [] { return selection().empty() && controller().pickMode() == 0; }, [] {}});
     }
     static size_t ofType(const std::vector<q::GameObject*>& objects, int32_t type) {
         return static_cast<size_t>(std::count_if(
@@ -285,7 +285,8 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     steps.push_back({"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == event; },
                      [&] {
                          // The property the link went through, as its line shows it.
-                         for (EditorPropertyLine* line : EditorPropertyLineRegistry::of(World::instance())->allLines) {
+                         for (EditorPropertyLine* line :
+                              EditorPropertyLineRegistry::of(World::instance())->allLines) {
                              const bool between = (line->source == trigger && line->target == event) ||
                                                   (line->source == event && line->target == trigger);
                              if (between)
@@ -296,13 +297,14 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
                      }});
     clickEmptyLevel(steps);
     // The level panned until the view's left edge is 5 m left of the trigger.
-    panLevel(steps, "the pair in view", [&] { return engine::Point((trigger->position().x - 5.0f) * 64.0f, 0.0f); });
+    panLevel(steps, "the pair in view",
+             [&] { return engine::Point((trigger->position().x - 5.0f) * 64.0f, 0.0f); });
     steps.push_back(wait("drawn", 1.0f));
     steps.push_back({"picture", [] { return true; }, [&] { picture = screenshot("linked-pair"); }});
 
     // The pair selected by a click on the trigger and, with Ctrl held, one on the event; D copies it.
-    steps.push_back({"click on the trigger again", [] { return true; },
-                     [&] { clickAt(onScreen(trigger->position())); }});
+    steps.push_back(
+        {"click on the trigger again", [] { return true; }, [&] { clickAt(onScreen(trigger->position())); }});
     steps.push_back({"the trigger selected again",
                      [&] { return selection().members().size() == 1 && selection().contains(trigger); },
                      [] {}});
@@ -331,35 +333,38 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
     // Saved through the editor menu: Escape opens it, a click on its save card saves, and the menu
     // slides back in once the level is in its slot.
     tap(steps, "escape", kEscape);
-    steps.push_back({"editor menu",
-                     [] {
-                         EditorMenuLayer* menu = editorMenu();
-                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle && menu->isTouchEnabled();
-                     },
-                     [&] {
-                         std::error_code none;
-                         writtenBefore = std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none);
-                         engine::Node* card = editorMenu()->card(kSaveCard);
-                         saveCardShown = card && card->isVisible();
-                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                         running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
-                     }});
+    steps.push_back(
+        {"editor menu",
+         [] {
+             EditorMenuLayer* menu = editorMenu();
+             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                    menu->isTouchEnabled();
+         },
+         [&] {
+             std::error_code none;
+             writtenBefore = std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none);
+             engine::Node* card = editorMenu()->card(kSaveCard);
+             saveCardShown = card && card->isVisible();
+             engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+         }});
     steps.push_back({"sliding out", [] { return editorMenu() && !editorMenu()->isTouchEnabled(); }, [] {}});
-    steps.push_back({"back in after the save",
-                     [] {
-                         EditorMenuLayer* menu = editorMenu();
-                         return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle && menu->isTouchEnabled();
-                     },
-                     [&] {
-                         std::error_code none;
-                         savedBySaveCard =
-                             std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none) != writtenBefore;
-                         slot = World::instance()->m_level->slotNumber;
-                         std::ifstream in(dataFile("editor_save_1.dat"), std::ios::binary);
-                         const std::string saved{std::istreambuf_iterator<char>(in),
-                                                 std::istreambuf_iterator<char>()};
-                         readBack = readLevel(saved);
-                     }});
+    steps.push_back(
+        {"back in after the save",
+         [] {
+             EditorMenuLayer* menu = editorMenu();
+             return menu && menu->menuAnimationDirection() == EditorMenuLayer::kIdle &&
+                    menu->isTouchEnabled();
+         },
+         [&] {
+             std::error_code none;
+             savedBySaveCard =
+                 std::filesystem::last_write_time(dataFile("editor_save_1.dat"), none) != writtenBefore;
+             slot = World::instance()->m_level->slotNumber;
+             std::ifstream in(dataFile("editor_save_1.dat"), std::ios::binary);
+             const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+             readBack = readLevel(saved);
+         }});
     const size_t stepCount = steps.size();
     EXPECT_EQ(runProgram(std::move(steps), true), 0);
     EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
@@ -386,4 +391,3 @@ TEST_F(EditorLinkRoadGlTest, ALinkedPairDuplicatesIntoASecondPairAndIsSavedWitho
 }
 
 } // namespace editor_link_road
-

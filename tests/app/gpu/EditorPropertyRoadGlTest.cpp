@@ -109,7 +109,8 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
     steps.push_back(wait("faded in", 1.0f));
     // The camera shows the trigger and the slab right of the panel.
     panLevel(steps, "the trigger two metres from the left edge", [&] {
-        return engine::Point(trigger ? (trigger->position().x - 2.0f) * 64.0f : controller().camera().target.x, 0.0f);
+        return engine::Point(
+            trigger ? (trigger->position().x - 2.0f) * 64.0f : controller().camera().target.x, 0.0f);
     });
     steps.push_back({"a click on the trigger", [&] { return trigger != nullptr; },
                      [&] {
@@ -126,7 +127,8 @@ TEST_F(EditorPropertyRoadGlTest, AClickedTriggerIsLinkedToASlabFromThePanel) {
     steps.push_back(wait("slid in", 1.0f));
     // The level lists the slab: a tap on the list's link button takes it off, and the drag below lists
     // it again.
-    steps.push_back({"a tap on the list's link button", [] { return panel() && panel()->isOpen() && listButton(); },
+    steps.push_back({"a tap on the list's link button",
+                     [] { return panel() && panel()->isOpen() && listButton(); },
                      [] { running::click(listButton()); }});
     steps.push_back({"the slab taken off the list", [&] { return trigger->targets.empty(); }, [] {}});
     steps.push_back(wait("rebuilt", 0.5f));

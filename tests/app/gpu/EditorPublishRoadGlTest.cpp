@@ -10,12 +10,12 @@
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/publish/EditorPublishLayer.h"
 #include "engine/scene/text/LabelBMFont.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/World.h"
 #include "menus/common/CommunityShareLevelLayer.h"
+#include "platform/CurlHttpTransport.h"
 #include "services/config/DesktopConfig.h"
 #include "services/localisation/Localisation.h"
-#include "game/world/core/World.h"
-#include "game/world/core/LevelContainer.h"
-#include "platform/CurlHttpTransport.h"
 #include "tests/app/gpu/EditorRoadFixture.h"
 #include "tests/support/LevelServiceProcess.h"
 #include "ui/fields/TTFInputLabel.h"
@@ -27,8 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <json/json.h>
 #include <iterator>
+#include <json/json.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,7 +61,8 @@ engine::Node* publishRoadCardItem(int32_t tag) {
 
 EditorPublishLayer* publishRoadFlow() {
     EditorScene* scene = dynamic_cast<EditorScene*>(running::scene());
-    return scene ? dynamic_cast<EditorPublishLayer*>(scene->findChildByTag(EditorScene::kPublishTag)) : nullptr;
+    return scene ? dynamic_cast<EditorPublishLayer*>(scene->findChildByTag(EditorScene::kPublishTag))
+                 : nullptr;
 }
 
 // The flow in that state with its screen still.
@@ -73,7 +74,8 @@ bool publishRoadAt(int32_t state) {
 // A screen's continue button: the screen of the tag, its button group, its menu and item.
 engine::Node* publishRoadContinue(int32_t screenTag, int32_t groupTag) {
     EditorPublishLayer* flow = publishRoadFlow();
-    engine::Node* item = publishRoadChild(flow ? flow->findChildByTag(screenTag) : nullptr, {groupTag, 100, 0});
+    engine::Node* item =
+        publishRoadChild(flow ? flow->findChildByTag(screenTag) : nullptr, {groupTag, 100, 0});
     return item && item->isVisible() ? item : nullptr;
 }
 
@@ -109,7 +111,8 @@ struct PublishRun {
 // The text of the editor menu's publish card.
 std::string publishRoadCardText() {
     EditorMenuLayer* shown = publishRoadMenu();
-    auto* label = dynamic_cast<engine::LabelBMFont*>(shown ? shown->cardLabel(EditorMenuLayer::kPublishCardTag) : nullptr);
+    auto* label = dynamic_cast<engine::LabelBMFont*>(
+        shown ? shown->cardLabel(EditorMenuLayer::kPublishCardTag) : nullptr);
     return label ? label->getText() : std::string();
 }
 
@@ -196,20 +199,24 @@ protected:
     // the upload and the share screen closed.
     void publishSteps(std::vector<Step>& steps, PublishRun& run, bool nicknameScreen,
                       const std::string& newLevelName = "") {
-        steps.push_back({"publish card",
-                         [] {
-                             engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
-                             return item && publishRoadMenu()->card(EditorMenuLayer::kPublishCardTag)->isVisible();
-                         },
-                         [&] {
-                             logStart = service->log().size();
-                             run.publishClicked = running::click(publishRoadCardItem(EditorMenuLayer::kPublishCardTag));
-                         }});
+        steps.push_back(
+            {"publish card",
+             [] {
+                 engine::Node* item = publishRoadCardItem(EditorMenuLayer::kPublishCardTag);
+                 return item && publishRoadMenu()->card(EditorMenuLayer::kPublishCardTag)->isVisible();
+             },
+             [&] {
+                 logStart = service->log().size();
+                 run.publishClicked = running::click(publishRoadCardItem(EditorMenuLayer::kPublishCardTag));
+             }});
         steps.push_back({"start screen", [] { return publishRoadAt(10); }, [] {}});
         steps.push_back(wait("start screen in", 0.5f));
         steps.push_back({"continue on the start screen",
                          [] { return publishRoadContinue(EditorPublishLayer::kStartTag, 1000) != nullptr; },
-                         [&run] { run.startClicked = running::click(publishRoadContinue(EditorPublishLayer::kStartTag, 1000)); }});
+                         [&run] {
+                             run.startClicked =
+                                 running::click(publishRoadContinue(EditorPublishLayer::kStartTag, 1000));
+                         }});
         // The validation play, in the editor's publishing play mode.
         steps.push_back({"validation play",
                          [] {
@@ -234,7 +241,8 @@ protected:
                              World* world = World::instance();
                              if (!flow || flow->state() != 20 || !world) {
                                  // The level was won: every avatar went home.
-                                 run.reachedTheEnd = world && world->m_state == 9 && !world->m_arrived.empty();
+                                 run.reachedTheEnd =
+                                     world && world->m_state == 9 && !world->m_arrived.empty();
                                  return true;
                              }
                              q::GameObject* avatar = publishRoadAvatar();
@@ -258,22 +266,26 @@ protected:
                          }});
         steps.push_back(wait("pictures in", 0.5f));
         // A click on the middle picture chooses it.
-        steps.push_back({"the middle picture",
-                         [] {
-                             EditorPublishLayer* flow = publishRoadFlow();
-                             engine::Node* screen = flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
-                             return screen && screen->findChildByTag(1) && screen->findChildByTag(1)->isVisible();
-                         },
-                         [&run] {
-                             run.pictureClicked = running::click(
-                                 publishRoadFlow()->findChildByTag(EditorPublishLayer::kScreensTag)->findChildByTag(1));
-                         }});
-        steps.push_back({"chosen", [] { return publishRoadFlow() && publishRoadFlow()->selectedThumbnail() == 1; },
+        steps.push_back(
+            {"the middle picture",
+             [] {
+                 EditorPublishLayer* flow = publishRoadFlow();
+                 engine::Node* screen =
+                     flow ? flow->findChildByTag(EditorPublishLayer::kScreensTag) : nullptr;
+                 return screen && screen->findChildByTag(1) && screen->findChildByTag(1)->isVisible();
+             },
+             [&run] {
+                 run.pictureClicked = running::click(
+                     publishRoadFlow()->findChildByTag(EditorPublishLayer::kScreensTag)->findChildByTag(1));
+             }});
+        steps.push_back({"chosen",
+                         [] { return publishRoadFlow() && publishRoadFlow()->selectedThumbnail() == 1; },
                          [&run] { run.chosen = publishRoadFlow()->selectedThumbnail(); }});
         steps.push_back({"continue on the pictures",
                          [] { return publishRoadContinue(EditorPublishLayer::kScreensTag, 1000) != nullptr; },
                          [&run] {
-                             run.picturesClicked = running::click(publishRoadContinue(EditorPublishLayer::kScreensTag, 1000));
+                             run.picturesClicked =
+                                 running::click(publishRoadContinue(EditorPublishLayer::kScreensTag, 1000));
                          }});
         if (nicknameScreen) {
             // A new account: the nickname screen with its field open for typing; a typed name and Enter,
@@ -281,7 +293,8 @@ protected:
             steps.push_back({"nickname screen",
                              [] {
                                  EditorPublishLayer* flow = publishRoadFlow();
-                                 return publishRoadAt(44) && flow->nicknameField() && flow->nicknameField()->isAttached();
+                                 return publishRoadAt(44) && flow->nicknameField() &&
+                                        flow->nicknameField()->isAttached();
                              },
                              [&run] {
                                  run.suggested = publishRoadFlow()->nicknameField()->getText();
@@ -314,7 +327,8 @@ protected:
             steps.push_back(wait("continue shown", 0.3f));
             steps.push_back({"continue on the nickname", [] { return true; },
                              [&run] {
-                                 run.nicknameClicked = running::click(publishRoadContinue(EditorPublishLayer::kNickTag, 10));
+                                 run.nicknameClicked =
+                                     running::click(publishRoadContinue(EditorPublishLayer::kNickTag, 10));
                              }});
         }
         steps.push_back({"confirmation", [] { return publishRoadAt(50); }, [] {}});
@@ -323,16 +337,23 @@ protected:
             // The level's name changed on the confirmation: the edit icon, the old name erased, the new
             // one typed and Enter.
             steps.push_back({"click on the name's edit icon", [] { return true; },
-                             [] { running::click(publishRoadChild(publishRoadFlow()->findChildByTag(EditorPublishLayer::kConfirmTag),
-                                                                  {1, 1337, 0, 0})); }});
+                             [] {
+                                 running::click(publishRoadChild(
+                                     publishRoadFlow()->findChildByTag(EditorPublishLayer::kConfirmTag),
+                                     {1, 1337, 0, 0}));
+                             }});
             steps.push_back({"the name field open",
-                             [] { return publishRoadFlow()->levelNameField() && publishRoadFlow()->levelNameField()->isAttached(); },
+                             [] {
+                                 return publishRoadFlow()->levelNameField() &&
+                                        publishRoadFlow()->levelNameField()->isAttached();
+                             },
                              [] {
                                  for (size_t i = 0; i < 20; ++i)
                                      if (!xkeyboard::tap(kBackspaceKey))
                                          ADD_FAILURE() << "the X server took no Backspace";
                              }});
-            steps.push_back({"the name erased", [] { return publishRoadFlow()->levelNameField()->getText().empty(); },
+            steps.push_back({"the name erased",
+                             [] { return publishRoadFlow()->levelNameField()->getText().empty(); },
                              [newLevelName] {
                                  if (!xkeyboard::type(newLevelName.c_str()) || !xkeyboard::tap(kEnter))
                                      ADD_FAILURE() << "the X server took no typing";
@@ -348,12 +369,14 @@ protected:
         steps.push_back({"continue on the confirmation",
                          [] { return publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000) != nullptr; },
                          [&run] {
-                             run.confirmClicked = running::click(publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000));
+                             run.confirmClicked =
+                                 running::click(publishRoadContinue(EditorPublishLayer::kConfirmTag, 1000));
                          }});
         steps.push_back({"share screen",
                          [] {
                              EditorPublishLayer* flow = publishRoadFlow();
-                             return flow && flow->state() == 70 && flow->findChildByTag(EditorPublishLayer::kShareTag);
+                             return flow && flow->state() == 70 &&
+                                    flow->findChildByTag(EditorPublishLayer::kShareTag);
                          },
                          [&run] { run.shortId = EditorController::instance->m_level->shortId; }});
         // The share screen probes the service, then slides in; its continue button ends the flow.
@@ -367,7 +390,8 @@ protected:
                                     share->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle;
                          },
                          [] {}});
-        steps.push_back({"close the share screen", [] { return true; }, [&run] {
+        steps.push_back({"close the share screen", [] { return true; },
+                         [&run] {
                              auto* share = dynamic_cast<CommunityShareLevelLayer*>(
                                  publishRoadFlow()->findChildByTag(EditorPublishLayer::kShareTag));
                              run.shareClicked = share && running::click(share->layoutNode({70, 10, 10}));
@@ -422,7 +446,8 @@ TEST_F(EditorPublishRoadGlTest, TheSlotsLevelIsFlownThroughPublishedAndServedByI
     // The probe, the new account and its typed name, then the level and its picture.
     std::vector<std::string> nameChecks;
     const std::vector<std::string> expected = {
-        "GET /", "POST /api/user", "PUT /api/user", "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels",
+        "GET /",      "POST /api/user", "PUT /api/user",    "POST /api/levels",
+        "PUT signed", "PUT signed",     "POST /api/levels",
         "GET /", // the share screen's probe
     };
     EXPECT_EQ(requests(nameChecks), expected);
@@ -476,7 +501,8 @@ void updateRoadCopy(char* to, size_t size, const std::string& text) {
 // first upload is done, the second flow asks no nickname of the account it has, and the level's new
 // name goes up under the same short id. The service then holds one level of that short id, with the
 // new name. After a restart the editor menu still knows the slot's level as published.
-TEST_F(EditorPublishRoadGlTest, APublishedLevelChangedAndPublishedAgainUpdatesItsOneRecordAndIsKnownAfterARestart) {
+TEST_F(EditorPublishRoadGlTest,
+       APublishedLevelChangedAndPublishedAgainUpdatesItsOneRecordAndIsKnownAfterARestart) {
     const std::string newName = "UPDATED RUN";
     UpdateRoadFirstRun first{};
     const std::string child = runInChild<UpdateRoadFirstRun>(
@@ -542,7 +568,8 @@ TEST_F(EditorPublishRoadGlTest, APublishedLevelChangedAndPublishedAgainUpdatesIt
             Json::Reader().parse(std::string(answer.bytes.begin(), answer.bytes.end()), value);
         return value;
     };
-    const Json::Value served = fetch("https://levels.test/api/levels?levelID=&shortID=" + std::string(first.firstShortId));
+    const Json::Value served =
+        fetch("https://levels.test/api/levels?levelID=&shortID=" + std::string(first.firstShortId));
     EXPECT_EQ(served["LevelName"].asString(), newName) << served;
     const Json::Value feeds = fetch("https://levels.test/api/feeds?gameMode=0");
     ASSERT_TRUE(feeds.isArray() && feeds.size() > 0) << feeds;

@@ -209,12 +209,14 @@ TEST_F(EditorRecoveryRoadGlTest, ALevelMadeAndLeftIsOpenedAgainByTheQuickSlot) {
     steps.push_back({"drag an obstacle out", [] { return true; },
                      [&] {
                          objectsBefore = World::instance()->m_levelObjects.size();
-                         draggedOut = dragFrom(entryCentre(block(kObstacles), 0), engine::Point(460.0f, 200.0f), 6);
+                         draggedOut =
+                             dragFrom(entryCentre(block(kObstacles), 0), engine::Point(460.0f, 200.0f), 6);
                      }});
-    steps.push_back({"placed", [&] { return World::instance()->m_levelObjects.size() == objectsBefore + 1; },
-                     [] {}});
+    steps.push_back(
+        {"placed", [&] { return World::instance()->m_levelObjects.size() == objectsBefore + 1; }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
-    steps.push_back({"kept", [] { return true; }, [&] { objectsKept = World::instance()->m_levelObjects.size(); }});
+    steps.push_back(
+        {"kept", [] { return true; }, [&] { objectsKept = World::instance()->m_levelObjects.size(); }});
     // Out of the editor: Escape opens the menu, whose back key leaves.
     tap(steps, "Escape", kEscape);
     steps.push_back({"menu",

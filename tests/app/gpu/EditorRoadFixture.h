@@ -316,7 +316,8 @@ protected:
                                      dx += dx < 0.0f ? 40.0f : -40.0f;
                                  // The level area lies right of the property panel, between the top
                                  // bar and the checkpoints strip.
-                                 const engine::Point from(dx > 0.0f ? 180.0f : 580.0f, dy > 0.0f ? 70.0f : 300.0f);
+                                 const engine::Point from(dx > 0.0f ? 180.0f : 580.0f,
+                                                          dy > 0.0f ? 70.0f : 300.0f);
                                  dragFrom(from, engine::Point(from.x + dx, from.y + dy), 8);
                              }});
             steps.push_back(wait("dragged", 0.1f));
@@ -349,33 +350,34 @@ protected:
     void dragSlider(std::vector<Step>& steps, int32_t id, float value, float minimum, float maximum,
                     int taps = 8) {
         auto slider = [id] { return dynamic_cast<engine::ui::ControlValueSlider*>(control(id)); };
-        steps.push_back({"a drag of the slider's handle", [slider] { return slider() != nullptr; },
-                         [slider, value, minimum, maximum] {
-                             engine::ui::ControlValueSlider* shown = slider();
-                             engine::Node* track = shown->getTrack();
-                             engine::Node* handle = shown->getHandle();
-                             const float handleWidth = handle->getBoundingBox().size.width;
-                             const float room = track->getContentSize().width - handleWidth;
-                             const float fraction = maximum > minimum ? (value - minimum) / (maximum - minimum) : 0.0f;
-                             // Past an end the drag goes well beyond the track.
-                             const float x = fraction <= 0.0f   ? -40.0f
-                                             : fraction >= 1.0f ? track->getContentSize().width + 40.0f
-                                                                : handleWidth / 2.0f + room * fraction;
-                             const float y = track->getContentSize().height / 2.0f;
-                             const engine::Point from = handle->getParent()->convertToWorldSpace(handle->getPosition());
-                             const engine::Point to = track->convertToWorldSpace(engine::Point(x, y));
-                             // First well sideways, so that the press becomes a drag wherever the value lies.
-                             const engine::Point aside(from.x + (to.x >= from.x ? -15.0f : 15.0f), from.y);
-                             std::string command = "xdotool mousemove " + pixel(from) + " mousedown 1 mousemove " +
-                                                   pixel(aside);
-                             for (int i = 1; i <= 4; ++i)
-                                 command += " mousemove " +
-                                            pixel(engine::Point(aside.x + (to.x - aside.x) * static_cast<float>(i) / 4.0f,
-                                                                to.y));
-                             command += " mouseup 1";
-                             if (std::system(command.c_str()) != 0)
-                                 ADD_FAILURE() << "xdotool took no drag";
-                         }});
+        steps.push_back(
+            {"a drag of the slider's handle", [slider] { return slider() != nullptr; },
+             [slider, value, minimum, maximum] {
+                 engine::ui::ControlValueSlider* shown = slider();
+                 engine::Node* track = shown->getTrack();
+                 engine::Node* handle = shown->getHandle();
+                 const float handleWidth = handle->getBoundingBox().size.width;
+                 const float room = track->getContentSize().width - handleWidth;
+                 const float fraction = maximum > minimum ? (value - minimum) / (maximum - minimum) : 0.0f;
+                 // Past an end the drag goes well beyond the track.
+                 const float x = fraction <= 0.0f   ? -40.0f
+                                 : fraction >= 1.0f ? track->getContentSize().width + 40.0f
+                                                    : handleWidth / 2.0f + room * fraction;
+                 const float y = track->getContentSize().height / 2.0f;
+                 const engine::Point from = handle->getParent()->convertToWorldSpace(handle->getPosition());
+                 const engine::Point to = track->convertToWorldSpace(engine::Point(x, y));
+                 // First well sideways, so that the press becomes a drag wherever the value lies.
+                 const engine::Point aside(from.x + (to.x >= from.x ? -15.0f : 15.0f), from.y);
+                 std::string command =
+                     "xdotool mousemove " + pixel(from) + " mousedown 1 mousemove " + pixel(aside);
+                 for (int i = 1; i <= 4; ++i)
+                     command += " mousemove " +
+                                pixel(engine::Point(aside.x + (to.x - aside.x) * static_cast<float>(i) / 4.0f,
+                                                    to.y));
+                 command += " mouseup 1";
+                 if (std::system(command.c_str()) != 0)
+                     ADD_FAILURE() << "xdotool took no drag";
+             }});
         steps.push_back(wait("dragged", 0.2f));
         for (int i = 0; i < taps; ++i) {
             steps.push_back({"a tap toward the value", [slider] { return slider() != nullptr; },
@@ -423,7 +425,8 @@ protected:
                          }});
         for (int i = 1; i <= parts; ++i) {
             const float t = static_cast<float>(i) / static_cast<float>(parts);
-            steps.push_back({what + ": move", [] { return true; }, [path, t, mouse] {
+            steps.push_back({what + ": move", [] { return true; },
+                             [path, t, mouse] {
                                  const engine::Point& from = path->first;
                                  const engine::Point& to = path->second;
                                  mouse("mousemove " + pixel(engine::Point(from.x + (to.x - from.x) * t,
@@ -431,7 +434,8 @@ protected:
                              }});
         }
         steps.push_back(wait("held", hold));
-        steps.push_back({what + ": release", [] { return true; }, [mouse, whileHeld] {
+        steps.push_back({what + ": release", [] { return true; },
+                         [mouse, whileHeld] {
                              if (whileHeld)
                                  whileHeld();
                              mouse("mouseup 1");

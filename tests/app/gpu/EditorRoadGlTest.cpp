@@ -8,10 +8,10 @@
 //   dusk level (mode 0), which the screen shows as the golden picture does.
 // - "--editor tests/fixtures/editor/basic.dat" opens the editor on the file's level: the editor
 //   layer (7) with the world render layer (its child 8), the checkpoints strip (37) and the touch
-//   layer (38), and no wizard. T starts a test play (mode 2), which adds the play input layer (1) and the HUD (2); from
-//   the ready state the jump key starts play and the world's clock runs; Escape pauses into the pause menu's
-//   editor layout (4), whose Escape goes back to editing (mode 0) without those three, every object back at
-//   its edited place.
+//   layer (38), and no wizard. T starts a test play (mode 2), which adds the play input layer (1) and the HUD
+//   (2); from the ready state the jump key starts play and the world's clock runs; Escape pauses into the
+//   pause menu's editor layout (4), whose Escape goes back to editing (mode 0) without those three, every
+//   object back at its edited place.
 #include "app/standins/StandInScene.h"
 #include "community/screens/CommunityScene.h"
 #include "editor/core/EditorController.h"
@@ -130,7 +130,8 @@ TEST_F(EditorRoadGlTest, TheEditorButtonOpensTheWizardWhosePagesMakeANewLevel) {
     tap(steps, "enter", kEnter);
     steps.push_back({"time of day", [] { return wizardStep() == 200; }, [] {}});
     steps.push_back(wait("built", 0.3f));
-    steps.push_back({"the time-of-day page", [] { return true; }, [&] { timePicture = screenshot("time-of-day"); }});
+    steps.push_back(
+        {"the time-of-day page", [] { return true; }, [&] { timePicture = screenshot("time-of-day"); }});
     steps.push_back({"click on dusk", [] { return true; },
                      [&] {
                          engine::ui::SelectionMenu* menu = wizard()->timeOfDayMenu();
@@ -200,35 +201,35 @@ TEST_F(EditorRoadGlTest, ALevelFileOpensForEditingAndComesBackFromATestPlay) {
     int32_t backMode = -1;
     bool playLayersGone = false;
     std::vector<std::string> moved;
-    std::vector<Step> steps{
-        {"editing", [] { return editor() != nullptr && mode() == 0; },
-         [&] {
-             EditorScene* scene = editor();
-             engine::Node* layer = scene->findChildByTag(EditorScene::kEditorLayerTag);
-             editorLayer = layer != nullptr;
-             renderLayer = layer && layer->findChildByTag(EditorScene::kRenderLayerTag) != nullptr;
-             checkpoints = has(EditorScene::kCheckpointsTag);
-             touchLayer = has(EditorScene::kTouchLayerTag);
-             wizard = has(EditorScene::kWizardTag);
-             openingMode = mode();
-             for (const q::GameObject* object : World::instance()->m_levelObjects) {
-                 const q::Position at = object->position();
-                 edited.push_back({object, at.x, at.y});
-             }
-         }},
-        wait("shown", 1.0f)};
+    std::vector<Step> steps{{"editing", [] { return editor() != nullptr && mode() == 0; },
+                             [&] {
+                                 EditorScene* scene = editor();
+                                 engine::Node* layer = scene->findChildByTag(EditorScene::kEditorLayerTag);
+                                 editorLayer = layer != nullptr;
+                                 renderLayer =
+                                     layer && layer->findChildByTag(EditorScene::kRenderLayerTag) != nullptr;
+                                 checkpoints = has(EditorScene::kCheckpointsTag);
+                                 touchLayer = has(EditorScene::kTouchLayerTag);
+                                 wizard = has(EditorScene::kWizardTag);
+                                 openingMode = mode();
+                                 for (const q::GameObject* object : World::instance()->m_levelObjects) {
+                                     const q::Position at = object->position();
+                                     edited.push_back({object, at.x, at.y});
+                                 }
+                             }},
+                            wait("shown", 1.0f)};
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && has(1) && has(2); },
                      [&] { playLayers = has(1) && has(2); }});
-    steps.insert(steps.end(), {
-        {"ready", [] { return World::instance()->m_state == 2; }, [] { key(jumpKey(), true); }},
-        {"playing", [] { return World::instance()->m_state == 3; },
-         [&] {
-             key(jumpKey(), false);
-             tickAtStart = World::instance()->m_tick;
-         }},
-        wait("played", 1.0f),
-        {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}});
+    steps.insert(steps.end(),
+                 {{"ready", [] { return World::instance()->m_state == 2; }, [] { key(jumpKey(), true); }},
+                  {"playing", [] { return World::instance()->m_state == 3; },
+                   [&] {
+                       key(jumpKey(), false);
+                       tickAtStart = World::instance()->m_tick;
+                   }},
+                  wait("played", 1.0f),
+                  {"clock", [] { return true; }, [&] { tickLater = World::instance()->m_tick; }}});
     tap(steps, "escape", kEscape);
     steps.push_back({"pause menu", [] { return has(4); },
                      [&] {
@@ -277,8 +278,8 @@ TEST_F(EditorRoadGlTest, ALinkersLinksShowAsCurvedLines) {
     bool barClicked = false;
     golden::Image picture;
     auto strip = [] {
-        return dynamic_cast<EditorCheckpointsStrip*>(editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag)
-                                                              : nullptr);
+        return dynamic_cast<EditorCheckpointsStrip*>(
+            editor() ? editor()->findChildByTag(EditorScene::kCheckpointsTag) : nullptr);
     };
     auto linker = [] {
         for (q::GameObject* object : World::instance()->m_levelObjects)
@@ -308,7 +309,8 @@ TEST_F(EditorRoadGlTest, ALinkersLinksShowAsCurvedLines) {
         {"picture", [] { return true; },
          [&] {
              const EditorPropertyLineRegistry* registry = EditorPropertyLineRegistry::of(World::instance());
-             const EditorPropertyLineRegistry::LineSet* ofLinker = registry ? registry->linesOf(linker()) : nullptr;
+             const EditorPropertyLineRegistry::LineSet* ofLinker =
+                 registry ? registry->linesOf(linker()) : nullptr;
              lines = ofLinker ? ofLinker->size() : 0;
              picture = screenshot("connection-lines");
          }}};

@@ -30,24 +30,24 @@ protected:
     static q::GameObject* endPoint() { return World::instance()->m_endPoint; }
     static EditorCheckpointsStrip* strip() {
         EditorScene* scene = editor();
-        return dynamic_cast<EditorCheckpointsStrip*>(scene ? scene->findChildByTag(EditorScene::kCheckpointsTag)
-                                                           : nullptr);
+        return dynamic_cast<EditorCheckpointsStrip*>(
+            scene ? scene->findChildByTag(EditorScene::kCheckpointsTag) : nullptr);
     }
     static bool gizmoShown() { return selection().m_handle && selection().m_handle->isVisible(); }
     // A click on the strip's bar where the view has the end point in its middle, then the wait for
     // the camera to come to rest there.
     static void endPointInView(std::vector<Step>& steps) {
-        steps.push_back({"a touch on the bar under the end point",
-                         [] { return mode() == 0 && endPoint() && strip() && strip()->bar(); },
-                         [] {
-                             engine::Node* bar = strip()->bar();
-                             const CheckpointStripScale scale = strip()->levelScale();
-                             const float viewLeft = endPoint()->position().x - scale.halfView;
-                             const float fraction = (viewLeft - scale.start) / scale.length;
-                             const engine::Size size = bar->getContentSize();
-                             clickAt(bar->convertToWorldSpace(
-                                 engine::Point(size.width * fraction, size.height * 0.5f)));
-                         }});
+        steps.push_back(
+            {"a touch on the bar under the end point",
+             [] { return mode() == 0 && endPoint() && strip() && strip()->bar(); },
+             [] {
+                 engine::Node* bar = strip()->bar();
+                 const CheckpointStripScale scale = strip()->levelScale();
+                 const float viewLeft = endPoint()->position().x - scale.halfView;
+                 const float fraction = (viewLeft - scale.start) / scale.length;
+                 const engine::Size size = bar->getContentSize();
+                 clickAt(bar->convertToWorldSpace(engine::Point(size.width * fraction, size.height * 0.5f)));
+             }});
         steps.push_back({"the view there",
                          [] {
                              const float x = onScreen(endPoint()->position()).x;
@@ -56,8 +56,8 @@ protected:
                              // carry the dragged selection along.
                              const EditorCameraRecord& camera = EditorController::instance->camera();
                              return std::fabs(camera.current.x - camera.target.x) < 0.01f &&
-                                    std::fabs(camera.current.y - camera.target.y) < 0.01f && x > width * 0.3f &&
-                                    x < width * 0.7f;
+                                    std::fabs(camera.current.y - camera.target.y) < 0.01f &&
+                                    x > width * 0.3f && x < width * 0.7f;
                          },
                          [] {}});
     }

@@ -69,7 +69,8 @@ protected:
     }
     // The level panned by drags until the object shows `left` metres from the screen's left edge
     // (right of the panel), a click on it and the object selected.
-    void select(std::vector<Step>& steps, const std::string& what, q::GameObject* (*find)(), float left = 4.5f) {
+    void select(std::vector<Step>& steps, const std::string& what, q::GameObject* (*find)(),
+                float left = 4.5f) {
         steps.push_back({"the " + what + " there", [find] { return find() != nullptr; }, [] {}});
         panLevel(steps, "the camera over the " + what,
                  [find, left] { return engine::Point((find()->position().x - left) * 64.0f, 0.0f); });
@@ -124,7 +125,8 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                      }});
     steps.push_back({"the motor on, its speed and torque offered",
                      [] {
-                         return thePin()->motorEnabled() && dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) &&
+                         return thePin()->motorEnabled() &&
+                                dynamic_cast<engine::ui::ControlValueSlider*>(control(56)) &&
                                 dynamic_cast<engine::ui::ControlValueSlider*>(control(57));
                      },
                      [] {}});
@@ -171,11 +173,12 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
     steps.push_back(wait("settled", 0.5f));
     // The forces level.
     openSlot(steps, "editor_save_2.dat", 2, forcesClicked);
-    steps.push_back({"editing slot 2", [] { return editing() && portals().size() == 2 && theScape(); },
-                     [] {}});
+    steps.push_back(
+        {"editing slot 2", [] { return editing() && portals().size() == 2 && theScape(); }, [] {}});
     steps.push_back(wait("faded in", 1.0f));
     // The pair well right of the panel.
-    select(steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, 6.0f);
+    select(
+        steps, "first portal", [] { return static_cast<q::GameObject*>(portals().front()); }, 6.0f);
     openPanel(steps);
     // The kind's row is among the portal's first rows: in sight, below the panel's title, as the
     // panel opens.
@@ -196,25 +199,27 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                          auto* picker = dynamic_cast<engine::ui::ControlArrowPicker*>(control(138));
                          arrowClicked = clickAt(middleOf(picker->getRightButton()));
                      }});
-    steps.push_back({"both cube portals", [] { return portals()[0]->kind == 1 && portals()[1]->kind == 1; },
-                     [] {}});
+    steps.push_back(
+        {"both cube portals", [] { return portals()[0]->kind == 1 && portals()[1]->kind == 1; }, [] {}});
     // A click on an empty spot above the pair lets go of the portal, whose handles would cover it.
-    steps.push_back({"a click above the pair", [] { return true; },
-                     [] {
-                         clickAt(onScreen(q::Position{(portals()[0]->position().x + portals()[1]->position().x) / 2.0f,
-                                                      portals()[0]->position().y + 3.5f, 0.0f}));
-                     }});
+    steps.push_back(
+        {"a click above the pair", [] { return true; },
+         [] {
+             clickAt(onScreen(q::Position{(portals()[0]->position().x + portals()[1]->position().x) / 2.0f,
+                                          portals()[0]->position().y + 3.5f, 0.0f}));
+         }});
     steps.push_back({"nothing selected", [] { return controller().m_selection.members().empty(); }, [] {}});
     steps.push_back(wait("drawn", 0.5f));
-    steps.push_back({"picture", [] { return true; },
-                     [&] {
-                         // The two portals with a metre around them.
-                         const auto [left, top] = screenPixel(onScreen(q::Position{
-                             portals()[0]->position().x - 1.0f, portals()[0]->position().y + 1.0f, 0.0f}));
-                         const auto [right, bottom] = screenPixel(onScreen(q::Position{
-                             portals()[1]->position().x + 1.0f, portals()[1]->position().y - 1.0f, 0.0f}));
-                         pair = golden::crop(screenshot("cube-portals"), left, top, right - left, bottom - top);
-                     }});
+    steps.push_back(
+        {"picture", [] { return true; },
+         [&] {
+             // The two portals with a metre around them.
+             const auto [left, top] = screenPixel(onScreen(
+                 q::Position{portals()[0]->position().x - 1.0f, portals()[0]->position().y + 1.0f, 0.0f}));
+             const auto [right, bottom] = screenPixel(onScreen(
+                 q::Position{portals()[1]->position().x + 1.0f, portals()[1]->position().y - 1.0f, 0.0f}));
+             pair = golden::crop(screenshot("cube-portals"), left, top, right - left, bottom - top);
+         }});
     select(steps, "time scape", [] { return static_cast<q::GameObject*>(theScape()); });
     // The time scape's switch, on, clicked off; it is among the last rows: drags up the panel bring it
     // into sight.
@@ -241,9 +246,10 @@ TEST_F(JointMotorAndPortalRoadGlTest, AMotorSwitchedOnTurnsThePinAndACubeKindGoe
                      [&] {
                          const std::vector<q::Portal*> pair = portals();
                          for (q::Obstacle* obstacle : all<q::Obstacle>())
-                             crateInPlay = crateInPlay ||
-                                           (std::fabs(obstacle->position().x - pair[0]->position().x) < 0.1f &&
-                                            obstacle->position().y > pair[0]->position().y);
+                             crateInPlay =
+                                 crateInPlay ||
+                                 (std::fabs(obstacle->position().x - pair[0]->position().x) < 0.1f &&
+                                  obstacle->position().y > pair[0]->position().y);
                          crateInPlay = crateInPlay && !crateAtSecond();
                      }});
     steps.push_back({"the crate out of the second portal", crateAtSecond, [&] { passed = true; }});

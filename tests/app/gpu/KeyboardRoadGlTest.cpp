@@ -57,7 +57,8 @@ protected:
             if (object->typeId() != q::ObjectType::Obstacle)
                 continue;
             const engine::Point at = onActiveLayer(object->position());
-            if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f || at.y > design.height * 0.9f)
+            if (at.x < design.width * 0.1f || at.x > design.width * 0.9f || at.y < 4.0f ||
+                at.y > design.height * 0.9f)
                 continue;
             if (!highest || object->position().y > highest->position().y)
                 highest = object;
@@ -71,15 +72,17 @@ protected:
     // A click on the highest obstacle in view (at its middle, or that many metres to its side), once
     // the view rests; then the wait until the selection holds it (and the rest of its group), whose
     // size is noted.
-    void selectInView(std::vector<Step>& steps, q::GameObject*& chosen, int32_t& selected, float aside = 0.0f) {
+    void selectInView(std::vector<Step>& steps, q::GameObject*& chosen, int32_t& selected,
+                      float aside = 0.0f) {
         steps.push_back({"an obstacle in view", [] { return cameraAtRest() && obstacleInView() != nullptr; },
                          [&chosen, aside] {
                              chosen = obstacleInView();
                              const q::Position at = chosen->position();
                              clickAt(onActiveLayer(q::Position{at.x + aside, at.y, at.z}));
                          }});
-        steps.push_back({"selected", [&chosen] { return editing()->m_selection.contains(chosen); },
-                         [&selected] { selected = static_cast<int32_t>(editing()->m_selection.members().size()); }});
+        steps.push_back(
+            {"selected", [&chosen] { return editing()->m_selection.contains(chosen); },
+             [&selected] { selected = static_cast<int32_t>(editing()->m_selection.members().size()); }});
         steps.push_back(wait("gizmo shown", 0.3f));
     }
 };
@@ -94,8 +97,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
         states.push_back(World::instance()->m_state);
     };
     std::vector<Step> steps{
-        {"editing the file", [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 5; },
-         noteView},
+        {"editing the file",
+         [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 5; }, noteView},
         wait("settled", 0.5f)};
     keyWithAlt(steps, "Alt+Right", kRight);
     steps.push_back({"the second checkpoint", [&views] { return cameraX() != views.back(); }, noteView});
@@ -106,7 +109,8 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     tap(steps, "T", kKeyT);
     steps.push_back({"test play", [] { return mode() == 2 && World::instance()->m_state == 2; }, notePlay});
     steps.push_back(wait("playing", 0.5f));
-    for (const auto& [what, arrow] : {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {
+    for (const auto& [what, arrow] :
+         {std::pair{"Alt+Right", kRight}, {"Alt+Right", kRight}, {"Alt+Left", kLeft}}) {
         keyWithAlt(steps, what, arrow);
         steps.push_back(wait("restarted", 0.5f));
         steps.push_back({"where it restarted", [] { return true; }, notePlay});
@@ -143,7 +147,8 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     engine::Point nudge;
     // The crate on the slab, then the slab, both in view from the start.
     std::vector<Step> steps{
-        {"editing the file", [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 3; },
+        {"editing the file",
+         [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 3; },
          [&] { objects = objectCount(); }},
         wait("settled", 0.5f)};
     selectInView(steps, first, firstSelected);
@@ -151,10 +156,9 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     steps.push_back({"before the nudge", [] { return true; }, [&] { before = first->position(); }});
     tap(steps, "Right", kRight);
     tap(steps, "Up", kUp);
-    steps.push_back({"nudged", [&] { return first->position().y != before.y; },
-                     [&] {
-                         nudge = engine::Point(first->position().x - before.x, first->position().y - before.y);
-                     }});
+    steps.push_back(
+        {"nudged", [&] { return first->position().y != before.y; },
+         [&] { nudge = engine::Point(first->position().x - before.x, first->position().y - before.y); }});
     tap(steps, "Backspace", kBackspace);
     steps.push_back({"deleted by Backspace", [&] { return !inLevel(first); },
                      [&] {
@@ -175,14 +179,16 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     tap(steps, "Escape", kEscape);
     steps.push_back({"the menu", [] { return menuShown(); }, [&] { menuOpened = true; }});
     tap(steps, "Escape", kEscape);
-    steps.push_back({"the menu closed", [] { return mode() == 0 && !editorMenu(); }, [&] { menuClosed = true; }});
+    steps.push_back(
+        {"the menu closed", [] { return mode() == 0 && !editorMenu(); }, [&] { menuClosed = true; }});
     tap(steps, "Escape", kEscape);
     steps.push_back({"the menu again", [] { return menuShown(); },
                      [&] {
                          engine::Node* card = editorMenu()->card(kExitCard);
-                         engine::Node* cardMenu = card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
-                         exitClicked =
-                             running::click(cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
+                         engine::Node* cardMenu =
+                             card ? card->findChildByTag(EditorMenuLayer::kCardMenuTag) : nullptr;
+                         exitClicked = running::click(
+                             cardMenu ? cardMenu->findChildByTag(EditorMenuLayer::kCardItemTag) : nullptr);
                      }});
     steps.push_back(continueCard(continued));
     steps.push_back({"the saved level open", [] { return editor() && mode() == 0 && World::instance(); },
@@ -223,12 +229,12 @@ TEST_F(MenuKeysRoadGlTest, BackspaceGoesBackFromTheLevelPacksToTheMainMenu) {
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.5f)};
     tap(steps, "Enter", kEnter);
-    steps.push_back({"level packs",
-                     [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; },
+    steps.push_back({"level packs", [] { return dynamic_cast<LevelPackScene*>(running::scene()) != nullptr; },
                      [&] { packs = true; }});
     steps.push_back(wait("slid in", 1.0f));
     steps.push_back(backKeyStep());
-    steps.push_back({"main menu again", [] { return running::menuLayer() != nullptr; }, [&] { menuAgain = true; }});
+    steps.push_back(
+        {"main menu again", [] { return running::menuLayer() != nullptr; }, [&] { menuAgain = true; }});
     EXPECT_EQ(run(std::move(steps), true), 0);
     EXPECT_TRUE(packs);
     EXPECT_TRUE(menuAgain) << "stopped after: " << driver->reached();
@@ -240,18 +246,21 @@ TEST_F(MenuKeysRoadGlTest, AltEnterSwitchesTheWindowBothWaysAndAltF4EndsTheProgr
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, noteMode},
                             wait("slid in", 0.5f)};
     keyWithAlt(steps, "Alt+Enter", kEnter);
-    steps.push_back({"windowed", [] { return displayMode() == engine::DisplaySettings::Windowed; }, noteMode});
+    steps.push_back(
+        {"windowed", [] { return displayMode() == engine::DisplaySettings::Windowed; }, noteMode});
     steps.push_back(wait("settled", 0.5f));
     keyWithAlt(steps, "Alt+Enter", kEnter);
-    steps.push_back({"full screen", [] { return displayMode() == engine::DisplaySettings::Fullscreen; }, noteMode});
+    steps.push_back(
+        {"full screen", [] { return displayMode() == engine::DisplaySettings::Fullscreen; }, noteMode});
     steps.push_back(wait("settled", 0.5f));
     // The program ends on the press of F4 with Alt held; the steps after it are not reached.
     steps.push_back({"Alt down", [] { return true; }, [] { key(kLeftAltKey, true); }});
     steps.push_back({"F4", [] { return true; }, [] { key(kF4, true); }});
     steps.push_back({"never reached", [] { return false; }, [] {}});
     EXPECT_EQ(run(std::move(steps), false), 0);
-    EXPECT_EQ(modes, (std::vector<int32_t>{engine::DisplaySettings::Fullscreen, engine::DisplaySettings::Windowed,
-                                           engine::DisplaySettings::Fullscreen}));
+    EXPECT_EQ(modes,
+              (std::vector<int32_t>{engine::DisplaySettings::Fullscreen, engine::DisplaySettings::Windowed,
+                                    engine::DisplaySettings::Fullscreen}));
     EXPECT_EQ(driver->reached(), "F4") << "Alt+F4 ends the program";
     EXPECT_LT(driver->frames, ProgramRunFixture::Driver::kFrameBound);
     // The keys of the test's keyboard are let go for whatever runs next on this server.

@@ -321,7 +321,8 @@ TEST_F(LevelPlayGlTest, QuickTapsAtTheTutorialStartBringTheControllerHint) {
     bool hasAvatar = false;
     double lit = 0.0;
     double litBefore = 1.0;
-    std::vector<Driver::Step> steps{{"ready", [] { return running::world() && running::world()->m_state == 2; },
+    std::vector<Driver::Step> steps{{"ready",
+                                     [] { return running::world() && running::world()->m_state == 2; },
                                      [&] { litBefore = litShareOfCorner(screenshot("taps-1549-before")); }}};
     for (int tap = 0; tap < 11; ++tap) {
         steps.push_back({"press", [] { return true; }, [] { key(jumpKey(), true); }});
@@ -545,20 +546,19 @@ TEST_F(LevelRoadGlTest, TheLevelEndFadesTheOverlayInAndGoesOnToTheNextLevel) {
     int32_t phaseAtEnd = -1;
     int32_t stateAfter = -1;
     std::string after;
-    EXPECT_EQ(
-        run({"--level", "1549"},
-            withSteps(
-                {{"ready", [] { return running::world() && running::world()->m_state == 2; },
-                  [&] { world = running::world(); }}},
-                // Played to its end on the keys of the recording that finished it.
-                recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec")),
-                {{"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
-                  [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
-                 {"next level", [&] { return world->m_state != 10; }, [&] { stateAfter = world->m_state; }},
-                 // Through the loading scene: its layer, then the fade to the menu.
-                 {"where it went", [] { return !runningScreen().empty(); },
-                  [&] { after = runningScreen(); }}})),
-        0);
+    EXPECT_EQ(run({"--level", "1549"},
+                  withSteps({{"ready", [] { return running::world() && running::world()->m_state == 2; },
+                              [&] { world = running::world(); }}},
+                            // Played to its end on the keys of the recording that finished it.
+                            recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec")),
+                            {{"overlay fading in", [] { return running::hud()->overlayPhase() == 1; },
+                              [&] { phaseAtEnd = running::hud()->overlayPhase(); }},
+                             {"next level", [&] { return world->m_state != 10; },
+                              [&] { stateAfter = world->m_state; }},
+                             // Through the loading scene: its layer, then the fade to the menu.
+                             {"where it went", [] { return !runningScreen().empty(); },
+                              [&] { after = runningScreen(); }}})),
+              0);
     EXPECT_EQ(phaseAtEnd, 1);
     EXPECT_EQ(stateAfter, 11);
     // 1549 is the last of its night: the list starts the night again at level 6, whose file the
@@ -637,9 +637,10 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
         steps.push_back(std::move(step));
     steps.push_back({"map",
                      [] {
-                         auto* overlay = running::hud()
-                                             ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
-                                             : nullptr;
+                         auto* overlay =
+                             running::hud()
+                                 ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                 : nullptr;
                          return overlay && overlay->elapsed() >= 3.0f;
                      },
                      [&] { map = screenshot("map-level-1"); }});
@@ -665,9 +666,9 @@ TEST_F(LevelRoadGlTest, AFreshSaveStartsWithTheIntroThatLeadsIntoLevelOne) {
 
 // The multiplayer level 201 for two players on the first two keyboard groups: the join screen, each
 // player's jump key joining him, the countdown, play, in which nobody flies on and the round ends by
-// itself once the camera has left both creatures behind; then, on the result screen, Left and Enter on its replay button start the replay, whose slider
-// the right arrow moves, Enter plays it, and its controls fade without input. The
-// join screen's picture shows the banner of the achievement that opening it unlocks.
+// itself once the camera has left both creatures behind; then, on the result screen, Left and Enter on its
+// replay button start the replay, whose slider the right arrow moves, Enter plays it, and its controls fade
+// without input. The join screen's picture shows the banner of the achievement that opening it unlocks.
 TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     platform::NullAudioBackend* backend = nullptr;
     GameData::setAudioBackendFactory([&backend](const platform::LowLevelSettings&) {
@@ -702,7 +703,8 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return running::world() && running::world()->m_state == 2 && running::hud()->joinPanels().size() == 2;
+             return running::world() && running::world()->m_state == 2 &&
+                    running::hud()->joinPanels().size() == 2;
          },
          [] {}},
         wait("settled", 0.5f),
@@ -790,8 +792,8 @@ TEST_F(LevelRoadGlTest, AJumpKeyHeldFromPlayStartsNothingOnTheMenu) {
     bool levelStarted = false;
     // The level played on the keys of the recording that finished it; the jump key is pressed as
     // the creature arrives and stays held.
-    std::vector<Driver::Step> steps = recordedkeys::playToTheEnd(
-        recordedkeys::read("level1549-finish.qrec"), [] { key(jumpKey(), true); });
+    std::vector<Driver::Step> steps =
+        recordedkeys::playToTheEnd(recordedkeys::read("level1549-finish.qrec"), [] { key(jumpKey(), true); });
     steps.push_back({"main menu", [] { return runningScreen() == "MainMenuScene"; }, [&] { onMenu = true; }});
     for (int repeat = 0; repeat < 20; ++repeat) {
         steps.push_back({"repeat", [] { return true; }, [] { key(jumpKey(), true); }});
@@ -1204,7 +1206,8 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
     const std::vector<Driver::Step> steps{
         {"join screen",
          [] {
-             return running::world() && running::world()->m_state == 2 && running::hud()->joinPanels().size() == 2;
+             return running::world() && running::world()->m_state == 2 &&
+                    running::hud()->joinPanels().size() == 2;
          },
          [] {}},
         wait("settled", 0.5f),
@@ -1240,7 +1243,8 @@ TEST_F(LevelPlayGlTest, LosingTheFocusPausesPlayUnderThePauseMenuWhichResumes) {
         wait("back", 0.2f),
         {"escape", [] { return true; }, [] { key(41, true); }},
         {"release", [] { return true; }, [] { key(41, false); }},
-        {"play again", [] { return !running::overlay<PauseMenuLayer>(4) && !running::world()->m_paused; }, [] {}},
+        {"play again", [] { return !running::overlay<PauseMenuLayer>(4) && !running::world()->m_paused; },
+         [] {}},
         wait("a moment of play", 0.5f),
         {"later", [] { return true; }, [&] { tickAfter = running::world()->m_tick; }},
     };

@@ -90,7 +90,8 @@ TEST_F(MainMenuRoadGlTest, FromTheSplashToTheMenuItsFocusAndTheExit) {
     ASSERT_EQ(driver->done.size(), 32u) << "stopped after: " << driver->done.back();
     EXPECT_LT(driver->frames, 6000) << "the exit did not end the program";
     EXPECT_TRUE(popupShown);
-    EXPECT_EQ(focus, (std::vector<int32_t>{0, 8, MainMenuLayer::kPadCommunity, MainMenuLayer::kPadEditorHub, 3, 2, 0}));
+    EXPECT_EQ(focus, (std::vector<int32_t>{0, 8, MainMenuLayer::kPadCommunity, MainMenuLayer::kPadEditorHub,
+                                           3, 2, 0}));
     // The backdrop moves between the two pictures (the menu's panels stand still): its ground
     // bands along the top and the bottom edge scroll by.
     ASSERT_GT(first.width, 0);

@@ -439,16 +439,18 @@ TEST_F(MenuLevelRoadGlTest, TheDaysLastLevelLeadsPastTheEmptyDuskToTheNightLevel
     int32_t nextTimeOfDay = -1;
     bool playedInSave = false;
     std::vector<Step> steps = recordedkeys::playToTheEnd(recording);
-    steps.insert(steps.begin(), {"level 8 at its start", [] {
+    steps.insert(steps.begin(), {"level 8 at its start",
+                                 [] {
                                      World* world = running::world();
                                      return world && world->levelId() == 8 && world->m_state == 2;
                                  },
                                  [] {}});
     steps.push_back({"the map",
                      [] {
-                         auto* overlay = running::hud()
-                                             ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
-                                             : nullptr;
+                         auto* overlay =
+                             running::hud()
+                                 ? dynamic_cast<LevelEndOverlay*>(running::hud()->levelEndOverlay())
+                                 : nullptr;
                          return overlay && overlay->showsMap();
                      },
                      [&mapShown] { mapShown = true; }});

@@ -9,6 +9,8 @@
 #include "engine/scene/director/Director.h"
 #include "game/objects/core/GameObject.h"
 #include "game/world/core/World.h"
+#include "game/world/sim/InputRecorder.h"
+#include "game/world/sim/InputRecording.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"
 #include "menus/lobby/MultiplayerCharacterSelectLayer.h"
@@ -25,8 +27,6 @@
 #include "play/screens/GameHudLayer.h"
 #include "play/screens/GameScene.h"
 #include "services/config/DesktopConfig.h"
-#include "game/world/sim/InputRecorder.h"
-#include "game/world/sim/InputRecording.h"
 #include "tests/app/gpu/MenuRoadFixture.h"
 #include "tests/app/gpu/RecordedKeys.h"
 #include "tests/app/gpu/RunningScreens.h"
@@ -36,12 +36,12 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/wait.h>
@@ -377,8 +377,8 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
         static const int32_t actions[5] = {1, 3, 2, 5, 4};
         for (int32_t player = 0; player < 2; ++player)
             for (size_t k = 0; k < 5; ++k) {
-                const bool down = tick < recordedTicks &&
-                                  recording.stream[tick * InputRecorder::frameValues + k] > 0.5f;
+                const bool down =
+                    tick < recordedTicks && recording.stream[tick * InputRecorder::frameValues + k] > 0.5f;
                 bool& was = (*held)[static_cast<size_t>(player)][k];
                 if (was != down) {
                     key(playerKey(player, actions[k]), down);
@@ -445,9 +445,10 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
                      },
                      [] {}});
     tap(steps, "enter replays", kEnter);
-    steps.push_back({"the replay waits for its start",
-                     [] { return !modesRoadResult() && running::world()->m_replay && running::world()->m_state == 2; },
-                     [] {}});
+    steps.push_back(
+        {"the replay waits for its start",
+         [] { return !modesRoadResult() && running::world()->m_replay && running::world()->m_state == 2; },
+         [] {}});
     steps.push_back(wait("its controls in", 0.3f));
     tap(steps, "enter starts the replay", kEnter);
     steps.push_back({"the replay to its end",

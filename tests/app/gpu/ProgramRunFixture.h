@@ -119,7 +119,8 @@ public:
     // program sees it in the frame after.
     static void key(int32_t scancode, bool down) {
         if (!xkeyboard::key(scancode, down))
-            ADD_FAILURE() << "the X server took no " << (down ? "press" : "release") << " of key " << scancode;
+            ADD_FAILURE() << "the X server took no " << (down ? "press" : "release") << " of key "
+                          << scancode;
     }
 
 protected:

@@ -205,8 +205,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back(
         {"linked", [&] { return dynamic_cast<q::GameObject*>(trigger->outputs[0]) == enabler; }, [] {}});
     steps.push_back(wait("dropped", 0.5f));
-    steps.push_back(
-        {"a click on the enabler", [] { return true; }, [&] { clickAt(onActiveLayer(enabler->position())); }});
+    steps.push_back({"a click on the enabler", [] { return true; },
+                     [&] { clickAt(onActiveLayer(enabler->position())); }});
     steps.push_back({"the enabler selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -245,8 +245,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      }});
     steps.push_back(wait("faded in", 1.0f));
     showFrom(steps, sound);
-    steps.push_back(
-        {"a click on the sound event", [] { return true; }, [&] { clickAt(onActiveLayer(sound->position())); }});
+    steps.push_back({"a click on the sound event", [] { return true; },
+                     [&] { clickAt(onActiveLayer(sound->position())); }});
     steps.push_back({"the sound event selected",
                      [&] {
                          const std::vector<q::GameObject*>& members = controller().m_selection.members();
@@ -271,7 +271,7 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                          *startsBefore = startsOf("impact_metal_sized");
                          if (itemCount >= 3 && picker->getSelectedIndex() != 2)
                              clickAt(middleOf(picker->getSelectedIndex() == 1 ? picker->getRightButton()
-                                                                             : picker->getLeftButton()));
+                                                                              : picker->getLeftButton()));
                      }});
     steps.push_back({"the third chosen",
                      [] {
@@ -283,16 +283,15 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"the preview heard", [] { return true; },
                      [&, startsBefore] { previewStarts = startsOf("impact_metal_sized") - *startsBefore; }});
     testPlay(steps);
-    steps.push_back({"played a little", [] { return World::instance() && World::instance()->m_tick > 10; }, [] {}});
+    steps.push_back(
+        {"played a little", [] { return World::instance() && World::instance()->m_tick > 10; }, [] {}});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing again", [] { return editing<EventSound>(); }, [] {}});
     steps.push_back(wait("settled", 0.5f));
     // The scenery level.
     openSlot(steps, "editor_save_3.dat", 3, sceneryClicked);
     steps.push_back({"editing slot 3", [] { return editing<q::BlackFiller>() && !editorMenu(); },
-                     [&] {
-                         filler = first<q::BlackFiller>();
-                     }});
+                     [&] { filler = first<q::BlackFiller>(); }});
     steps.push_back(wait("faded in", 1.0f));
     // Right of the panel.
     showFrom(steps, filler, 4.5f);
@@ -306,8 +305,9 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
                      [&] { fillerSelected = true; }});
     openPanel(steps);
     // Colour A's row runs from 0 to 10: its handle dragged to 2.
-    steps.push_back({"colour A", [] { return control(147) != nullptr; },
-                     [&] { sliderFound = dynamic_cast<engine::ui::ControlValueSlider*>(control(147)) != nullptr; }});
+    steps.push_back(
+        {"colour A", [] { return control(147) != nullptr; },
+         [&] { sliderFound = dynamic_cast<engine::ui::ControlValueSlider*>(control(147)) != nullptr; }});
     dragSlider(steps, 147, 2.0f, 0.0f, 10.0f);
     steps.push_back({"colour A chosen", [] { return true; }, [&] { chosenColour = filler->colorId1(); }});
     steps.push_back(wait("drawn", 0.5f));
@@ -317,7 +317,8 @@ TEST_F(PropertyFamiliesRoadGlTest, LogicSoundAndSceneryRowsFromThePanelThroughTh
     steps.push_back({"picture at the blink's brightest",
                      [&] {
                          const engine::ui::PrimitiveNode* shape = filler->shapeNode();
-                         return shape && shape->getOpacity() + 1 >= q::scenery::opacityByte(filler->opacity());
+                         return shape &&
+                                shape->getOpacity() + 1 >= q::scenery::opacityByte(filler->opacity());
                      },
                      [&] { picture = screenshot("filler-colour"); }});
     openSlot(steps, "editor_save_3.dat", 3, reopenClicked);

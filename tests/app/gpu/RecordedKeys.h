@@ -27,7 +27,8 @@ namespace recordedkeys {
 inline InputRecording read(const std::string& name) {
     InputRecording recording;
     std::ifstream in(std::string(QUILLOW_FIXTURES) + "/recordings/" + name, std::ios::binary);
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
     if (!readInputRecording(bytes, recording) || recording.players != 1)
         recording = {};
     return recording;

@@ -195,8 +195,7 @@ TEST_F(SettingsRoadGlTest, EveryLanguageLabelsTheMainMenuAndARestartKeepsTheLang
     float volume = -1.0f;
     std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
                             wait("slid in", 0.6f),
-                            {"labels", settingsMenuSettled,
-                             [&] {
+                            {"labels", settingsMenuSettled, [&] {
                                  restarted = labelsUnder(running::menuLayer());
                                  collectShownLabels(running::menuLayer(), texts);
                                  volume = GameData::instance()->masterVolume;

@@ -70,7 +70,8 @@ private:
 bool showsCard(const golden::Image& image) {
     if (image.width <= 300 || image.height <= 0)
         return false;
-    const uint8_t* middle = &image.rgb[(static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3];
+    const uint8_t* middle =
+        &image.rgb[(static_cast<size_t>(image.height / 2) * image.width + image.width / 2) * 3];
     return std::abs(middle[0] - 28) <= 6 && std::abs(middle[1] - 132) <= 6 && std::abs(middle[2] - 144) <= 6;
 }
 
@@ -95,7 +96,8 @@ public:
         }
         // Only the frames that a picture may show are drawn (drawing is most of a frame's time with the
         // software renderer); the scenes, their actions and the frame count go on in every frame.
-        const bool shotsDue = takesShots && firstSplashFrame >= 0.0 && !cardSeen && gameTime >= 1.5 && gameTime <= 2.4;
+        const bool shotsDue =
+            takesShots && firstSplashFrame >= 0.0 && !cardSeen && gameTime >= 1.5 && gameTime <= 2.4;
         director->setFrameDrawing(shotsDue);
         if (firstSplashFrame < 0.0)
             return;
@@ -170,7 +172,8 @@ protected:
     void makeResources(const std::string& altered = {}) {
         const fs::path resources = folder / "Resources";
         std::error_code linked;
-        fs::copy(source, resources, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+        fs::copy(source, resources, fs::copy_options::recursive | fs::copy_options::create_hard_links,
+                 linked);
         if (linked) {
             fs::remove_all(resources);
             fs::copy(source, resources, fs::copy_options::recursive);
@@ -319,7 +322,8 @@ void PrintTo(const RequiredFileCase& row, std::ostream* out) {
     *out << row.file;
 }
 
-class RequiredFileStartupGlTest : public StartupGlTest, public ::testing::WithParamInterface<RequiredFileCase> {};
+class RequiredFileStartupGlTest : public StartupGlTest,
+                                  public ::testing::WithParamInterface<RequiredFileCase> {};
 
 TEST_P(RequiredFileStartupGlTest, ShowsOneBoxNamingTheFileAndTheProgramEnds) {
     const RequiredFileCase& row = GetParam();
@@ -341,7 +345,9 @@ const RequiredFileCase requiredFileCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(DataFolders, RequiredFileStartupGlTest, ::testing::ValuesIn(requiredFileCases),
-                         [](const ::testing::TestParamInfo<RequiredFileCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RequiredFileCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 

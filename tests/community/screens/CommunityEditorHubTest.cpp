@@ -12,18 +12,18 @@
 #include "engine/core/input/Touch.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrame.h"
-#include "engine/scene/textures/Texture2D.h"
-#include "ui/scroll/ScrollView.h"
 #include "engine/scene/textures/Image.h"
+#include "engine/scene/textures/Texture2D.h"
 #include "game/world/sim/GameRegistration.h"
 #include "online/content/CommunityProgress.h"
+#include "platform/RecordingUrlOpener.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
 #include "services/levels/EditorLevelIndex.h"
 #include "services/user/UserFolder.h"
 #include "services/util/TextFormat.h"
 #include "services/util/XmlText.h"
-#include "platform/RecordingUrlOpener.h"
+#include "ui/scroll/ScrollView.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -33,7 +33,8 @@
 namespace {
 
 std::string hubSampleLevel(int32_t id) {
-    return packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level" + std::to_string(id) + ".dat");
+    return packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/levels/level" + std::to_string(id) +
+                              ".dat");
 }
 
 void hubWriteFile(const std::string& path, const std::string& bytes) {
@@ -47,10 +48,10 @@ std::string hubDataPath(const std::string& name) {
 
 // One "level" element of the editor index.
 std::string hubSlotElement(int32_t slot, int32_t mode, const std::string& name, const std::string& stamp,
-                        const std::string& extra = "") {
+                           const std::string& extra = "") {
     return "<level device_level_id=\"" + std::to_string(slot) + "\" game_mode=\"" + std::to_string(mode) +
-           "\" level_name=\"" + name + "\" time_stamp=\"" + stamp + "\" file=\"editor_save_" + std::to_string(slot) +
-           ".dat\"" + extra + "/>";
+           "\" level_name=\"" + name + "\" time_stamp=\"" + stamp + "\" file=\"editor_save_" +
+           std::to_string(slot) + ".dat\"" + extra + "/>";
 }
 
 // Sets the time zone for the test's scope.
@@ -94,7 +95,8 @@ protected:
     }
     // The sample's tutorial list, as the game's data load reads it.
     void useSampleTutorials() {
-        const std::string text = packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/editor_tutorials.xml");
+        const std::string text =
+            packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/editor_tutorials.xml");
         m_tutorialsText.assign(text.begin(), text.end());
         m_tutorialsText.push_back('\0');
         ASSERT_TRUE(parseXmlText(editorTutorialsDocument, m_tutorialsText.data()));
@@ -124,8 +126,9 @@ protected:
                                hubSlotElement(3, 0, "NEWEST", "2023-06-07 / 08:09") +
                                hubSlotElement(4, 2, "TOGETHER", "2022-01-01 / 00:00");
         if (withWorkingLevel)
-            elements += "<level device_level_id=\"0\" level_name=\"WORKING\" time_stamp=\"1970-01-01 / 00:00\" "
-                        "file=\"working.dat\" image=\"working.jpg\" short_id=\"ABCDE\"/>";
+            elements +=
+                "<level device_level_id=\"0\" level_name=\"WORKING\" time_stamp=\"1970-01-01 / 00:00\" "
+                "file=\"working.dat\" image=\"working.jpg\" short_id=\"ABCDE\"/>";
         writeIndex(elements);
         const std::string level = hubSampleLevel(1);
         for (int32_t slot : {1, 3, 4})
@@ -314,9 +317,8 @@ TEST_F(EditorHubTest, OwnLevelsListTheSlotsWithFilesOfTheTabNewestFirst) {
     const Row rows[] = {{0, {"NEWEST", "OLDEST"}}, {2, {"TOGETHER"}}, {1, {}}};
     for (const Row& row : rows) {
         std::vector<std::unique_ptr<EditorListLevel>> levels = readSavedEditorLevels(row.mode);
-        std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) {
-            return compareLevelsByTimestamp(*b, *a);
-        });
+        std::stable_sort(levels.begin(), levels.end(),
+                         [](const auto& a, const auto& b) { return compareLevelsByTimestamp(*b, *a); });
         std::vector<std::string> names;
         for (const auto& level : levels)
             names.push_back(level->record.levelName);
@@ -353,8 +355,9 @@ TEST_F(EditorHubTest, CardsOutsideTheWindowTakeTheirPicturesOneAFrameAfterTheFir
     const std::string level = hubSampleLevel(1);
     const std::string picture = jpegPicture();
     for (int32_t slot = 1; slot <= 16; ++slot) {
-        elements += hubSlotElement(slot, 0, "L" + std::to_string(slot), "2020-01-" + std::string(slot < 10 ? "0" : "") +
-                                                                            std::to_string(slot) + " / 00:00");
+        elements += hubSlotElement(slot, 0, "L" + std::to_string(slot),
+                                   "2020-01-" + std::string(slot < 10 ? "0" : "") + std::to_string(slot) +
+                                       " / 00:00");
         writeSlot(slot, level);
         hubWriteFile(hubDataPath("editor_save_img_" + std::to_string(slot) + ".jpg"), picture);
     }
@@ -370,7 +373,8 @@ TEST_F(EditorHubTest, CardsOutsideTheWindowTakeTheirPicturesOneAFrameAfterTheFir
     int32_t outside = 0;
     int32_t pending = 0;
     for (EditorLevelMonitor* card : list->cards()) {
-        const bool inWindow = card->getPositionX() - CommunityEditorLevelListLayer::kCardWidth * 0.5f <= kWidth;
+        const bool inWindow =
+            card->getPositionX() - CommunityEditorLevelListLayer::kCardWidth * 0.5f <= kWidth;
         if (inWindow) {
             EXPECT_FALSE(card->picturePending()) << card->getTag();
         }
@@ -547,8 +551,8 @@ TEST_F(EditorHubTest, HoldingACardOpensItOrEntersDeleteModeAndTheTrashDeletesThe
         frames(30);
         ASSERT_NE(card->trash(), nullptr);
         const engine::Size trashSize = card->trash()->getContentSize();
-        const engine::Point onTrash =
-            card->trash()->convertToWorldSpace(engine::Point(trashSize.width * 0.5f, trashSize.height * 0.5f));
+        const engine::Point onTrash = card->trash()->convertToWorldSpace(
+            engine::Point(trashSize.width * 0.5f, trashSize.height * 0.5f));
         engine::Touch* tap = touchAt(onTrash);
         ASSERT_TRUE(list->onTouchBegan(tap, nullptr));
         list->onTouchEnded(tap, nullptr);
@@ -603,7 +607,8 @@ TEST_F(EditorHubTest, AFailingDeleteShowsItsErrorCodeAndTheListStays) {
 TEST_F(EditorHubTest, TheLoaderHandsOnlyWholeLevelsToTheEditor) {
     prepareFolder();
     const std::string level = hubSampleLevel(1);
-    const std::filesystem::path folder = std::filesystem::path(hubDataPath("editor_levels.xml")).parent_path();
+    const std::filesystem::path folder =
+        std::filesystem::path(hubDataPath("editor_levels.xml")).parent_path();
     struct Row {
         const char* what;
         EditorListLevel level;
@@ -695,7 +700,8 @@ TEST_F(EditorHubTest, TheHubsListEntriesSlideItOutForTheLoaderOfTheirKind) {
         frames(40);
         (hub->*row.press)(nullptr);
         frames(40);
-        auto* loader = dynamic_cast<CommunityEditorLoadLayer*>(community->findChildByTag(CommunityScene::kLoaderTag));
+        auto* loader =
+            dynamic_cast<CommunityEditorLoadLayer*>(community->findChildByTag(CommunityScene::kLoaderTag));
         ASSERT_NE(loader, nullptr) << row.kind;
         EXPECT_EQ(community->findChildByTag(CommunityScene::kHubTag), nullptr);
         ASSERT_NE(loader->list(), nullptr);
@@ -734,7 +740,8 @@ TEST_F(EditorHubTest, TheEditorNewsOfTheUserFolderOpensOverTheHubOnce) {
     EXPECT_NE(again->newsIcon(), nullptr);
     EXPECT_EQ(again->findChildByTag(CommunityEditorLayer::kNewsPopupTag), nullptr);
     again->newsPressed();
-    EXPECT_NE(dynamic_cast<CommunityNewsLayer*>(again->findChildByTag(CommunityEditorLayer::kNewsPopupTag)), nullptr);
+    EXPECT_NE(dynamic_cast<CommunityNewsLayer*>(again->findChildByTag(CommunityEditorLayer::kNewsPopupTag)),
+              nullptr);
 }
 
 TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
@@ -749,8 +756,10 @@ TEST_F(EditorHubTest, TheHubsKeysLeadToTheMainMenuANewLevelOrTheWorkingLevel) {
         {"back key", false, [](CommunityEditorLayer* hub) { hub->onSystemKey(1); }, 1, false},
         {"pad button 5", false, [](CommunityEditorLayer* hub) { hub->onButtonDown(0, 5); }, 1, false},
         {"back key under the news", true, [](CommunityEditorLayer* hub) { hub->onSystemKey(1); }, -1, false},
-        {"N", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyN); }, 2, false},
-        {"L", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyL); }, 2, true},
+        {"N", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyN); }, 2,
+         false},
+        {"L", false, [](CommunityEditorLayer* hub) { hub->onKeyDown(0, CommunityEditorLayer::kKeyL); }, 2,
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -13,11 +13,17 @@ TEST(CommunityEditorLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) 
         hub.push_back({{entry, 1, 0}, K::MenuItem});
         hub.push_back({{entry, 10, 20, 10}, K::BMFontLabel});
     }
-    const std::vector<LayoutContractRow> panelAndCard = {
-        {{1000}, K::Node},          {{1000, 10, 1}, K::BMFontLabel}, {{1000, 20, 1}, K::BMFontLabel},
-        {{1000, 30, 20}, K::BMFontLabel}, {{1000, 30, 10}, K::Sprite}, {{1000, 40, 20}, K::BMFontLabel},
-        {{1000, 40, 10}, K::Sprite},  {{2000}, K::Node},              {{2000, 10}, K::Node},
-        {{2000, 20}, K::BMFontLabel}, {{2000, 30}, K::BMFontLabel}};
+    const std::vector<LayoutContractRow> panelAndCard = {{{1000}, K::Node},
+                                                         {{1000, 10, 1}, K::BMFontLabel},
+                                                         {{1000, 20, 1}, K::BMFontLabel},
+                                                         {{1000, 30, 20}, K::BMFontLabel},
+                                                         {{1000, 30, 10}, K::Sprite},
+                                                         {{1000, 40, 20}, K::BMFontLabel},
+                                                         {{1000, 40, 10}, K::Sprite},
+                                                         {{2000}, K::Node},
+                                                         {{2000, 10}, K::Node},
+                                                         {{2000, 20}, K::BMFontLabel},
+                                                         {{2000, 30}, K::BMFontLabel}};
     hub.insert(hub.end(), panelAndCard.begin(), panelAndCard.end());
     struct Layout {
         const char* name;

@@ -29,9 +29,11 @@ std::string contentLevel(int32_t i, int32_t mode = 0, const std::string& picture
     char id[16];
     std::snprintf(id, sizeof id, "L%04d", i);
     const std::string url =
-        picture.empty() ? std::string("https://") + communitytest::kStaticHost + "/thumbs/" + id + ".png" : picture;
-    return std::string(R"({"LevelID":")") + id + R"(","LevelName":"Level )" + std::to_string(i) + R"(","GameMode":)" +
-           std::to_string(mode) + R"(,"ShortID":"S)" + std::string(id + 1) + R"(","Timestamp":"2026-11-02 10:20:30",)" +
+        picture.empty() ? std::string("https://") + communitytest::kStaticHost + "/thumbs/" + id + ".png"
+                        : picture;
+    return std::string(R"({"LevelID":")") + id + R"(","LevelName":"Level )" + std::to_string(i) +
+           R"(","GameMode":)" + std::to_string(mode) + R"(,"ShortID":"S)" + std::string(id + 1) +
+           R"(","Timestamp":"2026-11-02 10:20:30",)" +
            R"("AuthorName":"Author","FunFactor":0.6,"DifficultyFactor":0.25,"ThumbnailUrl":")" + url +
            R"(","SignedUrl":"N/A"})";
 }
@@ -73,6 +75,7 @@ protected:
                                community->findChildByTag(CommunityScene::kFeedContentTag))
                          : nullptr;
     }
+
 public:
     const std::string& picture() {
         if (pictureBytes.empty())
@@ -85,6 +88,7 @@ public:
             count += path.find("/thumbs/") != std::string::npos ? 1 : 0;
         return count;
     }
+
 protected:
     // Every card shows the level of its tag and the tags follow each other.
     static void expectContiguous(const CommunityFeedContentLayer& layer) {
@@ -120,14 +124,17 @@ TEST_F(CommunityFeedContentTest, ThePoolHoldsThreeWindowWidthsOfCardsAndAShortSt
         for (CommunityLevelMonitor* card : layer->cards()) {
             const engine::Rect drawn = engine::rectApplyAffineTransform(card->layout()->getBoundingBox(),
                                                                         card->getNodeToParentTransform());
-            EXPECT_NEAR(drawn.origin.x + drawn.size.width * 0.5f, card->getPositionX(), 0.5f) << card->getTag();
-            EXPECT_NEAR(drawn.origin.y + drawn.size.height * 0.5f, card->getPositionY(), 0.5f) << card->getTag();
+            EXPECT_NEAR(drawn.origin.x + drawn.size.width * 0.5f, card->getPositionX(), 0.5f)
+                << card->getTag();
+            EXPECT_NEAR(drawn.origin.y + drawn.size.height * 0.5f, card->getPositionY(), 0.5f)
+                << card->getTag();
         }
         if (!row.scrolls) {
             // Centred: as much room left of the first card as right of the last.
             const float left = layer->cards().front()->getPositionX() - communitylevels::kCardWidth * 0.5f;
             const float right = layer->cards().back()->getPositionX() + communitylevels::kCardWidth * 0.5f;
-            EXPECT_NEAR(left - safeAreaLeft() - 25.0f, layer->scrollView()->getViewSize().width - right - 25.0f, 0.5f);
+            EXPECT_NEAR(left - safeAreaLeft() - 25.0f,
+                        layer->scrollView()->getViewSize().width - right - 25.0f, 0.5f);
         }
         EXPECT_EQ(layer->banner(), nullptr);
         community->release();
@@ -147,9 +154,9 @@ TEST_F(CommunityFeedContentTest, AnEmptySearchShowsTheBannerAndNoCard) {
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], "0 hits");
     EXPECT_LT(layer->bannerTargetY(), CommunityFeedContentLayer::kHiddenBannerY);
-    EXPECT_TRUE(startedPaths().empty() || std::none_of(startedPaths().begin(), startedPaths().end(), [](auto& path) {
-                    return path.find(kContentPath) != std::string::npos;
-                }));
+    EXPECT_TRUE(startedPaths().empty() ||
+                std::none_of(startedPaths().begin(), startedPaths().end(),
+                             [](auto& path) { return path.find(kContentPath) != std::string::npos; }));
 }
 
 TEST_F(CommunityFeedContentTest, CardPicturesLoadOneAtATimeOnceTheStripIsStill) {
@@ -187,7 +194,9 @@ TEST_F(CommunityFeedContentTest, BadPicturesLeaveTheCardSettledWithoutOne) {
     };
     const Row rows[] = {
         {"20 MB", [](CommunityFeedContentTest&) { return std::string(20u << 20, '\x89'); }, 200},
-        {"a TIFF", [](CommunityFeedContentTest&) { return std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'); }, 200},
+        {"a TIFF",
+         [](CommunityFeedContentTest&) { return std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'); },
+         200},
         {"a PNG claiming 60000 x 60000",
          [](CommunityFeedContentTest& test) {
              std::string png = test.picture();
@@ -373,7 +382,8 @@ TEST_F(CommunityFeedContentTest, AFailedPageShowsThePopupThatLocksThePadAndLeads
         CommunityFeedContentLayer* layer = openLevels(reply.body, 4, 1, "newest_sp", reply.status);
         ASSERT_NE(layer, nullptr);
         EXPECT_TRUE(layer->pages().failed()) << reply.body;
-        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(layer->findChildByTag(CommunityFeedContentLayer::kPopupTag));
+        auto* popup = dynamic_cast<engine::ui::PopupLayer*>(
+            layer->findChildByTag(CommunityFeedContentLayer::kPopupTag));
         ASSERT_NE(popup, nullptr) << reply.body;
         EXPECT_TRUE(layer->padLocked());
         layer->onSystemKey(1);

@@ -108,13 +108,24 @@ TEST_F(CommunityTest, HostileFeedRepliesEndInThePopupAnEmptyStripOrBoundedCards)
         {"cut feeds", {}, {200, "", true}, "SERVER_ERROR_MESSAGE_FEED_CONTENT", 0},
         {"cut probe", {200, "", true}, {200, feedList(3)}, "SERVER_ERROR_MESSAGE_NO_CONNECTION", 0},
         {"probe 500", {500, ""}, {200, feedList(3)}, "SERVER_ERROR_MESSAGE_NO_CONNECTION", 0},
-        {"wrong types", {}, {200, R"([{"Name":7,"FilterName":["a"],"CountOfLevels":"5"},3,"x",null])"}, nullptr, 0},
+        {"wrong types",
+         {},
+         {200, R"([{"Name":7,"FilterName":["a"],"CountOfLevels":"5"},3,"x",null])"},
+         nullptr,
+         0},
         {"10,000 feeds", {}, {200, many}, "SERVER_ERROR_MESSAGE_FEED_CONTENT", 0},
         {"long name", {}, {200, "[" + feedJson(std::string(100000, 'N'), "long", 4) + "]"}, nullptr, 1},
-        {"invalid text", {}, {200, "[" + feedJson("a\\u0000b", "nul", 4) + "," + feedJson("caf\xff", "bad", 2) + "]"},
-         nullptr, 2},
-        {"paths", {}, {200, "[" + feedJson("x", "../../x", 4) + "," + feedJson("y", "a/b", 4) + "," +
-                                feedJson("z", ".", 4) + "]"}, nullptr, 3},
+        {"invalid text",
+         {},
+         {200, "[" + feedJson("a\\u0000b", "nul", 4) + "," + feedJson("caf\xff", "bad", 2) + "]"},
+         nullptr,
+         2},
+        {"paths",
+         {},
+         {200, "[" + feedJson("x", "../../x", 4) + "," + feedJson("y", "a/b", 4) + "," +
+                   feedJson("z", ".", 4) + "]"},
+         nullptr,
+         3},
     };
     const std::string userFolder = userTree.path("xdg");
     for (const Row& row : rows) {
@@ -197,8 +208,8 @@ TEST_F(CommunityPictureTest, CardsAskForTheirPicturesOneAtATimeAndBadPicturesSho
         bool decoration;
     };
     const Picture pictures[] = {
-        {"good_0", good, false},   {"tiff_1", tiff, true},     {"huge_2", png20000, true},
-        {"junk_3", "garbage", true}, {"good_4", good, false},  {"empty_5", "", true},
+        {"good_0", good, false},     {"tiff_1", tiff, true},  {"huge_2", png20000, true},
+        {"junk_3", "garbage", true}, {"good_4", good, false}, {"empty_5", "", true},
     };
     std::string feeds = "[";
     for (const Picture& picture : pictures) {
@@ -213,8 +224,9 @@ TEST_F(CommunityPictureTest, CardsAskForTheirPicturesOneAtATimeAndBadPicturesSho
     ASSERT_NE(layer, nullptr);
     size_t released = 0;
     const auto allSettled = [&] {
-        return layer->listShown() && std::all_of(layer->cards().begin(), layer->cards().end(),
-                                                 [](CommunityFeedMonitor* card) { return card->pictureSettled(); });
+        return layer->listShown() &&
+               std::all_of(layer->cards().begin(), layer->cards().end(),
+                           [](CommunityFeedMonitor* card) { return card->pictureSettled(); });
     };
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!allSettled()) {
@@ -351,7 +363,8 @@ TEST_F(CommunityTest, AModeSwitchSlidesOutEmptiesTheStripAndAsksForTheNewModesFe
     layer->onButtonDown(0, 13); // back to single player
     EXPECT_EQ(layer->requestedMode(), 0);
     // The slide out empties the strip before the mode changes: cards under mode 0 are the new reply's.
-    ASSERT_TRUE(runUntil([&] { return layer->feedMode() == 0 && layer->listShown() && !layer->cards().empty(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return layer->feedMode() == 0 && layer->listShown() && !layer->cards().empty(); }));
     ASSERT_EQ(layer->cards().size(), 3u);
     EXPECT_EQ(layer->cards()[0]->title(), "Feed 0");
     EXPECT_TRUE(layer->tabHighlight(0)->isVisible());
@@ -396,7 +409,8 @@ TEST_F(CommunityTest, ACardOpensItsFeedOnPageTwoWithItsModesFilter) {
         EXPECT_EQ(content->session().currentFeed.filterName, "newest_2");
         EXPECT_EQ(content->session().currentFeed.filterBits, row.bits) << row.mode;
         ASSERT_TRUE(runUntil([&] {
-            return community->pageLayer() && community->pageLayer()->getTag() == CommunityScene::kFeedContentTag;
+            return community->pageLayer() &&
+                   community->pageLayer()->getTag() == CommunityScene::kFeedContentTag;
         }));
         EXPECT_EQ(community->pendingPage(), 0);
         community->release();
@@ -410,7 +424,9 @@ TEST_F(CommunityTest, ATapOnACardOpensItsFeedAndATapThatMovesOffDoesNot) {
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(layer->isTouchEnabled());
     // A card's picture stands centred on its position.
-    const auto centre = [](engine::Node* card) { return card->convertToWorldSpace(card->getAnchorPointInPoints()); };
+    const auto centre = [](engine::Node* card) {
+        return card->convertToWorldSpace(card->getAnchorPointInPoints());
+    };
     // Pressed on card 1, released on card 0: nothing.
     engine::Touch* touch = touchAt(centre(layer->cards()[1]));
     ASSERT_TRUE(layer->onTouchBegan(touch, nullptr));

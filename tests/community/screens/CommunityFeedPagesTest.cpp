@@ -13,10 +13,11 @@ namespace {
 constexpr const char* kFeedContentPath = "/api/feedcontent";
 
 std::string levelJson(const std::string& id, int32_t mode = 0) {
-    return R"({"LevelID":")" + id + R"(","LevelName":"Level )" + id + R"(","GameMode":)" + std::to_string(mode) +
-           R"(,"ShortID":")" + id.substr(0, 5) + R"(","Timestamp":"2026-11-02 10:20:30","AuthorName":"Author",)" +
-           R"("FunFactor":0.6,"DifficultyFactor":0.3,"ThumbnailUrl":"https://static.quillow.invalid/t/)" + id +
-           R"(.jpg","SignedUrl":"N/A"})";
+    return R"({"LevelID":")" + id + R"(","LevelName":"Level )" + id + R"(","GameMode":)" +
+           std::to_string(mode) + R"(,"ShortID":")" + id.substr(0, 5) +
+           R"(","Timestamp":"2026-11-02 10:20:30","AuthorName":"Author",)" +
+           R"("FunFactor":0.6,"DifficultyFactor":0.3,"ThumbnailUrl":"https://static.quillow.invalid/t/)" +
+           id + R"(.jpg","SignedUrl":"N/A"})";
 }
 
 // Levels first to first + count - 1, as a reply's array.
@@ -129,7 +130,8 @@ TEST_F(CommunityFeedPagesTest, FilterNamesReachTheServiceExactly) {
         ASSERT_TRUE(waitForPage(pages));
         const std::string sent = feedBodies().back();
         Json::Value body;
-        ASSERT_TRUE(parseReply(reinterpret_cast<const unsigned char*>(sent.data()), sent.size(), body)) << sent;
+        ASSERT_TRUE(parseReply(reinterpret_cast<const unsigned char*>(sent.data()), sent.size(), body))
+            << sent;
         EXPECT_EQ(body["Filter"].asString(), name);
         EXPECT_TRUE(pages.levels().empty());
         EXPECT_FALSE(pages.moreAvailable());
@@ -150,8 +152,9 @@ TEST_F(CommunityFeedPagesTest, HostileRepliesFailOrArriveBounded) {
         {"more levels than asked", {200, levelPage(1, 31)}, true},
         {"a cut connection", {200, "", true}, true},
         {"levels without members", {200, R"([{},{"LevelID":7},{"LevelID":"x","FunFactor":"high"}])"}, false},
-        {"a huge and broken name", {200, R"([{"LevelID":"big","LevelName":")" + longName + R"(\u0000","AuthorName":")" +
-                                             std::string("\xFF\xFE\xC3") + R"("}])"},
+        {"a huge and broken name",
+         {200, R"([{"LevelID":"big","LevelName":")" + longName + R"(\u0000","AuthorName":")" +
+                   std::string("\xFF\xFE\xC3") + R"("}])"},
          false},
     };
     for (const Row& row : rows) {
@@ -172,7 +175,8 @@ TEST_F(CommunityFeedPagesTest, HostileRepliesFailOrArriveBounded) {
             EXPECT_LE(level.levelName.size(), CommunityFeedPages::kMaxTextBytes) << row.name;
             EXPECT_LE(level.authorName.size(), CommunityFeedPages::kMaxTextBytes) << row.name;
             EXPECT_EQ(communitynames::boundedTitle(level.levelName, 1'000'000), level.levelName) << row.name;
-            EXPECT_EQ(communitynames::boundedTitle(level.authorName, 1'000'000), level.authorName) << row.name;
+            EXPECT_EQ(communitynames::boundedTitle(level.authorName, 1'000'000), level.authorName)
+                << row.name;
         }
     }
 }

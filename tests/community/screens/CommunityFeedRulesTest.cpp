@@ -37,9 +37,10 @@ TEST(CommunityFeedRulesTest, TheReplyKeepsFeedsWithLevelsAndThePlayersOwnFeedsWh
         {true, true, {"newest_sp 1", "top_sp 3", "lastplayed_sp 32", "favourite_sp 64"}},
     };
     for (const Row& row : rows) {
-        std::vector<OnlineFeed> feeds = {feedOf("newest_sp", 12), feedOf("empty_sp", 0), feedOf("top_sp", 1, 3),
-                                         feedOf("lastplayed_sp", 0, 7), feedOf("favourite_sp", 0, 2),
-                                         feedOf("negative", -4), feedOf("xlastplayed", 0)};
+        std::vector<OnlineFeed> feeds = {feedOf("newest_sp", 12),      feedOf("empty_sp", 0),
+                                         feedOf("top_sp", 1, 3),       feedOf("lastplayed_sp", 0, 7),
+                                         feedOf("favourite_sp", 0, 2), feedOf("negative", -4),
+                                         feedOf("xlastplayed", 0)};
         filterFeeds(feeds, row.recent, row.liked);
         std::vector<std::string> kept;
         for (const OnlineFeed& feed : feeds)
@@ -89,7 +90,8 @@ TEST(CommunityFeedRulesTest, AShortStripIsCentredUntilItsEdgeReachesTheWindow) {
         {1112.78f, 1137.78f, 0.0f},
     };
     for (const Row& row : rows)
-        EXPECT_NEAR(centringShift(row.rightEdge, row.window), row.shift, 1e-3) << row.rightEdge << " " << row.window;
+        EXPECT_NEAR(centringShift(row.rightEdge, row.window), row.shift, 1e-3)
+            << row.rightEdge << " " << row.window;
 }
 
 TEST(CommunityFeedRulesTest, AFeedOpensWithItsModesBitUnlessItIsASearchOrFiltered) {
@@ -100,9 +102,8 @@ TEST(CommunityFeedRulesTest, AFeedOpensWithItsModesBitUnlessItIsASearchOrFiltere
         int32_t expected;
     };
     const Row rows[] = {
-        {1, 0, kModeSingle, 4},  {1, 0, kModeCoop, 8},      {1, 0, kModeMulti, 16},
-        {0x20, 3, kModeCoop, 8}, {0x40, 0, kModeMulti, 16}, {2, 3, kModeSingle, 3},
-        {4, 17, kModeCoop, 17},  {6, 9, kModeMulti, 9},
+        {1, 0, kModeSingle, 4},    {1, 0, kModeCoop, 8},   {1, 0, kModeMulti, 16}, {0x20, 3, kModeCoop, 8},
+        {0x40, 0, kModeMulti, 16}, {2, 3, kModeSingle, 3}, {4, 17, kModeCoop, 17}, {6, 9, kModeMulti, 9},
     };
     for (const Row& row : rows) {
         OnlineFeed feed = feedOf("f", 1, row.flags);
@@ -185,12 +186,14 @@ TEST(CommunityFeedRulesTest, TitlesAreValidTextOfBoundedLength) {
     const Row rows[] = {
         {"Newest", 64, "Newest"},
         {"caf\xc3\xa9", 64, "caf\xc3\xa9"},
-        {"caf\xc3\xa9", 4, "caf"},              // never half a character
-        {"a\xff" "b", 64, "a?b"},               // a byte that starts nothing
-        {"a\xc3", 64, "a?"},                    // a sequence cut short
-        {"\xc0\xaf", 64, "??"},                 // an overlong form
-        {"\xed\xa0\x80", 64, "???"},            // a surrogate
-        {"%s%n%d", 64, "%s%n%d"},               // shown as text, never a format
+        {"caf\xc3\xa9", 4, "caf"}, // never half a character
+        {"a\xff"
+         "b",
+         64, "a?b"},                 // a byte that starts nothing
+        {"a\xc3", 64, "a?"},         // a sequence cut short
+        {"\xc0\xaf", 64, "??"},      // an overlong form
+        {"\xed\xa0\x80", 64, "???"}, // a surrogate
+        {"%s%n%d", 64, "%s%n%d"},    // shown as text, never a format
         {std::string(100000, 'x'), 64, std::string(64, 'x')},
         {"", 64, ""},
     };
@@ -209,10 +212,12 @@ TEST(CommunitySpinnerFadeTest, TheFirstShowingWaitsHalfASecondThenFadesByTheFram
     // waits), then each frame moves the opacity by trunc(dt x 1000), clamped; a later showing fades
     // in at once.
     const Step steps[] = {
-        {true, 0.1f, 0, false},  {true, 0.1f, 0, false},  {true, 0.1f, 0, false},   {true, 0.1f, 0, false},
-        {true, 0.2f, 0, false},  {true, 0.1f, 100, true}, {true, 0.1f, 200, true},  {true, 0.1f, 255, true},
-        {true, 0.1f, 255, false}, {false, 0.1f, 155, true}, {false, 0.1f, 55, true}, {false, 0.1f, 0, true},
-        {false, 0.1f, 0, false}, {true, 0.1f, 100, true}, {true, 0.016f, 116, true}, {false, 0.0005f, 116, false},
+        {true, 0.1f, 0, false},       {true, 0.1f, 0, false},  {true, 0.1f, 0, false},
+        {true, 0.1f, 0, false},       {true, 0.2f, 0, false},  {true, 0.1f, 100, true},
+        {true, 0.1f, 200, true},      {true, 0.1f, 255, true}, {true, 0.1f, 255, false},
+        {false, 0.1f, 155, true},     {false, 0.1f, 55, true}, {false, 0.1f, 0, true},
+        {false, 0.1f, 0, false},      {true, 0.1f, 100, true}, {true, 0.016f, 116, true},
+        {false, 0.0005f, 116, false},
     };
     float delay = CommunityScene::kFirstSpinnerDelay;
     int32_t opacity = 0;

@@ -4,9 +4,10 @@
 // fixture: a director with a 1136 x 640 view and no window, the program's save in a temporary user
 // folder), with online content and a level-service client of their own. The client's HTTP client
 // runs on a fake transport that answers by the path asked: the test sets the status and body of
-// each path (the longest part of the address given wins), or cuts the connection; with holding set, a transfer waits until the test releases it.
-#include "tests/support/SheetFrames.h"
+// each path (the longest part of the address given wins), or cuts the connection; with holding set, a
+// transfer waits until the test releases it.
 #include "tests/menus/packs/PackScreenFixture.h"
+#include "tests/support/SheetFrames.h"
 
 #include "community/screens/CommunityFeedLayer.h"
 #include "community/screens/CommunityFeedMonitor.h"
@@ -87,7 +88,8 @@ class CommunityTest : public PackScreenTest {
 protected:
     void SetUp() override {
         PackScreenTest::SetUp();
-        for (const char* sheet : {"UI Assets/UI-Assets.plist", "menus/multiplayer-1.plist", "menus/multiplayer-2.plist"})
+        for (const char* sheet :
+             {"UI Assets/UI-Assets.plist", "menus/multiplayer-1.plist", "menus/multiplayer-2.plist"})
             addSheetFrames(sheet);
         engine::engineHooks().localizedText = [](const std::string& key) { return localizedText(key); };
         engine::engineHooks().localizedFontFile = [] { return std::string(localizedFontFile()); };
@@ -98,7 +100,8 @@ protected:
                     const auto* body = reinterpret_cast<const char*>(request.body);
                     if (body && request.bodyLength)
                         bodies[request.url].assign(body, request.bodyLength);
-                    sentBodies.emplace_back(request.url, body ? std::string(body, request.bodyLength) : std::string());
+                    sentBodies.emplace_back(request.url,
+                                            body ? std::string(body, request.bodyLength) : std::string());
                 }
                 return answerFor(request.url);
             },
@@ -177,7 +180,8 @@ protected:
         return community;
     }
     CommunityFeedLayer* feedLayer() const {
-        return community ? dynamic_cast<CommunityFeedLayer*>(community->findChildByTag(CommunityScene::kFeedListTag))
+        return community ? dynamic_cast<CommunityFeedLayer*>(
+                               community->findChildByTag(CommunityScene::kFeedListTag))
                          : nullptr;
     }
     // One frame of the director, then the replies.
@@ -207,7 +211,8 @@ protected:
         if (!layer)
             return nullptr;
         EXPECT_TRUE(runUntil([&] { return layer->listShown() || layer->findChildByTag(500); }));
-        EXPECT_TRUE(runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
+        EXPECT_TRUE(
+            runUntil([&] { return layer->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
         return layer;
     }
     std::vector<std::string> startedPaths() {

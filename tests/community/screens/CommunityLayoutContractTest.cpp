@@ -4,7 +4,8 @@ namespace {
 
 using K = LayoutNodeKind;
 
-// The nodes the feed list, its cards, its buttons, the search page, the news, report and share popups find by tag in the sample data's layouts.
+// The nodes the feed list, its cards, its buttons, the search page, the news, report and share popups find by
+// tag in the sample data's layouts.
 TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
     LayoutContractFixture layouts;
     struct Layout {
@@ -23,8 +24,11 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
         const std::vector<LayoutContractRow> rows = tabRows(tab);
         tabs.insert(tabs.end(), rows.begin(), rows.end());
     }
-    std::vector<LayoutContractRow> reportRows = {
-        {{}, K::Node}, {{100}, K::Node}, {{100, 101}, K::BMFontLabel}, {{101}, K::Node}, {{101, 101}, K::BMFontLabel}};
+    std::vector<LayoutContractRow> reportRows = {{{}, K::Node},
+                                                 {{100}, K::Node},
+                                                 {{100, 101}, K::BMFontLabel},
+                                                 {{101}, K::Node},
+                                                 {{101, 101}, K::BMFontLabel}};
     for (int32_t i = 0; i < 3; ++i) {
         const std::vector<LayoutContractRow> rows = {{{200 + i}, K::Node},
                                                      {{200 + i, 102}, K::BMFontLabel},
@@ -34,12 +38,9 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
     }
     std::vector<LayoutContractRow> searchCardRows = {{{}, K::Node}};
     for (const int32_t card : {100, 200, 300}) {
-        const std::vector<LayoutContractRow> rows = {{{card}, K::Node},
-                                                     {{card, 0, 0, 0}, K::BMFontLabel},
-                                                     {{card, 1}, K::BMFontLabel},
-                                                     {{card, 10, 10}, K::Sprite},
-                                                     {{card, 20, 10}, K::Sprite},
-                                                     {{card, 30, 10}, K::Sprite}};
+        const std::vector<LayoutContractRow> rows = {
+            {{card}, K::Node},           {{card, 0, 0, 0}, K::BMFontLabel}, {{card, 1}, K::BMFontLabel},
+            {{card, 10, 10}, K::Sprite}, {{card, 20, 10}, K::Sprite},       {{card, 30, 10}, K::Sprite}};
         searchCardRows.insert(searchCardRows.end(), rows.begin(), rows.end());
     }
     const Layout documents[] = {
@@ -100,7 +101,11 @@ TEST(CommunityLayoutContractTest, EveryLayoutHoldsTheNodesItsScreenFinds) {
           {{10, 0, 0}, K::MenuItem}}},
         {"community-search-monitors", searchCardRows},
         {"total-clones-monitor",
-         {{{}, K::Node}, {{0}, K::BMFontLabel}, {{1}, K::Node}, {{1, 1}, K::Sprite}, {{1, 0, 0}, K::MenuItem}}},
+         {{{}, K::Node},
+          {{0}, K::BMFontLabel},
+          {{1}, K::Node},
+          {{1, 1}, K::Sprite},
+          {{1, 0, 0}, K::MenuItem}}},
     };
     for (const Layout& layout : documents) {
         SCOPED_TRACE(layout.name);

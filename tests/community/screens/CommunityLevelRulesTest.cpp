@@ -1,5 +1,5 @@
-#include "community/screens/CommunityFeedRules.h"
 #include "community/screens/CommunityLevelRules.h"
+#include "community/screens/CommunityFeedRules.h"
 #include "online/content/CommunityProgress.h"
 #include "services/bytes/RandomGenerator.h"
 
@@ -58,7 +58,7 @@ TEST(CommunityLevelRules, RatingsShowWholeAndHalfStars) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const Row rows[] = {{0.5f, 6},   {0.55f, 6}, {0.6f, 7},  {0.7f, 8},   {1.0f, 10}, {0.0f, 2},  {-1.0f, 0},
+    const Row rows[] = {{0.5f, 6},   {0.55f, 6},  {0.6f, 7},   {0.7f, 8},   {1.0f, 10}, {0.0f, 2}, {-1.0f, 0},
                         {1e30f, 10}, {-1e30f, 0}, {0.95f, 10}, {0.99f, 10}, {nan, 0},   {inf, 10}, {-inf, 0}};
     for (const Row& row : rows) {
         EXPECT_EQ(communitylevels::ratingHalfStars(row.rating), row.halves) << row.rating;
@@ -89,10 +89,10 @@ TEST(CommunityLevelRules, CardsShowThePlayersProgress) {
         {"liked", levelWith("liked-1", 0), true, "0", false, false, true, false},
         {"played multiplayer", levelWith("multi-1", 1), false, "", false, false, false, false},
         {"older version", levelWith("older-1", 0), true, "0", false, false, false, true},
-        {"time stamp of 20 characters", levelWith("older-1", 0, "2026-11-02 10:20:30Z"), true, "0", false, false,
-         false, false},
-        {"time stamp of 18 characters", levelWith("older-1", 0, "2026-11-02 10:20:3"), true, "0", false, false,
-         false, false},
+        {"time stamp of 20 characters", levelWith("older-1", 0, "2026-11-02 10:20:30Z"), true, "0", false,
+         false, false, false},
+        {"time stamp of 18 characters", levelWith("older-1", 0, "2026-11-02 10:20:3"), true, "0", false,
+         false, false, false},
         {"no time stamp", levelWith("older-1", 0, "N/A"), true, "0", false, false, false, false},
     };
     for (const Row& row : rows) {
@@ -112,7 +112,7 @@ TEST(CommunityLevelRules, ThePoolHoldsTheCardsOfThreeWindowWidthsAndNoMoreThanTh
         float windowWidth;
         int32_t cards;
     };
-    const Row rows[] = {{0, 1137.78f, 0},  {1, 1137.78f, 1},  {5, 1137.78f, 5},   {31, 1137.78f, 31},
+    const Row rows[] = {{0, 1137.78f, 0},   {1, 1137.78f, 1},    {5, 1137.78f, 5},   {31, 1137.78f, 31},
                         {40, 1137.78f, 32}, {500, 1137.78f, 32}, {500, 1280.0f, 36}, {40, 1280.0f, 36}};
     for (const Row& row : rows) {
         EXPECT_EQ(communitylevels::poolCardCount(row.levels, 0.0f, row.windowWidth), row.cards)
@@ -127,7 +127,8 @@ TEST(CommunityLevelRules, ThePoolHoldsTheCardsOfThreeWindowWidthsAndNoMoreThanTh
     // Rows: even cards above, odd below, staggered.
     const float heights[] = {0.40f, -0.46f, 0.44f, -0.5f};
     for (int32_t i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(communitylevels::cardPosition(i, 0.0f, 640.0f, false).y, 640.0f * 0.45f + heights[i] * 320.0f);
+        EXPECT_FLOAT_EQ(communitylevels::cardPosition(i, 0.0f, 640.0f, false).y,
+                        640.0f * 0.45f + heights[i] * 320.0f);
     }
     EXPECT_FLOAT_EQ(communitylevels::cardPosition(0, 0.0f, 640.0f, true).y, 640.0f * 0.45f + 0.30f * 320.0f);
     EXPECT_FLOAT_EQ(communitylevels::stripWidth(5, 0.0f, 1137.78f), 1137.78f);
@@ -154,7 +155,8 @@ TEST(CommunityLevelRules, PagesAreAskedByTheFeedsKind) {
     EXPECT_FALSE(first.lastPage);
 
     // The single-player recent list, newest first: every played level but the multiplayer one.
-    const communitylevels::PageRequest recent = communitylevels::firstPageRequest(lastPlayed, seeded.progress);
+    const communitylevels::PageRequest recent =
+        communitylevels::firstPageRequest(lastPlayed, seeded.progress);
     EXPECT_TRUE(recent.send);
     EXPECT_EQ(recent.amount, 5);
     EXPECT_EQ(recent.levelIds.size(), 5u);
@@ -171,7 +173,8 @@ TEST(CommunityLevelRules, PagesAreAskedByTheFeedsKind) {
     for (int32_t i = 0; i < 30; ++i) {
         levels.push_back(levelWith("level-" + std::to_string(i), 0));
     }
-    const communitylevels::PageRequest second = communitylevels::nextPageRequest(plain, seeded.progress, levels);
+    const communitylevels::PageRequest second =
+        communitylevels::nextPageRequest(plain, seeded.progress, levels);
     EXPECT_TRUE(second.send);
     EXPECT_EQ(second.amount, 20);
     EXPECT_EQ(second.startId, "level-29");
@@ -184,7 +187,8 @@ TEST(CommunityLevelRules, PagesAreAskedByTheFeedsKind) {
     EXPECT_FALSE(communitylevels::nextPageRequest(plain, seeded.progress, levels).send);
     // Favourites: the liked ids from the last level on; none left ends the paging.
     const std::vector<OnlineLevel> likedShown = {levelWith("zzzz-not-liked", 0)};
-    const communitylevels::PageRequest noMore = communitylevels::nextPageRequest(favourites, seeded.progress, likedShown);
+    const communitylevels::PageRequest noMore =
+        communitylevels::nextPageRequest(favourites, seeded.progress, likedShown);
     EXPECT_FALSE(noMore.send);
     EXPECT_TRUE(noMore.lastPage);
 }
@@ -192,7 +196,9 @@ TEST(CommunityLevelRules, PagesAreAskedByTheFeedsKind) {
 TEST(CommunityLevelRules, APageAddsOnlyLevelsNotShownYet) {
     std::vector<OnlineLevel> levels = {levelWith("a", 0), levelWith("b", 0)};
     EXPECT_EQ(communitylevels::appendNewLevels(levels, {levelWith("a", 0), levelWith("b", 0)}), 0u);
-    EXPECT_EQ(communitylevels::appendNewLevels(levels, {levelWith("b", 0), levelWith("c", 0), levelWith("c", 0)}), 1u);
+    EXPECT_EQ(
+        communitylevels::appendNewLevels(levels, {levelWith("b", 0), levelWith("c", 0), levelWith("c", 0)}),
+        1u);
     ASSERT_EQ(levels.size(), 3u);
     EXPECT_EQ(levels[2].serviceLevelId, "c");
 }
@@ -217,7 +223,8 @@ TEST(CommunityLevelRules, KeywordsCountCharactersNotBytes) {
 
 TEST(CommunityLevelRules, SearchHitsAreSplitByGameMode) {
     communitylevels::SearchHits hits;
-    hits.fill({levelWith("m1", 1), levelWith("c1", 2), levelWith("x7", 7), levelWith("c2", 2), levelWith("u", -1)});
+    hits.fill(
+        {levelWith("m1", 1), levelWith("c1", 2), levelWith("x7", 7), levelWith("c2", 2), levelWith("u", -1)});
     EXPECT_TRUE(hits.lists[0].empty());
     ASSERT_EQ(hits.lists[1].size(), 2u);
     EXPECT_EQ(hits.lists[1][1].serviceLevelId, "c2");

@@ -30,9 +30,11 @@ protected:
                   communitytest::pngPicture(userTree, 48, 32));
         content->loader().readLocalNews(0);
     }
-    static std::string item(int32_t id, const std::string& attributes, const std::string& platforms = "windows") {
+    static std::string item(int32_t id, const std::string& attributes,
+                            const std::string& platforms = "windows") {
         return "<item id=\"" + std::to_string(id) + "\" platforms=\"" + platforms +
-               "\" img_url=\"https://static.quillow.invalid/news/" + std::to_string(id) + ".jpg\" " + attributes + "/>";
+               "\" img_url=\"https://static.quillow.invalid/news/" + std::to_string(id) + ".jpg\" " +
+               attributes + "/>";
     }
     static void write(const std::string& path, const std::string& text) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -43,14 +45,16 @@ protected:
     }
     // The popup slid in.
     void settle(CommunityNewsLayer* news) {
-        ASSERT_TRUE(runUntil([&] { return news->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
+        ASSERT_TRUE(
+            runUntil([&] { return news->menuAnimationDirection() == engine::ui::MenuAnimator::kIdle; }));
     }
 };
 
 TEST(CommunityNewsFilterTest, TheFeedFilterNamesItsModeByTheFirstTokenFound) {
     const std::pair<const char*, int> rows[] = {
-        {"coop", 8},         {"COOP", 8},   {"SP and coop", 4}, {"singleplayer", 4}, {"MP", 16},
-        {"multiplayer", 16}, {"nothing", 0}, {"", 0},           {"sp", 0},           {"newest_COOP_MP", 8},
+        {"coop", 8}, {"COOP", 8},           {"SP and coop", 4}, {"singleplayer", 4},
+        {"MP", 16},  {"multiplayer", 16},   {"nothing", 0},     {"", 0},
+        {"sp", 0},   {"newest_COOP_MP", 8},
     };
     for (const auto& [filter, bits] : rows)
         EXPECT_EQ(communitynames::newsFilterBits(filter), bits) << filter;
@@ -61,8 +65,11 @@ TEST(CommunityNewsFilterTest, TheVeilTakesTheColourOfTheTimeOfDay) {
         int32_t timeOfDay;
         engine::Color4B colour;
     };
-    const Row rows[] = {{0, {240, 218, 113, 255}}, {1, {175, 215, 91, 255}}, {2, {255, 121, 112, 255}},
-                        {3, {159, 192, 251, 255}}, {-1, {159, 192, 251, 255}}};
+    const Row rows[] = {{0, {240, 218, 113, 255}},
+                        {1, {175, 215, 91, 255}},
+                        {2, {255, 121, 112, 255}},
+                        {3, {159, 192, 251, 255}},
+                        {-1, {159, 192, 251, 255}}};
     for (const Row& row : rows) {
         const engine::Color4B colour = CommunityNewsLayer::tintFor(row.timeOfDay);
         EXPECT_EQ(colour.r, row.colour.r) << row.timeOfDay;
@@ -72,7 +79,8 @@ TEST(CommunityNewsFilterTest, TheVeilTakesTheColourOfTheTimeOfDay) {
 }
 
 TEST_F(CommunityNewsTest, AnUnseenItemOpensByItselfOnceAndIsMarkedSeen) {
-    keepNews(item(3, "link=\"https://a.invalid/\"", "ps4") + item(5, "feed_filter=\"coop\" feed_name=\"Co-op picks\"") +
+    keepNews(item(3, "link=\"https://a.invalid/\"", "ps4") +
+             item(5, "feed_filter=\"coop\" feed_name=\"Co-op picks\"") +
              item(9, "link=\"https://b.invalid/\""));
     ASSERT_TRUE(content->isNewsImageReady(0));
     CommunityFeedLayer* layer = openFeedList(feedList(3));
@@ -168,7 +176,8 @@ TEST_F(CommunityNewsTest, AFilterThatNamesNoModeOrNoPlainNameOpensNothing) {
     const char* filters[] = {"nothing", "../COOP", "a/SP", "SP\\x"};
     for (const char* filter : filters) {
         SCOPED_TRACE(filter);
-        ASSERT_TRUE(content->parseNews(0, "<news>" + item(5, std::string("feed_filter=\"") + filter + "\"") + "</news>"));
+        ASSERT_TRUE(content->parseNews(0, "<news>" + item(5, std::string("feed_filter=\"") + filter + "\"") +
+                                              "</news>"));
         open(1);
         CommunityNewsLayer* news = CommunityNewsLayer::create(0);
         ASSERT_NE(news, nullptr);

@@ -49,7 +49,8 @@ protected:
         CommunityReportLevelLayer* report = openReport(offerSkip);
         if (!report)
             return nullptr;
-        EXPECT_TRUE(runUntil([&] { return report->layoutRoot() && report->menuAnimationDirection() == Animator::kIdle; }));
+        EXPECT_TRUE(runUntil(
+            [&] { return report->layoutRoot() && report->menuAnimationDirection() == Animator::kIdle; }));
         return report;
     }
     engine::ui::PopupLayer* popupOf(engine::Node* owner) {
@@ -91,7 +92,8 @@ TEST(CommunityReportTextTest, ReasonsAndDetailsAreWrittenExactly) {
         const char* details;
     };
     const Row rows[] = {
-        {58.25f, 30.0f, 61.0f, "Device: Unknown ; Performance (FPS): avg - 58.250 min - 30.000 max - 61.000 ; "},
+        {58.25f, 30.0f, 61.0f,
+         "Device: Unknown ; Performance (FPS): avg - 58.250 min - 30.000 max - 61.000 ; "},
         {0.0f, 10000.0f, -10000.0f,
          "Device: Unknown ; Performance (FPS): avg - 0.000 min - 10000.000 max - -10000.000 ; "},
         {3.4e38f, -3.4e38f, 0.0f, nullptr}, // the widest figures still fit whole
@@ -131,7 +133,8 @@ TEST_F(CommunityPopupTest, TheReportCarriesTheChosenReasonAndTheExactDetails) {
         if (byPad) {
             report->onButtonDown(0, engine::ui::MenuPadNavigator::kKeyDown);
             EXPECT_EQ(report->focusedItem(), report->reasonButton(1));
-            report->onPadItemActivated(CommunityReportLevelLayer::kFirstPadItem + 1, engine::ui::MenuPadNavigator::kKeyActivate);
+            report->onPadItemActivated(CommunityReportLevelLayer::kFirstPadItem + 1,
+                                       engine::ui::MenuPadNavigator::kKeyActivate);
         } else {
             report->reasonPressed(report->reasonItem(1));
         }
@@ -244,13 +247,13 @@ TEST_P(CommunitySkipTest, TheSkipQuestionLeadsToTheFeedTheQueueOrBack) {
     EXPECT_EQ(closes, row.closes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CommunitySkipTest,
-                         ::testing::Values(SkipRow{"skip_empty_queue", CommunityReportLevelLayer::kSkipButton, false, 10, 2, 0},
-                                           SkipRow{"skip_queued", CommunityReportLevelLayer::kSkipButton, true, 11, 10, 0},
-                                           SkipRow{"cancel", CommunityReportLevelLayer::kCancelButton, true, -1, 0, 1},
-                                           SkipRow{"back", -1, false, -1, 0, 1},
-                                           SkipRow{"another_button", 1, false, -1, 0, 0}),
-                         [](const ::testing::TestParamInfo<SkipRow>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CommunitySkipTest,
+    ::testing::Values(SkipRow{"skip_empty_queue", CommunityReportLevelLayer::kSkipButton, false, 10, 2, 0},
+                      SkipRow{"skip_queued", CommunityReportLevelLayer::kSkipButton, true, 11, 10, 0},
+                      SkipRow{"cancel", CommunityReportLevelLayer::kCancelButton, true, -1, 0, 1},
+                      SkipRow{"back", -1, false, -1, 0, 1}, SkipRow{"another_button", 1, false, -1, 0, 0}),
+    [](const ::testing::TestParamInfo<SkipRow>& info) { return std::string(info.param.name); });
 
 class FakeShareHost : public CommunityShareHost {
 public:
@@ -272,9 +275,12 @@ public:
 
 class CommunitySharePopupTest : public CommunityPopupTest {
 protected:
-    CommunityShareLevelLayer* openShare(engine::Image* picture = nullptr, CommunityShareHost* host = nullptr) {
-        content->currentLevel().thumbnailUrl = std::string("https://") + communitytest::kStaticHost + "/thumbs/1.jpg";
-        CommunityShareLevelLayer* share = CommunityShareLevelLayer::create(content->currentLevel(), picture, host);
+    CommunityShareLevelLayer* openShare(engine::Image* picture = nullptr,
+                                        CommunityShareHost* host = nullptr) {
+        content->currentLevel().thumbnailUrl =
+            std::string("https://") + communitytest::kStaticHost + "/thumbs/1.jpg";
+        CommunityShareLevelLayer* share =
+            CommunityShareLevelLayer::create(content->currentLevel(), picture, host);
         EXPECT_NE(share, nullptr);
         if (!share)
             return nullptr;
@@ -282,11 +288,13 @@ protected:
         scene->addChildWithZAndTag(share, 0, 500);
         return share;
     }
-    CommunityShareLevelLayer* shareShown(engine::Image* picture = nullptr, CommunityShareHost* host = nullptr) {
+    CommunityShareLevelLayer* shareShown(engine::Image* picture = nullptr,
+                                         CommunityShareHost* host = nullptr) {
         CommunityShareLevelLayer* share = openShare(picture, host);
         if (!share)
             return nullptr;
-        EXPECT_TRUE(runUntil([&] { return share->layoutRoot() && share->menuAnimationDirection() == Animator::kIdle; }));
+        EXPECT_TRUE(runUntil(
+            [&] { return share->layoutRoot() && share->menuAnimationDirection() == Animator::kIdle; }));
         return share;
     }
     static bool shown(engine::Node* node) {
@@ -420,13 +428,15 @@ TEST_F(CommunitySharePopupTest, InThePublishFlowTheTitleMessageAndReplayFollowTh
         EXPECT_TRUE(shown(share->layoutNode({30})));
         std::string expected;
         if (*row.code) {
-            expected = localizedText(row.update ? "EDITOR_SHARE_UPDATE_MESSAGE" : "EDITOR_SHARE_PUBLISH_MESSAGE");
+            expected =
+                localizedText(row.update ? "EDITOR_SHARE_UPDATE_MESSAGE" : "EDITOR_SHARE_PUBLISH_MESSAGE");
             expected.replace(expected.find("%s"), 2, row.code);
         }
         EXPECT_EQ(share->shareMessage(), expected);
         // The share that takes the picture writes it into the cache folder, only with a message;
         // the other share writes nothing.
-        const std::string sharePicture = userFilePath(CommunityShareLevelLayer::sharePictureName, userFileInCache);
+        const std::string sharePicture =
+            userFilePath(CommunityShareLevelLayer::sharePictureName, userFileInCache);
         std::filesystem::remove(sharePicture);
         share->facebookPressed(nullptr);
         EXPECT_FALSE(std::filesystem::exists(sharePicture));

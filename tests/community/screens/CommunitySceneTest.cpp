@@ -25,10 +25,10 @@ TEST_F(CommunityTest, EachRequestedPageOpensItsLayerOrTheFeedList) {
         int32_t tag;
     };
     const Row rows[] = {
-        {0, "", CommunityScene::kFeedListTag},   {1, "", CommunityScene::kFeedListTag},
-        {2, "", CommunityScene::kFeedListTag},   {2, "u1", CommunityScene::kFeedContentTag},
-        {3, "", CommunityScene::kHubTag},        {4, "", CommunityScene::kFeedListTag},
-        {5, "", CommunityScene::kFeedListTag},   {-7, "", CommunityScene::kFeedListTag},
+        {0, "", CommunityScene::kFeedListTag}, {1, "", CommunityScene::kFeedListTag},
+        {2, "", CommunityScene::kFeedListTag}, {2, "u1", CommunityScene::kFeedContentTag},
+        {3, "", CommunityScene::kHubTag},      {4, "", CommunityScene::kFeedListTag},
+        {5, "", CommunityScene::kFeedListTag}, {-7, "", CommunityScene::kFeedListTag},
     };
     for (const Row& row : rows) {
         client.identity().userId = row.userId;
@@ -84,10 +84,10 @@ TEST_F(CommunityTest, ThePendingPageReplacesTheShownOneOnlyForPagesOneToFive) {
         int32_t tag; // the layer shown afterwards; the feed list's when the page was no page
     };
     const Row rows[] = {
-        {0, CommunityScene::kFeedListTag}, {6, CommunityScene::kFeedListTag},
+        {0, CommunityScene::kFeedListTag},  {6, CommunityScene::kFeedListTag},
         {-1, CommunityScene::kFeedListTag}, {2, CommunityScene::kFeedContentTag},
-        {3, CommunityScene::kHubTag},      {4, CommunityScene::kLoaderTag},
-        {5, CommunityScene::kSearchTag},   {1, CommunityScene::kFeedListTag},
+        {3, CommunityScene::kHubTag},       {4, CommunityScene::kLoaderTag},
+        {5, CommunityScene::kSearchTag},    {1, CommunityScene::kFeedListTag},
     };
     for (const Row& row : rows) {
         CommunityScene* scene = CommunityScene::create(1, 0);

@@ -367,8 +367,8 @@ TEST_F(SampleCatalogueTest, EveryEntryOfEveryLayerHasItsTexts) {
                 const std::string key = "OBJCAT_" + std::to_string(block.category);
                 EXPECT_TRUE(hasText(key)) << block.category;
                 const auto [at, fresh] = headers.emplace(firstText(key), block.category);
-                EXPECT_TRUE(fresh) << "categories " << at->second << " and " << block.category << " are both \""
-                                   << at->first << "\" on layer " << layer;
+                EXPECT_TRUE(fresh) << "categories " << at->second << " and " << block.category
+                                   << " are both \"" << at->first << "\" on layer " << layer;
             }
         }
     }

@@ -164,7 +164,8 @@ TEST_F(EditorStorageTest, AnIndexTooLargeToBeOursIsSetAsideWhole) {
         listed.push_back(slot.deviceLevelId);
     EXPECT_EQ(listed, (std::vector<int32_t>{3, 0})) << indexText();
     ASSERT_TRUE(exists(data("editor_levels.xml.damaged-1")));
-    EXPECT_EQ(std::filesystem::file_size(data("editor_levels.xml.damaged-1")), uint64_t{userFileSizeLimit} + 1);
+    EXPECT_EQ(std::filesystem::file_size(data("editor_levels.xml.damaged-1")),
+              uint64_t{userFileSizeLimit} + 1);
     EXPECT_LT(std::filesystem::file_size(data("editor_levels.xml")), 4096u);
 }
 
@@ -364,7 +365,9 @@ TEST_F(EditorStorageTest, ElementsKeepTheirAttributeOrder) {
 // writer thread) loses at most that edit: the slot file is the level before it or the edited one,
 // whole. The levels are large, so that the kill tends to land while the last flush still runs.
 TEST_F(EditorStorageTest, AKillRightAfterAnEditLeavesThePreviousOrTheEditedLevelWhole) {
-    const auto levelAfter = [](int edits) { return std::string(size_t{4} << 20, static_cast<char>('a' + edits)); };
+    const auto levelAfter = [](int edits) {
+        return std::string(size_t{4} << 20, static_cast<char>('a' + edits));
+    };
     const auto save = [](EditorController& controller, const std::string& bytes) {
         ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         return controller.saveSlot(buffer, false, true);

@@ -28,7 +28,8 @@ TEST(PublishRules, LevelNamesAreRefusedForLengthDefaultNamesAndCopies) {
         {"\xc3\xa9\xc3\xa9\xc3\xa9", publish_rules::kNameValid},
         {"\xc3\xa9\xc3\xa9", 0},
         // Sixteen two-byte characters (32 bytes) still fit.
-        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9"
          "\xc3\xa9\xc3\xa9\xc3\xa9",
          publish_rules::kNameValid},
     };
@@ -38,8 +39,12 @@ TEST(PublishRules, LevelNamesAreRefusedForLengthDefaultNamesAndCopies) {
 
 TEST(PublishRules, NicknamesAreCheckedOnlyWithThreeToSixteenCharacters) {
     const std::pair<const char*, bool> cases[] = {
-        {"", false},     {"AB", false},  {"ABC", true}, {"\xc3\xa9\xc3\xa9\xc3\xa9", true},
-        {"ABCDEFGHIJKLMNOP", true}, {"ABCDEFGHIJKLMNOPQ", false},
+        {"", false},
+        {"AB", false},
+        {"ABC", true},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9", true},
+        {"ABCDEFGHIJKLMNOP", true},
+        {"ABCDEFGHIJKLMNOPQ", false},
     };
     for (const auto& [name, accepted] : cases)
         EXPECT_EQ(publish_rules::nicknameLengthAccepted(name), accepted) << name;
@@ -52,7 +57,7 @@ TEST(PublishRules, TheFrameRateLimitIsThirtyOrFifteenOnAPoorDevice) {
         bool tooLow;
     };
     const Case cases[] = {
-        {29.0f, false, true}, {30.0f, false, false}, {29.9f, false, true}, {14.0f, true, true},
+        {29.0f, false, true}, {30.0f, false, false}, {29.9f, false, true},  {14.0f, true, true},
         {15.0f, true, false}, {29.0f, true, false},  {-1.0f, false, false}, {0.0f, false, true},
     };
     for (const Case& c : cases)

@@ -2,9 +2,9 @@
 
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/containers/Dictionary.h"
+#include "engine/scene/primitives/LayerColorWithBorder.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
-#include "engine/scene/primitives/LayerColorWithBorder.h"
 #include "game/logic/Filter.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/ValueSourceCurve.h"
@@ -87,8 +87,8 @@ struct LogicEditorTest : ::testing::Test {
         ShapeCache::instance().clear();
         EXPECT_TRUE(ShapeCache::instance().loadBodies(shapes, ""));
         texture = new FakeTexture(256, 256);
-        engine::Dictionary* sheet =
-            engine::Dictionary::createWithContentsOfFile(std::string(QUILLOW_FIXTURES) + "/layout/pieces.plist");
+        engine::Dictionary* sheet = engine::Dictionary::createWithContentsOfFile(
+            std::string(QUILLOW_FIXTURES) + "/layout/pieces.plist");
         EXPECT_NE(sheet, nullptr);
         engine::SpriteFrameCache::instance()->addFramesFromDictionary(sheet, texture, "");
         registerLogicLibrary();
@@ -134,9 +134,9 @@ TEST_F(LogicEditorTest, PickingBodiesOnlyInAnEditorWorldOutsideItsPlayModes) {
     for (const Case& c : cases) {
         world->m_editor = c.editor;
         mode = c.mode;
-        std::vector<q::GameObject*> objects = {new TriggerHit(), new TriggerInterval(), new TriggerInput(),
-                                               new Event(8), new ValueSourceCurve(), new ValueSourceToggle(),
-                                               new FilterCompare(), new FilterDelay()};
+        std::vector<q::GameObject*> objects = {
+            new TriggerHit(),       new TriggerInterval(),   new TriggerInput(),  new Event(8),
+            new ValueSourceCurve(), new ValueSourceToggle(), new FilterCompare(), new FilterDelay()};
         for (q::GameObject* object : objects) {
             const int32_t tag = world->m_bodyCounter;
             object->createBody(q::Position{3.0f, 4.0f, 0.0f}, 0.5f);
@@ -390,9 +390,9 @@ TEST_F(LogicEditorTest, ClonesCarryTheirSettingsConnectionsAndTargets) {
     EXPECT_FALSE(eventCopy->runsOnSignal);
     EXPECT_FALSE(eventCopy->resetAtCheckpoint);
     EXPECT_FALSE(eventCopy->enabled);
-    for (q::GameObject* copy : {static_cast<q::GameObject*>(hitCopy.get()), static_cast<q::GameObject*>(eventCopy.get()),
-                                static_cast<q::GameObject*>(intervalCopy.get()),
-                                static_cast<q::GameObject*>(inputCopy.get())}) {
+    for (q::GameObject* copy :
+         {static_cast<q::GameObject*>(hitCopy.get()), static_cast<q::GameObject*>(eventCopy.get()),
+          static_cast<q::GameObject*>(intervalCopy.get()), static_cast<q::GameObject*>(inputCopy.get())}) {
         copy->disconnectAll();
     }
 }

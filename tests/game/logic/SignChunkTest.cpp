@@ -45,7 +45,9 @@ class TestEndPoint : public q::GameObject {
 public:
     int32_t typeId() const override { return q::ObjectType::EndPoint; }
     int32_t writeRecord(ByteBuffer&, const q::SaveMap&) const override { return 0; }
-    int32_t readRecord(int32_t, ByteBuffer&, const q::ObjectTable&, const q::ObjectSet&) override { return 0; }
+    int32_t readRecord(int32_t, ByteBuffer&, const q::ObjectTable&, const q::ObjectSet&) override {
+        return 0;
+    }
 };
 
 struct SignChunkTest : ::testing::Test {
@@ -64,8 +66,8 @@ TEST_F(SignChunkTest, ConnectionRecordBytesBeforeAndFromVersion37) {
     auto* b = setup.add(new CountingEvent());
     auto* c_ = setup.add(new CountingEvent());
     ReadObjects objects;
-    for (q::GameObject* object : {static_cast<q::GameObject*>(a), static_cast<q::GameObject*>(b),
-                                  static_cast<q::GameObject*>(c_)}) {
+    for (q::GameObject* object :
+         {static_cast<q::GameObject*>(a), static_cast<q::GameObject*>(b), static_cast<q::GameObject*>(c_)}) {
         objects.add(object);
     }
     struct Case {
@@ -122,7 +124,8 @@ TEST_F(SignChunkTest, EventFrameByVersion) {
         // The frame alone: the plain event, which adds no fields of a kind.
         Event event(8);
         ByteBuffer buffer = bufferOf(c.bytes);
-        EXPECT_EQ(event.readSignalRecord(c.version, buffer, objects.table, network.receiverOf), 0) << c.version;
+        EXPECT_EQ(event.readSignalRecord(c.version, buffer, objects.table, network.receiverOf), 0)
+            << c.version;
         EXPECT_EQ(buffer.remaining(), 0u) << c.version;
         EXPECT_EQ(event.runsOnSignal, c.runsOnSignal) << c.version;
         EXPECT_EQ(event.resetAtCheckpoint, c.resetAtCheckpoint) << c.version;
@@ -248,10 +251,14 @@ TEST_F(SignChunkTest, DamagedRecordsAreRefused) {
         {"input player 4", 4, {0x01, 0x00, 0x00, 0x01, 0x04, 0x00, 0x00, 0x00}},
         {"input player -1", 4, {0x01, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"hit record cut short", 2, {0x01, 0x00, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00}},
-        {"interval 0", 3, {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-                           0x00, 0x00, 0x00}},
-        {"interval -5", 3, {0x01, 0x00, 0x00, 0x01, 0xFB, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-                            0x00, 0x00, 0x00}},
+        {"interval 0",
+         3,
+         {0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00}},
+        {"interval -5",
+         3,
+         {0x01, 0x00, 0x00, 0x01, 0xFB, 0xFF, 0xFF, 0xFF, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+          0x00}},
         {"interval record cut short", 3, {0x01, 0x00, 0x00, 0x01, 0x3C, 0x00}},
         {"hit trigger before version 12", 2, {}},
     };
@@ -340,7 +347,8 @@ TEST_F(SignChunkTest, AnOlderFormatSigChunkIsReadWithItsVersionCharacter) {
     // The event (an enabler in these files): enabled, mask 0; runsOnSignal 0, resetAtCheckpoint 1;
     // no targets; x and y; mode 2.
     signals.u8(1).u8(0).u8(0).u8(1).i16(0).i32(0x40400000).i32(0x40800000).u8(2);
-    const std::string bytes = LegacyLevelBuilder().chunk("OBJ", '2', objects).chunk("SIG", 'A', signals).end().bytes();
+    const std::string bytes =
+        LegacyLevelBuilder().chunk("OBJ", '2', objects).chunk("SIG", 'A', signals).end().bytes();
     ByteBuffer buffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     ASSERT_EQ(world.m_level->load(buffer, false), 0);
     ASSERT_EQ(network.triggers.size(), 1u);
@@ -356,7 +364,8 @@ TEST_F(SignChunkTest, AnOlderFormatSigChunkIsReadWithItsVersionCharacter) {
 
     // The same chunk cut one byte short reads past its end: a damaged level.
     signals.bytes.pop_back();
-    const std::string cut = LegacyLevelBuilder().chunk("OBJ", '2', objects).chunk("SIG", 'A', signals).end().bytes();
+    const std::string cut =
+        LegacyLevelBuilder().chunk("OBJ", '2', objects).chunk("SIG", 'A', signals).end().bytes();
     LogicWorld other;
     ByteBuffer damaged(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
     EXPECT_EQ(other.world->m_level->load(damaged, false), 1);
@@ -371,7 +380,8 @@ TEST_F(SignChunkTest, ASignChunkThatReadsPastItsEndIsADamagedLevel) {
     ASSERT_EQ(LevelFile::save(world.m_levelObjects, level, false), 0);
     std::vector<uint8_t> bytes = bytesOf(level);
     const std::vector<uint8_t> tag = {'N', 'G', 'I', 'S'};
-    auto at = static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin());
+    auto at =
+        static_cast<size_t>(std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) - bytes.begin());
     ASSERT_LT(at, bytes.size());
     {
         LogicWorld intact;

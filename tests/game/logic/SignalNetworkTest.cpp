@@ -63,7 +63,8 @@ TEST(EvaluationOrder, ALinkThatClosesACycleIsRefusedAndTakenBack) {
     EXPECT_EQ(network.valueSourceFor(a, drivenProperty), nullptr);
     EXPECT_EQ(network.valueSourceFor(b, drivenProperty), a);
     network.start();
-    EXPECT_EQ(labels(network.evaluationOrder), (std::vector<std::string>{"A", "B"})) << "the back edge is gone";
+    EXPECT_EQ(labels(network.evaluationOrder), (std::vector<std::string>{"A", "B"}))
+        << "the back edge is gone";
 }
 
 TEST(EvaluationOrder, ACycleThatReachesStartFallsBackToRegistrationOrder) {

@@ -436,17 +436,18 @@ std::vector<uint8_t> joinBytes(std::initializer_list<std::vector<uint8_t>> parts
 }
 
 TEST_F(TriggerButtonTest, RecordsByVersionAndTheWorldsCountOfButtons) {
-    const std::vector<uint8_t> params = joinBytes({f32Bytes(2.0f), f32Bytes(0.75f), f32Bytes(0.1f), f32Bytes(0.0f), f32Bytes(0.0f)});
+    const std::vector<uint8_t> params =
+        joinBytes({f32Bytes(2.0f), f32Bytes(0.75f), f32Bytes(0.1f), f32Bytes(0.0f), f32Bytes(0.0f)});
     // Connections (enabled, slot mask 0; alwaysActive from 37), resetAtCheckpoint 1.
     auto older = [&](float x) {
         return joinBytes({{0x01, 0x00, 0x01},
-                     f32Bytes(x),
-                     f32Bytes(-2.0f),
-                     f32Bytes(0.5f),
-                     {1, 0, 0, 0, 0, 0, 0, 0},
-                     params,
-                     {0, 0},
-                     {0x01}});
+                          f32Bytes(x),
+                          f32Bytes(-2.0f),
+                          f32Bytes(0.5f),
+                          {1, 0, 0, 0, 0, 0, 0, 0},
+                          params,
+                          {0, 0},
+                          {0x01}});
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {

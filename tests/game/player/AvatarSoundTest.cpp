@@ -85,7 +85,8 @@ TEST_F(AvatarSoundTest, TheWingBeatCarriesTheSizeAndHasAWeakDeviceVariant) {
         DeviceProfile::instance().performanceClass = c.performanceClass;
         sound->backend->starts.clear();
         q::Avatar* avatar = makeAvatar(5.0f, 5.0f);
-        avatar->motion.speedFactor = avatar->motion.targetSpeedFactor = avatar->motion.baseSpeedFactor = c.size;
+        avatar->motion.speedFactor = avatar->motion.targetSpeedFactor = avatar->motion.baseSpeedFactor =
+            c.size;
         avatar->setActionInput(1.0f);
         for (int i = 0; i < 60 && !avatar->flapSoundPlayed; ++i) {
             tick(*avatar);

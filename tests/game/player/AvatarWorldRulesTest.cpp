@@ -4,8 +4,8 @@
 #include "game/objects/items/ItemEffects.h"
 #include "game/world/sim/AvatarSetup.h"
 #include "platform/Clock.h"
-#include "tests/game/world/sim/FlowFakes.h"
 #include "tests/game/player/AvatarTestWorld.h"
+#include "tests/game/world/sim/FlowFakes.h"
 #include "tools/common/StandInWorld.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The twelve item kinds: their draws from the world's generator, the pulse, the clone's blinks,
 // mirroring and the running clock.
+#include "game/player/ItemKinds.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/core/ObjectFactory.h"
-#include "game/player/ItemKinds.h"
 #include "services/bytes/RandomGenerator.h"
 #include "tests/game/elements/ElementFixtures.h"
 #include "tests/game/player/ItemTestSupport.h"
@@ -21,8 +21,8 @@ protected:
         for (const char* name : itemtest::kItemNames) {
             elementtest::addFrame(std::string("item-") + name + ".png", 32.0f, 32.0f);
         }
-        for (const char* name : {"item-heavy-glow.png", "item-light-glow.png", "item-speed-trail.png",
-                                 "item-slow-shell.png"}) {
+        for (const char* name :
+             {"item-heavy-glow.png", "item-light-glow.png", "item-speed-trail.png", "item-slow-shell.png"}) {
             elementtest::addFrame(name, 32.0f, 32.0f);
         }
         elementtest::addFrame("item-clone-ring.png", 10.0f, 10.0f);

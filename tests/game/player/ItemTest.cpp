@@ -256,8 +256,8 @@ TEST_F(ItemTest, ImpactSparksAreOnePerTenAboveOneHundred) {
     struct Case {
         float impulse;
         int32_t sparks;
-    } cases[] = {{0.0f, 0},  {100.0f, 0}, {100.5f, 1},         {110.0f, 1},
-                 {120.0f, 2}, {-5.0f, 0}, {std::nanf(""), 0}, {1e30f, 100000}};
+    } cases[] = {{0.0f, 0},   {100.0f, 0}, {100.5f, 1},        {110.0f, 1},
+                 {120.0f, 2}, {-5.0f, 0},  {std::nanf(""), 0}, {1e30f, 100000}};
     for (const Case& c : cases) {
         EXPECT_EQ(q::Item::sparkCount(c.impulse), c.sparks) << c.impulse;
     }
@@ -324,10 +324,8 @@ TEST_F(ItemTest, ACloneItemLostInCoopWhileAPlayerIsOutCountsAsMissed) {
         bool kept;
         int32_t missed;
     } cases[] = {
-        {"co-op, a player out", 2, true, false, false, 2},
-        {"co-op, everyone in", 2, false, false, false, 0},
-        {"single player", 0, true, false, false, 0},
-        {"a replay", 2, true, true, false, 0},
+        {"co-op, a player out", 2, true, false, false, 2},  {"co-op, everyone in", 2, false, false, false, 0},
+        {"single player", 0, true, false, false, 0},        {"a replay", 2, true, true, false, 0},
         {"still in the keep set", 2, true, false, true, 0},
     };
     for (const Case& c : cases) {
@@ -381,7 +379,8 @@ TEST_F(ItemTest, AvatarsPassThroughItems) {
     ledge->createBody(q::Position{4.0f, 5.0f, 0.0f}, 0.0f);
     world->m_physicsWorld->Step(1.0f / 60.0f, 8, 1); // the contacts are made
     int32_t checked = 0;
-    for (b2Contact* contact = world->m_physicsWorld->GetContactList(); contact; contact = contact->GetNext()) {
+    for (b2Contact* contact = world->m_physicsWorld->GetContactList(); contact;
+         contact = contact->GetNext()) {
         q::GameObject* a = q::objectOfBody(contact->GetFixtureA()->GetBody());
         q::GameObject* b = q::objectOfBody(contact->GetFixtureB()->GetBody());
         q::GameObject* other = a == item ? b : (b == item ? a : nullptr);
@@ -406,7 +405,8 @@ TEST_F(ItemTest, TheWorldHidesASpentItemAndFilesItAsCollected) {
     startEffects();
     world->setState(3);
     world->tick();
-    ASSERT_NE(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken), world->m_activeItems.end());
+    ASSERT_NE(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken),
+              world->m_activeItems.end());
     // Touched as if in the contacts of the last tick: the effect comes with the third tick after.
     --world->m_tick;
     taken->collect(avatar);
@@ -415,14 +415,17 @@ TEST_F(ItemTest, TheWorldHidesASpentItemAndFilesItAsCollected) {
         EXPECT_FALSE(taken->pickedUp) << tick;
         world->tick();
     }
-    EXPECT_EQ(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken), world->m_activeItems.end());
-    EXPECT_NE(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), kept), world->m_activeItems.end());
+    EXPECT_EQ(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken),
+              world->m_activeItems.end());
+    EXPECT_NE(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), kept),
+              world->m_activeItems.end());
     EXPECT_FALSE(taken->isVisible());
     EXPECT_EQ(world->m_attemptSets[World::ItemsCollected], (std::vector<const q::GameObject*>{taken}));
     for (int32_t tick = 0; tick < 10; ++tick) {
         world->tick();
     }
-    EXPECT_EQ(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken), world->m_activeItems.end())
+    EXPECT_EQ(std::find(world->m_activeItems.begin(), world->m_activeItems.end(), taken),
+              world->m_activeItems.end())
         << "not woken again";
 }
 
@@ -512,9 +515,10 @@ TEST_F(ItemTest, RecordsOfBothVersions) {
     auto* ledge = new tools::BoxBlock(false, 2.0f);
     world->addObject(ledge, true, false);
     const q::ObjectTable objects{ledge};
-    const std::vector<uint8_t> params = {/*density 2*/ 0, 0, 0, 0x40, /*friction 0.5*/ 0, 0, 0, 0x3F,
-                                         /*restitution 0*/ 0, 0, 0, 0, /*linear 0.25*/ 0, 0, 0x80, 0x3E,
-                                         /*angular 1*/ 0, 0, 0x80, 0x3F};
+    const std::vector<uint8_t> params = {
+        /*density 2*/ 0,     0, 0,    0x40, /*friction 0.5*/ 0, 0, 0,    0x3F,
+        /*restitution 0*/ 0, 0, 0,    0,    /*linear 0.25*/ 0,  0, 0x80, 0x3E,
+        /*angular 1*/ 0,     0, 0x80, 0x3F};
     auto join = [](std::vector<uint8_t> head, const std::vector<uint8_t>& tail) {
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
@@ -534,15 +538,12 @@ TEST_F(ItemTest, RecordsOfBothVersions) {
         {"version 6 on the ledge, mirrored", 6, join({1, 0, 0}, params), 0, true, ledge, 3.0f},
         {"version 6 without a resting object", 6, join({0, 0xFF, 0xFF}, params), 0, false, nullptr, 3.0f},
         {"version 6 naming an object that was not read", 6, join({0, 9, 0}, params), 0, false, nullptr, 3.0f},
-        {"version 5",
-         5,
-         join(join({/*x 8*/ 0, 0, 0, 0x41, /*y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0, /*mirror*/ 0, 0, 0},
+        {"version 5", 5,
+         join(join({/*x 8*/ 0, 0, 0, 0x41, /*y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0, /*mirror*/ 0, 0,
+                    0},
                    v5Flags),
               join(params, {0, 0})),
-         0,
-         false,
-         ledge,
-         8.0f},
+         0, false, ledge, 8.0f},
         {"version 6 cut short", 6, {1, 0}, 1, false, nullptr, 3.0f},
         {"version 4", 4, join({0, 0xFF, 0xFF}, params), 1, false, nullptr, 3.0f},
         {"version 7", 7, join({0, 0xFF, 0xFF}, params), 1, false, nullptr, 3.0f},

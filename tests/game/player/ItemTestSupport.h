@@ -24,8 +24,8 @@
 namespace itemtest {
 
 inline const char* const kItemNames[q::kItemKindCount] = {
-    "heavy", "light", "speed", "slow", "superball", "sticky", "fastforward", "slowmotion",
-    "rollforward", "rollbackward", "clone", "superclone"};
+    "heavy",       "light",      "speed",       "slow",         "superball", "sticky",
+    "fastforward", "slowmotion", "rollforward", "rollbackward", "clone",     "superclone"};
 
 // The definitions: each kind's graphic "item-<name>.png", and the layers of the kinds that have them.
 inline std::string itemDefinitionsJson() {
@@ -61,17 +61,20 @@ inline std::string itemDefinitionsJson() {
 
 // A ball of radius 0.25 m (16 points at 64 to the metre), density 1, in the item category.
 inline std::string itemShapes() {
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>";
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>";
     for (const char* name : kItemNames) {
-        text += std::string("<key>item-") + name +
-                "</key><dict><key>anchorpoint</key><string>{0.5,0.5}</string><key>fixtures</key><array>"
-                "<dict><key>density</key><real>1</real><key>friction</key><real>0.4</real>"
-                "<key>restitution</key><real>0.2</real><key>filter_categoryBits</key><integer>8</integer>"
-                "<key>filter_maskBits</key><integer>65535</integer><key>fixture_type</key><string>CIRCLE</string>"
-                "<key>circle</key><dict><key>radius</key><real>16</real><key>position</key><string>{0,0}</string>"
-                "</dict></dict></array></dict>";
+        text +=
+            std::string("<key>item-") + name +
+            "</key><dict><key>anchorpoint</key><string>{0.5,0.5}</string><key>fixtures</key><array>"
+            "<dict><key>density</key><real>1</real><key>friction</key><real>0.4</real>"
+            "<key>restitution</key><real>0.2</real><key>filter_categoryBits</key><integer>8</integer>"
+            "<key>filter_maskBits</key><integer>65535</integer><key>fixture_type</key><string>CIRCLE</string>"
+            "<key>circle</key><dict><key>radius</key><real>16</real><key>position</key><string>{0,0}</string>"
+            "</dict></dict></array></dict>";
     }
-    return text + "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
+    return text +
+           "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
 }
 
 class ItemWorld : public testing::Test {
@@ -127,7 +130,9 @@ protected:
     }
 
     // The effects' record of the active players as they are now.
-    void startEffects() { world->m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* e) { delete e; }}; }
+    void startEffects() {
+        world->m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* e) { delete e; }};
+    }
 
     int32_t heavyStack(int32_t player) const {
         const q::ItemForm* form = world->m_itemEffects->form(world->m_players[static_cast<size_t>(player)]);
@@ -140,7 +145,8 @@ protected:
 
     // An "item_trail" effect whose property list does not exist: the trail has no particle system.
     void useTrailWithoutSystem() {
-        effectsXml = R"(<effects folder="particles"><item_trail><emitter filename="missing.plist"/></item_trail></effects>)";
+        effectsXml =
+            R"(<effects folder="particles"><item_trail><emitter filename="missing.plist"/></item_trail></effects>)";
         particleEffectsDocument.clear();
         particleEffectsDocument.parse<0>(effectsXml.data());
         ParticleEffectRegistry::destroyInstance();

@@ -5,9 +5,9 @@
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/node/Layer.h"
 #include "menus/lobby/MultiplayerLobbyLayer.h"
+#include "online/content/LevelStartContent.h"
 #include "online/service/OnlineLevel.h"
 #include "play/screens/GameInputLayer.h"
-#include "online/content/LevelStartContent.h"
 #include "ui/screens/MenuAnimator.h"
 
 #include <array>

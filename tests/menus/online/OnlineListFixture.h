@@ -4,13 +4,13 @@
 // (sample layouts, sheets, texts, the program's save in a temporary user folder, a 1136 x 640 view)
 // with an online content store and a level-service client of the test's own, which no request
 // leaves: the client knows no host, so a card's download is refused and it shows the static picture.
-#include "tests/support/SheetFrames.h"
 #include "tests/menus/packs/PackScreenFixture.h"
+#include "tests/support/SheetFrames.h"
 
+#include "engine/scene/sprites/Sprite.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "engine/scene/sprites/Sprite.h"
 #include "menus/online/OnlineLevelListLayer.h"
 #include "menus/online/OnlineLevelMonitor.h"
 #include "online/content/OnlineContent.h"
@@ -41,10 +41,17 @@ inline std::string escapeXml(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -52,7 +59,8 @@ inline std::string escapeXml(const std::string& text) {
 
 // The online level list with the levels in the pack's "dawn" of the single-player list, their
 // thumbnails and data on the host.
-inline std::string onlineList(int32_t pack, const std::vector<Level>& levels, const std::string& host = "static.test") {
+inline std::string onlineList(int32_t pack, const std::vector<Level>& levels,
+                              const std::string& host = "static.test") {
     std::string text = "<online_levels><sp_levels><pack id=\"" + std::to_string(pack) + "\"><dawn>";
     for (const Level& level : levels) {
         const std::string id = std::to_string(level.id);
@@ -64,8 +72,8 @@ inline std::string onlineList(int32_t pack, const std::vector<Level>& levels, co
 }
 
 inline std::string sampleThumbnail(int32_t levelId) {
-    return packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/../online/thumbs/" + std::to_string(levelId) +
-                              ".jpg");
+    return packtest::readText(std::string(QUILLOW_SAMPLE_DATA) + "/../online/thumbs/" +
+                              std::to_string(levelId) + ".jpg");
 }
 
 } // namespace onlinetest
@@ -115,7 +123,8 @@ protected:
     }
     // The opacity the card's layout tree was given, as its new badge holds it.
     static int opacityOf(OnlineLevelMonitor* card) {
-        auto* badge = dynamic_cast<engine::Sprite*>(card->layout()->findChildByTag(OnlineLevelMonitor::kNewBadgeTag));
+        auto* badge =
+            dynamic_cast<engine::Sprite*>(card->layout()->findChildByTag(OnlineLevelMonitor::kNewBadgeTag));
         return badge ? badge->getOpacity() : -1;
     }
     // The centre of a card on the screen.

@@ -117,9 +117,9 @@ TEST_F(PauseTipsTest, TheSheetFollowsTheDeviceAndAnEmptyNameCountsAsNone) {
         const char* sheet;
     };
     const Case cases[] = {
-        {0, true, false, "keys.plist"},  {0, false, true, "mouse.plist"}, {1, true, true, "pad.plist"},
-        {1, true, false, "plain.plist"}, {2, false, true, "plain.plist"}, {3, true, true, "plain.plist"},
-        {3, false, false, "plain.plist"}, {4, true, false, nullptr},      {5, false, true, nullptr},
+        {0, true, false, "keys.plist"},   {0, false, true, "mouse.plist"}, {1, true, true, "pad.plist"},
+        {1, true, false, "plain.plist"},  {2, false, true, "plain.plist"}, {3, true, true, "plain.plist"},
+        {3, false, false, "plain.plist"}, {4, true, false, nullptr},       {5, false, true, nullptr},
     };
     for (const Case& c : cases) {
         const char* sheet = tipSpritesheetName(tip[c.tip], c.keyboard, c.pad);

@@ -690,8 +690,9 @@ TEST_F(ResultLayerTest, TheShareScreensNoticeOfNoConnectionGivesTheMenuBackOnOk)
     ASSERT_NE(share, nullptr);
     for (int i = 0; i < 10 && !share->findChildByTag(CommunityShareLevelLayer::kPopupTag); ++i)
         share->update(1.0f / 60.0f);
-    ASSERT_NE(dynamic_cast<engine::ui::PopupLayer*>(share->findChildByTag(CommunityShareLevelLayer::kPopupTag)),
-              nullptr);
+    ASSERT_NE(
+        dynamic_cast<engine::ui::PopupLayer*>(share->findChildByTag(CommunityShareLevelLayer::kPopupTag)),
+        nullptr);
     EXPECT_EQ(share->layoutRoot(), nullptr);
     EXPECT_FALSE(layer->root()->isVisible());
     EXPECT_TRUE(layer->locked);

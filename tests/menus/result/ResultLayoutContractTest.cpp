@@ -57,18 +57,24 @@ std::vector<LayoutContractRow> communityCommon() {
 TEST(ResultLayouts, EveryLayoutHoldsTheNodesTheScreenFinds) {
     LayoutContractFixture layouts;
     std::vector<LayoutContractRow> story = {
-        {{845}, K::Any},          {{452, 0}, K::Node, {64, 64}}, {{452, 0, 0, 0}, K::MenuItem},
-        {{452, 0, 1}, K::Sprite}, {{452, 0, 2}, K::Sprite},      {{7}, K::Label},
-        {{8}, K::Label},          {{9}, K::Label},               {{354}, K::Label},
-        {{10}, K::BMFontLabel},   {{738, 0}, K::Label},
+        {{845}, K::Any},
+        {{452, 0}, K::Node, {64, 64}},
+        {{452, 0, 0, 0}, K::MenuItem},
+        {{452, 0, 1}, K::Sprite},
+        {{452, 0, 2}, K::Sprite},
+        {{7}, K::Label},
+        {{8}, K::Label},
+        {{9}, K::Label},
+        {{354}, K::Label},
+        {{10}, K::BMFontLabel},
+        {{738, 0}, K::Label},
     };
     for (int32_t i = 0; i < 3; ++i) {
         story.push_back({{i}, K::Sprite});
         story.push_back({{3 + i}, K::Label});
     }
-    EXPECT_TRUE(checkLayoutContract("menu-sp-result.ccbi",
-                                    joined({story, fittedButton(400), fittedButton(6), fittedButton(432),
-                                            fittedButton(402)})));
+    EXPECT_TRUE(checkLayoutContract("menu-sp-result.ccbi", joined({story, fittedButton(400), fittedButton(6),
+                                                                   fittedButton(432), fittedButton(402)})));
 
     std::vector<LayoutContractRow> single = communityCommon();
     for (int32_t tag : {7, 8, 9, 354})
@@ -77,13 +83,13 @@ TEST(ResultLayouts, EveryLayoutHoldsTheNodesTheScreenFinds) {
     EXPECT_TRUE(checkLayoutContract("community-results-menu.ccbi", single));
     EXPECT_TRUE(checkLayoutContract("community-results-menu-mp.ccbi", communityCommon()));
 
-    EXPECT_TRUE(checkLayoutContract(
-        "editor-results-menu.ccbi",
-        joined({{{{100}, K::TTFLabel},
-                 {{205, 305, 100, 0}, K::MenuItem},
-                 {{205, 305, 1}, K::Label},
-                 {{206, 306, 100, 0}, K::MenuItem},
-                 {{206, 306, 1}, K::Label},
-                 {{207}, K::Node, {256, 192}}},
-                communityButton(200, 0), communityButton(201, 1), communityButton(202, 0)})));
+    EXPECT_TRUE(checkLayoutContract("editor-results-menu.ccbi", joined({{{{100}, K::TTFLabel},
+                                                                         {{205, 305, 100, 0}, K::MenuItem},
+                                                                         {{205, 305, 1}, K::Label},
+                                                                         {{206, 306, 100, 0}, K::MenuItem},
+                                                                         {{206, 306, 1}, K::Label},
+                                                                         {{207}, K::Node, {256, 192}}},
+                                                                        communityButton(200, 0),
+                                                                        communityButton(201, 1),
+                                                                        communityButton(202, 0)})));
 }

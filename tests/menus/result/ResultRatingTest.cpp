@@ -1,5 +1,5 @@
-#include "menus/result/ResultCheers.h"
 #include "menus/result/ResultRating.h"
+#include "menus/result/ResultCheers.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@ TEST(ResultRating, ValuesSnapToTheNearestQuarterAndShowTheirStars) {
         int32_t stars; // index of the last star shown
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0},   {0.1f, 0.0f, 0},  {0.124f, 0.0f, 0}, {0.13f, 0.25f, 0}, {0.3f, 0.25f, 1},
-        {0.5f, 0.5f, 2},   {0.6f, 0.5f, 2},  {0.625f, 0.75f, 2}, {0.74f, 0.75f, 2}, {0.8f, 0.75f, 3},
+        {0.0f, 0.0f, 0},    {0.1f, 0.0f, 0}, {0.124f, 0.0f, 0},  {0.13f, 0.25f, 0}, {0.3f, 0.25f, 1},
+        {0.5f, 0.5f, 2},    {0.6f, 0.5f, 2}, {0.625f, 0.75f, 2}, {0.74f, 0.75f, 2}, {0.8f, 0.75f, 3},
         {0.874f, 0.75f, 3}, {0.9f, 1.0f, 3}, {1.0f, 1.0f, 4},    {1.2f, 1.2f, 4},
     };
     for (const Case& c : cases) {
@@ -40,8 +40,8 @@ TEST(ResultCheers, TheCategoryFollowsNewMissionsThenTheClonesRecord) {
         int32_t newMissions, completed, clones, best, category;
     };
     const Case cases[] = {
-        {1, 1, 3, 5, 1}, {1, 3, 3, 5, 3}, {2, 2, 9, 5, 2}, {0, 2, 9, 5, 4},
-        {0, 3, 5, 5, 0}, // equal clones and record is no record
+        {1, 1, 3, 5, 1}, {1, 3, 3, 5, 3}, {2, 2, 9, 5, 2},
+        {0, 2, 9, 5, 4}, {0, 3, 5, 5, 0}, // equal clones and record is no record
         {0, 0, 0, 0, 0},
     };
     for (const Case& c : cases)

@@ -1,5 +1,5 @@
-#include "online/http/CachedResponseStore.h"
 #include "online/http/HttpClient.h"
+#include "online/http/CachedResponseStore.h"
 #include "platform/FakeHttpTransport.h"
 
 #include "tests/online/http/HttpTestSupport.h"
@@ -45,8 +45,8 @@ protected:
     RecordingListener listener;
 
     // A client over a fake transport (owned by the client) and a caching store.
-    std::unique_ptr<HttpClient> makeClient(FakeHttpTransport*& transport, FakeHttpTransport::Answer answer = nullptr,
-                                           bool hold = false) {
+    std::unique_ptr<HttpClient> makeClient(FakeHttpTransport*& transport,
+                                           FakeHttpTransport::Answer answer = nullptr, bool hold = false) {
         auto client = std::make_unique<HttpClient>();
         auto fake = std::make_unique<FakeHttpTransport>(std::move(answer), hold);
         transport = fake.get();
@@ -124,8 +124,9 @@ TEST_F(HttpClientTest, UrlsThatAreNotHttpsOrTooLongFailWithoutATransfer) {
     std::unique_ptr<HttpClient> client = makeClient(transport);
     const std::string longest = "https://levels.test/" + std::string(HttpClient::maximumUrlLength - 20, 'a');
     const std::vector<std::string> refused = {
-        "http://levels.test/", "HTTP://levels.test/", "HTTPS://levels.test/", "ftp://levels.test/",
-        "levels.test/",        "",                    longest + "a",
+        "http://levels.test/", "HTTP://levels.test/", "HTTPS://levels.test/",
+        "ftp://levels.test/",  "levels.test/",        "",
+        longest + "a",
     };
     for (size_t i = 0; i < refused.size(); ++i)
         get(*client, static_cast<int32_t>(i), refused[i]);
@@ -273,7 +274,8 @@ TEST_F(HttpClientTest, FiftyRequestsThroughFourWorkersWithCacheStoresInterleaved
     EXPECT_EQ(listener.responses.size(), 50u);
     for (const HttpResponse& response : listener.responses) {
         const int n = response.info.kind % 3 == 2 ? response.info.kind - 2 : response.info.kind;
-        EXPECT_EQ(std::string(response.bytes.begin(), response.bytes.end()), "https://static.test/" + std::to_string(n));
+        EXPECT_EQ(std::string(response.bytes.begin(), response.bytes.end()),
+                  "https://static.test/" + std::to_string(n));
     }
     EXPECT_LE(transport->mostRunning(), 4u);
 }

@@ -24,7 +24,9 @@ public:
         calls.push_back("failed " + std::to_string(info.kind) + " " + std::to_string(error.code) + " " +
                         std::to_string(error.systemError));
     }
-    void onRequestFinished(const RequestInfo& info) override { calls.push_back("finished " + std::to_string(info.kind)); }
+    void onRequestFinished(const RequestInfo& info) override {
+        calls.push_back("finished " + std::to_string(info.kind));
+    }
 
     size_t outcomes() const { return responses.size() + failures(); }
     size_t failures() const {

@@ -1,5 +1,5 @@
-#include "online/http/CachedResponseStore.h"
 #include "online/http/NetCache.h"
+#include "online/http/CachedResponseStore.h"
 #include "online/http/NetCacheIndex.h"
 
 #include "tests/support/TempTree.h"
@@ -62,7 +62,8 @@ protected:
         tree.write("xdg/Quillow/cache/netcache.meta", index);
         tree.write("xdg/Quillow/cache/netcache.bin", bytes);
     }
-    bool store(NetCache& cache, uint32_t urlKey, uint32_t bodyKey, const std::string& reply, int32_t lifetime) {
+    bool store(NetCache& cache, uint32_t urlKey, uint32_t bodyKey, const std::string& reply,
+               int32_t lifetime) {
         return cache.store(key(urlKey, bodyKey), reinterpret_cast<const unsigned char*>(reply.data()),
                            static_cast<uint32_t>(reply.size()), lifetime);
     }

@@ -75,9 +75,16 @@ TEST(EditorServerRepliesTest, NumbersNamesAndDatesConvertAsTheServerWritesThem) 
     EXPECT_EQ(editorserver::upperName("aZ9_\xc3\xa9z"), "AZ9_\xc3\xa9Z");
 
     const std::pair<const char*, std::optional<int32_t>> numbers[] = {
-        {"42", 42},          {"+7", 7},           {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX},
-        {"2147483648", {}},  {"", {}},            {"-", {}},                  {"4 2", {}},
-        {"0x10", {}},        {"99999999999999999999", {}},
+        {"42", 42},
+        {"+7", 7},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"2147483648", {}},
+        {"", {}},
+        {"-", {}},
+        {"4 2", {}},
+        {"0x10", {}},
+        {"99999999999999999999", {}},
     };
     for (const auto& [text, value] : numbers)
         EXPECT_EQ(editorserver::decimal(text), value) << text;
@@ -92,7 +99,8 @@ TEST(EditorServerRepliesTest, NumbersNamesAndDatesConvertAsTheServerWritesThem) 
 
 TEST(EditorServerRepliesTest, ListsReadAsArraysOrObjectsAndBadLevelsRefuseTheReply) {
     FixedZone zone;
-    const auto array = editorserver::levelList(parse("[" + levelJson("1", "one") + "," + levelJson("2", "two") + "]"));
+    const auto array =
+        editorserver::levelList(parse("[" + levelJson("1", "one") + "," + levelJson("2", "two") + "]"));
     ASSERT_TRUE(array);
     ASSERT_EQ(array->size(), 2u);
     EXPECT_EQ((*array)[0].name, "ONE");
@@ -104,8 +112,8 @@ TEST(EditorServerRepliesTest, ListsReadAsArraysOrObjectsAndBadLevelsRefuseTheRep
     EXPECT_EQ((*array)[0].platformId, 1);
     EXPECT_EQ((*array)[0].timeStamp, 1394021289);
 
-    const auto object =
-        editorserver::levelList(parse(R"({"b":)" + levelJson("2", "two") + R"(,"a":)" + levelJson("1", "one") + "}"));
+    const auto object = editorserver::levelList(
+        parse(R"({"b":)" + levelJson("2", "two") + R"(,"a":)" + levelJson("1", "one") + "}"));
     ASSERT_TRUE(object);
     ASSERT_EQ(object->size(), 2u);
     EXPECT_EQ((*object)[0].levelId, 1) << "in the order of the member names";
@@ -114,9 +122,10 @@ TEST(EditorServerRepliesTest, ListsReadAsArraysOrObjectsAndBadLevelsRefuseTheRep
     const auto empty = editorserver::levelList(parse("[]"));
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-    const auto nameless = editorserver::levelList(parse(R"([{"levelId":"1","levelPack":"2","timeOfDay":"1",)"
-                                                        R"("gameType":"0","dateCreated":"2014-03-05 07:08:09",)"
-                                                        R"("levelOrder":"3","testerId":"9","platformId":"1"}])"));
+    const auto nameless =
+        editorserver::levelList(parse(R"([{"levelId":"1","levelPack":"2","timeOfDay":"1",)"
+                                      R"("gameType":"0","dateCreated":"2014-03-05 07:08:09",)"
+                                      R"("levelOrder":"3","testerId":"9","platformId":"1"}])"));
     ASSERT_TRUE(nameless);
     EXPECT_EQ((*nameless)[0].name, "");
 
@@ -140,7 +149,7 @@ TEST(EditorServerRepliesTest, SortingFiltersByPlatformSortsByTheKindAndReversesW
     // id, time of day, mode, name, stamp, order, pack, platform
     const std::tuple<int32_t, int32_t, int32_t, const char*, int64_t, int32_t, int32_t, int32_t> rows[] = {
         {1, 3, 2, "CAT", 500, 4, 1, 1}, {2, 1, 0, "ANT", 100, 2, 5, 1}, {3, 2, 1, "BEE", 300, 9, 3, 1},
-        {4, 0, 0, "AAA", 50, 1, 0, 2}, {5, 0, 1, "DOG", 900, 7, 2, 1},
+        {4, 0, 0, "AAA", 50, 1, 0, 2},  {5, 0, 1, "DOG", 900, 7, 2, 1},
     };
     for (size_t i = 0; i < all.size(); ++i) {
         const auto& [id, day, mode, name, stamp, order, pack, platform] = rows[i];
@@ -157,7 +166,8 @@ TEST(EditorServerRepliesTest, SortingFiltersByPlatformSortsByTheKindAndReversesW
         std::vector<int32_t> ascending;
     };
     const Row sorts[] = {
-        {0, {5, 2, 3, 1}}, {2, {2, 3, 1, 5}}, {3, {2, 3, 1, 5}}, {4, {2, 1, 5, 3}}, {5, {1, 5, 3, 2}}, {9, {1, 2, 3, 5}},
+        {0, {5, 2, 3, 1}}, {2, {2, 3, 1, 5}}, {3, {2, 3, 1, 5}},
+        {4, {2, 1, 5, 3}}, {5, {1, 5, 3, 2}}, {9, {1, 2, 3, 5}},
     };
     for (const Row& row : sorts) {
         EXPECT_EQ(ids(editorserver::shownLevels(all, 1, row.kind, true)), row.ascending) << row.kind;
@@ -279,9 +289,9 @@ TEST(EditorServerRepliesTest, FailuresReachTheOwnersAndTheStartUpListenersHaveNo
     EditorLevelLoadListener load;
     load.owner = &owner;
     load.onRequestFailed(deleteInfo, error);
-    const std::vector<std::string> expected = {"delete failed: timed out", "save failed: ", "save failed: timed out",
-                                               "load failed: timed out", "fetch failed: timed out",
-                                               "load failed: timed out"};
+    const std::vector<std::string> expected = {
+        "delete failed: timed out", "save failed: ",           "save failed: timed out",
+        "load failed: timed out",   "fetch failed: timed out", "load failed: timed out"};
     EXPECT_EQ(owner.calls, expected);
 
     // Without an owner a reply does nothing.

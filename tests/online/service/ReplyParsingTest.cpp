@@ -183,20 +183,21 @@ TEST(ReplyListCount, AListIsCountedOverItsBytesWithoutBeingFooledByItsTexts) {
         {"[{},{}]", true},
         {"[{},{},{}]", false},
         {" \n[ 1 , 2 ]", true},
-        {"[1,2,3", false},                                     // counted as it goes, unfinished or not
-        {"[\"a,b,c\", {\"k\": [1, 2, 3]}]", true},          // commas in a text and in a nested array
-        {"[\"a\\\",b\", \"c\\\\\", \"d\"]", false},        // an escaped quote, then an escaped backslash
-        {"[{\"a\": \"]\"}, {}, {}]", false},                    // a bracket in a text ends nothing
+        {"[1,2,3", false},                          // counted as it goes, unfinished or not
+        {"[\"a,b,c\", {\"k\": [1, 2, 3]}]", true},  // commas in a text and in a nested array
+        {"[\"a\\\",b\", \"c\\\\\", \"d\"]", false}, // an escaped quote, then an escaped backslash
+        {"[{\"a\": \"]\"}, {}, {}]", false},        // a bracket in a text ends nothing
         {"[[[],[]],[]]", true},
         {"[]", true},
         {"[ ]", true},
-        {"{\"a\": [1, 2, 3]}", true},                          // no list: the parse judges it
+        {"{\"a\": [1, 2, 3]}", true}, // no list: the parse judges it
         {"", true},
-        {"[1,2],[3,4,5]", true},                              // what follows the list is the parse's
+        {"[1,2],[3,4,5]", true}, // what follows the list is the parse's
     };
     for (const auto& row : rows) {
         const std::string text = row.reply;
-        EXPECT_EQ(replyListWithin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 2), row.within)
+        EXPECT_EQ(replyListWithin(reinterpret_cast<const unsigned char*>(text.data()), text.size(), 2),
+                  row.within)
             << text;
     }
     EXPECT_TRUE(replyListWithin(nullptr, 0, 0));
@@ -410,10 +411,11 @@ TEST_F(ReplyParsingTest, AListReplyThatCannotBeReadIsAskedForAgainNotAnsweredFro
         std::string received;
     };
     const Row rows[] = {
-        {"feeds", [&] { client.requestFeeds(&owner, 0); }, "<html><body>Welcome</body></html>", "failed 11 0 0",
-         "[]", "feeds 0"},
-        {"feed content", [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", ""); },
-         "{}", "failed 12 0 0", "[{}]", "levels 1"},
+        {"feeds", [&] { client.requestFeeds(&owner, 0); }, "<html><body>Welcome</body></html>",
+         "failed 11 0 0", "[]", "feeds 0"},
+        {"feed content",
+         [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", ""); }, "{}",
+         "failed 12 0 0", "[{}]", "levels 1"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -448,7 +450,8 @@ TEST_F(ReplyParsingTest, WithoutAnHttpClientEachRequestFailsAtOnceForWantOfAConn
     const Row rows[] = {
         {"the probe", [&] { client.checkConnection(&owner); }, "failed 28 3 0"},
         {"the feeds", [&] { client.requestFeeds(&owner, 0); }, "failed 11 3 0"},
-        {"feed content", [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", "u"); },
+        {"feed content",
+         [&] { client.requestFeedContent(&owner, feed, 5, nullptr, nullptr, nullptr, "", "u"); },
          "failed 12 3 0"},
         {"a report", [&] { client.reportLevel(&owner, level, "UNKNOWN", "x"); }, "failed 8 3 0"},
         {"a level", [&] { client.downloadLevel(&owner, level); }, "failed 4 3 0"},

@@ -28,7 +28,8 @@ protected:
         resetDataFileCheck();
         resetStartState();
         saveDamageNoticeShown = false;
-        platform::setMessageBoxRecorder([this](const char*, const char* message) { boxes.emplace_back(message); });
+        platform::setMessageBoxRecorder(
+            [this](const char*, const char* message) { boxes.emplace_back(message); });
     }
     void TearDown() override {
         shutdownSocialPlatform();
@@ -69,7 +70,8 @@ protected:
     }
     static std::vector<int32_t> levelIds(const std::string& saveBytes) {
         SaveData data;
-        readSaveFile(std::span(reinterpret_cast<const unsigned char*>(saveBytes.data()), saveBytes.size()), data);
+        readSaveFile(std::span(reinterpret_cast<const unsigned char*>(saveBytes.data()), saveBytes.size()),
+                     data);
         std::vector<int32_t> ids;
         for (const auto& [id, record] : data.levels)
             ids.push_back(id);

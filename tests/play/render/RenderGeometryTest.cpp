@@ -1,5 +1,5 @@
-#include "play/render/BloomPostProcess.h"
 #include "play/render/RenderGeometry.h"
+#include "play/render/BloomPostProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ TEST(WorldRenderBands, DepthPicksTheBand) {
         int32_t bands;
         int32_t band;
     };
-    for (const Row& row : {Row{-5, 3, 0}, Row{0, 3, 0}, Row{1, 3, 1}, Row{2, 3, 2}, Row{9, 3, 2}, Row{1, 1, 0},
-                           Row{9, 1, 0}})
+    for (const Row& row :
+         {Row{-5, 3, 0}, Row{0, 3, 0}, Row{1, 3, 1}, Row{2, 3, 2}, Row{9, 3, 2}, Row{1, 1, 0}, Row{9, 1, 0}})
         EXPECT_EQ(bandForDepth(row.z, row.bands), row.band) << "z " << row.z << " of " << row.bands;
     // The three batches sit at the sheet's z, + 50 and + 100.
     EXPECT_EQ(batchDepth(4, 0), 4);
@@ -42,13 +42,13 @@ TEST(WorldRenderBands, OrderOfASprite) {
         int32_t result;
     };
     const Row rows[] = {
-        {3, 7, 1, 30007},      // single batch: the depth leads the order
+        {3, 7, 1, 30007},         // single batch: the depth leads the order
         {3, kOrderIsDepth, 1, 3}, // -999: the order is z
-        {3, 7, 3, 7},          // banded: the order as given
+        {3, 7, 3, 7},             // banded: the order as given
         {3, kOrderIsDepth, 3, 3},
         {0, 0, 1, 0},
-        {-2, 5, 1, -19995},    // a negative depth in a single batch
-        {2, -4, 1, -4},        // other negative orders are kept
+        {-2, 5, 1, -19995}, // a negative depth in a single batch
+        {2, -4, 1, -4},     // other negative orders are kept
         // A toner's editor icon in front of and behind everything: held at the ends of the range.
         {299999 - 999, 5, 1, std::numeric_limits<int32_t>::max()},
         {-299999 - 999, 5, 1, std::numeric_limits<int32_t>::min()},
@@ -103,8 +103,8 @@ TEST(WorldRenderCulling, LetterboxBars) {
     };
     const Row rows[] = {
         {640, 0, 3, 640, 0},
-        {640, 0, 5, 639, 1},   // resolution kind 5 shifts both by one point
-        {720, 80, 4, 640, 0},  // 720 - 40 - 40
+        {640, 0, 5, 639, 1},  // resolution kind 5 shifts both by one point
+        {720, 80, 4, 640, 0}, // 720 - 40 - 40
         {720, 80, 5, 639, 1},
     };
     for (const Row& row : rows) {

@@ -19,7 +19,9 @@ struct SaveBytes {
     SaveBytes& u16(uint32_t value) { return u8(value).u8(value >> 8); }
     SaveBytes& u32(uint32_t value) { return u16(value).u16(value >> 16); }
     SaveBytes& i32(int32_t value) { return u32(static_cast<uint32_t>(value)); }
-    SaveBytes& u64(uint64_t value) { return u32(static_cast<uint32_t>(value)).u32(static_cast<uint32_t>(value >> 32)); }
+    SaveBytes& u64(uint64_t value) {
+        return u32(static_cast<uint32_t>(value)).u32(static_cast<uint32_t>(value >> 32));
+    }
     SaveBytes& f32(float value) { return u32(std::bit_cast<uint32_t>(value)); }
     SaveBytes& zeros(size_t count) {
         bytes.insert(bytes.end(), count, 0);
@@ -30,7 +32,9 @@ struct SaveBytes {
         return *this;
     }
     // The checksum of other's bytes.
-    SaveBytes& hashOf(const SaveBytes& other) { return u32(murmurHash2(other.bytes.data(), other.bytes.size())); }
+    SaveBytes& hashOf(const SaveBytes& other) {
+        return u32(murmurHash2(other.bytes.data(), other.bytes.size()));
+    }
     size_t size() const { return bytes.size(); }
 };
 
@@ -53,36 +57,36 @@ struct GlobalFixture {
 // The 65 bytes the checksum of a layout-27 global record covers.
 inline SaveBytes global27Hashed(const GlobalFixture& g) {
     SaveBytes b;
-    b.u8(27)                 // layout
-        .i32(g.lastPack)     // last pack
-        .i32(g.lastLevel)    // last level
-        .f32(g.volume)       // master volume
-        .u8(g.singleMask)    // single-player new-pack mask
-        .u8(g.coopMask)      // co-op new-pack mask
-        .u8(0)               // new multiplayer levels
-        .u8(g.introShown)    // intro shown
-        .u8(g.version)       // version
-        .u8(g.lastLevelIndex) // last level index
-        .u8(0)               // front-end flag
-        .u8(0)               // badge counter
-        .u8(0)               // checkpoint skip
+    b.u8(27)                                    // layout
+        .i32(g.lastPack)                        // last pack
+        .i32(g.lastLevel)                       // last level
+        .f32(g.volume)                          // master volume
+        .u8(g.singleMask)                       // single-player new-pack mask
+        .u8(g.coopMask)                         // co-op new-pack mask
+        .u8(0)                                  // new multiplayer levels
+        .u8(g.introShown)                       // intro shown
+        .u8(g.version)                          // version
+        .u8(g.lastLevelIndex)                   // last level index
+        .u8(0)                                  // front-end flag
+        .u8(0)                                  // badge counter
+        .u8(0)                                  // checkpoint skip
         .i32(static_cast<int8_t>(g.signedByte)) // the signed byte widened
-        .u8(g.signedByte)    // the signed byte
-        .u32(0)              // the carried u32
-        .u8(0)               // first carried byte
-        .u8(g.language)      // language
-        .u8(0)               // first upgrade flag
-        .u8(0)               // second upgrade flag
-        .f32(14400.0f)       // first float
-        .u64(0)              // first 8-byte value
-        .u8(0)               // transient byte
-        .u8(0)               // second carried byte
-        .u64(0)              // second 8-byte value
-        .f32(0.0f)           // second float
-        .u8(0)               // first reward flag
-        .u8(0)               // second reward flag
-        .u8(0)               // third carried byte
-        .u8(g.inGameOption); // in-game option flag
+        .u8(g.signedByte)                       // the signed byte
+        .u32(0)                                 // the carried u32
+        .u8(0)                                  // first carried byte
+        .u8(g.language)                         // language
+        .u8(0)                                  // first upgrade flag
+        .u8(0)                                  // second upgrade flag
+        .f32(14400.0f)                          // first float
+        .u64(0)                                 // first 8-byte value
+        .u8(0)                                  // transient byte
+        .u8(0)                                  // second carried byte
+        .u64(0)                                 // second 8-byte value
+        .f32(0.0f)                              // second float
+        .u8(0)                                  // first reward flag
+        .u8(0)                                  // second reward flag
+        .u8(0)                                  // third carried byte
+        .u8(g.inGameOption);                    // in-game option flag
     return b;
 }
 
@@ -107,25 +111,29 @@ inline SaveBytes global27(const GlobalFixture& g, bool rightChecksum = true) {
         .u8(0)                // 58 first carried byte
         .u8(0)                // 59 badge counter
         .u32(0)               // 60 reserved
-        .u32(0).u32(0).u32(0).u32(0).u32(0) // 64 six values 1 to 5
-        .u32(g.sixth)         // 84 sixth value
-        .u8(g.language)       // 88 language
-        .u8(0)                // 89 first upgrade flag
-        .u8(0)                // 90 second upgrade flag
-        .f32(14400.0f)        // 91 first float
-        .u64(0)               // 95 first 8-byte value
-        .u8(0)                // 103 transient byte
-        .u8(0)                // 104 second carried byte
-        .u64(0)               // 105 second 8-byte value
-        .f32(0.0f)            // 113 second float
-        .u8(0)                // 117 first reward flag
-        .u8(0)                // 118 second reward flag
-        .u8(0)                // 119 third carried byte
-        .u8(g.inGameOption);  // 120 in-game option flag
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)
+        .u32(0)              // 64 six values 1 to 5
+        .u32(g.sixth)        // 84 sixth value
+        .u8(g.language)      // 88 language
+        .u8(0)               // 89 first upgrade flag
+        .u8(0)               // 90 second upgrade flag
+        .f32(14400.0f)       // 91 first float
+        .u64(0)              // 95 first 8-byte value
+        .u8(0)               // 103 transient byte
+        .u8(0)               // 104 second carried byte
+        .u64(0)              // 105 second 8-byte value
+        .f32(0.0f)           // 113 second float
+        .u8(0)               // 117 first reward flag
+        .u8(0)               // 118 second reward flag
+        .u8(0)               // 119 third carried byte
+        .u8(g.inGameOption); // 120 in-game option flag
     if (rightChecksum)
         b.hashOf(global27Hashed(g)); // 121 checksum
     else
-        b.u32(0x12345678);           // 121 a checksum that does not match
+        b.u32(0x12345678); // 121 a checksum that does not match
     return b;
 }
 
@@ -146,8 +154,8 @@ inline SaveBytes stats11() {
 }
 
 // A layout-7 level entry, 18 bytes.
-inline SaveBytes level7(int32_t id, uint8_t flags, uint8_t clones, uint8_t checkpoint = 0, uint8_t restarts = 0,
-                        uint32_t bestTime = 5184000) {
+inline SaveBytes level7(int32_t id, uint8_t flags, uint8_t clones, uint8_t checkpoint = 0,
+                        uint8_t restarts = 0, uint32_t bestTime = 5184000) {
     SaveBytes hashed;
     hashed.u8(flags).u8(0).u8(clones).u8(checkpoint).u8(restarts).u32(bestTime);
     SaveBytes b;

@@ -105,28 +105,29 @@ std::vector<ReaderCase> readerCases() {
     const SaveBytes file27 = header().append(global27(g)).append(stats11());
     std::vector<ReaderCase> cases;
 
-    cases.push_back({"layout 27 with two levels",
-                     SaveBytes(file27).append(level7(71, 0x41, 12, 2, 3, 900)).append(level7(366, 0x80, 0)).bytes,
-                     [](const SaveData& d, const SaveReadResult& r) {
-                         EXPECT_FALSE(r.changed);
-                         EXPECT_FALSE(r.checksumFailed);
-                         EXPECT_EQ(d.global.lastPack, 2);
-                         EXPECT_EQ(d.global.lastLevelIndex, 1);
-                         EXPECT_EQ(d.global.lastLevel, 57);
-                         EXPECT_EQ(d.global.masterVolume, 0.5f);
-                         EXPECT_EQ(d.global.singlePackMask, 0x04);
-                         EXPECT_EQ(d.global.coopPackMask, 0x02);
-                         EXPECT_EQ(d.global.language, 3);
-                         EXPECT_EQ(d.stats.counters[11], 12u);
-                         EXPECT_EQ(d.stats.distance(), 2.5f);
-                         ASSERT_EQ(d.levels.size(), 2u);
-                         SaveLevelRecord level = levelOf(d, 71);
-                         EXPECT_EQ(level.flags, 0x41);
-                         EXPECT_EQ(level.bestClones, 12);
-                         EXPECT_EQ(level.checkpoint, 2);
-                         EXPECT_EQ(level.restarts, 3);
-                         EXPECT_EQ(level.bestTime, 900u);
-                     }});
+    cases.push_back(
+        {"layout 27 with two levels",
+         SaveBytes(file27).append(level7(71, 0x41, 12, 2, 3, 900)).append(level7(366, 0x80, 0)).bytes,
+         [](const SaveData& d, const SaveReadResult& r) {
+             EXPECT_FALSE(r.changed);
+             EXPECT_FALSE(r.checksumFailed);
+             EXPECT_EQ(d.global.lastPack, 2);
+             EXPECT_EQ(d.global.lastLevelIndex, 1);
+             EXPECT_EQ(d.global.lastLevel, 57);
+             EXPECT_EQ(d.global.masterVolume, 0.5f);
+             EXPECT_EQ(d.global.singlePackMask, 0x04);
+             EXPECT_EQ(d.global.coopPackMask, 0x02);
+             EXPECT_EQ(d.global.language, 3);
+             EXPECT_EQ(d.stats.counters[11], 12u);
+             EXPECT_EQ(d.stats.distance(), 2.5f);
+             ASSERT_EQ(d.levels.size(), 2u);
+             SaveLevelRecord level = levelOf(d, 71);
+             EXPECT_EQ(level.flags, 0x41);
+             EXPECT_EQ(level.bestClones, 12);
+             EXPECT_EQ(level.checkpoint, 2);
+             EXPECT_EQ(level.restarts, 3);
+             EXPECT_EQ(level.bestTime, 900u);
+         }});
 
     cases.push_back({"global layout 9, version 9, no level entries", header().append(oldGlobal9(9)).bytes,
                      [](const SaveData& d, const SaveReadResult& r) {
@@ -173,12 +174,13 @@ std::vector<ReaderCase> readerCases() {
                          EXPECT_EQ(levelOf(d, 55).bestTime, 5184000u);
                      }});
 
-    cases.push_back({"an entry with id 0 ends the entries",
-                     SaveBytes(file27).append(level7(10, 1, 1)).append(level7(0, 1, 1)).append(level7(12, 1, 1)).bytes,
-                     [](const SaveData& d, const SaveReadResult&) {
-                         EXPECT_EQ(d.levels.size(), 1u);
-                         EXPECT_EQ(d.levels.count(10), 1u);
-                     }});
+    cases.push_back(
+        {"an entry with id 0 ends the entries",
+         SaveBytes(file27).append(level7(10, 1, 1)).append(level7(0, 1, 1)).append(level7(12, 1, 1)).bytes,
+         [](const SaveData& d, const SaveReadResult&) {
+             EXPECT_EQ(d.levels.size(), 1u);
+             EXPECT_EQ(d.levels.count(10), 1u);
+         }});
 
     cases.push_back({"best clones 255 on 435 and 200 on 434 read as 0, elsewhere they stay",
                      SaveBytes(file27)
@@ -226,18 +228,19 @@ std::vector<ReaderCase> readerCases() {
                      [](const SaveData& d, const SaveReadResult& r) {
                          EXPECT_TRUE(r.cut);
                          EXPECT_FALSE(r.checksumFailed);
-                         EXPECT_EQ(d.global.lastLevel, 57); // read before the cut
+                         EXPECT_EQ(d.global.lastLevel, 57);  // read before the cut
                          EXPECT_EQ(d.global.language, 0xFF); // not reached
                          EXPECT_EQ(d.stats, SaveStatsRecord());
                      }});
 
     SaveBytes cutLevel = SaveBytes(file27).append(level7(10, 1, 1)).append(level7(11, 1, 1));
     cutLevel.bytes.resize(cutLevel.size() - 3);
-    cases.push_back({"cut inside a level entry", cutLevel.bytes, [](const SaveData& d, const SaveReadResult& r) {
-                         EXPECT_TRUE(r.cut);
-                         EXPECT_EQ(d.levels.size(), 1u);
-                         EXPECT_EQ(d.levels.count(10), 1u);
-                     }});
+    cases.push_back(
+        {"cut inside a level entry", cutLevel.bytes, [](const SaveData& d, const SaveReadResult& r) {
+             EXPECT_TRUE(r.cut);
+             EXPECT_EQ(d.levels.size(), 1u);
+             EXPECT_EQ(d.levels.count(10), 1u);
+         }});
 
     cases.push_back({"a checksum that differs", header().append(global27(g, false)).append(stats11()).bytes,
                      [](const SaveData& d, const SaveReadResult& r) {
@@ -248,27 +251,29 @@ std::vector<ReaderCase> readerCases() {
     // Unknown layouts keep that record's defaults and end the reading.
     SaveBytes unknownGlobal = header();
     unknownGlobal.u8(28).append(stats11()); // a global layout 28, then bytes that would read as records
-    cases.push_back({"unknown global layout", unknownGlobal.bytes, [](const SaveData& d, const SaveReadResult& r) {
-                         EXPECT_TRUE(r.stoppedAtUnknownLayout);
-                         EXPECT_EQ(d.global, SaveGlobalRecord());
-                         EXPECT_EQ(d.stats, SaveStatsRecord());
-                     }});
+    cases.push_back(
+        {"unknown global layout", unknownGlobal.bytes, [](const SaveData& d, const SaveReadResult& r) {
+             EXPECT_TRUE(r.stoppedAtUnknownLayout);
+             EXPECT_EQ(d.global, SaveGlobalRecord());
+             EXPECT_EQ(d.stats, SaveStatsRecord());
+         }});
     SaveBytes unknownStats = header().append(global27(g));
     unknownStats.u8(12).zeros(52).append(level7(10, 1, 1)); // statistics layout 12
-    cases.push_back({"unknown statistics layout", unknownStats.bytes,
-                     [](const SaveData& d, const SaveReadResult& r) {
-                         EXPECT_TRUE(r.stoppedAtUnknownLayout);
-                         EXPECT_EQ(d.global.lastLevel, 57);
-                         EXPECT_EQ(d.stats, SaveStatsRecord());
-                         EXPECT_TRUE(d.levels.empty());
-                     }});
+    cases.push_back(
+        {"unknown statistics layout", unknownStats.bytes, [](const SaveData& d, const SaveReadResult& r) {
+             EXPECT_TRUE(r.stoppedAtUnknownLayout);
+             EXPECT_EQ(d.global.lastLevel, 57);
+             EXPECT_EQ(d.stats, SaveStatsRecord());
+             EXPECT_TRUE(d.levels.empty());
+         }});
     SaveBytes unknownLevel = SaveBytes(file27).append(level7(10, 1, 1));
     unknownLevel.i32(11).u8(8).zeros(13).append(level7(12, 1, 1)); // level 11 in layout 8
-    cases.push_back({"unknown level layout", unknownLevel.bytes, [](const SaveData& d, const SaveReadResult& r) {
-                         EXPECT_TRUE(r.stoppedAtUnknownLayout);
-                         EXPECT_EQ(d.levels.size(), 1u);
-                         EXPECT_EQ(d.levels.count(10), 1u);
-                     }});
+    cases.push_back(
+        {"unknown level layout", unknownLevel.bytes, [](const SaveData& d, const SaveReadResult& r) {
+             EXPECT_TRUE(r.stoppedAtUnknownLayout);
+             EXPECT_EQ(d.levels.size(), 1u);
+             EXPECT_EQ(d.levels.count(10), 1u);
+         }});
     return cases;
 }
 
@@ -292,7 +297,8 @@ TEST(SaveFileTest, EveryOlderLevelLayoutReadsItsFields) {
         {3, {0x03, 9, 2}, {.layout = 3, .flags = 0x43, .bestClones = 9, .checkpoint = 2}},
         {4, {0x03, 9, 2, 6}, {.layout = 4, .flags = 0x03, .bestClones = 9, .checkpoint = 2, .restarts = 6}},
         {5, {0x03, 9, 2, 6}, {.layout = 5, .flags = 0x03, .bestClones = 9, .checkpoint = 2, .restarts = 6}},
-        {6, {0x03, 9, 2, 6, 0x10, 0x0E, 0, 0},
+        {6,
+         {0x03, 9, 2, 6, 0x10, 0x0E, 0, 0},
          {.layout = 6, .flags = 0x03, .bestClones = 9, .checkpoint = 2, .restarts = 6, .bestTime = 3600}},
     };
     for (const Case& c : cases) {
@@ -333,10 +339,12 @@ TEST(SaveFileTest, ChecksumBytes) {
     ASSERT_EQ(statsBytes.size(), 49u);
     EXPECT_EQ(statsBytes[0], 11);
 
-    SaveLevelRecord level{.flags = 0x11, .extraFlags = 0x22, .bestClones = 0x33, .checkpoint = 0x44, .restarts = 0x55};
+    SaveLevelRecord level{
+        .flags = 0x11, .extraFlags = 0x22, .bestClones = 0x33, .checkpoint = 0x44, .restarts = 0x55};
     EXPECT_EQ(level.checksumBytes(7),
               (std::vector<unsigned char>{0x11, 0x22, 0x33, 0x44, 0x55, 0x00, 0x1A, 0x4F, 0x00}));
-    EXPECT_EQ(level.checksumBytes(6), (std::vector<unsigned char>{0x11, 0x33, 0x44, 0x55, 0x00, 0x1A, 0x4F, 0x00}));
+    EXPECT_EQ(level.checksumBytes(6),
+              (std::vector<unsigned char>{0x11, 0x33, 0x44, 0x55, 0x00, 0x1A, 0x4F, 0x00}));
     EXPECT_EQ(level.checksumBytes(5), (std::vector<unsigned char>{0x05, 0x11, 0x33, 0x44, 0x55}));
 }
 
@@ -361,10 +369,8 @@ TEST(SaveFileTest, FixturesOfAnIndependentWriter) {
         uint8_t tries;
     };
     const Case cases[] = {
-        {"current.bin", false, false, 3, 71, 2, 3},
-        {"old-layout9.bin", false, false, 4, 21, 0, 0},
-        {"layouts-5-6.bin", false, false, 2, 30, 1, 2},
-        {"damaged.bin", true, false, 3, 71, 2, 3},
+        {"current.bin", false, false, 3, 71, 2, 3},     {"old-layout9.bin", false, false, 4, 21, 0, 0},
+        {"layouts-5-6.bin", false, false, 2, 30, 1, 2}, {"damaged.bin", true, false, 3, 71, 2, 3},
         {"unknown.bin", false, true, 3, 71, 2, 3},
     };
     for (const Case& c : cases) {

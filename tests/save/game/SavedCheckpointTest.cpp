@@ -22,8 +22,6 @@ public:
     TestAvatar() : StandInBody(q::ObjectType::Avatar, 0.5f) {}
 };
 
-
-
 constexpr int32_t levelNumber = 40;
 
 TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) {
@@ -64,7 +62,8 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
         // Two deaths at the checkpoint: two tries since it was reached.
         for (int death = 0; death < 2; ++death) {
             ASSERT_TRUE(world->killPlayer(0));
-            for (int i = 0; i < 2000 && !(world->m_state == 2 && !world->m_activePlayers.at(0)->avatars.empty()); ++i)
+            for (int i = 0;
+                 i < 2000 && !(world->m_state == 2 && !world->m_activePlayers.at(0)->avatars.empty()); ++i)
                 frame();
             ASSERT_EQ(world->m_state, 2);
             world->setState(3);

@@ -183,7 +183,8 @@ TEST_F(ProgressQueriesTest, WhatMarksDirty) {
         {"markLevelPlayed of a played level", [](SaveManager& m) { m.markLevelPlayed(1); }, false},
         {"markLevelPlayed", [](SaveManager& m) { m.markLevelPlayed(2); }, true},
         {"setLevelRestart to the same", [](SaveManager& m) { m.setLevelRestart(2, 0); }, false},
-        {"clearNewMultiplayerLevels when clear", [](SaveManager& m) { m.clearNewMultiplayerLevels(); }, false},
+        {"clearNewMultiplayerLevels when clear", [](SaveManager& m) { m.clearNewMultiplayerLevels(); },
+         false},
         {"advanceStoreBadge", [](SaveManager& m) { m.advanceStoreBadge(); }, true},
     };
     for (const Case& c : cases) {

@@ -168,11 +168,12 @@ TEST_F(DesktopConfigTest, LinesThatCannotBeReadAreLeftOutAndTheFileIsKeptAsACopy
         // The lines after a broken section header belong to no section the game reads.
         {"broken section header", "[graphics\nmode = 1\nwidth = 800\n[keyboard]\nplayer1_jump = w\n",
          DesktopConfig::Fullscreen, "w"},
-        {"line without \"=\"", "[graphics]\nmode = 1\nwidth = 800\nheight = 600\nwords\n[keyboard]\nplayer1_jump = w\n",
+        {"line without \"=\"",
+         "[graphics]\nmode = 1\nwidth = 800\nheight = 600\nwords\n[keyboard]\nplayer1_jump = w\n",
          DesktopConfig::Windowed, "w"},
-        {"comment longer than a line", "[graphics]\n;" + std::string(400, '-') + "\nmode = 1\nwidth = 800\nheight = 600\n",
-         DesktopConfig::Windowed,
-         "up"},
+        {"comment longer than a line",
+         "[graphics]\n;" + std::string(400, '-') + "\nmode = 1\nwidth = 800\nheight = 600\n",
+         DesktopConfig::Windowed, "up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -24,11 +24,12 @@ TEST(ServiceConfigTest, WithoutAFileNothingIsContactedAndThePlayerHasTheLoginsNa
 TEST(ServiceConfigTest, TheFileNamesHostsTheCaAndConnectToEntries) {
     TempTree tree;
     ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
-    tree.write("xdg/Quillow/services.ini", "[services]\n"
-                                           "level_service = levels.test\n"
-                                           "ca_file = /tmp/ca.pem\n"
-                                           "connect_to = levels.test:443:127.0.0.1:4443  static.test:443:127.0.0.1:4443\n"
-                                           "[other]\nstatic = ignored\n");
+    tree.write("xdg/Quillow/services.ini",
+               "[services]\n"
+               "level_service = levels.test\n"
+               "ca_file = /tmp/ca.pem\n"
+               "connect_to = levels.test:443:127.0.0.1:4443  static.test:443:127.0.0.1:4443\n"
+               "[other]\nstatic = ignored\n");
     const ServiceConfig config = loadServiceConfig();
     EXPECT_EQ(config.levelServiceHost, "levels.test");
     EXPECT_TRUE(config.staticHost.ends_with(".invalid"));
@@ -37,7 +38,8 @@ TEST(ServiceConfigTest, TheFileNamesHostsTheCaAndConnectToEntries) {
               (std::vector<std::string>{"levels.test:443:127.0.0.1:4443", "static.test:443:127.0.0.1:4443"}));
 
     // A file that does not parse is no configuration.
-    EXPECT_TRUE(parseServiceConfig("[services\nlevel_service = levels.test\n").levelServiceHost.ends_with(".invalid"));
+    EXPECT_TRUE(parseServiceConfig("[services\nlevel_service = levels.test\n")
+                    .levelServiceHost.ends_with(".invalid"));
 }
 
 TEST(ServiceConfigTest, TheTransferDeadlineInSeconds) {

@@ -1,5 +1,5 @@
-#include "services/digest/HashError.h"
 #include "services/digest/Sha512Hasher.h"
+#include "services/digest/HashError.h"
 
 #include "tests/support/TempTree.h"
 

@@ -67,21 +67,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"AfterOneWholeSecond", 5000, every100(5000, 6000), -1.0f, 1, 10, 10},
         // Ten, then twenty frames: the mean of both seconds.
         Row{"AfterTwoWholeSeconds", 0,
-            joined(every100(0, 1000),
-                   {1050, 1100, 1150, 1200, 1250, 1300, 1350, 1400, 1450, 1500, 1550, 1600, 1650, 1700, 1750,
-                    1800, 1850, 1900, 1950, 2000}),
+            joined(every100(0, 1000), {1050, 1100, 1150, 1200, 1250, 1300, 1350, 1400, 1450, 1500,
+                                       1550, 1600, 1650, 1700, 1750, 1800, 1850, 1900, 1950, 2000}),
             15.0f, 2, 20, 30},
         // A second may run long: it ends at the first tick 1000 ms or more after it began.
         Row{"LongSecondEndsAtTheFirstLateTick", 0, joined(every100(0, 900), {1200, 1300, 2200}), 6.0f, 2, 2,
             12},
         // A 5 s pause between two ticks is one long second holding the frames of the pause.
         Row{"PauseCountsAsOneLongSecond", 0, joined(every100(0, 1000), {6000}), 5.5f, 2, 1, 11},
-        Row{"PauseAfterTwoSeconds", 0, joined(joined(every100(0, 1000), every100(1000, 2000)), {7000}),
-            7.0f, 3, 1, 21},
+        Row{"PauseAfterTwoSeconds", 0, joined(joined(every100(0, 1000), every100(1000, 2000)), {7000}), 7.0f,
+            3, 1, 21},
         // The clock wraps from 2^32 - 1 to 0 inside the first second.
-        Row{"ClockWrap", 0xFFFFFE0Cu,
+        Row{"ClockWrap",
+            0xFFFFFE0Cu,
             {0xFFFFFF70u, 0xFFFFFFD4u, 0x00000038u, 0x0000009Cu, 0x00000100u, 0x000001F4u, 0x000003E8u},
-            -1.0f, 1, 6, 6}),
+            -1.0f,
+            1,
+            6,
+            6}),
     [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 TEST(FrameRateCounter, ResetForgetsEverything) {

@@ -236,10 +236,7 @@ TEST(XmlElementsTest, WalksTheElementsBackwards) {
         const char* order;
     };
     const Case cases[] = {
-        {"<e><a/><b/><c/></e>", "cba"},
-        {"<e>x<a/>y<b/>z</e>", "ba"},
-        {"<e>only text</e>", ""},
-        {"<e/>", ""},
+        {"<e><a/><b/><c/></e>", "cba"}, {"<e>x<a/>y<b/>z</e>", "ba"}, {"<e>only text</e>", ""}, {"<e/>", ""},
         {"<e><a><i/></a></e>", "a"},
     };
     for (const Case& c : cases) {

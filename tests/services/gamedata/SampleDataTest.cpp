@@ -89,11 +89,12 @@ TEST_F(SampleDataTest, EveryNameHasAnEnglishText) {
         for (const std::string& name : namesUnder(rootElement(document), "name"))
             keys.push_back(name);
     // The editor's hints without a name use their id's key.
-    for (const std::string& id : namesUnder(firstChildElement(rootElement(&tipsDocument), "editor_hints"), "id"))
+    for (const std::string& id :
+         namesUnder(firstChildElement(rootElement(&tipsDocument), "editor_hints"), "id"))
         keys.push_back("EDITOR_HINT_" + id);
     for (const char* list : {"flow", "rerun"})
-        for (const std::string& name :
-             namesUnder(firstChildElement(firstChildElement(rootElement(&tipsDocument), "hints"), list), "name"))
+        for (const std::string& name : namesUnder(
+                 firstChildElement(firstChildElement(rootElement(&tipsDocument), "hints"), list), "name"))
             keys.push_back(name);
     for (const char* key : {"LOADING", "DOWNLOADING", "SURVIVING_TIP"})
         keys.push_back(key);

@@ -1,7 +1,7 @@
+#include "services/particles/ParticleEffectRegistry.h"
 #include "engine/core/files/FileUtils.h"
 #include "services/gamedata/GameData.h"
 #include "services/gamedata/GameDocuments.h"
-#include "services/particles/ParticleEffectRegistry.h"
 
 #include <gtest/gtest.h>
 

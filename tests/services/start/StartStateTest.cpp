@@ -12,9 +12,7 @@ TEST(StartStateTest, StepsArePrintedOnlyWhenAsked) {
     recordStartupStep("launch: quiet", 1.0);
     setStartupStepPrinting(true);
     recordStartupStep("launch: interface sheet", 12.5);
-    {
-        StartupStepTimer timer("launch: timed");
-    }
+    { StartupStepTimer timer("launch: timed"); }
     resetStartState();
     recordStartupStep("launch: after the reset", 3.0);
     const std::string printed = testing::internal::GetCapturedStderr();

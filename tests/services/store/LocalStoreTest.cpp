@@ -137,7 +137,9 @@ TEST_F(LocalStoreTest, ADamagedStoreFileIsKeptAndTheNextWriteStartsFromWhatCould
     wrongType.replace(wrongType.find("40"), 2, "\"40\"");
     // A name the writer would put out as another: \xCD and the a after it make one character.
     std::string notUtf8 = whole;
-    notUtf8.replace(notUtf8.find("stat_a"), 6, "stat_\xCD" "a");
+    notUtf8.replace(notUtf8.find("stat_a"), 6,
+                    "stat_\xCD"
+                    "a");
     struct Case {
         const char* name;
         std::string bytes;

@@ -1,5 +1,5 @@
-#include "services/user/DeviceProfile.h"
 #include "services/user/UserFile.h"
+#include "services/user/DeviceProfile.h"
 #include "services/user/UserFolder.h"
 
 #include "tests/support/TempTree.h"

@@ -1,5 +1,5 @@
-#include "tests/support/NestedText.h"
 #include "tools/ccbi/LayoutJson.h"
+#include "tests/support/NestedText.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ TEST(LayoutJson, MistakesSayWhere) {
          "root.children[0].properties[0].value[0]: not a text"},
         {"[1, 2]", "document: not an object"},
         {"{\n  \"root\": }", "not JSON: line 2, column 11: "},
-        {R"({"scriptControlled": "yes", "root": {"class": "CCNode"}})", "document.scriptControlled: not true or false"},
+        {R"({"scriptControlled": "yes", "root": {"class": "CCNode"}})",
+         "document.scriptControlled: not true or false"},
         {R"({"root": {"class": "CCNode", "children": [3]}})", "root.children[0]: not an object"},
         {R"({"root": {"class": "CCNode", "properties": [7]}})", "root.properties[0]: not an object"},
         {R"({"timelines": [{"id": -1, "name": "t", "duration": 1}], "root": {"class": "CCNode"}})",
@@ -135,12 +136,18 @@ TEST(LayoutJson, MistakesSayWhere) {
 // Floats that JSON numbers cannot hold, wherever a float stands, come back with their bits.
 TEST(LayoutJson, EveryFloatSurvivesADumpAndACompile) {
     const float specials[] = {
-        std::numeric_limits<float>::infinity(),        -std::numeric_limits<float>::infinity(),
-        std::bit_cast<float>(uint32_t{0x7fc00000}),    std::bit_cast<float>(uint32_t{0xffc00000}),
-        std::bit_cast<float>(uint32_t{0x7f800001}),    std::bit_cast<float>(uint32_t{0xffffffff}),
-        -0.0f,                                         std::numeric_limits<float>::max(),
-        -std::numeric_limits<float>::max(),            std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min(),             0.1f,
+        std::numeric_limits<float>::infinity(),
+        -std::numeric_limits<float>::infinity(),
+        std::bit_cast<float>(uint32_t{0x7fc00000}),
+        std::bit_cast<float>(uint32_t{0xffc00000}),
+        std::bit_cast<float>(uint32_t{0x7f800001}),
+        std::bit_cast<float>(uint32_t{0xffffffff}),
+        -0.0f,
+        std::numeric_limits<float>::max(),
+        -std::numeric_limits<float>::max(),
+        std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min(),
+        0.1f,
     };
     for (float special : specials) {
         SCOPED_TRACE(std::bit_cast<uint32_t>(special));
@@ -151,7 +158,8 @@ TEST(LayoutJson, EveryFloatSurvivesADumpAndACompile) {
         timeline.duration = special;
         timeline.callbacks.push_back(LayoutCallbackRecord{special, "onBeat:", 2});
         timeline.sounds.push_back(LayoutSoundRecord{special, "tick.wav", special, special, special});
-        document.root.properties.push_back(LayoutPropertyRecord{kLayoutFloat, "f", 0, LayoutValue{{special}, {}, {}}});
+        document.root.properties.push_back(
+            LayoutPropertyRecord{kLayoutFloat, "f", 0, LayoutValue{{special}, {}, {}}});
         LayoutTrackRecord track{"rotation", kLayoutDegrees, {}};
         track.keyframes.push_back(LayoutKeyframeRecord{special, 2, special, LayoutValue{{special}, {}, {}}});
         document.root.timelines.push_back(LayoutNodeTimelineRecord{0, {track}});
@@ -167,8 +175,13 @@ TEST(LayoutJson, EveryFloatSurvivesADumpAndACompile) {
 
 // Texts come back byte for byte, also when they are not UTF-8 (a document may hold any bytes).
 TEST(LayoutJson, EveryTextSurvivesADumpAndACompile) {
-    const std::string texts[] = {"plain", "caf\xc3\xa9", "Lay\xe5rGradient", "\xff\xfe", "\xc0\x80",
-                                 "\xed\xa0\x80", std::string("\x01\x1f\"\\", 4)};
+    const std::string texts[] = {"plain",
+                                 "caf\xc3\xa9",
+                                 "Lay\xe5rGradient",
+                                 "\xff\xfe",
+                                 "\xc0\x80",
+                                 "\xed\xa0\x80",
+                                 std::string("\x01\x1f\"\\", 4)};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         LayoutDocument document;
@@ -179,8 +192,10 @@ TEST(LayoutJson, EveryTextSurvivesADumpAndACompile) {
         timeline.name = text;
         timeline.callbacks.push_back(LayoutCallbackRecord{0, text, 2});
         timeline.sounds.push_back(LayoutSoundRecord{0, text, 1, 0, 1});
-        document.root.properties.push_back(LayoutPropertyRecord{kLayoutText, text, 0, LayoutValue{{}, {}, {text}}});
-        document.root.timelines.push_back(LayoutNodeTimelineRecord{0, {LayoutTrackRecord{text, kLayoutDegrees, {}}}});
+        document.root.properties.push_back(
+            LayoutPropertyRecord{kLayoutText, text, 0, LayoutValue{{}, {}, {text}}});
+        document.root.timelines.push_back(
+            LayoutNodeTimelineRecord{0, {LayoutTrackRecord{text, kLayoutDegrees, {}}}});
         const std::vector<unsigned char> bytes = writeLayoutDocument(document);
         ASSERT_FALSE(bytes.empty());
         LayoutReadResult read = readLayoutDocument(bytes);
@@ -214,7 +229,9 @@ TEST(LayoutJson, TheCommandSaysInOneLineWhatIsWrongWithAFile) {
         {{"dump", write("good.ccbi", good)}, 0, ""},
         {{"dump", missing}, 1, missing + ": no such file"},
         {{"dump", folder.string()}, 1, folder.string() + ": a folder, not a file"},
-        {{"dump", write("empty.ccbi", "")}, 1, (folder / "empty.ccbi").string() + ": empty, not a layout document"},
+        {{"dump", write("empty.ccbi", "")},
+         1,
+         (folder / "empty.ccbi").string() + ": empty, not a layout document"},
         {{"dump", write("text.ccbi", "hello")},
          1,
          (folder / "text.ccbi").string() + ": not a layout document (it does not start with \"ibcc\")"},
@@ -226,7 +243,9 @@ TEST(LayoutJson, TheCommandSaysInOneLineWhatIsWrongWithAFile) {
          (folder / "cut.ccbi").string() + ": a damaged layout document"},
         {{"compile", json, (folder / "out.ccbi").string()}, 0, ""},
         {{"compile", missing, (folder / "out.ccbi").string()}, 1, missing + ": no such file"},
-        {{"compile", folder.string(), (folder / "out.ccbi").string()}, 1, folder.string() + ": a folder, not a file"},
+        {{"compile", folder.string(), (folder / "out.ccbi").string()},
+         1,
+         folder.string() + ": a folder, not a file"},
         {{"compile", badJson, (folder / "out.ccbi").string()}, 1, badJson + ": root.class: not a text"},
         {{"compile", json, folder.string()}, 1, folder.string() + ": a folder, not a file"},
         {{"compile", json, (folder / "no" / "out.ccbi").string()},

@@ -13,9 +13,9 @@
 #include "engine/scene/textures/TextureCache.h"
 #include "ui/reader/LayoutFileCache.h"
 #include "ui/reader/LayoutLoaderRegistry.h"
+#include "ui/reader/LayoutMemberAssigner.h"
 #include "ui/reader/LayoutNodeLoader.h"
 #include "ui/reader/LayoutReader.h"
-#include "ui/reader/LayoutMemberAssigner.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/reader/LayoutTimelineManager.h"
 

@@ -453,7 +453,8 @@ TEST_F(PopupDocumentTest, GoesThroughTheGamesLoadingWhenInstalled) {
     };
     EXPECT_EQ(PopupLayer::create("Title", "A message", nullptr, nullptr, true), nullptr);
     EXPECT_EQ(PopupLayer::createLoading(), nullptr);
-    EXPECT_EQ(loads, (std::vector<std::string>{"menu-popup.ccbi for a popup", "loading-popup.ccbi for a popup"}));
+    EXPECT_EQ(loads,
+              (std::vector<std::string>{"menu-popup.ccbi for a popup", "loading-popup.ccbi for a popup"}));
 }
 
 } // namespace

@@ -192,14 +192,20 @@ TEST_F(ScrollViewTest, TouchCases) {
     } cases[] = {
         {"a drag", {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Ended, 1, 140, 120}}},
         {"a cancelled drag", {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Cancelled, 1, 140, 120}}},
-        {"two fingers", {{Began, 1, 140, 100}, {Began, 2, 140, 200}, {Ended, 2, 140, 200}, {Ended, 1, 140, 100}}},
+        {"two fingers",
+         {{Began, 1, 140, 100}, {Began, 2, 140, 200}, {Ended, 2, 140, 200}, {Ended, 1, 140, 100}}},
         {"a tap ended while hidden", {{Began, 1, 140, 100}, {Hide}, {Ended, 1, 140, 100}, {Show}}},
         {"a drag ended while hidden",
          {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Hide}, {Ended, 1, 140, 120}, {Show}}},
         {"a drag cancelled while hidden",
          {{Began, 1, 140, 100}, {Moved, 1, 140, 120}, {Hide}, {Cancelled, 1, 140, 120}, {Show}}},
         {"two fingers ended while hidden",
-         {{Began, 1, 140, 100}, {Began, 2, 140, 200}, {Hide}, {Ended, 1, 140, 100}, {Ended, 2, 140, 200}, {Show}}},
+         {{Began, 1, 140, 100},
+          {Began, 2, 140, 200},
+          {Hide},
+          {Ended, 1, 140, 100},
+          {Ended, 2, 140, 200},
+          {Show}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

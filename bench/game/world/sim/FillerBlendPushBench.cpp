@@ -73,7 +73,8 @@ void BM_FillerBlendPush(benchmark::State& state) {
         ++pushes;
     }
     const long allocations = tools::heapAllocations() - before;
-    state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
+    state.counters["allocs/push"] =
+        static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
     std::sort(nanos.begin(), nanos.end());
     auto at = [&nanos](double q) {
         return static_cast<double>(nanos[static_cast<size_t>(q * static_cast<double>(nanos.size() - 1))]);

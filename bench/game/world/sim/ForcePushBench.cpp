@@ -87,7 +87,8 @@ void BM_VacuumStrengthPush(benchmark::State& state) {
         ++pushes;
     }
     const long allocations = tools::heapAllocations() - before;
-    state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
+    state.counters["allocs/push"] =
+        static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
     state.counters["strength"] = push.vacuums.front()->blowStrength;
     bench::reportPushPercentiles(state, nanos);
 }

@@ -98,7 +98,8 @@ void BM_LogicPushAndPublish(benchmark::State& state) {
         pushes += kLogicCurves;
     }
     const long allocations = tools::heapAllocations() - before;
-    state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
+    state.counters["allocs/push"] =
+        static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
     std::sort(nanos.begin(), nanos.end());
     if (!nanos.empty()) {
         auto at = [&nanos](double q) {

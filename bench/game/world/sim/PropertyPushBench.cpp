@@ -134,7 +134,8 @@ void BM_PushAndApply(benchmark::State& state) {
         pushes += kCurves;
     }
     const long allocations = tools::heapAllocations() - before;
-    state.counters["allocs/push"] = static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
+    state.counters["allocs/push"] =
+        static_cast<double>(allocations) / static_cast<double>(pushes ? pushes : 1);
     bench::reportPushPercentiles(state, nanos);
     // The handlers' median against the direct stores' median on the same obstacles.
     const double direct = directMedianNanoseconds(push, 2000);

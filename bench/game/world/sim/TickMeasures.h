@@ -110,8 +110,9 @@ void runTicks(benchmark::State& state, Tick&& tick, const StepTimingClock* stepC
     state.counters["tick_us"] = ticked / 1.0e3 / count;
     state.counters["clock_read_ns"] = readCost;
     state.counters["off_cpu"] =
-        batchesWall > 0 ? std::max(0.0, 1.0 - static_cast<double>(batchesCpu) / static_cast<double>(batchesWall))
-                        : 0.0;
+        batchesWall > 0
+            ? std::max(0.0, 1.0 - static_cast<double>(batchesCpu) / static_cast<double>(batchesWall))
+            : 0.0;
 }
 
 } // namespace bench

@@ -1,5 +1,5 @@
-#include "tests/support/SceneGlTest.h"
 #include "tests/support/SampleDawnDefinitions.h"
+#include "tests/support/SceneGlTest.h"
 #include "tests/support/TempTree.h"
 
 #include "app/quickstart/QuickStart.h"

@@ -80,8 +80,8 @@ public:
         run(2);
     }
     CommunityEditorLoadLayer* loaderOf(engine::Node* parent) const {
-        return dynamic_cast<CommunityEditorLoadLayer*>(parent ? parent->findChildByTag(EditorMenuLayer::kLevelListTag)
-                                                              : nullptr);
+        return dynamic_cast<CommunityEditorLoadLayer*>(
+            parent ? parent->findChildByTag(EditorMenuLayer::kLevelListTag) : nullptr);
     }
 
     EditorMenuLayer* menu = nullptr;
@@ -140,7 +140,8 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
                         "<editor_levels><level device_level_id=\"1\" game_mode=\"0\" level_name=\"CHOSEN\" "
                         "time_stamp=\"2024-01-01 / 00:00\"/><level device_level_id=\"5\" game_mode=\"2\" "
                         "level_name=\"THE COPY\" time_stamp=\"2024-01-02 / 00:00\"/></editor_levels>");
-        writeLoaderFile("editor_save_1.dat", std::string(reinterpret_cast<const char*>(chosen.data()), chosen.size()));
+        writeLoaderFile("editor_save_1.dat",
+                        std::string(reinterpret_cast<const char*>(chosen.data()), chosen.size()));
         writeLoaderFile("editor_save_5.dat", "copy");
         EditorLevelIndex::instance().forget();
         OnlineContent::instance().setLevelData(ByteBuffer());
@@ -162,7 +163,8 @@ TEST_F(EditorLoaderGlTest, AChangedCopyAsksWhetherToKeepItAndEitherAnswerOpensTh
                 chosenIndex = static_cast<int32_t>(i);
         ASSERT_GE(chosenIndex, 0);
         list->selectLevel(chosenIndex);
-        EXPECT_NE(dynamic_cast<engine::ui::PopupLayer*>(list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag)),
+        EXPECT_NE(dynamic_cast<engine::ui::PopupLayer*>(
+                      list->findChildByTag(CommunityEditorLevelListLayer::kPopupTag)),
                   nullptr);
         EXPECT_EQ(OnlineContent::instance().levelData().size(), 0u) << "nothing opens before the answer";
         answerKeepCopy(list, row.button);

@@ -1,8 +1,8 @@
 // The feed list drawn at 1280 x 720 against a fake level service whose feeds each have a picture of
-// their own colour but the last, whose picture is garbage, compared with its golden. The scene runs without a backdrop world. The
-// decorations come from the cards' generator, seeded once from the program's clock, which stands
-// still at the start of the test: this program holds this one test, so the decorations drawn are
-// the same on every run.
+// their own colour but the last, whose picture is garbage, compared with its golden. The scene runs without a
+// backdrop world. The decorations come from the cards' generator, seeded once from the program's clock, which
+// stands still at the start of the test: this program holds this one test, so the decorations drawn are the
+// same on every run.
 #include "tests/support/MenuSceneGlTest.h"
 #include "tests/support/SheetFrames.h"
 
@@ -14,8 +14,8 @@
 #include "engine/scene/actions/ActionManager.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
 #include "engine/scene/textures/Image.h"
-#include "menus/common/CommunityNewsLayer.h"
 #include "game/world/core/World.h"
+#include "menus/common/CommunityNewsLayer.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineLoader.h"
 #include "online/http/HttpClient.h"
@@ -155,12 +155,9 @@ TEST_F(CommunityFeedGlTest, TheFeedPageShowsTheTabsAndTheCardsWithTheirPictures)
         unsigned char r, g, b;
     };
     const Feed feeds[] = {
-        {"Newest", "newest_sp", 57, 200, 60, 50},
-        {"Top rated", "top_sp", 48, 50, 140, 210},
-        {"Most played", "played_sp", 45, 60, 170, 80},
-        {"Puzzles", "puzzle_sp", 12, 220, 180, 40},
-        {"Short ones", "short_sp", 9, 150, 70, 190},
-        {"Broken picture", "broken_sp", 4, 0, 0, 0},
+        {"Newest", "newest_sp", 57, 200, 60, 50},      {"Top rated", "top_sp", 48, 50, 140, 210},
+        {"Most played", "played_sp", 45, 60, 170, 80}, {"Puzzles", "puzzle_sp", 12, 220, 180, 40},
+        {"Short ones", "short_sp", 9, 150, 70, 190},   {"Broken picture", "broken_sp", 4, 0, 0, 0},
     };
     std::string list = "[";
     for (const Feed& feed : feeds) {
@@ -168,9 +165,9 @@ TEST_F(CommunityFeedGlTest, TheFeedPageShowsTheTabsAndTheCardsWithTheirPictures)
                 feed.filter + R"(","ThumbnailUrl":"https://)" + kGlStaticHost + "/feeds/" + feed.filter +
                 R"(.jpg","CountOfLevels":)" + std::to_string(feed.count) + "}";
         // The last feed's picture is no picture: its card shows a decoration.
-        answer(std::string("/feeds/") + feed.filter,
-               &feed == &feeds[std::size(feeds) - 1] ? std::string(300, 'x')
-                                                     : jpegPicture(feed.filter, feed.r, feed.g, feed.b));
+        answer(std::string("/feeds/") + feed.filter, &feed == &feeds[std::size(feeds) - 1]
+                                                         ? std::string(300, 'x')
+                                                         : jpegPicture(feed.filter, feed.r, feed.g, feed.b));
     }
     answer("/api/feeds", list + "]");
 

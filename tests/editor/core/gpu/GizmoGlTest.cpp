@@ -670,8 +670,9 @@ TEST_F(GizmoGlTest, MirrorAndDrawOrderPressesCommitAChangeOnce) {
 engine::Rect windowBox(engine::Node* node) {
     const engine::Size size = node->getContentSize();
     float left = 1e9f, bottom = 1e9f, right = -1e9f, top = -1e9f;
-    for (const engine::Point corner : {engine::Point(0, 0), engine::Point(size.width, 0),
-                                       engine::Point(0, size.height), engine::Point(size.width, size.height)}) {
+    for (const engine::Point corner :
+         {engine::Point(0, 0), engine::Point(size.width, 0), engine::Point(0, size.height),
+          engine::Point(size.width, size.height)}) {
         const engine::Point at = node->convertToWorldSpace(corner);
         left = std::min(left, at.x);
         right = std::max(right, at.x);

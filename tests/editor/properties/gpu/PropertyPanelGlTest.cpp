@@ -19,13 +19,12 @@
 #include "engine/scene/director/Director.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/node/LayerColor.h"
+#include "engine/scene/primitives/PrimitiveNode.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/obstacles/Obstacle.h"
-#include "engine/scene/primitives/PrimitiveNode.h"
 #include "game/elements/scenery/Background.h"
 #include "game/elements/scenery/BlackFiller.h"
-#include "game/objects/joints/JointKinds.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/logic/EventEnabler.h"
 #include "game/logic/SignalNetwork.h"
@@ -34,6 +33,7 @@
 #include "game/logic/ValueSourceState.h"
 #include "game/objects/applicable/PropertyHandlers.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
+#include "game/objects/joints/JointKinds.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
 #include "game/objects/properties/ObjectPropertyTab.h"
 #include "game/world/core/LevelContainer.h"
@@ -42,8 +42,8 @@
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/PropertyBindings.h"
-#include "services/user/UserFolder.h"
 #include "services/gamedata/GameData.h"
+#include "services/user/UserFolder.h"
 #include "ui/controls/ControlArrowPicker.h"
 #include "ui/controls/ControlButton.h"
 #include "ui/controls/ControlCheckButton.h"
@@ -842,7 +842,8 @@ TEST_F(PropertyPanelGlTest, ABackgroundsColourIsChosenAmongItsGraphicsColours) {
     EXPECT_EQ(graphic->colorId(), 2);
     ASSERT_NE(graphic->sprite(), nullptr);
     const engine::Color3B shown = graphic->sprite()->getColor();
-    EXPECT_EQ((std::tuple{shown.r, shown.g, shown.b}), (std::tuple<uint8_t, uint8_t, uint8_t>{170, 200, 255}));
+    EXPECT_EQ((std::tuple{shown.r, shown.g, shown.b}),
+              (std::tuple<uint8_t, uint8_t, uint8_t>{170, 200, 255}));
 }
 
 // A toggle that changes what the selection offers (an obstacle made dynamic or static gains or

@@ -7,28 +7,28 @@
 #include "tests/support/TempTree.h"
 
 #include "editor/publish/EditorPublishLayer.h"
-#include "engine/scene/text/LabelProtocol.h"
 #include "editor/publish/PublishRules.h"
-#include "engine/scene/textures/Image.h"
+#include "engine/core/containers/Array.h"
+#include "engine/core/containers/Set.h"
+#include "engine/core/input/TextInputDispatcher.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"
 #include "engine/scene/director/Director.h"
-#include "engine/core/input/TextInputDispatcher.h"
-#include "engine/core/containers/Set.h"
-#include "engine/core/containers/Array.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "services/localisation/Localisation.h"
+#include "engine/scene/text/LabelProtocol.h"
+#include "engine/scene/textures/Image.h"
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTypes.h"
-#include "services/framerate/FrameRateCounter.h"
 #include "game/world/core/LevelContainer.h"
+#include "menus/common/CommunityShareLevelLayer.h"
 #include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
 #include "online/http/ResponseStore.h"
-#include "menus/common/CommunityShareLevelLayer.h"
 #include "online/service/WebServiceClient.h"
 #include "platform/CurlHttpTransport.h"
+#include "services/framerate/FrameRateCounter.h"
 #include "services/gamedata/GameDocuments.h"
+#include "services/localisation/Localisation.h"
 #include "services/social/AchievementCache.h"
 #include "services/user/DeviceProfile.h"
 #include "services/user/UserFolder.h"
@@ -96,7 +96,8 @@ public:
             return image;
         };
         http = std::make_unique<HttpClient>();
-        http->setup(std::make_unique<ResponseStore>(), std::make_unique<CurlHttpTransport>(service->settings()));
+        http->setup(std::make_unique<ResponseStore>(),
+                    std::make_unique<CurlHttpTransport>(service->settings()));
         WebServiceClient& client = WebServiceClient::instance();
         client.setHttpClient(http.get());
         client.setHosts({"levels.test", "static.test"}, {"levels.test", "static.test"}, "levels.test");
@@ -179,8 +180,8 @@ public:
         size_t seen = 0;
         const std::vector<Json::Value> log = service->log();
         for (size_t i = logStart; i < log.size(); ++i)
-            if (log[i]["event"].asString() == "begin" && log[i]["path"].asString().rfind("/signed/", 0) == 0 &&
-                seen++ == which)
+            if (log[i]["event"].asString() == "begin" &&
+                log[i]["path"].asString().rfind("/signed/", 0) == 0 && seen++ == which)
                 return log[i];
         return Json::Value();
     }
@@ -240,13 +241,16 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     EXPECT_TRUE(controller->canLeavePlay());
     // The share screen probes the service too before it shows.
     ASSERT_TRUE(runUntil([&] {
-        auto* share = flow() ? dynamic_cast<CommunityShareLevelLayer*>(flow()->findChildByTag(EditorPublishLayer::kShareTag)) : nullptr;
+        auto* share = flow() ? dynamic_cast<CommunityShareLevelLayer*>(
+                                   flow()->findChildByTag(EditorPublishLayer::kShareTag))
+                             : nullptr;
         return share && share->connected();
     }));
 
     const std::vector<std::string> expected = {
-        "GET /", "POST /api/user", "GET /api/user?userName=" + platform.name, "PUT /api/user",
-        "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels", "GET /",
+        "GET /",         "POST /api/user",   "GET /api/user?userName=" + platform.name,
+        "PUT /api/user", "POST /api/levels", "PUT signed",
+        "PUT signed",    "POST /api/levels", "GET /",
     };
     EXPECT_EQ(requests(), expected);
     // What the service keeps: the record as sent, with the level's nineteen counts, and the picture,
@@ -259,10 +263,12 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
         return std::string(answer.bytes.begin(), answer.bytes.end());
     };
     Json::Value served;
-    ASSERT_TRUE(Json::Reader().parse(fetch("https://levels.test/api/levels?levelID=&shortID=" + world->m_level->shortId), served));
+    ASSERT_TRUE(Json::Reader().parse(
+        fetch("https://levels.test/api/levels?levelID=&shortID=" + world->m_level->shortId), served));
     EXPECT_EQ(served["GameMode"].asInt(), 0) << served;
     Json::Value stored;
-    ASSERT_TRUE(Json::Reader().parse(fetch("https://levels.test/hook/stored?levelID=" + served["LevelID"].asString()), stored));
+    ASSERT_TRUE(Json::Reader().parse(
+        fetch("https://levels.test/hook/stored?levelID=" + served["LevelID"].asString()), stored));
     stored = stored["Level"];
     EXPECT_EQ(stored["UserID"].asString(), WebServiceClient::instance().identity().userId) << stored;
     EXPECT_EQ(stored["LevelName"].asString(), "GOOD NAME") << stored;
@@ -271,7 +277,8 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     const std::string thumbnailBytes = fetch(served["ThumbnailUrl"].asString());
     engine::Image thumbnail;
     ASSERT_TRUE(thumbnail.initWithImageData(reinterpret_cast<const unsigned char*>(thumbnailBytes.data()),
-                                            static_cast<int>(thumbnailBytes.size()), engine::ImageType::Jpeg));
+                                            static_cast<int>(thumbnailBytes.size()),
+                                            engine::ImageType::Jpeg));
     EXPECT_EQ(thumbnail.getWidth(), 256);
     EXPECT_EQ(thumbnail.getHeight(), 192);
     // The level went as written when the validation play began.
@@ -289,9 +296,11 @@ TEST_F(PublishFlowGlTest, ANewAccountPublishesThroughEveryRequestInOrder) {
     ASSERT_GE(slot, 1);
     EXPECT_TRUE(std::filesystem::exists(userFilePath("editor_save_" + std::to_string(slot) + ".dat", 1)));
     engine::Image slotPicture;
-    const std::string pictureBytes = TempTree::read(userFilePath("editor_save_img_" + std::to_string(slot) + ".jpg", 1));
+    const std::string pictureBytes =
+        TempTree::read(userFilePath("editor_save_img_" + std::to_string(slot) + ".jpg", 1));
     ASSERT_TRUE(slotPicture.initWithImageData(reinterpret_cast<const unsigned char*>(pictureBytes.data()),
-                                              static_cast<int>(pictureBytes.size()), engine::ImageType::Jpeg));
+                                              static_cast<int>(pictureBytes.size()),
+                                              engine::ImageType::Jpeg));
     EXPECT_EQ(slotPicture.getWidth(), 512);
     EXPECT_EQ(slotPicture.getHeight(), 384);
     const std::string index = TempTree::read(userFilePath("editor_levels.xml", 1));
@@ -320,9 +329,11 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
         client.identity() = OnlineIdentity();
         ServerCallbackListener owner;
         client.registerUser(&owner);
-        ASSERT_TRUE(runUntil([&] { return !client.identity().userId.empty() && client.listenerCount() == 0; }));
+        ASSERT_TRUE(
+            runUntil([&] { return !client.identity().userId.empty() && client.listenerCount() == 0; }));
         client.updateUserName(&owner, "Named" + std::to_string(row.deviceId));
-        ASSERT_TRUE(runUntil([&] { return !client.identity().userName.empty() && client.listenerCount() == 0; }));
+        ASSERT_TRUE(
+            runUntil([&] { return !client.identity().userName.empty() && client.listenerCount() == 0; }));
         client.detachOwner(&owner);
         logStart = service->log().size();
         world->m_level->setName("SECOND LEVEL");
@@ -340,7 +351,8 @@ TEST_F(PublishFlowGlTest, AnAccountWithANameSkipsTheNicknameAndWithoutADeviceIdN
             ASSERT_TRUE(runUntil([&] { return flow() && flow()->state() == 70; }));
             // The share screen's probe has been answered before the flow goes.
             ASSERT_TRUE(runUntil([&] {
-                auto* share = dynamic_cast<CommunityShareLevelLayer*>(flow()->findChildByTag(EditorPublishLayer::kShareTag));
+                auto* share = dynamic_cast<CommunityShareLevelLayer*>(
+                    flow()->findChildByTag(EditorPublishLayer::kShareTag));
                 return share && share->connected();
             }));
             scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
@@ -363,7 +375,8 @@ TEST_F(PublishFlowGlTest, AFailedRequestShowsItsKindsTextAndClosingItReturnsToEd
     open();
     ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
     EXPECT_EQ(flow()->state(), 5);
-    auto* popup = dynamic_cast<engine::ui::PopupLayer*>(flow()->findChildByTag(EditorPublishLayer::kPopupTag));
+    auto* popup =
+        dynamic_cast<engine::ui::PopupLayer*>(flow()->findChildByTag(EditorPublishLayer::kPopupTag));
     ASSERT_NE(popup, nullptr);
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
@@ -429,7 +442,8 @@ TEST_F(PublishFlowGlTest, TheValidationPlayBelowThirtyFramesASecondEndsOnTheLowP
             engine::Node* box = screen->findChildByTag(42);
             auto* text = dynamic_cast<engine::LabelProtocol*>(box ? box->findChildByTag(42) : nullptr);
             ASSERT_NE(text, nullptr);
-            EXPECT_NE(text->getText().find(std::to_string(row.framesPerSecond) + " frames a second"), std::string::npos)
+            EXPECT_NE(text->getText().find(std::to_string(row.framesPerSecond) + " frames a second"),
+                      std::string::npos)
                 << text->getText();
             EXPECT_NE(text->getText().find("smaller window"), std::string::npos) << text->getText();
             // Its only button leaves the flow.
@@ -489,8 +503,9 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
             if (line.rfind("GET /api/user", 0) == 0)
                 checks.push_back(line);
         const std::vector<std::string> expected =
-            row.checkedAtOnce ? std::vector<std::string>{"GET /api/user?userName=Ann", "GET /api/user?userName=Anna"}
-                              : std::vector<std::string>{};
+            row.checkedAtOnce
+                ? std::vector<std::string>{"GET /api/user?userName=Ann", "GET /api/user?userName=Anna"}
+                : std::vector<std::string>{};
         EXPECT_EQ(checks, expected);
         scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
         controller->setMode(0);
@@ -500,8 +515,8 @@ TEST_F(PublishFlowGlTest, TheNicknameScreenChecksOnlyNamesOfThreeToSixteenCharac
 
 // A tap sent through the touch dispatcher, as the window sends it: every handler sees it in turn.
 void tapThroughDispatcher(Node* node) {
-    const engine::Point centre =
-        node->convertToWorldSpace(engine::Point(node->getContentSize().width / 2, node->getContentSize().height / 2));
+    const engine::Point centre = node->convertToWorldSpace(
+        engine::Point(node->getContentSize().width / 2, node->getContentSize().height / 2));
     engine::TouchDispatcher* dispatcher = engine::Director::instance()->getTouchDispatcher();
     auto* touch = new engine::Touch();
     touch->setTouchInfo(91, centre.x, 360.0f - centre.y);
@@ -625,9 +640,9 @@ TEST_F(PublishFlowGlTest, RefusedLevelNamesBlockPublishingAndAValidNameRenamesTh
     };
     // The level is called "GOOD NAME" when each row starts.
     const Row rows[] = {
-        {"MY LEVEL 3", false, "GOOD NAME"},   {"X (COPY) Y", false, "GOOD NAME"},
-        {"AB", false, "GOOD NAME"},           {"ABCDEFGHIJKLMNOPQ", false, "GOOD NAME"},
-        {"A MY LEVEL", true, "A MY LEVEL"},   {"\xc3\xa9\xc3\xa9\xc3\xa9", true, "\xc3\xa9\xc3\xa9\xc3\xa9"},
+        {"MY LEVEL 3", false, "GOOD NAME"}, {"X (COPY) Y", false, "GOOD NAME"},
+        {"AB", false, "GOOD NAME"},         {"ABCDEFGHIJKLMNOPQ", false, "GOOD NAME"},
+        {"A MY LEVEL", true, "A MY LEVEL"}, {"\xc3\xa9\xc3\xa9\xc3\xa9", true, "\xc3\xa9\xc3\xa9\xc3\xa9"},
     };
     world->m_level->setName("GOOD NAME");
     WebServiceClient::instance().identity().userId = "someone";
@@ -683,12 +698,12 @@ TEST_F(PublishFlowGlTest, TheStatisticsCountPortalsInPairsAndASuperCloneAsTenClo
     counted.m_levelInfo->avatarLook = 1;
     const std::map<std::string, std::string> meta = publish_rules::levelStatistics(counted, {4, 2, 1});
     const std::map<std::string, std::string> expected = {
-        {"createUndoCount", "4"}, {"testLevelCount", "2"}, {"backgroundLayerChangeCount", "1"},
-        {"checkpoints", "0"},     {"portals", "1"},        {"timescapes", "0"},
+        {"createUndoCount", "4"}, {"testLevelCount", "2"},  {"backgroundLayerChangeCount", "1"},
+        {"checkpoints", "0"},     {"portals", "1"},         {"timescapes", "0"},
         {"blowvacuums", "0"},     {"gravityChangers", "0"}, {"magnets", "0"},
-        {"emitter", "0"},         {"lasers", "2"},         {"labels", "0"},
-        {"cubeAvatar", "1"},      {"speedItems", "1"},     {"rollerItems", "2"},
-        {"bouncyItems", "1"},     {"stickyItems", "1"},    {"timeItems", "2"},
+        {"emitter", "0"},         {"lasers", "2"},          {"labels", "0"},
+        {"cubeAvatar", "1"},      {"speedItems", "1"},      {"rollerItems", "2"},
+        {"bouncyItems", "1"},     {"stickyItems", "1"},     {"timeItems", "2"},
         {"maxClones", "12"},
     };
     EXPECT_EQ(meta, expected);
@@ -727,7 +742,8 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         {3, "/api/levels", 1, false, "SERVER_ERROR_MESSAGE_PUBLISH_FINALIZE", 8},
     };
     auto popup = [&]() -> Node* {
-        return flow() ? dynamic_cast<engine::ui::PopupLayer*>(flow()->findChildByTag(EditorPublishLayer::kPopupTag))
+        return flow() ? dynamic_cast<engine::ui::PopupLayer*>(
+                            flow()->findChildByTag(EditorPublishLayer::kPopupTag))
                       : nullptr;
     };
     for (const Row& row : rows) {
@@ -736,7 +752,8 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         WebServiceClient::instance().identity() = OnlineIdentity();
         world->m_level->setName("GOOD NAME");
         world->m_level->shortId.clear();
-        ASSERT_TRUE(service->overrideNext(row.path, 1, 500, "<html>down</html>", false, row.skip, row.prefix));
+        ASSERT_TRUE(
+            service->overrideNext(row.path, 1, 500, "<html>down</html>", false, row.skip, row.prefix));
         logStart = service->log().size();
         open();
         ASSERT_TRUE(runUntil([&] { return popup() || (flow()->state() == 10 && flow()->animatorIdle()); }));
@@ -770,10 +787,12 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
         EXPECT_EQ(OnlineContent::instance().currentLevel().thumbnail, nullptr);
         // Nothing went out after the failed request.
         const std::vector<std::string> publish = {
-            "GET /", "POST /api/user", "GET /api/user?userName=" + platform.name, "PUT /api/user",
-            "POST /api/levels", "PUT signed", "PUT signed", "POST /api/levels",
+            "GET /",         "POST /api/user",   "GET /api/user?userName=" + platform.name,
+            "PUT /api/user", "POST /api/levels", "PUT signed",
+            "PUT signed",    "POST /api/levels",
         };
-        EXPECT_EQ(requests(), std::vector<std::string>(publish.begin(), publish.begin() + static_cast<long>(row.sent)));
+        EXPECT_EQ(requests(),
+                  std::vector<std::string>(publish.begin(), publish.begin() + static_cast<long>(row.sent)));
         scene->removeChildByTagWithCleanup(EditorScene::kMenuTag, true);
         controller->setMode(0);
         run(2);
@@ -788,7 +807,8 @@ TEST_F(PublishFlowGlTest, EachFailedRequestShowsItsKindsTextAndClosingItEndsInTh
     flow()->onRequestFailed(0, error);
     std::vector<std::string> texts;
     collectPublishTexts(popup(), texts);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("SERVER_ERROR_MESSAGE_NO_CONNECTION")), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("SERVER_ERROR_MESSAGE_NO_CONNECTION")),
+              texts.end());
     EXPECT_EQ(flow()->state(), 10);
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);
@@ -847,7 +867,8 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
     Node* nick = flow()->findChildByTag(EditorPublishLayer::kNickTag);
     ASSERT_NE(nick, nullptr);
     ASSERT_NE(flow()->nicknameField(), nullptr);
-    EXPECT_TRUE(within(windowBoxOf(flow()->nicknameField()->getLabel()), windowBoxOf(nick->findChildByTag(20))))
+    EXPECT_TRUE(
+        within(windowBoxOf(flow()->nicknameField()->getLabel()), windowBoxOf(nick->findChildByTag(20))))
         << "the nickname stands in its field group";
     std::filesystem::create_directories("pictures");
     golden::Image image = golden::readFramebuffer(1280, 720);
@@ -865,7 +886,8 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
     const engine::Rect name = windowBoxOf(flow()->levelNameField()->getLabel());
     EXPECT_TRUE(within(name, windowBoxOf(panel->findChildByTag(1003)))) << "the name stands in its area";
     const engine::Rect label = windowBoxOf(panel->findChildByTag(1002));
-    EXPECT_LT(label.origin.y - (name.origin.y + name.size.height), 20.0f) << "the name stands under its label";
+    EXPECT_LT(label.origin.y - (name.origin.y + name.size.height), 20.0f)
+        << "the name stands under its label";
     image = golden::readFramebuffer(1280, 720);
     golden::writePng("pictures/editor-publish-confirmation.png", image);
     EXPECT_TRUE(golden::matchesGolden("editor-publish-confirmation", image, 8, 0.01));
@@ -1020,7 +1042,8 @@ TEST_F(PublishFlowGlTest, APictureThatCannotBeWrittenEndsTheFlowWithItsPopup) {
     ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
     std::vector<std::string> texts;
     collectPublishTexts(flow()->findChildByTag(EditorPublishLayer::kPopupTag), texts);
-    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("EDITOR_PUBLISH_FAIL_THUMBNAIL")), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), localizedText("EDITOR_PUBLISH_FAIL_THUMBNAIL")),
+              texts.end());
     EXPECT_FALSE(std::filesystem::exists(userFilePath("publish_screen.jpg", 2)));
     flow()->onErrorPopupClosed(nullptr, 256);
     run(2);

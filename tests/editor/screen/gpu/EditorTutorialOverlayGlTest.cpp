@@ -172,8 +172,8 @@ TEST_F(EditorTutorialOverlayGlTest, EachStepPinsItsBubbleToItsControl) {
         ASSERT_NE(view, nullptr);
         engine::LabelBMFont* label = bubble->textLabel();
         const engine::Point textLow = label->convertToWorldSpace(engine::Point(0.0f, 0.0f));
-        const engine::Point textHigh =
-            label->convertToWorldSpace(engine::Point(label->getContentSize().width, label->getContentSize().height));
+        const engine::Point textHigh = label->convertToWorldSpace(
+            engine::Point(label->getContentSize().width, label->getContentSize().height));
         const engine::Point viewLow = view->convertToWorldSpace(engine::Point(0.0f, 0.0f));
         const engine::Point viewHigh =
             view->convertToWorldSpace(engine::Point(view->getViewSize().width, view->getViewSize().height));

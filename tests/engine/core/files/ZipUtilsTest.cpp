@@ -107,7 +107,8 @@ TEST(ZipUtilsTest, InflationStopsAtTheCap) {
     EXPECT_EQ(inflated(stream, &length, kMiB - 1), "");
 
     Data out(std::vector<uint8_t>(4));
-    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(zipBytesOf(stream), stream.size(), &out, 1024, 4096), Z_BUF_ERROR);
+    EXPECT_EQ(ZipUtils::inflateMemoryWithHint(zipBytesOf(stream), stream.size(), &out, 1024, 4096),
+              Z_BUF_ERROR);
     EXPECT_TRUE(out.empty());
 
     // A small stream that would inflate to 256 MiB fails at the default limit.
@@ -145,7 +146,8 @@ TEST(ZipUtilsTest, GzipFiles) {
 }
 
 // A CCZ header (big-endian fields) followed by the stream.
-ZipBytes ccz(const char* signature, unsigned type, unsigned version, unsigned long length, const ZipBytes& stream) {
+ZipBytes ccz(const char* signature, unsigned type, unsigned version, unsigned long length,
+             const ZipBytes& stream) {
     ZipBytes bytes(signature, 4);
     auto put = [&](unsigned long value, int size) {
         for (int i = size - 1; i >= 0; --i)

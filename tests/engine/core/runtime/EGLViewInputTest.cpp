@@ -113,12 +113,14 @@ TEST_F(KeyboardTest, KeysQueueKeyboardEvents) {
          {key(EventType::KeyDown, 230, platform::ModRightAlt), key(EventType::KeyUp, 230)},
          {keyboard(0, 226), keyboard(1, 226)}},
         {"an arrow with Alt held",
-         {key(EventType::KeyDown, 226, platform::ModLeftAlt), key(EventType::KeyDown, 79, platform::ModLeftAlt),
-          key(EventType::KeyUp, 79, platform::ModLeftAlt), key(EventType::KeyUp, 226)},
+         {key(EventType::KeyDown, 226, platform::ModLeftAlt),
+          key(EventType::KeyDown, 79, platform::ModLeftAlt), key(EventType::KeyUp, 79, platform::ModLeftAlt),
+          key(EventType::KeyUp, 226)},
          {keyboard(0, 226), keyboard(0, 79), keyboard(1, 79), keyboard(1, 226)}},
         {"Alt+Enter is the window's",
-         {key(EventType::KeyDown, 226, platform::ModLeftAlt), key(EventType::KeyDown, 40, platform::ModLeftAlt),
-          key(EventType::KeyUp, 40, platform::ModLeftAlt), key(EventType::KeyUp, 226)},
+         {key(EventType::KeyDown, 226, platform::ModLeftAlt),
+          key(EventType::KeyDown, 40, platform::ModLeftAlt), key(EventType::KeyUp, 40, platform::ModLeftAlt),
+          key(EventType::KeyUp, 226)},
          {keyboard(0, 226), keyboard(1, 226)}},
     };
     for (const Case& c : cases) {

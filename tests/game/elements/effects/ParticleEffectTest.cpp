@@ -1,7 +1,7 @@
+#include "game/elements/effects/ParticleEffect.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/particles/ParticleBatchNode.h"
 #include "engine/scene/particles/ParticleSystemQuad.h"
-#include "game/elements/effects/ParticleEffect.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "platform/Clock.h"
@@ -47,7 +47,8 @@ public:
             batch->release();
         }
     }
-    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D*, int32_t, int32_t, uint32_t, uint32_t) override {
+    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D*, int32_t, int32_t, uint32_t,
+                                                    uint32_t) override {
         engine::ParticleBatchNode* batch = engine::ParticleBatchNode::create(m_texture, 100);
         batch->retain();
         m_batches.push_back(batch);
@@ -73,7 +74,8 @@ class ParticleEffectTest : public FakeTextureTest {
 protected:
     void SetUp() override {
         FakeTextureTest::SetUp();
-        engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_FIXTURES) + "/../../data/Resources/"});
+        engine::FileUtils::instance()->setSearchPaths(
+            {std::string(QUILLOW_FIXTURES) + "/../../data/Resources/"});
         DeviceProfile::instance().performanceClass = 1;
         elementtest::parseInto(particleEffectsDocument, xml, kEffects);
         ParticleEffectRegistry::destroyInstance();
@@ -259,8 +261,29 @@ TEST_F(ParticleEffectTest, RecordsOfEachVersion) {
         {"version 6", 6, {2, 0, 0, 0, /*emitting*/ 0, /*index*/ 0xFF, 0xFF}, 0, 2, false, 7.0f},
         {"version 5",
          5,
-         {2, 0, 0, 0, /*x 3*/ 0, 0, 0x40, 0x40, /*y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0,
-          /*scale 1*/ 0, 0, 0x80, 0x3F, /*emitting*/ 1, 0xFF, 0xFF},
+         {2,
+          0,
+          0,
+          0,
+          /*x 3*/ 0,
+          0,
+          0x40,
+          0x40,
+          /*y 1*/ 0,
+          0,
+          0x80,
+          0x3F,
+          /*angle 0*/ 0,
+          0,
+          0,
+          0,
+          /*scale 1*/ 0,
+          0,
+          0x80,
+          0x3F,
+          /*emitting*/ 1,
+          0xFF,
+          0xFF},
          0,
          2,
          true,
@@ -299,8 +322,9 @@ TEST_F(ParticleEffectTest, RecordsOfEachVersion) {
 }
 
 TEST_F(ParticleEffectTest, AnUnknownIdWithoutId0IsDamaged) {
-    elementtest::parseInto(particleEffectsDocument, xml,
-                           R"(<effects folder="particles"><background><emitter id="2" filename="x.plist"/></background></effects>)");
+    elementtest::parseInto(
+        particleEffectsDocument, xml,
+        R"(<effects folder="particles"><background><emitter id="2" filename="x.plist"/></background></effects>)");
     const uint8_t record[] = {9, 0, 0, 0, 1, 0xFF, 0xFF};
     ByteBuffer bytes(record, sizeof record);
     q::ParticleEffect effect;

@@ -287,7 +287,8 @@ TEST_F(ForceRecordsTest, ALevelKeepsItsElementsTheirLinksAndItsInitialGravityCha
     add(new q::Checkpoint(), 150.0f, 2.0f)->role = q::Checkpoint::End;
     add(new q::EndPoint(), 150.0f, 5.0f);
     add(new q::LevelBorderMarker(), 160.0f, 5.0f);
-    q::GravityChanger* changers[2] = {add(new q::GravityChanger(), 20.0f, 3.0f), add(new q::GravityChanger(), 30.0f, 3.0f)};
+    q::GravityChanger* changers[2] = {add(new q::GravityChanger(), 20.0f, 3.0f),
+                                      add(new q::GravityChanger(), 30.0f, 3.0f)};
     for (int i = 0; i < 2; ++i) {
         auto* magnet = add(new q::Magnet(), 40.0f + i, 3.0f);
         magnet->strength = 10.0f + i;

@@ -60,9 +60,11 @@ inline std::string forcesBodyList() {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>"
            "<key>marker-box</key><dict><key>anchorpoint</key><string>{0.5,0.5}</string><key>fixtures</key>"
            "<array><dict><key>density</key><real>1</real><key>friction</key><real>0.5</real>"
-           "<key>filter_categoryBits</key><integer>2</integer><key>filter_maskBits</key><integer>65535</integer>"
+           "<key>filter_categoryBits</key><integer>2</integer><key>filter_maskBits</key><integer>65535</"
+           "integer>"
            "<key>fixture_type</key><string>POLYGON</string><key>polygons</key><array><array>"
-           "<string>{-32,-32}</string><string>{32,-32}</string><string>{32,32}</string><string>{-32,32}</string>"
+           "<string>{-32,-32}</string><string>{32,-32}</string><string>{32,32}</string><string>{-32,32}</"
+           "string>"
            "</array></array></dict></array></dict></dict><key>metadata</key><dict><key>ptm_ratio</key>"
            "<real>64</real></dict></dict></plist>\n";
 }

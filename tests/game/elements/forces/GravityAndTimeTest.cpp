@@ -12,7 +12,9 @@ constexpr float kPi = 3.14159265f;
 
 class GravityAndTimeTest : public ForcesTestWorld {
 protected:
-    q::GravityChanger* addChanger(float x, float angle) { return add(new q::GravityChanger(), x, 3.0f, angle); }
+    q::GravityChanger* addChanger(float x, float angle) {
+        return add(new q::GravityChanger(), x, 3.0f, angle);
+    }
 
     void expectGravity(float x, float y) {
         EXPECT_NEAR(world->m_gravity.x, x, 1e-4f);

@@ -74,9 +74,9 @@ protected:
     }
 
     static void expectRidersAt(const Riders& riders, float x, float y) {
-        for (const q::GameObject* rider : {static_cast<q::GameObject*>(riders.magnet),
-                                           static_cast<q::GameObject*>(riders.fan),
-                                           static_cast<q::GameObject*>(riders.force)}) {
+        for (const q::GameObject* rider :
+             {static_cast<q::GameObject*>(riders.magnet), static_cast<q::GameObject*>(riders.fan),
+              static_cast<q::GameObject*>(riders.force)}) {
             EXPECT_NEAR(rider->position().x, x, 1e-4f) << rider->name();
             EXPECT_NEAR(rider->position().y, y, 1e-4f) << rider->name();
         }
@@ -140,7 +140,8 @@ TEST_F(PushersTest, TheMagnetsSoundFollowsItsStrengthAndHowNearAvatarsAndOthersA
     // The avatar's edge is 0.15 m from the centre: full nearness; the obstacle only touches the circle.
     addPushed(Avatar, true, 10.65f, 3.0f);
     addPushed(Obstacle, true, 10.0f, 7.5f);
-    for (const auto& [strength, parameter1] : {std::pair{100.0f, 0.4f}, {250.0f, 1.0f}, {1000.0f, 1.0f}, {-500.0f, 1.0f}}) {
+    for (const auto& [strength, parameter1] :
+         {std::pair{100.0f, 0.4f}, {250.0f, 1.0f}, {1000.0f, 1.0f}, {-500.0f, 1.0f}}) {
         magnet->strength = strength;
         start();
         tick();
@@ -215,13 +216,41 @@ TEST_F(PushersTest, AForceObjectHandsItsTargetAForceOrATorqueByTheTargetsRule) {
         float torque;
     } cases[] = {
         {"linear on an obstacle adds", Obstacle, q::ForceObject::Linear, 10.0f, false, {0.0f, 10.0f}, 0.0f},
-        {"linear 1 m right, at its position: torque 1 x F", Obstacle, q::ForceObject::Linear, 11.0f, true,
-         {0.0f, 10.0f}, 10.0f},
-        {"linear 1 m right, at the centre", Obstacle, q::ForceObject::Linear, 11.0f, false, {0.0f, 10.0f}, 0.0f},
+        {"linear 1 m right, at its position: torque 1 x F",
+         Obstacle,
+         q::ForceObject::Linear,
+         11.0f,
+         true,
+         {0.0f, 10.0f},
+         10.0f},
+        {"linear 1 m right, at the centre",
+         Obstacle,
+         q::ForceObject::Linear,
+         11.0f,
+         false,
+         {0.0f, 10.0f},
+         0.0f},
         {"linear on an avatar replaces", Avatar, q::ForceObject::Linear, 10.0f, false, {0.0f, 10.0f}, 0.0f},
-        {"angular on an obstacle leaves the force", Obstacle, q::ForceObject::Angular, 10.0f, false, {0.0f, 0.0f}, 5.0f},
-        {"angular on an item replaces the force with zero", Item, q::ForceObject::Angular, 10.0f, false, {0.0f, 0.0f}, 5.0f},
-        {"angular on an avatar replaces the force with zero", Avatar, q::ForceObject::Angular, 10.0f, false, {0.0f, 0.0f},
+        {"angular on an obstacle leaves the force",
+         Obstacle,
+         q::ForceObject::Angular,
+         10.0f,
+         false,
+         {0.0f, 0.0f},
+         5.0f},
+        {"angular on an item replaces the force with zero",
+         Item,
+         q::ForceObject::Angular,
+         10.0f,
+         false,
+         {0.0f, 0.0f},
+         5.0f},
+        {"angular on an avatar replaces the force with zero",
+         Avatar,
+         q::ForceObject::Angular,
+         10.0f,
+         false,
+         {0.0f, 0.0f},
          5.0f},
     };
     for (const auto& c : cases) {

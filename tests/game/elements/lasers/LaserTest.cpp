@@ -52,39 +52,66 @@ struct TraceCase {
     std::function<void(LaserTest&)> build;
     int32_t casts;
     size_t points;
-    std::vector<int> marks;  // empty: not checked
+    std::vector<int> marks; // empty: not checked
     std::vector<int> drawn;
 };
 
 TEST_F(LaserTest, TracesBounceAndPassThroughPortalsWithinTheCastLimit) {
     const TraceCase cases[] = {
-        {"no reflections: one ray, stopped at the mirror with a glow there", 0,
-         [](LaserTest& t) { t.mirrorAt(0.0f, 5.0f); }, 1, 2, {1, 1}, {1, 1}},
-        {"25 reflections between parallel mirrors: 20 rays", 25,
+        {"no reflections: one ray, stopped at the mirror with a glow there",
+         0,
+         [](LaserTest& t) { t.mirrorAt(0.0f, 5.0f); },
+         1,
+         2,
+         {1, 1},
+         {1, 1}},
+        {"25 reflections between parallel mirrors: 20 rays",
+         25,
          [](LaserTest& t) {
              t.mirrorAt(0.0f, 5.0f);
              t.mirrorAt(0.0f, -5.0f);
          },
-         20, 21, {}, {}},
+         20,
+         21,
+         {},
+         {}},
         {"nothing in the way: one ray of full range", 3, [](LaserTest&) {}, 1, 2, {1, 1}, {1, 1}},
-        {"linked portals at the same angle: out of the partner in reverse, the jump not drawn", 0,
+        {"linked portals at the same angle: out of the partner in reverse, the jump not drawn",
+         0,
          [](LaserTest& t) {
              t.portal(b2Vec2(0.0f, 5.0f), b2_pi);
              t.portal(b2Vec2(10.0f, 0.0f), b2_pi);
          },
-         2, 4, {1, 0, 0, 1}, {1, 1, 0, 1}},
-        {"portal passes and mirrors without end: still 20 rays", 25,
+         2,
+         4,
+         {1, 0, 0, 1},
+         {1, 1, 0, 1}},
+        {"portal passes and mirrors without end: still 20 rays",
+         25,
          [](LaserTest& t) {
              t.portal(b2Vec2(0.0f, 5.0f), b2_pi);
              t.portal(b2Vec2(10.0f, 0.0f), b2_pi);
              t.mirrorAt(10.0f, -3.0f);
              t.mirrorAt(0.0f, -3.0f);
          },
-         20, 0, {}, {}},
-        {"an unlinked portal: straight on from the passage, no glow there", 1,
-         [](LaserTest& t) { t.portal(b2Vec2(0.0f, 5.0f), b2_pi); }, 2, 3, {1, 0, 1}, {1, 1, 1}},
-        {"an unlinked portal grants no ray: with none left the beam ends in it", 0,
-         [](LaserTest& t) { t.portal(b2Vec2(0.0f, 5.0f), b2_pi); }, 1, 2, {1, 0}, {1, 1}},
+         20,
+         0,
+         {},
+         {}},
+        {"an unlinked portal: straight on from the passage, no glow there",
+         1,
+         [](LaserTest& t) { t.portal(b2Vec2(0.0f, 5.0f), b2_pi); },
+         2,
+         3,
+         {1, 0, 1},
+         {1, 1, 1}},
+        {"an unlinked portal grants no ray: with none left the beam ends in it",
+         0,
+         [](LaserTest& t) { t.portal(b2Vec2(0.0f, 5.0f), b2_pi); },
+         1,
+         2,
+         {1, 0},
+         {1, 1}},
     };
     for (const TraceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +285,8 @@ TEST_F(LaserTest, TheBeamRidesOnItsEmitterAndGoesWithIt) {
         offset = b2Vec2(0.0f, 0.5f);
         return true;
     };
-    Block* emitter = block(q::ObjectType::Obstacle, b2_staticBody, b2Vec2(2.0f, 1.0f), 0.3f, 0.3f, b2_pi / 2.0f);
+    Block* emitter =
+        block(q::ObjectType::Obstacle, b2_staticBody, b2Vec2(2.0f, 1.0f), 0.3f, 0.3f, b2_pi / 2.0f);
     q::Laser* beam = laser(b2Vec2(0.0f, 0.0f), 0.0f, 0);
     beam->attachTo(emitter);
     // Turned a quarter to the left, the emitter's local +y points along -x.

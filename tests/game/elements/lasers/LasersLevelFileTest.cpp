@@ -91,9 +91,12 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
         ByteBuffer reading(bytes.data(), bytes.size());
-        ASSERT_EQ(c.background ? LevelFile::loadBackgroundTemplate(reading) : LevelFile::loadForegroundTemplate(reading), 0);
+        ASSERT_EQ(c.background ? LevelFile::loadBackgroundTemplate(reading)
+                               : LevelFile::loadForegroundTemplate(reading),
+                  0);
         EXPECT_FALSE(LevelFile::sMergingObjects);
-        const std::string name = std::string(c.background ? "background" : "foreground") + " layer " + std::to_string(c.layer);
+        const std::string name =
+            std::string(c.background ? "background" : "foreground") + " layer " + std::to_string(c.layer);
         if (!c.kept) {
             EXPECT_TRUE(world->m_portals.all.empty()) << name;
             EXPECT_TRUE(world->m_lasers.all.empty()) << name;
@@ -101,8 +104,10 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         }
         ASSERT_EQ(world->m_portals.all.size(), 2u) << name;
         ASSERT_EQ(world->m_lasers.all.size(), 1u) << name;
-        EXPECT_EQ(static_cast<q::Portal*>(world->m_portals.all[0])->linkedPortal, world->m_portals.all[1]) << name;
-        EXPECT_EQ(static_cast<q::Laser*>(world->m_lasers.all[0])->attachedObject, world->m_portals.all[1]) << name;
+        EXPECT_EQ(static_cast<q::Portal*>(world->m_portals.all[0])->linkedPortal, world->m_portals.all[1])
+            << name;
+        EXPECT_EQ(static_cast<q::Laser*>(world->m_lasers.all[0])->attachedObject, world->m_portals.all[1])
+            << name;
     }
 }
 

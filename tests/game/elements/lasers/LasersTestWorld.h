@@ -30,23 +30,28 @@ namespace laserstest {
 // points around the front.
 inline std::string portalBodies() {
     auto box = [](float cx, float cy, float w, float h, int category, bool sensor) {
-        auto p = [](float x, float y) { return "<string>{" + std::to_string(x) + "," + std::to_string(y) + "}</string>"; };
+        auto p = [](float x, float y) {
+            return "<string>{" + std::to_string(x) + "," + std::to_string(y) + "}</string>";
+        };
         const float x0 = cx - w / 2, x1 = cx + w / 2, y0 = cy - h / 2, y1 = cy + h / 2;
         return "<dict><key>density</key><real>1</real><key>friction</key><real>0.5</real>"
                "<key>restitution</key><real>0</real>"
-               "<key>filter_categoryBits</key><integer>" + std::to_string(category) +
+               "<key>filter_categoryBits</key><integer>" +
+               std::to_string(category) +
                "</integer><key>filter_maskBits</key><integer>65535</integer>"
-               "<key>isSensor</key><integer>" + std::string(sensor ? "1" : "0") +
+               "<key>isSensor</key><integer>" +
+               std::string(sensor ? "1" : "0") +
                "</integer><key>fixture_type</key><string>POLYGON</string><key>polygons</key><array><array>" +
                p(x0, y0) + p(x1, y0) + p(x1, y1) + p(x0, y1) + "</array></array></dict>";
     };
     auto body = [&](const char* name) {
         return std::string("<key>") + name + "</key><dict><key>anchorpoint</key><string>{0.5,0.5}</string>" +
-               "<key>fixtures</key><array>" + box(-48, 0, 16, 48, 0x2000, false) + box(48, 0, 16, 48, 0x2000, false) +
-               box(0, 8, 80, 32, 0x4000, true) +
+               "<key>fixtures</key><array>" + box(-48, 0, 16, 48, 0x2000, false) +
+               box(48, 0, 16, 48, 0x2000, false) + box(0, 8, 80, 32, 0x4000, true) +
                box(0, 40, 160, 160, 0x8000, true) + "</array></dict>";
     };
-    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>") +
+    return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+                       "version=\"1.0\"><dict><key>bodies</key><dict>") +
            body("portal-bg") + body("portal-cube-bg") +
            "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
 }
@@ -114,9 +119,15 @@ protected:
             return block->life;
         };
         q::LaserHooks::hitItem = [](q::GameObject* item) { ++static_cast<Block*>(item)->laserHits; };
-        q::LaserHooks::obstacleReflective = [](const q::GameObject* o) { return static_cast<const Block*>(o)->reflective; };
-        q::LaserHooks::obstacleDestroyable = [](const q::GameObject* o) { return static_cast<const Block*>(o)->destroyable; };
-        q::LaserHooks::setAvatarForm = [](q::GameObject* avatar, bool cube) { static_cast<Block*>(avatar)->cubeForm = cube; };
+        q::LaserHooks::obstacleReflective = [](const q::GameObject* o) {
+            return static_cast<const Block*>(o)->reflective;
+        };
+        q::LaserHooks::obstacleDestroyable = [](const q::GameObject* o) {
+            return static_cast<const Block*>(o)->destroyable;
+        };
+        q::LaserHooks::setAvatarForm = [](q::GameObject* avatar, bool cube) {
+            static_cast<Block*>(avatar)->cubeForm = cube;
+        };
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         world->createPhysicsWorld();
     }

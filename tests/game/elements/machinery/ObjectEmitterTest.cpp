@@ -134,11 +134,9 @@ TEST_F(ObjectEmitterTest, TheNewestSetsLiveAndANewEmissionTakesTheOldestSlot) {
         int32_t nextInstance;
         bool firstAlive;
     } cases[] = {
-        {3, 2, 2, 2, true},
-        {3, 3, 3, 0, true},
-        {3, 4, 3, 1, false}, // the fourth emission deletes the first set
-        {1, 1, 1, 0, true},
-        {1, 2, 1, 0, false}, // one set: its slot is reused at once
+        {3, 2, 2, 2, true},  {3, 3, 3, 0, true},
+        {3, 4, 3, 1, false},                      // the fourth emission deletes the first set
+        {1, 1, 1, 0, true},  {1, 2, 1, 0, false}, // one set: its slot is reused at once
     };
     for (const Case& c : cases) {
         Block* templ = addBlock(5.0f, 5.0f);
@@ -152,8 +150,10 @@ TEST_F(ObjectEmitterTest, TheNewestSetsLiveAndANewEmissionTakesTheOldestSlot) {
             EXPECT_TRUE(emitter->hasEmitted(set[0]));
         }
         EXPECT_EQ(copies().size(), c.live) << c.count << " sets, " << c.emissions << " emissions";
-        EXPECT_EQ(emitter->nextInstance, c.nextInstance) << c.count << " sets, " << c.emissions << " emissions";
-        EXPECT_EQ(alive(serials.front()), c.firstAlive) << c.count << " sets, " << c.emissions << " emissions";
+        EXPECT_EQ(emitter->nextInstance, c.nextInstance)
+            << c.count << " sets, " << c.emissions << " emissions";
+        EXPECT_EQ(alive(serials.front()), c.firstAlive)
+            << c.count << " sets, " << c.emissions << " emissions";
         EXPECT_FALSE(emitter->hasEmitted(templ));
         world->removeObject(emitter, true);
         EXPECT_TRUE(copies().empty()) << "the emitter takes its copies with it";
@@ -358,8 +358,8 @@ TEST_F(ObjectEmitterTest, RecordsOfVersionsThreeToSix) {
         EXPECT_FLOAT_EQ(emitter.launchSpeed, c.record.speed) << c.name;
         EXPECT_EQ(emitter.intervalRandom, c.record.intervalRandom) << c.name;
         EXPECT_FLOAT_EQ(emitter.areaWidth, c.record.width) << c.name;
-        EXPECT_EQ(emitter.placementPosition(), (c.version == 3 ? q::Position{6.0f, 7.0f, 0.0f}
-                                                                : q::Position{1.0f, 2.0f, 0.0f}))
+        EXPECT_EQ(emitter.placementPosition(),
+                  (c.version == 3 ? q::Position{6.0f, 7.0f, 0.0f} : q::Position{1.0f, 2.0f, 0.0f}))
             << c.name;
     }
 

@@ -1,7 +1,7 @@
+#include "game/elements/markers/Checkpoint.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/sprites/SpriteFrameCache.h"
-#include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/world/core/LevelContainer.h"
@@ -95,8 +95,11 @@ TEST_F(CheckpointTest, SpawnPointLiesOnTheNearerGroundAboveOrBelow) {
          12.0f,
          9.5f - q::spawnHeight,
          -kPi},
-        {"at y 0.2 the cast starts above a low floor", {{5.0f, 0.25f, 4.0f, 0.25f, 0.0f}}, 0.2f,
-         0.5f + q::spawnHeight, 0.0f},
+        {"at y 0.2 the cast starts above a low floor",
+         {{5.0f, 0.25f, 4.0f, 0.25f, 0.0f}},
+         0.2f,
+         0.5f + q::spawnHeight,
+         0.0f},
         {"a ceiling with nothing below: upright at the point",
          {{5.0f, 8.5f, 4.0f, 0.5f, 0.0f}},
          3.0f,
@@ -332,7 +335,9 @@ TEST_F(CheckpointTest, DeletingIsRefusedWithTwoCheckpoints) {
 
 class CheckpointResetTest : public CheckpointTest {
 protected:
-    void SetUp() override { World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); }); }
+    void SetUp() override {
+        World::setAvatarMaker([](Player&) { return new tools::StandInAvatar(); });
+    }
     void TearDown() override {
         world.reset();
         World::setAvatarMaker(nullptr);
@@ -370,7 +375,8 @@ TEST_F(CheckpointResetTest, PlayersSpawnAtTheirOwnPlaces) {
             xs.push_back(player->avatars.front()->position().x);
         }
         std::sort(xs.begin(), xs.end());
-        EXPECT_EQ(std::adjacent_find(xs.begin(), xs.end()), xs.end()) << "two players on one spot, mode " << c.mode;
+        EXPECT_EQ(std::adjacent_find(xs.begin(), xs.end()), xs.end())
+            << "two players on one spot, mode " << c.mode;
     }
 }
 
@@ -407,17 +413,74 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
         {"version 4: the position in the record",
          0,
          4,
-         {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x 8*/ 0, 0, 0, 0x41,
-          /*spawn y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0, /*free*/ 1},
-         8.0f, 8.0f, 1.0f, 0.0f, true, 0.0f},
+         {/*role*/ 1,      /*x 8*/ 0, 0,    0,    0x41,          /*y 2*/ 0, 0, 0, 0x40,
+          /*spawn x 8*/ 0, 0,         0,    0x41,
+          /*spawn y 1*/ 0, 0,         0x80, 0x3F, /*angle 0*/ 0, 0,         0, 0, /*free*/ 1},
+         8.0f,
+         8.0f,
+         1.0f,
+         0.0f,
+         true,
+         0.0f},
         {"version 5 with starts placed at their spawn points",
          1,
          5,
-         {/*role*/ 0, /*spawn x 2*/ 0, 0, 0, 0x40, /*spawn y 1*/ 0, 0, 0x80, 0x3F, 0, 0, 0, 0, /*free*/ 0,
-          /*start 0: spawn x 1, y 1, angle 0*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
-          /*start 1*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
-          /*start 2*/ 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0},
-         3.0f, 2.0f, 1.0f, 0.0f, false, 1.0f},
+         {/*role*/ 0,
+          /*spawn x 2*/ 0,
+          0,
+          0,
+          0x40,
+          /*spawn y 1*/ 0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0,
+          0,
+          /*free*/ 0,
+          /*start 0: spawn x 1, y 1, angle 0*/ 0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0,
+          0,
+          /*start 1*/ 0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0,
+          0,
+          /*start 2*/ 0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0x80,
+          0x3F,
+          0,
+          0,
+          0,
+          0},
+         3.0f,
+         2.0f,
+         1.0f,
+         0.0f,
+         false,
+         1.0f},
     };
     // A spawn point that is no number, or lies far beyond any level, is damage in every version.
     const struct {
@@ -427,12 +490,33 @@ TEST_F(CheckpointTest, OlderRecordsRead) {
     } damaged[] = {
         {"version 3: spawn x NaN",
          3,
-         {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x NaN*/ 0, 0, 0xC0, 0x7F,
-          /*spawn y 1*/ 0, 0, 0x80, 0x3F, /*angle 0*/ 0, 0, 0, 0}},
+         {/*role*/ 1,        /*x 8*/ 0, 0,    0,    0x41,          /*y 2*/ 0, 0, 0, 0x40,
+          /*spawn x NaN*/ 0, 0,         0xC0, 0x7F,
+          /*spawn y 1*/ 0,   0,         0x80, 0x3F, /*angle 0*/ 0, 0,         0, 0}},
         {"version 4: spawn y -1.7e38",
          4,
-         {/*role*/ 1, /*x 8*/ 0, 0, 0, 0x41, /*y 2*/ 0, 0, 0, 0x40, /*spawn x 8*/ 0, 0, 0, 0x41,
-          /*spawn y -1.7e38*/ 0x9E, 0xC9, 0xFF, 0xFE, /*angle 0*/ 0, 0, 0, 0, /*free*/ 1}},
+         {/*role*/ 1,
+          /*x 8*/ 0,
+          0,
+          0,
+          0x41,
+          /*y 2*/ 0,
+          0,
+          0,
+          0x40,
+          /*spawn x 8*/ 0,
+          0,
+          0,
+          0x41,
+          /*spawn y -1.7e38*/ 0x9E,
+          0xC9,
+          0xFF,
+          0xFE,
+          /*angle 0*/ 0,
+          0,
+          0,
+          0,
+          /*free*/ 1}},
         {"version 5: spawn x NaN, angle infinite",
          5,
          {/*role*/ 1, /*spawn x NaN*/ 0, 0, 0xC0, 0x7F, /*spawn y 1*/ 0, 0, 0x80, 0x3F,
@@ -472,22 +556,27 @@ std::string checkpointShapes() {
                                                   {"editor-cp-end-2", 24},  {"start-2", 4},
                                                   {"start-3", 5},           {"start-4", 6}};
     for (const auto& [name, radius] : shapes) {
-        bodies += std::string("<key>") + name +
-                  "</key><dict><key>anchorpoint</key><string>{0.5,0.25}</string><key>fixtures</key><array><dict>"
-                  "<key>density</key><real>1</real><key>filter_categoryBits</key><integer>2</integer>"
-                  "<key>filter_maskBits</key><integer>65535</integer><key>isSensor</key><integer>1</integer>"
-                  "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict><key>radius</key><real>" +
-                  std::to_string(radius) +
-                  "</real><key>position</key><string>{0,0}</string></dict></dict></array></dict>";
+        bodies +=
+            std::string("<key>") + name +
+            "</key><dict><key>anchorpoint</key><string>{0.5,0.25}</string><key>fixtures</key><array><dict>"
+            "<key>density</key><real>1</real><key>filter_categoryBits</key><integer>2</integer>"
+            "<key>filter_maskBits</key><integer>65535</integer><key>isSensor</key><integer>1</integer>"
+            "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict><key>radius</key><real>" +
+            std::to_string(radius) +
+            "</real><key>position</key><string>{0,0}</string></dict></dict></array></dict>";
     }
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>bodies</key><dict>" +
-           bodies + "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist "
+           "version=\"1.0\"><dict><key>bodies</key><dict>" +
+           bodies +
+           "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>64</real></dict></dict></plist>\n";
 }
 
 // Remembers the sprites filed with it, as the editor's render layer holds the icons.
 class IconRenderer : public NullWorldRenderer {
 public:
-    void addSprite(engine::Sprite* sprite, int32_t, int32_t, int32_t, bool) override { sprites.push_back(sprite); }
+    void addSprite(engine::Sprite* sprite, int32_t, int32_t, int32_t, bool) override {
+        sprites.push_back(sprite);
+    }
     void removeSprite(engine::Sprite* sprite) override { std::erase(sprites, sprite); }
     std::vector<engine::Sprite*> sprites;
 };
@@ -544,8 +633,9 @@ TEST_F(CheckpointTest, InTheEditorACheckpointHasTheBodyAndIconOfItsRole) {
             // A new role after the sort brings its icon in place of the old one.
             const int32_t other = c.role == q::Checkpoint::End ? q::Checkpoint::Start : q::Checkpoint::End;
             checkpoint->setRole(other, false);
-            EXPECT_TRUE(shows(checkpoint->sprite(), other == q::Checkpoint::End ? "editor/editor-cp-end-2.png"
-                                                                                 : "editor/editor-cp-start-2.png"));
+            EXPECT_TRUE(shows(checkpoint->sprite(), other == q::Checkpoint::End
+                                                        ? "editor/editor-cp-end-2.png"
+                                                        : "editor/editor-cp-start-2.png"));
             EXPECT_EQ(icons.sprites, std::vector<engine::Sprite*>{checkpoint->sprite()});
         }
     }
@@ -591,7 +681,8 @@ TEST_F(CheckpointTest, InTheEditorEachStartHasTheBodyAndIconOfItsSlot) {
             EXPECT_FLOAT_EQ(fixture->GetShape()->m_radius, static_cast<float>(4 + slot) / 64.0f);
             const std::string frame = "editor/start-" + std::to_string(slot + 2) + ".png";
             ASSERT_NE(start->sprite(), nullptr);
-            EXPECT_TRUE(start->sprite()->isFrameDisplayed(engine::SpriteFrameCache::instance()->findFrame(frame)));
+            EXPECT_TRUE(
+                start->sprite()->isFrameDisplayed(engine::SpriteFrameCache::instance()->findFrame(frame)));
             EXPECT_EQ(start->zOrder(), 301);
         }
         EXPECT_EQ(icons.sprites.size(), editor ? 3u : 0u);
@@ -645,7 +736,9 @@ TEST_F(CheckpointTest, TheCheckpointRecordCarriesItsThreeStarts) {
     // role, spawn x, y, angle, free respawn; each start: x, y, spawn x, y, angle, link count and
     // indices; the checkpoint's link count and indices.
     std::vector<uint8_t> expected = {0};
-    auto add = [&expected](std::vector<uint8_t> bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+    auto add = [&expected](std::vector<uint8_t> bytes) {
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    };
     add(le(1.0f));
     add(le(2.0f));
     add(le(0.0f));
@@ -808,8 +901,8 @@ ByteBuffer multiplayerLevel(World& world) {
     place(new q::EndPoint(), 150.0f, 5.0f);
     place(new q::LevelBorderMarker(), 160.0f, 5.0f);
     for (size_t slot = 0; slot < 3; ++slot) {
-        first->multiplayerStarts[slot]->setPlacementAll(q::Position{4.0f - static_cast<float>(slot), 2.0f, 0.0f},
-                                                        0.0f, 1.0f, 1.0f);
+        first->multiplayerStarts[slot]->setPlacementAll(
+            q::Position{4.0f - static_cast<float>(slot), 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         first->multiplayerStarts[slot]->spawnX = 4.0f - static_cast<float>(slot);
     }
     first->multiplayerStarts[2]->linkedObjects.push_back(border);

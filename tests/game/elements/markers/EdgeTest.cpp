@@ -71,8 +71,9 @@ TEST_F(EdgeTest, OnlyAFlipChanceAboveZeroDrawsANumber) {
         int draws;
     } cases[] = {{"0", false, 1}, {"1", true, 2}};
     for (const Case& c : cases) {
-        useDefinitions(std::string(R"(<obstacles folder="obstacles"><edges><edge id="1" probability="1" flipX=")") +
-                       c.flipX + R"(" gfx="edge-a.png"/></edges></obstacles>)");
+        useDefinitions(
+            std::string(R"(<obstacles folder="obstacles"><edges><edge id="1" probability="1" flipX=")") +
+            c.flipX + R"(" gfx="edge-a.png"/></edges></obstacles>)");
         q::Edge edge(0.0f, true);
         EXPECT_EQ(edge.mirrored, c.mirrored) << c.flipX;
         RandomGenerator same(1000);
@@ -84,7 +85,8 @@ TEST_F(EdgeTest, OnlyAFlipChanceAboveZeroDrawsANumber) {
 }
 
 TEST_F(EdgeTest, PiecesArePlacedFromTheirSpriteSize) {
-    useDefinitions(R"(<obstacles folder="obstacles"><edges><edge id="1" probability="1" gfx="edge-a.png"/></edges></obstacles>)");
+    useDefinitions(
+        R"(<obstacles folder="obstacles"><edges><edge id="1" probability="1" gfx="edge-a.png"/></edges></obstacles>)");
     q::Edge floor(3.0f, false);
     EXPECT_FLOAT_EQ(floor.position().x, 4.0f);
     EXPECT_FLOAT_EQ(floor.position().y, 1.0f);

@@ -1,7 +1,7 @@
+#include "game/elements/markers/EndPoint.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/markers/Checkpoint.h"
-#include "game/elements/markers/EndPoint.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
@@ -34,8 +34,8 @@ protected:
     void SetUp() override {
         elementtest::parseInto(toolsDocument, toolsXml, kTools);
         elementtest::parseInto(particleEffectsDocument, effectsXml, kEndPointEffects);
-        for (const char* frame : {"obstacles/tube-tip.png", "obstacles/tube-mask.png", "obstacles/glow-in.png",
-                                  "obstacles/glow-out.png"}) {
+        for (const char* frame : {"obstacles/tube-tip.png", "obstacles/tube-mask.png",
+                                  "obstacles/glow-in.png", "obstacles/glow-out.png"}) {
             elementtest::addFrame(frame, 64.0f, 64.0f);
         }
     }

@@ -404,9 +404,9 @@ TEST_F(LegacyMotorTest, AnOldMotorObstacleBecomesAHiddenLogicGroup) {
         EXPECT_NE(std::find(world->m_levelObjects.begin(), world->m_levelObjects.end(), p.object),
                   world->m_levelObjects.end());
     }
-    for (const q::SignalSystem::ValueSource* source : {static_cast<q::SignalSystem::ValueSource*>(info),
-                                                       static_cast<q::SignalSystem::ValueSource*>(scale),
-                                                       static_cast<q::SignalSystem::ValueSource*>(spread)}) {
+    for (const q::SignalSystem::ValueSource* source :
+         {static_cast<q::SignalSystem::ValueSource*>(info), static_cast<q::SignalSystem::ValueSource*>(scale),
+          static_cast<q::SignalSystem::ValueSource*>(spread)}) {
         EXPECT_FALSE(source->alwaysActive);
     }
     EXPECT_TRUE(info->hasTarget(spread, 145));
@@ -428,7 +428,7 @@ TEST_F(LegacyMotorTest, OnlyOldRecordsReadIntoALevelAreConverted) {
         bool merging;
         bool converted;
     } cases[] = {
-        {31, 31, false, true}, {30, 31, false, true}, {31, 31, true, false},
+        {31, 31, false, true}, {30, 31, false, true},  {31, 31, true, false},
         {30, 31, true, false}, {32, 31, false, false}, {31, 136, false, false},
     };
     for (const Case& c : cases) {

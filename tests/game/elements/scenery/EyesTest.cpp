@@ -181,7 +181,8 @@ TEST_F(EyesTest, TheEditorBodyHasOneCircleAnEyeOfTheShapeMirroredAsTheEyes) {
         ASSERT_TRUE(eyes);
         ASSERT_NE(eyes->body(), nullptr);
         std::vector<float> centres;
-        for (const b2Fixture* fixture = eyes->body()->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
+        for (const b2Fixture* fixture = eyes->body()->GetFixtureList(); fixture;
+             fixture = fixture->GetNext()) {
             ASSERT_EQ(fixture->GetShape()->GetType(), b2Shape::e_circle);
             centres.push_back(static_cast<const b2CircleShape*>(fixture->GetShape())->m_p.x);
         }

@@ -85,7 +85,8 @@ TEST_F(PropertyValueAppliersTest, ARefreshFollowsTabsTogglesAndMarkedIds) {
     struct Case {
         int32_t id;
         bool refreshes;
-    } cases[] = {{20, false}, {21, false}, {23, true}, {24, true}, {25, true}, {300, false}, {-1, false}, {415, false}};
+    } cases[] = {{20, false}, {21, false},  {23, true},  {24, true},
+                 {25, true},  {300, false}, {-1, false}, {415, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(q::propertyApplyRefreshes(c.id), c.refreshes) << c.id;
     }

@@ -1,5 +1,5 @@
-#include "game/objects/core/ObjectFactory.h"
 #include "game/objects/joints/JointKinds.h"
+#include "game/objects/core/ObjectFactory.h"
 #include "game/world/core/JointRegistry.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"

@@ -86,7 +86,8 @@ TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
     } roads[] = {
         {"level container", [](World& w, ByteBuffer& bytes) { return w.m_level->load(bytes, false); }},
         {"level file", [](World&, ByteBuffer& bytes) { return LevelFile::load(bytes); }},
-        {"group file", [](World&, ByteBuffer& bytes) { return LevelFile::loadGroup(q::Position{}, bytes, nullptr); }},
+        {"group file",
+         [](World&, ByteBuffer& bytes) { return LevelFile::loadGroup(q::Position{}, bytes, nullptr); }},
     };
     for (const Road& road : roads) {
         const bool isGroup = road.name == std::string("group file");

@@ -1,6 +1,6 @@
+#include "game/objects/obstacles/ObstacleDefinition.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/objects/core/GameObject.h"
-#include "game/objects/obstacles/ObstacleDefinition.h"
 #include "services/bytes/RandomGenerator.h"
 #include "services/gamedata/GameData.h"
 

@@ -31,7 +31,9 @@ public:
     void addSprite(engine::Sprite* sprite, int32_t, int32_t z, int32_t, bool) override {
         m_root->addChildWithZ(reinterpret_cast<engine::Node*>(sprite), z);
     }
-    void removeSprite(engine::Sprite* sprite) override { reinterpret_cast<engine::Node*>(sprite)->removeFromParent(); }
+    void removeSprite(engine::Sprite* sprite) override {
+        reinterpret_cast<engine::Node*>(sprite)->removeFromParent();
+    }
     void spriteMoved(engine::Sprite*) override {}
     void reorderSprite(engine::Sprite*, int32_t, int32_t, int32_t) override {}
 

@@ -10,8 +10,8 @@
 namespace {
 
 // The one-box test answers what b2TestOverlap answers, with either box first, the tested box on
-// either side of the fixed one, touching it, past it by a hair or not at all, and with boxes that hold zeros of both
-// signs, infinities and NaN.
+// either side of the fixed one, touching it, past it by a hair or not at all, and with boxes that hold zeros
+// of both signs, infinities and NaN.
 TEST(BoxOverlapTest, AnswersAsBox2dDoes) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -118,10 +118,7 @@ TEST_F(LevelSettingsReadTest, LinkToAPlayerPositionDropsItsObjectOnlyWhenThePosi
         bool removed;
     } cases[] = {
         {4, false, false, false}, // present players whose avatars are not made yet
-        {4, true, true, false},
-        {3, true, true, false},
-        {2, true, false, true},
-        {1, false, false, true},
+        {4, true, true, false},   {3, true, true, false}, {2, true, false, true}, {1, false, false, true},
     };
     for (const Case& c : cases) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));

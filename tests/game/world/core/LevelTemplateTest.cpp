@@ -94,7 +94,8 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
         for (bool background : {true, false}) {
             world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
             ByteBuffer bytes = c.bytes;
-            EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(bytes) : LevelFile::loadForegroundTemplate(bytes),
+            EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(bytes)
+                                 : LevelFile::loadForegroundTemplate(bytes),
                       background ? c.background : c.foreground)
                 << c.name << (background ? ", background" : ", foreground");
             EXPECT_TRUE(world->m_allObjects.empty()) << c.name;
@@ -120,7 +121,9 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
     for (bool background : {true, false}) {
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
         ByteBuffer bytes = patched;
-        EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(bytes) : LevelFile::loadForegroundTemplate(bytes), 2);
+        EXPECT_EQ(background ? LevelFile::loadBackgroundTemplate(bytes)
+                             : LevelFile::loadForegroundTemplate(bytes),
+                  2);
         EXPECT_TRUE(world->m_allObjects.empty());
     }
 }

@@ -46,7 +46,8 @@ TEST_F(VisibilityMaskTest, BitsShowTheirObjects) {
         {0x60, {false, false, false, false, false, true, true, true, false, true}},
         {0xFF, {true, true, true, true, true, true, true, true, true, true}},
     };
-    ShownProbe* probes[] = {obstacle, sensor, filler, item, sensorItem, effect, checkpoint, magnet, label, border};
+    ShownProbe* probes[] = {obstacle, sensor,     filler, item,  sensorItem,
+                            effect,   checkpoint, magnet, label, border};
     for (const Case& c : cases) {
         world->applyVisibilityMask(c.mask);
         EXPECT_EQ(world->m_visibilityMask, c.mask);

@@ -219,7 +219,8 @@ TEST(ShapeCacheRefusedPolygons, ArePassedOverWithALogLineInTheListAndWhenScaled)
         {"nan", "<string>{0,0}</string><string>{nan,0}</string><string>{0,32}</string>", 0},
         {"triangle", "<string>{0,0}</string><string>{32,0}</string><string>{0,32}</string>", 1},
     };
-    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>";
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>";
     for (const Case& c : cases) {
         list += std::string("<key>") + c.name +
                 "</key><dict><key>fixtures</key><array><dict><key>density</key><real>1</real>"
@@ -227,8 +228,8 @@ TEST(ShapeCacheRefusedPolygons, ArePassedOverWithALogLineInTheListAndWhenScaled)
                 c.points + "</array></array></dict></array></dict>";
     }
     list += "</dict><key>metadata</key><dict><key>ptm_ratio</key><real>32</real></dict></dict></plist>";
-    const auto path =
-        std::filesystem::temp_directory_path() / ("shape-cache-refused-" + std::to_string(::getpid()) + ".plist");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("shape-cache-refused-" + std::to_string(::getpid()) + ".plist");
     std::ofstream(path) << list;
     std::vector<std::string> lines;
     engine::setEngineLogSink([&](const char* line) { lines.emplace_back(line); });
@@ -278,7 +279,8 @@ TEST(ShapeCacheRefusedMaterials, KeepTheDefaultWithALogLineNamingTheFile) {
         {"all-refused", "-inf", "-1", "nan", {0.0f, 0.2f, 0.0f}, 3},
         {"usable", "2", "0.5", "0.25", {2.0f, 0.5f, 0.25f}, 0},
     };
-    std::string list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>";
+    std::string list =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>";
     for (const Case& c : cases) {
         list += std::string("<key>") + c.name + "</key><dict><key>fixtures</key><array><dict>" +
                 "<key>density</key><real>" + c.density + "</real><key>friction</key><real>" + c.friction +

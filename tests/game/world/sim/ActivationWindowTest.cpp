@@ -35,13 +35,15 @@ struct Window {
 // Which posts are active after each step, by a scan over all of them with the tick's rules.
 class ScanOracle {
 public:
-    explicit ScanOracle(const std::vector<b2Vec2>& places) : m_places(places), m_active(places.size(), false) {}
+    explicit ScanOracle(const std::vector<b2Vec2>& places)
+        : m_places(places), m_active(places.size(), false) {}
 
     // The activation of a reset or a tick's first step at camera x.
     void activate(float camX) {
         const float far = camX + 31.499998f;
         for (size_t i = 0; i < m_places.size(); ++i) {
-            if (!m_active[i] && Window{camX - 7.5f, -10.0f, far, 20.0f}.touches(m_places[i].x, m_places[i].y)) {
+            if (!m_active[i] &&
+                Window{camX - 7.5f, -10.0f, far, 20.0f}.touches(m_places[i].x, m_places[i].y)) {
                 m_active[i] = true;
                 m_frontier = std::max(m_frontier, m_places[i].x);
             }
@@ -121,8 +123,8 @@ TEST(ActivationWindowTest, TreesWakeAndSleepOnTheTicksOfAScan) {
             scan.tick(camX);
             for (size_t i = 0; i < posts.size(); ++i) {
                 ASSERT_EQ(posts[i]->isActive(), scan.active(i))
-                    << c.name << ": post " << i << " at x " << places[i].x << ", y " << places[i].y << ", tick "
-                    << t << ", camera x " << camX;
+                    << c.name << ": post " << i << " at x " << places[i].x << ", y " << places[i].y
+                    << ", tick " << t << ", camera x " << camX;
             }
         }
     }

@@ -99,7 +99,8 @@ TEST_F(DormantBodiesTest, ABodyIsMadeWhenTheCameraFirstReachesItsObject) {
     world->reset(ResetNewAttempt);
 
     EXPECT_TRUE(near->isActive());
-    for (const q::GameObject* object : {static_cast<q::GameObject*>(far), static_cast<q::GameObject*>(moved)}) {
+    for (const q::GameObject* object :
+         {static_cast<q::GameObject*>(far), static_cast<q::GameObject*>(moved)}) {
         EXPECT_EQ(object->body(), nullptr);
         EXPECT_TRUE(object->bodyParked());
         EXPECT_FALSE(object->isActive());
@@ -131,7 +132,8 @@ TEST_F(DormantBodiesTest, ABodyIsMadeWhenTheCameraFirstReachesItsObject) {
 
     world->setState(3);
     tickAt(80.0f);
-    for (const q::GameObject* object : {static_cast<q::GameObject*>(far), static_cast<q::GameObject*>(moved)}) {
+    for (const q::GameObject* object :
+         {static_cast<q::GameObject*>(far), static_cast<q::GameObject*>(moved)}) {
         ASSERT_NE(object->body(), nullptr);
         EXPECT_TRUE(object->isActive());
         EXPECT_TRUE(object->frozen()) << "past the run window it does not run yet";

@@ -1,3 +1,4 @@
+#include "game/world/sim/GamePropertyFacts.h"
 #include "engine/core/base/PoolManager.h"
 #include "game/elements/forces/ForceObject.h"
 #include "game/elements/markers/Checkpoint.h"
@@ -15,7 +16,6 @@
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "game/world/core/WorldServices.h"
-#include "game/world/sim/GamePropertyFacts.h"
 #include "platform/Clock.h"
 #include "services/util/XmlAttributes.h"
 
@@ -97,21 +97,32 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
         };
     };
     const Case cases[] = {
-        {"an obstacle of definition 99", obstacle(R"(<obstacle id="99"/>)", 0, 0), {103, 104}, {112, 186, 216, 269}},
+        {"an obstacle of definition 99",
+         obstacle(R"(<obstacle id="99"/>)", 0, 0),
+         {103, 104},
+         {112, 186, 216, 269}},
         {"an obstacle without a definition", obstacle(nullptr, 0, 0), {150}, {103, 104, 112}},
         {"a deadly obstacle", obstacle(nullptr, q::ObstacleFlag::Deadly, 0), {269, 270, 352}, {216}},
         {"a breakable obstacle", obstacle(nullptr, q::ObstacleFlag::Destroyable, 0), {216}, {269}},
         {"an explosive obstacle", obstacle(nullptr, q::ObstacleFlag::Explosive, 0), {186}, {216}},
-        {"an emitter obstacle aiming in mode 2", obstacle(R"(<obstacle id="101"/>)", 0, 2), {112, 115, 120, 160}, {}},
-        {"an emitter obstacle that does not aim", obstacle(R"(<obstacle id="101"/>)", 0, 0), {112, 153}, {115, 120, 160}},
+        {"an emitter obstacle aiming in mode 2",
+         obstacle(R"(<obstacle id="101"/>)", 0, 2),
+         {112, 115, 120, 160},
+         {}},
+        {"an emitter obstacle that does not aim",
+         obstacle(R"(<obstacle id="101"/>)", 0, 0),
+         {112, 153},
+         {115, 120, 160}},
         {"a background with opacity and colours",
          [this]() -> std::unique_ptr<q::GameObject> {
              return std::make_unique<q::Background>(
-                 element(R"(<layer id="3"><graphics><graphic id="5" opacity="1"><c id="1"/></graphic></graphics></layer>)",
-                         "graphics\0graphic\0"),
+                 element(
+                     R"(<layer id="3"><graphics><graphic id="5" opacity="1"><c id="1"/></graphic></graphics></layer>)",
+                     "graphics\0graphic\0"),
                  q::Position{}, 0.0f);
          },
-         {292, 1, 148}, {}},
+         {292, 1, 148},
+         {}},
         {"a plain background",
          [this]() -> std::unique_ptr<q::GameObject> {
              return std::make_unique<q::Background>(
@@ -119,17 +130,28 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
                          "graphics\0graphic\0"),
                  q::Position{}, 0.0f);
          },
-         {292}, {1, 148}},
+         {292},
+         {1, 148}},
         {"a filler with its own blend",
          [] {
              auto filler = std::make_unique<q::BlackFiller>();
              filler->setCustomBlend(true, 0x0302, 0x0303);
              return std::unique_ptr<q::GameObject>(std::move(filler));
          },
-         {156, 157}, {149}},
-        {"a filler with a preset blend", [] { return std::unique_ptr<q::GameObject>(new q::BlackFiller()); }, {149}, {156, 157}},
-        {"an angular force", [] { return std::unique_ptr<q::GameObject>(new q::ForceObject({}, 0.0f, q::ForceObject::Angular)); }, {395}, {394, 397, 398}},
-        {"a linear force", [] { return std::unique_ptr<q::GameObject>(new q::ForceObject({}, 0.0f, q::ForceObject::Linear)); }, {394, 397, 398}, {395}},
+         {156, 157},
+         {149}},
+        {"a filler with a preset blend",
+         [] { return std::unique_ptr<q::GameObject>(new q::BlackFiller()); },
+         {149},
+         {156, 157}},
+        {"an angular force",
+         [] { return std::unique_ptr<q::GameObject>(new q::ForceObject({}, 0.0f, q::ForceObject::Angular)); },
+         {395},
+         {394, 397, 398}},
+        {"a linear force",
+         [] { return std::unique_ptr<q::GameObject>(new q::ForceObject({}, 0.0f, q::ForceObject::Linear)); },
+         {394, 397, 398},
+         {395}},
         {"a pin with motor and limit on",
          [] {
              auto pin = std::make_unique<q::JointRevolute>();
@@ -137,15 +159,20 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
              pin->setLimitEnabled(true);
              return std::unique_ptr<q::GameObject>(std::move(pin));
          },
-         {56, 57, 59, 60}, {}},
-        {"a pin with motor and limit off", [] { return std::unique_ptr<q::GameObject>(new q::JointRevolute()); }, {55, 58, 62}, {56, 57, 59, 60}},
+         {56, 57, 59, 60},
+         {}},
+        {"a pin with motor and limit off",
+         [] { return std::unique_ptr<q::GameObject>(new q::JointRevolute()); },
+         {55, 58, 62},
+         {56, 57, 59, 60}},
         {"a slider with its motor on",
          [] {
              auto slider = std::make_unique<q::JointPrismatic>();
              slider->setMotorEnabled(true);
              return std::unique_ptr<q::GameObject>(std::move(slider));
          },
-         {68, 69}, {71, 72}},
+         {68, 69},
+         {71, 72}},
         {"a joint with both sides connected",
          [this] {
              auto pin = std::make_unique<q::JointRevolute>();
@@ -155,35 +182,40 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
              pin->storeConnection(1, keep.back().get());
              return std::unique_ptr<q::GameObject>(std::move(pin));
          },
-         {52}, {62}},
+         {52},
+         {62}},
         {"an interval trigger with a count limit",
          [] {
              auto interval = std::make_unique<TriggerInterval>();
              interval->limitFiring = true;
              return std::unique_ptr<q::GameObject>(std::move(interval));
          },
-         {96}, {}},
+         {96},
+         {}},
         {"a shaking camera event",
          [] {
              auto camera = std::make_unique<EventCamera>();
              camera->mode = 3;
              return std::unique_ptr<q::GameObject>(std::move(camera));
          },
-         {111}, {98, 178}},
+         {111},
+         {98, 178}},
         {"a following camera event",
          [] {
              auto camera = std::make_unique<EventCamera>();
              camera->mode = 2;
              return std::unique_ptr<q::GameObject>(std::move(camera));
          },
-         {178, 179, 180}, {98, 111}},
+         {178, 179, 180},
+         {98, 111}},
         {"a game-logic event setting the time scale",
          [] {
              auto logic = std::make_unique<EventGameLogic>();
              logic->mode = 4;
              return std::unique_ptr<q::GameObject>(std::move(logic));
          },
-         {176}, {207}},
+         {176},
+         {207}},
         {"a sound event with a play-time limit and two parameters",
          [this] {
              auto sound = std::make_unique<EventSound>();
@@ -191,14 +223,16 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
              sound->soundNode = element(R"(<sound id="3"><p seek="1"/><p velocity="2"/></sound>)");
              return std::unique_ptr<q::GameObject>(std::move(sound));
          },
-         {161, 163, 166, 164, 170}, {165, 169, 167}},
+         {161, 163, 166, 164, 170},
+         {165, 169, 167}},
         {"a random source drawing on a signal",
          [] {
              auto random = std::make_unique<ValueSourceRandom>();
              random->onSignal = true;
              return std::unique_ptr<q::GameObject>(std::move(random));
          },
-         {11}, {25}},
+         {11},
+         {25}},
         {"a smoothing variable in mode 1",
          [] {
              auto variable = std::make_unique<ValueSourceVariable>();
@@ -206,42 +240,48 @@ TEST_F(GamePropertyFactsTest, TheObjectsOwnStateDecidesWhatIsOffered) {
              variable->smoothingMode = 1;
              return std::unique_ptr<q::GameObject>(std::move(variable));
          },
-         {33, 35}, {34, 36}},
+         {33, 35},
+         {34, 36}},
         {"a smoothing variable in mode 0",
          [] {
              auto variable = std::make_unique<ValueSourceVariable>();
              variable->smoothing = true;
              return std::unique_ptr<q::GameObject>(std::move(variable));
          },
-         {33, 34, 36}, {35}},
+         {33, 34, 36},
+         {35}},
         {"a distance of measure 2",
          [] {
              auto distance = std::make_unique<ValueSourceDistance>();
              distance->distanceMode = 2;
              return std::unique_ptr<q::GameObject>(std::move(distance));
          },
-         {140, 141}, {}},
+         {140, 141},
+         {}},
         {"a distance of measure 1",
          [] {
              auto distance = std::make_unique<ValueSourceDistance>();
              distance->distanceMode = 1;
              return std::unique_ptr<q::GameObject>(std::move(distance));
          },
-         {140}, {141}},
+         {140},
+         {141}},
         {"an angle in mode 1",
          [] {
              auto angle = std::make_unique<ValueSourceAngle>();
              angle->angleMode = 1;
              return std::unique_ptr<q::GameObject>(std::move(angle));
          },
-         {338}, {350}},
+         {338},
+         {350}},
         {"an angle in mode 0",
          [] {
              auto angle = std::make_unique<ValueSourceAngle>();
              angle->angleMode = 0;
              return std::unique_ptr<q::GameObject>(std::move(angle));
          },
-         {350}, {}},
+         {350},
+         {}},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<q::GameObject> object = c.make();

@@ -34,7 +34,8 @@ protected:
         elementtest::parseInto(obstaclesDocument, xml, kLaserObstacles);
         q::storeObstacleDefinitionsRoot();
         GameData::instance()->obstacleDefinitions.clear();
-        for (XmlNode* node = firstChildElement(obstacleDefinitionsRoot); node; node = nextSiblingElement(node)) {
+        for (XmlNode* node = firstChildElement(obstacleDefinitionsRoot); node;
+             node = nextSiblingElement(node)) {
             GameData::instance()->obstacleDefinitions[xmlIntAttribute(node, "id", 0)] = node;
         }
         q::installElementWiring();

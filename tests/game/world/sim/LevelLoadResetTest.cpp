@@ -157,7 +157,8 @@ TEST_F(LevelLoadResetTest, TiesToThePlayersAvatarsOutliveEveryReset) {
     ASSERT_EQ(load(level), 0);
     const std::string afterLoad = saved();
     ASSERT_NE(afterLoad.find("MTNJ"), std::string::npos);
-    const uint32_t flagWords[] = {ResetNewAttempt, ResetRespawn, ResetLevelLoad | ResetNewAttempt, ResetNewAttempt};
+    const uint32_t flagWords[] = {ResetNewAttempt, ResetRespawn, ResetLevelLoad | ResetNewAttempt,
+                                  ResetNewAttempt};
     for (uint32_t flags : flagWords) {
         world->reset(flags);
         play(10);
@@ -229,10 +230,14 @@ TEST_F(LevelLoadResetTest, NumbersThePhysicsWouldStopOn) {
         float value;
         int32_t result;
     } cases[] = {
-        {"placement x", 12.125f, nan, 1},    {"placement y", 3.625f, inf, 1},
-        {"scale", 1.375f, nan, 1},           {"angle", 0.8125f, -inf, 1},
-        {"block width", 0.4375f, nan, 1},    {"block height", 0.3125f, inf, 1},
-        {"revolute limit", 0.5625f, nan, 1}, {"weld frequency", 4.6875f, inf, 1},
+        {"placement x", 12.125f, nan, 1},
+        {"placement y", 3.625f, inf, 1},
+        {"scale", 1.375f, nan, 1},
+        {"angle", 0.8125f, -inf, 1},
+        {"block width", 0.4375f, nan, 1},
+        {"block height", 0.3125f, inf, 1},
+        {"revolute limit", 0.5625f, nan, 1},
+        {"weld frequency", 4.6875f, inf, 1},
         {"block squeezed flat", 0.3125f, 1.0e-6f, 0},
     };
     for (const Case& c : cases) {
@@ -264,7 +269,8 @@ TEST_F(LevelLoadResetTest, NumbersThePhysicsWouldStopOn) {
             play(120);
             ASSERT_NE(world->m_physicsWorld, nullptr);
             for (b2Body* body = world->m_physicsWorld->GetBodyList(); body; body = body->GetNext()) {
-                EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetAngle())) << c.name;
+                EXPECT_TRUE(std::isfinite(body->GetPosition().x) && std::isfinite(body->GetAngle()))
+                    << c.name;
             }
         }
         engine::setEngineLogSink(nullptr);

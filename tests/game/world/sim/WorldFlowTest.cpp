@@ -275,8 +275,8 @@ TEST_F(WorldFlowTest, TheNextStoryLevelFollowsTheGroupsAndEndsAfterTheLast) {
         bool found;
         int32_t level, nextIndex, nextTimeOfDay;
     } cases[] = {
-        {0, 0, false, true, 2, 1, 0},   {0, 1, false, true, 3, 0, 1}, {1, 0, false, true, 9, 0, 3},
-        {3, 0, false, true, 10, 1, 3},  {3, 1, false, false, 0, 0, 0}, {0, 0, true, false, 0, 0, 0},
+        {0, 0, false, true, 2, 1, 0},  {0, 1, false, true, 3, 0, 1},  {1, 0, false, true, 9, 0, 3},
+        {3, 0, false, true, 10, 1, 3}, {3, 1, false, false, 0, 0, 0}, {0, 0, true, false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         world->m_levelInfo->timeOfDay = c.timeOfDay;

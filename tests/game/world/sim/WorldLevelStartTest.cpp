@@ -85,7 +85,8 @@ protected:
     }
 
     void writeLevel(int32_t number, const ByteBuffer& bytes) {
-        std::ofstream out(m_folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
+        std::ofstream out(m_folder / "levels" / ("level" + std::to_string(number) + ".dat"),
+                          std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
@@ -246,10 +247,10 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
         int32_t state;
         bool wanted;
     } cases[] = {
-        {0, true, false, 7, 2, true},     {0, false, false, 7, 2, false}, // co-op waits only on entry
-        {1, true, false, 7, 2, true},     {1, false, false, 7, 2, false},
-        {0, true, true, 7, 2, false},     {0, true, true, 1740, 2, true}, // a level that starts at once
-        {0, true, true, 1756, 2, true},   {0, true, false, 7, 11, false},
+        {0, true, false, 7, 2, true},   {0, false, false, 7, 2, false}, // co-op waits only on entry
+        {1, true, false, 7, 2, true},   {1, false, false, 7, 2, false},
+        {0, true, true, 7, 2, false},   {0, true, true, 1740, 2, true}, // a level that starts at once
+        {0, true, true, 1756, 2, true}, {0, true, false, 7, 11, false},
     };
     world = makeWorld(2);
     for (const Case& c : cases) {

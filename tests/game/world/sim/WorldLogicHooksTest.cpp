@@ -117,8 +117,8 @@ TEST_F(WorldLogicHooksTest, AreaAndButtonTriggersKeepAndInterpolateTheirPlacemen
     auto* area = add(new TestTrigger(0, true, false), 12.0f);
     auto* button = add(new TestTrigger(1, true, true), 13.0f);
     auto* interval = add(new TestTrigger(3, true, true), 14.0f);
-    for (Trigger* trigger : {static_cast<Trigger*>(area), static_cast<Trigger*>(button),
-                             static_cast<Trigger*>(interval)}) {
+    for (Trigger* trigger :
+         {static_cast<Trigger*>(area), static_cast<Trigger*>(button), static_cast<Trigger*>(interval)}) {
         trigger->createBody(trigger->placementPosition(), 0.0f);
         network().activate(trigger);
     }
@@ -126,8 +126,8 @@ TEST_F(WorldLogicHooksTest, AreaAndButtonTriggersKeepAndInterpolateTheirPlacemen
     ASSERT_NE(sprite, nullptr);
     area->setSprite(sprite);
     // Each body one metre on from its placement (where the previous transform still stands).
-    for (Trigger* trigger : {static_cast<Trigger*>(area), static_cast<Trigger*>(button),
-                             static_cast<Trigger*>(interval)}) {
+    for (Trigger* trigger :
+         {static_cast<Trigger*>(area), static_cast<Trigger*>(button), static_cast<Trigger*>(interval)}) {
         trigger->body()->SetTransform(b2Vec2(trigger->placementPosition().x + 1.0f, 3.0f), 0.0f);
     }
     world->snapshotForInterpolation();

@@ -160,17 +160,17 @@ TEST_F(BloomTest, TheUpdateJudgesBloomAndSamplesTestPlay) {
         bool bloomOff, sampled;
         bool community = false;
     } cases[] = {
-        {true, 3, 6.5f, false, false, true, false},   {true, 3, 5.5f, false, false, false, false},
-        {false, 3, 6.5f, false, false, false, false}, {true, 2, 6.5f, false, false, false, false},
-        {false, 3, 0.0f, true, false, false, true},   {false, 3, 0.0f, true, true, false, false},
-        {false, 2, 0.0f, true, false, false, false},  {false, 3, 0.0f, false, false, false, true, true},
+        {true, 3, 6.5f, false, false, true, false},         {true, 3, 5.5f, false, false, false, false},
+        {false, 3, 6.5f, false, false, false, false},       {true, 2, 6.5f, false, false, false, false},
+        {false, 3, 0.0f, true, false, false, true},         {false, 3, 0.0f, true, true, false, false},
+        {false, 2, 0.0f, true, false, false, false},        {false, 3, 0.0f, false, false, false, true, true},
         {false, 2, 0.0f, false, false, false, false, true},
     };
     WorldServices::frameRateMeter = &meter;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "first run " << c.firstRun << " state " << c.state << " played " << c.playTime
-                     << " test play " << c.testPlay << " editor " << c.editor << " community " << c.community);
+        SCOPED_TRACE(testing::Message() << "first run " << c.firstRun << " state " << c.state << " played "
+                                        << c.playTime << " test play " << c.testPlay << " editor " << c.editor
+                                        << " community " << c.community);
         world = std::make_unique<World>(scene, &renderer, new LevelInfo(1));
         world->reset(ResetNewAttempt);
         bloomEnabled = 1;

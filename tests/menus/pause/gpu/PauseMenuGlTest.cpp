@@ -9,8 +9,8 @@
 #include "game/world/sim/InputRecorder.h"
 #include "menus/pause/PauseOptionsLayer.h"
 #include "play/screens/GameHudLayer.h"
-#include <vector>
 #include "ui/screens/PopupLayer.h"
+#include <vector>
 
 #include <functional>
 
@@ -50,14 +50,16 @@ TEST_F(PauseMenuGlTest, TheLayoutFollowsTheKindOfGameInOrder) {
     };
     const Case cases[] = {
         {"a level played the first time", [](World&) {}, PauseMenuLayer::Layout::Story, 1000},
-        {"a completed level again", [](World& w) { w.m_levelInfo->rerun = true; }, PauseMenuLayer::Layout::Rerun, 1000},
+        {"a completed level again", [](World& w) { w.m_levelInfo->rerun = true; },
+         PauseMenuLayer::Layout::Rerun, 1000},
         {"again, with the story menu asked for",
          [](World& w) {
              w.m_levelInfo->rerun = true;
              w.m_levelInfo->rerunOff = true;
          },
          PauseMenuLayer::Layout::Story, 1000},
-        {"a multiplayer match", [](World& w) { w.m_levelInfo->mode = 1; }, PauseMenuLayer::Layout::Multiplayer, 543},
+        {"a multiplayer match", [](World& w) { w.m_levelInfo->mode = 1; },
+         PauseMenuLayer::Layout::Multiplayer, 543},
         {"a community level",
          [](World& w) {
              w.m_levelInfo->userLevel = true;
@@ -134,7 +136,8 @@ TEST_F(PauseMenuGlTest, TheFirstTipCarriesTwoHoldLabelsForTheKeyboardAndOneForAP
         PauseMenuLayer* menu = PauseMenuLayer::create(world);
         ASSERT_NE(menu, nullptr);
         ASSERT_NE(menu->tipPicture(), nullptr);
-        EXPECT_EQ(labelsShowing(menu->tipPicture(), localizedText("HOLD")), c.labels) << "controller " << c.controller;
+        EXPECT_EQ(labelsShowing(menu->tipPicture(), localizedText("HOLD")), c.labels)
+            << "controller " << c.controller;
         EXPECT_EQ(menu->tipSheet(), "level tips/tips.plist");
     }
     engine::controllerInUseByPlayer().clear();
@@ -152,7 +155,8 @@ TEST_F(PauseMenuGlTest, TheArrowsStepThroughTheUnlockedTipsAndWrap) {
         shown->onPadItemActivated(pad, 4);
         seen.push_back(shown->tips()->currentIndex());
         ASSERT_NE(shown->tipPicture(), nullptr);
-        EXPECT_EQ(labelsShowing(shown->tipPicture(), localizedText("HOLD")) > 0, shown->tips()->currentIsFirst());
+        EXPECT_EQ(labelsShowing(shown->tipPicture(), localizedText("HOLD")) > 0,
+                  shown->tips()->currentIsFirst());
     }
     EXPECT_EQ(seen, (std::vector<int32_t>{1, 0, 1}));
 }
@@ -190,7 +194,8 @@ TEST_F(PauseMenuGlTest, ThePlayCountersGoToTheStatisticsWithTheFractionKept) {
     ASSERT_NE(pause(), nullptr);
     SaveStatsRecord after;
     save.stats(after);
-    EXPECT_EQ(after.counters[SaveStatsRecord::playSeconds] - before.counters[SaveStatsRecord::playSeconds], 2u);
+    EXPECT_EQ(after.counters[SaveStatsRecord::playSeconds] - before.counters[SaveStatsRecord::playSeconds],
+              2u);
     EXPECT_EQ(after.counters[SaveStatsRecord::touches] - before.counters[SaveStatsRecord::touches], 7u);
     EXPECT_NEAR(after.distance() - before.distance(), 12.5f, 1e-3f);
     EXPECT_NEAR(world->m_playTime, 0.75f, 1e-4f);
@@ -262,7 +267,9 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
         std::function<bool(PauseSceneFixture&)> after;
     };
     const auto closed = [](PauseSceneFixture& f) { return !f.menu() && !f.world->m_paused; };
-    const auto options = [](PauseSceneFixture& f) { return !f.menu() && f.scene->findChildByTag(17) != nullptr; };
+    const auto options = [](PauseSceneFixture& f) {
+        return !f.menu() && f.scene->findChildByTag(17) != nullptr;
+    };
     const Case cases[] = {
         {"back", [](PauseMenuLayer& m) { m.onSystemKey(1); }, closed},
         {"button 5", [](PauseMenuLayer& m) { m.onButtonDown(0, 5); }, closed},
@@ -270,18 +277,17 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
         {"button 6", [](PauseMenuLayer& m) { m.onButtonDown(0, 6); }, options},
         {"pad 1", [](PauseMenuLayer& m) { m.onPadItemActivated(1, 4); }, options},
         {"pad 2", [](PauseMenuLayer& m) { m.onPadItemActivated(2, 4); }, closed},
-        {"pad 3 restarts the level",
-         [](PauseMenuLayer& m) { m.onPadItemActivated(3, 4); },
+        {"pad 3 restarts the level", [](PauseMenuLayer& m) { m.onPadItemActivated(3, 4); },
          [](PauseSceneFixture& f) { return !f.menu() && f.world->m_state == 2; }},
-        {"button 7 opens the social menu",
-         [](PauseMenuLayer& m) { m.onButtonDown(0, 7); },
+        {"button 7 opens the social menu", [](PauseMenuLayer& m) { m.onButtonDown(0, 7); },
          [](PauseSceneFixture& f) { return f.menu() && f.menu()->findChildByTag(500) != nullptr; }},
         {"activate presses the focused resume", [](PauseMenuLayer& m) { m.onButtonDown(2, 4); }, closed},
-        {"pad 7 skips to the next checkpoint",
-         [](PauseMenuLayer& m) { m.onPadItemActivated(7, 4); },
+        {"pad 7 skips to the next checkpoint", [](PauseMenuLayer& m) { m.onPadItemActivated(7, 4); },
          [](PauseSceneFixture& f) { return !f.menu() && f.world->m_state == 13; }},
     };
-    MenuLayers::socialMenu = [](engine::ui::MenuAnimator*, bool) -> engine::Layer* { return SocialStandIn::create(); };
+    MenuLayers::socialMenu = [](engine::ui::MenuAnimator*, bool) -> engine::Layer* {
+        return SocialStandIn::create();
+    };
     for (const Case& c : cases) {
         start();
         ASSERT_NE(pause(), nullptr) << c.what;
@@ -368,7 +374,8 @@ TEST_F(PauseMenuGlTest, InATestPlayBackReturnsToEditingAndTheEyesFollowTheEditor
 
 TEST_F(PauseMenuGlTest, LevelSelectionLeavesForThePackOrTheOnlineList) {
     start();
-    for (const auto& [pack, target] : {std::pair{0, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{5, 13}}) {
+    for (const auto& [pack, target] :
+         {std::pair{0, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{5, 13}}) {
         world->m_levelInfo->packId = pack;
         screens.levelList = {};
         PauseMenuLayer* menu = PauseMenuLayer::create(world);

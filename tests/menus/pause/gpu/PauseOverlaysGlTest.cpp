@@ -140,7 +140,8 @@ TEST_F(PauseOverlaysGlTest, TheBriefShownByTheWorldTakesNoInputForItsFirst700Ms)
 
 TEST_F(PauseOverlaysGlTest, TheBriefLeavesForThePacksLevelSelectionOrTheOnlineList) {
     start();
-    for (const auto& [pack, target] : {std::pair{1, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{6, 13}}) {
+    for (const auto& [pack, target] :
+         {std::pair{1, 4}, std::pair{3, 4}, std::pair{4, 13}, std::pair{6, 13}}) {
         world->m_levelInfo->packId = pack;
         auto* brief = MissionBriefLayer::create(world, false);
         ASSERT_NE(brief, nullptr);

@@ -73,7 +73,9 @@ public:
     }
     void goToLoadingTarget(int32_t target, const GameSetup&) override { loadingTarget = target; }
     bool loadRoundLevel(int32_t levelId) override { return inner->loadRoundLevel(levelId); }
-    bool onlineLevelFileExists(int32_t levelId) const override { return inner->onlineLevelFileExists(levelId); }
+    bool onlineLevelFileExists(int32_t levelId) const override {
+        return inner->onlineLevelFileExists(levelId);
+    }
 
     WorldScreens* inner = nullptr;
     int mainMenus = 0;
@@ -162,7 +164,9 @@ public:
         run(0.3f);
         return menu();
     }
-    PauseMenuLayer* menu() const { return dynamic_cast<PauseMenuLayer*>(scene->findChildByTag(TagPauseMenu)); }
+    PauseMenuLayer* menu() const {
+        return dynamic_cast<PauseMenuLayer*>(scene->findChildByTag(TagPauseMenu));
+    }
 
     // Moves the engine's clock and runs frames of 1/60 s for that long.
     void run(float seconds) {

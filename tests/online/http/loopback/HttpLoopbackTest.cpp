@@ -140,7 +140,8 @@ TEST_F(HttpLoopbackTest, WhatEachMethodAndContentTypePutOnTheWire) {
     for (size_t i = 0; i < std::size(rows); ++i) {
         const Row& row = rows[i];
         const std::string tag = id("row" + std::to_string(i) + "x");
-        HttpRequest* request = get(static_cast<int32_t>(i), "https://levels.test/hook/bytes?size=2&id=" + tag);
+        HttpRequest* request =
+            get(static_cast<int32_t>(i), "https://levels.test/hook/bytes?size=2&id=" + tag);
         request->method = row.method;
         request->contentType = row.contentType;
         request->body.assign(row.body.begin(), row.body.end());
@@ -160,8 +161,9 @@ TEST_F(HttpLoopbackTest, WhatEachMethodAndContentTypePutOnTheWire) {
         else
             EXPECT_FALSE(headers.isMember("content-type")) << headers["content-type"].asString();
         EXPECT_FALSE(headers.isMember("expect"));
-        const std::vector<unsigned char> sent = row.method == 0 ? std::vector<unsigned char>()
-                                                                : std::vector<unsigned char>(row.body.begin(), row.body.end());
+        const std::vector<unsigned char> sent =
+            row.method == 0 ? std::vector<unsigned char>()
+                            : std::vector<unsigned char>(row.body.begin(), row.body.end());
         EXPECT_EQ(line["body_length"].asUInt64(), sent.size());
         EXPECT_EQ(line["body_sha256"].asString(), sha256(sent));
     }
@@ -183,8 +185,10 @@ TEST_F(HttpLoopbackTest, RepliesAndTheCache) {
     EXPECT_EQ(outcomeOf(bytes + "size=100&status=500&id=" + id("error"), 600), "failed 0 4 500");
     EXPECT_EQ(service->begun("id=" + id("error")).size(), 2u);
     // A connection dropped in the middle of the body delivers nothing.
-    EXPECT_TRUE(outcomeOf("https://levels.test/hook/drop?size=5000&id=" + id("drop"), 600).starts_with("failed 0 4 "));
-    EXPECT_EQ(outcomeOf("https://levels.test/hook/drop?size=5000&id=" + id("drop"), 600).substr(0, 11), "failed 0 4 ");
+    EXPECT_TRUE(outcomeOf("https://levels.test/hook/drop?size=5000&id=" + id("drop"), 600)
+                    .starts_with("failed 0 4 "));
+    EXPECT_EQ(outcomeOf("https://levels.test/hook/drop?size=5000&id=" + id("drop"), 600).substr(0, 11),
+              "failed 0 4 ");
     EXPECT_EQ(service->begun("id=" + id("drop")).size(), 2u);
 
     // The reply limit: exactly 1 MiB arrives whole, one byte more fails and is not cached.
@@ -212,9 +216,11 @@ TEST_F(HttpLoopbackTest, RequestsRefusedBeforeOrAtTheConnection) {
     const Row rows[] = {
         {"plain http", "http://levels.test/hook/bytes?size=1&id=" + id("http"), false},
         {"upper-case scheme", "HTTP://levels.test/hook/bytes?size=1&id=" + id("HTTP"), false},
-        {"a URL over 8 KiB", "https://levels.test/hook/bytes?size=1&id=" + id("long") + "&pad=" + std::string(8192, 'p'), false},
+        {"a URL over 8 KiB",
+         "https://levels.test/hook/bytes?size=1&id=" + id("long") + "&pad=" + std::string(8192, 'p'), false},
         {"connection refused", "https://refused.test/hook/bytes?size=1&id=" + id("refused"), false},
-        {"a redirect to http", "https://levels.test/hook/redirect?id=" + id("redirect") + "&to=http://levels.test/", true},
+        {"a redirect to http",
+         "https://levels.test/hook/redirect?id=" + id("redirect") + "&to=http://levels.test/", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -226,7 +232,8 @@ TEST_F(HttpLoopbackTest, RequestsRefusedBeforeOrAtTheConnection) {
 
 TEST_F(HttpLoopbackTest, CertificatesAreChecked) {
     // The name the certificate does not hold.
-    EXPECT_TRUE(outcomeOf("https://wrong.test/hook/bytes?size=1&id=" + id("name")).starts_with("failed 0 4 "));
+    EXPECT_TRUE(
+        outcomeOf("https://wrong.test/hook/bytes?size=1&id=" + id("name")).starts_with("failed 0 4 "));
     // A server whose certificate comes from a CA the client does not trust.
     makeClient(service->settings(service->otherCaFile));
     EXPECT_TRUE(outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id("ca")).starts_with("failed 0 4 "));
@@ -234,7 +241,8 @@ TEST_F(HttpLoopbackTest, CertificatesAreChecked) {
     EXPECT_TRUE(service->begun("id=" + id("ca")).empty());
     // The same request with the test CA goes through.
     makeClient(service->settings());
-    EXPECT_EQ(outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id("ok")), std::string("data 0 ") + '\0');
+    EXPECT_EQ(outcomeOf("https://levels.test/hook/bytes?size=1&id=" + id("ok")),
+              std::string("data 0 ") + '\0');
 }
 
 TEST_F(HttpLoopbackTest, FourTricklingRepliesFailAtTheirDeadlineAndAFifthRequestIsServed) {

@@ -14,8 +14,8 @@
 #include "game/elements/markers/Checkpoint.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
-#include "game/player/Avatar.h"
 #include "game/objects/core/ObjectFactory.h"
+#include "game/player/Avatar.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
@@ -204,7 +204,8 @@ TEST_F(WorldRenderAttachmentGlTest, AFlyingAvatarAndAThrownCrateStayAttachedInEv
     ASSERT_NE(creature, nullptr);
     ASSERT_TRUE(creature->wings && creature->wings->front && creature->wings->front->sprite());
     q::GameObject* wing = creature->wings->front;
-    Watch watches[] = {{"the avatar", avatar, "", "", 0}, {"the crate", crate, "", "", 0}, {"the wing", wing, "", "", 0}};
+    Watch watches[] = {
+        {"the avatar", avatar, "", "", 0}, {"the crate", crate, "", "", 0}, {"the wing", wing, "", "", 0}};
     float farthestWing = 0.0f;
     int frames = 0;
     float crateTravel = 0.0f;

@@ -94,7 +94,8 @@ TEST_F(WorldRenderCullingGlTest, NodesDetachWhenTheyLeaveTheViewAndAttachWhenThe
     // The fixture world beside them: two textures, two blend pairs and a particle system.
     layer->addSprite(sprite(red, 200.0f, 200.0f), 0, 0, 0, false);
     layer->addSprite(sprite(blue, 2000.0f, 200.0f), 0, 0, 0, false);
-    layer->addGroupedNode(RectanglePrimitive::create(Color4B{0, 255, 0, 255}, 30, 30), 0, 0, 0, GL_ONE, GL_ZERO);
+    layer->addGroupedNode(RectanglePrimitive::create(Color4B{0, 255, 0, 255}, 30, 30), 0, 0, 0, GL_ONE,
+                          GL_ZERO);
     layer->addGroupedNode(RectanglePrimitive::create(Color4B{0, 0, 255, 128}, 30, 30), 0, 0, 0, GL_SRC_ALPHA,
                           GL_ONE_MINUS_SRC_ALPHA);
     auto* system = new ParticleSystemQuad();
@@ -186,7 +187,7 @@ TEST_F(WorldRenderCullingGlTest, BandsKeepTheirBatchesUntilTheLastSpriteOfTheTex
     EXPECT_EQ(middle->getParent(), bands.batches[1]);
     EXPECT_EQ(high->getParent(), bands.batches[2]);
     EXPECT_EQ(higher->getParent(), bands.batches[2]);
-    EXPECT_EQ(low->getZOrder(), 7);     // banded: the order as given
+    EXPECT_EQ(low->getZOrder(), 7);    // banded: the order as given
     EXPECT_EQ(higher->getZOrder(), 9); // -999: the order is z
     sync(0.0f);
     for (int band = 0; band < 3; ++band)
@@ -265,7 +266,8 @@ TEST_F(WorldRenderCullingGlTest, RemovingALayerDropsTheRecordsOfItsRegisteredNod
     layer->addNode(plain, 2, 0, 0);
     layer->addNode(hidden, 2, 0, 0);
     layer->addSprite(member, 2, 0, 0, false);
-    layer->addGroupedNode(RectanglePrimitive::create(Color4B{0, 255, 0, 255}, 30, 30), 2, 0, 0, GL_ONE, GL_ZERO);
+    layer->addGroupedNode(RectanglePrimitive::create(Color4B{0, 255, 0, 255}, 30, 30), 2, 0, 0, GL_ONE,
+                          GL_ZERO);
     sync(0.0f);
     EXPECT_EQ(layer->proxyCount(), before + 4);
     layer->unregisterNode(plain);

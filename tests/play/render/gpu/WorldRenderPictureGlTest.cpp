@@ -67,8 +67,8 @@ protected:
         white = textureFromPixels(squarePixels(64, Color4B{250, 250, 240, 255}), 64, 64, true);
         hill = textureFromPixels(squarePixels(64, Color4B{60, 120, 70, 255}), 64, 64, true);
 
-        layer->addGroupedNode(RectanglePrimitive::create(Color4B{150, 190, 230, 255}, 4000.0f, 640.0f), 2, 0, 0,
-                              GL_ONE, GL_ZERO);
+        layer->addGroupedNode(RectanglePrimitive::create(Color4B{150, 190, 230, 255}, 4000.0f, 640.0f), 2, 0,
+                              0, GL_ONE, GL_ZERO);
         for (int i = 0; i < 6; ++i) {
             Sprite* sprite = Sprite::createWithTexture(hill);
             sprite->setPosition(Point(120.0f + 220.0f * i, 140.0f));

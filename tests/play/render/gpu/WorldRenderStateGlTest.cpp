@@ -47,10 +47,13 @@ protected:
     static Texture2D* cached(const std::string& png) {
         return TextureCache::instance()->findTexture(FileUtils::instance()->fullPathForFilename(png));
     }
-    static bool hasFrame(const std::string& key) { return SpriteFrameCache::instance()->findFrame(key) != nullptr; }
+    static bool hasFrame(const std::string& key) {
+        return SpriteFrameCache::instance()->findFrame(key) != nullptr;
+    }
     static int32_t recordsIn(int32_t layerId) {
         auto found = g_worldRenderState->layerSheets.find(layerId);
-        return found == g_worldRenderState->layerSheets.end() ? 0 : static_cast<int32_t>(found->second.size());
+        return found == g_worldRenderState->layerSheets.end() ? 0
+                                                              : static_cast<int32_t>(found->second.size());
     }
     static const SheetRecord* recordOf(int32_t layerId, const std::string& path) {
         auto found = g_worldRenderState->layerSheets.find(layerId);
@@ -108,7 +111,7 @@ TEST_F(WorldRenderStateGlTest, StartUpSheetsAreRecordedWithTheirBlendAndDepth) {
 TEST_F(WorldRenderStateGlTest, TimeOfDaySwitchReleasesOnlyTheOldSetsOwnSheets) {
     loadGlobalSpritesheets();
     loadTimeOfDayGraphics(0);
-    EXPECT_EQ(g_worldRenderState->sheetCount(0), 2); // starts at 1, plus the front sheet
+    EXPECT_EQ(g_worldRenderState->sheetCount(0), 2);  // starts at 1, plus the front sheet
     EXPECT_EQ(g_worldRenderState->sheetCount(10), 3); // the ground sheet lies in layer 10 too
     Texture2D* far = cached("tod/dawn/far.png");
     Texture2D* glow = cached("tod/shared/glow.png");

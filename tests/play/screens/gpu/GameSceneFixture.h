@@ -46,7 +46,8 @@ public:
         platform::setClock(&clock);
         clock.now = 1000000000u;
         q::registerMarkerClasses();
-        folder = std::filesystem::temp_directory_path() / ("quillow-game-scene-" + std::to_string(::getpid()));
+        folder =
+            std::filesystem::temp_directory_path() / ("quillow-game-scene-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "levels");
         engine::FileUtils::instance()->addSearchPath(folder.string() + "/");
         for (int32_t number : {77, 71})
@@ -97,8 +98,8 @@ public:
 
     // One controller event through the keypad dispatcher, as the director delivers it.
     void send(int32_t player, int32_t action, int32_t code, float x = 0.0f, float y = 0.0f) {
-        director()->getKeypadDispatcher()->dispatchInputEvent(player, engine::InputEvent::kController, action, code,
-                                                              x, y);
+        director()->getKeypadDispatcher()->dispatchInputEvent(player, engine::InputEvent::kController, action,
+                                                              code, x, y);
     }
     void press(int32_t code, int32_t player = 0) { send(player, engine::InputEvent::kPress, code); }
     void release(int32_t code, int32_t player = 0) { send(player, engine::InputEvent::kRelease, code); }

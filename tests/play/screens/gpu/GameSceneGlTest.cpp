@@ -50,8 +50,8 @@ TEST_F(GameSceneGlTest, BindingsFollowTheModeFrameByFrame) {
         bool jumpSteers;
     } steps[] = {
         {"first frame after entering", [] {}, 0, true},
-        {"pause menu opened", [&] { scene->addChildWithZAndTag(StandInOverlay::create("PauseMenuLayer"), 10, 4); }, 1,
-         false},
+        {"pause menu opened",
+         [&] { scene->addChildWithZAndTag(StandInOverlay::create("PauseMenuLayer"), 10, 4); }, 1, false},
         {"pause menu still open", [] {}, 1, false},
         {"pause menu closed", [&] { scene->removeChild(4); }, 0, true},
         {"replay running", [&] { world->m_replay = true; }, 1, false},
@@ -124,17 +124,39 @@ TEST_F(GameSceneGlTest, InputTableRows) {
         float value;
     } cases[] = {
         // The lobby's map is overridden: every input player steers player 0 in single play.
-        {"input player 3 steers player 0", [](GameSceneGlTest& t) { t.press(2, 3); }, slots::leftButton, 1.0f},
-        {"button released", [](GameSceneGlTest& t) { t.press(3); t.release(3); }, slots::rightButton, 0.0f},
+        {"input player 3 steers player 0", [](GameSceneGlTest& t) { t.press(2, 3); }, slots::leftButton,
+         1.0f},
+        {"button released",
+         [](GameSceneGlTest& t) {
+             t.press(3);
+             t.release(3);
+         },
+         slots::rightButton, 0.0f},
         {"sticks pushed opposite ways: left",
-         [](GameSceneGlTest& t) { t.axis(10, -0.6f); t.axis(11, 0.4f); }, slots::leftStick, 0.6f},
+         [](GameSceneGlTest& t) {
+             t.axis(10, -0.6f);
+             t.axis(11, 0.4f);
+         },
+         slots::leftStick, 0.6f},
         {"sticks pushed opposite ways: right",
-         [](GameSceneGlTest& t) { t.axis(10, -0.6f); t.axis(11, 0.4f); }, slots::rightStick, 0.4f},
-        {"stick 0.8 then 0.3 in one frame", [](GameSceneGlTest& t) { t.axis(10, 0.8f); t.axis(10, 0.3f); },
+         [](GameSceneGlTest& t) {
+             t.axis(10, -0.6f);
+             t.axis(11, 0.4f);
+         },
+         slots::rightStick, 0.4f},
+        {"stick 0.8 then 0.3 in one frame",
+         [](GameSceneGlTest& t) {
+             t.axis(10, 0.8f);
+             t.axis(10, 0.3f);
+         },
          slots::rightStick, 0.8f},
         {"stick up and down", [](GameSceneGlTest& t) { t.axis(10, 0.0f, -0.5f); }, slots::upStick, 0.5f},
         {"stick down", [](GameSceneGlTest& t) { t.axis(11, 0.0f, 0.25f); }, slots::downStick, 0.25f},
-        {"trigger keeps the largest", [](GameSceneGlTest& t) { t.axis(8, 0.5f); t.axis(9, 0.2f); },
+        {"trigger keeps the largest",
+         [](GameSceneGlTest& t) {
+             t.axis(8, 0.5f);
+             t.axis(9, 0.2f);
+         },
          slots::flyAnalogue, 0.5f},
         {"fly button held", [](GameSceneGlTest& t) { t.press(13); }, slots::flyButton, 1.0f},
         {"input player 5 is dropped", [](GameSceneGlTest& t) { t.press(2, 5); }, slots::leftButton, 0.0f},

@@ -3,6 +3,7 @@
 #include "GameSceneFixture.h"
 
 #include "engine/scene/transitions/TransitionScene.h"
+#include "online/content/LevelStartContent.h"
 #include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
 #include "online/http/HttpTypes.h"
@@ -10,7 +11,6 @@
 #include "online/service/OnlineLevel.h"
 #include "platform/CurlHttpTransport.h"
 #include "play/screens/LevelEndOverlay.h"
-#include "online/content/LevelStartContent.h"
 #include "play/screens/LoadingScene.h"
 #include "save/progress/SaveManager.h"
 #include "services/levels/LevelDatabase.h"

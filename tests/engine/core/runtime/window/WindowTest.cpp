@@ -203,8 +203,9 @@ TEST_F(WindowTest, PillarBoxedFullscreenTakesClicksOnlyInTheDrawingArea) {
             // What the swap showed: Mesa keeps the back buffer's content after a swap.
             gl.readPixels(100, 540, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bar);
             gl.readPixels(1280, 540, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
-            runCommand("timeout 600 xdotool search --sync --onlyvisible --name '^Pillar box test$' >/dev/null;"
-                       "xdotool mousemove 100 540 click 1 mousemove 1280 540 click 1");
+            runCommand(
+                "timeout 600 xdotool search --sync --onlyvisible --name '^Pillar box test$' >/dev/null;"
+                "xdotool mousemove 100 540 click 1 mousemove 1280 540 click 1");
         }
         bool done = tapped.calls.size() >= 2;
         if (done || platform::nowNanoseconds() - started > 20000000000u)

@@ -53,8 +53,8 @@ TEST_F(TextureCacheTest, AKeyIsTakenAsGivenOnlyWhenAskedSo) {
     EXPECT_EQ(cache->findTextureUnderKey("rgb.png"), nullptr);
     EXPECT_EQ(cache->findTextureUnderKey(FileUtils::instance()->fullPathForFilename("rgb.png")), file);
     // The keys in the order the textures were cached.
-    EXPECT_EQ(cache->keys(),
-              (std::vector<std::string>{"made-in-memory", FileUtils::instance()->fullPathForFilename("rgb.png")}));
+    EXPECT_EQ(cache->keys(), (std::vector<std::string>{
+                                 "made-in-memory", FileUtils::instance()->fullPathForFilename("rgb.png")}));
 }
 
 TEST_F(TextureCacheTest, LoaderFollowsTheLastExtensionThenTheSignature) {

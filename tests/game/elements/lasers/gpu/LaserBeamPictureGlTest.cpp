@@ -47,7 +47,8 @@ public:
         b2PolygonShape box;
         box.SetAsBox(hx, hy);
         m_body->CreateFixture(&box, 0.0f);
-        auto* bar = engine::LayerColor::createWithSize(engine::Color4B{150, 150, 160, 255}, 2 * hx * 64, 2 * hy * 64);
+        auto* bar =
+            engine::LayerColor::createWithSize(engine::Color4B{150, 150, 160, 255}, 2 * hx * 64, 2 * hy * 64);
         bar->setPosition(engine::Point((at.x - hx) * 64, (at.y - hy) * 64));
         root->addChildWithZ(bar, 10);
     }

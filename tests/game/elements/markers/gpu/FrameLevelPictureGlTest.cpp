@@ -55,8 +55,8 @@ public:
         m_root->addChildWithZ(node, z);
     }
     void removeGroupedNode(engine::Node* node) override { node->removeFromParent(); }
-    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* texture, int32_t, int32_t z, uint32_t source,
-                                                    uint32_t destination) override {
+    engine::ParticleBatchNode* prepareParticleBatch(engine::Texture2D* texture, int32_t, int32_t z,
+                                                    uint32_t source, uint32_t destination) override {
         engine::ParticleBatchNode* batch = engine::ParticleBatchNode::create(texture, 500);
         batch->setBlendFunc(engine::BlendFunc{source, destination});
         m_root->addChildWithZ(batch, z);

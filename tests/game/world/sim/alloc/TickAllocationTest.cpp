@@ -85,8 +85,9 @@ TEST(TickAllocationTest, ATickWithThePlayersAvatarsAllocatesNothing) {
 // letting them go takes nothing from the heap.
 TEST(TickAllocationTest, SpawnedEffectsThatComeAndGoAllocateNothing) {
     engine::FileUtils::instance()->setSearchPaths({std::string(QUILLOW_FIXTURES) + "/../../data/Resources/"});
-    static char effects[] = "<effects folder=\"particles\"><burst maxMedium=\"50\" maxPoor=\"50\">"
-                            "<a filename=\"pollen.plist\"/><b filename=\"fireflies.plist\"/></burst></effects>";
+    static char effects[] =
+        "<effects folder=\"particles\"><burst maxMedium=\"50\" maxPoor=\"50\">"
+        "<a filename=\"pollen.plist\"/><b filename=\"fireflies.plist\"/></burst></effects>";
     particleEffectsDocument.parse<0>(effects);
     ParticleEffectRegistry::destroyInstance();
     q::registerEffectClasses();

@@ -87,7 +87,8 @@ float forceRowValue(const q::GameObject& object, int32_t id) {
 }
 
 std::vector<q::GameObject*> linksOf(const q::GameObject& object, int32_t id) {
-    std::unique_ptr<q::ObjectProperty> widget = q::createPropertyWidget({const_cast<q::GameObject*>(&object)}, id);
+    std::unique_ptr<q::ObjectProperty> widget =
+        q::createPropertyWidget({const_cast<q::GameObject*>(&object)}, id);
     const auto* picker = dynamic_cast<const q::ObjectPropertyObjectPicker*>(widget.get());
     return picker ? picker->targets : std::vector<q::GameObject*>{};
 }
@@ -137,7 +138,9 @@ protected:
         return object;
     }
     q::Obstacle* crate(float x) { return place(new q::Obstacle(2, q::Position{x, 1.0f, 0.0f}), x, 1.0f); }
-    q::ObjectEmitter* emitter(float x) { return place(new q::ObjectEmitter(q::Position{x, 5.0f, 0.0f}), x, 5.0f); }
+    q::ObjectEmitter* emitter(float x) {
+        return place(new q::ObjectEmitter(q::Position{x, 5.0f, 0.0f}), x, 5.0f);
+    }
     q::Portal* portal(float x) { return place(new q::Portal(q::Position{x, 3.0f, 0.0f}), x, 3.0f); }
     q::GravityChanger* changer(float x) {
         return place(new q::GravityChanger(q::Position{x, 8.0f, 0.0f}), x, 8.0f);
@@ -149,7 +152,8 @@ protected:
     q::BlowVacuum* vacuum(float x) { return place(new q::BlowVacuum(q::Position{x, 6.0f, 0.0f}), x, 6.0f); }
 
     bool inWorld(const q::GameObject* object) const {
-        return std::find(world->m_allObjects.begin(), world->m_allObjects.end(), object) != world->m_allObjects.end();
+        return std::find(world->m_allObjects.begin(), world->m_allObjects.end(), object) !=
+               world->m_allObjects.end();
     }
 
     // A level is saved with its end point.
@@ -189,21 +193,36 @@ TEST_F(ForcePropertyRowsTest, EveryValueRowKeepsWhatItStoredThroughASaveAndALoad
         float value;
         bool flag;
     } cases[] = {
-        {q::ObjectType::ObjectEmitter, 190, 0, true},    {q::ObjectType::ObjectEmitter, 191, 7.5f, false},
-        {q::ObjectType::ObjectEmitter, 192, 1.25f, false}, {q::ObjectType::ObjectEmitter, 193, -2.5f, false},
-        {q::ObjectType::ObjectEmitter, 194, 0.75f, false}, {q::ObjectType::ObjectEmitter, 197, 45, false},
-        {q::ObjectType::ObjectEmitter, 198, 6, false},     {q::ObjectType::ObjectEmitter, 200, 3.5f, false},
-        {q::ObjectType::ObjectEmitter, 201, 4, false},     {q::ObjectType::ObjectEmitter, 203, 0.4f, false},
-        {q::ObjectType::ObjectEmitter, 204, 0.3f, false},  {q::ObjectType::ObjectEmitter, 208, 0, true},
-        {q::ObjectType::Obstacle, 150, 3, false},          {q::ObjectType::Magnet, 173, 0, true},
-        {q::ObjectType::Magnet, 174, -12.5f, false},       {q::ObjectType::Magnet, 175, 4.25f, false},
-        {q::ObjectType::Magnet, 202, 0, true},             {q::ObjectType::BlowVacuum, 181, 0, true},
-        {q::ObjectType::BlowVacuum, 182, 3.5f, false},     {q::ObjectType::BlowVacuum, 183, 6.5f, false},
-        {q::ObjectType::BlowVacuum, 264, 0, true},         {q::ObjectType::ForceObject, 393, 0, true},
-        {q::ObjectType::ForceObject, 394, 8.5f, false},    {q::ObjectType::ForceObject, 397, 0, true},
-        {q::ObjectType::ForceObject, 398, 0, true},        {q::ObjectType::LinkerObject, 400, 0, true},
-        {q::ObjectType::LinkerObject, 408, 0, true},       {q::ObjectType::Portal, 110, 0, true},
-        {q::ObjectType::Portal, 138, 2, false},            {q::ObjectType::TimeScape, 387, 0, true},
+        {q::ObjectType::ObjectEmitter, 190, 0, true},
+        {q::ObjectType::ObjectEmitter, 191, 7.5f, false},
+        {q::ObjectType::ObjectEmitter, 192, 1.25f, false},
+        {q::ObjectType::ObjectEmitter, 193, -2.5f, false},
+        {q::ObjectType::ObjectEmitter, 194, 0.75f, false},
+        {q::ObjectType::ObjectEmitter, 197, 45, false},
+        {q::ObjectType::ObjectEmitter, 198, 6, false},
+        {q::ObjectType::ObjectEmitter, 200, 3.5f, false},
+        {q::ObjectType::ObjectEmitter, 201, 4, false},
+        {q::ObjectType::ObjectEmitter, 203, 0.4f, false},
+        {q::ObjectType::ObjectEmitter, 204, 0.3f, false},
+        {q::ObjectType::ObjectEmitter, 208, 0, true},
+        {q::ObjectType::Obstacle, 150, 3, false},
+        {q::ObjectType::Magnet, 173, 0, true},
+        {q::ObjectType::Magnet, 174, -12.5f, false},
+        {q::ObjectType::Magnet, 175, 4.25f, false},
+        {q::ObjectType::Magnet, 202, 0, true},
+        {q::ObjectType::BlowVacuum, 181, 0, true},
+        {q::ObjectType::BlowVacuum, 182, 3.5f, false},
+        {q::ObjectType::BlowVacuum, 183, 6.5f, false},
+        {q::ObjectType::BlowVacuum, 264, 0, true},
+        {q::ObjectType::ForceObject, 393, 0, true},
+        {q::ObjectType::ForceObject, 394, 8.5f, false},
+        {q::ObjectType::ForceObject, 397, 0, true},
+        {q::ObjectType::ForceObject, 398, 0, true},
+        {q::ObjectType::LinkerObject, 400, 0, true},
+        {q::ObjectType::LinkerObject, 408, 0, true},
+        {q::ObjectType::Portal, 110, 0, true},
+        {q::ObjectType::Portal, 138, 2, false},
+        {q::ObjectType::TimeScape, 387, 0, true},
     };
     crate(0.0f);
     emitter(4.0f);
@@ -251,10 +270,10 @@ TEST_F(ForcePropertyRowsTest, EveryLinkRowHoldsOneObjectWithOneLineAlsoAfterASav
     struct Case {
         int32_t type;
         int32_t id;
-    } cases[] = {{q::ObjectType::ObjectEmitter, 195}, {q::ObjectType::ObjectEmitter, 196},
-                 {q::ObjectType::Magnet, 189},        {q::ObjectType::BlowVacuum, 184},
+    } cases[] = {{q::ObjectType::ObjectEmitter, 195},  {q::ObjectType::ObjectEmitter, 196},
+                 {q::ObjectType::Magnet, 189},         {q::ObjectType::BlowVacuum, 184},
                  {q::ObjectType::ParticleEffect, 188}, {q::ObjectType::ForceObject, 396},
-                 {q::ObjectType::LinkerObject, 401},  {q::ObjectType::LinkerObject, 402}};
+                 {q::ObjectType::LinkerObject, 401},   {q::ObjectType::LinkerObject, 402}};
     q::Obstacle* first = crate(0.0f);
     q::Obstacle* second = crate(30.0f);
     emitter(4.0f);
@@ -264,7 +283,8 @@ TEST_F(ForcePropertyRowsTest, EveryLinkRowHoldsOneObjectWithOneLineAlsoAfterASav
     place(new q::LinkerObject(q::Position{20.0f, 2.0f, 0.0f}), 20.0f, 2.0f);
     XmlNode* effectDefinition = q::placedEffectDefinition(0);
     ASSERT_NE(effectDefinition, nullptr);
-    place(new q::ParticleEffect(effectDefinition, q::Position{24.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 0), 24.0f, 2.0f);
+    place(new q::ParticleEffect(effectDefinition, q::Position{24.0f, 2.0f, 0.0f}, 0.0f, 1.0f, 0), 24.0f,
+          2.0f);
     editing(1);
 
     for (const Case& c : cases) {
@@ -382,8 +402,10 @@ TEST_F(ForcePropertyRowsTest, TheAreasHandleResizesItWithinItsDefinitionsBounds)
     struct Case {
         float dx, dy;
         float width, height;
-    } cases[] = {{64.0f, 0.0f, 2.0f, 1.0f},       {0.0f, 32.0f, 2.0f, 2.0f},
-                 {6400.0f, 6400.0f, 20.0f, 60.0f}, {-64.0f, 0.0f, 18.0f, 60.0f},
+    } cases[] = {{64.0f, 0.0f, 2.0f, 1.0f},
+                 {0.0f, 32.0f, 2.0f, 2.0f},
+                 {6400.0f, 6400.0f, 20.0f, 60.0f},
+                 {-64.0f, 0.0f, 18.0f, 60.0f},
                  {-64000.0f, -64000.0f, 0.0f, 0.0f}};
     spawner->areaWidth = 0.0f;
     spawner->areaHeight = 1.0f;
@@ -502,10 +524,11 @@ TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchStopsAndStartsItsLoopSoundInARunni
         const std::string groups = "\"groups\": [";
         const size_t at = project.find(groups);
         ASSERT_NE(at, std::string::npos);
-        project.insert(at + groups.size(),
-                       R"({"path": "Magnets", "events": [{"name": "pull", "sample": "tone.wav", "projectId": 60,)"
-                       R"( "loop": true, "fadeOut": 0.5, "parameters": [{"name": "near"}, {"name": "strength"},)"
-                       R"( {"name": "avatars"}]}]},)");
+        project.insert(
+            at + groups.size(),
+            R"({"path": "Magnets", "events": [{"name": "pull", "sample": "tone.wav", "projectId": 60,)"
+            R"( "loop": true, "fadeOut": 0.5, "parameters": [{"name": "near"}, {"name": "strength"},)"
+            R"( {"name": "avatars"}]}]},)");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << project;
     }
     platform::NullAudioBackend* backend = nullptr;
@@ -537,8 +560,8 @@ TEST_F(ForcePropertyRowsTest, TheMagnetsSwitchStopsAndStartsItsLoopSoundInARunni
         long starts;
         // Voices still sounding at once, and after a second of the mixer.
         size_t voicesAtOnce, voicesLater;
-    } cases[] = {{0.0f, 0, 1u, 0u}, {1.0f, 1, 1u, 1u}, {1.0f, 1, 1u, 1u}, {kPushedNaN, 1, 1u, 1u}, {0.0f, 1, 1u, 0u},
-                 {1.0f, 2, 1u, 1u}};
+    } cases[] = {{0.0f, 0, 1u, 0u},       {1.0f, 1, 1u, 1u}, {1.0f, 1, 1u, 1u},
+                 {kPushedNaN, 1, 1u, 1u}, {0.0f, 1, 1u, 0u}, {1.0f, 2, 1u, 1u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "switched to " << c.on);
         q::applyPropertyValue({pull}, 173, c.on);
@@ -800,8 +823,9 @@ TEST_F(ForcePropertyRowsTest, TheChosenImpactSoundIsHeardOnceAtTheFirstObstacleO
     engine::FileUtils::instance()->setSearchPaths({sounds.tree.root, std::string(QUILLOW_SAMPLE_DATA) + "/"});
     GameData::instance()->initSound();
     platform::GroupHandle group;
-    const bool grouped = GameData::instance()->eventProject &&
-                         GameData::instance()->eventProject->getGroup("Objects", true, &group) == platform::AudioResult::Ok;
+    const bool grouped =
+        GameData::instance()->eventProject &&
+        GameData::instance()->eventProject->getGroup("Objects", true, &group) == platform::AudioResult::Ok;
     GameData::setAudioBackendFactory(nullptr);
     ASSERT_TRUE(grouped);
     ASSERT_NE(backend, nullptr);
@@ -818,10 +842,8 @@ TEST_F(ForcePropertyRowsTest, TheChosenImpactSoundIsHeardOnceAtTheFirstObstacleO
         // The event heard, or -1 for none.
         int32_t event;
     } cases[] = {
-        {"edit mode, kind 2", true, 1, 2.0f, 33},
-        {"edit mode, kind 3", true, 1, 3.0f, 18},
-        {"test play", true, 2, 2.0f, -1},
-        {"validation play", true, 4, 1.0f, -1},
+        {"edit mode, kind 2", true, 1, 2.0f, 33}, {"edit mode, kind 3", true, 1, 3.0f, 18},
+        {"test play", true, 2, 2.0f, -1},         {"validation play", true, 4, 1.0f, -1},
         {"the game", false, 0, 2.0f, -1},
     };
     for (const Case& c : cases) {
@@ -863,8 +885,9 @@ TEST_F(ForcePropertyRowsTest, TheFixtureLevelHoldsEveryElementAsTheRowsReadIt) {
     struct Count {
         int32_t type;
         size_t count;
-    } counts[] = {{ObjectEmitter, 2}, {Magnet, 2}, {BlowVacuum, 1}, {GravityChanger, 2}, {ParticleEffect, 1},
-                  {ForceObject, 2},   {LinkerObject, 1}, {Portal, 2}, {TimeScape, 1}, {Avatar, 2}};
+    } counts[] = {{ObjectEmitter, 2},  {Magnet, 2},      {BlowVacuum, 1},   {GravityChanger, 2},
+                  {ParticleEffect, 1}, {ForceObject, 2}, {LinkerObject, 1}, {Portal, 2},
+                  {TimeScape, 1},      {Avatar, 2}};
     for (const Count& c : counts) {
         ASSERT_EQ(byType[c.type].size(), c.count) << "type " << c.type;
     }
@@ -931,12 +954,36 @@ TEST_F(ForcePropertyRowsTest, TheRegisteredTablesHoldEveryClassInFull) {
 
 // The ids that edit the same member share one handler of each kind.
 TEST_F(ForcePropertyRowsTest, IdsSharingAMemberShareEveryHandler) {
-    const std::vector<std::vector<int32_t>> sets = {
-        {8, 20, 41, 81, 186, 205}, {9, 84, 85, 142, 151}, {10, 27, 51, 86, 133, 136, 291},
-        {11, 97, 356}, {14, 146}, {15, 34}, {19, 221}, {26, 178, 192}, {28, 50, 290}, {30, 122},
-        {63, 65}, {64, 66}, {87, 176, 216}, {88, 123, 124}, {93, 154, 355}, {94, 306}, {96, 197},
-        {111, 191}, {137, 213}, {145, 342}, {163, 164, 165}, {166, 167, 168}, {169, 170, 171},
-        {175, 394}, {179, 193}, {194, 250}, {203, 267}, {209, 251}, {341, 350}, {387, 397}};
+    const std::vector<std::vector<int32_t>> sets = {{8, 20, 41, 81, 186, 205},
+                                                    {9, 84, 85, 142, 151},
+                                                    {10, 27, 51, 86, 133, 136, 291},
+                                                    {11, 97, 356},
+                                                    {14, 146},
+                                                    {15, 34},
+                                                    {19, 221},
+                                                    {26, 178, 192},
+                                                    {28, 50, 290},
+                                                    {30, 122},
+                                                    {63, 65},
+                                                    {64, 66},
+                                                    {87, 176, 216},
+                                                    {88, 123, 124},
+                                                    {93, 154, 355},
+                                                    {94, 306},
+                                                    {96, 197},
+                                                    {111, 191},
+                                                    {137, 213},
+                                                    {145, 342},
+                                                    {163, 164, 165},
+                                                    {166, 167, 168},
+                                                    {169, 170, 171},
+                                                    {175, 394},
+                                                    {179, 193},
+                                                    {194, 250},
+                                                    {203, 267},
+                                                    {209, 251},
+                                                    {341, 350},
+                                                    {387, 397}};
     for (const std::vector<int32_t>& set : sets) {
         const auto first = static_cast<size_t>(set.front());
         for (int32_t id : set) {

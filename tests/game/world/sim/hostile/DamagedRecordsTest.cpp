@@ -385,8 +385,8 @@ TEST_F(DamagedRecordsTest, OlderRecordVersionsAreCheckedToo) {
 // Whether every object the world's groups, forces and markers name is one the world holds.
 bool namesOnlyObjectsOf(const World& world) {
     const auto held = [&world](const q::GameObject* object) {
-        return !object ||
-               std::find(world.m_allObjects.begin(), world.m_allObjects.end(), object) != world.m_allObjects.end();
+        return !object || std::find(world.m_allObjects.begin(), world.m_allObjects.end(), object) !=
+                              world.m_allObjects.end();
     };
     for (q::ObjectGroup* group : world.m_groups->groups()) {
         for (const q::GameObject* member : group->hidden()) {
@@ -413,11 +413,13 @@ bool namesOnlyObjectsOf(const World& world) {
 TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
     // Chunks of the level put in (replacing one of the same tag) before its end.
     auto withChunk = [](std::vector<Chunk> chunks, const Chunk& added) {
-        auto at = std::find_if(chunks.begin(), chunks.end(), [&](const Chunk& c) { return c.tag == added.tag; });
+        auto at =
+            std::find_if(chunks.begin(), chunks.end(), [&](const Chunk& c) { return c.tag == added.tag; });
         if (at != chunks.end()) {
             *at = added;
         } else {
-            auto end = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.tag == "ENDX"; });
+            auto end =
+                std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.tag == "ENDX"; });
             chunks.insert(end, added);
         }
         return fileOf(chunks);
@@ -432,7 +434,8 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
         // (its emitter is not in the level).
         {"group-hides-a-non-member",
          [&](const std::vector<Chunk>& chunks) {
-             return withChunk(chunks, Chunk{"GROU", 3, i16(1) + i16(2) + i16(5) + i16(6) + i16(0) + i16(1) + i16(9)});
+             return withChunk(chunks,
+                              Chunk{"GROU", 3, i16(1) + i16(2) + i16(5) + i16(6) + i16(0) + i16(1) + i16(9)});
          },
          false},
         // The fourth player's avatar follows the end point: without that player the link takes its
@@ -515,9 +518,10 @@ TEST_F(DamagedRecordsTest, ARandomSourceFedBackThroughAnEventEndsEachSignal) {
     for (int32_t tick = 0; tick < 120; ++tick) {
         world->update(1.0f / 60.0f);
     }
-    const auto found = std::find_if(world->m_allObjects.begin(), world->m_allObjects.end(), [](const q::GameObject* o) {
-        return dynamic_cast<const ValueSourceRandom*>(o) != nullptr;
-    });
+    const auto found =
+        std::find_if(world->m_allObjects.begin(), world->m_allObjects.end(), [](const q::GameObject* o) {
+            return dynamic_cast<const ValueSourceRandom*>(o) != nullptr;
+        });
     ASSERT_NE(found, world->m_allObjects.end());
     const int32_t draws = static_cast<const ValueSourceRandom*>(*found)->drawCount;
     // Each signal draws once at every other depth from 0 to 500.

@@ -349,14 +349,14 @@ TEST_F(EventPropertyRowsTest, ThePreviewRunsOnlyWhileEditingWithASelection) {
         int32_t selected; // -1: no hook
         int32_t starts;
     } cases[] = {
-        {"editing", true, 0, 1, 1},          {"editing, another mode", true, 1, 3, 1},
-        {"test play", true, 2, 1, 0},        {"validation play", true, 4, 1, 0},
-        {"no selection", true, 0, 0, 0},     {"no selection hook", true, 0, -1, 0},
+        {"editing", true, 0, 1, 1},         {"editing, another mode", true, 1, 3, 1},
+        {"test play", true, 2, 1, 0},       {"validation play", true, 4, 1, 0},
+        {"no selection", true, 0, 0, 0},    {"no selection hook", true, 0, -1, 0},
         {"not the editor", false, 0, 1, 0},
     };
     // Every sound row previews, 332 and 333 too though nothing plays with them.
-    const std::pair<int32_t, float> rows[] = {{126, 0.0f}, {127, 0.5f}, {128, 2.0f},  {161, 30.0f},
-                                              {162, 1.0f}, {163, 0.3f}, {166, 1.0f},  {169, 2.0f},
+    const std::pair<int32_t, float> rows[] = {{126, 0.0f}, {127, 0.5f}, {128, 2.0f}, {161, 30.0f},
+                                              {162, 1.0f}, {163, 0.3f}, {166, 1.0f}, {169, 2.0f},
                                               {332, 1.0f}, {333, 5.0f}};
     for (const Case& c : cases) {
         for (auto [id, value] : rows) {
@@ -366,8 +366,9 @@ TEST_F(EventPropertyRowsTest, ThePreviewRunsOnlyWhileEditingWithASelection) {
             editorMode = c.mode;
             WorldServices::editorMode = [this] { return editorMode; };
             const int32_t selected = c.selected;
-            WorldServices::editorSelectionSize = selected < 0 ? std::function<int32_t()>()
-                                                              : std::function<int32_t()>([selected] { return selected; });
+            WorldServices::editorSelectionSize =
+                selected < 0 ? std::function<int32_t()>()
+                             : std::function<int32_t()>([selected] { return selected; });
             EventSound* event = sound();
             event->selectSound(kThirdSound);
             layer.log.clear();
@@ -381,8 +382,8 @@ TEST_F(EventPropertyRowsTest, StoredSoundValuesAndTheSpareOnesSurviveASave) {
     EventSound* event = sound();
     q::Obstacle* followed = obstacle(8.0f);
     q::applyPropertyValue({event}, 126, 2.0f);
-    const std::pair<int32_t, float> applied[] = {{127, 0.5f}, {128, 3.0f},  {161, 90.0f}, {162, 1.0f},
-                                                 {163, 0.8f}, {165, 0.1f},  {166, 4.0f},  {169, 1.5f},
+    const std::pair<int32_t, float> applied[] = {{127, 0.5f}, {128, 3.0f}, {161, 90.0f}, {162, 1.0f},
+                                                 {163, 0.8f}, {165, 0.1f}, {166, 4.0f},  {169, 1.5f},
                                                  {332, 1.0f}, {333, 12.0f}};
     for (auto [id, value] : applied) {
         q::applyPropertyValue({event}, id, value);
@@ -421,14 +422,15 @@ TEST_F(EventPropertyRowsTest, ParametersReachPlayingInstancesByNameAndAbsentSpee
         float value;
         const char* name;
         int which; // 0 value, 1 seek speed, 2 velocity
-    } cases[] = {{163, 0.8f, "size", 0},       {164, 1.0f, "bouncy", 0}, {165, 0.25f, "bouncyness", 0},
-                 {166, 3.0f, "size", 1},       {168, 2.5f, "bouncyness", 1},
-                 {169, 0.75f, "size", 2}};
+    } cases[] = {{163, 0.8f, "size", 0}, {164, 1.0f, "bouncy", 0},     {165, 0.25f, "bouncyness", 0},
+                 {166, 3.0f, "size", 1}, {168, 2.5f, "bouncyness", 1}, {169, 0.75f, "size", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         q::applyPropertyValue({event}, c.id, c.value);
         const auto& instance = layer.instances[playing];
-        const auto& sent = c.which == 0 ? instance.values : c.which == 1 ? instance.seekSpeeds : instance.velocities;
+        const auto& sent = c.which == 0   ? instance.values
+                           : c.which == 1 ? instance.seekSpeeds
+                                          : instance.velocities;
         ASSERT_TRUE(sent.contains(c.name));
         EXPECT_FLOAT_EQ(sent.at(c.name), c.value);
         EXPECT_FLOAT_EQ(steppedValue({event}, c.id), c.value);
@@ -522,7 +524,10 @@ TEST_F(EventPropertyRowsTest, TheRotatorsAngleIsEditedInDegreesAndKeptInRadians)
     struct Case {
         float degrees;
         float radians;
-    } cases[] = {{45.0f, kPi / 4.0f}, {-360.0f, -2.0f * kPi}, {720.0f, 2.0f * kPi}, {-1.0e30f, -2.0f * kPi},
+    } cases[] = {{45.0f, kPi / 4.0f},
+                 {-360.0f, -2.0f * kPi},
+                 {720.0f, 2.0f * kPi},
+                 {-1.0e30f, -2.0f * kPi},
                  {kEventNaN, -2.0f * kPi}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degrees);
@@ -548,13 +553,13 @@ TEST_F(EventPropertyRowsTest, PlainRowsStoreTheirMemberAndLeaveOtherClassesAlone
         float stored;
         q::GameObject* owner;
     } cases[] = {
-        {26, 50.0f, 0.5f, scaler},    // a slider in hundredths
-        {28, 100.0f, 1.0f, scaler},   {50, 2.0f, 2.0f, enabler},    {290, 2.0f, 2.0f, visibility},
-        {98, 1.0f, 1.0f, camera},     {111, 2.5f, 2.5f, camera},    {178, -4.5f, -4.5f, camera},
-        {179, 0.35f, 0.35f, camera},  {180, 1.0f, 1.0f, camera},    {250, 40.0f, 40.0f, camera},
-        {267, 7.0f, 7.0f, camera},    {130, 2.5f, 2.5f, mover},     {131, -3.0f, -3.0f, mover},
-        {132, 1.0f, 1.0f, mover},     {213, 1.0f, 1.0f, mover},     {135, 2.0f, 2.0f, rotator},
-        {137, 1.0f, 1.0f, rotator},   {125, 2.9f, 2.0f, filter},
+        {26, 50.0f, 0.5f, scaler}, // a slider in hundredths
+        {28, 100.0f, 1.0f, scaler},  {50, 2.0f, 2.0f, enabler}, {290, 2.0f, 2.0f, visibility},
+        {98, 1.0f, 1.0f, camera},    {111, 2.5f, 2.5f, camera}, {178, -4.5f, -4.5f, camera},
+        {179, 0.35f, 0.35f, camera}, {180, 1.0f, 1.0f, camera}, {250, 40.0f, 40.0f, camera},
+        {267, 7.0f, 7.0f, camera},   {130, 2.5f, 2.5f, mover},  {131, -3.0f, -3.0f, mover},
+        {132, 1.0f, 1.0f, mover},    {213, 1.0f, 1.0f, mover},  {135, 2.0f, 2.0f, rotator},
+        {137, 1.0f, 1.0f, rotator},  {125, 2.9f, 2.0f, filter},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -609,9 +614,9 @@ TEST_F(EventPropertyRowsTest, HostileNumbersAreKeptInRange) {
         float high;
     } cases[] = {
         {130, 1.0e30f, -1.0e4f, 1.0e4f}, {131, -1.0e30f, -1.0e4f, 1.0e4f}, {130, kEventNaN, -100.0f, 100.0f},
-        {111, kEventNaN, 0.0f, 0.0f},         {178, 1.0e30f, -1.0e4f, 1.0e4f},  {127, -5.0f, 0.0f, 0.0f},
-        {127, kEventNaN, 0.0f, 1.0f},         {128, 1.0e30f, -1.0e3f, 1.0e3f},  {161, -100.0f, 0.0f, 0.0f},
-        {161, kEventNaN, 0.0f, 0.0f},         {163, kEventNaN, 0.0f, 1.0f},          {166, -50.0f, -1.0f, 0.0f},
+        {111, kEventNaN, 0.0f, 0.0f},    {178, 1.0e30f, -1.0e4f, 1.0e4f},  {127, -5.0f, 0.0f, 0.0f},
+        {127, kEventNaN, 0.0f, 1.0f},    {128, 1.0e30f, -1.0e3f, 1.0e3f},  {161, -100.0f, 0.0f, 0.0f},
+        {161, kEventNaN, 0.0f, 0.0f},    {163, kEventNaN, 0.0f, 1.0f},     {166, -50.0f, -1.0f, 0.0f},
         {125, 1.0e30f, -1.0e9f, 1.0e9f}, {250, kEventNaN, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -663,7 +668,7 @@ TEST_F(EventPropertyRowsTest, TheAchievementTabListsTheKeysAndShowsTheFirstMembe
 
 TEST_F(EventPropertyRowsTest, AnAchievementPositionWithoutAKeyLeavesTheKeyAsItWas) {
     EventGameLogic* event = place(new EventGameLogic(), 0.0f, 0.0f);
-    const std::pair<const char*, float> cases[] = {{"-1", -1.0f},  {"one past the end", 3.0f},
+    const std::pair<const char*, float> cases[] = {{"-1", -1.0f},       {"one past the end", 3.0f},
                                                    {"NaN", kEventNaN},  {"huge", 1.0e30f},
                                                    {"-huge", -1.0e30f}, {"the entry without an id", 1.0f}};
     for (auto [name, position] : cases) {
@@ -786,7 +791,8 @@ TEST_F(EventPropertyRowsTest, TheEventsFixtureShowsWhatItHolds) {
     std::unique_ptr<q::ObjectPropertyTab> achievement = tabOf({logic[0]}, 207);
     ASSERT_NE(achievement, nullptr);
     ASSERT_GE(achievement->selectedIndex, 0);
-    EXPECT_STREQ(achievement->choiceNames[static_cast<size_t>(achievement->selectedIndex)], "ACH_FIRST_FLIGHT");
+    EXPECT_STREQ(achievement->choiceNames[static_cast<size_t>(achievement->selectedIndex)],
+                 "ACH_FIRST_FLIGHT");
     const auto filters = loaded<FilterItem>();
     ASSERT_EQ(filters.size(), 1u);
     EXPECT_FLOAT_EQ(steppedValue({filters[0]}, 125), 3.0f);

@@ -170,13 +170,15 @@ std::vector<float> everyLiveState(const q::GameObject& object) {
         state.push_back(object.bodyParam(index));
     }
     if (const b2Body* body = object.body()) {
-        state.insert(state.end(), {static_cast<float>(body->GetType()), body->GetLinearDamping(),
-                                   body->GetAngularDamping(), body->IsBullet() ? 1.0f : 0.0f, body->GetMass()});
+        state.insert(state.end(),
+                     {static_cast<float>(body->GetType()), body->GetLinearDamping(),
+                      body->GetAngularDamping(), body->IsBullet() ? 1.0f : 0.0f, body->GetMass()});
         for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext()) {
             const b2Filter& filter = fixture->GetFilterData();
-            state.insert(state.end(), {fixture->GetDensity(), fixture->GetFriction(), fixture->GetRestitution(),
-                                       static_cast<float>(filter.categoryBits), static_cast<float>(filter.maskBits),
-                                       fixture->IsSensor() ? 1.0f : 0.0f});
+            state.insert(state.end(),
+                         {fixture->GetDensity(), fixture->GetFriction(), fixture->GetRestitution(),
+                          static_cast<float>(filter.categoryBits), static_cast<float>(filter.maskBits),
+                          fixture->IsSensor() ? 1.0f : 0.0f});
         }
     }
     return state;
@@ -247,13 +249,12 @@ TEST_F(EveryPropertyIdTest, TheLevelHoldsAnObjectOfEveryClass) {
         int32_t type;
         int32_t firstKind;
         int32_t lastKind;
-    } cases[] = {{Avatar, 0, 0},     {Item, 0, 11},          {Obstacle, 0, 0},       {Background, 0, 0},
-                 {ParticleEffect, 0, 0}, {Checkpoint, 0, 0}, {BlackFiller, 0, 0},    {Trigger, 0, 4},
-                 {Event, 0, 8},      {Event, 10, 10},        {ValueSource, 0, 9},    {Eyes, 0, 0},
-                 {Joint, 0, 3},      {Filter, 0, 2},         {Portal, 0, 0},         {Toner, 0, 0},
-                 {Magnet, 0, 0},     {BlowVacuum, 0, 0},     {ObjectEmitter, 0, 0},  {GravityChanger, 0, 0},
-                 {TimeScape, 0, 0},  {LabelObject, 0, 0},    {ForceObject, 0, 0},
-                 {LinkerObject, 0, 0}};
+    } cases[] = {{Avatar, 0, 0},         {Item, 0, 11},       {Obstacle, 0, 0},      {Background, 0, 0},
+                 {ParticleEffect, 0, 0}, {Checkpoint, 0, 0},  {BlackFiller, 0, 0},   {Trigger, 0, 4},
+                 {Event, 0, 8},          {Event, 10, 10},     {ValueSource, 0, 9},   {Eyes, 0, 0},
+                 {Joint, 0, 3},          {Filter, 0, 2},      {Portal, 0, 0},        {Toner, 0, 0},
+                 {Magnet, 0, 0},         {BlowVacuum, 0, 0},  {ObjectEmitter, 0, 0}, {GravityChanger, 0, 0},
+                 {TimeScape, 0, 0},      {LabelObject, 0, 0}, {ForceObject, 0, 0},   {LinkerObject, 0, 0}};
     for (const Case& c : cases) {
         for (int32_t kind = c.firstKind; kind <= c.lastKind; ++kind) {
             const bool oneClass = c.firstKind == c.lastKind && c.firstKind == 0 && c.type != Trigger;
@@ -342,12 +343,36 @@ TEST_F(EveryPropertyIdTest, BoundValueIdsShowWhatWasAppliedAlsoAfterASaveAndALoa
 // clearer for the whole set, so a widget, a push or a link means the same on every id of the set.
 TEST_F(EveryPropertyIdTest, EverySetOfIdsSharingAllTheirHandlersHasOneHandler) {
     // Written out from the class lists, not taken from the binding.
-    const std::vector<std::vector<int32_t>> sets = {
-        {8, 20, 41, 81, 186, 205}, {9, 84, 85, 142, 151}, {10, 27, 51, 86, 133, 136, 291}, {11, 97, 356},
-        {14, 146},   {15, 34},     {19, 221},   {26, 178, 192}, {28, 50, 290}, {30, 122},  {63, 65},
-        {64, 66},    {87, 176, 216}, {88, 123, 124}, {93, 154, 355}, {94, 306}, {96, 197}, {111, 191},
-        {137, 213},  {145, 342},   {163, 164, 165}, {166, 167, 168}, {169, 170, 171}, {175, 394},
-        {179, 193},  {194, 250},   {203, 267},  {209, 251},  {341, 350},  {387, 397}};
+    const std::vector<std::vector<int32_t>> sets = {{8, 20, 41, 81, 186, 205},
+                                                    {9, 84, 85, 142, 151},
+                                                    {10, 27, 51, 86, 133, 136, 291},
+                                                    {11, 97, 356},
+                                                    {14, 146},
+                                                    {15, 34},
+                                                    {19, 221},
+                                                    {26, 178, 192},
+                                                    {28, 50, 290},
+                                                    {30, 122},
+                                                    {63, 65},
+                                                    {64, 66},
+                                                    {87, 176, 216},
+                                                    {88, 123, 124},
+                                                    {93, 154, 355},
+                                                    {94, 306},
+                                                    {96, 197},
+                                                    {111, 191},
+                                                    {137, 213},
+                                                    {145, 342},
+                                                    {163, 164, 165},
+                                                    {166, 167, 168},
+                                                    {169, 170, 171},
+                                                    {175, 394},
+                                                    {179, 193},
+                                                    {194, 250},
+                                                    {203, 267},
+                                                    {209, 251},
+                                                    {341, 350},
+                                                    {387, 397}};
     for (const std::vector<int32_t>& set : sets) {
         const size_t first = static_cast<size_t>(set.front());
         SCOPED_TRACE(set.front());
@@ -412,8 +437,8 @@ TEST_F(EveryPropertyIdTest, HostilePushesReachOnlyTheClassesOfTheirId) {
         q::GameObject* owner = objectFor(row);
         ASSERT_NE(owner, nullptr);
         // The properties every level object has belong to no class.
-        const bool everyObject = row.id <= 6 || row.id == 82 || row.id == 83 || row.id == 100 || row.id == 106 ||
-                                 row.id == 177;
+        const bool everyObject =
+            row.id <= 6 || row.id == 82 || row.id == 83 || row.id == 100 || row.id == 106 || row.id == 177;
         for (q::GameObject* other : everyObject ? std::vector<q::GameObject*>{} : others) {
             std::set<int32_t> offered;
             q::applicablePropertyIds(offered, other, true);
@@ -485,7 +510,8 @@ TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStarts
     }
     ASSERT_NE(owner, nullptr);
     for (size_t slot = 0; slot < 3; ++slot) {
-        EXPECT_NE(std::find(starts.begin(), starts.end(), owner->multiplayerStarts[slot]), starts.end()) << slot;
+        EXPECT_NE(std::find(starts.begin(), starts.end(), owner->multiplayerStarts[slot]), starts.end())
+            << slot;
     }
     const q::MultiplayerStart* readBack = owner->multiplayerStarts[1];
     ASSERT_EQ(readBack->linkedObjects.size(), 1u);

@@ -70,7 +70,9 @@ struct LogicLine {
     q::GameObject* source;
     q::GameObject* target;
     int32_t id;
-    bool operator<(const LogicLine& o) const { return std::tie(source, target, id) < std::tie(o.source, o.target, o.id); }
+    bool operator<(const LogicLine& o) const {
+        return std::tie(source, target, id) < std::tie(o.source, o.target, o.id);
+    }
     bool operator==(const LogicLine&) const = default;
 };
 
@@ -116,12 +118,14 @@ public:
             XmlNode* old = found == definitions.end() ? nullptr : found->second;
             m_saved.emplace_back(id, old);
             XmlNode* node = m_document.allocate_node(rapidxml::node_element, "property");
-            node->append_attribute(m_document.allocate_attribute("id", m_document.allocate_string(std::to_string(id).c_str())));
+            node->append_attribute(
+                m_document.allocate_attribute("id", m_document.allocate_string(std::to_string(id).c_str())));
             if (row) {
                 const char* type = row->kind == q::PropertyValueKind::Flag ? "toggle" : "slider";
                 node->append_attribute(m_document.allocate_attribute("type", type));
                 const char* fallback = xmlTextAttribute(old, "default");
-                node->append_attribute(m_document.allocate_attribute("default", m_document.allocate_string(fallback ? fallback : "0")));
+                node->append_attribute(m_document.allocate_attribute(
+                    "default", m_document.allocate_string(fallback ? fallback : "0")));
             }
             definitions[id] = node;
         }
@@ -469,7 +473,9 @@ TEST_F(LogicPropertyRowsTest, ReactionAndSideFlagsChangeOnlyTheirOwnBit) {
         uint8_t* mask;
         int32_t bit1Id;
         int32_t bit0Id;
-    } cases[] = {{area, &area->triggerMask, 38, 37}, {hit, &hit->sideMasks[0], 74, 73}, {hit, &hit->sideMasks[1], 78, 77}};
+    } cases[] = {{area, &area->triggerMask, 38, 37},
+                 {hit, &hit->sideMasks[0], 74, 73},
+                 {hit, &hit->sideMasks[1], 78, 77}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bit1Id);
         *c.mask = 5;
@@ -853,13 +859,15 @@ TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
     (void)toggle;
     Members everything(world->m_levelObjects.begin(), world->m_levelObjects.end());
     const std::pair<int32_t, float> values[] = {
-        {37, 1}, {38, 0}, {39, 1}, {121, 0}, {93, 30}, {94, 7}, {95, 1}, {96, 3}, {73, 1}, {74, 1}, {75, 0},
-        {77, 0}, {78, 1}, {79, 1}, {122, 0}, {355, 2}, {88, 4}, {89, 1.5f}, {90, -2.25f}, {123, 9}, {124, 5},
-        {306, 1}, {9, 2}, {84, 3}, {85, 3}, {87, 0.75f}, {151, 4}, {176, 0.5f}, {101, 0}, {12, 1}, {13, 3},
-        {14, 1.25f}, {15, 6.5f}, {16, 45}, {17, 1}, {18, 1}, {29, 12}, {209, 1}, {21, 77}, {22, -1.5f},
-        {23, 9.5f}, {24, 1}, {25, 8}, {31, 3.5f}, {32, 1}, {33, 1}, {34, 0.25f}, {35, 0.125f}, {36, 2.5f},
-        {251, 1}, {139, 1}, {142, 2}, {143, 2}, {144, 6}, {145, 4.5f}, {146, -3}, {336, 4}, {338, 1}, {350, 1},
-        {351, 0.5f}, {341, 5}, {342, -2.5f}, {343, 4}, {345, 20}, {7, 0},
+        {37, 1},    {38, 0},     {39, 1},      {121, 0},    {93, 30}, {94, 7},      {95, 1},     {96, 3},
+        {73, 1},    {74, 1},     {75, 0},      {77, 0},     {78, 1},  {79, 1},      {122, 0},    {355, 2},
+        {88, 4},    {89, 1.5f},  {90, -2.25f}, {123, 9},    {124, 5}, {306, 1},     {9, 2},      {84, 3},
+        {85, 3},    {87, 0.75f}, {151, 4},     {176, 0.5f}, {101, 0}, {12, 1},      {13, 3},     {14, 1.25f},
+        {15, 6.5f}, {16, 45},    {17, 1},      {18, 1},     {29, 12}, {209, 1},     {21, 77},    {22, -1.5f},
+        {23, 9.5f}, {24, 1},     {25, 8},      {31, 3.5f},  {32, 1},  {33, 1},      {34, 0.25f}, {35, 0.125f},
+        {36, 2.5f}, {251, 1},    {139, 1},     {142, 2},    {143, 2}, {144, 6},     {145, 4.5f}, {146, -3},
+        {336, 4},   {338, 1},    {350, 1},     {351, 0.5f}, {341, 5}, {342, -2.5f}, {343, 4},    {345, 20},
+        {7, 0},
     };
     for (auto [id, value] : values) {
         q::applyPropertyValue(everything, id, value);
@@ -867,12 +875,29 @@ TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
     q::applyPropertyValue({area, interval, compare, variable, enabler}, 7, 1.0f);
     q::applyPropertyValue({area, enabler, curve}, 349, 1.0f);
     const std::pair<q::GameObject*, std::pair<int32_t, q::GameObject*>> links[] = {
-        {area, {8, enabler}},     {area, {40, x}},          {hit, {81, dynamicEvent}}, {hit, {76, x}},
-        {hit, {80, area}},        {interval, {97, setValue}}, {input, {356, enabler}}, {input, {358, compare}},
-        {input, {357, delayFilter}}, {enabler, {51, x}},     {enabler, {11, compare}}, {setValue, {86, variable}},
-        {compare, {91, item}},    {compare, {92, enabler}}, {item, {91, setValue}},  {delayFilter, {11, item}},
-        {curve, {20, enabler}},   {curve, {19, setValue}},  {distance, {140, x}},    {distance, {141, area}},
-        {info, {337, x}},         {delay, {344, curve}},    {dynamicEvent, {10, x}},
+        {area, {8, enabler}},
+        {area, {40, x}},
+        {hit, {81, dynamicEvent}},
+        {hit, {76, x}},
+        {hit, {80, area}},
+        {interval, {97, setValue}},
+        {input, {356, enabler}},
+        {input, {358, compare}},
+        {input, {357, delayFilter}},
+        {enabler, {51, x}},
+        {enabler, {11, compare}},
+        {setValue, {86, variable}},
+        {compare, {91, item}},
+        {compare, {92, enabler}},
+        {item, {91, setValue}},
+        {delayFilter, {11, item}},
+        {curve, {20, enabler}},
+        {curve, {19, setValue}},
+        {distance, {140, x}},
+        {distance, {141, area}},
+        {info, {337, x}},
+        {delay, {344, curve}},
+        {dynamicEvent, {10, x}},
     };
     for (const auto& [owner, link] : links) {
         ASSERT_TRUE(q::addPropertyPick({owner}, link.first, link.second));
@@ -892,7 +917,8 @@ TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
                 q::GameObject* object = objects[i];
                 if (valueRow && valueRow->owns && valueRow->owns(*object)) {
                     seen[{static_cast<int32_t>(i), id}] = {valueRow->read(*object)};
-                } else if (linkRow && linkRow->owns && linkRow->owns(*object) && linkRow->shape == q::LinkShape::Setter) {
+                } else if (linkRow && linkRow->owns && linkRow->owns(*object) &&
+                           linkRow->shape == q::LinkShape::Setter) {
                     std::vector<q::GameObject*> linked;
                     linkRow->links(*object, linked);
                     std::vector<float> at;
@@ -1000,7 +1026,6 @@ TEST_F(LogicPropertyRowsTest, AValueSourceDrivingHostileSettingsEveryTickStaysSa
     EXPECT_LE(largest, 2u);
 }
 
-
 // ---- The fixture level ----
 
 // logic.dat (written by level-make) reads back with what the road through the editor starts from:
@@ -1039,8 +1064,8 @@ TEST_F(LogicPropertyRowsTest, TheLogicFixtureHoldsTheRoadsStartingPoint) {
     const auto curves = all(static_cast<ss::ValueSourceCurve*>(nullptr));
     ASSERT_EQ(curves.size(), 1u);
     const auto slabs = all(static_cast<q::Obstacle*>(nullptr));
-    EXPECT_TRUE(std::any_of(slabs.begin(), slabs.end(),
-                            [&](q::Obstacle* o) { return curves[0]->hasTarget(o, 1); }));
+    EXPECT_TRUE(
+        std::any_of(slabs.begin(), slabs.end(), [&](q::Obstacle* o) { return curves[0]->hasTarget(o, 1); }));
     const auto hits = all(static_cast<ss::TriggerHit*>(nullptr));
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]->sideTargets[0].size(), 1u);

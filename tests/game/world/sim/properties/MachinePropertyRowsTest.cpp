@@ -2,7 +2,6 @@
 // a world of the sample data set.
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/machinery/ObjectEmitter.h"
-#include "game/player/Avatar.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/objects/applicable/ApplicableProperties.h"
@@ -14,6 +13,7 @@
 #include "game/objects/properties/ObjectPropertyObjectPicker.h"
 #include "game/objects/properties/ObjectPropertySlider.h"
 #include "game/objects/properties/ObjectPropertyToggle.h"
+#include "game/player/Avatar.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelFile.h"
 #include "game/world/core/ObjectGroup.h"
@@ -157,7 +157,8 @@ protected:
     // "machines.dat".
     void loadEveryClass(const char* name = "every-class.dat") {
         std::ifstream in(std::string(QUILLOW_FIXTURES) + "/properties/" + name, std::ios::binary);
-        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
         ASSERT_FALSE(file.empty());
         load(file);
     }
@@ -319,8 +320,8 @@ TEST_F(MachinePropertyRowsTest, TheCountMakesAndDestroysBox2DJointsWithinItsBoun
     struct Case {
         float applied;
         int32_t count;
-    } cases[] = {{2.9f, 2}, {0.0f, 0}, {4.0f, 4}, {1.0e9f, 10}, {-7.0f, 0},
-                 {std::numeric_limits<float>::quiet_NaN(), 0}};
+    } cases[] = {{2.9f, 2},    {0.0f, 0},  {4.0f, 4},
+                 {1.0e9f, 10}, {-7.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.applied);
         q::applyPropertyValue({pin}, 102, c.applied);
@@ -420,9 +421,9 @@ TEST_F(MachinePropertyRowsTest, HostileNumbersKeepTheJointsSound) {
         q::GameObject* joint;
         int32_t id;
         float pushed;
-    } cases[] = {{pin, 56, nan},     {pin, 56, inf},      {pin, 57, -5.0f},   {pin, 57, nan},
-                 {pin, 59, -inf},    {pin, 60, inf},      {weld, 63, nan},    {weld, 63, 1.0e30f},
-                 {weld, 64, -3.0f},  {weld, 64, inf},     {distance, 65, inf}, {distance, 66, nan}};
+    } cases[] = {{pin, 56, nan},    {pin, 56, inf},  {pin, 57, -5.0f},    {pin, 57, nan},
+                 {pin, 59, -inf},   {pin, 60, inf},  {weld, 63, nan},     {weld, 63, 1.0e30f},
+                 {weld, 64, -3.0f}, {weld, 64, inf}, {distance, 65, inf}, {distance, 66, nan}};
     q::applyPropertyValue({pin}, 55, 1.0f);
     q::applyPropertyValue({pin}, 58, 1.0f);
     for (const Case& c : cases) {
@@ -499,9 +500,9 @@ TEST_F(MachinePropertyRowsTest, WholeNumbersAreTruncatedAndTheAimModeRebuildsThe
         float applied;
         float shown;
         int32_t rebuilds;
-    } cases[] = {{114, 2.9f, 2.0f, 0}, {114, -0.5f, 0.0f, 0}, {113, 2.9f, 2.0f, 0}, {116, 5.0f, 5.0f, 0},
-                 {112, 2.0f, 2.0f, 1},  {112, 7.0f, 2.0f, 1},   {172, 0.0f, 0.0f, 1}, {152, 0.0f, 0.0f, 1},
-                 {117, 12.5f, 12.5f, 0}};
+    } cases[] = {{114, 2.9f, 2.0f, 0}, {114, -0.5f, 0.0f, 0}, {113, 2.9f, 2.0f, 0},
+                 {116, 5.0f, 5.0f, 0}, {112, 2.0f, 2.0f, 1},  {112, 7.0f, 2.0f, 1},
+                 {172, 0.0f, 0.0f, 1}, {152, 0.0f, 0.0f, 1},  {117, 12.5f, 12.5f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " given " << c.applied);
         MachineRebuildCounter selection;
@@ -525,13 +526,17 @@ TEST_F(MachinePropertyRowsTest, ChargeTimesAreShownAsTicksOfAFullCharge) {
         float ticks;
         float member;
         float shown;
-    } cases[] = {{214, 120.0f, 100.0f / 120.0f, 120.0f}, {214, 90.0f, 100.0f / 90.0f, 89.0f},
-                 {214, 180.0f, 100.0f / 180.0f, 179.0f},  {214, 0.0f, -1.0f, 0.0f},
-                 {212, 50.0f, 2.0f, 50.0f},               {212, 0.0f, -1.0f, 0.0f}};
+    } cases[] = {{214, 120.0f, 100.0f / 120.0f, 120.0f},
+                 {214, 90.0f, 100.0f / 90.0f, 89.0f},
+                 {214, 180.0f, 100.0f / 180.0f, 179.0f},
+                 {214, 0.0f, -1.0f, 0.0f},
+                 {212, 50.0f, 2.0f, 50.0f},
+                 {212, 0.0f, -1.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " given " << c.ticks);
         q::applyPropertyValue({turret}, c.id, c.ticks);
-        const float member = c.id == 214 ? turret->emitterState.energyDrain : turret->emitterState.energyRecharge;
+        const float member =
+            c.id == 214 ? turret->emitterState.energyDrain : turret->emitterState.energyRecharge;
         EXPECT_EQ(member, c.member);
         EXPECT_EQ(machineShown({turret}, c.id), c.shown);
     }
@@ -556,8 +561,11 @@ TEST_F(MachinePropertyRowsTest, TheSamplesShootersOfferTheirRowsWithTheirDefinit
         float interval;
         float burst;
         bool explosive;
-    } cases[] = {{101, 90.0f, 1.0f, true},   {102, 30.0f, 5.0f, false}, {103, 120.0f, 2.0f, true},
-                 {106, 20.0f, 3.0f, false},  {107, 60.0f, 3.0f, true}};
+    } cases[] = {{101, 90.0f, 1.0f, true},
+                 {102, 30.0f, 5.0f, false},
+                 {103, 120.0f, 2.0f, true},
+                 {106, 20.0f, 3.0f, false},
+                 {107, 60.0f, 3.0f, true}};
     float x = 0.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "definition " << c.definition);
@@ -621,8 +629,8 @@ TEST_F(MachinePropertyRowsTest, TheOwnedLaserTakesItsSettingsAndALostOneIsLeftAl
         int32_t id;
         float applied;
         float shown;
-    } cases[] = {{210, 0.0f, 0.0f}, {210, nan, 1.0f},     {211, 25.0f, 25.0f},
-                 {211, -3.0f, 0.0f}, {218, 0.0f, 0.001f}, {218, -2.0f, 0.001f}, {218, 2.5f, 2.5f}};
+    } cases[] = {{210, 0.0f, 0.0f},   {210, nan, 1.0f},     {211, 25.0f, 25.0f}, {211, -3.0f, 0.0f},
+                 {218, 0.0f, 0.001f}, {218, -2.0f, 0.001f}, {218, 2.5f, 2.5f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " given " << c.applied);
         q::applyPropertyValue({post, lost}, c.id, c.applied);
@@ -745,9 +753,9 @@ TEST_F(MachinePropertyRowsTest, AvatarsEmitterAreasAndBackgroundsTakeTheirRows) 
         int32_t id;
         float applied;
         float shown;
-    } cases[] = {{avatar, 262, 4.0f, 4.0f},      {avatar, 262, -1.0f, -1.0f}, {avatar, 262, 300.0f, 5.0f},
-                 {avatar, 262, nan, -1.0f},      {avatar, 263, 1.0f, 1.0f},   {emitter, 199, 2.0f, 2.0f},
-                 {emitter, 199, -5.0f, 0.0f},    {emitter, 199, nan, 0.0f},   {background, 292, 0.0f, 0.0f}};
+    } cases[] = {{avatar, 262, 4.0f, 4.0f},   {avatar, 262, -1.0f, -1.0f}, {avatar, 262, 300.0f, 5.0f},
+                 {avatar, 262, nan, -1.0f},   {avatar, 263, 1.0f, 1.0f},   {emitter, 199, 2.0f, 2.0f},
+                 {emitter, 199, -5.0f, 0.0f}, {emitter, 199, nan, 0.0f},   {background, 292, 0.0f, 0.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " given " << c.applied);
         q::applyPropertyValue({c.object}, c.id, c.applied);
@@ -836,14 +844,17 @@ TEST_F(MachinePropertyRowsTest, TheLoopSoundSwitchStartsTheSoundOnceAndStopsItAt
         return event;
     };
     q::ObstacleHooks::startLoopSound = [](platform::EventHandle) { ++started; };
-    q::ObstacleHooks::stopLoopSound = [](platform::EventHandle, bool immediate) { stoppedAtOnce += immediate ? 1 : 0; };
+    q::ObstacleHooks::stopLoopSound = [](platform::EventHandle, bool immediate) {
+        stoppedAtOnce += immediate ? 1 : 0;
+    };
     struct Case {
         float applied;
         int32_t created;
         int32_t started;
         int32_t stopped;
         bool running;
-    } cases[] = {{0.0f, 0, 0, 0, false}, {1.0f, 1, 1, 0, true}, {1.0f, 1, 1, 0, true}, {0.0f, 1, 1, 1, false}};
+    } cases[] = {
+        {0.0f, 0, 0, 0, false}, {1.0f, 1, 1, 0, true}, {1.0f, 1, 1, 0, true}, {0.0f, 1, 1, 1, false}};
     for (const Case& c : cases) {
         q::applyPropertyValue({crate}, 172, c.applied);
         EXPECT_EQ(created, c.created);

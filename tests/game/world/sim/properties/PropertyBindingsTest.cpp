@@ -1,14 +1,15 @@
 // The editable properties' handler tables as the start fills them, the generic value and link
 // handlers, and the properties every level object has, on objects of the sample data set with real
 // Box2D bodies.
+#include "game/world/sim/PropertyBindings.h"
 #include "game/elements/lasers/Portal.h"
 #include "game/elements/markers/EndPoint.h"
 #include "game/elements/obstacles/Obstacle.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/SignalNetwork.h"
-#include "game/logic/ValueSourceCurve.h"
 #include "game/logic/TriggerArea.h"
 #include "game/logic/TriggerButton.h"
+#include "game/logic/ValueSourceCurve.h"
 #include "game/objects/applicable/PropertyHandlers.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/obstacles/ObstacleDefinition.h"
@@ -21,7 +22,6 @@
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
-#include "game/world/sim/PropertyBindings.h"
 #include "services/bytes/ByteBuffer.h"
 
 #include "tests/support/SampleDawnDefinitions.h"
@@ -114,7 +114,9 @@ protected:
         }
         return object;
     }
-    q::Obstacle* obstacle(int32_t kind, float x) { return place(new q::Obstacle(kind, q::Position{x, 1.0f, 0.0f}), x, 1.0f); }
+    q::Obstacle* obstacle(int32_t kind, float x) {
+        return place(new q::Obstacle(kind, q::Position{x, 1.0f, 0.0f}), x, 1.0f);
+    }
 
     NullWorldRenderer renderer;
     std::unique_ptr<World> world;
@@ -127,13 +129,28 @@ bool inList(std::span<const int32_t> ids, int32_t id) {
 // ---- The tables ----
 
 // The ids bound so far, by kind: 0 flag, 1 number.
-const std::array<std::pair<int32_t, int>, 17> kBoundValueIds = {{{0, 0},   {1, 1},   {2, 0},   {3, 0},   {4, 0},   {5, 0},
-                                                                  {6, 0},   {82, 0},  {83, 0},  {177, 0}, {100, 1}, {106, 1},
-                                                                  {129, 0}, {105, 1}, {107, 1}, {108, 1}, {109, 0}}};
+const std::array<std::pair<int32_t, int>, 17> kBoundValueIds = {{{0, 0},
+                                                                 {1, 1},
+                                                                 {2, 0},
+                                                                 {3, 0},
+                                                                 {4, 0},
+                                                                 {5, 0},
+                                                                 {6, 0},
+                                                                 {82, 0},
+                                                                 {83, 0},
+                                                                 {177, 0},
+                                                                 {100, 1},
+                                                                 {106, 1},
+                                                                 {129, 0},
+                                                                 {105, 1},
+                                                                 {107, 1},
+                                                                 {108, 1},
+                                                                 {109, 0}}};
 
 TEST_F(PropertyBindingsTest, EveryIdKeepsTheInvariantsOfItsClass) {
     // Written out as the classes list them, not taken from the binding.
-    const std::set<int32_t> inertLinks = {222, 240, 242, 254, 265, 266, 268, 288, 308, 309, 310, 316, 376, 385};
+    const std::set<int32_t> inertLinks = {222, 240, 242, 254, 265, 266, 268,
+                                          288, 308, 309, 310, 316, 376, 385};
     std::set<int32_t> inertValues;
     for (auto [first, last] : std::initializer_list<std::pair<int32_t, int32_t>>{
              {223, 236}, {239, 239}, {241, 241}, {243, 249}, {252, 253}, {255, 261}, {271, 287},
@@ -233,10 +250,10 @@ TEST_F(PropertyBindingsTest, AppliedValuesAreConvertedByTheirKindAndDefinition) 
         float value;
         float stored;
     } cases[] = {
-        {82, 0.5f, 1.0f},   // a flag is set by anything but 0
-        {82, nan, 1.0f},    // NaN too
-        {82, 0.0f, 0.0f},   //
-        {82, -0.0f, 0.0f},  //
+        {82, 0.5f, 1.0f},    // a flag is set by anything but 0
+        {82, nan, 1.0f},     // NaN too
+        {82, 0.0f, 0.0f},    //
+        {82, -0.0f, 0.0f},   //
         {106, 250.0f, 1.0f}, // a slider keeps within its definition's bounds (0 to 1)
         {106, -3.0f, 0.0f},  //
         {106, 0.25f, 0.25f}, //
@@ -445,9 +462,9 @@ TEST_F(PropertyBindingsTest, AppliedValuesSurviveASaveAndALoad) {
     struct Case {
         int32_t id;
         float value;
-    } cases[] = {{0, 1.0f},   {82, 0.0f},  {2, 1.0f},   {3, 1.0f},   {4, 0.0f},    {5, 1.0f},  {6, 0.0f},
-                 {83, 1.0f},  {177, 1.0f}, {100, 2.5f}, {106, 0.4f}, {105, 0.35f}, {107, 0.2f}, {108, 0.3f},
-                 {109, 1.0f}};
+    } cases[] = {{0, 1.0f},   {82, 0.0f},   {2, 1.0f},   {3, 1.0f},   {4, 0.0f},
+                 {5, 1.0f},   {6, 0.0f},    {83, 1.0f},  {177, 1.0f}, {100, 2.5f},
+                 {106, 0.4f}, {105, 0.35f}, {107, 0.2f}, {108, 0.3f}, {109, 1.0f}};
     for (const Case& c : cases) {
         q::applyPropertyValue({crate}, c.id, c.value);
     }

@@ -18,11 +18,11 @@
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/Trigger.h"
 #include "game/logic/ValueSourceMeasure.h"
-#include "game/world/core/ObjectGroup.h"
 #include "game/objects/applicable/PropertyHandlers.h"
 #include "game/objects/applicable/PropertyValueAppliers.h"
 #include "game/objects/properties/ObjectPropertyObjectPicker.h"
 #include "game/objects/properties/ObjectPropertyTab.h"
+#include "game/world/core/ObjectGroup.h"
 #include "game/world/physics/ShapeCache.h"
 #include "game/world/sim/GameRegistration.h"
 #include "game/world/sim/PropertyBindings.h"
@@ -67,8 +67,8 @@ public:
         ++refiled;
         RecordingRenderer::moveNode(node, z, layer, tag);
     }
-    void updateGroupedNode(engine::Node* node, int32_t layer, int32_t z, int32_t tag, bool dirty, uint32_t source,
-                           uint32_t destination) override {
+    void updateGroupedNode(engine::Node* node, int32_t layer, int32_t z, int32_t tag, bool dirty,
+                           uint32_t source, uint32_t destination) override {
         ++refiled;
         RecordingRenderer::updateGroupedNode(node, layer, z, tag, dirty, source, destination);
     }
@@ -91,7 +91,9 @@ struct TiedLine {
     q::GameObject* owner;
     q::GameObject* linked;
     int32_t id;
-    bool operator<(const TiedLine& o) const { return std::tie(owner, linked, id) < std::tie(o.owner, o.linked, o.id); }
+    bool operator<(const TiedLine& o) const {
+        return std::tie(owner, linked, id) < std::tie(o.owner, o.linked, o.id);
+    }
 };
 
 std::set<TiedLine> gTiedLines;
@@ -103,7 +105,8 @@ protected:
         data.write("tools.xml", sceneryToolsXml());
         data.write("eyes.xml", sceneryEyesXml());
         data.write("eye-shapes.plist", kCentredEye);
-        std::ifstream definitions(std::string(QUILLOW_SAMPLE_DATA) + "/object_properties.xml", std::ios::binary);
+        std::ifstream definitions(std::string(QUILLOW_SAMPLE_DATA) + "/object_properties.xml",
+                                  std::ios::binary);
         data.write("object_properties.xml", std::string(std::istreambuf_iterator<char>(definitions), {}));
         std::filesystem::create_directories(data.tree.path("fonts"));
         std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
@@ -150,7 +153,9 @@ protected:
         owned.emplace_back(object);
         return object;
     }
-    q::BlackFiller* filler() { return keep(new q::BlackFiller(q::Position{1.0f, 1.0f, 0.0f}, 0, false, true, true)); }
+    q::BlackFiller* filler() {
+        return keep(new q::BlackFiller(q::Position{1.0f, 1.0f, 0.0f}, 0, false, true, true));
+    }
     q::Toner* toner() { return keep(new q::Toner(q::Position{2.0f, 1.0f, 0.0f}, 0)); }
     q::LabelObject* label() { return keep(new q::LabelObject(q::Position{3.0f, 1.0f, 0.0f}, 0)); }
     q::Eyes* eyes(int32_t entry) { return keep(new q::Eyes(q::Position{4.0f, 1.0f, 0.0f}, 0, entry)); }
@@ -338,7 +343,8 @@ TEST_F(SceneryPropertyRowsTest, LabelRowsSetTheTextItsSizeColourOpacityAndAlignm
         int32_t id;
         float value;
         float stored;
-    } cases[] = {{389, 4.0f, 4.0f}, {390, 1.0f, 1.0f}, {391, 0.5f, 0.5f}, {392, 2.0f, 2.0f}, {392, 0.0f, 0.0f}};
+    } cases[] = {
+        {389, 4.0f, 4.0f}, {390, 1.0f, 1.0f}, {391, 0.5f, 0.5f}, {392, 2.0f, 2.0f}, {392, 0.0f, 0.0f}};
     for (const Case& c : cases) {
         q::applyPropertyValue({text}, c.id, c.value);
         EXPECT_FLOAT_EQ(rowValue(*text, c.id), c.stored) << c.id;
@@ -346,7 +352,8 @@ TEST_F(SceneryPropertyRowsTest, LabelRowsSetTheTextItsSizeColourOpacityAndAlignm
     EXPECT_FLOAT_EQ(text->textLabel()->getFontSize(), 30.0f);
     EXPECT_EQ(text->textLabel()->getOpacity(), 127);
     const engine::Color3B colour = text->textLabel()->getColor();
-    EXPECT_EQ((std::tuple{colour.r, colour.g, colour.b}), (std::tuple<uint8_t, uint8_t, uint8_t>{10, 20, 30}));
+    EXPECT_EQ((std::tuple{colour.r, colour.g, colour.b}),
+              (std::tuple<uint8_t, uint8_t, uint8_t>{10, 20, 30}));
     EXPECT_EQ(text->textLabel()->getHorizontalAlignment(), engine::LabelTTF::kAlignLeft);
     q::applyPropertyValue({text}, 391, 1.0f);
     EXPECT_EQ(text->textLabel()->getOpacity(), 255);
@@ -596,7 +603,8 @@ TEST_F(SceneryPropertyRowsTest, FillerTonerAndLabelRowsComeBackFromTheRecord) {
     const struct {
         int32_t id;
         float value;
-    } colourRows[] = {{147, 3.0f}, {158, 1.0f}, {159, 0.25f}, {149, 5.0f}, {156, 0x302}, {157, 0x305}, {155, 1.0f}};
+    } colourRows[] = {{147, 3.0f},  {158, 1.0f},  {159, 0.25f}, {149, 5.0f},
+                      {156, 0x302}, {157, 0x305}, {155, 1.0f}};
     for (const auto& r : colourRows) {
         q::applyPropertyValue({plain, tint, text}, r.id, r.value);
     }
@@ -636,8 +644,8 @@ TEST_F(SceneryPropertyRowsTest, HostileNumbersInEveryRowLeaveEveryRecordReadable
     auto* fan = keep(new q::BlowVacuum(q::Position{1.0f, 1.0f, 0.0f}));
     auto* force = keep(new q::ForceObject(q::Position{2.0f, 1.0f, 0.0f}, 0.0f, q::ForceObject::Angular));
     const Members all = {plain, tint, text, pair, graphic, fan, force};
-    const int32_t ids[] = {147, 158, 159, 149, 155, 156, 157, 399, 219, 371, 220, 389, 390, 391, 392, 148,
-                           185, 395, 374, 99,  42,  43,  44,  45,  46,  47,  48,  49,  154, 388};
+    const int32_t ids[] = {147, 158, 159, 149, 155, 156, 157, 399, 219, 371, 220, 389, 390, 391, 392,
+                           148, 185, 395, 374, 99,  42,  43,  44,  45,  46,  47,  48,  49,  154, 388};
     for (float hostile : {kNaN, kInfinity, -kInfinity, 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f}) {
         SCOPED_TRACE(hostile);
         for (int32_t id : ids) {
