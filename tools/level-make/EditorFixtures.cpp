@@ -1,5 +1,7 @@
 #include "tools/level-make/EditorFixtures.h"
 
+#include "tools/common/CrateLevel.h"
+
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"
@@ -136,33 +138,13 @@ bool writeBasic(const std::filesystem::path& folder, bool compress) {
     return save(world, folder / "basic.dat", compress);
 }
 
-// A level of 5,000 objects, the size the editor must keep up with: the frame's seven (two borders,
-// three checkpoints, the end point) and slabs and crates in columns of six from x = 10 m on.
+// A level of 5,000 objects, the size the editor must keep up with, in columns of six.
 bool writeBig(const std::filesystem::path& folder, bool compress) {
-    constexpr int32_t kObjects = 5000;
-    constexpr int32_t kRows = 6;
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(kDawn));
     world.m_random.seed(1);
     world.m_level->setName("BIG");
-    const int32_t columns = (kObjects - 7 + kRows - 1) / kRows;
-    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
-    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
-    const float checkpoints[3] = {5.0f, length / 2.0f, length};
-    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
-    for (int32_t i = 0; i < 3; ++i) {
-        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
-        made->role = roles[i];
-        made->spawnX = checkpoints[i];
-        made->spawnY = 1.25f;
-    }
-    placed(world, new q::EndPoint(), length, 5.0f);
-    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
-    for (int32_t i = 0; i < kObjects - 7; ++i) {
-        const float x = 10.0f + static_cast<float>(i / kRows) * 1.2f;
-        const float y = 0.5f + static_cast<float>(i % kRows) * 1.5f;
-        obstacle(world, i % 3 == 0 ? kStoneSlab : kPineCrate, x, y);
-    }
+    tools::placeCrateLevel(world, 5000, 6);
     return save(world, folder / "big.dat", compress);
 }
 

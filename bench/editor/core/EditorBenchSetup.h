@@ -31,6 +31,7 @@
 #include "services/bytes/ByteBuffer.h"
 #include "services/gamedata/GameData.h"
 #include "services/user/ReplaceUserFile.h"
+#include "tools/common/CrateLevel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,28 +152,9 @@ template <typename T> T* placed(World& world, T* object, float x, float y) {
 // A level of `count` objects: the frame's 7 (two borders, three checkpoints, the end) and crates and
 // slabs in columns of `rows`.
 inline ByteBuffer crateLevel(int32_t count, int32_t rows) {
-    constexpr int32_t kStoneSlab = 1;
-    constexpr int32_t kPineCrate = 2;
     NullWorldRenderer renderer;
     World world(nullptr, &renderer, new LevelInfo(0));
-    const int32_t columns = (count - 7 + rows - 1) / rows;
-    const float length = 20.0f + static_cast<float>(columns) * 1.2f;
-    placed(world, new q::LevelBorderMarker(), 0.0f, 5.0f);
-    const float checkpoints[3] = {5.0f, length / 2.0f, length};
-    const q::Checkpoint::Role roles[3] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
-    for (int i = 0; i < 3; ++i) {
-        auto* made = placed(world, new q::Checkpoint(), checkpoints[i], 2.0f);
-        made->role = roles[i];
-        made->spawnX = checkpoints[i];
-        made->spawnY = 1.25f;
-    }
-    placed(world, new q::EndPoint(), length, 5.0f);
-    placed(world, new q::LevelBorderMarker(), length + 10.0f, 5.0f);
-    for (int32_t i = 0; i < count - 7; ++i) {
-        const float x = 10.0f + static_cast<float>(i / rows) * 1.2f;
-        const float y = 0.5f + static_cast<float>(i % rows) * 1.5f;
-        placed(world, new q::Obstacle(i % 3 == 0 ? kStoneSlab : kPineCrate, q::Position{x, y, 0.0f}), x, y);
-    }
+    tools::placeCrateLevel(world, count, rows);
     ByteBuffer bytes;
     LevelFile::save(world.m_levelObjects, bytes, false);
     return bytes;

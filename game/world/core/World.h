@@ -375,6 +375,8 @@ public:
     // A new multiplayer match: its levels, each played this many rounds (at least one), from its
     // first round of its first level.
     void setMatch(std::vector<int32_t> levels, int32_t roundsPerLevel);
+    // The replay stands paused with its play icon; its control buttons shown or hidden.
+    void pauseReplay(bool controlsShown);
     // The rounds of the match played so far, the one being played counted (1 in the first round),
     // and the rounds of the whole match (its levels times the rounds per level).
     int32_t multiplayerRoundNumber() const { return roundIndex() + 1; }

@@ -552,16 +552,7 @@ void World::reset(uint32_t flags) {
             setState(3);
             if (m_replay) {
                 // The replay waits paused for the player to start it.
-                if (!m_paused) {
-                    m_paused = true;
-                    GameData::instance()->playPaused = true;
-                    if (m_hud) {
-                        m_hud->setReplayPlayingIcon(true);
-                    }
-                }
-                if (m_hud) {
-                    m_hud->setControlButtonsVisible(true);
-                }
+                pauseReplay(true);
             }
         }
     }
@@ -569,6 +560,19 @@ void World::reset(uint32_t flags) {
     m_previousWallX = m_cameraXMemo;
     snapshotForInterpolation();
     interpolateForRender(1.0f, 0.0f);
+}
+
+void World::pauseReplay(bool controlsShown) {
+    if (!m_paused) {
+        m_paused = true;
+        GameData::instance()->playPaused = true;
+        if (m_hud) {
+            m_hud->setReplayPlayingIcon(true);
+        }
+    }
+    if (m_hud) {
+        m_hud->setControlButtonsVisible(controlsShown);
+    }
 }
 
 void World::update(float dt) {
@@ -582,12 +586,7 @@ void World::update(float dt) {
         m_pauseRequested = false;
         if (m_replay) {
             if (!m_paused) {
-                m_paused = true;
-                GameData::instance()->playPaused = true;
-                if (m_hud) {
-                    m_hud->setReplayPlayingIcon(true);
-                    m_hud->setControlButtonsVisible(false);
-                }
+                pauseReplay(false);
             }
         } else if (!(m_editor && WorldServices::editorMode &&
                      WorldServices::editorMode() == EditorValidationPlay) &&

@@ -233,6 +233,20 @@ protected:
         return count;
     }
 
+    // From the main menu (once it has slid in), the keys to the community button and Enter, until the
+    // feed list stands with its pictures and without the news.
+    void toTheFeedList(std::vector<Step>& steps) {
+        steps.push_back(wait("slid in", 1.0f));
+        tap(steps, "down", kDown);
+        tap(steps, "right", kRight);
+        steps.push_back({"the community button has the focus",
+                         [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
+        tap(steps, "enter on the community button", kEnter);
+        steps.push_back(
+            {"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
+        steps.push_back(wait("list in", 1.5f));
+    }
+
     std::unique_ptr<LevelServiceProcess> service;
 };
 
@@ -657,16 +671,8 @@ TEST_F(CommunityRoadGlTest, ACommunityLevelFlownToItsEndIsRatedOnItsResultScreen
                                      for (const auto& [id, record] : data.levels)
                                          if (record.flags & (levelPlayed | levelCompleted))
                                              playedBefore.push_back(id);
-                             }},
-                            wait("slid in", 1.0f)};
-    tap(steps, "down", kDown);
-    tap(steps, "right", kRight);
-    steps.push_back(
-        {"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
-    tap(steps, "enter on the community button", kEnter);
-    steps.push_back(
-        {"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
-    steps.push_back(wait("list in", 1.5f));
+                             }}};
+    toTheFeedList(steps);
     tap(steps, "enter on newest", kEnter);
     steps.push_back({"the first cards", [] { return communityRoadLevelsSettled(2); }, [] {}});
     steps.push_back(wait("levels in", 0.5f));
@@ -787,16 +793,8 @@ int32_t communityRoadPlayerKey(int32_t player, int32_t action) {
 // the world plays that level in the card's mode.
 TEST_P(CommunityTogetherRoadGlTest, ACardOfSeveralPlayersGoesThroughTheLobbyIntoItsDownloadedLevel) {
     const TogetherCard card = GetParam();
-    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}},
-                            wait("slid in", 1.0f)};
-    tap(steps, "down", kDown);
-    tap(steps, "right", kRight);
-    steps.push_back(
-        {"the community button has the focus", [] { return running::menuFocus() == kEditorPadTag; }, [] {}});
-    tap(steps, "enter on the community button", kEnter);
-    steps.push_back(
-        {"the feed list", [] { return communityRoadPicturesSettled() && !communityRoadNews(); }, [] {}});
-    steps.push_back(wait("list in", 1.5f));
+    std::vector<Step> steps{{"main menu", [] { return running::menuLayer() != nullptr; }, [] {}}};
+    toTheFeedList(steps);
     steps.push_back(
         {"click on the mode's tab", [] { return true; },
          [card] { running::click(communityRoadList()->tab(communityfeed::tabOfMode(card.mode))); }});
