@@ -99,7 +99,8 @@ public:
             return new engine::Image();
         };
     }
-    void TearDown() override {
+    // The editor scene replaced by an empty one and let go, with its world.
+    void closeScene() {
         if (scene) {
             director()->replaceScene(engine::Scene::create());
             frame();
@@ -107,6 +108,9 @@ public:
             scene->release();
             scene = nullptr;
         }
+    }
+    void TearDown() override {
+        closeScene();
         // The render state's programs go while the GL context is there; the state itself after the
         // director took the render layer.
         if (g_worldRenderState)

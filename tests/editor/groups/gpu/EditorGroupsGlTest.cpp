@@ -208,6 +208,7 @@ TEST_F(EditorGroupsGlTest, AGroupWhoseIconFailsStaysOnDisk) {
         // Only the player's delete removes it.
         EXPECT_TRUE(controller->deleteUserGroupAt(userGroupIndex(1)));
         EXPECT_FALSE(exists(data("saved_group_1.dat")));
+        closeScene();
     }
 }
 
