@@ -147,6 +147,8 @@ public:
     // cannot be written. Every failure but 1 and 4 leaves the level unsaved (levelUnsaved) and shows
     // the save failure popup, once until a save succeeds again.
     int32_t saveSlot(const ByteBuffer& bytes, bool restorePoint, bool mainFile);
+    // Writes the level to its slot (the main file), unless an editor load is pending.
+    void autosave(const ByteBuffer& level);
     // Whether the last save of the level failed: what the player sees is not in its slot.
     bool levelUnsaved() const { return m_levelUnsaved; }
     void pushUndoSnapshot();

@@ -43,6 +43,14 @@ void EditorController::showAutosaveFailed() {
     running->addChildWithZAndTag(popup, kAutosavePopupZ, kAutosavePopupTag);
 }
 
+void EditorController::autosave(const ByteBuffer& level) {
+    // Not while an editor load is pending: the slot still holds the level about to be opened.
+    const bool loadPending = m_world->m_levelInfo && m_world->m_levelInfo->testPlay;
+    if (!loadPending) {
+        saveSlot(level, false, true);
+    }
+}
+
 void EditorController::pushUndoSnapshot() {
     ++m_snapshotsPushed;
     if (m_picking->activeLayer() != 0) {
@@ -64,11 +72,7 @@ void EditorController::pushUndoSnapshot() {
             m_undoHistory.erase(m_undoHistory.begin());
         }
         m_undoHistory.emplace_back(written.data(), written.data() + written.size());
-
-        const bool loadPending = m_world->m_levelInfo && m_world->m_levelInfo->testPlay;
-        if (!loadPending) {
-            saveSlot(written, false, true);
-        }
+        autosave(written);
     }
 
     if (auto* editorLayer =
@@ -155,10 +159,7 @@ void EditorController::stepHistory(int32_t step) {
     // The slot keeps what the screen shows: an undone edit closed with the window stays undone.
     if (restoreHistoryEntry(target)) {
         const std::vector<uint8_t>& shown = m_undoHistory[m_undoHistory.size() - 1 - target];
-        const bool loadPending = m_world->m_levelInfo && m_world->m_levelInfo->testPlay;
-        if (!loadPending) {
-            saveSlot(ByteBuffer(shown.data(), shown.size()), false, true);
-        }
+        autosave(ByteBuffer(shown.data(), shown.size()));
     }
     m_lastHistoryStepMs = now;
     if (seeThrough) {

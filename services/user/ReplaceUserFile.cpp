@@ -64,19 +64,26 @@ bool fail(const std::string& temporary) {
     return false;
 }
 
+// The path of the user file and a new temporary file beside it, open for writing, once an earlier
+// write of the file still being flushed has ended (it would otherwise be renamed over this one);
+// -1 with errno set when there is none.
+int openTemporaryFor(const std::string& name, int location, std::string& path, std::string& temporary) {
+    path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
+    if (path.empty()) {
+        errno = EINVAL;
+        return -1;
+    }
+    waitForUserFileFlush(path);
+    temporary = temporaryPath(path);
+    return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+}
+
 } // namespace
 
 bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
-    const std::string path =
-        userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
-    if (path.empty()) {
-        errno = EINVAL;
-        return false;
-    }
-    // An earlier write of the file still being flushed would otherwise be renamed over this one.
-    waitForUserFileFlush(path);
-    const std::string temporary = temporaryPath(path);
-    int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string path;
+    std::string temporary;
+    const int descriptor = openTemporaryFor(name, location, path, temporary);
     if (descriptor < 0)
         return false;
     bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
@@ -228,15 +235,9 @@ bool replaceUserFileFlushingLater(const std::string& name, int location,
                                   std::span<const unsigned char> bytes) {
     if (!g_deferred.load())
         return replaceUserFile(name, location, bytes);
-    const std::string path =
-        userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
-    if (path.empty()) {
-        errno = EINVAL;
-        return false;
-    }
-    waitForUserFileFlush(path);
-    const std::string temporary = temporaryPath(path);
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string path;
+    std::string temporary;
+    const int descriptor = openTemporaryFor(name, location, path, temporary);
     if (descriptor < 0)
         return false;
     if (!writeAll(descriptor, bytes)) {
