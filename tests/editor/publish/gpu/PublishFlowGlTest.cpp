@@ -873,7 +873,10 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
     std::filesystem::create_directories("pictures");
     golden::Image image = golden::readFramebuffer(1280, 720);
     golden::writePng("pictures/editor-publish-nickname.png", image);
-    EXPECT_TRUE(golden::matchesGolden("editor-publish-nickname", image, 8, 0.01));
+    // Only the screen itself: the level behind it runs on for as many frames as the name check
+    // takes to come back.
+    EXPECT_TRUE(golden::matchesGolden("editor-publish-nickname", golden::crop(image, 340, 180, 600, 360), 8,
+                                      0.01));
 
     engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
@@ -890,7 +893,8 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
         << "the name stands under its label";
     image = golden::readFramebuffer(1280, 720);
     golden::writePng("pictures/editor-publish-confirmation.png", image);
-    EXPECT_TRUE(golden::matchesGolden("editor-publish-confirmation", image, 8, 0.01));
+    EXPECT_TRUE(golden::matchesGolden("editor-publish-confirmation", golden::crop(image, 190, 115, 900, 470),
+                                      8, 0.01));
 }
 
 TEST_F(PublishFlowGlTest, ALevelPublishedBeforeIsUpdatedUnderItsShortId) {
