@@ -284,7 +284,7 @@ void CommunityFeedContentLayer::stepCards(float dt) {
         each->setTargetScale(each->getTag() == m_pressedCard ? normal + 0.1f : normal);
         each->update(dt);
     }
-    const bool mayAsk = m_delayPassed && m_pages->listReceived() && !m_pages->loading() && !m_containerMoving;
+    const bool mayAsk = m_delayPassed && m_pages->listReceived() && !m_pages->loading() && !m_glide.moving();
     for (CommunityLevelMonitor* each : m_cards) {
         if (each->pictureSettled()) {
             continue;
@@ -297,20 +297,7 @@ void CommunityFeedContentLayer::stepCards(float dt) {
 }
 
 void CommunityFeedContentLayer::stepSlides(float dt) {
-    if (m_containerMoving && m_scrollView && m_container) {
-        if (m_scrollView->isDragging()) {
-            m_containerMoving = false;
-        } else {
-            m_containerElapsed += dt;
-            const float share =
-                std::min(m_containerElapsed / engine::ui::ScrollView::kAnimationSeconds, 1.0f);
-            const float x = m_containerFromX + (m_containerToX - m_containerFromX) * share;
-            m_scrollView->scrollToOffset(engine::Point(x, m_container->getPositionY()), false);
-            if (share >= 1.0f) {
-                m_containerMoving = false;
-            }
-        }
-    }
+    m_glide.step(m_scrollView, m_container, dt);
     if (m_scrollView) {
         m_scrollView->setPositionX(slideLevelPageValue(m_scrollView->getPositionX(), m_scrollTargetX, dt));
     }
@@ -462,7 +449,7 @@ void CommunityFeedContentLayer::relinkCard(CommunityLevelMonitor* moved) {
 
 void CommunityFeedContentLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
     if (view && view->isDragging()) {
-        m_containerMoving = false;
+        m_glide.stop();
         m_pressedCard = -1;
     }
     m_delay = kRequestDelay;
@@ -502,33 +489,15 @@ void CommunityFeedContentLayer::scrollViewScrolled(engine::ui::ScrollView* view)
 }
 
 void CommunityFeedContentLayer::scrollViewAnimationEnded(engine::ui::ScrollView*) {
-    m_containerMoving = false;
+    m_glide.stop();
 }
 
 void CommunityFeedContentLayer::scrollToCard(CommunityLevelMonitor* target) {
     if (!target || !m_scrollView || !m_container) {
         return;
     }
-    const float x = m_container->getPositionX();
-    const float half = communitylevels::kCardWidth * 0.5f;
-    const float left = target->getPositionX() - half + x;
-    const float right = target->getPositionX() + half + x;
-    const float margin = communitylevels::kCardWidth + 32.0f;
-    float wanted = x;
-    if (left < margin) {
-        wanted = x + (margin - left);
-    } else if (right > m_windowWidth - margin) {
-        wanted = x - (right - (m_windowWidth - margin));
-    }
-    const engine::Point low = m_scrollView->minContainerOffset();
-    const engine::Point high = m_scrollView->maxContainerOffset();
-    wanted = std::clamp(wanted, std::min(low.x, high.x), std::max(low.x, high.x));
-    if (std::fabs(wanted - x) > 0.01f && !m_scrollView->isDragging()) {
-        m_containerFromX = x;
-        m_containerToX = wanted;
-        m_containerElapsed = 0.0f;
-        m_containerMoving = true;
-    }
+    m_glide.bringIntoView(m_scrollView, m_container, target->getPositionX(), communitylevels::kCardWidth,
+                          m_windowWidth);
 }
 
 void CommunityFeedContentLayer::showBanner() {
@@ -591,7 +560,7 @@ void CommunityFeedContentLayer::leaveTo(int32_t page) {
     startMenuAnimation(0.0f, kOut);
     m_scrollTargetX = m_windowWidth;
     m_bannerTargetY = kHiddenBannerY;
-    m_containerMoving = false;
+    m_glide.stop();
 }
 
 void CommunityFeedContentLayer::backPressed() {
@@ -680,22 +649,14 @@ bool CommunityFeedContentLayer::onTouchBegan(engine::Touch* touch, void*) {
 }
 
 void CommunityFeedContentLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (touch != m_touch) {
-        return;
-    }
-    m_touch = nullptr;
-    const int32_t pressed = m_pressedCard;
-    m_pressedCard = -1;
+    const int32_t pressed = endCommunityCardPress(m_touch, m_pressedCard, touch);
     if (pressed >= 0 && !padLocked() && monitorAtPoint(m_cards, touch->getLocation()) == pressed) {
         playLevel(pressed);
     }
 }
 
 void CommunityFeedContentLayer::onTouchCancelled(engine::Touch* touch, void*) {
-    if (touch == m_touch) {
-        m_touch = nullptr;
-        m_pressedCard = -1;
-    }
+    cancelCommunityCardPress(m_touch, m_pressedCard, touch);
 }
 
 void CommunityFeedContentLayer::onSystemKey(int code) {
@@ -721,14 +682,14 @@ void CommunityFeedContentLayer::onButtonDown(int player, int button) {
         return;
     }
     const bool fromCard = dynamic_cast<CommunityLevelMonitor*>(before) != nullptr;
-    if (button <= kKeyRight && m_containerMoving && fromCard) {
+    if (button <= kKeyRight && m_glide.moving() && fromCard) {
         return;
     }
     handlePadKey(player, button);
     engine::Node* after = focusedItem();
     if (after != before) {
         if (auto* focused = dynamic_cast<CommunityLevelMonitor*>(after)) {
-            if (!fromCard && m_containerMoving) {
+            if (!fromCard && m_glide.moving()) {
                 focusItem(before); // the strip still moves: the focus stays on the button
                 return;
             }
@@ -751,17 +712,7 @@ void CommunityFeedContentLayer::focusNearestCard(float x, float y) {
     if (m_cards.empty()) {
         return;
     }
-    CommunityLevelMonitor* best = nullptr;
-    float bestDistance = 1000.0f;
-    for (CommunityLevelMonitor* each : m_cards) {
-        const engine::Point at = each->getPosition();
-        const float distance = std::hypot(at.x - x, at.y - y);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = each;
-        }
-    }
-    focusItem(best ? best : m_cards.front());
+    focusItem(nearestCommunityCard(m_cards, x, y));
     if (engine::engineHooks().playMenuFocusSound) {
         engine::engineHooks().playMenuFocusSound();
     }

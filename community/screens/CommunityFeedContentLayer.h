@@ -1,5 +1,6 @@
 #pragma once
 
+#include "community/screens/CommunityCardStrip.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "menus/social/SocialMenuOpener.h"
@@ -96,7 +97,7 @@ public:
     float bannerTargetY() const { return m_bannerTargetY; }
     bool delayPassed() const { return m_delayPassed; }
     bool leaving() const { return m_leaving; }
-    bool containerMoving() const { return m_containerMoving; }
+    bool containerMoving() const { return m_glide.moving(); }
     // Cards made since the page was built.
     int32_t cardsCreated() const { return m_cardsCreated; }
     bool padLocked() const;
@@ -140,10 +141,7 @@ private:
     bool m_delayPassed = false;
     bool m_leaving = false;
     bool m_started = false;
-    bool m_containerMoving = false;
-    float m_containerFromX = 0.0f;
-    float m_containerToX = 0.0f;
-    float m_containerElapsed = 0.0f;
+    CommunityCardGlide m_glide;
     engine::Touch* m_touch = nullptr;
     int32_t m_pressedCard = -1;
     int32_t m_cardsCreated = 0;

@@ -374,20 +374,7 @@ void CommunityFeedLayer::update(float dt) {
 }
 
 void CommunityFeedLayer::stepSlides(float dt) {
-    if (m_containerMoving && m_scrollView && m_container) {
-        if (m_scrollView->isDragging()) {
-            m_containerMoving = false;
-        } else {
-            m_containerElapsed += std::max(dt, 0.0f);
-            const float share =
-                std::min(m_containerElapsed / engine::ui::ScrollView::kAnimationSeconds, 1.0f);
-            const float x = m_containerFromX + (m_containerToX - m_containerFromX) * share;
-            m_scrollView->scrollToOffset(engine::Point(x, m_container->getPositionY()), false);
-            if (share >= 1.0f) {
-                m_containerMoving = false;
-            }
-        }
-    }
+    m_glide.step(m_scrollView, m_container, dt);
     if (m_scrollView) {
         const float x = slideFeedValue(m_scrollView->getPositionX(), m_scrollTargetX, dt);
         m_scrollView->setPositionX(x);
@@ -637,17 +624,7 @@ void CommunityFeedLayer::focusNearestCard(float x, float y) {
     if (m_cards.empty()) {
         return;
     }
-    CommunityFeedMonitor* best = nullptr;
-    float bestDistance = 1000.0f;
-    for (CommunityFeedMonitor* card : m_cards) {
-        const engine::Point at = card->getPosition();
-        const float distance = std::hypot(at.x - x, at.y - y);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = card;
-        }
-    }
-    focusItem(best ? best : m_cards.front());
+    focusItem(nearestCommunityCard(m_cards, x, y));
     if (engine::engineHooks().playMenuFocusSound) {
         engine::engineHooks().playMenuFocusSound();
     }
@@ -658,29 +635,8 @@ void CommunityFeedLayer::scrollToCard(CommunityFeedMonitor* card) {
     if (!card || !m_scrollView || !m_container) {
         return;
     }
-    const engine::Size window = feedWindowSize();
-    const float x = m_container->getPositionX();
-    const float half = m_cardWidth * 0.5f;
-    const float left = card->getPositionX() - half + x;
-    const float right = card->getPositionX() + half + x;
-    const float margin = m_cardWidth + 32.0f;
-    float wanted = x;
-    if (left < margin) {
-        wanted = x + (margin - left);
-    } else if (right > window.width - margin) {
-        wanted = x - (right - (window.width - margin));
-    }
-    const engine::Point low = m_scrollView->minContainerOffset();
-    const engine::Point high = m_scrollView->maxContainerOffset();
-    wanted = std::clamp(wanted, std::min(low.x, high.x), std::max(low.x, high.x));
-    if (std::fabs(wanted - x) > 0.01f && !m_scrollView->isDragging()) {
-        // Slid by the layer's own update: an action per move would cost heap blocks on every
-        // step of the pad.
-        m_containerFromX = x;
-        m_containerToX = wanted;
-        m_containerElapsed = 0.0f;
-        m_containerMoving = true;
-    }
+    m_glide.bringIntoView(m_scrollView, m_container, card->getPositionX(), m_cardWidth,
+                          feedWindowSize().width);
 }
 
 void CommunityFeedLayer::onSystemKey(int code) {
@@ -711,7 +667,7 @@ void CommunityFeedLayer::onButtonDown(int player, int button) {
     }
     engine::Node* before = focusedItem();
     auto* beforeCard = dynamic_cast<CommunityFeedMonitor*>(before);
-    if (button <= kKeyRight && beforeCard && m_containerMoving) {
+    if (button <= kKeyRight && beforeCard && m_glide.moving()) {
         return;
     }
     handlePadKey(player, button);
@@ -826,12 +782,7 @@ bool CommunityFeedLayer::onTouchBegan(engine::Touch* touch, void*) {
 }
 
 void CommunityFeedLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (touch != m_touch) {
-        return;
-    }
-    m_touch = nullptr;
-    const int32_t pressed = m_pressedCard;
-    m_pressedCard = -1;
+    const int32_t pressed = endCommunityCardPress(m_touch, m_pressedCard, touch);
     if (pressed >= 0 && !m_leaving && !padLocked() && cardIndexAt(touch->getLocation()) == pressed &&
         pressed < static_cast<int32_t>(m_cards.size())) {
         openFeed(m_cards[static_cast<size_t>(pressed)]->feed());
@@ -839,19 +790,16 @@ void CommunityFeedLayer::onTouchEnded(engine::Touch* touch, void*) {
 }
 
 void CommunityFeedLayer::onTouchCancelled(engine::Touch* touch, void*) {
-    if (touch == m_touch) {
-        m_touch = nullptr;
-        m_pressedCard = -1;
-    }
+    cancelCommunityCardPress(m_touch, m_pressedCard, touch);
 }
 
 void CommunityFeedLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
     if (view && view->isDragging()) {
         m_pressedCard = -1;
-        m_containerMoving = false;
+        m_glide.stop();
     }
 }
 
 void CommunityFeedLayer::scrollViewAnimationEnded(engine::ui::ScrollView*) {
-    m_containerMoving = false;
+    m_glide.stop();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "community/screens/CommunityCardStrip.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "menus/social/SocialMenuOpener.h"
@@ -122,7 +123,7 @@ public:
     float scrollTargetX() const { return m_scrollTargetX; }
     float tabTargetY() const { return m_tabTargetY; }
     float cardWidth() const { return m_cardWidth; }
-    bool containerMoving() const { return m_containerMoving; }
+    bool containerMoving() const { return m_glide.moving(); }
 
 private:
     CommunityFeedLayer() = default;
@@ -166,10 +167,7 @@ private:
     bool m_leaderboardsPending = false;
     bool m_sheetsLoaded = false;
     float m_cardWidth = 0.0f;
-    bool m_containerMoving = false;
-    float m_containerFromX = 0.0f;
-    float m_containerToX = 0.0f;
-    float m_containerElapsed = 0.0f;
+    CommunityCardGlide m_glide;
     engine::Node* m_leaderboardsButton = nullptr;
     engine::Node* m_searchNode = nullptr;
     engine::Node* m_newsNode = nullptr;

@@ -16,6 +16,7 @@
 #include "services/user/UserFile.h"
 #include "services/user/UserFolder.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/screens/BusySpinner.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,9 +93,7 @@ bool CommunityFeedMonitor::initWith(const OnlineFeed& feed, const std::string& t
         }
         settle();
     } else if (engine::Node* frame = m_layout->findChildByTag(kFrameTag)) {
-        if (engine::Sprite* shredder =
-                engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
-            shredder->setScale(0.8f);
+        if (engine::Sprite* shredder = engine::ui::BusySpinner::createShredder(0.8f)) {
             shredder->setPosition(
                 engine::Point(frame->getContentSize().width * 0.5f, frame->getContentSize().height * 0.5f));
             frame->addChildWithZAndTag(shredder, 1, kPictureTag);

@@ -13,6 +13,7 @@
 #include "services/start/StartState.h"
 #include "services/user/ReplaceUserFile.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/screens/BusySpinner.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,11 +183,10 @@ void CommunityLevelMonitor::showPlaceholder() {
         return;
     }
     removePicture();
-    if (engine::Sprite* shredder = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
+    if (engine::Sprite* shredder = engine::ui::BusySpinner::createShredder(0.3f)) {
         const engine::Size size = getContentSize();
         shredder->setAnchorPoint(engine::Point(0.5f, 0.5f));
         shredder->setPosition(engine::Point(size.width * 0.5f, size.height * 0.75f));
-        shredder->setScale(0.3f);
         m_layout->addChildWithZAndTag(shredder, 1, kPictureTag);
         m_picture = shredder;
         m_placeholder = true;

@@ -8,9 +8,6 @@
 #include "community/screens/CommunityServices.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
-#include "engine/scene/node/NodeTreeOpacity.h"
-#include "engine/scene/sprites/Sprite.h"
-#include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"
 #include "menus/packs/PackBackdrop.h"
@@ -18,11 +15,8 @@
 #include "online/service/WebServiceClient.h"
 #include "play/render/WorldRenderLayer.h"
 #include "services/localisation/Localisation.h"
-#include "ui/screens/LabelFitting.h"
+#include "ui/screens/BusySpinner.h"
 #include "ui/screens/PopupLayer.h"
-
-#include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -41,24 +35,6 @@ WebServiceClient& communityClient() {
 
 OnlineContent& communityContent() {
     return CommunityServices::content ? *CommunityServices::content : OnlineContent::instance();
-}
-
-bool stepCommunitySpinnerFade(bool visible, float& delay, int32_t& opacity, float dt) {
-    const int32_t step = static_cast<int32_t>(std::trunc(dt * 1000.0f));
-    const int32_t before = opacity;
-    if (visible) {
-        if (delay > 0.0f) {
-            delay -= dt;
-            return false;
-        }
-        delay = 0.0f;
-        if (opacity < 255) {
-            opacity = std::min(255, opacity + step);
-        }
-    } else if (opacity > 0) {
-        opacity = std::max(0, opacity - step);
-    }
-    return opacity != before;
 }
 
 float CommunityScene::spinnerAngle() {
@@ -122,53 +98,44 @@ bool CommunityScene::initWith(int32_t page, int32_t errorKind) {
 }
 
 void CommunityScene::buildSpinner() {
-    const engine::Size window = engine::Director::instance()->getWindowSize();
-    m_spinner = engine::Node::create();
-    if (!m_spinner) {
-        return;
+    m_spinner = engine::ui::BusySpinner::createOverlay(engine::Director::instance()->getWindowSize(), "",
+                                                       localizedFontFile(), communitySpinnerAngle,
+                                                       kFirstSpinnerDelay);
+    if (m_spinner) {
+        addChildWithZ(m_spinner, 2);
     }
-    m_spinner->setContentSize(window);
-    m_spinner->setAnchorPoint(engine::Point(0.5f, 0.5f));
-    m_spinner->setPosition(engine::Point(window.width * 0.5f, window.height * 0.5f));
-    const engine::Point centre(window.width * 0.5f, window.height * 0.5f);
-    if ((m_shredder = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png"))) {
-        m_shredder->setPosition(centre);
-        m_shredder->setScale(2.0f);
-        m_shredder->setColor(engine::Color3B{0, 0, 0});
-        m_spinner->addChild(m_shredder);
-    }
-    if ((m_spinnerBackground = engine::Sprite::createWithFrameName("UI Assets/button-bg.png"))) {
-        m_spinnerBackground->setPosition(centre);
-        m_spinner->addChild(m_spinnerBackground);
-    }
-    if ((m_spinnerLabel = engine::LabelBMFont::create("", localizedFontFile()))) {
-        m_spinnerLabel->setScale(0.65f);
-        m_spinnerLabel->setPosition(centre);
-        m_spinner->addChild(m_spinnerLabel);
-    }
-    engine::ui::fitButtonToLabel(m_spinnerBackground, m_spinnerLabel, 1000.0f);
-    engine::setNodeTreeOpacity(m_spinner, static_cast<uint8_t>(m_spinnerOpacity));
-    addChildWithZ(m_spinner, 2);
 }
 
 void CommunityScene::setSpinnerText(const std::string& text) {
-    if (!m_spinnerLabel) {
-        return;
+    if (m_spinner) {
+        m_spinner->setText(text);
     }
-    m_spinnerLabel->setText(text);
-    engine::ui::fitButtonToLabel(m_spinnerBackground, m_spinnerLabel, 1000.0f);
-    if (m_spinnerBackground) {
-        m_spinnerBackground->setScaleX(m_spinnerBackground->getScaleX() + 0.1f);
-    }
-    // The label and the background were made again at full opacity: keep the fade's.
-    engine::setNodeTreeOpacity(m_spinner, static_cast<uint8_t>(m_spinnerOpacity));
 }
 
 void CommunityScene::showSpinner(bool visible, bool now) {
-    m_spinnerVisible = visible;
-    if (visible && now) {
-        m_spinnerDelay = 0.0f;
+    if (m_spinner) {
+        m_spinner->show(visible, now);
     }
+}
+
+bool CommunityScene::spinnerVisible() const {
+    return m_spinner && m_spinner->shown();
+}
+
+int32_t CommunityScene::spinnerOpacity() const {
+    return m_spinner ? m_spinner->fadeOpacity() : 0;
+}
+
+float CommunityScene::spinnerDelay() const {
+    return m_spinner ? m_spinner->delay() : kFirstSpinnerDelay;
+}
+
+engine::Node* CommunityScene::spinner() const {
+    return m_spinner;
+}
+
+engine::Sprite* CommunityScene::shredder() const {
+    return m_spinner ? m_spinner->shredder() : nullptr;
 }
 
 engine::Node* CommunityScene::pageLayer() const {
@@ -266,12 +233,6 @@ void CommunityScene::update(float dt) {
         stepBackdropWorld(nullptr, nullptr, m_camera, dt, true);
     }
     if (m_spinner) {
-        communitySpinnerAngle += dt * 100.0f;
-        if (m_shredder) {
-            m_shredder->setRotation(communitySpinnerAngle);
-        }
-    }
-    if (stepCommunitySpinnerFade(m_spinnerVisible, m_spinnerDelay, m_spinnerOpacity, dt) && m_spinner) {
-        engine::setNodeTreeOpacity(m_spinner, static_cast<uint8_t>(m_spinnerOpacity));
+        m_spinner->step(dt);
     }
 }

@@ -13,15 +13,13 @@ class WorldRenderLayer;
 
 namespace engine {
 class Layer;
-class LabelBMFont;
 class Node;
 class Sprite;
 } // namespace engine
 
-// The spinner's fade, one frame: while shown it waits out the delay (only the first showing has
-// one), then fades in by trunc(dt × 1000) a frame up to 255; while hidden it fades out to 0.
-// Returns whether the opacity changed.
-bool stepCommunitySpinnerFade(bool visible, float& delay, int32_t& opacity, float dt);
+namespace engine::ui {
+class BusySpinner;
+}
 
 // The one scene of every community page: the feed list (page 1, tag 27), a feed's levels (2, tag 28),
 // the creation hub (3, tag 29), the editor level loader (4, tag 12) and the search (5, tag 33), one
@@ -70,12 +68,12 @@ public:
     // The layer of the page shown, null when none, and its page number (0 when none).
     engine::Node* pageLayer() const;
     int32_t shownPage() const;
-    bool spinnerVisible() const { return m_spinnerVisible; }
-    int32_t spinnerOpacity() const { return m_spinnerOpacity; }
-    float spinnerDelay() const { return m_spinnerDelay; }
+    bool spinnerVisible() const;
+    int32_t spinnerOpacity() const;
+    float spinnerDelay() const;
     int32_t pageAfterError() const { return m_pageAfterError; }
-    engine::Node* spinner() const { return m_spinner; }
-    engine::Sprite* shredder() const { return m_shredder; }
+    engine::Node* spinner() const;
+    engine::Sprite* shredder() const;
     World* world() const { return m_world; }
     // The shredder's angle, kept from one community scene to the next.
     static float spinnerAngle();
@@ -87,13 +85,7 @@ private:
     void addPageLayer(int32_t page);
 
     int32_t m_pendingPage = 0;
-    bool m_spinnerVisible = false;
-    engine::Node* m_spinner = nullptr;
-    engine::Sprite* m_shredder = nullptr;
-    engine::Sprite* m_spinnerBackground = nullptr;
-    engine::LabelBMFont* m_spinnerLabel = nullptr;
-    int32_t m_spinnerOpacity = 0;
-    float m_spinnerDelay = kFirstSpinnerDelay;
+    engine::ui::BusySpinner* m_spinner = nullptr;
     int32_t m_pageAfterError = 0;
     World* m_world = nullptr;
     WorldRenderLayer* m_renderLayer = nullptr;

@@ -1,5 +1,6 @@
 #include "community/screens/CommunitySearchLayer.h"
 
+#include "community/screens/CommunityCardStrip.h"
 #include "community/screens/CommunityFeedRules.h"
 #include "community/screens/CommunityLevelRules.h"
 #include "community/screens/CommunityScene.h"
@@ -466,22 +467,14 @@ bool CommunitySearchLayer::onTouchBegan(engine::Touch* touch, void*) {
 }
 
 void CommunitySearchLayer::onTouchEnded(engine::Touch* touch, void*) {
-    if (touch != m_touch) {
-        return;
-    }
-    m_touch = nullptr;
-    const int32_t pressed = m_pressedCard;
-    m_pressedCard = -1;
+    const int32_t pressed = endCommunityCardPress(m_touch, m_pressedCard, touch);
     if (pressed >= 0 && !padLocked() && cardAt(touch->getLocation()) == pressed) {
         openHits(pressed);
     }
 }
 
 void CommunitySearchLayer::onTouchCancelled(engine::Touch* touch, void*) {
-    if (touch == m_touch) {
-        m_touch = nullptr;
-        m_pressedCard = -1;
-    }
+    cancelCommunityCardPress(m_touch, m_pressedCard, touch);
 }
 
 void CommunitySearchLayer::onSystemKey(int code) {

@@ -1,5 +1,6 @@
 #include "editor/core/EditorRecoverLevelLayer.h"
 
+#include "editor/core/EditorPopupFrame.h"
 #include "editor/core/EditorPopupStorage.h"
 #include "editor/core/EditorPopupText.h"
 #include "engine/core/base/Create.h"
@@ -24,7 +25,6 @@ using engine::Point;
 
 namespace {
 
-constexpr float kRecoverSlideOffset = 800.0f;
 constexpr int32_t kRecoverBackKey = 15;
 constexpr int32_t kRecoverEditorTarget = SceneEditor;
 constexpr float kReopenFadeSeconds = 1.0f;
@@ -61,13 +61,9 @@ bool EditorRecoverLevelLayer::init() {
         return false;
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    const engine::Size window = engine::engineWindowSize();
-    m_root = loadLayoutFile("editor-recover-popup.ccbi", this);
+    m_root = addEditorPopupLayout(this, *this, "editor-recover-popup.ccbi", 0);
     if (!m_root)
         return false;
-    m_root->setPosition(Point(window.width / 2, window.height / 2));
-    addChildWithZAndTag(m_root, 0, 0);
-    addAnimatedNode(m_root, 0.0f, kRecoverSlideOffset);
 
     if (Node* title = m_root->findChildByTag(kTitleTag))
         fitEditorLabelWidth(title->findChildByTag(kLabelTag), title->getContentSize().width);

@@ -1,5 +1,6 @@
 #include "editor/core/EditorRestorePointLayer.h"
 
+#include "editor/core/EditorPopupFrame.h"
 #include "editor/core/EditorPopupStorage.h"
 #include "editor/core/EditorPopupText.h"
 #include "editor/core/EditorPropertyLineRegistry.h"
@@ -25,9 +26,7 @@ using engine::Point;
 
 namespace {
 
-constexpr float kRestoreSlideOffset = 800.0f;
 constexpr float kRestoreLongestFrame = 0.05f;
-constexpr float kRestoreBackIconInset = 6.0f;
 constexpr int32_t kRestoreBackKey = 15;
 
 Node* restoreChildPath(Node* node, std::initializer_list<int32_t> tags) {
@@ -51,27 +50,10 @@ bool EditorRestorePointLayer::init() {
         return false;
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    const engine::Size window = engine::engineWindowSize();
-    m_root = loadLayoutFile("editor-restore-point.ccbi", this);
+    m_root = addEditorPopupLayout(this, *this, "editor-restore-point.ccbi", 0);
     if (!m_root)
         return false;
-    m_root->setPosition(Point(window.width / 2, window.height / 2));
-    addChildWithZAndTag(m_root, 0, 0);
-    addAnimatedNode(m_root, 0.0f, kRestoreSlideOffset);
-
-    if (Node* back = loadLayoutFile("back-icon.ccbi", this)) {
-        back->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0))) {
-            menu->setTouchPriority(kBackMenuTouchPriority);
-            if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0)))
-                item->enlargeHitRect(0.25f);
-        }
-        back->setPosition(
-            Point(kRestoreBackIconInset - window.width / 2, window.height / 2 - kRestoreBackIconInset));
-        m_root->addChildWithZAndTag(back, 10, -1);
-        if (Node* hint = back->findChildByTag(1))
-            hint->setVisible(false);
-    }
+    addEditorPopupBackIcon(this, m_root, kBackMenuTouchPriority);
 
     EditorPopupStorage& storage = editorPopupStorage();
     if (Node* box = restorePointBox()) {

@@ -1,6 +1,7 @@
 #include "editor/core/EditorSettingsLayer.h"
 
 #include "editor/core/EditorControlTouches.h"
+#include "editor/core/EditorPopupFrame.h"
 #include "editor/core/EditorSettings.h"
 #include "editor/core/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"
@@ -30,9 +31,7 @@ using engine::Point;
 
 namespace {
 
-constexpr float kSettingsSlideOffset = 800.0f;
 constexpr float kSettingsLongestFrame = 0.05f;
-constexpr float kSettingsBackIconInset = 6.0f;
 // A scroll of the list takes the touches from the controls once its touch has gone this far from
 // where it began (35 points, squared).
 constexpr float kDragCancelDistanceSquared = 1225.0f;
@@ -80,28 +79,11 @@ bool EditorSettingsLayer::init() {
     swallowsTouches = true;
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    const engine::Size window = engine::engineWindowSize();
 
-    m_root = loadLayoutFile("editor-menu-settings.ccbi", this);
+    m_root = addEditorPopupLayout(this, *this, "editor-menu-settings.ccbi", 0);
     if (!m_root)
         return false;
-    m_root->setPosition(Point(window.width / 2, window.height / 2));
-    addChildWithZAndTag(m_root, 0, 0);
-    addAnimatedNode(m_root, 0.0f, kSettingsSlideOffset);
-
-    if (Node* back = loadLayoutFile("back-icon.ccbi", this)) {
-        back->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0))) {
-            menu->setTouchPriority(kBackMenuTouchPriority);
-            if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0)))
-                item->enlargeHitRect(0.25f);
-        }
-        back->setPosition(
-            Point(kSettingsBackIconInset - window.width / 2, window.height / 2 - kSettingsBackIconInset));
-        m_root->addChildWithZAndTag(back, 10, -1);
-        if (Node* hint = back->findChildByTag(1))
-            hint->setVisible(false);
-    }
+    addEditorPopupBackIcon(this, m_root, kBackMenuTouchPriority);
 
     Node* frame = m_root->findChildByTag(kFrameTag);
     Node* inner = innerArea();

@@ -1,6 +1,7 @@
 #include "editor/menus/EditorHelpMenuLayer.h"
 
 #include "editor/core/EditorController.h"
+#include "editor/core/EditorPopupFrame.h"
 #include "editor/core/EditorSubMenuHost.h"
 #include "editor/core/EditorTutorialState.h"
 #include "engine/core/base/Create.h"
@@ -27,8 +28,6 @@ using engine::Point;
 
 namespace {
 
-constexpr float kHelpSlideOffset = 800.0f;
-constexpr float kHelpBackIconInset = 6.0f;
 constexpr int32_t kHelpBackKey = 15;
 constexpr engine::Color3B kHelpGrey{88, 88, 88};
 
@@ -89,34 +88,16 @@ bool EditorHelpMenuLayer::init() {
     }
     setTouchEnabled(true);
     setKeypadEnabled(true);
-    m_root = loadLayoutFile("editor-menu-help.ccbi", this);
+    m_root = addEditorPopupLayout(this, *this, "editor-menu-help.ccbi", kRootTag);
     if (!m_root) {
         return false;
     }
-    const engine::Size window = engine::engineWindowSize();
-    m_root->setPosition(Point(window.width / 2, window.height / 2));
-    addChildWithZAndTag(m_root, 0, kRootTag);
-    addAnimatedNode(m_root, 0.0f, kHelpSlideOffset);
 
     for (int32_t tag = kFirstButtonTag; tag <= kRestartButtonTag; ++tag) {
         styleButton(tag);
     }
 
-    if (Node* back = loadLayoutFile("back-icon.ccbi", this)) {
-        back->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0))) {
-            menu->setTouchPriority(kBackMenuTouchPriority);
-            if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0))) {
-                item->enlargeHitRect(0.25f);
-            }
-        }
-        back->setPosition(
-            Point(kHelpBackIconInset - window.width / 2, window.height / 2 - kHelpBackIconInset));
-        m_root->addChildWithZAndTag(back, 10, -1);
-        if (Node* hint = back->findChildByTag(1)) {
-            hint->setVisible(false);
-        }
-    }
+    addEditorPopupBackIcon(this, m_root, kBackMenuTouchPriority);
 
     showRandomHint();
     startMenuAnimation(0.0f, kIn);

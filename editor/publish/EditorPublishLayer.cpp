@@ -39,6 +39,7 @@
 #include "services/util/TextFilter.h"
 #include "services/util/TextFormat.h"
 #include "ui/fields/TTFInputLabel.h"
+#include "ui/screens/BusySpinner.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -64,7 +65,7 @@ constexpr int32_t kPublishEditIconTag = 1337;
 constexpr float kPublishKeyboardSeconds = 0.3f;
 // The picture file read back for the upload is our own; anything larger is not ours.
 constexpr std::streamoff kPublishPictureLimit = 8 * 1024 * 1024;
-// One spinner angle for every busy overlay of the program.
+// The busy overlay's shredder angle, kept from one publish layer to the next.
 float publishSpinnerAngle = 0.0f;
 
 Node* childOf(Node* node, std::initializer_list<int32_t> tags) {
@@ -225,36 +226,16 @@ bool EditorPublishLayer::initWithController(EditorController* controller) {
 }
 
 void EditorPublishLayer::buildBusyOverlay() {
-    const engine::Size window = engine::engineWindowSize();
-    m_busyOverlay = Node::create();
-    if (!m_busyOverlay)
-        return;
-    m_busyOverlay->setAnchorPoint(Point(0.5f, 0.5f));
-    m_busyOverlay->setContentSize(window);
-    m_busyOverlay->setPosition(Point(window.width / 2, window.height / 2));
-    const Point centre(window.width / 2, window.height / 2);
-    if ((m_spinner = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png"))) {
-        m_spinner->setPosition(centre);
-        m_spinner->setScale(2.0f);
-        if (auto* sprite = dynamic_cast<engine::Sprite*>(m_spinner))
-            sprite->setColor(engine::Color3B{0, 0, 0});
-        m_busyOverlay->addChild(m_spinner);
-    }
-    engine::Sprite* plate = engine::Sprite::createWithFrameName("UI Assets/button-bg.png");
-    if (plate) {
-        plate->setPosition(centre);
-        m_busyOverlay->addChild(plate);
-    }
-    engine::LabelBMFont* label = engine::LabelBMFont::create(
-        localizedText(m_isUpdate ? "EDITOR_UPDATING_LEVEL" : "EDITOR_PUBLISHING_LEVEL"), localizedFontFile());
-    if (label) {
-        label->setScale(0.65f);
-        label->setPosition(centre);
-        m_busyOverlay->addChild(label);
-        engine::ui::fitButtonToLabel(plate, label, 1000.0f);
-    }
-    setNodeTreeOpacity(m_busyOverlay, 0);
-    addChildWithZ(m_busyOverlay, 2);
+    m_busyOverlay = engine::ui::BusySpinner::createOverlay(
+        engine::engineWindowSize(),
+        localizedText(m_isUpdate ? "EDITOR_UPDATING_LEVEL" : "EDITOR_PUBLISHING_LEVEL"), localizedFontFile(),
+        publishSpinnerAngle);
+    if (m_busyOverlay)
+        addChildWithZ(m_busyOverlay, 2);
+}
+
+bool EditorPublishLayer::busyShown() const {
+    return m_busyOverlay && m_busyOverlay->shown();
 }
 
 // ---- States ----
@@ -614,10 +595,7 @@ void EditorPublishLayer::buildNicknameScreen() {
             container->addChildWithZAndTag(m_nicknameField, 10, kPublishFieldTag);
         }
     }
-    if (Node* spinner = childOf(group, {20})) {
-        if (auto* turn = engine::RotateBy::create(10.0f, 1000.0f))
-            spinner->runAction(engine::RepeatForever::create(turn));
-    }
+    engine::ui::BusySpinner::turnForever(childOf(group, {20}));
     setNickMarkers();
     fitPublishLabel(childOf(screen, {10, 1337}), 140.0f);
     startInAnimation();
@@ -884,7 +862,8 @@ void EditorPublishLayer::freeThumbnailBytes() {
 }
 
 void EditorPublishLayer::uploadLevel() {
-    m_busyShown = true;
+    if (m_busyOverlay)
+        m_busyOverlay->show(true);
     LevelContainer* level = m_controller->m_level;
     World* world = m_controller->m_world;
     if (!level || !world) {
@@ -970,7 +949,8 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
 }
 
 void EditorPublishLayer::openShareScreen() {
-    m_busyShown = false;
+    if (m_busyOverlay)
+        m_busyOverlay->show(false);
     CommunityShareLevelLayer* share =
         CommunityShareLevelLayer::create(m_published, chosenSmallCapture(), this);
     if (share) {
@@ -1146,17 +1126,8 @@ void EditorPublishLayer::update(float rawDt) {
     }
 
     // The busy overlay.
-    publishSpinnerAngle += 100.0f * dt;
-    if (m_spinner)
-        m_spinner->setRotation(publishSpinnerAngle);
-    const int32_t step = static_cast<int32_t>(1000.0f * dt);
-    const int32_t before = m_busyOpacity;
-    if (m_busyShown && m_busyOpacity < 255)
-        m_busyOpacity = std::min(255, m_busyOpacity + step);
-    else if (!m_busyShown && m_busyOpacity > 0)
-        m_busyOpacity = std::max(0, m_busyOpacity - step);
-    if (m_busyOverlay && m_busyOpacity != before)
-        setNodeTreeOpacity(m_busyOverlay, static_cast<uint8_t>(m_busyOpacity));
+    if (m_busyOverlay)
+        m_busyOverlay->step(dt);
 
     if (m_dimFollowsAnimation && m_dim) {
         const auto opacity = static_cast<uint8_t>(static_cast<int32_t>(shown * 0.3f * 255.0f));

@@ -16,8 +16,9 @@
 #include <vector>
 
 namespace engine::ui {
+class BusySpinner;
 class TTFInputLabel;
-}
+} // namespace engine::ui
 
 class EditorController;
 
@@ -149,7 +150,7 @@ public:
     bool nameAvailable() const { return m_nameAvailable; }
     bool nameCheckPending() const { return m_nameCheckPending; }
     bool nickWarningShown() const { return m_nickWarningShown; }
-    bool busyShown() const { return m_busyShown; }
+    bool busyShown() const;
     const std::string& nickname() const { return m_nickname; }
     const std::string& levelName() const { return m_levelName; }
     const ByteBuffer& levelBytes() const { return m_levelBytes; }
@@ -209,10 +210,7 @@ private:
     engine::Touch* m_trackedTouch = nullptr;
     float m_backIconTargetY = 0.0f;
     engine::Node* m_backIcon = nullptr;
-    engine::Node* m_busyOverlay = nullptr;
-    engine::Node* m_spinner = nullptr;
-    int32_t m_busyOpacity = 0;
-    bool m_busyShown = false;
+    engine::ui::BusySpinner* m_busyOverlay = nullptr;
     bool m_cancelRequested = false;
     bool m_hudTouch = true;
     ByteBuffer m_levelBytes;

@@ -16,6 +16,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/user/UserFolder.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/screens/BusySpinner.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 
@@ -92,32 +93,22 @@ bool CommunityShareLevelLayer::initWith(OnlineLevel& level, engine::Image* pictu
 }
 
 void CommunityShareLevelLayer::buildSpinner() {
-    const engine::Size window = engine::Director::instance()->getWindowSize();
-    m_spinner = engine::Node::create();
+    m_spinner = engine::ui::BusySpinner::createOverlay(engine::Director::instance()->getWindowSize(),
+                                                       localizedText("LOADING"), localizedFontFile(),
+                                                       shareSpinnerAngle);
     if (!m_spinner) {
         return;
     }
-    const engine::Point centre(window.width * 0.5f, window.height * 0.5f);
-    if ((m_shredder = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png"))) {
-        m_shredder->setPosition(centre);
-        m_shredder->setScale(2.0f);
-        m_shredder->setColor(engine::Color3B{0, 0, 0});
-        m_spinner->addChild(m_shredder);
-    }
-    engine::Sprite* background = engine::Sprite::createWithFrameName("UI Assets/button-bg.png");
-    if (background) {
-        background->setPosition(centre);
-        m_spinner->addChild(background);
-    }
-    engine::LabelBMFont* label = engine::LabelBMFont::create(localizedText("LOADING"), localizedFontFile());
-    if (label) {
-        label->setScale(0.65f);
-        label->setPosition(centre);
-        m_spinner->addChild(label);
-    }
-    engine::ui::fitButtonToLabel(background, label, 1000.0f);
-    engine::setNodeTreeOpacity(m_spinner, 0);
+    m_spinner->show(true);
     addChildWithZ(m_spinner, 2);
+}
+
+bool CommunityShareLevelLayer::spinnerVisible() const {
+    return m_spinner && m_spinner->shown();
+}
+
+int32_t CommunityShareLevelLayer::spinnerOpacity() const {
+    return m_spinner ? m_spinner->fadeOpacity() : 0;
 }
 
 engine::Node* CommunityShareLevelLayer::layoutNode(std::initializer_list<int32_t> path) const {
@@ -206,7 +197,9 @@ void CommunityShareLevelLayer::onShareLink(const std::string& link) {
 }
 
 void CommunityShareLevelLayer::onRequestFailed(int32_t kind, const HttpError& error) {
-    m_spinnerVisible = false;
+    if (m_spinner) {
+        m_spinner->show(false);
+    }
     if (kind == 28) {
         showNoConnection(WebServiceClient::errorHeader(), WebServiceClient::errorMessage(kind, error));
         return;
@@ -261,15 +254,8 @@ void CommunityShareLevelLayer::update(float dt) {
             m_replayTimer = 0.0f;
         }
     }
-    shareSpinnerAngle += dt * 100.0f;
-    if (m_shredder) {
-        m_shredder->setRotation(shareSpinnerAngle);
-    }
-    const int32_t step = static_cast<int32_t>(std::trunc(dt * 1000.0f));
-    const int32_t before = m_spinnerOpacity;
-    m_spinnerOpacity = std::clamp(m_spinnerOpacity + (m_spinnerVisible ? step : -step), 0, 255);
-    if (m_spinner && m_spinnerOpacity != before) {
-        engine::setNodeTreeOpacity(m_spinner, static_cast<uint8_t>(m_spinnerOpacity));
+    if (m_spinner) {
+        m_spinner->step(dt);
     }
     if (m_pictureReady && m_linkReady && m_interfacePending && menuAnimationDirection() == kIdle &&
         !m_closed) {
@@ -286,7 +272,9 @@ void CommunityShareLevelLayer::update(float dt) {
 
 void CommunityShareLevelLayer::buildLayout() {
     m_interfacePending = false;
-    m_spinnerVisible = false;
+    if (m_spinner) {
+        m_spinner->show(false);
+    }
     const engine::Size window = engine::Director::instance()->getWindowSize();
     m_root = loadLayoutFile("community-share-level.ccbi", this);
     if (m_root) {

@@ -17,9 +17,12 @@ struct OnlineLevel;
 namespace engine {
 class Image;
 class LabelBMFont;
-class Sprite;
 class Texture2D;
 } // namespace engine
+
+namespace engine::ui {
+class BusySpinner;
+}
 
 // The screen that passes a community level's link on: after a level was published or updated from
 // the editor (the publish flow is then its host) and when the player recommends the level played
@@ -93,8 +96,8 @@ public:
     bool interfacePending() const { return m_interfacePending; }
     bool replayRequested() const { return m_replayRequested; }
     bool replayShown() const { return m_replayShown; }
-    bool spinnerVisible() const { return m_spinnerVisible; }
-    int32_t spinnerOpacity() const { return m_spinnerOpacity; }
+    bool spinnerVisible() const;
+    int32_t spinnerOpacity() const;
     const std::string& link() const { return m_link; }
     const std::string& authorName() const { return m_authorName; }
     engine::Texture2D* picture() const { return m_picture; }
@@ -126,10 +129,7 @@ private:
     engine::Node* m_root = nullptr;
     std::string m_link;
     std::string m_authorName;
-    engine::Node* m_spinner = nullptr;
-    engine::Sprite* m_shredder = nullptr;
-    int32_t m_spinnerOpacity = 0;
-    bool m_spinnerVisible = true;
+    engine::ui::BusySpinner* m_spinner = nullptr;
     float m_fadeProgress = 0.0f;
     bool m_replayRequested = false;
     bool m_replayShown = false;

@@ -19,12 +19,12 @@
 #include "online/http/HttpClient.h"
 #include "save/progress/SaveManager.h"
 #include "services/layout/ScreenLayout.h"
+#include "ui/screens/BusySpinner.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr const char* kSpinnerFrame = "UI Assets/loading-shredder.png";
 constexpr const char* kStaticSheet = "editor/usercontent.plist";
 constexpr const char* kNotAvailable = "N/A";
 constexpr int32_t kTileTags[2] = {20, 30};
@@ -122,14 +122,13 @@ void MainMenuLayer::showLoadingTile(int32_t tile) {
     if (node->findChildByTag(kSpinnerTag)) {
         return;
     }
-    engine::Sprite* spinner = engine::Sprite::createWithFrameName(kSpinnerFrame);
+    engine::Sprite* spinner = engine::ui::BusySpinner::createShredder(0.75f);
     if (!spinner) {
         return;
     }
     spinner->setAnchorPoint(engine::Point(0.5f, 0.5f));
     spinner->setPosition(engine::Point(node->getContentSize().width * 0.5f, 30.0f));
-    spinner->setScale(0.75f);
-    spinner->runAction(engine::RepeatForever::create(engine::RotateBy::create(10.0f, 1000.0f)));
+    engine::ui::BusySpinner::turnForever(spinner);
     node->addChildWithZAndTag(spinner, 0, kSpinnerTag);
 }
 

@@ -15,6 +15,7 @@
 #include "services/layout/MenuBoxNode.h"
 #include "services/layout/ScreenLayout.h"
 #include "services/levels/LevelDatabase.h"
+#include "ui/screens/BusySpinner.h"
 
 #include <algorithm>
 #include <utility>
@@ -197,10 +198,10 @@ void MultiplayerLevelMonitor::showThumbnail() {
     }
     m_remote->setLevel(m_entry->level);
     if (m_remote->state() == RemoteThumbnail::State::waiting) {
-        if (engine::Sprite* spinner = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
+        if (engine::Sprite* spinner = engine::ui::BusySpinner::createShredder()) {
             spinner->setAnchorPoint(engine::Point(0.5f, 0.5f));
             spinner->setPosition(at);
-            spinner->runAction(engine::RepeatForever::create(engine::RotateBy::create(10.0f, 1000.0f)));
+            engine::ui::BusySpinner::turnForever(spinner);
             addChildWithZAndTag(spinner, 1, kSpinnerTag);
         }
     }

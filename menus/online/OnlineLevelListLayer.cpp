@@ -28,6 +28,7 @@
 #include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
 #include "ui/reader/LayoutSelectorResolver.h"
+#include "ui/screens/BusySpinner.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/PopupLayer.h"
 #include "ui/scroll/ScrollView.h"
@@ -219,34 +220,19 @@ void OnlineLevelListLayer::fillLevels() {
 }
 
 void OnlineLevelListLayer::buildLoadingIndicator() {
-    const engine::Size window = listWindowSize();
-    m_loading = engine::Node::create();
-    m_loading->setContentSize(window);
-    m_loading->setAnchorPoint(engine::Point(0.5f, 0.5f));
-    m_loading->setPosition(engine::Point(window.width * 0.5f, window.height * 0.5f));
-    const engine::Point centre(window.width * 0.5f, window.height * 0.5f);
-    if (engine::Sprite* spinner = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
-        spinner->setScale(2.0f);
-        spinner->setColor(engine::Color3B{0, 0, 0});
-        spinner->setPosition(centre);
-        m_loading->addChild(spinner);
-        m_spinner = spinner;
+    m_loading = engine::ui::BusySpinner::createOverlay(
+        listWindowSize(), localizedText("EDITOR_LOADING_LEVELS"), localizedFontFile(), listSpinnerAngle);
+    if (m_loading) {
+        addChildWithZ(m_loading, 2);
     }
-    engine::Sprite* background = engine::Sprite::createWithFrameName("UI Assets/button-bg.png");
-    engine::LabelBMFont* label =
-        engine::LabelBMFont::create(localizedText("EDITOR_LOADING_LEVELS"), localizedFontFile());
-    if (background) {
-        background->setPosition(centre);
-        m_loading->addChild(background);
-    }
-    if (label) {
-        label->setScale(0.65f);
-        label->setPosition(centre);
-        m_loading->addChild(label);
-    }
-    engine::ui::fitButtonToLabel(background, label, 1000.0f);
-    engine::setNodeTreeOpacity(m_loading, static_cast<uint8_t>(m_loadingOpacity));
-    addChildWithZ(m_loading, 2);
+}
+
+engine::Node* OnlineLevelListLayer::loadingIndicator() const {
+    return m_loading;
+}
+
+int32_t OnlineLevelListLayer::loadingOpacity() const {
+    return m_loading ? m_loading->fadeOpacity() : 0;
 }
 
 void OnlineLevelListLayer::setLevels() {
@@ -593,24 +579,15 @@ void OnlineLevelListLayer::update(float rawDt) {
     }
     bindOneThumbnail();
     if (m_loading) {
-        listSpinnerAngle += 100.0f * dt;
-        if (m_spinner) {
-            m_spinner->setRotation(listSpinnerAngle);
-        }
+        m_loading->show(m_waiting);
+        m_loading->step(dt);
         if (m_waiting) {
-            if (m_loadingOpacity < 255) {
-                m_loadingOpacity = std::min(255, m_loadingOpacity + static_cast<int32_t>(1000.0f * dt));
-                engine::setNodeTreeOpacity(m_loading, static_cast<uint8_t>(m_loadingOpacity));
-            }
             const uint32_t flags = content().loader().flags();
             if (m_levels.empty() && (flags & (OnlineLoader::levelListSettled | OnlineLoader::noConnection))) {
                 fillLevels();
                 setLevels();
                 m_waiting = false;
             }
-        } else if (m_loadingOpacity > 0) {
-            m_loadingOpacity = std::max(0, m_loadingOpacity - static_cast<int32_t>(1000.0f * dt));
-            engine::setNodeTreeOpacity(m_loading, static_cast<uint8_t>(m_loadingOpacity));
         }
     }
     locked = menuLockAfterFrame(*this, findChildByTag(kPopupTag) != nullptr, locked);

@@ -26,8 +26,9 @@ struct OnlineLevel;
 namespace engine {
 class Touch;
 namespace ui {
+class BusySpinner;
 class ScrollView;
-}
+} // namespace ui
 } // namespace engine
 
 // The downloadable levels of one online pack (4 and above), as cards in a horizontally scrolling
@@ -128,7 +129,7 @@ public:
     engine::ui::ScrollView* scrollView() const { return m_scrollView; }
     engine::Node* container() const { return m_container; }
     engine::Node* introPage() const { return m_introPage; }
-    engine::Node* loadingIndicator() const { return m_loading; }
+    engine::Node* loadingIndicator() const;
     engine::Node* helpIcon() const { return m_helpIcon; }
     engine::Node* monitorButton() const { return m_monitorButton; }
     engine::Node* titleNode() const { return m_title; }
@@ -136,7 +137,7 @@ public:
     bool built() const { return m_built; }
     bool scrolling() const { return m_scrollAnimation; }
     int32_t pressedIndex() const { return m_pressedIndex; }
-    int32_t loadingOpacity() const { return m_loadingOpacity; }
+    int32_t loadingOpacity() const;
     float listTargetHeight() const { return m_listTargetHeight; }
     float introTargetHeight() const { return m_introTargetHeight; }
     // Cards made since the layer was built (the pool's own, never more than it holds at once).
@@ -173,9 +174,7 @@ private:
     engine::Node* m_helpIcon = nullptr;
     engine::Node* m_title = nullptr;
     float m_listTargetHeight = 0.0f;
-    engine::Node* m_loading = nullptr;
-    engine::Node* m_spinner = nullptr;
-    int32_t m_loadingOpacity = 0;
+    engine::ui::BusySpinner* m_loading = nullptr;
     bool m_waiting = false;
     engine::Node* m_introPage = nullptr;
     float m_introTargetHeight = 0.0f;

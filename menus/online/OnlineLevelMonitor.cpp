@@ -15,6 +15,7 @@
 #include "services/localisation/Localisation.h"
 #include "services/start/StartState.h"
 #include "services/util/LayoutLoading.h"
+#include "ui/screens/BusySpinner.h"
 
 #include <algorithm>
 #include <string>
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr const char* kComingSoonFrame = "editor/comingsoon-dawn.png";
-constexpr const char* kSpinnerFrame = "UI Assets/loading-shredder.png";
 
 void showChild(engine::Node* parent, int32_t tag, bool visible) {
     if (engine::Node* child = parent ? parent->findChildByTag(tag) : nullptr) {
@@ -262,14 +262,14 @@ void OnlineLevelMonitor::showSpinner() {
         kept->setVisible(true);
         return;
     }
-    engine::Sprite* spinner = engine::Sprite::createWithFrameName(kSpinnerFrame);
+    engine::Sprite* spinner = engine::ui::BusySpinner::createShredder();
     if (!spinner) {
         return;
     }
     const engine::Size size = getContentSize();
     spinner->setAnchorPoint(engine::Point(0.5f, 0.5f));
     spinner->setPosition(engine::Point(size.width * 0.5f, size.height * 0.75f));
-    spinner->runAction(engine::RepeatForever::create(engine::RotateBy::create(10.0f, 1000.0f)));
+    engine::ui::BusySpinner::turnForever(spinner);
     m_layout->addChildWithZAndTag(spinner, 1, kSpinnerTag);
 }
 

@@ -99,35 +99,8 @@ bool KeyBindingsLayer::init() {
         engine::Node* row = i < 22 ? createRow(i) : createResetRow();
         m_rows[static_cast<size_t>(i)] = row;
         row->setTag(i == 0 ? kBackRowTag : (i == 22 ? kResetRowTag : i));
-        addItem(row, i, 124.0f, 1.0f);
-        addLink(row, kLinkActivate, kKeyActivate, row);
     }
-    for (int32_t i = 0; i + 1 < kRowCount; ++i) {
-        addLink(m_rows[static_cast<size_t>(i)], kLinkMove, kKeyDown, m_rows[static_cast<size_t>(i + 1)]);
-        addLink(m_rows[static_cast<size_t>(i + 1)], kLinkMove, kKeyUp, m_rows[static_cast<size_t>(i)]);
-    }
-    focusItem(m_rows[0]);
-
-    m_table = engine::ui::TableView::create(this, engine::Size(500.0f, 500.0f));
-    if (m_table) {
-        m_table->setTableDelegate(this);
-        m_table->setDirection(engine::ui::ScrollView::kDirectionVertical);
-        m_table->setVerticalFillOrder(engine::ui::TableView::kFillTopDown);
-        m_table->setAnchorPoint(engine::Point(0.0f, 0.0f));
-        m_table->setPosition(engine::Point(w * 0.5f - 250.0f, h * 0.5f - 297.0f));
-        m_table->setTouchPriority(kTouchPriority);
-        addChildWithZAndTag(m_table, 0, kTableTag);
-        m_table->reloadCells();
-        if (engine::ui::Scale9Sprite* thumb = engine::ui::Scale9Sprite::create("UI Assets/scrollbar.png")) {
-            thumb->setColor(engine::Color3B{166, 166, 166});
-            if (engine::ui::ScrollBar* bar = engine::ui::ScrollBar::create(thumb)) {
-                bar->attachToScrollView(m_table, 10.0f, 10.0f, 10.0f, 10.0f);
-                if (bar->getParent()) {
-                    bar->setZOrder(99);
-                }
-            }
-        }
-    }
+    m_table = addRowList(size, m_rows, this, this, kTableTag, 99);
 
     setUpSlideIn();
     playMenuOpenSound();
@@ -228,30 +201,7 @@ engine::LabelBMFont* KeyBindingsLayer::keyLabel(int32_t index) const {
 }
 
 engine::ui::TableViewCell* KeyBindingsLayer::cellAtIndex(engine::ui::TableView* table, uint32_t index) {
-    engine::ui::TableViewCell* cell = table->dequeueCell();
-    if (!cell) {
-        cell = engine::ui::TableViewCell::create();
-    }
-    // A reused cell still holds the row it showed last.
-    cell->removeAllChildrenWithCleanup(false);
-    if (index < static_cast<uint32_t>(kRowCount)) {
-        engine::Node* row = m_rows[index];
-        if (row->getParent()) {
-            row->removeFromParentWithCleanup(false);
-        }
-        row->setPosition(engine::Point(250.0f, 25.0f));
-        cell->addChild(row);
-    }
-    return cell;
-}
-
-int32_t KeyBindingsLayer::focusedRow() const {
-    for (int32_t i = 0; i < kRowCount; ++i) {
-        if (m_rows[static_cast<size_t>(i)] == focusedItem()) {
-            return i;
-        }
-    }
-    return -1;
+    return rowCell(table, m_rows, index, 50.0f);
 }
 
 void KeyBindingsLayer::startCapture(int32_t index, bool fromKeyboard) {
@@ -477,33 +427,7 @@ void KeyBindingsLayer::update(float dt) {
         returnToOptions(39);
         return;
     }
-    if (m_table) {
-        const int32_t index = focusedRow();
-        const float offset = m_table->contentOffset().y;
-        if (index >= 0 && engine::isPadInUse()) {
-            float wanted = offset;
-            if ((index + 1) * 50.0f > 500.0f) {
-                wanted = (index + 1) * 50.0f - 1150.0f;
-                if (wanted > offset) {
-                    m_table->scrollToOffset(engine::Point(0.0f, wanted), true);
-                }
-            } else if (1150.0f - index * 50.0f > 500.0f) {
-                wanted = index * 50.0f - 650.0f;
-                if (offset > wanted) {
-                    m_table->scrollToOffset(engine::Point(0.0f, wanted), true);
-                }
-            }
-        }
-        const engine::Point low = m_table->minContainerOffset();
-        const engine::Point high = m_table->maxContainerOffset();
-        if (!findChildByTag(kPopupTag) && !m_table->isDragging() && offset >= low.y && offset <= high.y) {
-            const float y = std::clamp(offset + wheelScroll.step(m_wheel, dt), low.y, high.y);
-            if (y != offset) {
-                m_table->scrollToOffset(engine::Point(0.0f, y), false);
-            }
-        }
-    }
-    m_wheel = 0.0f;
+    scrollRowList(m_table, m_rows, 50.0f, m_wheel, wheelScroll, dt, !findChildByTag(kPopupTag));
     if (!findChildByTag(kPopupTag)) {
         if (!m_capturing && !m_leaving) {
             locked = false;

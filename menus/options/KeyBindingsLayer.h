@@ -90,8 +90,6 @@ private:
     void showResetPopup();
     void showBindingsMissingPopup();
     void showPopup(const char* title, const char* message, engine::ui::LayoutControlSelector handler);
-    // The row index of the focused pad item, or -1.
-    int32_t focusedRow() const;
 
     std::array<engine::Node*, kRowCount> m_rows{};
     // The key names at opening: back, restart, then per player up, down, left, right, fly.

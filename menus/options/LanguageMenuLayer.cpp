@@ -72,32 +72,8 @@ bool LanguageMenuLayer::init() {
         engine::Node* row = createRow(i, i == currentLanguage);
         row->setTag(i);
         m_rows[static_cast<size_t>(i)] = row;
-        addItem(row, i, 124.0f, 1.0f);
-        addLink(row, kLinkActivate, kKeyActivate, row);
     }
-    for (int32_t i = 0; i + 1 < kRowCount; ++i) {
-        addLink(m_rows[static_cast<size_t>(i)], kLinkMove, kKeyDown, m_rows[static_cast<size_t>(i + 1)]);
-        addLink(m_rows[static_cast<size_t>(i + 1)], kLinkMove, kKeyUp, m_rows[static_cast<size_t>(i)]);
-    }
-    focusItem(m_rows[0]);
-
-    m_table = engine::ui::TableView::create(this, engine::Size(500.0f, 500.0f));
-    if (m_table) {
-        m_table->setTableDelegate(this);
-        m_table->setDirection(engine::ui::ScrollView::kDirectionVertical);
-        m_table->setVerticalFillOrder(engine::ui::TableView::kFillTopDown);
-        m_table->setAnchorPoint(engine::Point(0.0f, 0.0f));
-        m_table->setPosition(engine::Point(w * 0.5f - 250.0f, h * 0.5f - 297.0f));
-        m_table->setTouchPriority(kTouchPriority);
-        addChildWithZAndTag(m_table, 0, kTableTag);
-        m_table->reloadCells();
-        if (engine::ui::Scale9Sprite* thumb = engine::ui::Scale9Sprite::create("UI Assets/scrollbar.png")) {
-            thumb->setColor(engine::Color3B{166, 166, 166});
-            if (engine::ui::ScrollBar* bar = engine::ui::ScrollBar::create(thumb)) {
-                bar->attachToScrollView(m_table, 10.0f, 10.0f, 10.0f, 10.0f);
-            }
-        }
-    }
+    m_table = addRowList(size, m_rows, this, this, kTableTag);
     setUpSlideIn();
     playMenuOpenSound();
     scheduleUpdate();
@@ -126,21 +102,7 @@ engine::Node* LanguageMenuLayer::createRow(int32_t index, bool selected) {
 }
 
 engine::ui::TableViewCell* LanguageMenuLayer::cellAtIndex(engine::ui::TableView* table, uint32_t index) {
-    engine::ui::TableViewCell* cell = table->dequeueCell();
-    if (!cell) {
-        cell = engine::ui::TableViewCell::create();
-    }
-    // A reused cell still holds the row it showed last.
-    cell->removeAllChildrenWithCleanup(false);
-    if (index < static_cast<uint32_t>(kRowCount)) {
-        engine::Node* row = m_rows[index];
-        if (row->getParent()) {
-            row->removeFromParentWithCleanup(false);
-        }
-        row->setPosition(engine::Point(250.0f, 26.0f));
-        cell->addChild(row);
-    }
-    return cell;
+    return rowCell(table, m_rows, index, 52.0f);
 }
 
 void LanguageMenuLayer::choose(int32_t index) {
@@ -203,37 +165,7 @@ void LanguageMenuLayer::onExit() {
 
 void LanguageMenuLayer::update(float dt) {
     applySlide();
-    if (m_table) {
-        const float offset = m_table->contentOffset().y;
-        int32_t index = -1;
-        for (int32_t i = 0; i < kRowCount; ++i) {
-            if (m_rows[static_cast<size_t>(i)] == focusedItem()) {
-                index = i;
-            }
-        }
-        if (index >= 0 && engine::isPadInUse()) {
-            if ((index + 1) * 52.0f > 500.0f) {
-                const float wanted = (index + 1) * 52.0f - 624.0f;
-                if (wanted > offset) {
-                    m_table->scrollToOffset(engine::Point(0.0f, wanted), true);
-                }
-            } else if (624.0f - index * 52.0f > 500.0f) {
-                const float wanted = index * 52.0f - 124.0f;
-                if (offset > wanted) {
-                    m_table->scrollToOffset(engine::Point(0.0f, wanted), true);
-                }
-            }
-        }
-        const engine::Point low = m_table->minContainerOffset();
-        const engine::Point high = m_table->maxContainerOffset();
-        if (!m_table->isDragging() && offset >= low.y && offset <= high.y) {
-            const float y = std::clamp(offset + wheelScroll.step(m_wheel, dt), low.y, high.y);
-            if (y != offset) {
-                m_table->scrollToOffset(engine::Point(0.0f, y), false);
-            }
-        }
-    }
-    m_wheel = 0.0f;
+    scrollRowList(m_table, m_rows, 52.0f, m_wheel, wheelScroll, dt);
     if (m_leaving && slideOutFinished()) {
         returnToOptions(34);
         return;

@@ -6,6 +6,16 @@
 #include "ui/screens/MenuPadNavigator.h"
 
 #include <cstdint>
+#include <span>
+
+class MomentumScroll;
+
+namespace engine::ui {
+class TableView;
+class TableViewCell;
+class TableViewDataSource;
+class TableViewDelegate;
+} // namespace engine::ui
 
 // What the option screens (the hub, graphics, key bindings, language, developer) have in common: a
 // panel (child tag 101) in the middle of the menu scene, a tap that begins and ends outside it
@@ -48,6 +58,24 @@ protected:
     void returnToOptions(int32_t returnTag);
     // Unlocks the navigator when no popup (tag 100) is open; true when none is.
     bool unlockWithoutPopup();
+
+    // The screen's list of rows, scrolled in a table of 500 × 500 points under the title. Each row
+    // becomes an item of the navigator, activated by itself, up and down leading to its neighbours,
+    // the first one focused; the table (child `tag`) is filled by `source`, tells `delegate` of taps
+    // and carries a grey scroll bar, at z-order `barZ` when that is not negative.
+    engine::ui::TableView* addRowList(const engine::Size& window, std::span<engine::Node* const> rows,
+                                      engine::ui::TableViewDataSource* source,
+                                      engine::ui::TableViewDelegate* delegate, int32_t tag,
+                                      int32_t barZ = -1);
+    // The list's cell for row `index`: the row leaves the cell it was in and stands in the middle.
+    static engine::ui::TableViewCell* rowCell(engine::ui::TableView* table,
+                                              std::span<engine::Node* const> rows, uint32_t index,
+                                              float rowHeight);
+    // One frame of the list's scrolling: while a pad is in use the focused row is brought into view;
+    // unless the table is dragged or `wheelFree` is false, the wheel's turn of the frame moves it
+    // through the momentum. The turn is used up.
+    void scrollRowList(engine::ui::TableView* table, std::span<engine::Node* const> rows, float rowHeight,
+                       float& wheel, MomentumScroll& momentum, float dt, bool wheelFree = true);
 
     MenuSlide m_slide;
     bool m_leaving = false;

@@ -20,6 +20,7 @@
 #include "services/util/LayoutLoading.h"
 #include "ui/format/NumberText.h"
 #include "ui/reader/LayoutNodeLoader.h"
+#include "ui/screens/BusySpinner.h"
 #include "ui/scroll/TableView.h"
 #include "ui/scroll/TableViewCell.h"
 
@@ -101,11 +102,10 @@ bool LeaderboardViewLayer::initView(World* world, int32_t tab, int32_t kind) {
     addChildWithZAndTag(panel, 0, kPanelTag);
     const float tableHeight = std::max(panel->getContentSize().height - 220.0f - 90.0f, 40.0f);
 
-    m_spinner = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png");
+    m_spinner = engine::ui::BusySpinner::createShredder(0.5f);
     if (m_spinner) {
         m_spinner->retain();
         m_spinner->setPosition(engine::Point(w / 2, h / 2));
-        m_spinner->setScale(0.5f);
         m_spinner->setVisible(false);
         addChildWithZ(m_spinner, 100);
         addAnimatedNode(m_spinner, 0.0f, kSlide);

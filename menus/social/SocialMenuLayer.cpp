@@ -33,6 +33,7 @@
 #include "services/util/TextFormat.h"
 #include "ui/format/NumberText.h"
 #include "ui/reader/LayoutSelectorResolver.h"
+#include "ui/screens/BusySpinner.h"
 #include "ui/screens/LabelFitting.h"
 #include "ui/screens/MenuAnimator.h"
 
@@ -562,12 +563,11 @@ void SocialMenuLayer::showLoadingSpinners(int32_t panels) {
             const int32_t column = s < 2 ? 0 : s < 4 ? 1 : 2;
             engine::Node* columnNode = panel->findChildByTag(column);
             engine::Node* anchor = columnNode ? columnNode->findChildByTag(70 + s % 2) : nullptr;
-            engine::Sprite* spinner = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png");
+            engine::Sprite* spinner = engine::ui::BusySpinner::createShredder(0.5f);
             if (!anchor || !spinner)
                 continue;
             spinner->retain();
             spinner->setPosition(convertToNodeSpace(anchor->convertToWorldSpace(engine::Point(0.0f, 0.0f))));
-            spinner->setScale(0.5f);
             addChildWithZ(spinner, 100);
             m_spinners[static_cast<size_t>(s + (pass == 0 ? 0 : 6))] = spinner;
         }

@@ -16,6 +16,7 @@
 #include "services/gamedata/XmlElements.h"
 #include "services/localisation/Localisation.h"
 #include "services/util/TextFormat.h"
+#include "ui/screens/BusySpinner.h"
 
 #include <cmath>
 #include <string>
@@ -79,7 +80,7 @@ bool LoadingLayer::initWithContent(bool content, bool downloading, World* world,
     const engine::Size size = engine::Director::instance()->getWindowSize();
     const float w = size.width;
     const float h = size.height;
-    if (engine::Sprite* shredder = engine::Sprite::createWithFrameName("UI Assets/loading-shredder.png")) {
+    if (engine::Sprite* shredder = engine::ui::BusySpinner::createShredder()) {
         shredder->setPosition(engine::Point(w / 2.0f, h / 2.0f + 100.0f));
         addChildWithZAndTag(shredder, 0, TagShredder);
         shredder->retain();

@@ -1,7 +1,6 @@
 // The feed list's rules that need no screen: the reply's filter, the card places, the filter a feed
-// opens with, the tabs, the cached picture's name, the decorations, the titles and the spinner's fade.
+// opens with, the tabs, the cached picture's name, the decorations and the titles.
 #include "community/screens/CommunityFeedRules.h"
-#include "community/screens/CommunityScene.h"
 #include "services/bytes/RandomGenerator.h"
 
 #include <gtest/gtest.h>
@@ -199,34 +198,6 @@ TEST(CommunityFeedRulesTest, TitlesAreValidTextOfBoundedLength) {
     };
     for (const Row& row : rows)
         EXPECT_EQ(boundedTitle(row.text, row.max), row.expected) << row.text.size();
-}
-
-TEST(CommunitySpinnerFadeTest, TheFirstShowingWaitsHalfASecondThenFadesByTheFrameTime) {
-    struct Step {
-        bool visible;
-        float dt;
-        int32_t opacity;
-        bool changed;
-    };
-    // The delay of 0.5 s is counted down by the frames first (the frame that takes it below 0 still
-    // waits), then each frame moves the opacity by trunc(dt x 1000), clamped; a later showing fades
-    // in at once.
-    const Step steps[] = {
-        {true, 0.1f, 0, false},       {true, 0.1f, 0, false},  {true, 0.1f, 0, false},
-        {true, 0.1f, 0, false},       {true, 0.2f, 0, false},  {true, 0.1f, 100, true},
-        {true, 0.1f, 200, true},      {true, 0.1f, 255, true}, {true, 0.1f, 255, false},
-        {false, 0.1f, 155, true},     {false, 0.1f, 55, true}, {false, 0.1f, 0, true},
-        {false, 0.1f, 0, false},      {true, 0.1f, 100, true}, {true, 0.016f, 116, true},
-        {false, 0.0005f, 116, false},
-    };
-    float delay = CommunityScene::kFirstSpinnerDelay;
-    int32_t opacity = 0;
-    int i = 0;
-    for (const Step& step : steps) {
-        EXPECT_EQ(stepCommunitySpinnerFade(step.visible, delay, opacity, step.dt), step.changed) << i;
-        EXPECT_EQ(opacity, step.opacity) << i;
-        ++i;
-    }
 }
 
 } // namespace
