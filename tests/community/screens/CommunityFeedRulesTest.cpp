@@ -1,7 +1,7 @@
 // The feed list's rules that need no screen: the reply's filter, the card places, the filter a feed
 // opens with, the tabs, the cached picture's name, the decorations, the titles and the spinner's fade.
-#include "community/screens/CommunityFeedRules.h"
-#include "community/screens/CommunityScene.h"
+#include "community/feeds/CommunityFeedRules.h"
+#include "community/scene/CommunityScene.h"
 #include "services/bytes/RandomGenerator.h"
 
 #include <gtest/gtest.h>
