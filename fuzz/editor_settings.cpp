@@ -2,7 +2,7 @@
 // editor reads it into its values and the two flags, writes every setting back, and the next start
 // reads what was written. The values stay in their ranges with the panel metrics that follow from
 // them, and what was written reads back the same.
-#include "editor/core/EditorSettings.h"
+#include "editor/popups/EditorSettings.h"
 
 #include "fuzz/FuzzTempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "app/quickstart/QuickStart.h"
 
-#include "community/screens/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityEditorLoadLayer.h"
 
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"

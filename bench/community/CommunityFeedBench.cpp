@@ -9,8 +9,8 @@
 #include "bench/support/CommunityScreenBench.h"
 #include "bench/support/CpuTime.h"
 
-#include "community/screens/CommunityFeedLayer.h"
-#include "community/screens/CommunityFeedMonitor.h"
+#include "community/feeds/CommunityFeedLayer.h"
+#include "community/feeds/CommunityFeedMonitor.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/director/Director.h"

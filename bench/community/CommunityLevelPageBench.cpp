@@ -13,9 +13,9 @@
 #include "bench/support/CommunityScreenBench.h"
 #include "bench/support/CpuTime.h"
 
-#include "community/screens/CommunityFeedContentLayer.h"
-#include "community/screens/CommunityLevelMonitor.h"
-#include "community/screens/CommunityLevelRules.h"
+#include "community/feeds/CommunityFeedContentLayer.h"
+#include "community/feeds/CommunityLevelMonitor.h"
+#include "community/feeds/CommunityLevelRules.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"

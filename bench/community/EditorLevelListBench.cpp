@@ -8,9 +8,9 @@
 #include "bench/support/CommunityScreenBench.h"
 #include "bench/support/CpuTime.h"
 
-#include "community/screens/CommunityEditorLevelList.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
-#include "community/screens/CommunityServices.h"
+#include "community/feeds/CommunityServices.h"
+#include "community/hub/CommunityEditorLevelList.h"
+#include "community/hub/CommunityEditorLoadLayer.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/gl/GL.h"
 #include "engine/scene/director/Director.h"

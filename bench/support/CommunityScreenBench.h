@@ -5,7 +5,7 @@
 #include "bench/support/SampleData.h"
 #include "bench/support/StandingClock.h"
 
-#include "community/screens/CommunityServices.h"
+#include "community/feeds/CommunityServices.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/director/Director.h"

@@ -1,9 +1,9 @@
 #include "editor/menus/EditorHelpMenuLayer.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorPopupFrame.h"
-#include "editor/core/EditorSubMenuHost.h"
-#include "editor/core/EditorTutorialState.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorTutorialState.h"
+#include "editor/popups/EditorPopupFrame.h"
+#include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/TimeValue.h"

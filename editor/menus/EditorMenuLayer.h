@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/core/EditorSubMenuHost.h"
+#include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/node/Layer.h"
 #include "ui/reader/LayoutSelectorResolver.h"

@@ -1,11 +1,11 @@
 // The level settings page of the editor menu: a scrolling list of rows, each a title and one widget
 // that acts on the level at once. The time of day and the background are changed through the
 // new-level wizard after a warning.
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorPopupText.h"
-#include "editor/core/EditorScene.h"
-#include "editor/core/EditorStandIns.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/EditorStandIns.h"
+#include "editor/popups/EditorPopupText.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/MenuItemLabel.h"
 #include "engine/scene/sprites/Sprite.h"

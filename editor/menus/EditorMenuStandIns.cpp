@@ -1,7 +1,7 @@
 #include "editor/menus/EditorMenuStandIns.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorSubMenuHost.h"
+#include "editor/model/EditorController.h"
+#include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/KeyCodes.h"

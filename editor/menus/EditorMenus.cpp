@@ -1,10 +1,10 @@
 #include "editor/menus/EditorMenus.h"
 
-#include "editor/core/EditorStandIns.h"
 #include "editor/menus/EditorHelpMenuLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "editor/menus/EditorMenuStandIns.h"
 #include "editor/menus/EditorWizardInstall.h"
+#include "editor/model/EditorStandIns.h"
 
 void installEditorMenus() {
     EditorLayer::makeMenu = [](EditorController* controller) -> engine::Layer* {

@@ -1,9 +1,9 @@
 #include "editor/menus/LevelWizardLayer.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorScene.h"
-#include "editor/core/EditorStorage.h"
-#include "editor/core/TimeOfDayChangerLayer.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/EditorStorage.h"
+#include "editor/model/TimeOfDayChangerLayer.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/input/KeyCodes.h"
 #include "engine/core/input/Touch.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/core/EditorStandIns.h"
+#include "editor/model/EditorStandIns.h"
 #include "ui/reader/LayoutSelectorResolver.h"
 #include "ui/screens/MenuAnimator.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "editor/core/EditorPublishFlow.h"
+#include "editor/model/EditorPublishFlow.h"
 #include "engine/scene/node/Layer.h"
-#include "menus/common/CommunityShareHost.h"
+#include "menus/community/CommunityShareHost.h"
 #include "online/service/OnlineLevel.h"
 #include "online/service/ServerCallbackListener.h"
 #include "play/screens/GameHudLayer.h"

@@ -1,6 +1,6 @@
 #include "editor/screen/EditingScreens.h"
 
-#include "editor/core/EditorTouchLayer.h"
+#include "editor/model/EditorTouchLayer.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "editor/screen/EditorIconVisibilityLayer.h"
 #include "editor/screen/EditorLayersMenuLayer.h"

@@ -6,7 +6,7 @@
 // the previous or next checkpoint, during a test play they restart the play there; touching or
 // dragging on the bar moves the view to that place of the level.
 
-#include "editor/core/EditorStandIns.h"
+#include "editor/model/EditorStandIns.h"
 
 #include "engine/core/math/Point.h"
 #include "engine/scene/menus/MenuItem.h"

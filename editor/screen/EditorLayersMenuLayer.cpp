@@ -1,7 +1,7 @@
 #include "editor/screen/EditorLayersMenuLayer.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorSettings.h"
+#include "editor/model/EditorController.h"
+#include "editor/popups/EditorSettings.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItemToggle.h"

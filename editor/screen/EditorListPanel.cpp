@@ -1,6 +1,6 @@
 #include "editor/screen/EditorListPanel.h"
 
-#include "editor/core/EditorSettings.h"
+#include "editor/popups/EditorSettings.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/input/Touch.h"

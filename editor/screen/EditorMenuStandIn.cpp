@@ -1,9 +1,9 @@
 #include "editor/screen/EditorMenuStandIn.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorScene.h"
-#include "editor/core/EditorStandIns.h"
-#include "editor/core/EditorStorage.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/EditorStandIns.h"
+#include "editor/model/EditorStorage.h"
 #include "engine/core/base/Create.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/text/LabelBMFont.h"

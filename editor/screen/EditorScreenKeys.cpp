@@ -4,7 +4,7 @@
 #include "editor/screen/EditorScreenLayer.h"
 
 #include "editor/catalogue/ObjectSelector.h"
-#include "editor/core/EditorController.h"
+#include "editor/model/EditorController.h"
 #include "engine/scene/director/Director.h"
 #include "engine/scene/node/Scene.h"
 #include "game/world/core/World.h"

@@ -6,7 +6,7 @@
 // EditorLayer.
 
 #include "editor/catalogue/ObjectSelector.h"
-#include "editor/core/EditorStandIns.h"
+#include "editor/model/EditorStandIns.h"
 #include "engine/core/math/Point.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/node/LayerColor.h"

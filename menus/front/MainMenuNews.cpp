@@ -4,7 +4,7 @@
 
 #include "engine/scene/director/Director.h"
 #include "engine/scene/nodeactions/ActionInterval.h"
-#include "menus/common/CommunityNewsLayer.h"
+#include "menus/community/CommunityNewsLayer.h"
 #include "online/content/OnlineContent.h"
 #include "platform/UrlOpener.h"
 #include "services/layout/ScreenLayout.h"

@@ -1,8 +1,8 @@
 #include "menus/result/ResultScreens.h"
 
 #include "game/world/core/World.h"
-#include "menus/common/CommunityReportLevelLayer.h"
-#include "menus/common/CommunityShareLevelLayer.h"
+#include "menus/community/CommunityReportLevelLayer.h"
+#include "menus/community/CommunityShareLevelLayer.h"
 #include "menus/result/LevelResultLayer.h"
 #include "online/content/OnlineContent.h"
 #include "play/screens/GameScene.h"

@@ -9,12 +9,12 @@ struct OnlineLevel;
 
 // The road of a level made by a player to another player's world, and where each step lives:
 //
-//   1. saved in the editor: editor/core/EditorSlots.cpp writes "editor_save_N.dat" and lists it in
+//   1. saved in the editor: editor/model/EditorSlots.cpp writes "editor_save_N.dat" and lists it in
 //      "editor_levels.xml" (services/levels/EditorLevelIndex.cpp);
 //   2. published: editor/publish/EditorPublishLayer.cpp plays it through, then
 //      online/service/WebServiceClient.cpp publishes the record, uploads the file and its picture and
 //      finalises it on the level service;
-//   3. chosen from a feed: community/screens/CommunityFeedContentLayer.cpp (or a search, or the
+//   3. chosen from a feed: community/feeds/CommunityFeedContentLayer.cpp (or a search, or the
 //      online level list) clears the session's working level and queues its short id in
 //      OnlineContent's pendingShortIds; a co-op or versus level first goes through the lobby
 //      (menus/lobby/MultiplayerLobbyLayer.cpp), which the world's keep-loaded-level flag sends on;

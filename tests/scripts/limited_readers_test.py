@@ -59,7 +59,7 @@ class LimitedReadersTest(unittest.TestCase):
     def test_planted_calls_are_found_where_they_are_not_allowed(self):
         cases = [
             ("services/levels/Index.cpp", "    document.parse<0>(text.data());\n", True),
-            ("editor/core/Settings.cpp", "    m_document->parse<rapidxml::parse_full>(text);\n", True),
+            ("editor/model/Settings.cpp", "    m_document->parse<rapidxml::parse_full>(text);\n", True),
             ("online/service/Reply.cpp", "    Json::CharReaderBuilder builder;\n", True),
             ("tools/dump/main.cpp", "    Json::Reader reader;\n", True),
             ("engine/core/files/Other.cpp", "    document.Parse(data, length);\n", True),

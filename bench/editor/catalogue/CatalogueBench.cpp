@@ -11,9 +11,9 @@
 
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorScene.h"
 #include "editor/groups/EditorFavorites.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/base/PoolManager.h"

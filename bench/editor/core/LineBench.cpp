@@ -8,9 +8,9 @@
 //                 of them; reported: if_moved_us, all_us and the ratio all / if moved
 // Each frame is timed alone, so the percentiles are per frame.
 #include "bench/support/CpuTime.h"
-#include "editor/core/EditorPropertyLine.h"
-#include "editor/core/EditorPropertyLineRegistry.h"
-#include "editor/core/Line.h"
+#include "editor/lines/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
+#include "editor/lines/Line.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/World.h"

@@ -7,9 +7,9 @@
 // should stay within 250 ms at p99. Run under Xvfb (scripts/test-env.sh).
 #include "bench/editor/core/EditorBenchSetup.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorScene.h"
-#include "editor/core/TimeOfDayChangerLayer.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/TimeOfDayChangerLayer.h"
 #include "engine/core/base/PoolManager.h"
 #include "game/world/physics/ShapeCache.h"
 #include "online/content/OnlineContent.h"

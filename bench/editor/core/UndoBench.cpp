@@ -12,9 +12,9 @@
 #include "bench/support/BenchGL.h"
 #include "bench/support/CpuTime.h"
 
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorScene.h"
-#include "editor/core/EditorScreens.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/EditorScreens.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/base/PoolManager.h"
 #include "engine/core/files/FileUtils.h"

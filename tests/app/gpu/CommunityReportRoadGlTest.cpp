@@ -12,14 +12,14 @@
 // of the service, SKIP's page of the feed's levels falls back to the feed list. The same level played
 // again: the pause menu's recommend button opens the share screen, whose back key leads to the pause
 // menu again.
-#include "community/screens/CommunityFeedContentLayer.h"
-#include "community/screens/CommunityFeedLayer.h"
-#include "community/screens/CommunityFeedMonitor.h"
-#include "community/screens/CommunityLevelMonitor.h"
-#include "community/screens/CommunityScene.h"
+#include "community/feeds/CommunityFeedContentLayer.h"
+#include "community/feeds/CommunityFeedLayer.h"
+#include "community/feeds/CommunityFeedMonitor.h"
+#include "community/feeds/CommunityLevelMonitor.h"
+#include "community/scene/CommunityScene.h"
 #include "engine/scene/text/LabelProtocol.h"
-#include "menus/common/CommunityReportLevelLayer.h"
-#include "menus/common/CommunityShareLevelLayer.h"
+#include "menus/community/CommunityReportLevelLayer.h"
+#include "menus/community/CommunityShareLevelLayer.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/pause/PauseMenuLayer.h"
 #include "online/content/CommunityProgress.h"

@@ -3,8 +3,8 @@
 // buttons each take the move back and give it again, both on the screen (the crate stands where
 // the step put it) and in the slot file that the autosave keeps (the moved crate's x is there only
 // while the move stands).
-#include "editor/core/EditorController.h"
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/menus/Menu.h"
 #include "game/world/core/World.h"

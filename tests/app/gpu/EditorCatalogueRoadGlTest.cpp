@@ -5,7 +5,7 @@
 // element appear), and F5 reloads the groups: the user-group block shows the group's icon.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"

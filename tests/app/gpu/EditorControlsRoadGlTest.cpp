@@ -7,8 +7,8 @@
 // - a drag of the gizmo's scale slider is in the slot's file once the slider is let go, before Alt+F4.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/core/EditorStorage.h"
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/model/EditorStorage.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/runtime/EGLView.h"

@@ -7,8 +7,8 @@
 // program makes for it.
 #include "app/LevelLaunchScene.h"
 #include "app/splash/SplashScene.h"
-#include "community/screens/CommunityScene.h"
-#include "editor/core/EditorController.h"
+#include "community/scene/CommunityScene.h"
+#include "editor/model/EditorController.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/ObjectGroup.h"
 #include "game/world/core/World.h"

@@ -5,8 +5,8 @@
 // panel), and a click on the dynamic switch makes it dynamic: in test play its body falls. Back in
 // the editor, the menu's exit card saves the level and leaves for the hub; its continue card opens
 // the level again, where the obstacle's switch is still on.
-#include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"

@@ -11,8 +11,8 @@
 // hub's continue card opens the level again with them.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/containers/Array.h"

@@ -11,15 +11,15 @@
 // beside two slot files: "my levels" lists both; a new level made from the hub and left through the
 // exit card is saved, and after a restart "my levels" lists all three, while the damaged index is
 // kept as a numbered copy.
-#include "community/screens/CommunityEditorLayer.h"
-#include "community/screens/CommunityEditorLevelList.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityEditorLayer.h"
+#include "community/hub/CommunityEditorLevelList.h"
+#include "community/hub/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/gl/ShaderCache.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "engine/scene/text/LabelBMFont.h"
-#include "menus/common/CommunityNewsLayer.h"
+#include "menus/community/CommunityNewsLayer.h"
 #include "online/content/OnlineContent.h"
 #include "online/content/OnlineSession.h"
 #include "services/localisation/Localisation.h"

@@ -7,8 +7,8 @@
 //   click selects it; "D" adds one object, "G" groups the selection, "X" deletes it and the undo
 //   button brings it back; in test play Alt+Right restarts at the second checkpoint; the editor
 //   menu's exit card writes the level into slot 1 and leaves for the community page.
-#include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/containers/Array.h"

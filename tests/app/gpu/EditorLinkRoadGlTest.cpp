@@ -8,9 +8,9 @@
 // and their two links and no line.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/core/EditorPropertyLine.h"
-#include "editor/core/EditorPropertyLineRegistry.h"
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/lines/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/logic/Event.h"

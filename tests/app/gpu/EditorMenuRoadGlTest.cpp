@@ -5,8 +5,8 @@
 // index on disk shows once the save card has saved it and the menu has slid back; the exit card
 // saves and leaves for the community's page 3, where "L" opens the editor again on the level under
 // its new name.
-#include "editor/core/EditorStorage.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/EditorStorage.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "game/world/core/LevelContainer.h"
 #include "tests/app/gpu/EditorRoadFixture.h"

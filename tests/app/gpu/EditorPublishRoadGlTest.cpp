@@ -12,7 +12,7 @@
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/World.h"
-#include "menus/common/CommunityShareLevelLayer.h"
+#include "menus/community/CommunityShareLevelLayer.h"
 #include "platform/CurlHttpTransport.h"
 #include "services/config/DesktopConfig.h"
 #include "services/localisation/Localisation.h"

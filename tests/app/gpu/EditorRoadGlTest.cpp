@@ -13,12 +13,12 @@
 //   pause menu's editor layout (4), whose Escape goes back to editing (mode 0) without those three, every
 //   object back at its edited place.
 #include "app/standins/StandInScene.h"
-#include "community/screens/CommunityScene.h"
-#include "editor/core/EditorController.h"
-#include "editor/core/EditorPropertyLineRegistry.h"
-#include "editor/core/EditorScene.h"
-#include "editor/core/TimeOfDayChangerLayer.h"
+#include "community/scene/CommunityScene.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
 #include "editor/menus/LevelWizardLayer.h"
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/TimeOfDayChangerLayer.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "engine/core/containers/Array.h"
 #include "game/elements/machinery/LinkerObject.h"

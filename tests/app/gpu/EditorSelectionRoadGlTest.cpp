@@ -5,8 +5,8 @@
 // Out of the editor through its menu and back in through "L", the level read from its slot has the
 // end point at the new place. Dragged on past the right border marker, the end point stops at the
 // marker.
-#include "editor/core/EditorStorage.h"
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/model/EditorStorage.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorCheckpointsStrip.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/sprites/Sprite.h"

@@ -6,8 +6,8 @@
 //   level the exit card saves;
 // - in the menus Backspace goes back a screen; Alt+Enter switches the window to windowed and back to
 //   full screen, and Alt+F4 ends the program.
-#include "editor/core/ObjectGroupSelection.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/DisplaySettings.h"
 #include "engine/core/runtime/EGLView.h"

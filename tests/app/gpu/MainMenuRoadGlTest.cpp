@@ -5,7 +5,7 @@
 // and Enter on the exit popup end the program with status 0 and the save written. Game time moves a
 // sixtieth of a second per frame, whatever the machine's speed.
 #include "app/standins/StandInScene.h"
-#include "community/screens/CommunityScene.h"
+#include "community/scene/CommunityScene.h"
 #include "engine/scene/director/Director.h"
 #include "menus/front/MainMenuLayer.h"
 #include "menus/front/MainMenuScene.h"

@@ -6,7 +6,7 @@
 // level's ready state or the editor's editing screen. tests/scripts/readme_commands_test.py runs it
 // once per command. The screenshot test takes the README's picture, level 1 at 1280 × 720 in its
 // ready state, and compares it with docs/screenshot.png (QUILLOW_UPDATE_GOLDEN=1 writes it anew).
-#include "editor/core/EditorController.h"
+#include "editor/model/EditorController.h"
 #include "engine/scene/director/Director.h"
 #include "game/world/core/World.h"
 #include "menus/front/MainMenuScene.h"

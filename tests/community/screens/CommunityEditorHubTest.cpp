@@ -5,9 +5,9 @@
 #include "tests/community/screens/CommunityFixture.h"
 #include "tests/support/SheetFrames.h"
 
-#include "community/screens/CommunityEditorLayer.h"
-#include "community/screens/CommunityEditorLevelList.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityEditorLayer.h"
+#include "community/hub/CommunityEditorLevelList.h"
+#include "community/hub/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorHelpMenuLayer.h"
 #include "engine/core/input/Touch.h"
 #include "engine/scene/sprites/Sprite.h"

@@ -3,10 +3,10 @@
 // recycling while the strip flies, starting a level by the feed's mode, the failure popup, leaving.
 #include "tests/community/screens/CommunityFixture.h"
 
-#include "community/screens/CommunityFeedContentLayer.h"
-#include "community/screens/CommunityFeedPages.h"
-#include "community/screens/CommunityLevelMonitor.h"
-#include "community/screens/CommunityLevelRules.h"
+#include "community/feeds/CommunityFeedContentLayer.h"
+#include "community/feeds/CommunityFeedPages.h"
+#include "community/feeds/CommunityLevelMonitor.h"
+#include "community/feeds/CommunityLevelRules.h"
 #include "engine/core/math/AffineTransform.h"
 #include "engine/core/math/Rect.h"
 #include "engine/scene/text/LabelBMFont.h"

@@ -1,8 +1,8 @@
 #include "tests/community/screens/CommunityFixture.h"
 
-#include "community/screens/CommunityFeedPages.h"
-#include "community/screens/CommunityLevelRules.h"
-#include "menus/common/CommunityNames.h"
+#include "community/feeds/CommunityFeedPages.h"
+#include "community/feeds/CommunityLevelRules.h"
+#include "menus/community/CommunityNames.h"
 #include "online/content/CommunityProgress.h"
 #include "online/service/ReplyJson.h"
 

@@ -1,6 +1,6 @@
 // The feed list's rules that need no screen: the reply's filter, the card places, the filter a feed
 // opens with, the tabs, the cached picture's name, the decorations and the titles.
-#include "community/screens/CommunityFeedRules.h"
+#include "community/feeds/CommunityFeedRules.h"
 #include "services/bytes/RandomGenerator.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "community/screens/CommunityLevelRules.h"
-#include "community/screens/CommunityFeedRules.h"
+#include "community/feeds/CommunityLevelRules.h"
+#include "community/feeds/CommunityFeedRules.h"
 #include "online/content/CommunityProgress.h"
 #include "services/bytes/RandomGenerator.h"
 

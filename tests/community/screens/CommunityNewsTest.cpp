@@ -3,7 +3,7 @@
 // page 2, its veil takes the time of day's colour and it is the overlay node only when there was none.
 #include "tests/community/screens/CommunityFixture.h"
 
-#include "menus/common/CommunityNames.h"
+#include "menus/community/CommunityNames.h"
 #include "online/content/CommunityProgress.h"
 #include "online/content/OnlineSession.h"
 #include "platform/RecordingUrlOpener.h"

@@ -4,9 +4,9 @@
 #include "tests/community/screens/CommunityFixture.h"
 
 #include "engine/scene/menus/MenuItem.h"
-#include "menus/common/CommunityPopupServices.h"
-#include "menus/common/CommunityReportLevelLayer.h"
-#include "menus/common/CommunityShareLevelLayer.h"
+#include "menus/community/CommunityPopupServices.h"
+#include "menus/community/CommunityReportLevelLayer.h"
+#include "menus/community/CommunityShareLevelLayer.h"
 #include "play/screens/LoadingScene.h"
 #include "services/user/UserFolder.h"
 

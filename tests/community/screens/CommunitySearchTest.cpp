@@ -3,10 +3,10 @@
 // without a popup, a mode's hits opened on the level page without a second request, and back.
 #include "tests/community/screens/CommunityFixture.h"
 
-#include "community/screens/CommunityFeedContentLayer.h"
-#include "community/screens/CommunityFeedPages.h"
-#include "community/screens/CommunityLevelRules.h"
-#include "community/screens/CommunitySearchLayer.h"
+#include "community/feeds/CommunityFeedContentLayer.h"
+#include "community/feeds/CommunityFeedPages.h"
+#include "community/feeds/CommunityLevelRules.h"
+#include "community/feeds/CommunitySearchLayer.h"
 #include "services/layout/ScreenLayout.h"
 #include "ui/fields/TTFInputLabel.h"
 

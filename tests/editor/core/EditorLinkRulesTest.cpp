@@ -2,7 +2,7 @@
 // dragged connection line lands on.
 #include "PickingTestWorld.h"
 
-#include "editor/core/EditorController.h"
+#include "editor/model/EditorController.h"
 #include "game/elements/lasers/Laser.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/obstacles/Obstacle.h"

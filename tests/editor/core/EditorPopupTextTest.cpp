@@ -1,4 +1,4 @@
-#include "editor/core/EditorPopupText.h"
+#include "editor/popups/EditorPopupText.h"
 #include "tests/support/FileText.h"
 
 #include "services/localisation/Localisation.h"

@@ -2,10 +2,10 @@
 // definitions, the ends' side offsets, the curve's rebuild rule, the pulse chains and their clock,
 // removal of lines and of the objects they join, the links a removed line drops, and the routing of
 // a selected object's lines to its connection buttons.
-#include "editor/core/EditorPropertyLine.h"
-#include "editor/core/EditorPropertyLineRegistry.h"
-#include "editor/core/Line.h"
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/lines/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
+#include "editor/lines/Line.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "engine/scene/sprites/Sprite.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/SignalDispatcher.h"

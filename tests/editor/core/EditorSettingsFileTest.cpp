@@ -1,4 +1,4 @@
-#include "editor/core/EditorSettings.h"
+#include "editor/popups/EditorSettings.h"
 
 #include "services/user/ReplaceUserFile.h"
 #include "tests/support/TempTree.h"

@@ -1,5 +1,5 @@
-#include "editor/core/EditorStorage.h"
-#include "editor/core/EditorController.h"
+#include "editor/model/EditorStorage.h"
+#include "editor/model/EditorController.h"
 #include "engine/core/files/FileUtils.h"
 #include "game/world/core/LevelContainer.h"
 #include "game/world/core/LevelInfo.h"

@@ -1,4 +1,4 @@
-#include "editor/core/EditorTouchLayer.h"
+#include "editor/model/EditorTouchLayer.h"
 
 #include "tests/support/SceneTestSupport.h"
 

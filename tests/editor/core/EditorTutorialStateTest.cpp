@@ -1,6 +1,6 @@
 // The editor tutorial's steps: what leaves each step, the advance rule and what a change of step
 // clears.
-#include "editor/core/EditorTutorialState.h"
+#include "editor/model/EditorTutorialState.h"
 #include "engine/scene/node/Node.h"
 
 #include <gtest/gtest.h>

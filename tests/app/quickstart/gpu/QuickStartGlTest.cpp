@@ -3,7 +3,7 @@
 #include "tests/support/TempTree.h"
 
 #include "app/quickstart/QuickStart.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
+#include "community/hub/CommunityEditorLoadLayer.h"
 #include "engine/core/files/FileUtils.h"
 #include "engine/scene/node/Scene.h"
 #include "engine/scene/transitions/TransitionScene.h"

@@ -3,11 +3,11 @@
 // copy (yes deletes its slot, no keeps it; both open the chosen level).
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
-#include "community/screens/CommunityEditorLevelList.h"
-#include "community/screens/CommunityEditorLoadLayer.h"
-#include "editor/core/EditorStorage.h"
+#include "community/hub/CommunityEditorLevelList.h"
+#include "community/hub/CommunityEditorLoadLayer.h"
 #include "editor/menus/EditorHelpMenuLayer.h"
 #include "editor/menus/EditorMenuLayer.h"
+#include "editor/model/EditorStorage.h"
 #include "game/world/core/LevelContainer.h"
 #include "online/content/OnlineContent.h"
 #include "services/levels/EditorLevelIndex.h"

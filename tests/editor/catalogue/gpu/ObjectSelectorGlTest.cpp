@@ -5,8 +5,8 @@
 
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
-#include "editor/core/EditorStandIns.h"
 #include "editor/groups/EditorFavorites.h"
+#include "editor/model/EditorStandIns.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"

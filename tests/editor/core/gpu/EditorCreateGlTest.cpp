@@ -3,7 +3,7 @@
 // portal pair, the sounds, the selection and the tutorial step.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorTutorialState.h"
+#include "editor/model/EditorTutorialState.h"
 #include "game/elements/effects/ParticleEffect.h"
 #include "game/elements/forces/BlowVacuum.h"
 #include "game/elements/forces/ForceObject.h"

@@ -2,7 +2,7 @@
 // limit, the hard texts at it and for every refusal.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorWarningLayer.h"
+#include "editor/popups/EditorWarningLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/objects/core/ObjectTypes.h"

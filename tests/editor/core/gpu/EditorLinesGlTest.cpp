@@ -3,8 +3,8 @@
 // lines again from the links it holds, none of them saved.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorPropertyLine.h"
-#include "editor/core/EditorPropertyLineRegistry.h"
+#include "editor/lines/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
 #include "game/elements/machinery/LinkerObject.h"
 #include "game/elements/obstacles/Obstacle.h"
 

@@ -3,7 +3,7 @@
 // together give a copied trigger that drives the copied event.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLine.h"
 #include "game/logic/Trigger.h"
 #include "game/objects/core/ObjectTypes.h"
 

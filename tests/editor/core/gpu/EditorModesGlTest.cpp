@@ -3,7 +3,7 @@
 // automatic thumbnail, the low frame-rate watch and the controller's hooks.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorStandIns.h"
+#include "editor/model/EditorStandIns.h"
 #include "engine/core/input/KeyCodes.h"
 #include "engine/scene/node/Node.h"
 #include "game/logic/EventWorld.h"

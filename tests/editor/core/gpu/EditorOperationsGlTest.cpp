@@ -4,9 +4,9 @@
 // checkpoint jumps and the gizmo's buttons.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorPropertyLine.h"
-#include "editor/core/EditorPropertyLineRegistry.h"
-#include "editor/core/EditorStandIns.h"
+#include "editor/lines/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
+#include "editor/model/EditorStandIns.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "game/logic/ConnectionLines.h"
 #include "game/logic/EventTargets.h"

@@ -4,11 +4,11 @@
 // The storage is a fake that logs the calls.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorPopupStorage.h"
-#include "editor/core/EditorPopupText.h"
-#include "editor/core/EditorRecoverLevelLayer.h"
-#include "editor/core/EditorRestorePointLayer.h"
-#include "editor/core/EditorSubMenuHost.h"
+#include "editor/model/EditorPopupStorage.h"
+#include "editor/model/EditorRecoverLevelLayer.h"
+#include "editor/model/EditorRestorePointLayer.h"
+#include "editor/popups/EditorPopupText.h"
+#include "editor/popups/EditorSubMenuHost.h"
 #include "engine/core/containers/Array.h"
 #include "engine/scene/menus/Menu.h"
 #include "engine/scene/menus/MenuItem.h"

@@ -1,6 +1,6 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
-#include "editor/core/EditorStorage.h"
+#include "editor/model/EditorStorage.h"
 #include "engine/scene/node/Layer.h"
 #include "engine/scene/transitions/TransitionScene.h"
 #include "play/screens/LoadingScene.h"

@@ -2,7 +2,7 @@
 // the templates that change nothing (a name leaving the folder, a missing or damaged file).
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorStandIns.h"
+#include "editor/model/EditorStandIns.h"
 #include "engine/core/containers/Array.h"
 #include "services/gamedata/GameDocuments.h"
 

@@ -2,8 +2,8 @@
 // measures and the modes move it on, and its completion is kept in the editor settings.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorStandIns.h"
-#include "editor/core/EditorTutorialState.h"
+#include "editor/model/EditorStandIns.h"
+#include "editor/model/EditorTutorialState.h"
 #include "engine/core/input/KeyCodes.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "editor/core/EditorLowPerfWarningLayer.h"
-#include "editor/core/EditorSettings.h"
-#include "editor/core/EditorSettingsLayer.h"
-#include "editor/core/EditorSubMenuHost.h"
-#include "editor/core/EditorWarningLayer.h"
+#include "editor/popups/EditorLowPerfWarningLayer.h"
+#include "editor/popups/EditorSettings.h"
+#include "editor/popups/EditorSettingsLayer.h"
+#include "editor/popups/EditorSubMenuHost.h"
+#include "editor/popups/EditorWarningLayer.h"
 
 #include "tests/support/FileText.h"
 #include "tests/support/SceneGlTest.h"

@@ -5,7 +5,7 @@
 // user folder.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/EditorStorage.h"
+#include "editor/model/EditorStorage.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "game/elements/scenery/LabelObject.h"
 #include "services/user/UserFolder.h"

@@ -1,6 +1,6 @@
 // A connection line's curve drawn through GL: the strip covers the curve points in the line's
 // colour, bows away from the straight chord between its ends, and a moved end is drawn at once.
-#include "editor/core/Line.h"
+#include "editor/lines/Line.h"
 #include "tests/support/SceneGlTest.h"
 
 #include "engine/scene/node/Scene.h"

@@ -2,7 +2,7 @@
 // touches it keeps from the editor, and what each target changes.
 #include "EditorSceneFixture.h"
 
-#include "editor/core/TimeOfDayChangerLayer.h"
+#include "editor/model/TimeOfDayChangerLayer.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"
 #include "engine/core/input/TouchDispatcher.h"

@@ -3,9 +3,9 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
-#include "editor/core/EditorSubMenuHost.h"
-#include "editor/core/EditorTutorialState.h"
 #include "editor/menus/EditorHelpMenuLayer.h"
+#include "editor/model/EditorTutorialState.h"
+#include "editor/popups/EditorSubMenuHost.h"
 #include "engine/scene/menus/MenuItem.h"
 #include "engine/scene/text/LabelBMFont.h"
 #include "platform/UrlOpener.h"

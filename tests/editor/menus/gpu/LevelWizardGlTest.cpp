@@ -3,9 +3,9 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
-#include "editor/core/TimeOfDayChangerLayer.h"
 #include "editor/menus/EditorWizardInstall.h"
 #include "editor/menus/LevelWizardLayer.h"
+#include "editor/model/TimeOfDayChangerLayer.h"
 #include "engine/core/containers/Array.h"
 #include "engine/core/containers/Set.h"
 #include "engine/core/input/Touch.h"

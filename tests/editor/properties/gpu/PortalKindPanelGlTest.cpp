@@ -3,7 +3,7 @@
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 #include "tests/support/GoldenImage.h"
 
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditingScreens.h"

@@ -3,7 +3,7 @@
 // in test play a pushed sound changes it and nothing is heard.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
-#include "editor/core/ObjectGroupSelection.h"
+#include "editor/model/ObjectGroupSelection.h"
 #include "editor/properties/ObjectPropertyCategoryMenu.h"
 #include "editor/properties/ObjectPropertyLayer.h"
 #include "editor/screen/EditingScreens.h"

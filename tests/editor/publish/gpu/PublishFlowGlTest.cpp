@@ -20,7 +20,7 @@
 #include "game/objects/core/ObjectFactory.h"
 #include "game/objects/core/ObjectTypes.h"
 #include "game/world/core/LevelContainer.h"
-#include "menus/common/CommunityShareLevelLayer.h"
+#include "menus/community/CommunityShareLevelLayer.h"
 #include "online/content/OnlineContent.h"
 #include "online/http/HttpClient.h"
 #include "online/http/ResponseStore.h"

@@ -2,10 +2,10 @@
 // and the steps whose panel is already open.
 #include "tests/editor/core/gpu/EditorSceneFixture.h"
 
-#include "editor/core/EditorSettings.h"
-#include "editor/core/EditorTouchLayer.h"
-#include "editor/core/EditorTutorialState.h"
-#include "editor/core/HelpMenuItem.h"
+#include "editor/model/EditorTouchLayer.h"
+#include "editor/model/EditorTutorialState.h"
+#include "editor/model/HelpMenuItem.h"
+#include "editor/popups/EditorSettings.h"
 #include "editor/screen/EditingScreens.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/scene/text/LabelBMFont.h"

@@ -4,7 +4,7 @@
 #include "MainMenuOnlineFixture.h"
 
 #include "engine/scene/node/Layer.h"
-#include "menus/common/CommunityNewsLayer.h"
+#include "menus/community/CommunityNewsLayer.h"
 #include "platform/RecordingUrlOpener.h"
 #include "ui/screens/MenuPadNavigator.h"
 

@@ -1,0 +1,768 @@
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorPublishFlow.h"
+
+#include "editor/lines/EditorPropertyLine.h"
+#include "editor/lines/EditorPropertyLineRegistry.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/EditorStandIns.h"
+#include "editor/model/EditorStorage.h"
+#include "editor/model/EditorTutorialState.h"
+#include "editor/popups/EditorSettings.h"
+#include "engine/core/input/InputEvent.h"
+#include "engine/core/input/InputKeyBindings.h"
+#include "engine/core/input/MouseInUse.h"
+#include "engine/core/runtime/EGLView.h"
+#include "engine/scene/director/Director.h"
+#include "engine/scene/sprites/Sprite.h"
+#include "engine/scene/textures/Image.h"
+#include "game/elements/lasers/Laser.h"
+#include "game/elements/machinery/LinkerObject.h"
+#include "game/elements/markers/Checkpoint.h"
+#include "game/logic/EventWorld.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "game/world/core/WorldRenderer.h"
+#include "platform/Clock.h"
+#include "play/render/WorldRenderLayer.h"
+#include "play/render/WorldRenderState.h"
+#include "play/screens/GameInputLayer.h"
+#include "services/audio/Ambience.h"
+#include "services/bytes/RandomGenerator.h"
+#include "services/config/DesktopConfig.h"
+#include "services/framerate/FrameRateCounter.h"
+#include "services/user/DeviceProfile.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+constexpr int32_t kEscapeKey = 41;
+constexpr int32_t kRestartAction = 21;
+constexpr int32_t kPlayHudTag = TagHud;
+constexpr int32_t kPlayInputTag = TagInputLayer;
+
+bool isPlayMode(int32_t mode) {
+    return mode == 2 || mode == 4;
+}
+
+} // namespace
+
+void EditorCameraRecord::step() {
+    current.x = target.x * factor + current.x * (1.0f - factor);
+    current.y = target.y * factor + current.y * (1.0f - factor);
+    secondCurrent.x = secondTarget.x * factor + secondCurrent.x * (1.0f - factor);
+    secondCurrent.y = secondTarget.y * factor + secondCurrent.y * (1.0f - factor);
+}
+
+double EditorController::nowMs() {
+    return static_cast<double>(platform::nowNanoseconds()) / 1.0e6;
+}
+
+// ---- life ----
+
+EditorController::EditorController(EditorScene* scene, World* world)
+    : m_scene(scene), m_world(world), m_view(std::make_unique<EditorViewPosition>()),
+      m_camera(std::make_unique<EditorCameraRecord>()), m_level(world->m_level), m_selection(this),
+      m_picking(std::make_unique<EditorPicking>(world, &m_selection)) {
+    EditorPicking::Hooks& hooks = m_picking->hooks;
+    hooks.activeLayerChanged = [this] {
+        if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world)) {
+            lines->activateCrossLayerLines(m_picking->activeLayerKey());
+        }
+        if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            layer->rebuildObjectCatalogue();
+            layer->updateLayerLabel();
+        }
+    };
+    hooks.pushUndoSnapshot = [this] { pushUndoSnapshot(); };
+    hooks.mode = [this] { return m_mode; };
+    hooks.viewX = [this] { return m_view->position.x; };
+    hooks.nowMs = [] { return nowMs(); };
+    // Moves and turns go about the members the player sees.
+    q::ObjectGroup::setShownFilter(
+        [this](const q::GameObject* member) { return m_picking->isShownWhileEditing(member); });
+
+    installRules();
+
+    world->m_editor = true;
+    instance = this;
+    // In a test play the lines show as the play's visibility mask says.
+    EditorPropertyLine::testPlayShowsLines = []() -> std::optional<bool> {
+        const EditorController* editor = instance;
+        if (editor && (editor->mode() == 2 || editor->mode() == 4)) {
+            return (editor->playVisibilityMask() & 16u) != 0;
+        }
+        return std::nullopt;
+    };
+    world->m_scene = scene;
+    world->m_screens = scene;
+    installWorldHooks();
+    EditorPropertyLineRegistry::install(*world);
+
+    // Player 0 alone, with avatar 0 and no input device.
+    const int32_t avatars[4] = {0, -1, -1, -1};
+    const int32_t devices[4] = {-1, -1, -1, -1};
+    const int32_t seconds[4] = {-1, -1, -1, -1};
+    world->setupPlayers(avatars, devices, seconds);
+
+    // A new level until one is loaded.
+    if (LevelInfo* info = world->m_levelInfo) {
+        info->mode = 0;
+        info->levelIndex = 100;
+        info->packId = 0;
+    }
+    if (m_level) {
+        m_level->onlineLevelId = -1;
+        m_level->onlineLevelValue = 0;
+        m_level->slotNumber = -1;
+        m_level->shortId.clear();
+        m_level->setName("MY LEVEL");
+        // As a new index element says: test plays retake the picture until the maker picks one.
+        m_level->autoThumbnails = true;
+    }
+    world->setMatch({-1}, 1);
+}
+
+EditorController::~EditorController() {
+    removeRules();
+    setThumbnailImage(nullptr);
+    m_selection.deselectAll();
+    m_view.reset();
+    m_camera.reset();
+    m_undoHistory.clear();
+    q::ObjectGroup::setShownFilter(nullptr);
+    m_picking.reset();
+    if (m_feedbackFlash) {
+        m_feedbackFlash->release();
+        m_feedbackFlash = nullptr;
+    }
+    // A late caller must find no editor rather than this one's freed memory.
+    if (instance == this) {
+        instance = nullptr;
+    }
+    WorldServices::editorMode = nullptr;
+    WorldServices::editorSelectionSize = nullptr;
+    WorldServices::editedLayer = nullptr;
+    WorldServices::editorCameraPoint = nullptr;
+    WorldServices::moveAvatarsWithCheckpoint = nullptr;
+    WorldServices::finishTestPlay = nullptr;
+    EditorPropertyLineRegistry::uninstallHooks();
+}
+
+EditorController::GroupHooks& EditorController::groupHooks() {
+    static GroupHooks hooks;
+    return hooks;
+}
+
+int32_t EditorController::saveUserGroup(const std::string& baseName) {
+    return groupHooks().saveUserGroup ? groupHooks().saveUserGroup(*this, baseName) : 0;
+}
+
+void EditorController::reloadObjectGroups() {
+    if (groupHooks().reloadObjectGroups) {
+        groupHooks().reloadObjectGroups(*this);
+    }
+}
+
+void EditorController::reloadFavouriteGroups() {
+    if (groupHooks().reloadFavouriteGroups) {
+        groupHooks().reloadFavouriteGroups(*this);
+    }
+}
+
+bool EditorController::deleteUserGroupAt(int32_t index) {
+    return groupHooks().deleteUserGroupAt && groupHooks().deleteUserGroupAt(*this, index);
+}
+
+void EditorController::rebuildObjectCatalogue() {
+    if (auto* layer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        layer->rebuildObjectCatalogue();
+    }
+}
+
+void EditorController::installWorldHooks() {
+    WorldServices::editorMode = [this] { return m_mode; };
+    WorldServices::editorSelectionSize = [this] {
+        return static_cast<int32_t>(m_selection.members().size());
+    };
+    WorldServices::editedLayer = [this] { return m_picking->activeLayerKey(); };
+    WorldServices::editorCameraPoint = [this] { return m_view->position; };
+    WorldServices::moveAvatarsWithCheckpoint = [this] { return m_moveAvatarsWithCheckpoint; };
+    WorldServices::finishTestPlay = [this] { finishTestPlay(); };
+}
+
+void EditorController::startUp() {
+    World& world = *m_world;
+    const int32_t timeOfDay = world.m_levelInfo ? world.m_levelInfo->timeOfDay : 0;
+    world.clearObjects(true);
+    world.createPhysicsWorld();
+    if (m_level) {
+        m_level->loadTheme(timeOfDay);
+    }
+    world.rebuildLayers();
+    if (m_level) {
+        m_level->generateEdges();
+    }
+    world.addMissingMarkers();
+    resetWorld(kResetRebuild);
+
+    if (WorldRenderer* renderer = world.renderLayer()) {
+        renderer->resetBloomSettings();
+    }
+
+    levelReplaced(true, false);
+
+    aimCameraAtStart();
+    m_camera->secondTarget = engine::Point(0.0f, 0.0f);
+    m_camera->jump();
+    m_camera->factor = 0.1f;
+
+    resetWorld(kResetRebuild);
+
+    if (m_picking->activeLayer() != 0) {
+        const int32_t old = m_picking->activeLayer();
+        m_picking->setActiveLayer(0);
+        m_picking->changeActiveLayer(0, old);
+        m_picking->collectObjectsNearCamera();
+        m_picking->updateLayerFading();
+    }
+    m_picking->applyActiveLayer();
+
+    stopAmbience(true);
+    m_frameCounter = 0;
+    m_picking->setLayerVisibilityBits(0xffff);
+
+    // Neither key set is in force yet: the first update installs the one of the mode.
+    m_keyBindingsInForce = 2;
+
+    if (groupHooks().startUp) {
+        groupHooks().startUp(*this);
+    }
+}
+
+// ---- every frame ----
+
+void EditorController::update(float dt) {
+    if (engine::EGLView* view = engine::EGLView::existing()) {
+        view->setCursorVisible(*engine::mouseInUseFlag());
+    }
+    if (m_tutorial) {
+        m_tutorial->update(dt);
+    }
+    if (groupHooks().update) {
+        groupHooks().update(*this);
+    }
+    auto* renderLayer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
+    DesktopConfig* config = DesktopConfig::instance();
+    if (!isPlayMode(m_mode)) {
+        if (m_keyBindingsInForce != 1) {
+            if (config) {
+                config->unbindAllActions();
+            }
+            DesktopConfig::bindMenuKeys();
+            m_keyBindingsInForce = 1;
+            ++m_keyBindingSwitches;
+        }
+        m_camera->step();
+        m_view->position = m_camera->current;
+        if (renderLayer) {
+            renderLayer->syncWithCamera(WorldCamera{m_view->position.x, m_view->position.y, 0.0f});
+        }
+        m_selection.update(dt);
+        if (EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world)) {
+            lines->updateCrossLayerLines();
+            lines->update(dt);
+        }
+        m_world->updateSoundListener(dt);
+        m_picking->blinkNearObjects();
+        m_picking->pulseHighlights();
+    } else {
+        if (m_keyBindingsInForce != 0) {
+            if (config) {
+                config->unbindAllActions();
+                config->bindPlayerKeys();
+                engine::bindInputKey(kEscapeKey, 0, engine::InputEvent::kController, 5);
+                int32_t restartKey = 0;
+                if (config->keyCodeForAction(kRestartAction, restartKey)) {
+                    engine::bindInputKey(restartKey, 0, engine::InputEvent::kController, 6);
+                }
+            }
+            m_keyBindingsInForce = 0;
+            ++m_keyBindingSwitches;
+        }
+        reloadStaleShaders();
+        m_world->update(dt);
+        EditorPropertyLineRegistry* lines = EditorPropertyLineRegistry::of(m_world);
+        if (lines && (m_picking->playVisibilityMask() & 16u) != 0) {
+            lines->updateAllLines();
+        }
+        // The world may have ended the play (a finished validation play, a stopped replay).
+        if (isPlayMode(m_mode)) {
+            if (renderLayer) {
+                renderLayer->syncWithCamera(
+                    WorldCamera{m_world->m_cameraPointX, m_world->m_cameraPointY, 0.0f});
+            }
+            if (m_mode == EditorTestPlay) {
+                watchFrameRate();
+                stepAutoThumbnail();
+                // A won play whose view has come to the level's right end, where a game would end
+                // the level, ends the test play: the maker is not left watching past the level.
+                if (testPlayPassedTheEnd()) {
+                    finishTestPlay();
+                }
+            }
+        }
+    }
+    ++m_frameCounter;
+}
+
+// ---- modes ----
+
+void EditorController::setMode(int32_t newMode) {
+    const int32_t old = m_mode;
+    m_mode = newMode;
+    auto* editorLayer = dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag));
+
+    if (isPlayMode(old) && newMode != old) {
+        leavePlay();
+    }
+    if (old == 2 && newMode != 2 && m_tutorial) {
+        m_tutorial->moveFrom({10, 11}, 12);
+    }
+
+    switch (newMode) {
+    case 0:
+        if (old == 1) {
+            if (sEditorUiScaleChanged) {
+                const float controlScale = sEditorControlScale;
+                updateEditorUiMetrics();
+                if (editorLayer) {
+                    editorLayer->rebuildPanels(controlScale != sEditorControlScale);
+                }
+                sEditorUiScaleChanged = false;
+            }
+            if (editorLayer) {
+                editorLayer->setHudShown(0);
+            }
+            setCheckpointsShown(true);
+        } else if (old == 3) {
+            if (editorLayer) {
+                editorLayer->setWizardHud(false);
+                editorLayer->setHudShown(0);
+            }
+            applyWorldMask(m_picking->visibilityMask());
+            setCheckpointsShown(true);
+            if (m_tutorial && !m_tutorialCompleted) {
+                m_tutorial->start();
+            }
+        }
+        removeSceneChild(EditorScene::kMenuTag);
+        removeSceneChild(EditorScene::kWizardTag);
+        applyWorldMask(m_picking->visibilityMask());
+        refreshRenderState();
+        break;
+    case 1:
+        if (old == 0) {
+            if (editorLayer) {
+                editorLayer->setHudShown(2);
+            }
+            setCheckpointsShown(false);
+        }
+        break;
+    case 2:
+        if (m_tutorial) {
+            m_tutorial->moveFrom({8, 9}, 10);
+        }
+        enterPlay(false);
+        break;
+    case 3:
+        m_picking->setSeeThrough(false, true);
+        if (editorLayer) {
+            editorLayer->setWizardHud(true);
+            editorLayer->setHudShown(2);
+        }
+        applyWorldMask(m_picking->playVisibilityMask());
+        m_world->m_runLogicInEditor = true;
+        setCheckpointsShown(false);
+        break;
+    case 4:
+        enterPlay(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void EditorController::leavePlay() {
+    removeSceneChild(EditorScene::kWarningTag);
+    for (int32_t tag : {kPlayHudTag, kPlayInputTag, static_cast<int32_t>(TagResultLayer),
+                        static_cast<int32_t>(TagPauseMenu)}) {
+        removeSceneChild(tag);
+    }
+    m_world->m_hud = nullptr;
+
+    // The editor camera stays where the play left the world's camera, at height 0; a play's camera
+    // runs on past the level's end, the editor's stops with the end point in the middle of the view.
+    float cameraX = m_world->m_cameraPointX;
+    if (m_world->m_endPoint) {
+        const float middle = engine::Director::instance()->getWindowSize().width * 0.5f;
+        cameraX = std::min(cameraX, m_world->m_endPoint->position().x * q::pointsPerMetre - middle);
+    }
+    m_camera->target = engine::Point(m_world->clampEditorCameraPoint(engine::Point(cameraX, 0.0f)).x, 0.0f);
+    m_camera->jump();
+
+    if (auto* editorLayer =
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        editorLayer->setTestPlayHud(false);
+        editorLayer->setHudShown(0);
+        editorLayer->showFilterButtonOff();
+    }
+    applyWorldMask(m_picking->visibilityMask());
+    setCheckpointsShown(true);
+
+    // Every object back to its edited placement.
+    resetWorld(kResetToEdited);
+
+    m_picking->applyActiveLayer();
+    m_picking->updateLayerFading();
+    m_world->clearGreyOut();
+    q::updateAllLaserBeams(*m_world);
+    m_picking->applyLayerVisibility();
+    m_picking->setSeeThrough(m_picking->seeThroughFlag(), false);
+
+    stopAmbience(true);
+}
+
+void EditorController::enterPlay(bool publish) {
+    World& world = *m_world;
+    pushUndoSnapshot();
+    m_picking->setSeeThrough(false, false);
+    m_picking->setPickMode(0);
+    if (!publish) {
+        ++m_testPlays;
+    }
+    removeSceneChild(EditorScene::kMenuTag);
+    // Play entered again from play: the old play screens go first.
+    removeSceneChild(kPlayHudTag);
+    removeSceneChild(kPlayInputTag);
+    GameHudLayer* hud = GameHudLayer::create(&world, this);
+    GameInputLayer* input = GameInputLayer::create(&world);
+    if (hud) {
+        m_scene->addChildWithZAndTag(hud, 2, kPlayHudTag);
+        world.m_hud = hud;
+    }
+    if (input) {
+        m_scene->addChildWithZAndTag(input, 1, kPlayInputTag);
+    }
+
+    for (q::GameObject* object : world.m_linkers.all) {
+        if (auto* linker = dynamic_cast<q::LinkerObject*>(object)) {
+            linker->captureOffsets();
+        }
+    }
+    if (world.m_logic) {
+        world.m_logic->start();
+    }
+    world.detachAvatarLinks();
+    // The world may have shown a menu's backdrop level, whose plays never end: this play does.
+    world.m_menuLevel = false;
+    resetWorld(publish ? kResetPublishPlay : kResetTestPlay);
+
+    if (auto* editorLayer =
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        editorLayer->setTestPlayHud(true);
+        editorLayer->showFilterButtonOff();
+    }
+    setCheckpointsShown(false);
+    m_picking->clearTouchState();
+    applyWorldMask(m_picking->playVisibilityMask());
+    const int32_t timeOfDay = world.m_levelInfo ? world.m_levelInfo->timeOfDay : 0;
+
+    if (!publish) {
+        setHudMode(m_hudMode);
+        setPlayLayerMask(m_playLayersOnly != 0);
+        m_picking->showBackgroundLayerNodes();
+        startAutoThumbnail();
+        playAmbience(timeOfDay, false);
+        resetFrameTimer();
+        return;
+    }
+    setHudMode(2);
+    m_playLayersOnly = 1;
+    m_picking->setPlayVisibilityMask(kMaskPlay);
+    applyWorldMask(kMaskPlay);
+    playAmbience(timeOfDay, false);
+    m_picking->showBackgroundLayerNodes();
+    if (hud) {
+        hud->setHudShown(false);
+    }
+}
+
+void EditorController::setHudMode(int32_t mode) {
+    m_hudMode = mode;
+    if (auto* editorLayer =
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        editorLayer->setHudShown(mode);
+    }
+    if (auto* hud = dynamic_cast<GameHudLayer*>(m_scene->findChildByTag(kPlayHudTag))) {
+        if (engine::Node* panel = hud->counterPanel()) {
+            panel->setVisible(mode != 2);
+        }
+    }
+}
+
+void EditorController::setPlayLayerMask(bool playLayersOnly) {
+    m_playLayersOnly = playLayersOnly ? 1 : 0;
+    m_picking->setPlayVisibilityMask(playLayersOnly ? kMaskPlay : kMaskAll);
+    applyWorldMask(m_picking->playVisibilityMask());
+}
+
+void EditorController::setThumbnailImage(engine::Image* image) {
+    if (image == m_thumbnail) {
+        return;
+    }
+    if (image) {
+        image->retain();
+    }
+    if (m_thumbnail) {
+        m_thumbnail->release();
+    }
+    m_thumbnail = image;
+}
+
+std::string EditorController::levelName() const {
+    return m_level ? m_level->name() : std::string();
+}
+
+void EditorController::returnToEditing() {
+    m_scene->removeChildByTagWithCleanup(EditorScene::kPublishTag, true);
+    setMode(EditorEditing);
+    if (auto* editorLayer =
+            dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+        editorLayer->menuPressed();
+    }
+}
+
+EditorPublishPreview* EditorController::publishLayer() {
+    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
+    return flow ? flow->preview() : nullptr;
+}
+
+void EditorController::finishTestPlay() {
+    if (m_world->m_replay && m_world->m_fastForward) {
+        m_world->m_fastForward = false;
+        engine::Director::instance()->setFrameInterval(1.0 / 60.0);
+    }
+    // The publish flow takes the end of its validation play and of its capture replay.
+    if (auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag))) {
+        flow->onPlayFinished();
+        return;
+    }
+    returnToEditing();
+}
+
+bool EditorController::testPlayPassedTheEnd() const {
+    const World& world = *m_world;
+    return world.m_state == 9 && world.m_borderRight && world.m_screenWall &&
+           world.m_screenWall->position().x >= world.m_borderRight->position().x + 1.0f - 1e-3f;
+}
+
+bool EditorController::canLeavePlay() const {
+    // A publication holds its validation play until its share screen shows.
+    if (m_mode != EditorValidationPlay)
+        return true;
+    auto* flow = dynamic_cast<EditorPublishFlow*>(m_scene->findChildByTag(EditorScene::kPublishTag));
+    return !flow || flow->publishState() == EditorPublishFlow::kShareState;
+}
+
+void EditorController::levelReplaced(bool resetView, bool afterLoad) {
+    World& world = *m_world;
+    world.sortCheckpoints();
+    if (resetView) {
+        // Game-logic events of action 8 do not survive into the editor.
+        const ObjectList objects = world.m_allObjects;
+        for (q::GameObject* object : objects) {
+            auto* event = dynamic_cast<q::SignalSystem::EventGameLogic*>(object);
+            if (event && event->mode == 8) {
+                world.removeObject(object, true);
+            }
+        }
+        if (!world.m_checkpoints.empty()) {
+            world.activateCheckpoint(world.m_checkpoints.front(), true);
+        }
+        aimCameraAtStart();
+        m_camera->jump();
+
+        m_undoHistory.clear();
+        m_historyPosition = 0;
+        pushUndoSnapshot();
+
+        setThumbnailImage(nullptr);
+        const bool loadPending = world.m_levelInfo && world.m_levelInfo->testPlay;
+        if (!loadPending) {
+            applyWorldMask(m_picking->playVisibilityMask());
+            if (engine::Image* image = captureThumbnail()) {
+                setThumbnailImage(image);
+                image->release();
+            }
+            saveCurrentLevel(false, true);
+        }
+        m_picking->setVisibilityMask(kMaskAll);
+        m_picking->setSelectableMask(kMaskAll);
+        if (auto* editorLayer =
+                dynamic_cast<EditorLayer*>(m_scene->findChildByTag(EditorScene::kEditorLayerTag))) {
+            editorLayer->rebuildLayersPanel();
+        }
+        m_limitWarningsShown = 0;
+    }
+    applyWorldMask(m_picking->visibilityMask());
+    m_picking->applyActiveLayer();
+    m_picking->applyLayerVisibility();
+    m_picking->updateLayerFading();
+    stopAmbience(false);
+    q::updateAllLaserBeams(world);
+    if (world.m_levelInfo && world.m_levelInfo->mode == 1) {
+        world.setMatch({-1}, 1);
+    }
+    if (afterLoad) {
+        writeSlotBackup();
+        if (m_level && m_level->slotNumber > 0) {
+            markSlotLoadFinished(m_level->slotNumber);
+        }
+    }
+}
+
+// ---- thumbnails and the frame rate ----
+
+engine::Image* EditorController::captureThumbnail() {
+    ThumbnailCapture& capture = thumbnailCapture();
+    auto* layer = dynamic_cast<WorldRenderLayer*>(m_world->renderLayer());
+    return capture && layer ? capture(layer, false, false) : nullptr;
+}
+
+void EditorController::startAutoThumbnail() {
+    if (!m_level || !m_level->autoThumbnails) {
+        m_autoThumbnailTaken = 1;
+        return;
+    }
+    if (engine::Image* image = captureThumbnail()) {
+        setThumbnailImage(image);
+        image->release();
+    }
+    m_autoThumbnailTaken = 0;
+    const auto seed = static_cast<uint32_t>(static_cast<uint64_t>(nowMs()) % 4294967295u);
+    RandomGenerator random(seed);
+    m_thumbnailFraction = std::clamp(random.nextUnit(), 0.02f, 0.98f);
+}
+
+void EditorController::stepAutoThumbnail() {
+    if (m_autoThumbnailTaken || !m_level || !m_level->autoThumbnails || m_world->m_checkpoints.empty() ||
+        !m_world->m_endPoint) {
+        return;
+    }
+    const float start = m_world->m_checkpoints.front()->position().x;
+    const float end = m_world->m_endPoint->position().x;
+    if (!(end - start > 0.0f)) {
+        return;
+    }
+    float largest = -1e38f;
+    for (const Player* player : m_world->m_activePlayers) {
+        for (const q::GameObject* avatar : player->avatars) {
+            largest = std::max(largest, avatar->position().x);
+        }
+    }
+    if ((largest - start) / (end - start) >= m_thumbnailFraction) {
+        m_autoThumbnailTaken = 1;
+        if (engine::Image* image = captureThumbnail()) {
+            setThumbnailImage(image);
+            image->release();
+        }
+    }
+}
+
+void EditorController::watchFrameRate() {
+    const float fps = averageFrameRate();
+    if (fps < 0.0f) {
+        return;
+    }
+    if (fps < (isPoorPerformanceDevice() ? 15.0f : 30.0f)) {
+        showLowPerfWarning();
+    }
+    resetFrameTimer();
+}
+
+// ---- settings ----
+
+void EditorController::loadSettings() {
+    loadEditorSettings(m_advancedProperties, m_tutorialCompleted);
+}
+
+void EditorController::saveSettings() {
+    saveEditorSettings(m_advancedProperties, m_tutorialCompleted);
+}
+
+void EditorController::flashFeedback(engine::Node* node) {
+    flashEditorFeedback(m_scene, node, m_view->position, m_feedbackFlash);
+}
+
+void EditorController::showLowPerfWarning() {
+    showEditorLowPerfWarning(m_scene);
+}
+
+// ---- helpers ----
+
+void EditorController::resetWorld(uint32_t flags) {
+    m_lastResetFlags = flags;
+    m_world->reset(flags);
+}
+
+void EditorController::applyWorldMask(uint32_t mask) {
+    m_world->applyVisibilityMask(static_cast<int32_t>(mask));
+}
+
+void EditorController::removeSceneChild(int32_t tag) {
+    engine::Node* child = m_scene->findChildByTag(tag);
+    if (!child) {
+        return;
+    }
+    // The child may be the caller (the pause menu's return to editing): it lives until the frame's
+    // pool is drained.
+    child->retain();
+    child->autorelease();
+    m_scene->removeChildByTagWithCleanup(tag, true);
+}
+
+void EditorController::setCheckpointsShown(bool shown) {
+    if (engine::Node* strip = m_scene->findChildByTag(EditorScene::kCheckpointsTag)) {
+        strip->setVisible(shown);
+    }
+}
+
+void EditorController::aimCameraAtStart() {
+    const World& world = *m_world;
+    const float margin = world.m_levelInfo && world.m_levelInfo->mode != 0 ? 2.5f : 5.5f;
+    float x = 0.0f;
+    if (!world.m_checkpoints.empty()) {
+        if (const auto* first = dynamic_cast<const q::Checkpoint*>(world.m_checkpoints.front())) {
+            x = first->leftmostSpawnPoint().x;
+        } else {
+            x = world.m_checkpoints.front()->position().x;
+        }
+    }
+    m_camera->target = engine::Point((x - margin) * 64.0f, 0.0f);
+}
+
+void EditorController::reloadStaleShaders() {
+    // The game's shaders are rebuilt when the GL context changed under them.
+    if (g_worldRenderState && g_worldRenderState->shaderGeneration != g_glContextGeneration) {
+        g_worldRenderState->shaderGeneration = g_glContextGeneration;
+        loadGameShaders();
+    }
+}
+
+void EditorController::refreshRenderState() {
+    reloadStaleShaders();
+    m_world->clearFade();
+}

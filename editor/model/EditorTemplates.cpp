@@ -1,0 +1,134 @@
+// Background and foreground templates: prepared level files whose scenery or playing objects
+// replace those of the edited level.
+#include "editor/model/EditorController.h"
+#include "editor/model/EditorScene.h"
+#include "editor/model/EditorStandIns.h"
+#include "editor/model/TimeOfDayChangerLayer.h"
+#include "engine/core/files/FileUtils.h"
+#include "game/world/core/LevelContainer.h"
+#include "game/world/core/LevelFile.h"
+#include "game/world/core/LevelInfo.h"
+#include "game/world/core/World.h"
+#include "play/screens/OnlineLevelFetch.h"
+#include "services/bytes/ByteBuffer.h"
+#include "services/gamedata/GameDocuments.h"
+#include "services/util/XmlAttributes.h"
+
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// The list element of the templates file: a child of the root (or the root itself).
+XmlNode* templateList(const char* name) {
+    XmlNode* root = editorTemplatesDocument.first_node();
+    if (!root) {
+        return nullptr;
+    }
+    if (std::strcmp(root->name(), name) == 0) {
+        return root;
+    }
+    return root->first_node(name);
+}
+
+// A name that stays inside the templates folder: no separator, no parent step.
+bool plainFileName(const char* name) {
+    if (!name || !*name) {
+        return false;
+    }
+    const std::string text(name);
+    return text.find('/') == std::string::npos && text.find('\\') == std::string::npos &&
+           text.find("..") == std::string::npos;
+}
+
+// The template's bytes when its file is named plainly, can be read, is not empty and reads whole
+// as a level.
+std::optional<ByteBuffer> readTemplate(const XmlNode* entry) {
+    const char* file = entry ? xmlTextAttribute(entry, "file") : nullptr;
+    if (!plainFileName(file)) {
+        return std::nullopt;
+    }
+    std::optional<engine::Data> data =
+        engine::FileUtils::instance()->getFileData(std::string("editor/templates/") + file, "rb");
+    if (!data || data->empty() || data->size() > UINT32_MAX ||
+        !OnlineLevelFetch::isValidLevel(data->data(), static_cast<uint32_t>(data->size()))) {
+        return std::nullopt;
+    }
+    return ByteBuffer(data->data(), data->size());
+}
+
+} // namespace
+
+XmlNode* EditorController::findTemplate(bool background, int32_t timeOfDay, int32_t number) {
+    XmlNode* list = templateList(background ? "backgrounds" : "foregrounds");
+    if (!list || number < 1) {
+        return nullptr;
+    }
+    int32_t place = 0;
+    for (XmlNode* entry = list->first_node(); entry; entry = entry->next_sibling()) {
+        if (entry->type() != rapidxml::node_element) {
+            continue;
+        }
+        if (background && xmlIntAttribute(entry, "timeofday", 0) != timeOfDay) {
+            continue;
+        }
+        if (++place == number) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+void EditorController::applyBackgroundTemplate(int32_t number) {
+    const int32_t timeOfDay = m_world->m_levelInfo ? m_world->m_levelInfo->timeOfDay : 0;
+    std::optional<ByteBuffer> bytes = readTemplate(findTemplate(true, timeOfDay, number));
+    if (!bytes) {
+        return;
+    }
+    m_world->clearBackgroundLayers();
+    resetWorld(kResetRebuild);
+    bool merged = false;
+    if (LevelFile::isLevelData(*bytes)) {
+        if (m_level) {
+            m_level->loadingTemplate = true;
+        }
+        merged = LevelFile::loadBackgroundTemplate(*bytes) == 0;
+        if (m_level) {
+            m_level->loadingTemplate = false;
+        }
+    }
+    if (!merged) {
+        m_world->clearBackgroundLayers();
+    }
+    resetWorld(kResetRebuild);
+}
+
+void EditorController::applyForegroundTemplate(int32_t number) {
+    std::optional<ByteBuffer> bytes = readTemplate(findTemplate(false, 0, number));
+    if (!bytes) {
+        return;
+    }
+    m_world->clearGameplayLayer();
+    if (LevelFile::isLevelData(*bytes) && m_level) {
+        m_level->loadTemplateKeepingScenery(*bytes);
+    } else {
+        m_world->rebuildLayers();
+        if (m_level) {
+            m_level->generateEdges();
+        }
+        m_world->addMissingMarkers();
+    }
+    resetWorld(kResetRebuild);
+}
+
+void EditorController::showTimeOfDayChanger(int32_t timeOfDay, int32_t backgroundTemplate,
+                                            int32_t foregroundTemplate) {
+    const int32_t current = m_world->m_levelInfo ? m_world->m_levelInfo->timeOfDay : 0;
+    if (!m_scene || timeOfDay == current) {
+        return;
+    }
+    if (auto* changer =
+            TimeOfDayChangerLayer::create(this, timeOfDay, backgroundTemplate, foregroundTemplate)) {
+        m_scene->addChildWithZ(changer, kTimeOfDayChangerZ);
+    }
+}
