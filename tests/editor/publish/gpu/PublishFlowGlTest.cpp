@@ -875,8 +875,8 @@ TEST_F(PublishScreensGlTest, TheNicknameAndConfirmationScreensAsTheyAreDrawn) {
     golden::writePng("pictures/editor-publish-nickname.png", image);
     // Only the screen itself: the level behind it runs on for as many frames as the name check
     // takes to come back.
-    EXPECT_TRUE(golden::matchesGolden("editor-publish-nickname", golden::crop(image, 340, 180, 600, 360), 8,
-                                      0.01));
+    EXPECT_TRUE(
+        golden::matchesGolden("editor-publish-nickname", golden::crop(image, 340, 180, 600, 360), 8, 0.01));
 
     engine::TextInputDispatcher::instance()->dispatchInsertText("\n", 1);
     pressPublish(flow(), flow()->resolveMenuItemSelector(nullptr, "continuePressed:"));
