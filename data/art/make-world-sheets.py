@@ -2445,6 +2445,212 @@ EDITOR_FRAMES.update({
     "toner.png": logic_disc((200, 110, 60), half_glyph),
 })
 
+# -- The plates that layouts stretch: the creation hub's and the community's buttons and text
+# -- plates ("button-bg.png", shown 2 to 4 times as wide and about 1.6 times as high) and the editor
+# -- menu's and the publish screens' buttons ("button.png", about 4 times as wide and 1.4 times as
+# -- high). Each is drawn as the button it shows as, squeezed back into its frame, so that its corners
+# -- stay round and its rim even at that stretch.
+
+def stretched_button_paint(top, bottom, rim, stretch, w, h, radius=8.0, rim_width=2.5):
+    """A button with a vertical gradient from top to bottom, a rim and a light upper lip, drawn for
+    the size (w * sx) x (h * sy) points it is shown at."""
+    sx, sy = stretch
+    width, height = w * sx, h * sy
+
+    def paint(x, y):
+        px, py = x * sx, y * sy
+        inside = rounded_box(width, height, radius, px, py)
+        if inside is None:
+            return None
+        if inside < rim_width:
+            return rgba(rim)
+        colour = mix(bottom, top, py / height)
+        if py > height * 0.68 and inside > rim_width + 1.5:
+            colour = mix(colour, (255, 255, 255), 0.14)
+        return rgba(colour)
+    return paint
+
+
+def star_outline(points, outer, inner):
+    """The corners of a star with its first point up, in the unit square (u, v from -1 to 1)."""
+    corners = []
+    for k in range(points * 2):
+        a = math.pi / 2 + k * math.pi / points
+        r = outer if k % 2 == 0 else inner
+        corners.append((r * math.cos(a), r * math.sin(a)))
+    return corners
+
+
+def inside_polygon(corners, u, v):
+    """Whether (u, v) lies inside the polygon, and how far from its nearest edge."""
+    inside = False
+    nearest = float("inf")
+    for (ax, ay), (bx, by) in zip(corners, corners[1:] + corners[:1]):
+        if (ay > v) != (by > v) and u < ax + (v - ay) * (bx - ax) / (by - ay):
+            inside = not inside
+        ex, ey = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((u - ax) * ex + (v - ay) * ey) / (ex * ex + ey * ey)))
+        nearest = min(nearest, math.hypot(u - ax - t * ex, v - ay - t * ey))
+    return inside, nearest
+
+
+RATING_STAR = star_outline(5, 0.98, 0.42)
+
+
+def rating_star_paint(w, h):
+    """A level's rating star: gold, lighter at the top, with a dark orange rim. The cards show its
+    left half for half a star, so it is the same on both sides."""
+    def paint(x, y):
+        u, v = (x / w - 0.5) * 2.0, (y / h - 0.5) * 2.0
+        inside, edge = inside_polygon(RATING_STAR, u, v + 0.06)
+        if not inside:
+            return None
+        if edge < 0.14:
+            return rgba((150, 80, 20))
+        return rgba(mix((240, 150, 30), (255, 225, 90), (v + 1.0) / 2.0))
+    return paint
+
+
+def up_arrow_glyph(u, v):
+    return (v > 0.0 and abs(u) < 0.55 - v * 0.9) or (abs(u) < 0.16 and -0.55 < v <= 0.0)
+
+
+CARD_FRAMES = {
+    "button-bg.png": lambda w, h: stretched_button_paint((128, 98, 74), (84, 62, 46), (236, 214, 180),
+                                                         (2.5, 1.6), w, h),
+    "button.png": lambda w, h: stretched_button_paint((112, 168, 98), (72, 122, 64), (220, 235, 200),
+                                                      (3.875, 1.375), w, h),
+    "star.png": rating_star_paint,
+    # The favourite badge's plate, which the cards tint, with the star over it.
+    "rating-bg.png": lambda w, h: disc_paint((255, 255, 255), w, h),
+    # The badge of a level updated since it was last seen.
+    "shop-badge.png": lambda w, h: icon_disc_paint((120, 60, 20), (240, 140, 40), up_arrow_glyph, w, h),
+}
+
+
+# -- The pause menu's level tips: small scenes under a day sky, each showing what its text says.
+# -- The first one leaves room at the top for the two players' flap keys and their "HOLD" labels
+# -- (which the pause menu lays over it, starting at x 105 and 190, 120 points up), and at the bottom
+# -- right for a pad player's label.
+
+def creature_at(cx, cy, r, colour, x, y, eye=True):
+    """A round winged creature facing right, or None where (x, y) is outside it."""
+    dx, dy = x - cx, y - cy
+    if eye and math.hypot(dx - r * 0.35, dy - r * 0.25) < r * 0.3:
+        return (20, 20, 20) if math.hypot(dx - r * 0.45, dy - r * 0.25) < r * 0.13 else (255, 255, 255)
+    d = math.hypot(dx, dy)
+    if d < r:
+        return shade(colour, 0.7) if d > r - 1.2 else colour
+    if -r * 1.4 < dx < -r * 0.2 and r * 0.1 < dy < r * 0.95 and dy > -dx * 0.55:
+        return shade(colour, 0.8)
+    return None
+
+
+def key_cap_at(cx, cy, size, glyph, x, y):
+    """A light key cap with a glyph drawn by glyph(u, v) over the unit square, or None outside it."""
+    u, v = (x - cx) / (size / 2), (y - cy) / (size / 2)
+    if max(abs(u), abs(v)) > 1.0:
+        return None
+    if max(abs(u), abs(v)) > 0.86 or v < -0.7:
+        return (120, 110, 100)
+    return (40, 40, 48) if glyph(u, v + 0.1) else (245, 240, 230)
+
+
+W_STROKES = [(-0.55, 0.5), (-0.28, -0.45), (0.0, 0.2), (0.28, -0.45), (0.55, 0.5)]
+
+
+def w_glyph(u, v):
+    """The letter W: four strokes, down, up, down and up."""
+    return any(property_segment_near(u, v, a, b, 0.1) for a, b in zip(W_STROKES, W_STROKES[1:]))
+
+
+def crate_at(x0, y0, size, broken, x, y):
+    """A wooden crate standing on (x0, y0), or its pieces scattered when broken."""
+    if broken:
+        for px, py, s in ((x0 - 6, y0, 7), (x0 + 4, y0 + 2, 6), (x0 + size - 2, y0, 8), (x0 + size + 8, y0 + 6, 5)):
+            if abs(x - px - s / 2) < s / 2 and abs(y - py - s / 2) < s / 2:
+                return (150, 100, 50)
+        return None
+    if not (x0 <= x <= x0 + size and y0 <= y <= y0 + size):
+        return None
+    u, v = x - x0, y - y0
+    if min(u, size - u, v, size - v) < 2 or abs(u - v) < 1.5:
+        return (110, 70, 35)
+    return (190, 135, 70)
+
+
+def tip_paint(frame, w, h):
+    """The picture of one level tip: a framed day scene with grass along its bottom."""
+    sky_top, horizon = TIMES["day"][1], TIMES["day"][2]
+    leaf = TIMES["day"][0]
+    ground = 22.0
+
+    def trail(points, x, y, dashed):
+        # Dots along a path through the points, every few points (dashed: every other one left out).
+        for (ax, ay), (bx, by) in zip(points, points[1:]):
+            length = math.hypot(bx - ax, by - ay)
+            t = ((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / (length * length)
+            if 0.0 <= t <= 1.0 and math.hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)) < 1.3:
+                return not dashed or int(t * length / 5.0) % 2 == 0
+        return False
+
+    climb = [(24, 32), (44, 44), (64, 60), (84, 72), (104, 80)]
+    glide = [(118, 82), (140, 76), (162, 68), (184, 58), (200, 52)]
+    flock = [(70, 70, 10), (48, 62, 7), (30, 56, 7), (14, 50, 7)]
+
+    def scene(x, y):
+        if frame == "tip-1.png":
+            colour = key_cap_at(85, 120, 24, up_arrow_glyph, x, y) or key_cap_at(
+                170, 120, 24, w_glyph, x, y)
+            if colour:
+                return colour
+            colour = creature_at(112, 84, 11, (255, 205, 70), x, y)
+            if colour:
+                return colour
+            if trail(climb, x, y, False) or trail(glide, x, y, True):
+                return (255, 255, 255)
+        elif frame == "tip-2.png":
+            for cx, cy, r in flock:
+                colour = creature_at(cx + 100, cy, r, (255, 205, 70), x, y)
+                if colour:
+                    return colour
+            # The one that was lost: grey, falling behind, a cross for its eye.
+            ex, ey = x - 62.5, y - 41.75
+            if max(abs(ex), abs(ey)) < 2.2 and min(abs(ex - ey), abs(ex + ey)) < 0.8:
+                return (40, 40, 40)
+            colour = creature_at(60, 40, 7, (150, 150, 150), x, y, eye=False)
+            if colour:
+                return colour
+        elif frame == "tip-3.png":
+            # Left: a heavy one lands on a crate and breaks it; right: a light one floats above one.
+            colour = creature_at(60, ground + 20, 18, (120, 90, 160), x, y)
+            if colour:
+                return colour
+            colour = crate_at(44, ground, 30, True, x, y)
+            if colour:
+                return colour
+            colour = creature_at(178, 96, 7, (150, 220, 250), x, y) or crate_at(163, ground, 30, False, x, y)
+            if colour:
+                return colour
+            if trail([(178, 86), (178, 58)], x, y, True):
+                return (255, 255, 255)
+        return None
+
+    def paint(x, y):
+        inside = rounded_box(w, h, 10.0, x, y)
+        if inside is None:
+            return None
+        if inside < 3.0:
+            return rgba((236, 214, 180))
+        colour = scene(x, y)
+        if colour:
+            return rgba(colour)
+        if y < ground + 3.0 * math.sin(x / 9.0):
+            return rgba(shade(leaf, 0.85) if y > ground - 6 else (130, 90, 55))
+        return rgba(mix(horizon, sky_top, (y - ground) / (h - ground)))
+    return paint
+
+
 def painter(sheet, frame, shape, w, h, index, shapes):
     """The paint function of one frame of w x h points."""
     name = frame[:-4]
@@ -2500,6 +2706,10 @@ def painter(sheet, frame, shape, w, h, index, shapes):
         return EDITOR_FRAMES[frame](w, h)
     if sheet == "UI Assets/UI-Assets" and frame in ICON_FRAMES:
         return ICON_FRAMES[frame](w, h)
+    if sheet == "UI Assets/UI-Assets" and frame in CARD_FRAMES:
+        return CARD_FRAMES[frame](w, h)
+    if sheet == "level tips/tips":
+        return tip_paint(frame, w, h)
     pack_paint = pack_frame_paint(sheet, frame, w, h)
     if pack_paint:
         return pack_paint

@@ -3,9 +3,11 @@
 #include "editor/groups/EditorFavorites.h"
 #include "game/objects/items/ItemDefinitions.h"
 #include "services/gamedata/GameDocuments.h"
+#include "services/localisation/Localisation.h"
 #include "services/util/XmlAttributes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -54,8 +56,33 @@ std::string text(const Node* node, const char* name) {
     return xmlTextAttributeOr(node, name, "");
 }
 
+// The words of an element or file name, without its folder and extension: "filler_rectangle" gives
+// "filler rectangle", "tod/dawn/hills-far.png" "hills far".
+std::string wordsOf(std::string name) {
+    if (const size_t slash = name.rfind('/'); slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos) {
+        name.erase(dot);
+    }
+    std::replace_if(
+        name.begin(), name.end(), [](char c) { return c == '_' || c == '-'; }, ' ');
+    return name;
+}
+
+// A text key made of a prefix and words: "EDITOR_HELP_SCENERY_" and "hills far" give
+// "EDITOR_HELP_SCENERY_HILLS_FAR".
+std::string keyOf(const char* prefix, const std::string& words) {
+    std::string key = prefix;
+    for (const char c : words) {
+        key.push_back(c == ' ' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return key;
+}
+
 // One definition list of the object definitions. `descFallback`: without a prefix the help key is
-// the definition's "desc" (filters and joints).
+// the definition's "desc" (filters and joints). A definition that gets no key this way takes
+// EDITOR_HELP_<list>_<element>, and its element name names it where the texts lack that key.
 void appendList(std::vector<CatalogueItem>& items, const Node* list, int32_t kind, bool thumbnails,
                 bool descFallback, bool backgroundLayer) {
     if (!list) {
@@ -79,6 +106,10 @@ void appendList(std::vector<CatalogueItem>& items, const Node* list, int32_t kin
             item.helpKey = std::string(prefix) + text(d, "id");
         } else if (descFallback) {
             item.helpKey = text(d, "desc");
+        }
+        item.name = wordsOf(d->name());
+        if (item.helpKey.empty()) {
+            item.helpKey = keyOf("EDITOR_HELP_", wordsOf(list->name()) + " " + item.name);
         }
         items.push_back(std::move(item));
     }
@@ -106,7 +137,8 @@ void appendGroups(std::vector<CatalogueItem>& items, const EditorFavorites* favo
         item.kind = 33;
         item.index = static_cast<int32_t>(i);
         item.category = d.category;
-        item.helpKey = d.description;
+        item.helpKey = d.description.empty() ? "EDITOR_HELP_GROUP" : d.description;
+        item.name = "group";
         items.push_back(std::move(item));
     }
 }
@@ -141,6 +173,8 @@ CatalogueSources gameCatalogueSources() {
     for (int32_t kind = 0; kind < q::kItemKindCount; ++kind) {
         if (const auto& definition = q::g_itemDefinitions[static_cast<size_t>(kind)]) {
             sources.itemIcons[static_cast<size_t>(kind)] = definition->gfx;
+            sources.itemDescriptions[static_cast<size_t>(kind)] = definition->desc;
+            sources.itemNames[static_cast<size_t>(kind)] = definition->name;
         }
     }
     sources.itemCategory = q::g_itemObjectCategory;
@@ -161,17 +195,27 @@ std::vector<CatalogueItem> buildCatalogueItems(const CatalogueSources& sources, 
             item.category = sources.itemCategory;
             const char* own = editorItemIcon(kind);
             item.icon = own ? own : sources.itemIcons[static_cast<size_t>(kind)];
+            // A power-up is named by its description; its own name stands in where that has no text.
+            const size_t at = static_cast<size_t>(kind);
+            item.helpKey = sources.itemDescriptions[at].empty() ? "EDITOR_HELP_ITEM_" + std::to_string(kind)
+                                                                : sources.itemDescriptions[at];
+            item.name = sources.itemNames[at].empty() ? wordsOf(item.icon) : sources.itemNames[at];
             items.push_back(std::move(item));
         }
-        items.push_back({"editor/editor-cp-checkpoint-2.png", "", 0, 7, 23, true});
+        items.push_back(
+            {"editor/editor-cp-checkpoint-2.png", "EDITOR_HELP_CHECKPOINT", 0, 7, 23, true, "checkpoint"});
         if (sources.obstacles) {
             for (const Node* o = sources.obstacles->first_node(); o; o = o->next_sibling()) {
                 const char* category = xmlTextAttribute(o, "category");
                 if (!category || xmlIntAttribute(o, "category", 0) < 0) {
                     continue;
                 }
-                items.push_back({"obstacles/" + text(o, "gfx"), text(o, "desc"), xmlIntAttribute(o, "id", 0),
-                                 2, xmlIntAttribute(o, "category", 0), true});
+                std::string desc = text(o, "desc");
+                if (desc.empty()) {
+                    desc = "EDITOR_HELP_OBSTACLE_" + text(o, "id");
+                }
+                items.push_back({"obstacles/" + text(o, "gfx"), desc, xmlIntAttribute(o, "id", 0), 2,
+                                 xmlIntAttribute(o, "category", 0), true, wordsOf(text(o, "gfx"))});
             }
         }
         appendList(items, child(tools, "general"), 10, true, false, false);
@@ -180,18 +224,22 @@ std::vector<CatalogueItem> buildCatalogueItems(const CatalogueSources& sources, 
         appendList(items, child(tools, "filters"), 18, false, true, false);
         appendList(items, child(tools, "valuesources"), 13, false, false, false);
         appendList(items, child(tools, "joints"), 16, false, true, false);
-        items.push_back({"editor/eyes.png", "", 1, 15, 20, true});
-        const Node* body = child(child(child(sources.avatars, "avatar"), "normal"), "body");
-        items.push_back({text(body, "filename"), "", 0, 0, 14, true});
+        items.push_back({"editor/eyes.png", "EDITOR_HELP_EYES", 1, 15, 20, true, "eyes"});
+        const Node* avatar = child(sources.avatars, "avatar");
+        const Node* body = child(child(avatar, "normal"), "body");
+        items.push_back({text(body, "filename"), "EDITOR_HELP_AVATAR", 0, 0, 14, true,
+                         xmlTextAttributeOr(avatar, "name", "player")});
     } else {
-        items.push_back({"editor/eyes.png", "", 1, 15, 18, true});
+        items.push_back({"editor/eyes.png", "EDITOR_HELP_EYES", 1, 15, 18, true, "eyes"});
         std::string themeFolder;
         if (const Node* graphics =
                 child(themeLayer(sources.themes, timeOfDay, layer, themeFolder), "graphics")) {
             for (const Node* g = graphics->first_node(); g; g = g->next_sibling()) {
                 const char* folder = xmlTextAttribute(g, "folder");
-                items.push_back({(folder ? std::string(folder) : themeFolder) + "/" + text(g, "filename"), "",
-                                 xmlIntAttribute(g, "id", 0), 4, xmlIntAttribute(g, "category", 0), true});
+                const std::string name = wordsOf(text(g, "filename"));
+                items.push_back({(folder ? std::string(folder) : themeFolder) + "/" + text(g, "filename"),
+                                 keyOf("EDITOR_HELP_SCENERY_", name), xmlIntAttribute(g, "id", 0), 4,
+                                 xmlIntAttribute(g, "category", 0), true, name});
             }
         }
         appendList(items, child(tools, "general"), 10, false, false, true);
@@ -206,11 +254,24 @@ std::vector<CatalogueItem> buildCatalogueItems(const CatalogueSources& sources, 
                 xmlIntAttribute(e, "visibleEvenIfPoorDevice", 0) == 0) {
                 continue;
             }
-            items.push_back({"editor/" + text(e, "icon"), text(e, "desc"), xmlIntAttribute(e, "id", 0), 5,
-                             xmlIntAttribute(e, "category", 0), true});
+            const std::string name = wordsOf(text(e, "icon"));
+            std::string desc = text(e, "desc");
+            if (desc.empty()) {
+                desc = keyOf("EDITOR_HELP_EFFECT_", name);
+            }
+            items.push_back({"editor/" + text(e, "icon"), desc, xmlIntAttribute(e, "id", 0), 5,
+                             xmlIntAttribute(e, "category", 0), true, name});
         }
     }
     return items;
+}
+
+std::string catalogueEntryText(const CatalogueItem& item) {
+    if (!item.helpKey.empty() && (item.name.empty() || hasLocalizedText(item.helpKey))) {
+        return localizedText(item.helpKey);
+    }
+    // A name without an entry in the texts is shown as it is.
+    return item.name.empty() || !hasLocalizedText(item.name) ? item.name : localizedText(item.name);
 }
 
 int32_t catalogueCategorySortOrder(const rapidxml::xml_node<char>* categories, int32_t category) {

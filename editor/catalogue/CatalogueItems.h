@@ -15,7 +15,10 @@
 class EditorFavorites;
 
 // One entry of the catalogue. `kind` is the object type id to create; `index` the item kind, the
-// definition id, or for a saved group (kind 33) its position in the favourites' list.
+// definition id, or for a saved group (kind 33) its position in the favourites' list. `helpKey` is
+// the text key that names the entry; `name` is what names it where the texts lack that key: a
+// text key of its own (a power-up's name) or the object's own name (the definition's element name,
+// the graphic's file name).
 struct CatalogueItem {
     std::string icon;
     std::string helpKey;
@@ -23,6 +26,7 @@ struct CatalogueItem {
     int32_t kind = 2;
     int32_t category = -1;
     bool enabled = true;
+    std::string name;
 
     bool operator==(const CatalogueItem&) const = default;
 };
@@ -40,8 +44,11 @@ struct CatalogueSources {
     const rapidxml::xml_node<char>* themes = nullptr;
     // The avatar definitions' root.
     const rapidxml::xml_node<char>* avatars = nullptr;
-    // The power-up item kinds' icon names (kinds 0 to 11) and their object category.
+    // The power-up item kinds' icon names (kinds 0 to 11), their description and name keys, and their
+    // object category.
     std::array<std::string, 12> itemIcons;
+    std::array<std::string, 12> itemDescriptions;
+    std::array<std::string, 12> itemNames;
     int32_t itemCategory = 0;
 };
 
@@ -52,6 +59,10 @@ CatalogueSources gameCatalogueSources();
 std::vector<CatalogueItem> buildCatalogueItems(const CatalogueSources& sources, int32_t layer,
                                                int32_t timeOfDay, bool poorDevice,
                                                const EditorFavorites* favourites);
+
+// The text that names an entry: its help key's text; where the texts lack the key, the text of its
+// name, or the name itself; empty for an entry with neither.
+std::string catalogueEntryText(const CatalogueItem& item);
 
 // The sort order of a category in the category definitions' root ("objects" children with "id" and
 // "sort_order"): that of the first child with the id, 0 when it has none; -1 when no child has

@@ -329,7 +329,8 @@ void ObjectSelectorCategoryMenu::build() {
                 }
             }
             item->setTag(static_cast<int32_t>(k));
-            const float side = bw * 0.9f - (entry.helpKey.empty() ? 0.0f : 60.0f);
+            const std::string name = catalogueEntryText(entry);
+            const float side = bw * 0.9f - (name.empty() ? 0.0f : 60.0f);
             const engine::Size size = item->getContentSize();
             if (size.width > 0.0f && size.height > 0.0f) {
                 item->setScale(std::min(1.0f, std::min(side / size.width, side / size.height)));
@@ -361,14 +362,14 @@ void ObjectSelectorCategoryMenu::build() {
                 }
             }
 
-            if (!entry.helpKey.empty()) {
+            if (!name.empty()) {
                 engine::Sprite* pointer = engine::Sprite::createWithFrameName("editor/hud-back.png");
                 engine::ui::Scale9Sprite* panel = engine::ui::Scale9Sprite::create("editor/9g-bg-1.png");
                 engine::Sprite* icon = engine::Sprite::createWithFrameName("editor/icon-help.png");
                 HelpMenuItem* help =
                     pointer && panel && icon
                         ? HelpMenuItem::createWithTarget(
-                              pointer, panel, localizedText(entry.helpKey), localizedFontFile(), this,
+                              pointer, panel, name, localizedFontFile(), this,
                               static_cast<engine::MenuSelector>(&ObjectSelectorCategoryMenu::helpPressed),
                               icon)
                         : nullptr;

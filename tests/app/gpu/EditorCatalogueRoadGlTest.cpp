@@ -2,13 +2,16 @@
 // a new level from the main menu's editor button, "N" and Enter; Tab opens the catalogue (golden
 // picture); a click unfolds the obstacles' block, and one obstacle dragged out of it
 // adds one object; a click selects it, F8 saves it as a user group (its ".dat", ".png" and "group"
-// element appear), and F5 reloads the groups: the user-group block shows the group's icon.
+// element appear), and F5 reloads the groups: the user-group block shows the group's icon. A click on
+// the question mark beside a machine shows what the machine is.
 #include "editor/catalogue/ObjectSelector.h"
 #include "editor/catalogue/ObjectSelectorCategoryMenu.h"
+#include "editor/model/HelpMenuItem.h"
 #include "editor/model/ObjectGroupSelection.h"
 #include "editor/screen/EditorScreenLayer.h"
 #include "engine/core/runtime/EGLView.h"
 #include "engine/scene/menus/MenuItem.h"
+#include "engine/scene/text/LabelBMFont.h"
 #include "game/world/core/World.h"
 #include "game/world/core/WorldRenderer.h"
 #include "play/render/WorldRenderLayer.h"
@@ -35,6 +38,7 @@ protected:
     static constexpr int32_t kF5 = 62;
     static constexpr int32_t kF8 = 65;
     static constexpr int32_t kObstacles = 1;
+    static constexpr int32_t kMachines = 22;
 
     static EditorController* controller() { return EditorController::instance; }
 
@@ -125,6 +129,36 @@ TEST_F(EditorCatalogueRoadGlTest, AnObstacleDraggedOutOfTheCatalogueIsSavedAsAGr
     EXPECT_NE(index.find("<group"), std::string::npos) << index;
     EXPECT_NE(index.find("saved_group_1.dat"), std::string::npos) << index;
     EXPECT_TRUE(groupIcon);
+}
+
+// The machines' block is open when the catalogue first opens; its first entry, the rectangle filler,
+// has no help text of its own in the definitions and is named by the texts' catalogue name.
+TEST_F(EditorCatalogueRoadGlTest, TheQuestionMarkBesideAMachineNamesIt) {
+    const auto help = []() -> HelpMenuItem* {
+        ObjectSelectorCategoryMenu* machines = block(kMachines);
+        return machines ? dynamic_cast<HelpMenuItem*>(
+                              machines->findChildByTag(ObjectSelectorCategoryMenu::kHelpIconTag))
+                        : nullptr;
+    };
+    std::string shown;
+    bool clicked = false;
+    std::vector<Step> steps = toPageThree(clicked);
+    newLevel(steps);
+    steps.push_back(wait("settled", 1.0f));
+    tap(steps, "Tab", kTab);
+    steps.push_back({"catalogue open", [] { return catalogue() && catalogue()->isOpen(); }, [] {}});
+    steps.push_back(wait("slid in", 1.0f));
+    steps.push_back({"the first machine's question mark", [&] { return help() && help()->icon(); },
+                     [&] { clickAt(middleOf(help()->icon())); }});
+    steps.push_back({"its name shown", [&] { return help()->isHelpShown(); },
+                     [&] { shown = help()->textLabel() ? help()->textLabel()->getText() : std::string(); }});
+    steps.push_back(wait("drawn", 0.5f));
+    steps.push_back({"picture", [] { return true; }, [&] { screenshot("machine-help"); }});
+    const size_t stepCount = steps.size();
+    EXPECT_EQ(runProgram(std::move(steps), true), 0);
+    EXPECT_EQ(driver->done.size(), stepCount) << "stopped after: " << driver->reached();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(shown, "A rectangle of one colour.");
 }
 
 } // namespace editor_catalogue_road

@@ -1,6 +1,7 @@
 #include "editor/catalogue/CatalogueItems.h"
 
 #include "editor/groups/EditorFavorites.h"
+#include "services/localisation/Localisation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 // where one in the file's anonymous namespace would stay unseen.
 static std::ostream& operator<<(std::ostream& out, const CatalogueItem& item) {
     return out << "{\"" << item.icon << "\", \"" << item.helpKey << "\", " << item.index << ", " << item.kind
-               << ", " << item.category << (item.enabled ? "" : ", off") << "}";
+               << ", " << item.category << (item.enabled ? "" : ", off") << ", \"" << item.name << "\"}";
 }
 
 // The catalogue's list for a layer from small definition documents of our own.
@@ -78,7 +79,7 @@ const char* const kThemes = R"(<backgrounds>
 </backgrounds>)";
 
 const char* const kAvatars = R"(<avatars>
-  <avatar id="0"><normal><body filename="avatars/pip-body.png"/></normal></avatar>
+  <avatar id="0" name="AVATAR_PIP"><normal><body filename="avatars/pip-body.png"/></normal></avatar>
   <avatar id="1"><normal><body filename="avatars/other.png"/></normal></avatar>
 </avatars>)";
 
@@ -99,6 +100,8 @@ protected:
         sources.avatars = parse(avatars, avatarsText, kAvatars);
         for (size_t kind = 0; kind < sources.itemIcons.size(); ++kind) {
             sources.itemIcons[kind] = "item-" + std::to_string(kind) + ".png";
+            sources.itemDescriptions[kind] = "ITEM_" + std::to_string(kind) + "_DESC";
+            sources.itemNames[kind] = "ITEM_" + std::to_string(kind);
         }
         sources.itemCategory = 2;
     }
@@ -148,7 +151,8 @@ std::vector<CatalogueItem> powerUps() {
         } else if (kind == 9) {
             icon = "editor/item-rollback.png";
         }
-        items.push_back({icon, "", kind, 1, 2, true});
+        const std::string key = "ITEM_" + std::to_string(kind);
+        items.push_back({icon, key + "_DESC", kind, 1, 2, true, key});
     }
     return items;
 }
@@ -156,28 +160,28 @@ std::vector<CatalogueItem> powerUps() {
 TEST_F(CatalogueItemsTest, TheGameplayLayerListsGroupsPowerUpsMarkersObjectsAndEffectsInOrder) {
     addGroups();
     std::vector<CatalogueItem> want = {
-        {"", "GROUP_ANY", 0, 33, 101, true},
-        {"", "", 3, 33, 102, true},
+        {"", "GROUP_ANY", 0, 33, 101, true, "group"},
+        {"", "EDITOR_HELP_GROUP", 3, 33, 102, true, "group"},
     };
     const std::vector<CatalogueItem> items = powerUps();
     want.insert(want.end(), items.begin(), items.end());
     const std::vector<CatalogueItem> rest = {
-        {"editor/editor-cp-checkpoint-2.png", "", 0, 7, 23, true},
-        {"obstacles/crate.png", "OBS_CRATE", 539, 2, 30, true},
-        {"t/portal.png", "GEN_3", 3, 19, 40, true},
-        {"g/label.png", "GEN_4", 4, 34, 41, true},
-        {"t/toner.png", "GEN_5", 5, 21, 42, true},
-        {"g/filler.png", "GEN_6", 6, 10, 43, true},
-        {"t/area.png", "", 1, 11, 8, true},
-        {"g/sound.png", "EV_2", 2, 12, 9, true},
-        {"g/delay.png", "FILTER_DELAY", 7, 18, 10, true},
-        {"g/random.png", "VS_8", 8, 13, 11, true},
-        {"g/weld.png", "J_9", 9, 16, 12, true},
-        {"editor/eyes.png", "", 1, 15, 20, true},
-        {"avatars/pip-body.png", "", 0, 0, 14, true},
-        {"editor/dust.png", "FX_DUST", 0, 5, 50, true},
-        {"editor/snow.png", "FX_SNOW", 1, 5, 51, true},
-        {"editor/rain.png", "FX_RAIN", 2, 5, 52, true},
+        {"editor/editor-cp-checkpoint-2.png", "EDITOR_HELP_CHECKPOINT", 0, 7, 23, true, "checkpoint"},
+        {"obstacles/crate.png", "OBS_CRATE", 539, 2, 30, true, "crate"},
+        {"t/portal.png", "GEN_3", 3, 19, 40, true, "portal"},
+        {"g/label.png", "GEN_4", 4, 34, 41, true, "label"},
+        {"t/toner.png", "GEN_5", 5, 21, 42, true, "toner"},
+        {"g/filler.png", "GEN_6", 6, 10, 43, true, "filler rectangle"},
+        {"t/area.png", "EDITOR_HELP_TRIGGERS_AREA", 1, 11, 8, true, "area"},
+        {"g/sound.png", "EV_2", 2, 12, 9, true, "sound"},
+        {"g/delay.png", "FILTER_DELAY", 7, 18, 10, true, "delay"},
+        {"g/random.png", "VS_8", 8, 13, 11, true, "random"},
+        {"g/weld.png", "J_9", 9, 16, 12, true, "weld"},
+        {"editor/eyes.png", "EDITOR_HELP_EYES", 1, 15, 20, true, "eyes"},
+        {"avatars/pip-body.png", "EDITOR_HELP_AVATAR", 0, 0, 14, true, "AVATAR_PIP"},
+        {"editor/dust.png", "FX_DUST", 0, 5, 50, true, "dust"},
+        {"editor/snow.png", "FX_SNOW", 1, 5, 51, true, "snow"},
+        {"editor/rain.png", "FX_RAIN", 2, 5, 52, true, "rain"},
     };
     want.insert(want.end(), rest.begin(), rest.end());
     expectItems(buildCatalogueItems(sources, 0, 1, false, &favourites), want);
@@ -186,20 +190,20 @@ TEST_F(CatalogueItemsTest, TheGameplayLayerListsGroupsPowerUpsMarkersObjectsAndE
 TEST_F(CatalogueItemsTest, ABackgroundLayerListsTheThemeLayersGraphicsAndWhatMayLeaveTheGameLayer) {
     addGroups();
     const std::vector<CatalogueItem> want = {
-        {"", "GROUP_ANY", 0, 33, 101, true},
-        {"", "", 3, 33, 102, true},
-        {"editor/eyes.png", "", 1, 15, 18, true},
-        {"tod/day/tree.png", "", 72, 4, 61, true},
-        {"shared/rock.png", "", 73, 4, 62, true},
-        {"g/portal.png", "GEN_3", 3, 10, 40, true},
-        {"g/toner.png", "GEN_5", 5, 21, 42, true},
-        {"g/filler.png", "GEN_6", 6, 10, 43, true},
-        {"g/area.png", "", 1, 11, 8, true},
-        {"g/delay.png", "FILTER_DELAY", 7, 18, 10, true},
-        {"g/random.png", "VS_8", 8, 13, 11, true},
-        {"editor/dust.png", "FX_DUST", 0, 5, 50, true},
-        {"editor/snow.png", "FX_SNOW", 1, 5, 51, true},
-        {"editor/rain.png", "FX_RAIN", 2, 5, 52, true},
+        {"", "GROUP_ANY", 0, 33, 101, true, "group"},
+        {"", "EDITOR_HELP_GROUP", 3, 33, 102, true, "group"},
+        {"editor/eyes.png", "EDITOR_HELP_EYES", 1, 15, 18, true, "eyes"},
+        {"tod/day/tree.png", "EDITOR_HELP_SCENERY_TREE", 72, 4, 61, true, "tree"},
+        {"shared/rock.png", "EDITOR_HELP_SCENERY_ROCK", 73, 4, 62, true, "rock"},
+        {"g/portal.png", "GEN_3", 3, 10, 40, true, "portal"},
+        {"g/toner.png", "GEN_5", 5, 21, 42, true, "toner"},
+        {"g/filler.png", "GEN_6", 6, 10, 43, true, "filler rectangle"},
+        {"g/area.png", "EDITOR_HELP_TRIGGERS_AREA", 1, 11, 8, true, "area"},
+        {"g/delay.png", "FILTER_DELAY", 7, 18, 10, true, "delay"},
+        {"g/random.png", "VS_8", 8, 13, 11, true, "random"},
+        {"editor/dust.png", "FX_DUST", 0, 5, 50, true, "dust"},
+        {"editor/snow.png", "FX_SNOW", 1, 5, 51, true, "snow"},
+        {"editor/rain.png", "FX_RAIN", 2, 5, 52, true, "rain"},
     };
     expectItems(buildCatalogueItems(sources, 3, 1, false, &favourites), want);
 }
@@ -254,7 +258,7 @@ TEST_F(CatalogueItemsTest, MissingDefinitionsLeaveTheirEntriesOut) {
     ASSERT_EQ(gameLayer.size(), 15u) << ::testing::PrintToString(gameLayer);
     EXPECT_EQ(gameLayer[12].kind, 7);
     EXPECT_EQ(gameLayer[13].kind, 15);
-    EXPECT_EQ(gameLayer[14], (CatalogueItem{"", "", 0, 0, 14, true}));
+    EXPECT_EQ(gameLayer[14], (CatalogueItem{"", "EDITOR_HELP_AVATAR", 0, 0, 14, true, "player"}));
     const std::vector<CatalogueItem> deepLayer = buildCatalogueItems(sources, 9, 1, false, nullptr);
     EXPECT_EQ(deepLayer[1].icon, "g/portal.png");
 }
@@ -301,6 +305,7 @@ TEST(CatalogueCategoriesTest, BlocksFollowTheSortOrderWithUnlistedCategoriesFirs
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 
 namespace {
@@ -324,6 +329,20 @@ protected:
         sources.themes = load(themes, themesText, "background.xml");
         sources.avatars = load(avatars, avatarsText, "avatars.xml");
         categoriesRoot = load(categories, categoriesText, "categories.xml");
+        // The power-ups' keys, as the game reads them from the item definitions.
+        std::ifstream items(std::string(QUILLOW_SAMPLE_DATA) + "/Items.json", std::ios::binary);
+        const std::string itemsText{std::istreambuf_iterator<char>(items), std::istreambuf_iterator<char>()};
+        const std::regex item(R"re("Id": (\d+), "Name": "([^"]*)", "Gfx": "([^"]*)", "Desc": "([^"]*)")re");
+        int32_t itemCount = 0;
+        for (std::sregex_iterator at(itemsText.begin(), itemsText.end(), item), end; at != end; ++at) {
+            const size_t kind = static_cast<size_t>(std::stoi((*at)[1]));
+            ASSERT_LT(kind, sources.itemIcons.size());
+            sources.itemNames[kind] = (*at)[2];
+            sources.itemIcons[kind] = (*at)[3];
+            sources.itemDescriptions[kind] = (*at)[4];
+            ++itemCount;
+        }
+        ASSERT_EQ(itemCount, 12);
         std::ifstream in(std::string(QUILLOW_SAMPLE_DATA) + "/lang.json", std::ios::binary);
         langText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         ASSERT_FALSE(langText.empty());
@@ -355,10 +374,11 @@ TEST_F(SampleCatalogueTest, EveryEntryOfEveryLayerHasItsTexts) {
         for (int32_t timeOfDay = 0; timeOfDay < 4; ++timeOfDay) {
             const std::vector<CatalogueItem> items =
                 buildCatalogueItems(sources, layer, timeOfDay, false, nullptr);
+            // Every entry is named by a text of the table, so that a level maker reads what it is.
             for (const CatalogueItem& item : items) {
-                if (!item.helpKey.empty()) {
-                    EXPECT_TRUE(hasText(item.helpKey)) << item.helpKey;
-                }
+                EXPECT_TRUE(!item.helpKey.empty() && hasText(item.helpKey))
+                    << "\"" << item.icon << "\" (kind " << item.kind << ") on layer " << layer << " at time "
+                    << timeOfDay << " has the key \"" << item.helpKey << "\"";
                 EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(item.category))) << item.category;
             }
             // Each block's header names its category alone.
@@ -375,6 +395,34 @@ TEST_F(SampleCatalogueTest, EveryEntryOfEveryLayerHasItsTexts) {
     for (int32_t category : {101, 102}) {
         EXPECT_TRUE(hasText("OBJCAT_" + std::to_string(category)));
     }
+}
+
+// What names an entry: its key's text; on a data folder whose texts lack the key, its name's text or
+// the name itself; the key itself only when there is no name.
+TEST(CatalogueEntryTextTest, TheNameStandsInForAKeyTheTextsLack) {
+    const std::string texts =
+        R"({"_quillow_locales": ["en"], "KNOWN": ["A known thing."], "ITEM_HEAVY": ["Heavy"]})";
+    resetLocalizations();
+    ASSERT_TRUE(loadLocalizations(texts.data(), texts.size()));
+    struct Row {
+        const char* key;
+        const char* name;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"KNOWN", "known", "A known thing."},
+        {"EDITOR_HELP_ITEM_0", "ITEM_HEAVY", "Heavy"},
+        {"EDITOR_HELP_GENERAL_FILLER_RECTANGLE", "filler rectangle", "filler rectangle"},
+        {"EDITOR_HELP_LOST", "", "EDITOR_HELP_LOST"},
+        {"", "", ""},
+    };
+    for (const Row& row : rows) {
+        CatalogueItem item;
+        item.helpKey = row.key;
+        item.name = row.name;
+        EXPECT_EQ(catalogueEntryText(item), row.shown) << row.key;
+    }
+    resetLocalizations();
 }
 
 // The joints' entries show pictures that a sheet of the top folder (found without a folder) holds.
