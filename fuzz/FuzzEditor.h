@@ -138,7 +138,7 @@ inline ByteBuffer plainLevel() {
     add(new q::EndPoint(), 100.0f, 5.0f);
     add(new q::LevelBorderMarker(), 120.0f, 5.0f);
     ByteBuffer bytes;
-    LevelFile::save(writer.m_levelObjects, bytes, false);
+    LevelFile::save(writer, writer.m_levelObjects, bytes, false);
     return bytes;
 }
 

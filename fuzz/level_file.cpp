@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ByteBuffer bytes(content.get(), size);
     if (world.m_level->load(bytes, false) == 0 && world.m_physicsWorld) {
         ByteBuffer saved;
-        LevelFile::save(world.m_levelObjects, saved, true);
+        LevelFile::save(world, world.m_levelObjects, saved, true);
         playSeededTicks(world, data, size, 120);
     }
     world.clearObjects(false);

@@ -53,7 +53,7 @@ void mergeInto(Merge merge, const uint8_t* data, size_t size) {
     }
     if (result == 0 && world.m_physicsWorld) {
         ByteBuffer saved;
-        LevelFile::save(world.m_levelObjects, saved, true);
+        LevelFile::save(world, world.m_levelObjects, saved, true);
     }
     playSeededTicks(world, data, size, 60);
     world.clearObjects(false);

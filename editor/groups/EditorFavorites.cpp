@@ -640,7 +640,7 @@ int32_t saveUserGroup(const std::string& baseName) {
     const std::string dataName = userGroupFileName(baseName, id, ".dat");
     const std::string imageName = userGroupFileName(baseName, id, ".png");
     bool done = false;
-    if (LevelFile::saveGroup(bytes, baseName, objects) != 0) {
+    if (LevelFile::saveGroup(*world, bytes, baseName, objects) != 0) {
         done = true;
     } else if (const int32_t check = checkUserGroupData(bytes)) {
         result = check;

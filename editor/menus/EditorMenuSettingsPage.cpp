@@ -259,7 +259,7 @@ void EditorMenuLayer::onGameModeChosen(engine::Object* item) {
     const int32_t mode = modeOfPickerIndex(index);
     if (world->m_levelInfo)
         world->m_levelInfo->mode = mode;
-    for (q::GameObject* object : world->m_checkpoints)
+    for (q::GameObject* object : world->checkpoints().list())
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(object))
             checkpoint->setMultiplayerStarts(mode != 0);
     inputPlayerMap = mode == 0 ? std::array<int32_t, 4>{-1, -1, -1, -1} : std::array<int32_t, 4>{-1, 1, 2, 3};

@@ -406,9 +406,10 @@ void EditorController::leavePlay() {
     // The editor camera stays where the play left the world's camera, at height 0; a play's camera
     // runs on past the level's end, the editor's stops with the end point in the middle of the view.
     float cameraX = m_world->m_cameraPointX;
-    if (m_world->m_endPoint) {
+    if (m_world->checkpoints().endPoint()) {
         const float middle = engine::Director::instance()->getWindowSize().width * 0.5f;
-        cameraX = std::min(cameraX, m_world->m_endPoint->position().x * q::pointsPerMetre - middle);
+        cameraX =
+            std::min(cameraX, m_world->checkpoints().endPoint()->position().x * q::pointsPerMetre - middle);
     }
     m_camera->target = engine::Point(m_world->clampEditorCameraPoint(engine::Point(cameraX, 0.0f)).x, 0.0f);
     m_camera->jump();
@@ -551,8 +552,7 @@ EditorPublishPreview* EditorController::publishLayer() {
 }
 
 void EditorController::finishTestPlay() {
-    if (m_world->m_replay && m_world->m_fastForward) {
-        m_world->m_fastForward = false;
+    if (m_world->replay().playing() && m_world->replay().endFastForward()) {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }
     // The publish flow takes the end of its validation play and of its capture replay.
@@ -589,8 +589,8 @@ void EditorController::levelReplaced(bool resetView, bool afterLoad) {
                 world.removeObject(object, true);
             }
         }
-        if (!world.m_checkpoints.empty()) {
-            world.activateCheckpoint(world.m_checkpoints.front(), true);
+        if (!world.checkpoints().list().empty()) {
+            world.activateCheckpoint(world.checkpoints().list().front(), true);
         }
         aimCameraAtStart();
         m_camera->jump();
@@ -658,12 +658,12 @@ void EditorController::startAutoThumbnail() {
 }
 
 void EditorController::stepAutoThumbnail() {
-    if (m_autoThumbnailTaken || !m_level || !m_level->autoThumbnails || m_world->m_checkpoints.empty() ||
-        !m_world->m_endPoint) {
+    if (m_autoThumbnailTaken || !m_level || !m_level->autoThumbnails ||
+        m_world->checkpoints().list().empty() || !m_world->checkpoints().endPoint()) {
         return;
     }
-    const float start = m_world->m_checkpoints.front()->position().x;
-    const float end = m_world->m_endPoint->position().x;
+    const float start = m_world->checkpoints().list().front()->position().x;
+    const float end = m_world->checkpoints().endPoint()->position().x;
     if (!(end - start > 0.0f)) {
         return;
     }
@@ -744,11 +744,11 @@ void EditorController::aimCameraAtStart() {
     const World& world = *m_world;
     const float margin = world.m_levelInfo && world.m_levelInfo->mode != 0 ? 2.5f : 5.5f;
     float x = 0.0f;
-    if (!world.m_checkpoints.empty()) {
-        if (const auto* first = dynamic_cast<const q::Checkpoint*>(world.m_checkpoints.front())) {
+    if (!world.checkpoints().list().empty()) {
+        if (const auto* first = dynamic_cast<const q::Checkpoint*>(world.checkpoints().list().front())) {
             x = first->leftmostSpawnPoint().x;
         } else {
-            x = world.m_checkpoints.front()->position().x;
+            x = world.checkpoints().list().front()->position().x;
         }
     }
     m_camera->target = engine::Point((x - margin) * 64.0f, 0.0f);

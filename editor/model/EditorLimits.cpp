@@ -123,7 +123,7 @@ bool EditorController::checkCheckpointLimit(int32_t typeId, int32_t count, bool 
     if (typeId != q::ObjectType::Checkpoint) {
         return false;
     }
-    const int32_t m = m_world ? static_cast<int32_t>(m_world->m_checkpoints.size()) : 0;
+    const int32_t m = m_world ? static_cast<int32_t>(m_world->checkpoints().list().size()) : 0;
     if (count + m > kCheckpointLimit) {
         if (warn) {
             showLimitWarning(kCheckpointLimitWarning, kCheckpointLimit, kCheckpointLimit);

@@ -127,7 +127,7 @@ void EditorController::deleteSelection() {
         if (object->typeId() == q::ObjectType::Checkpoint) {
             checkpointMet = true;
             // A level keeps at least two checkpoints.
-            if (m_world->m_checkpoints.size() < 3) {
+            if (m_world->checkpoints().list().size() < 3) {
                 continue;
             }
         }
@@ -194,7 +194,7 @@ void EditorController::lowerSelectionToFive() {
 }
 
 void EditorController::jumpToCheckpoint(int32_t index) {
-    const auto& checkpoints = m_world->m_checkpoints;
+    const auto& checkpoints = m_world->checkpoints().list();
     if (index < 0 || index >= static_cast<int32_t>(checkpoints.size())) {
         return;
     }
@@ -209,24 +209,24 @@ void EditorController::jumpToFirstCheckpoint() {
 }
 
 void EditorController::jumpToPreviousCheckpoint() {
-    jumpToCheckpoint(std::max(m_world->m_checkpointIndex - 1, 0));
+    jumpToCheckpoint(std::max(m_world->checkpoints().index() - 1, 0));
 }
 
 void EditorController::jumpToNextCheckpoint() {
-    const int32_t count = static_cast<int32_t>(m_world->m_checkpoints.size());
-    const int32_t index = m_world->m_checkpointIndex;
+    const int32_t count = static_cast<int32_t>(m_world->checkpoints().list().size());
+    const int32_t index = m_world->checkpoints().index();
     jumpToCheckpoint(index < 0 ? 0 : std::min(index + 1, count - 2));
 }
 
 void EditorController::jumpToLastCheckpoint() {
-    jumpToCheckpoint(static_cast<int32_t>(m_world->m_checkpoints.size()) - 2);
+    jumpToCheckpoint(static_cast<int32_t>(m_world->checkpoints().list().size()) - 2);
 }
 
 void EditorController::jumpToCheckpointBeside(bool left) {
     const float halfView = operationsViewWidth() / 2.0f;
     const float centre = (halfView + m_camera->current.x) / 64.0f;
     const float limit = left ? centre - 1.0f : centre + 1.0f;
-    const auto& checkpoints = m_world->m_checkpoints;
+    const auto& checkpoints = m_world->checkpoints().list();
     q::GameObject* chosen = nullptr;
     for (q::GameObject* checkpoint : checkpoints) {
         const float x = checkpoint->position().x;

@@ -282,7 +282,7 @@ GameObject* EditorPicking::pickAt(const engine::Point& screen, std::set<GameObje
     GameObject* best = nullptr;
     float bestDistance = 0.0f;
     GameObject* lastCheckpoint =
-        m_world && !m_world->m_checkpoints.empty() ? m_world->m_checkpoints.back() : nullptr;
+        m_world && !m_world->checkpoints().list().empty() ? m_world->checkpoints().list().back() : nullptr;
     for (b2Body* body : m_query->bodies) {
         GameObject* object = q::objectOfBody(body);
         if (!object) {
@@ -307,8 +307,8 @@ GameObject* EditorPicking::pickAt(const engine::Point& screen, std::set<GameObje
         }
         // The last checkpoint stands for the level's end in what the touch found.
         GameObject* found = object;
-        if (type == ObjectType::Checkpoint && object == lastCheckpoint && m_world->m_endPoint) {
-            found = m_world->m_endPoint;
+        if (type == ObjectType::Checkpoint && object == lastCheckpoint && m_world->checkpoints().endPoint()) {
+            found = m_world->checkpoints().endPoint();
         }
         if (hitSet) {
             hitSet->insert(found);

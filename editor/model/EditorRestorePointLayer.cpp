@@ -98,7 +98,7 @@ void EditorRestorePointLayer::createRestorePressed(engine::Object*) {
     World* world = World::instance();
     ByteBuffer bytes;
     // The save's result is not shown: the editor menu's button tells the restore point's age.
-    if (world && LevelFile::save(levelObjectsToSave(*world), bytes, true) == 0 &&
+    if (world && LevelFile::save(*world, levelObjectsToSave(*world), bytes, true) == 0 &&
         editorPopupStorage().saveRestorePoint)
         editorPopupStorage().saveRestorePoint(bytes);
     close();

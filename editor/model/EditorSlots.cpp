@@ -210,7 +210,7 @@ void EditorController::loadSlot() {
 
 int32_t EditorController::saveCurrentLevel(bool restorePoint, bool mainFile, bool report) {
     ByteBuffer bytes;
-    if (LevelFile::save(levelObjectsToSave(*m_world), bytes, true) != 0) {
+    if (LevelFile::save(*m_world, levelObjectsToSave(*m_world), bytes, true) != 0) {
         return noteSaveResult(kLevelWriterFailed, report);
     }
     return noteSaveResult(writeSlot(bytes, restorePoint, mainFile), report);

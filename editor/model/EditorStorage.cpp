@@ -158,7 +158,7 @@ int32_t writeSlotBackup() {
     }
     World* world = editorWorld();
     ByteBuffer bytes;
-    if (!world || LevelFile::save(levelObjectsToSave(*world), bytes, true) != 0) {
+    if (!world || LevelFile::save(*world, levelObjectsToSave(*world), bytes, true) != 0) {
         return 2;
     }
     const std::span<const unsigned char> data(bytes.data(), bytes.size());

@@ -60,7 +60,7 @@ void EditorController::pushUndoSnapshot() {
     // The level is written first: a failed write leaves the history (and the slot) as they were,
     // so that neither an undo nor the next autosave can reach a half-written level.
     ByteBuffer written;
-    if (LevelFile::save(levelObjectsToSave(*m_world), written, false) != 0) {
+    if (LevelFile::save(*m_world, levelObjectsToSave(*m_world), written, false) != 0) {
         noteSaveResult(kLevelWriterFailed);
     } else {
         while (m_historyPosition > 0 && !m_undoHistory.empty()) {

@@ -76,10 +76,10 @@ int32_t checkpointRole(const q::GameObject* object) {
 
 // The x of the checkpoint before the last one in level order, or none.
 bool secondToLastCheckpointX(const World& world, float& x) {
-    if (world.m_checkpoints.size() < 2) {
+    if (world.checkpoints().list().size() < 2) {
         return false;
     }
-    x = world.m_checkpoints[world.m_checkpoints.size() - 2]->position().x;
+    x = world.checkpoints().list()[world.checkpoints().list().size() - 2]->position().x;
     return true;
 }
 
@@ -169,8 +169,9 @@ void ObjectGroupSelection::constrainMove(const q::GameObject* object, q::Positio
             }
             break;
         case q::Checkpoint::Middle:
-            if (w->m_endPoint && tx >= w->m_endPoint->position().x - kCheckpointGap) {
-                allowed = w->m_endPoint->position().x - kCheckpointGap;
+            if (w->checkpoints().endPoint() &&
+                tx >= w->checkpoints().endPoint()->position().x - kCheckpointGap) {
+                allowed = w->checkpoints().endPoint()->position().x - kCheckpointGap;
             }
             break;
         default:

@@ -33,12 +33,12 @@ void setEditorGameModeIndex(EditorController& controller, int32_t index) {
     }
     controller.setPickMode(0);
     world->setupPlayersInOrder(index == 0 ? 1 : controller.m_multiplayerPlayerCount);
-    world->m_replay = false;
+    world->replay().setPlaying(false);
     const int32_t mode = editorGameModeForIndex(index);
     if (world->m_levelInfo) {
         world->m_levelInfo->mode = mode;
     }
-    for (q::GameObject* object : world->m_checkpoints) {
+    for (q::GameObject* object : world->checkpoints().list()) {
         if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(object)) {
             checkpoint->setMultiplayerStarts(mode != 0);
         }
@@ -49,9 +49,9 @@ void setEditorGameModeIndex(EditorController& controller, int32_t index) {
     world->detachAvatarLinks();
     controller.picking().applyActiveLayer();
     world->applyVisibilityMask(static_cast<int32_t>(controller.visibilityMask()));
-    world->m_checkpointIndex = 0;
-    if (!world->m_checkpoints.empty()) {
-        world->activateCheckpoint(world->m_checkpoints.front(), true);
+    world->checkpoints().setIndex(0);
+    if (!world->checkpoints().list().empty()) {
+        world->activateCheckpoint(world->checkpoints().list().front(), true);
     }
 }
 

@@ -344,7 +344,7 @@ void EditorPublishLayer::startValidationPlay() {
     removeChildByTagWithCleanup(kStartTag, true);
     World* world = m_controller->m_world;
     ByteBuffer bytes;
-    const int32_t written = world ? LevelFile::save(world->m_levelObjects, bytes, true) : 1;
+    const int32_t written = world ? LevelFile::save(*world, world->m_levelObjects, bytes, true) : 1;
     m_levelBytes = bytes;
     m_controller->setMode(EditorValidationPlay);
     // Any result but 0 is a failed write: those bytes are never uploaded.
@@ -456,7 +456,7 @@ void EditorPublishLayer::pauseWorld() {
     if (!world || world->m_paused)
         return;
     world->setPaused(true);
-    if (world->m_replay) {
+    if (world->replay().playing()) {
         if (GameHudLayer* hud = playHud()) {
             hud->setReplayPlayingIcon(true);
             hud->setReplayControlsShown(false);
@@ -937,7 +937,7 @@ void EditorPublishLayer::onLevelPublished(OnlineLevel& returned) {
     }
     if (world) {
         ByteBuffer bytes;
-        if (LevelFile::save(world->m_levelObjects, bytes, true) == 0)
+        if (LevelFile::save(*world, world->m_levelObjects, bytes, true) == 0)
             m_controller->saveSlot(bytes, false, !level || level->slotNumber < 0);
     }
     CommunityProgress& progress = OnlineContent::instance().communityProgress();
@@ -1034,8 +1034,7 @@ void EditorPublishLayer::onConnectionAvailable() {
 
 void EditorPublishLayer::onPlayFinished() {
     World* world = m_controller->m_world;
-    if (world && world->m_replay && world->m_fastForward) {
-        world->m_fastForward = false;
+    if (world && world->replay().playing() && world->replay().endFastForward()) {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }
     if (m_state == 20) {

@@ -30,10 +30,10 @@ bool frameRateTooLow(float average, bool poorDevice) {
 }
 
 std::optional<float> playProgress(const World& world) {
-    if (world.m_checkpoints.empty() || !world.m_endPoint)
+    if (world.checkpoints().list().empty() || !world.checkpoints().endPoint())
         return std::nullopt;
-    const float start = world.m_checkpoints.front()->position().x;
-    const float end = world.m_endPoint->position().x;
+    const float start = world.checkpoints().list().front()->position().x;
+    const float end = world.checkpoints().endPoint()->position().x;
     if (!(end - start > 0.0f))
         return std::nullopt;
     float furthest = -1e38f;
@@ -82,7 +82,7 @@ std::map<std::string, std::string> levelStatistics(const World& world, const Edi
     meta["createUndoCount"] = std::to_string(counts.snapshotsPushed);
     meta["testLevelCount"] = std::to_string(counts.testPlays);
     meta["backgroundLayerChangeCount"] = std::to_string(counts.backgroundEdits);
-    meta["checkpoints"] = text(world.m_checkpoints.size());
+    meta["checkpoints"] = text(world.checkpoints().list().size());
     // Portals come in pairs.
     meta["portals"] = text(world.m_portals.all.size() / 2);
     meta["timescapes"] = text(world.m_timeScapes.all.size());

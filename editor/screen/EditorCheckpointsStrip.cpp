@@ -273,7 +273,7 @@ void EditorCheckpointsStrip::update(float) {
     const World& world = *m_controller->m_world;
     const CheckpointStripScale scale = levelScale();
     const float barWidth = m_geometry.barWidth;
-    const size_t count = world.m_checkpoints.size();
+    const size_t count = world.checkpoints().list().size();
     for (size_t i = 0; i < m_markers.size(); ++i) {
         engine::Node* marker = m_markers[i];
         const bool inBar = marker->getParent() == m_bar;
@@ -283,7 +283,7 @@ void EditorCheckpointsStrip::update(float) {
             }
             continue;
         }
-        const float fraction = scale.checkpointFraction(world.m_checkpoints[i]->position().x);
+        const float fraction = scale.checkpointFraction(world.checkpoints().list()[i]->position().x);
         marker->setPosition(engine::Point(fraction * barWidth, marker->getPosition().y));
         if (!inBar) {
             m_bar->addChild(marker);
@@ -335,7 +335,7 @@ void EditorCheckpointsStrip::step(bool forward, engine::Object* sender) {
     if (!world) {
         return;
     }
-    const bool atFirst = world->m_checkpointIndex < 1;
+    const bool atFirst = world->checkpoints().index() < 1;
     world->reset(forward ? kRestartForward : kRestartBack);
     world->setState(!forward && atFirst ? 1 : 2);
     // The game's shaders are rebuilt when the GL context changed under them.

@@ -213,7 +213,7 @@ void EditorScreenLayer::onButtonUp(int, int button) {
         if (mode == 2 && world) {
             if (world->canRestartFromCheckpoint()) {
                 world->restartFromCheckpoint();
-            } else if (world->m_checkpointIndex == 0 && world->m_tick != world->m_restartTick) {
+            } else if (world->checkpoints().index() == 0 && world->m_tick != world->m_restartTick) {
                 world->restartLevel();
             }
         }
@@ -279,7 +279,7 @@ void EditorScreenLayer::checkpointLast() {
 
 void EditorScreenLayer::checkpointBack() {
     if (m_controller->mode() == 2) {
-        const bool beyondFirst = m_controller->m_world->m_checkpointIndex > 0;
+        const bool beyondFirst = m_controller->m_world->checkpoints().index() > 0;
         restartPlay(m_controller->m_world, 0x21, beyondFirst ? 2 : 1);
     } else {
         m_controller->jumpToPreviousCheckpoint();

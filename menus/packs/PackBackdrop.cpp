@@ -38,8 +38,8 @@ void keepBackdropInsideLevel(World* world) {
         return;
     }
     // A level too short for the view to scroll through would start again on every frame: it stays.
-    if (world->m_checkpoints.empty() ||
-        world->cameraStartX(world->m_checkpoints.front()) * q::pointsPerMetre + viewWidth >= border) {
+    if (world->checkpoints().list().empty() ||
+        world->cameraStartX(world->checkpoints().list().front()) * q::pointsPerMetre + viewWidth >= border) {
         return;
     }
     world->loadLevel(world->m_level->levelNumber);

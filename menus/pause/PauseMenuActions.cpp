@@ -173,14 +173,14 @@ void PauseMenuLayer::resume(engine::Object*) {
     }
     World* world = m_world;
     InputRecorder& recorder = world->inputRecorder();
-    if (world->m_replay && recorder.mode() == InputRecorder::Playback) {
+    if (world->replay().playing() && recorder.mode() == InputRecorder::Playback) {
         const int64_t players = std::max<int64_t>(static_cast<int64_t>(world->m_activePlayers.size()), 1);
         const int64_t read =
             InputRecorder::frameValues * ((static_cast<int64_t>(world->m_tick) + 1) * players - 1);
         if (read >= static_cast<int64_t>(recorder.stream().size())) {
             // The recording has been played to its end: the player takes over from here.
             recorder.clearInputs();
-            world->m_replay = false;
+            world->replay().setPlaying(false);
             recorder.switchMode(InputRecorder::Recording);
         }
     }

@@ -216,7 +216,7 @@ void PauseMenuLayer::link(Node* from, int key, Node* to) {
 void PauseMenuLayer::buildStory() {
     Node* root = m_root;
     PauseMenuTexts::showLevelTitle(root, 469, *m_world, 32.0f);
-    const bool atStart = m_world->m_state == 2 && m_world->m_checkpointIndex == 0;
+    const bool atStart = m_world->m_state == 2 && m_world->checkpoints().index() == 0;
     Node* restart = root->findChildByTag(0);
     if (restart) {
         restart->setVisible(!atStart);
@@ -323,11 +323,11 @@ void PauseMenuLayer::buildRerun() {
     PauseMenuTexts::showLevelTitle(root, 536, world, 32.0f);
     Node* restart = root->findChildByTag(6);
     if (restart) {
-        restart->setVisible(!(world.m_state == 2 && world.m_checkpointIndex == 0));
+        restart->setVisible(!(world.m_state == 2 && world.checkpoints().index() == 0));
     }
     Node* restartCheckpoint = root->findChildByTag(7);
     if (restartCheckpoint) {
-        const bool shown = world.m_checkpointIndex > 0 && world.m_state != 2 && world.m_state != 9;
+        const bool shown = world.checkpoints().index() > 0 && world.m_state != 2 && world.m_state != 9;
         restartCheckpoint->setVisible(shown);
         if (shown) {
             activateRestartCheckpointButton();
@@ -475,9 +475,10 @@ void PauseMenuLayer::buildCommunity(bool multiplayer) {
             PauseMenuTexts::setLabel(info, 301, formatString("%i", level.playedCount), half);
         }
         std::string length = "0 m";
-        if (!world.m_checkpoints.empty() && world.m_endPoint) {
-            const float metres =
-                (world.m_endPoint->position().x - world.m_checkpoints.front()->position().x) / 12.0f;
+        if (!world.checkpoints().list().empty() && world.checkpoints().endPoint()) {
+            const float metres = (world.checkpoints().endPoint()->position().x -
+                                  world.checkpoints().list().front()->position().x) /
+                                 12.0f;
             length = formatString("%.1f m", metres);
         }
         PauseMenuTexts::setLabel(info, 401, length, half);

@@ -115,8 +115,8 @@ bool SkipCheckpointPopup::initWithWorld(World* world) {
 
 void SkipCheckpointPopup::restartAtCheckpoint() {
     World* world = m_world;
-    world->reset(world->m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt | ResetRespawn}
-                                               : uint32_t{ResetRespawn});
+    world->reset(world->checkpoints().index() == 0 ? uint32_t{ResetNewAttempt | ResetRespawn}
+                                                   : uint32_t{ResetRespawn});
     // Entering the restart fade removes this popup.
     world->setState(6);
 }

@@ -463,7 +463,7 @@ void LevelResultLayer::readRunResults() {
     const ResultLevelRecord before = readLevelRecord(level);
     m_bestClones = before.bestClones;
     std::array<bool, 3> after = before.missions;
-    if (m_world->m_replay) {
+    if (m_world->replay().playing()) {
         m_clonesSaved = m_world->m_resultClones;
         m_clonesShown = static_cast<float>(m_clonesSaved);
         m_missionBits = m_world->m_resultMissionBits;
@@ -484,7 +484,7 @@ void LevelResultLayer::readRunResults() {
     const engine::Size window = engine::engineWindowSize();
     for (int32_t i = 0; i < 3; ++i) {
         const bool now = (m_missionBits & (1 << i)) != 0;
-        const bool isNew = now && !before.missions[static_cast<size_t>(i)] && !m_world->m_replay;
+        const bool isNew = now && !before.missions[static_cast<size_t>(i)] && !m_world->replay().playing();
         after[static_cast<size_t>(i)] = before.missions[static_cast<size_t>(i)] || now;
         if (Node* icon = findPath({i})) {
             m_missionIconPos[static_cast<size_t>(i)] = icon->getPosition();
@@ -529,7 +529,7 @@ void LevelResultLayer::readRunResults() {
     }
     m_missionsDone = static_cast<int32_t>(std::count(after.begin(), after.end(), true));
     const int32_t category = cheerCategory(newMissions, m_missionsDone, m_clonesSaved, m_bestClones);
-    m_cheerKey = m_world->m_replay
+    m_cheerKey = m_world->replay().playing()
                      ? std::string()
                      : pickCheer(missionsDocument.first_node("missions")
                                      ? missionsDocument.first_node("missions")->first_node("cheers")
@@ -732,7 +732,7 @@ void LevelResultLayer::buildCommunity() {
 
     if (!multiplayer) {
         m_bestClones = online.communityProgress().communityLevelClones(level.serviceLevelId);
-        if (m_world->m_replay) {
+        if (m_world->replay().playing()) {
             m_clonesSaved = m_world->m_resultClones;
             m_clonesShown = static_cast<float>(m_clonesSaved);
         } else {
@@ -754,7 +754,7 @@ void LevelResultLayer::buildCommunity() {
         }
         shrinkTo(findPath({354}), 160.0f);
     }
-    if (hasId && !m_world->m_replay) {
+    if (hasId && !m_world->replay().playing()) {
         online.communityProgress().markCommunityLevelCompleted(level.serviceLevelId);
         online.communityProgress().saveCommunityProgress(false);
     }
@@ -778,11 +778,13 @@ void LevelResultLayer::fillLevelInfo(const OnlineLevel& level) {
     if (level.playedCount != 0) {
         set(301, std::to_string(level.playedCount));
     }
-    const float firstX = m_world->m_checkpoints.empty() ? 0.0f : m_world->m_checkpoints.front()->position().x;
-    set(401, m_world->m_checkpoints.empty() || !m_world->m_endPoint
+    const float firstX =
+        m_world->checkpoints().list().empty() ? 0.0f : m_world->checkpoints().list().front()->position().x;
+    set(401, m_world->checkpoints().list().empty() || !m_world->checkpoints().endPoint()
                  ? std::string("0 m")
                  : formatString("%.1f m",
-                                static_cast<double>((m_world->m_endPoint->position().x - firstX) / 12.0f)));
+                                static_cast<double>(
+                                    (m_world->checkpoints().endPoint()->position().x - firstX) / 12.0f)));
     set(601, ratingText(level.funFactor));
     set(701, ratingText(level.difficultyFactor));
 }
@@ -1274,9 +1276,9 @@ void LevelResultLayer::replayPressed(Object*) {
 
 void LevelResultLayer::nextRound(Object*) {
     World& world = *m_world;
-    const int32_t played = world.m_matchLevelIndex * world.m_roundsPerLevel + world.m_roundsPlayed + 1;
-    const int32_t total =
-        static_cast<int32_t>(std::max<size_t>(world.m_matchLevels.size(), 1)) * world.m_roundsPerLevel;
+    const int32_t played = world.match().roundIndex() + 1;
+    const int32_t total = static_cast<int32_t>(std::max<size_t>(world.match().levels().size(), 1)) *
+                          world.match().roundsPerLevel();
     if (communityLevel() || played >= total) {
         restart(nullptr);
         return;
@@ -1376,8 +1378,8 @@ void LevelResultLayer::onEndMatchConfirmed(Object* button, uint32_t) {
     ResultDestination to;
     to.setup = setupOfPlayers();
     // The multiplayer level selection starts from the match's playlist and rounds per level.
-    to.setup.playerCount = m_world->m_roundsPerLevel;
-    to.setup.values = m_world->m_matchLevels;
+    to.setup.playerCount = m_world->match().roundsPerLevel();
+    to.setup.values = m_world->match().levels();
     clearItems();
     if (communityLevel()) {
         to.kind = SceneCommunity;

@@ -153,7 +153,8 @@ void MatchResultPages::start() {
     if (m_world.m_state == 9) {
         m_layer.playResultSound(kRoundEndCue);
         // A replay watched fast has shown the round once already: its result starts at the totals.
-        showResultPage(m_world.m_replay && m_world.m_fastForwardUsed ? RoundTotals : RoundResults);
+        showResultPage(m_world.replay().playing() && m_world.replay().fastForwardUsed() ? RoundTotals
+                                                                                        : RoundResults);
     } else {
         showResultPage(StandingsOnly);
     }

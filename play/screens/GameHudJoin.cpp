@@ -141,7 +141,7 @@ DashRun joinPanelDashes(float freeLength, float dashLength) {
 
 void GameHudLayer::buildJoinScreen() {
     World& world = *m_world;
-    if (world.m_replay) {
+    if (world.replay().playing()) {
         return;
     }
     if (!world.isEditorSession() && world.m_achievements) {

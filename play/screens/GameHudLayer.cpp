@@ -291,8 +291,8 @@ void GameHudLayer::animateCountdown(float dt) {
 }
 
 void GameHudLayer::onWorldReset(bool resumes) {
-    m_world->m_keyMomentsMode = m_keyMomentsToggle && m_keyMomentsToggle->getSelectedIndex() == 1;
-    if (!m_world->m_replay || !resumes) {
+    m_world->replay().setKeyMoments(m_keyMomentsToggle && m_keyMomentsToggle->getSelectedIndex() == 1);
+    if (!m_world->replay().playing() || !resumes) {
         m_controlsHideTime = hudNowMs() + 2000.0;
         m_showRequest = false;
         if (engine::Array* children = getChildren()) {
@@ -378,7 +378,7 @@ void GameHudLayer::fadeLevelEndOverlay(float dt) {
 
 void GameHudLayer::update(float dt) {
     dt = std::min(dt, static_cast<float>(engine::Director::instance()->getFrameInterval()));
-    if (!m_world->m_replay) {
+    if (!m_world->replay().playing()) {
         runHintTimeouts();
     } else {
         updateReplayControls(dt);

@@ -215,8 +215,8 @@ void GameHudLayer::replaySpeedChanged(engine::Object*, uint32_t) {
         return;
     }
     const float v = m_speedSlider->getValue();
-    m_world->m_replaySpeed = 8.0f * v * v * v;
-    if (m_world->m_replay) {
+    m_world->replay().setSpeed(8.0f * v * v * v);
+    if (m_world->replay().playing()) {
         m_showRequest = true;
     }
 }
@@ -232,7 +232,7 @@ void GameHudLayer::keyMomentsToggled(engine::Object* sender) {
         index = index == 1 ? 0 : 1;
         m_keyMomentsToggle->setSelectedIndex(index);
     }
-    m_world->m_keyMomentsMode = index == 1;
+    m_world->replay().setKeyMoments(index == 1);
 }
 
 void GameHudLayer::restartReplayPressed(engine::Object*) {
@@ -241,8 +241,7 @@ void GameHudLayer::restartReplayPressed(engine::Object*) {
         return;
     }
     World& world = *m_world;
-    if (world.m_fastForward) {
-        world.m_fastForward = false;
+    if (world.replay().endFastForward()) {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }
     world.reset(ResetReplay);
@@ -270,10 +269,10 @@ void GameHudLayer::toggleReplayPlayback() {
     } else {
         return;
     }
-    if (!world.m_paused && !world.m_replay) {
+    if (!world.m_paused && !world.replay().playing()) {
         setHudShown(true);
     }
-    if (world.m_replay) {
+    if (world.replay().playing()) {
         setReplayPlayingIcon(world.m_paused);
         setControlButtonsVisible(false);
     }
@@ -286,8 +285,7 @@ void GameHudLayer::exitReplay() {
         WorldServices::finishTestPlay();
         return;
     }
-    if (world.m_fastForward) {
-        world.m_fastForward = false;
+    if (world.replay().endFastForward()) {
         engine::Director::instance()->setFrameInterval(1.0 / 60.0);
     }
     setReplayControlsShown(false);
@@ -319,7 +317,7 @@ void GameHudLayer::onPadItemActivated(int tag, int) {
 // ---- touches ----
 
 void GameHudLayer::onTouchesBegan(engine::Set* touches, void*) {
-    if (m_world->m_replay) {
+    if (m_world->replay().playing()) {
         m_showRequest = true;
         setReplayPlayingIcon(m_world->m_paused);
     }
@@ -344,7 +342,7 @@ void GameHudLayer::onTouchesBegan(engine::Set* touches, void*) {
 }
 
 void GameHudLayer::onTouchesMoved(engine::Set* touches, void*) {
-    if (!m_world->m_replay || sceneHasAnyOf({4, 17, 23, 18, 5})) {
+    if (!m_world->replay().playing() || sceneHasAnyOf({4, 17, 23, 18, 5})) {
         return;
     }
     for (engine::Object* object : *touches) {
@@ -378,7 +376,7 @@ void GameHudLayer::onTouchesEnded(engine::Set* touches, void*) {
             m_touchDragged.erase(dragged);
         }
     }
-    if (m_world->m_replay && tap) {
+    if (m_world->replay().playing() && tap) {
         toggleReplayPlayback();
         setReplayPlayingIcon(m_world->m_paused);
     }
@@ -395,13 +393,13 @@ void GameHudLayer::onTouchesCancelled(engine::Set* touches, void*) {
 // ---- the keypad ----
 
 void GameHudLayer::onSystemKey(int code) {
-    if (code == 1 && m_world->m_replay && !locked && !sceneHasAnyOf({TagResultLayer})) {
+    if (code == 1 && m_world->replay().playing() && !locked && !sceneHasAnyOf({TagResultLayer})) {
         exitReplay();
     }
 }
 
 void GameHudLayer::onButtonDown(int player, int button) {
-    if (!m_world->m_replay) {
+    if (!m_world->replay().playing()) {
         if (button == 4) {
             joinByInputPlayer(player);
         }
@@ -439,7 +437,7 @@ void GameHudLayer::onButtonDown(int player, int button) {
 }
 
 void GameHudLayer::onButtonUp(int, int button) {
-    if (!m_world->m_replay || (button != kKeyLeft && button != kKeyRight)) {
+    if (!m_world->replay().playing() || (button != kKeyLeft && button != kKeyRight)) {
         return;
     }
     m_heldSpeedDirection = 0.0f;
@@ -453,7 +451,7 @@ void GameHudLayer::takeSpeedInput(float value) {
 }
 
 void GameHudLayer::onAxisMoved(int player, int axis, float x, float y) {
-    if (!m_world->m_replay) {
+    if (!m_world->replay().playing()) {
         if (axis == 8 && x > 0.5f) {
             joinByInputPlayer(player);
         }
@@ -495,7 +493,7 @@ void GameHudLayer::updateReplayControls(float dt) {
     World& world = *m_world;
     const int32_t state = world.m_state;
     if (state == 9) {
-        world.m_replaySpeed = 1.0f;
+        world.replay().setSpeed(1.0f);
     }
     const double now = static_cast<double>(World::nowMs());
     const bool playing = state == 3 || state == 4 || state == 6 || state == 13 || state == 14;

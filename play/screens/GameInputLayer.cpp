@@ -145,7 +145,7 @@ void GameInputLayer::onButtonDown(int player, int button) {
     onPlayerActivity();
     inputs.input(kFlyButton, column) = 1.0f;
     const int32_t mode = m_world->m_levelInfo ? m_world->m_levelInfo->mode : 0;
-    if ((mode == 1 || (mode == 2 && m_world->m_countdown > 0.0f)) && !m_world->m_replay &&
+    if ((mode == 1 || (mode == 2 && m_world->m_countdown > 0.0f)) && !m_world->replay().playing() &&
         !m_world->hasBlockingMenu() && (state == 1 || state == 2)) {
         setMood(column, 4, 1.0f);
     }
@@ -239,18 +239,19 @@ void GameInputLayer::restart() {
     World& world = *m_world;
     const int32_t state = world.m_state;
     const int32_t mode = world.m_levelInfo ? world.m_levelInfo->mode : 0;
-    if (world.m_replay || state == 9 || state == 10 || state == 11 || mode == 1 || world.m_skipInProgress) {
+    if (world.replay().playing() || state == 9 || state == 10 || state == 11 || mode == 1 ||
+        world.m_skipInProgress) {
         return;
     }
     const int32_t level = world.levelId();
-    if (world.m_checkpointIndex == 0 &&
+    if (world.checkpoints().index() == 0 &&
         std::find(std::begin(kRestartGuardedLevels), std::end(kRestartGuardedLevels), level) !=
             std::end(kRestartGuardedLevels)) {
         return;
     }
     if (world.canRestartFromCheckpoint()) {
         world.restartFromCheckpoint();
-    } else if (world.m_checkpointIndex == 0 && world.m_tick != 0) {
+    } else if (world.checkpoints().index() == 0 && world.m_tick != 0) {
         world.restartLevel();
     } else {
         return;
@@ -261,7 +262,7 @@ void GameInputLayer::restart() {
 void GameInputLayer::requestPause() {
     World& world = *m_world;
     const int32_t state = world.m_state;
-    if (world.m_replay || state == 10 || state == 11 || state == 12 || world.m_skipInProgress) {
+    if (world.replay().playing() || state == 10 || state == 11 || state == 12 || world.m_skipInProgress) {
         return;
     }
     if (state == 3) {
@@ -281,12 +282,12 @@ void GameInputLayer::onPlayerActivity() {
     const bool resultShown = world.m_scene && world.m_scene->findChildByTag(5);
     if (!(mode == 1 && !world.m_editor)) {
         if (world.m_state == 2 && world.m_countdown <= 0.0f && !world.hasBlockingMenu() && !resultShown &&
-            !world.m_replay) {
+            !world.replay().playing()) {
             world.setState(3);
         }
     }
     // Outside a replay the start screens' wait ends only when every player has joined (the HUD).
-    if (world.m_replay && (mode == 1 || (mode == 2 && world.m_checkpointIndex == 0))) {
+    if (world.replay().playing() && (mode == 1 || (mode == 2 && world.checkpoints().index() == 0))) {
         if (world.m_state == 2 && !world.hasBlockingMenu() && world.m_countdown >= 3.0f && !resultShown) {
             world.m_countdown = 0.0f;
             world.resetAvatarMoods();

@@ -128,7 +128,7 @@ void GameScene::update(float dt) {
 
 void GameScene::applyBindings() {
     World& world = *m_world;
-    const bool menuMode = world.hasModalOverlay() || world.m_replay;
+    const bool menuMode = world.hasModalOverlay() || world.replay().playing();
     DesktopConfig* config = DesktopConfig::instance();
     if (menuMode) {
         setCursorVisible(*engine::mouseInUseFlag());

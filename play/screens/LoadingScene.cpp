@@ -161,11 +161,11 @@ int32_t storyLevelId(LevelInfo& info, bool coop) {
 // A level left at a checkpoint starts there, unless it was the last but one or later.
 bool resumeAtCheckpoint(World& world, int32_t levelId) {
     const int32_t stored = SaveManager::instance().levelCheckpoint(levelId);
-    const int32_t count = static_cast<int32_t>(world.m_checkpoints.size());
+    const int32_t count = static_cast<int32_t>(world.checkpoints().list().size());
     if (stored <= 0 || stored >= count - 1) {
         return false;
     }
-    world.m_checkpointIndex = stored;
+    world.checkpoints().setIndex(stored);
     world.reset(kCheckpointEntry);
     return true;
 }
@@ -581,7 +581,7 @@ void LoadingScene::playStoryLevel() {
     const bool multiplayer = info.mode == 1;
     int32_t levelId = 0;
     if (multiplayer) {
-        levelId = world.m_matchLevels.empty() ? 0 : world.m_matchLevels.front();
+        levelId = world.match().levels().empty() ? 0 : world.match().levels().front();
         LevelStartContent& online = content();
         if (online.isOnlineLevel(levelId, 1)) {
             online.sessionLevel().clear();
@@ -650,7 +650,7 @@ void LoadingScene::finishLevelStart(GameScene* scene, bool multiplayer) {
     if (m_slowReveal && !world.m_paused) {
         world.m_paused = true;
         GameData::instance()->playPaused = true;
-        if (world.m_replay) {
+        if (world.replay().playing()) {
             if (world.m_hud) {
                 world.m_hud->setReplayPlayingIcon(true);
                 world.m_hud->setControlButtonsVisible(false);

@@ -93,7 +93,7 @@ void addFrame(World& world, std::initializer_list<float> middles) {
 
 bool save(const World& world, const std::filesystem::path& file, bool compress) {
     ByteBuffer bytes;
-    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+    if (LevelFile::save(world, world.m_levelObjects, bytes, compress) != 0) {
         std::fprintf(stderr, "level-make: %s could not be written\n", file.c_str());
         return false;
     }
@@ -298,7 +298,7 @@ bool writeCutTemplate(const std::filesystem::path& folder) {
         return false;
     }
     ByteBuffer bytes;
-    if (LevelFile::save(world.m_levelObjects, bytes, false) != 0) {
+    if (LevelFile::save(world, world.m_levelObjects, bytes, false) != 0) {
         return false;
     }
     std::ofstream out(folder / "cut_short.dat", std::ios::binary | std::ios::trunc);
@@ -337,7 +337,7 @@ bool writeCheckpointLevels(const std::filesystem::path& folder, bool compress) {
 // An object group file of the world's objects, placed about their middle at the origin.
 bool saveGroup(const World& world, const std::filesystem::path& file) {
     ByteBuffer bytes;
-    if (LevelFile::saveGroup(bytes, file.stem().string(), world.m_levelObjects) != 0) {
+    if (LevelFile::saveGroup(world, bytes, file.stem().string(), world.m_levelObjects) != 0) {
         std::fprintf(stderr, "level-make: %s could not be written\n", file.c_str());
         return false;
     }

@@ -84,7 +84,7 @@ bool writeTogetherLevel(const TogetherLevel& level, const std::filesystem::path&
     addSky(world, level.timeOfDay, first - 16.0f, last + 10.0f);
 
     ByteBuffer bytes;
-    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+    if (LevelFile::save(world, world.m_levelObjects, bytes, compress) != 0) {
         std::fprintf(stderr, "level-make: level %d could not be written\n", level.number);
         return false;
     }

@@ -498,7 +498,7 @@ const SampleLevel sampleLevels[] = {
 // written.
 bool saveLevelAs(const World& world, const std::filesystem::path& path, bool compress) {
     ByteBuffer bytes;
-    if (LevelFile::save(world.m_levelObjects, bytes, compress) != 0) {
+    if (LevelFile::save(world, world.m_levelObjects, bytes, compress) != 0) {
         std::fprintf(stderr, "level-make: %s could not be written\n", path.c_str());
         return false;
     }

@@ -294,7 +294,7 @@ int main(int argc, char** argv) {
         }
         ++ran;
         if (stateBefore == 4 && world.m_state == 6) {
-            std::printf("respawn %6ld checkpoint %d\n", ran, world.m_checkpointIndex);
+            std::printf("respawn %6ld checkpoint %d\n", ran, world.checkpoints().index());
         }
         // The level is over because the avatars got home (a multiplayer round also ends when all
         // but one player are out: there an avatar must have arrived).

@@ -156,7 +156,7 @@ inline ByteBuffer crateLevel(int32_t count, int32_t rows) {
     World world(nullptr, &renderer, new LevelInfo(0));
     tools::placeCrateLevel(world, count, rows);
     ByteBuffer bytes;
-    LevelFile::save(world.m_levelObjects, bytes, false);
+    LevelFile::save(world, world.m_levelObjects, bytes, false);
     return bytes;
 }
 

@@ -190,7 +190,7 @@ void Checkpoint::replaceIcon() {
 
 bool Checkpoint::canDelete() const {
     World* world = World::instance();
-    return !world || world->m_checkpoints.size() > 2;
+    return !world || world->checkpoints().list().size() > 2;
 }
 
 void Checkpoint::moveTo(const Position& position) {
@@ -212,8 +212,8 @@ void Checkpoint::setPosition(const Position& requested) {
         } else if (role == End && world->m_borderRight && requested.x >= world->m_borderRight->position().x) {
             world->m_borderRight->setPosition(requested);
             at.x = world->m_borderRight->position().x;
-        } else if (role == Middle && world->m_endPoint) {
-            at.x = std::min(requested.x, world->m_endPoint->position().x - 0.01f);
+        } else if (role == Middle && world->checkpoints().endPoint()) {
+            at.x = std::min(requested.x, world->checkpoints().endPoint()->position().x - 0.01f);
         }
     }
     const float dx = at.x - position().x;
@@ -226,8 +226,8 @@ void Checkpoint::setPosition(const Position& requested) {
         }
     }
     computeSpawnPoint();
-    if (role == End && editingWorld() && world->m_endPoint) {
-        GameObject* end = world->m_endPoint;
+    if (role == End && editingWorld() && world->checkpoints().endPoint()) {
+        GameObject* end = world->checkpoints().endPoint();
         m_movingEndPoint = true;
         end->setPosition(Position{at.x, end->position().y, 0.0f});
         m_movingEndPoint = false;
@@ -331,7 +331,7 @@ void installCheckpointHooks() {
     hooks.order = 100;
     // A link to an object that is gone would be followed at the next reset.
     hooks.objectRemoved = [](World& world, GameObject* removed) {
-        for (GameObject* object : world.m_checkpoints) {
+        for (GameObject* object : world.checkpoints().list()) {
             auto* checkpoint = dynamic_cast<Checkpoint*>(object);
             if (!checkpoint) {
                 continue;

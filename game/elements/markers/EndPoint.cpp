@@ -219,9 +219,9 @@ void EndPoint::setPosition(const Position& requested) {
             world->onObjectAdded(right);
             x = right->position().x;
         }
-        const size_t n = world->m_checkpoints.size();
+        const size_t n = world->checkpoints().list().size();
         if (n >= 2) {
-            x = std::max(x, world->m_checkpoints[n - 2]->position().x + 0.01f);
+            x = std::max(x, world->checkpoints().list()[n - 2]->position().x + 0.01f);
         }
     }
     const Position at{x, requested.y, 0.0f};
@@ -242,8 +242,8 @@ void EndPoint::setPosition(const Position& requested) {
     }
     // In the editor the end checkpoint comes along (a move up or down too), unless it is what
     // moves the end point.
-    if (world && isEditing() && !world->m_checkpoints.empty()) {
-        auto* last = dynamic_cast<Checkpoint*>(world->m_checkpoints.back());
+    if (world && isEditing() && !world->checkpoints().list().empty()) {
+        auto* last = dynamic_cast<Checkpoint*>(world->checkpoints().list().back());
         const Position from = last ? last->position() : Position{};
         if (last && !last->movingEndPoint() && (from.x != at.x || from.y != at.y)) {
             last->moveWithStarts(at);

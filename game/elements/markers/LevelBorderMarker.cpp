@@ -64,9 +64,9 @@ void LevelBorderMarker::createBlackArea() {
 
 void LevelBorderMarker::setPosition(const Position& requested) {
     World* world = World::instance();
-    if (world && !world->m_checkpoints.empty()) {
-        const float first = world->m_checkpoints.front()->position().x;
-        const float last = world->m_checkpoints.back()->position().x;
+    if (world && !world->checkpoints().list().empty()) {
+        const float first = world->checkpoints().list().front()->position().x;
+        const float last = world->checkpoints().list().back()->position().x;
         if ((side == 0 && !(requested.x < first - 0.01f)) || (side == 1 && !(requested.x > last + 0.01f))) {
             return;
         }

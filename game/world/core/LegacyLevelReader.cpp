@@ -270,7 +270,9 @@ int32_t LevelContainer::readLegacyChunk(const char* tag, int32_t version, ByteBu
         if (version == 0) {
             return createFromRecords(w, q::ObjectType::EndPoint, 0, buffer, objects, created, 1);
         }
-        return w.m_endPoint ? w.m_endPoint->readRecord(version, buffer, objects, created) : kDamaged;
+        return w.checkpoints().endPoint()
+                   ? w.checkpoints().endPoint()->readRecord(version, buffer, objects, created)
+                   : kDamaged;
     }
     if (is("BOR")) {
         if (version == 0) {
@@ -288,7 +290,7 @@ int32_t LevelContainer::readLegacyChunk(const char* tag, int32_t version, ByteBu
         if (version <= 1) {
             return createFromRecords(w, q::ObjectType::Checkpoint, version, buffer, objects, created);
         }
-        readListRecords(w.m_checkpoints, version, buffer, objects, created);
+        readListRecords(w.checkpoints().list(), version, buffer, objects, created);
         return 0;
     }
     if (is("BLA")) {

@@ -45,7 +45,7 @@ constexpr int32_t QLW1 = LevelFile::tag("QLW1");
 struct TypeChunk {
     int32_t tag;
     int16_t version;
-    ObjectList (*objects)(World&);
+    ObjectList (*objects)(const World&);
     bool alwaysWritten; // in a level file, even without payload
 };
 
@@ -61,30 +61,30 @@ ObjectList single(GameObject* a, GameObject* b = nullptr) {
 
 // In the order a level file holds them; OEMI is written after the registries.
 const TypeChunk typeChunks[] = {
-    {EDGE, 3, [](World& w) { return w.m_edges; }, false},
-    {OBST, 34, [](World& w) { return w.m_obstacles; }, false},
-    {LevelFile::tag("ITEM"), 6, [](World& w) { return w.m_items; }, false},
-    {BORD, 2, [](World& w) { return single(w.m_borderLeft, w.m_borderRight); }, true},
-    {CHEP, 8, [](World& w) { return w.m_checkpoints; }, true},
-    {ENDP, 2, [](World& w) { return single(w.m_endPoint); }, true},
-    {LevelFile::tag("BLAK"), 9, [](World& w) { return w.m_blackFillers; }, false},
-    {LevelFile::tag("BACK"), 9, [](World& w) { return w.m_backgrounds; }, true},
-    {LevelFile::tag("EMIT"), 6, [](World& w) { return w.m_particleEffects; }, false},
-    {LevelFile::tag("EYES"), 5, [](World& w) { return w.m_eyes; }, false},
-    {LevelFile::tag("KEYC"), 1, [](World& w) { return w.m_keyframeCameras.all; }, false},
-    {GRAV, 1, [](World& w) { return w.m_gravityChangers.all; }, true},
-    {LevelFile::tag("TIMS"), 2, [](World& w) { return w.m_timeScapes.all; }, false},
-    {LevelFile::tag("TONE"), 2, [](World& w) { return w.m_toners; }, false},
-    {LevelFile::tag("PORT"), 5, [](World& w) { return w.m_portals.all; }, false},
-    {LevelFile::tag("MAGN"), 5, [](World& w) { return w.m_magnets.all; }, false},
-    {LevelFile::tag("BLOW"), 2, [](World& w) { return w.m_blowVacuums.all; }, false},
-    {LevelFile::tag("LASR"), 2, [](World& w) { return w.m_lasers.all; }, false},
-    {AVAR, 0, [](World& w) { return w.m_avatars; }, false},
-    {LevelFile::tag("LABE"), 1, [](World& w) { return w.m_labels; }, false},
-    {LevelFile::tag("FORS"), 1, [](World& w) { return w.m_forces.all; }, false},
-    {LevelFile::tag("LINK"), 2, [](World& w) { return w.m_linkers.all; }, false},
+    {EDGE, 3, [](const World& w) { return w.m_edges; }, false},
+    {OBST, 34, [](const World& w) { return w.m_obstacles; }, false},
+    {LevelFile::tag("ITEM"), 6, [](const World& w) { return w.m_items; }, false},
+    {BORD, 2, [](const World& w) { return single(w.m_borderLeft, w.m_borderRight); }, true},
+    {CHEP, 8, [](const World& w) { return w.checkpoints().list(); }, true},
+    {ENDP, 2, [](const World& w) { return single(w.checkpoints().endPoint()); }, true},
+    {LevelFile::tag("BLAK"), 9, [](const World& w) { return w.m_blackFillers; }, false},
+    {LevelFile::tag("BACK"), 9, [](const World& w) { return w.m_backgrounds; }, true},
+    {LevelFile::tag("EMIT"), 6, [](const World& w) { return w.m_particleEffects; }, false},
+    {LevelFile::tag("EYES"), 5, [](const World& w) { return w.m_eyes; }, false},
+    {LevelFile::tag("KEYC"), 1, [](const World& w) { return w.m_keyframeCameras.all; }, false},
+    {GRAV, 1, [](const World& w) { return w.m_gravityChangers.all; }, true},
+    {LevelFile::tag("TIMS"), 2, [](const World& w) { return w.m_timeScapes.all; }, false},
+    {LevelFile::tag("TONE"), 2, [](const World& w) { return w.m_toners; }, false},
+    {LevelFile::tag("PORT"), 5, [](const World& w) { return w.m_portals.all; }, false},
+    {LevelFile::tag("MAGN"), 5, [](const World& w) { return w.m_magnets.all; }, false},
+    {LevelFile::tag("BLOW"), 2, [](const World& w) { return w.m_blowVacuums.all; }, false},
+    {LevelFile::tag("LASR"), 2, [](const World& w) { return w.m_lasers.all; }, false},
+    {AVAR, 0, [](const World& w) { return w.m_avatars; }, false},
+    {LevelFile::tag("LABE"), 1, [](const World& w) { return w.m_labels; }, false},
+    {LevelFile::tag("FORS"), 1, [](const World& w) { return w.m_forces.all; }, false},
+    {LevelFile::tag("LINK"), 2, [](const World& w) { return w.m_linkers.all; }, false},
 };
-const TypeChunk oemiChunk = {LevelFile::tag("OEMI"), 6, [](World& w) { return w.m_objectEmitters.all; },
+const TypeChunk oemiChunk = {LevelFile::tag("OEMI"), 6, [](const World& w) { return w.m_objectEmitters.all; },
                              false};
 
 const TypeChunk* findTypeChunk(int32_t tag) {
@@ -685,9 +685,9 @@ int32_t LevelFile::readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q
     return 0;
 }
 
-int32_t LevelFile::save(const std::vector<GameObject*>& objects, ByteBuffer& buffer, bool compressIt) {
-    World* world = World::instance();
-    if (!world || objects.size() > maxObjects) {
+int32_t LevelFile::save(const World& world, const std::vector<GameObject*>& objects, ByteBuffer& buffer,
+                        bool compressIt) {
+    if (objects.size() > maxObjects) {
         return 1;
     }
     q::SaveMap saveMap;
@@ -696,9 +696,9 @@ int32_t LevelFile::save(const std::vector<GameObject*>& objects, ByteBuffer& buf
     }
     const size_t start = buffer.size();
     writeHeader(buffer, HeadRecord{QLW1, 0, 0, 0, currentDataVersion});
-    writeSettings(buffer);
-    if (writeObjects(buffer, objects, saveMap) != 0 || writeTypeChunks(buffer, saveMap, false) != 0 ||
-        writeRegistries(buffer, saveMap, false) != 0) {
+    writeSettings(world, buffer);
+    if (writeObjects(buffer, objects, saveMap) != 0 || writeTypeChunks(world, buffer, saveMap, false) != 0 ||
+        writeRegistries(world, buffer, saveMap, false) != 0) {
         return 1;
     }
     writeEnd(buffer);
@@ -718,9 +718,9 @@ int32_t LevelFile::save(const std::vector<GameObject*>& objects, ByteBuffer& buf
     return 0;
 }
 
-int32_t LevelFile::saveGroup(ByteBuffer& buffer, const std::string& name,
+int32_t LevelFile::saveGroup(const World& world, ByteBuffer& buffer, const std::string& name,
                              const std::vector<GameObject*>& objects) {
-    if (!World::instance() || objects.size() > maxObjects) {
+    if (objects.size() > maxObjects) {
         return 1;
     }
     q::SaveMap saveMap;
@@ -731,16 +731,15 @@ int32_t LevelFile::saveGroup(ByteBuffer& buffer, const std::string& name,
     ByteBuffer selection;
     selection.appendString(name);
     appendChunk(buffer, SELC, 1, selection);
-    if (writeObjects(buffer, objects, saveMap) != 0 || writeTypeChunks(buffer, saveMap, true) != 0 ||
-        writeRegistries(buffer, saveMap, true) != 0) {
+    if (writeObjects(buffer, objects, saveMap) != 0 || writeTypeChunks(world, buffer, saveMap, true) != 0 ||
+        writeRegistries(world, buffer, saveMap, true) != 0) {
         return 1;
     }
     writeEnd(buffer);
     return 0;
 }
 
-int32_t LevelFile::writeSettings(ByteBuffer& buffer) {
-    World& world = *World::instance();
+int32_t LevelFile::writeSettings(const World& world, ByteBuffer& buffer) {
     const LevelInfo& info = *world.m_levelInfo;
     NullWorldRenderer defaults;
     const WorldRenderer& renderer = world.m_renderLayer ? *world.m_renderLayer : defaults;
@@ -784,17 +783,17 @@ int32_t LevelFile::writeObjects(ByteBuffer& buffer, const std::vector<GameObject
     return 0;
 }
 
-int32_t LevelFile::writeTypeChunks(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile) {
-    World& world = *World::instance();
-    if (!groupFile && !world.m_endPoint) {
+int32_t LevelFile::writeTypeChunks(const World& world, ByteBuffer& buffer, const q::SaveMap& saveMap,
+                                   bool groupFile) {
+    if (!groupFile && !world.checkpoints().endPoint()) {
         return 1;
     }
     for (const TypeChunk& chunk : typeChunks) {
         if (groupFile && !inGroupFile(chunk.tag)) {
             continue;
         }
-        ObjectList list =
-            chunk.tag == CHEP ? checkpointsInReadOrder(world.m_checkpoints, saveMap) : chunk.objects(world);
+        ObjectList list = chunk.tag == CHEP ? checkpointsInReadOrder(world.checkpoints().list(), saveMap)
+                                            : chunk.objects(world);
         ByteBuffer payload;
         for (const GameObject* object : list) {
             // The border markers and the end point are written whatever is being saved.
@@ -820,8 +819,8 @@ int32_t LevelFile::writeTypeChunks(ByteBuffer& buffer, const q::SaveMap& saveMap
     return 0;
 }
 
-int32_t LevelFile::writeRegistries(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile) {
-    World& world = *World::instance();
+int32_t LevelFile::writeRegistries(const World& world, ByteBuffer& buffer, const q::SaveMap& saveMap,
+                                   bool groupFile) {
     ByteBuffer joints;
     if (int32_t result = world.m_joints->writeChunk(joints, saveMap)) {
         return result != 0 ? 1 : 0;

@@ -24,7 +24,7 @@ class ObjectGroup;
 // a negative length, a length past the end, an inflated size of 0 or less or above
 // maxUncompressedSize, an object index beyond the objects read and any short record are damage.
 //
-// Everything works on the current World (World::instance()).
+// Reading works on the current World (World::instance()); writing on the world it is given.
 class LevelFile {
 public:
     struct HeadRecord {
@@ -93,11 +93,12 @@ public:
     };
     static AfterLoadHooks& afterLoadHooks();
 
-    // Appends a level file of the objects (in that order) to the buffer: 0, or 1 when an object of
-    // type 6 is among them, the world has no end point, a record writer fails or there are more
-    // objects than an int16 index can name.
-    static int32_t save(const std::vector<q::GameObject*>& objects, ByteBuffer& buffer, bool compress);
-    static int32_t saveGroup(ByteBuffer& buffer, const std::string& name,
+    // Appends a level file of the objects (in that order) to the buffer, with the world's settings,
+    // per-type lists and registries: 0, or 1 when an object of type 6 is among them, the world has no
+    // end point, a record writer fails or there are more objects than an int16 index can name.
+    static int32_t save(const World& world, const std::vector<q::GameObject*>& objects, ByteBuffer& buffer,
+                        bool compress);
+    static int32_t saveGroup(const World& world, ByteBuffer& buffer, const std::string& name,
                              const std::vector<q::GameObject*>& objects);
 
     // The frame at the cursor: 1 read, 0 when the data ends there (fewer than 10 bytes left), -1
@@ -130,10 +131,12 @@ private:
     static int32_t readSettings(const Frame& frame, ByteBuffer& buffer);
     static int32_t readTypeChunk(const Frame& frame, ByteBuffer& buffer, const q::ObjectTable& objects,
                                  const q::ObjectSet& created, bool& known);
-    static int32_t writeSettings(ByteBuffer& buffer);
+    static int32_t writeSettings(const World& world, ByteBuffer& buffer);
     static int32_t writeObjects(ByteBuffer& buffer, const std::vector<q::GameObject*>& objects,
                                 const q::SaveMap& saveMap);
-    static int32_t writeTypeChunks(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile);
-    static int32_t writeRegistries(ByteBuffer& buffer, const q::SaveMap& saveMap, bool groupFile);
+    static int32_t writeTypeChunks(const World& world, ByteBuffer& buffer, const q::SaveMap& saveMap,
+                                   bool groupFile);
+    static int32_t writeRegistries(const World& world, ByteBuffer& buffer, const q::SaveMap& saveMap,
+                                   bool groupFile);
     static void writeEnd(ByteBuffer& buffer);
 };

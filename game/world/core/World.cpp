@@ -237,7 +237,7 @@ void World::clearObjects(bool all) {
         &m_keyframeCameras.all, &m_portals.all,    &m_toners, &m_magnets.all, &m_blowVacuums.all,
         &m_forces.all,          &m_lasers.all,     &m_labels, &m_linkers.all, &m_objectEmitters.all,
         &m_gravityChangers.all, &m_timeScapes.all, &m_avatars};
-    ObjectList* level[] = {&m_obstacles,    &m_items, &m_edges,       &m_checkpoints,
+    ObjectList* level[] = {&m_obstacles,    &m_items, &m_edges,       &m_checkpoints.m_list,
                            &m_blackFillers, &m_eyes,  &m_backgrounds, &m_particleEffects};
     if (m_logic) {
         m_logic->destroyBodies();
@@ -265,7 +265,7 @@ void World::clearObjects(bool all) {
               &m_objectEmitters, &m_gravityChangers, &m_timeScapes}) {
             lists->all.clear();
         }
-        m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
+        m_checkpoints.m_endPoint = m_borderLeft = m_borderRight = m_currentGravityChanger = nullptr;
         m_gravityChangerInPlay = nullptr;
         m_spawnedEffects.clear();
         m_liveEffectCounts.clear();
@@ -298,7 +298,7 @@ void World::clearObjects(bool all) {
         for (ObjectList* list : level) {
             destroyBodies(*list);
         }
-        for (GameObject* object : {m_endPoint, m_borderLeft, m_borderRight}) {
+        for (GameObject* object : {m_checkpoints.m_endPoint, m_borderLeft, m_borderRight}) {
             if (object) {
                 object->destroyBody();
             }
@@ -376,11 +376,11 @@ void World::fileByType(GameObject* object) {
         managed = true;
         break;
     case ObjectType::Checkpoint:
-        m_checkpoints.push_back(object);
+        m_checkpoints.m_list.push_back(object);
         managed = true;
         break;
     case ObjectType::EndPoint:
-        m_endPoint = object;
+        m_checkpoints.setEndPoint(object);
         break;
     case ObjectType::LevelBorderMarker:
         (m_borderLeft ? m_borderRight : m_borderLeft) = object;
@@ -490,10 +490,11 @@ void World::unfileByType(GameObject* object) {
     eraseFirst(m_blackFillers, object);
     eraseFirst(m_backgrounds, object);
     eraseFirst(m_activeBackgrounds, object);
-    eraseFirst(m_checkpoints, object);
+    eraseFirst(m_checkpoints.m_list, object);
     eraseFirst(m_eyes, object);
     eraseFirst(m_activeEyes, object);
-    for (GameObject** slot : {&m_endPoint, &m_borderLeft, &m_borderRight, &m_currentGravityChanger}) {
+    for (GameObject** slot :
+         {&m_checkpoints.m_endPoint, &m_borderLeft, &m_borderRight, &m_currentGravityChanger}) {
         if (*slot == object) {
             *slot = nullptr;
         }
@@ -995,7 +996,7 @@ void World::clearBackgroundLayers() {
 
 void World::sortCheckpoints() {
     std::stable_sort(
-        m_checkpoints.begin(), m_checkpoints.end(),
+        m_checkpoints.m_list.begin(), m_checkpoints.m_list.end(),
         [](const GameObject* a, const GameObject* b) { return a->position().x < b->position().x; });
 }
 
@@ -1124,7 +1125,7 @@ void World::applyVisibilityMask(int32_t mask) {
         }
     }
     for (const ObjectList* list :
-         {&m_checkpoints, &m_keyframeCameras.all, &m_toners, &m_magnets.all, &m_forces.all,
+         {&m_checkpoints.m_list, &m_keyframeCameras.all, &m_toners, &m_magnets.all, &m_forces.all,
           &m_blowVacuums.all, &m_lasers.all, &m_linkers.all, &m_objectEmitters.all}) {
         for (GameObject* object : *list) {
             object->setVisible(bit(6));

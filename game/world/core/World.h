@@ -4,10 +4,13 @@
 #include "engine/core/math/Rect.h"
 #include "game/objects/core/GameObject.h"
 #include "game/objects/core/ObjectHost.h"
+#include "game/world/core/Checkpoints.h"
 #include "game/world/core/CountedTree.h"
 #include "game/world/core/KeyframeCameraPath.h"
 #include "game/world/core/LevelInfo.h"
 #include "game/world/core/LinkRegistry.h"
+#include "game/world/core/MultiplayerMatch.h"
+#include "game/world/core/ReplayFlags.h"
 #include "game/world/core/WorldLineRegistry.h"
 #include "game/world/core/WorldLogic.h"
 #include "game/world/core/WorldServices.h"
@@ -371,16 +374,25 @@ public:
     // Whether the world plays a level (not a menu's backdrop, not the editor's view).
     bool playsLevel() const { return isGameplayActive(); }
     // The number of the multiplayer round being played, 0 for the first.
-    int32_t roundIndex() const { return m_matchLevelIndex * m_roundsPerLevel + m_roundsPlayed; }
+    int32_t roundIndex() const { return m_match.roundIndex(); }
     // A new multiplayer match: its levels, each played this many rounds (at least one), from its
     // first round of its first level.
     void setMatch(std::vector<int32_t> levels, int32_t roundsPerLevel);
+    // The level's checkpoints, the one play stands at and the end point.
+    const Checkpoints& checkpoints() const { return m_checkpoints; }
+    Checkpoints& checkpoints() { return m_checkpoints; }
+    // Whether the attempt is a replay, and how the replay runs.
+    const ReplayFlags& replay() const { return m_replayFlags; }
+    ReplayFlags& replay() { return m_replayFlags; }
+    // The multiplayer match and where play stands in it.
+    const MultiplayerMatch& match() const { return m_match; }
+    MultiplayerMatch& match() { return m_match; }
     // The replay stands paused with its play icon; its control buttons shown or hidden.
     void pauseReplay(bool controlsShown);
     // The rounds of the match played so far, the one being played counted (1 in the first round),
     // and the rounds of the whole match (its levels times the rounds per level).
     int32_t multiplayerRoundNumber() const { return roundIndex() + 1; }
-    int32_t multiplayerRoundCount() const;
+    int32_t multiplayerRoundCount() const { return m_match.roundCount(); }
     // Whether a pause menu, result screen, mission brief or popup covers the scene.
     bool hasAnyOverlay() const;
     bool hasModalOverlay() const;
@@ -536,9 +548,6 @@ public:
     ObjectList m_blackFillers;
     ObjectList m_eyes;
     ObjectList m_activeEyes;
-    int32_t m_checkpointIndex = 0;
-    ObjectList m_checkpoints;
-    q::GameObject* m_endPoint = nullptr;
     q::GameObject* m_borderLeft = nullptr;
     q::GameObject* m_borderRight = nullptr;
     ObjectList m_markers;
@@ -585,15 +594,6 @@ public:
     int32_t m_state = 0;
     bool m_paused = false;
     bool m_pauseRequested = false;
-    bool m_replay = false;
-    bool m_fastForward = false;
-    // The fast-forward was switched on during this attempt (set with m_fastForward, cleared by every
-    // reset): a multiplayer round's result after such a replay opens on the round's totals.
-    bool m_fastForwardUsed = false;
-    // The replay's speed factor, set by the HUD's speed slider (0 stands still, 1 as recorded, 8 the
-    // fastest), and whether the replay slows down around its key moments.
-    float m_replaySpeed = 1.0f;
-    bool m_keyMomentsMode = false;
     bool m_menuLevel = false;
     bool m_timeStopped = false;
     float m_countdown = 0.0f;
@@ -736,11 +736,6 @@ public:
     std::vector<Player*> m_roundRanking;
     // Action presses given in the attempt (the replay's are not counted).
     int32_t m_inputCounter = 0;
-    // The multiplayer match: its levels, rounds per level, rounds played and the level being played.
-    std::vector<int32_t> m_matchLevels;
-    int32_t m_roundsPerLevel = 1;
-    int32_t m_roundsPlayed = 0;
-    int32_t m_matchLevelIndex = 0;
     // The avatar the menus show (0 the first); the ambience's variant (0 the level's own).
     int32_t m_menuAvatar = 0;
     int32_t m_ambienceVariant = 0;
@@ -885,6 +880,9 @@ private:
     bool inLayerTrees(const q::GameObject* object) const { return m_layerIndexed.count(object) != 0; }
     std::unordered_set<const q::GameObject*> m_layerIndexed;
     std::unique_ptr<LevelInfo> m_ownedLevelInfo;
+    Checkpoints m_checkpoints;
+    MultiplayerMatch m_match;
+    ReplayFlags m_replayFlags;
     platform::Clock* m_stepClock = nullptr;
     static inline World* s_instance = nullptr;
     // The questions about boxes (askAboutBox): those asked in this tick, those the window answered

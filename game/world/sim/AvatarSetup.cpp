@@ -122,7 +122,7 @@ void installAvatarServices() {
     AvatarServices::spawnEffect = spawnAvatarEffect;
     AvatarServices::exitPipe = [](ExitPipe& pipe) {
         const World* world = World::instance();
-        const GameObject* end = world ? world->m_endPoint : nullptr;
+        const GameObject* end = world ? world->checkpoints().endPoint() : nullptr;
         if (!end || !end->body()) {
             return false;
         }
@@ -132,11 +132,11 @@ void installAvatarServices() {
     };
     AvatarServices::checkpointSpan = [](float& first, float& last) {
         const World* world = World::instance();
-        if (!world || world->m_checkpoints.size() < 2) {
+        if (!world || world->checkpoints().list().size() < 2) {
             return false;
         }
-        first = world->m_checkpoints.front()->position().x;
-        last = world->m_checkpoints.back()->position().x;
+        first = world->checkpoints().list().front()->position().x;
+        last = world->checkpoints().list().back()->position().x;
         return true;
     };
     AvatarServices::spawnPointFor = [](const GameObject* object, int32_t slot, b2Vec2& position,
@@ -159,7 +159,7 @@ void installAvatarServices() {
     };
     AvatarServices::countsStatistics = [] {
         const World* world = World::instance();
-        return world && !world->m_replay && !world->m_editor;
+        return world && !world->replay().playing() && !world->m_editor;
     };
     // The power-ups reach the avatars of the player they were collected for.
     ItemEffectServices::applyForm = [](Player& player, const ItemForm& form) {

@@ -90,7 +90,7 @@ float InputRecorder::groupValue(int32_t group, int32_t position) const {
 void InputRecorder::writeAction(AvatarInput& avatar, float value) {
     if (avatar.actionInput() == 0.0f && value > 0.0f) {
         avatar.setPressTick(m_world->m_tick);
-        if (!m_world->m_replay) {
+        if (!m_world->replay().playing()) {
             ++m_world->m_inputCounter;
         }
     }

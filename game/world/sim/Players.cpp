@@ -62,10 +62,7 @@ void World::setupPlayers(const int32_t avatarIds[4], const int32_t deviceIds[4],
 }
 
 void World::setMatch(std::vector<int32_t> levels, int32_t roundsPerLevel) {
-    m_matchLevels = std::move(levels);
-    m_roundsPerLevel = std::max(1, roundsPerLevel);
-    m_roundsPlayed = 0;
-    m_matchLevelIndex = 0;
+    m_match.set(std::move(levels), roundsPerLevel);
 }
 
 void World::setupPlayersInOrder(int32_t count) {

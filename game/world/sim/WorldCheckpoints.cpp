@@ -27,17 +27,18 @@ float cube(float v) {
 
 int32_t World::arrangeCheckpoints() {
     sortCheckpoints();
-    const size_t n = m_checkpoints.size();
+    const size_t n = m_checkpoints.m_list.size();
     for (size_t i = 0; i < n; ++i) {
-        if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(m_checkpoints[i])) {
+        if (auto* checkpoint = dynamic_cast<q::Checkpoint*>(m_checkpoints.m_list[i])) {
             checkpoint->setRole(i == 0 ? q::Checkpoint::Start
                                        : (i + 1 == n ? q::Checkpoint::End : q::Checkpoint::Middle),
                                 false);
         }
     }
-    if (m_endPoint && n > 0) {
-        const q::Position at = m_endPoint->position();
-        m_endPoint->setPosition(q::Position{m_checkpoints.back()->position().x, at.y, 0.0f});
+    if (m_checkpoints.m_endPoint && n > 0) {
+        const q::Position at = m_checkpoints.m_endPoint->position();
+        m_checkpoints.m_endPoint->setPosition(
+            q::Position{m_checkpoints.m_list.back()->position().x, at.y, 0.0f});
     }
     return static_cast<int32_t>(n);
 }
@@ -47,7 +48,7 @@ void World::addMissingMarkers() {
         object->storePlacementFromBody();
         addObject(object, true, true);
     };
-    if (m_checkpoints.size() < 2) {
+    if (m_checkpoints.m_list.size() < 2) {
         // Placed as the editor places one, but where they belong even when the level's end point
         // stands left of them (the placement keeps a middle checkpoint left of the end point).
         std::vector<q::Checkpoint*> added;
@@ -69,12 +70,12 @@ void World::addMissingMarkers() {
             }
         }
     }
-    if (!m_endPoint) {
-        add(new q::EndPoint(q::Position{m_checkpoints.back()->position().x, 5.0f, 0.0f}));
+    if (!m_checkpoints.m_endPoint) {
+        add(new q::EndPoint(q::Position{m_checkpoints.m_list.back()->position().x, 5.0f, 0.0f}));
     }
     if (!m_borderLeft && !m_borderRight) {
-        add(new q::LevelBorderMarker(m_checkpoints.front()->position().x - 10.0f, 0));
-        add(new q::LevelBorderMarker(m_checkpoints.back()->position().x + 10.0f, 1));
+        add(new q::LevelBorderMarker(m_checkpoints.m_list.front()->position().x - 10.0f, 0));
+        add(new q::LevelBorderMarker(m_checkpoints.m_list.back()->position().x + 10.0f, 1));
     }
     // A laser whose emitter is not in the level has nothing to ride on.
     q::removeDetachedLasers(*this);
@@ -86,11 +87,11 @@ void World::activateCheckpoint(GameObject* object, bool moveAvatars) {
         object = start->owner;
     }
     arrangeCheckpoints();
-    const int32_t n = static_cast<int32_t>(m_checkpoints.size());
-    auto it = std::find(m_checkpoints.begin(), m_checkpoints.end(), object);
-    const bool isLast = n > 0 && it == m_checkpoints.end() - 1;
+    const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
+    auto it = std::find(m_checkpoints.m_list.begin(), m_checkpoints.m_list.end(), object);
+    const bool isLast = n > 0 && it == m_checkpoints.m_list.end() - 1;
     auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
-    if (moveAvatars && checkpoint && !isLast && it != m_checkpoints.end()) {
+    if (moveAvatars && checkpoint && !isLast && it != m_checkpoints.m_list.end()) {
         for (Player* player : m_activePlayers) {
             for (GameObject* avatar : player->avatars) {
                 avatar->setTransform(q::Position{checkpoint->spawnX, checkpoint->spawnY, 0.0f},
@@ -102,9 +103,9 @@ void World::activateCheckpoint(GameObject* object, bool moveAvatars) {
     if (m_links) {
         m_links->apply();
     }
-    m_checkpointIndex = (it == m_checkpoints.end() || isLast)
-                            ? std::max(n - 1, 0)
-                            : static_cast<int32_t>(it - m_checkpoints.begin());
+    m_checkpoints.m_index = (it == m_checkpoints.m_list.end() || isLast)
+                                ? std::max(n - 1, 0)
+                                : static_cast<int32_t>(it - m_checkpoints.m_list.begin());
 }
 
 void World::moveAvatarsToPreviousCheckpoint() {
@@ -112,9 +113,9 @@ void World::moveAvatarsToPreviousCheckpoint() {
     if (n == 0) {
         return;
     }
-    m_checkpointIndex = std::min(std::max(m_checkpointIndex - 1, 0), std::max(n - 2, 0));
+    m_checkpoints.m_index = std::min(std::max(m_checkpoints.m_index - 1, 0), std::max(n - 2, 0));
     const auto* checkpoint =
-        dynamic_cast<const q::Checkpoint*>(m_checkpoints[static_cast<size_t>(m_checkpointIndex)]);
+        dynamic_cast<const q::Checkpoint*>(m_checkpoints.m_list[static_cast<size_t>(m_checkpoints.m_index)]);
     if (checkpoint) {
         for (Player* player : m_activePlayers) {
             for (GameObject* avatar : player->avatars) {
@@ -132,14 +133,14 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
     if (m_editor) {
         return false;
     }
-    const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+    const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
     const bool oldEnough = msSinceAttemptStart() >= 60000;
     if (m_levelInfo && m_levelInfo->testPlay) {
         const bool triesReached = m_editorTries >= (automatic ? 10 : 5);
         if (!triesReached || !oldEnough) {
             return false;
         }
-        return m_state != 9 && m_checkpointIndex < n - 1;
+        return m_state != 9 && m_checkpoints.m_index < n - 1;
     }
     const int32_t level = levelId();
     const bool completed = m_save && m_save->isLevelCompleted(level);
@@ -148,22 +149,22 @@ bool World::shouldOfferCheckpointSkip(bool automatic) const {
             return false;
         }
     }
-    return m_state != 9 && m_checkpointIndex < n - 2;
+    return m_state != 9 && m_checkpoints.m_index < n - 2;
 }
 
 void World::beginCheckpointSkip() {
-    const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+    const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
     if (n == 0) {
         return;
     }
     ++m_skipCount;
-    const int32_t target = std::min(m_checkpointIndex + m_skipCount, n - 1);
+    const int32_t target = std::min(m_checkpoints.m_index + m_skipCount, n - 1);
     m_skipInProgress = true;
     m_skipPhase = 0;
     m_skipSubPhase = 0;
     m_skipFadeZeroFrames = 0;
     m_paused = false;
-    const GameObject* checkpoint = m_checkpoints[static_cast<size_t>(target)];
+    const GameObject* checkpoint = m_checkpoints.m_list[static_cast<size_t>(target)];
     float x = checkpoint->position().x - 9.375f;
     if (target != n - 1) {
         const auto* cp = dynamic_cast<const q::Checkpoint*>(checkpoint);
@@ -177,15 +178,15 @@ void World::beginCheckpointSkip() {
 }
 
 void World::completeCheckpointSkip() {
-    const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+    const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
     m_checkpointSkipUsed = true;
     m_skipDeclined = false;
     // The replay begins the skip again at this tick.
     inputRecorder().recordEvent(2);
     const int32_t skipCount = m_skipCount;
-    reset(m_checkpointIndex + skipCount < n - 1 ? uint32_t{ResetSkipCheckpoint}
-                                                : uint32_t{ResetEndCheckpoint});
-    if (m_checkpointIndex >= n - 1) {
+    reset(m_checkpoints.m_index + skipCount < n - 1 ? uint32_t{ResetSkipCheckpoint}
+                                                    : uint32_t{ResetEndCheckpoint});
+    if (m_checkpoints.m_index >= n - 1) {
         for (Player* player : m_activePlayers) {
             for (GameObject* avatar : player->avatars) {
                 markAvatarHome(avatar);
@@ -200,9 +201,9 @@ void World::completeCheckpointSkip() {
         m_save->setLevelTries(level, 0);
         m_save->markDirty();
     }
-    if (!testPlay && !m_editor && !m_replay && m_save && level >= 1) {
-        if (m_save->levelCheckpoint(level) != m_checkpointIndex) {
-            m_save->setLevelCheckpoint(level, m_checkpointIndex);
+    if (!testPlay && !m_editor && !m_replayFlags.playing() && m_save && level >= 1) {
+        if (m_save->levelCheckpoint(level) != m_checkpoints.m_index) {
+            m_save->setLevelCheckpoint(level, m_checkpoints.m_index);
         }
         m_save->markDirty();
         m_save->save();
@@ -314,8 +315,8 @@ void World::runCheckpointSkipFlight(float dt) {
         break;
     }
     case 3: {
-        const int32_t n = static_cast<int32_t>(m_checkpoints.size());
-        const bool visible = m_checkpointIndex < n - 1;
+        const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
+        const bool visible = m_checkpoints.m_index < n - 1;
         if (T >= 0.05f) {
             const float s = std::min(cube((T - 0.05f) / 0.3f - 1.0f) + 1.0f, 1.0f);
             eachAvatar([&](GameObject* avatar, size_t) {
@@ -325,12 +326,12 @@ void World::runCheckpointSkipFlight(float dt) {
         }
         if (T > 0.35f) {
             m_skipInProgress = false;
-            if (m_checkpointIndex >= n - 1) {
+            if (m_checkpoints.m_index >= n - 1) {
                 completeLevel();
             } else {
-                setState(m_replay ? 3 : 2);
+                setState(m_replayFlags.playing() ? 3 : 2);
             }
-            if (!m_replay && m_hud) {
+            if (!m_replayFlags.playing() && m_hud) {
                 m_hud->setHudShown(true);
             }
             return;

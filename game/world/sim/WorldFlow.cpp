@@ -54,7 +54,7 @@ void World::setState(int32_t state) {
         break;
     case 3:
         setPaused(false);
-        if (m_replay && m_hud) {
+        if (m_replayFlags.playing() && m_hud) {
             m_hud->setControlButtonsVisible(false);
         }
         break;
@@ -125,12 +125,13 @@ void World::setState(int32_t state) {
         m_cameraPointY = 0.0f;
         break;
     case 13: {
-        const int32_t n = static_cast<int32_t>(m_checkpoints.size());
-        m_skipTarget = std::clamp(std::min(m_checkpointIndex + m_skipCount, n - 1), 0, std::max(n - 1, 0));
+        const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
+        m_skipTarget =
+            std::clamp(std::min(m_checkpoints.m_index + m_skipCount, n - 1), 0, std::max(n - 1, 0));
         m_skipTime = 0.0f;
         m_flightStartX = m_cameraPointX;
         if (n > 0) {
-            const GameObject* target = m_checkpoints[static_cast<size_t>(m_skipTarget)];
+            const GameObject* target = m_checkpoints.m_list[static_cast<size_t>(m_skipTarget)];
             m_flightTargetX = (m_skipTarget == n - 1 ? target->position().x - 9.375f : cameraStartX(target)) *
                               q::pointsPerMetre;
         } else {
@@ -160,7 +161,7 @@ void World::setState(int32_t state) {
         m_flightTime = 0.0f;
         m_flightStartX = m_cameraPointX;
         reset(ResetNewAttempt |
-              (m_checkpointIndex > 0 ? uint32_t{ResetNoRetryCount} : uint32_t{ResetRespawn}));
+              (m_checkpoints.m_index > 0 ? uint32_t{ResetNoRetryCount} : uint32_t{ResetRespawn}));
         m_flightThenPlay = m_state == 3;
         m_state = 15;
         m_flightTargetX = m_cameraPointX;
@@ -215,37 +216,30 @@ bool World::runStateFrame(float dt) {
         }
         if (m_levelInfo && m_levelInfo->mode == 1) {
             if (m_nextRoundFlags & ResetNextRound) {
-                ++m_roundsPlayed;
+                const bool nextLevel = m_match.finishRound();
                 if (!m_editor && m_save) {
                     m_save->addMultiplayerRound();
                 }
-                if (m_roundsPlayed >= m_roundsPerLevel) {
-                    m_roundsPlayed = 0;
-                    if (!m_matchLevels.empty()) {
-                        m_matchLevelIndex =
-                            (m_matchLevelIndex + 1) % static_cast<int32_t>(m_matchLevels.size());
-                        const int32_t next = m_matchLevels[static_cast<size_t>(m_matchLevelIndex)];
-                        if (m_save) {
-                            m_save->setLevelNew(next, false);
-                        }
-                        if (next > 999999 && !(m_screens && m_screens->onlineLevelFileExists(next))) {
-                            setState(0);
-                            if (m_screens) {
-                                m_screens->goToMainMenu();
-                            }
-                            clearFade();
-                            return false;
-                        }
+                if (nextLevel) {
+                    const int32_t next = m_match.level();
+                    if (m_save) {
+                        m_save->setLevelNew(next, false);
+                    }
+                    if (next > 999999 && !(m_screens && m_screens->onlineLevelFileExists(next))) {
+                        setState(0);
                         if (m_screens) {
-                            m_screens->loadRoundLevel(next);
+                            m_screens->goToMainMenu();
                         }
+                        clearFade();
+                        return false;
+                    }
+                    if (m_screens) {
+                        m_screens->loadRoundLevel(next);
                     }
                 }
-            } else if (m_matchLevelIndex != 0 && !m_matchLevels.empty()) {
-                m_matchLevelIndex = 0;
-                m_roundsPlayed = 0;
+            } else if (m_match.rewind()) {
                 if (m_screens) {
-                    m_screens->loadRoundLevel(m_matchLevels[0]);
+                    m_screens->loadRoundLevel(m_match.level());
                 }
             }
             reset(m_nextRoundFlags);
@@ -298,7 +292,7 @@ bool World::runStateFrame(float dt) {
         const int32_t level = clampLevel(elapsedMs(now, m_fadeClock) / m_restartFadeLength * 255.0f);
         setFadeLevel(level);
         if (level >= 255) {
-            setState(m_replay ? 3 : (m_skipInProgress ? 13 : 2));
+            setState(m_replayFlags.playing() ? 3 : (m_skipInProgress ? 13 : 2));
         }
     } else if (m_state == 8) {
         const int32_t level = clampLevel(elapsedMs(now, m_roundFadeStart) / 600.0f * 255.0f);
@@ -322,14 +316,14 @@ void World::runDeathFade() {
 }
 
 void World::endDeathWait() {
-    if (m_save && m_save->checkpointSkip() && !m_skipDeclined && !m_replay &&
+    if (m_save && m_save->checkpointSkip() && !m_skipDeclined && !m_replayFlags.playing() &&
         shouldOfferCheckpointSkip(true)) {
         clearFade();
         setState(5);
         return;
     }
     const bool cutShort = m_deathWaitCutShort;
-    reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
+    reset(ResetRespawn | (m_checkpoints.m_index == 0 ? uint32_t{ResetNewAttempt} : 0u));
     clearFade();
     setState(6);
     offerRestartHint();
@@ -346,7 +340,7 @@ void World::setPaused(bool paused) {
     if (!m_hud) {
         return;
     }
-    if (m_replay) {
+    if (m_replayFlags.playing()) {
         m_hud->setReplayPlayingIcon(paused);
         m_hud->setControlButtonsVisible(false);
     } else if (!paused) {
@@ -438,10 +432,6 @@ bool World::replayHasDataLeft() const {
     const size_t players = std::clamp<size_t>(m_activePlayers.size(), 1, InputRecorder::maxPlayers);
     const size_t next = static_cast<size_t>(std::max(m_tick, 0)) * players * InputRecorder::frameValues;
     return next < m_inputRecorder->stream().size();
-}
-
-int32_t World::multiplayerRoundCount() const {
-    return static_cast<int32_t>(m_matchLevels.size()) * m_roundsPerLevel;
 }
 
 void World::offerRestartHint() {

@@ -42,7 +42,7 @@ void stepWorldItems(World& world) {
 
 void countMissedClonePowerUps(World& world, const KeepSet& physicsKeep) {
     const LevelInfo* info = world.m_levelInfo;
-    if (!info || info->mode != 2 || info->testPlay || world.m_replay || !world.m_save) {
+    if (!info || info->mode != 2 || info->testPlay || world.replay().playing() || !world.m_save) {
         return;
     }
     const bool someoneOut =

@@ -41,7 +41,7 @@ void World::completeLevel() {
     const bool multiplayer = mode == 1;
 
     if (multiplayer) {
-        if (!m_replay) {
+        if (!m_replayFlags.playing()) {
             std::vector<Player*> byOut = m_activePlayers;
             std::stable_sort(byOut.begin(), byOut.end(), [](const Player* a, const Player* b) {
                 return a->eliminationTick < b->eliminationTick;
@@ -84,7 +84,7 @@ void World::completeLevel() {
     // A community level ends on its result screen, which records its completion in the community
     // progress and offers the rating; it never goes on to a level of the packs.
     const bool communityLevel = m_levelInfo && m_levelInfo->userLevel && !m_editor;
-    if (!m_replay) {
+    if (!m_replayFlags.playing()) {
         m_keyMomentTicks.erase(std::unique(m_keyMomentTicks.begin(), m_keyMomentTicks.end()),
                                m_keyMomentTicks.end());
         if (!m_editor && !multiplayer) {
@@ -111,7 +111,7 @@ void World::completeLevel() {
         }
     }
 
-    if (!m_replay && !m_editor) {
+    if (!m_replayFlags.playing() && !m_editor) {
         const int32_t level = levelId();
         const int32_t restarts = m_checkpointRestarts;
         const auto& collected = m_attemptSets[ItemsCollected];
@@ -206,7 +206,7 @@ void World::flushPlayCounters() {
 }
 
 int32_t World::evaluateMissions() {
-    if (m_checkpointSkipUsed || m_replay || !m_levelInfo) {
+    if (m_checkpointSkipUsed || m_replayFlags.playing() || !m_levelInfo) {
         return 0;
     }
     const auto count = [this](AttemptSet set) { return static_cast<int32_t>(m_attemptSets[set].size()); };
@@ -292,8 +292,8 @@ void World::exitMultiplayer() {
             setup.avatarIds[player->index] = player->avatarId;
         }
     }
-    setup.playerCount = m_roundsPerLevel;
-    setup.values = m_matchLevels;
+    setup.playerCount = m_match.roundsPerLevel();
+    setup.values = m_match.levels();
     if (m_screens) {
         m_screens->goToLoadingTarget(6, setup);
     }

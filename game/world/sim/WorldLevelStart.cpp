@@ -90,7 +90,7 @@ void World::startCountdown() {
     m_countdown = 3.0f;
     if (m_hud) {
         m_hud->showCountdownNumber(3);
-        if (m_replay) {
+        if (m_replayFlags.playing()) {
             m_hud->setControlButtonsVisible(false);
         }
     }
@@ -100,10 +100,10 @@ void World::startCountdown() {
 }
 
 bool World::wantsCoopCountdown() const {
-    if (m_checkpointIndex != 0 && !m_levelEntry) {
+    if (m_checkpoints.m_index != 0 && !m_levelEntry) {
         return false;
     }
-    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpointIndex == 0) {
+    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpoints.m_index == 0) {
         const int32_t level = m_level ? m_level->levelNumber : 0;
         if (m_levelInfo->startFlag && level != 1740 && level != 1756) {
             return false;

@@ -27,7 +27,7 @@ int32_t World::levelId() const {
 
 void World::restartLevel() {
     setState(2);
-    const bool pastStart = m_checkpointIndex != 0;
+    const bool pastStart = m_checkpoints.m_index != 0;
     if (pastStart) {
         if (levelId() >= 0 && !(m_levelInfo && m_levelInfo->testPlay) && !m_editor) {
             if (m_save) {
@@ -42,15 +42,15 @@ void World::restartLevel() {
 
 void World::restartFromCheckpoint() {
     setState(2);
-    if (m_replay) {
+    if (m_replayFlags.playing()) {
         reset(ResetRespawn | (m_attemptCheckpoint == 0 ? uint32_t{ResetNewAttempt} : 0u));
         return;
     }
     // The replay repeats this respawn at the same tick (the recorder keeps it while recording).
-    if (m_checkpointIndex != 0) {
+    if (m_checkpoints.m_index != 0) {
         inputRecorder().recordRespawn(m_tick);
     }
-    reset(ResetRespawn | (m_checkpointIndex == 0 ? uint32_t{ResetNewAttempt} : 0u));
+    reset(ResetRespawn | (m_checkpoints.m_index == 0 ? uint32_t{ResetNewAttempt} : 0u));
 }
 
 void World::resetRecordSets(uint32_t flags) {
@@ -96,13 +96,14 @@ void World::resetAttemptRecords(uint32_t flags) {
     }
     if (flags & ResetRespawn) {
         // Resuming at a checkpoint that grants a free respawn costs no try.
-        const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+        const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
         const auto* at =
-            n > 0 ? dynamic_cast<const q::Checkpoint*>(
-                        m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))])
-                  : nullptr;
+            n > 0
+                ? dynamic_cast<const q::Checkpoint*>(
+                      m_checkpoints.m_list[static_cast<size_t>(std::clamp(m_checkpoints.m_index, 0, n - 1))])
+                : nullptr;
         const bool freeRespawn = !(flags & ResetNewAttempt) && at && at->freeRespawn;
-        if (!m_replay && !(flags & ResetNoRetryCount) && !freeRespawn) {
+        if (!m_replayFlags.playing() && !(flags & ResetNoRetryCount) && !freeRespawn) {
             if ((m_levelInfo && m_levelInfo->testPlay) || m_editor) {
                 ++m_editorTries;
             } else if (m_save && levelId() >= 1) {
@@ -138,7 +139,7 @@ void World::resetAttemptRecords(uint32_t flags) {
 }
 
 void World::advanceCheckpoints() {
-    const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+    const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
     if (n == 0) {
         return;
     }
@@ -150,18 +151,18 @@ void World::advanceCheckpoints() {
                 continue;
             }
             const GameObject* next =
-                m_checkpoints[static_cast<size_t>(std::min(m_checkpointIndex + 1, n - 1))];
-            if (avatar->position().x < next->position().x || m_checkpointIndex >= limit) {
+                m_checkpoints.m_list[static_cast<size_t>(std::min(m_checkpoints.m_index + 1, n - 1))];
+            if (avatar->position().x < next->position().x || m_checkpoints.m_index >= limit) {
                 continue;
             }
-            m_checkpointIndex = std::min(m_checkpointIndex + 1, n - 1);
+            m_checkpoints.m_index = std::min(m_checkpoints.m_index + 1, n - 1);
             m_attemptStartMs = nowMs();
-            if (!m_replay && !m_editor) {
+            if (!m_replayFlags.playing() && !m_editor) {
                 if (testPlay) {
                     m_editorTries = 0;
                 } else if (m_save && levelId() > 0) {
-                    if (m_save->levelCheckpoint(levelId()) != m_checkpointIndex) {
-                        m_save->setLevelCheckpoint(levelId(), m_checkpointIndex);
+                    if (m_save->levelCheckpoint(levelId()) != m_checkpoints.m_index) {
+                        m_save->setLevelCheckpoint(levelId(), m_checkpoints.m_index);
                         m_save->markDirty();
                     }
                     if (m_save->levelTries(levelId()) != 0) {
@@ -220,7 +221,7 @@ void World::checkAttemptEnd() {
                     m_firstAvatarOfPlayer0 = nullptr;
                 }
                 m_noAvatarLost = false;
-                if (!m_replay) {
+                if (!m_replayFlags.playing()) {
                     m_keyMomentTicks.push_back(m_tick);
                 }
                 releaseItemsCollectedBy(*this, avatar);
@@ -279,7 +280,8 @@ void World::countStuckAndHint(bool zoneOnly) {
         return;
     }
     const int32_t level = levelId();
-    if (level == 71 && (m_checkpointIndex == 0 || (m_checkpointIndex == 1 && m_checkpointRestarts == 0))) {
+    if (level == 71 &&
+        (m_checkpoints.m_index == 0 || (m_checkpoints.m_index == 1 && m_checkpointRestarts == 0))) {
         return;
     }
     float x = 1000.0f;
@@ -317,5 +319,5 @@ int32_t World::msSinceAttemptStart() const {
 }
 
 bool World::canRestartFromCheckpoint() const {
-    return m_checkpointIndex > 0 && m_state != 2 && m_state != 9;
+    return m_checkpoints.m_index > 0 && m_state != 2 && m_state != 9;
 }

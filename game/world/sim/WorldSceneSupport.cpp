@@ -68,10 +68,10 @@ bool World::keepsJoinScreen() const {
     if (m_state == 11) {
         return false;
     }
-    if (m_checkpointIndex != 0 && !m_levelEntry) {
+    if (m_checkpoints.m_index != 0 && !m_levelEntry) {
         return false;
     }
-    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpointIndex == 0) {
+    if (m_levelInfo && m_levelInfo->mode == 2 && m_checkpoints.m_index == 0) {
         const int32_t level = m_level ? m_level->levelNumber : 0;
         if (m_levelInfo->settingsFlag && level != 1740 && level != 1756) {
             return false;

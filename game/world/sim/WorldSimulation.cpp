@@ -120,7 +120,7 @@ void installWorldHooks() {
     };
     q::ComponentServices::replaying = [] {
         const World* world = World::instance();
-        return world && world->m_replay;
+        return world && world->replay().playing();
     };
     q::ComponentServices::screenWallX = [] {
         const World* world = World::instance();
@@ -230,7 +230,7 @@ void World::reset(uint32_t flags) {
     m_boxesAsked.clear();
     // Made here, before any tick, so that no tick allocates it.
     InputRecorder& recorder = inputRecorder();
-    if (!m_replay) {
+    if (!m_replayFlags.playing()) {
         m_savedTick = m_tick;
     }
     // The wall's body goes while the Box2D world is still there.
@@ -240,7 +240,7 @@ void World::reset(uint32_t flags) {
     // A result screen still shown (a multiplayer round's, after the end fade) goes with its
     // attempt: it would hold the new attempt's input and its join screen.
     if (m_screens && m_screens->hasChild(TagResultLayer)) {
-        if (!m_replay && m_hud) {
+        if (!m_replayFlags.playing() && m_hud) {
             m_hud->setHudShown(true);
         }
         m_screens->removeChild(TagResultLayer);
@@ -272,23 +272,23 @@ void World::reset(uint32_t flags) {
         }
     });
     m_itemEffects = {new q::ItemEffects(), [](q::ItemEffects* effects) { delete effects; }};
-    m_fastForwardUsed = false;
+    m_replayFlags.newAttempt();
     // The effects an attempt spawns (breaks, hits, explosions) take blocks laid aside now.
     q::ParticleEffect::reserveSpareBlocks(kSpareEffectsAtReset);
 
-    const int32_t n = static_cast<int32_t>(m_checkpoints.size());
+    const int32_t n = static_cast<int32_t>(m_checkpoints.m_list.size());
     auto clampIndex = [&](int32_t index) { return std::clamp(index, 0, std::max(n - 2, 0)); };
     if (flags & ResetSkipCheckpoint) {
-        m_checkpointIndex = clampIndex(m_checkpointIndex + (m_skipInProgress ? m_skipCount : 1));
+        m_checkpoints.m_index = clampIndex(m_checkpoints.m_index + (m_skipInProgress ? m_skipCount : 1));
     }
     if (flags & ResetPreviousCheckpoint) {
-        m_checkpointIndex = clampIndex(m_checkpointIndex - 1);
+        m_checkpoints.m_index = clampIndex(m_checkpoints.m_index - 1);
     }
     if (flags & ResetLastCheckpoint) {
-        m_checkpointIndex = std::max(n - 2, 0);
+        m_checkpoints.m_index = std::max(n - 2, 0);
     }
     if (flags & ResetEndCheckpoint) {
-        m_checkpointIndex = std::max(n - 1, 0);
+        m_checkpoints.m_index = std::max(n - 1, 0);
     }
     if (flags & (ResetNewAttempt | ResetReplay | ResetEditorView)) {
         if (!(flags & ResetReplay)) {
@@ -306,24 +306,24 @@ void World::reset(uint32_t flags) {
         m_checkpointRestarts = 0;
         m_paused = false;
         m_countdown = 0.0f;
-        if ((flags & ResetReplay) && !m_replay) {
-            m_replayReturnCheckpoint = m_checkpointIndex;
+        if ((flags & ResetReplay) && !m_replayFlags.playing()) {
+            m_replayReturnCheckpoint = m_checkpoints.m_index;
         }
-        m_replay = (flags & ResetReplay) != 0;
+        m_replayFlags.setPlaying((flags & ResetReplay) != 0);
         m_timeScaleTarget = 1.0f;
         // A new attempt starts at the first checkpoint, unless the flags moved it to another (the
         // editor's test play restarts one checkpoint on, one back or at the last).
         const uint32_t moved =
             ResetSkipCheckpoint | ResetPreviousCheckpoint | ResetLastCheckpoint | ResetEndCheckpoint;
         if ((flags & ResetNewAttempt) && !(flags & (ResetEditorView | moved))) {
-            m_checkpointIndex = 0;
+            m_checkpoints.m_index = 0;
         }
         if (flags & ResetReplay) {
-            m_checkpointIndex = m_attemptCheckpoint;
+            m_checkpoints.m_index = m_attemptCheckpoint;
         }
-        m_checkpointIndex = clampIndex(m_checkpointIndex);
+        m_checkpoints.m_index = clampIndex(m_checkpoints.m_index);
         if (flags & ResetNewAttempt) {
-            m_attemptCheckpoint = m_checkpointIndex;
+            m_attemptCheckpoint = m_checkpoints.m_index;
         }
     }
     if (flags & ResetRespawn) {
@@ -333,13 +333,13 @@ void World::reset(uint32_t flags) {
         }
         // A respawn asked for while the replay waits in the ready state abandons the replay: play
         // goes on recording where it stood when the replay began.
-        if (m_replay && m_state == 2) {
+        if (m_replayFlags.playing() && m_state == 2) {
             recorder.switchMode(InputRecorder::Recording);
-            m_replay = false;
+            m_replayFlags.setPlaying(false);
             if (m_hud) {
                 m_hud->setReplayControlsShown(false);
             }
-            m_checkpointIndex = clampIndex(m_replayReturnCheckpoint);
+            m_checkpoints.m_index = clampIndex(m_replayReturnCheckpoint);
         }
     }
     resetRecordSets(flags);
@@ -368,7 +368,8 @@ void World::reset(uint32_t flags) {
     // Camera start and screen wall.
     float startX = 0.0f;
     if (n > 0) {
-        startX = cameraStartX(m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))]);
+        startX = cameraStartX(
+            m_checkpoints.m_list[static_cast<size_t>(std::clamp(m_checkpoints.m_index, 0, n - 1))]);
     }
     b2BodyDef wallDef;
     wallDef.type = b2_dynamicBody;
@@ -396,8 +397,8 @@ void World::reset(uint32_t flags) {
     m_screenWall->setTag(wallBody, m_bodyCounter++);
 
     // Objects that keep their state across a restart at a later checkpoint are told of one.
-    const bool checkpointRestart = isCheckpointRestart(flags, m_checkpointIndex);
-    for (GameObject* checkpoint : m_checkpoints) {
+    const bool checkpointRestart = isCheckpointRestart(flags, m_checkpoints.m_index);
+    for (GameObject* checkpoint : m_checkpoints.m_list) {
         checkpoint->reset();
         tagBody(checkpoint);
     }
@@ -405,7 +406,7 @@ void World::reset(uint32_t flags) {
         spawnPlayerAvatars();
         if (n > 0) {
             const auto* cp = dynamic_cast<const q::Checkpoint*>(
-                m_checkpoints[static_cast<size_t>(std::clamp(m_checkpointIndex, 0, n - 1))]);
+                m_checkpoints.m_list[static_cast<size_t>(std::clamp(m_checkpoints.m_index, 0, n - 1))]);
             // Every player starts at his own place: player 1 at the checkpoint's spawn point, the
             // others at their starts (two avatars on one spot would crush one another on landing).
             for (Player* player : m_activePlayers) {
@@ -464,10 +465,10 @@ void World::reset(uint32_t flags) {
     if (m_lineRegistry) {
         m_lineRegistry->resetLines(flags);
     }
-    if (m_endPoint) {
-        m_endPoint->reset();
-        tagBody(m_endPoint);
-        deactivateObject(m_endPoint);
+    if (m_checkpoints.m_endPoint) {
+        m_checkpoints.m_endPoint->reset();
+        tagBody(m_checkpoints.m_endPoint);
+        deactivateObject(m_checkpoints.m_endPoint);
     }
     // The level logic last: what it keeps across a checkpoint restart (a mover's targets where it
     // put them) stands over every object's own reset.
@@ -475,7 +476,7 @@ void World::reset(uint32_t flags) {
         m_logic->restart(checkpointRestart);
     }
     // The objects of players who do not take part leave play.
-    for (GameObject* checkpoint : m_checkpoints) {
+    for (GameObject* checkpoint : m_checkpoints.m_list) {
         if (auto* cp = dynamic_cast<q::Checkpoint*>(checkpoint)) {
             cp->applyPlayerPresence();
         }
@@ -507,7 +508,7 @@ void World::reset(uint32_t flags) {
     clearFade();
     // The HUD starts the attempt afresh (countdown, replay controls' fade, join screen).
     if (m_hud) {
-        m_hud->onWorldReset(m_checkpointIndex > 0);
+        m_hud->onWorldReset(m_checkpoints.m_index > 0);
     }
     // A co-op start that wants it and every multiplayer start wait for the start screen's
     // countdown (4 s stands for "not started yet" until the screen sets 3).
@@ -534,7 +535,7 @@ void World::reset(uint32_t flags) {
     // A level that starts at once (its auto-start setting) settles for one step and, in story play,
     // goes straight into play. Not when play resumes at a checkpoint, nor in the editor's view
     // outside test play.
-    const bool resume = m_checkpointIndex != 0 && !(flags & ResetEditorView);
+    const bool resume = m_checkpoints.m_index != 0 && !(flags & ResetEditorView);
     if (m_levelInfo && m_levelInfo->settingsFlag && !resume &&
         (!(flags & ResetEditorView) || (flags & ResetEditorTestPlay))) {
         // The logic's first update pass, before the settling step's contacts.
@@ -550,7 +551,7 @@ void World::reset(uint32_t flags) {
             m_levelInfo->packId != 4) {
             m_countdown = 0.0f;
             setState(3);
-            if (m_replay) {
+            if (m_replayFlags.playing()) {
                 // The replay waits paused for the player to start it.
                 pauseReplay(true);
             }
@@ -584,7 +585,7 @@ void World::update(float dt) {
         // stops where it is; play opens the pause menu, whose resume is the player's way back (a
         // pause without its menu would leave the picture standing and no key to leave it with).
         m_pauseRequested = false;
-        if (m_replay) {
+        if (m_replayFlags.playing()) {
             if (!m_paused) {
                 pauseReplay(false);
             }
@@ -635,19 +636,20 @@ void World::update(float dt) {
         return;
     }
     // A replay runs at the speed its slider sets.
-    const float tf = m_timeScaleTarget * m_timeScale * ramp * (m_replay ? m_replaySpeed : 1.0f);
+    const float tf =
+        m_timeScaleTarget * m_timeScale * ramp * (m_replayFlags.playing() ? m_replayFlags.speed() : 1.0f);
     if (m_speedFactor != m_timeScale) {
         m_timeScale += (m_speedFactor - m_timeScale) * 0.08f;
         if (std::fabs(m_speedFactor - m_timeScale) < 0.001f) {
             m_timeScale = m_speedFactor;
         }
     }
-    const float unit = m_fastForward ? 1.0f / 30.0f : stepLength;
+    const float unit = m_replayFlags.fastForward() ? 1.0f / 30.0f : stepLength;
     if (worldExtraStepPending) {
         worldExtraStepPending = false;
         m_stepAccumulator += unit;
     }
-    m_stepAccumulator += std::min(tf * dt, (m_replay ? 30.0f : 5.0f) * unit);
+    m_stepAccumulator += std::min(tf * dt, (m_replayFlags.playing() ? 30.0f : 5.0f) * unit);
     // A ten-thousandth of a step of slack: thirty float step units must make thirty steps, not 29
     // and a remainder of almost a whole step.
     int32_t steps = std::max(static_cast<int32_t>(std::floor(m_stepAccumulator / stepLength + 1e-4f)), 0);
@@ -658,7 +660,8 @@ void World::update(float dt) {
             snapshotForInterpolation();
         }
         tick();
-        if (m_replay && (inputRecorder().replayRespawnIfDue() || inputRecorder().replayEventsIfDue())) {
+        if (m_replayFlags.playing() &&
+            (inputRecorder().replayRespawnIfDue() || inputRecorder().replayEventsIfDue())) {
             return;
         }
         if (m_state == 4 &&
@@ -813,8 +816,9 @@ void World::tick() {
         object->stepDuringActivation();
     }
     q::applyLinkers(*this);
-    if (m_endPoint && m_endPoint->body() && m_endPoint->isActive() && !m_physicsKeep.contains(m_endPoint)) {
-        deactivateObject(m_endPoint);
+    if (m_checkpoints.m_endPoint && m_checkpoints.m_endPoint->body() &&
+        m_checkpoints.m_endPoint->isActive() && !m_physicsKeep.contains(m_checkpoints.m_endPoint)) {
+        deactivateObject(m_checkpoints.m_endPoint);
     }
 
     // The level's own avatars fly on the spot; the players' avatars fly with the camera's push and
@@ -930,9 +934,9 @@ void World::tick() {
     if (after - before > stallNanoseconds) {
         if (++slowPhysicsStepCount >= 3) {
             slowPhysicsStepCount = 0;
-            if (m_replay) {
+            if (m_replayFlags.playing()) {
                 m_paused = true;
-            } else if (m_checkpointIndex > 0 && m_state != 9 && m_state != 2) {
+            } else if (m_checkpoints.m_index > 0 && m_state != 9 && m_state != 2) {
                 restartFromCheckpoint();
                 restarted = true;
             } else {
@@ -967,7 +971,7 @@ void World::tick() {
         ++m_stoppedTicks;
     }
     // A replay whose recording has run out stops on the result layer, paused for good.
-    if (m_replay && !replayHasDataLeft() && m_state != 9) {
+    if (m_replayFlags.playing() && !replayHasDataLeft() && m_state != 9) {
         if (m_editor && WorldServices::finishTestPlay) {
             // In the editor the end of a replay ends the test play.
             WorldServices::finishTestPlay();
@@ -1043,8 +1047,9 @@ void World::stepPlayerAvatars(float camX) {
             }
             const bool lateBand = level == 222 || level == 366 || level == 412 || level == 534 ||
                                   (level >= 1699 && level <= 1702);
-            const bool bandApplies = !lateBand || m_offscreenDeath ||
-                                     m_checkpointIndex < static_cast<int32_t>(m_checkpoints.size()) - 3;
+            const bool bandApplies =
+                !lateBand || m_offscreenDeath ||
+                m_checkpoints.m_index < static_cast<int32_t>(m_checkpoints.m_list.size()) - 3;
             const bool outOfBand = bandApplies && (p.y < 0.0f || p.y > 10.0f);
             const bool leftBehind = behind && m_tick - stepped->behindSinceTick() > 2 && m_offscreenDeath &&
                                     !m_cameraMove.running;

@@ -207,7 +207,7 @@ TEST_F(EditorControlsRoadGlTest, ATestPlayThatReachesTheEndPipeReturnsToEditingW
     steps.push_back({"picture", [] { return cameraAtRest(); },
                      [&] {
                          picture = screenshot("after-the-end");
-                         const float x = onScreen(World::instance()->m_endPoint->position()).x;
+                         const float x = onScreen(World::instance()->checkpoints().endPoint()->position()).x;
                          endInView = x > 0.0f && x < engine::EGLView::instance()->getDesignSize().width;
                      }});
     const size_t stepCount = steps.size();

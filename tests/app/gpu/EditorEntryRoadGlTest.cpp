@@ -148,7 +148,7 @@ TEST_F(EditorEntryRoadGlTest, TheEditorArgumentOpensTheFileWithoutTheSplash) {
          [&] {
              World* world = World::instance();
              levelWaits = world && world->m_levelInfo && world->m_levelInfo->testPlay;
-             levelRead = world && world->m_checkpoints.size() == 3;
+             levelRead = world && world->checkpoints().list().size() == 3;
              const ByteBuffer& data = OnlineContent::instance().levelData();
              buffer.assign(reinterpret_cast<const char*>(data.data()), data.size());
              slot = OnlineContent::instance().currentLevel().mappedDeviceLevelId;

@@ -358,12 +358,12 @@ TEST_F(EditorForcesRoadGlTest, AFanAMagnetAndAnEmitterFromTheCatalogueActInTestP
     newLevel(steps);
     steps.push_back(wait("settled", 1.0f));
     steps.push_back({"the start checkpoint",
-                     [] { return World::instance() && !World::instance()->m_checkpoints.empty(); },
+                     [] { return World::instance() && !World::instance()->checkpoints().list().empty(); },
                      [&] {
                          auto* checkpoint =
-                             dynamic_cast<q::Checkpoint*>(World::instance()->m_checkpoints.front());
+                             dynamic_cast<q::Checkpoint*>(World::instance()->checkpoints().list().front());
                          start = checkpoint ? q::Position{checkpoint->spawnX, checkpoint->spawnY, 0.0f}
-                                            : World::instance()->m_checkpoints.front()->position();
+                                            : World::instance()->checkpoints().list().front()->position();
                      }});
     showFromTheMiddle(steps, start);
     // The first obstacle of the catalogue high on the right, the template of the emitter to come.

@@ -177,7 +177,7 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
     auto count = [] { return controller()->levelObjectCount(); };
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 3; },
+         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 3; },
          [&] {
              // The slab is the widest obstacle: the one at 12 m.
              for (q::GameObject* object : World::instance()->m_levelObjects) {
@@ -248,7 +248,7 @@ TEST_F(EditorHudRoadGlTest, AFileIsEditedByKeysAndButtonsThenSavedAndLeft) {
     keyWithAlt(steps, "Alt+Right", kRight);
     steps.push_back(wait("restarted", 0.5f));
     steps.push_back({"at the second checkpoint", [] { return true; },
-                     [&] { checkpointAfterJump = World::instance()->m_checkpointIndex; }});
+                     [&] { checkpointAfterJump = World::instance()->checkpoints().index(); }});
     tap(steps, "T", kKeyT);
     steps.push_back({"editing", [] { return mode() == 0; }, [] {}});
     steps.push_back({"menu button", [] { return true; },

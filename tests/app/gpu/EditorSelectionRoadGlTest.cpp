@@ -27,7 +27,7 @@ protected:
     EditorSelectionRoadGlTest() : EditorRoadFixture("editor-selection-") {}
 
     static ObjectGroupSelection& selection() { return EditorController::instance->m_selection; }
-    static q::GameObject* endPoint() { return World::instance()->m_endPoint; }
+    static q::GameObject* endPoint() { return World::instance()->checkpoints().endPoint(); }
     static EditorCheckpointsStrip* strip() {
         EditorScene* scene = editor();
         return dynamic_cast<EditorCheckpointsStrip*>(

@@ -93,12 +93,13 @@ TEST_F(EditorKeysRoadGlTest, AltAndTheArrowsJumpBetweenCheckpointsAndRestartTher
     std::vector<int32_t> states;
     const auto noteView = [&views] { views.push_back(cameraX()); };
     const auto notePlay = [&] {
-        checkpoints.push_back(World::instance()->m_checkpointIndex);
+        checkpoints.push_back(World::instance()->checkpoints().index());
         states.push_back(World::instance()->m_state);
     };
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 5; }, noteView},
+         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 5; },
+         noteView},
         wait("settled", 0.5f)};
     keyWithAlt(steps, "Alt+Right", kRight);
     steps.push_back({"the second checkpoint", [&views] { return cameraX() != views.back(); }, noteView});
@@ -148,7 +149,7 @@ TEST_F(EditorKeysRoadGlTest, BackspaceAndDeleteDeleteTheSelectionAndEscapeOpensA
     // The crate on the slab, then the slab, both in view from the start.
     std::vector<Step> steps{
         {"editing the file",
-         [] { return editor() && mode() == 0 && World::instance()->m_checkpoints.size() == 3; },
+         [] { return editor() && mode() == 0 && World::instance()->checkpoints().list().size() == 3; },
          [&] { objects = objectCount(); }},
         wait("settled", 0.5f)};
     selectInView(steps, first, firstSelected);

@@ -741,7 +741,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         {"the replay button", [] { return focusOf(running::overlay<LevelResultLayer>(5)) == 1; },
          [] { key(40, true); }},
         {"enter up", [] { return true; }, [] { key(40, false); }},
-        {"replay", [] { return running::world()->m_replay; },
+        {"replay", [] { return running::world()->replay().playing(); },
          [&] { controlsShown = running::hud()->speedSlider()->getParent() == running::hud(); }},
         // In the ready state the focused thumb takes the right arrow: the speed grows at once.
         wait("released", 0.1f),
@@ -749,7 +749,7 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
         wait("held", 0.05f),
         {"faster", [] { return true; },
          [&] {
-             speed = running::world()->m_replaySpeed;
+             speed = running::world()->replay().speed();
              key(79, false);
          }},
         // A controller's X button, which puts the speed back to 1, has no key on the keyboard: it is
@@ -764,7 +764,8 @@ TEST_F(LevelPlayGlTest, TwoPlayersJoinPlayAndWatchTheReplay) {
          [&] { opacityFading = running::hud()->keyMomentsMenu()->getOpacity(); }},
         // The replayed round ends as the real one did, once the camera has left both creatures
         // behind.
-        {"the replay's end", [] { return running::world()->m_state == 9 || !running::world()->m_replay; },
+        {"the replay's end",
+         [] { return running::world()->m_state == 9 || !running::world()->replay().playing(); },
          [&] { replayState = running::world()->m_state; }},
     };
     const size_t stepCount = steps.size();

@@ -221,7 +221,7 @@ protected:
              [&seen, hold] {
                  World& world = *running::world();
                  seen.stateAfterFlight = world.m_state;
-                 seen.checkpointAfterFlight = world.m_checkpointIndex;
+                 seen.checkpointAfterFlight = world.checkpoints().index();
                  std::ostringstream note;
                  note << "let go at " << (roadCreature(world) ? roadCreature(world)->position().x : -1.0f)
                       << ", the kill line at " << world.m_screenWall->position().x;
@@ -235,7 +235,7 @@ protected:
                  const auto& states = seen.deathStates;
                  return states.size() >= 3 && states.back() == 2;
              },
-             [&seen] { seen.restartCheckpoint = running::world()->m_checkpointIndex; }},
+             [&seen] { seen.restartCheckpoint = running::world()->checkpoints().index(); }},
             wait("settled", 0.5f),
             {"the creature is back", [] { return true; },
              [this, &seen] {
@@ -263,7 +263,7 @@ protected:
             {"a new attempt", [] { return !roadPauseMenu() && running::world()->m_state == 2; },
              [&seen] {
                  seen.newAttemptTick = running::world()->m_tick;
-                 seen.newAttemptCheckpoint = running::world()->m_checkpointIndex;
+                 seen.newAttemptCheckpoint = running::world()->checkpoints().index();
              }},
         };
         // The recorded input, tick by tick, pressed and released on player 1's keys.

@@ -296,7 +296,7 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
     steps.push_back({"picture", [] { return true; },
                      [this, &afterFirst, &roundsPerLevel] {
                          afterFirst = matchTotals();
-                         roundsPerLevel = running::world()->m_roundsPerLevel;
+                         roundsPerLevel = running::world()->match().roundsPerLevel();
                          screenshot("versus-result");
                      }});
     tap(steps, "enter on the next round", kEnter);
@@ -314,7 +314,7 @@ TEST_F(MenuModesRoadGlTest, TheVersusRoadPlaysTwoRoundsEachPlayerOnHisOwnKeys) {
     steps.push_back({"picture", [] { return true; },
                      [this, &afterSecond, &roundsPlayed] {
                          afterSecond = matchTotals();
-                         roundsPlayed = running::world()->m_roundsPlayed;
+                         roundsPlayed = running::world()->match().roundsPlayed();
                          screenshot("versus-second-result");
                      }});
     const size_t count = steps.size();
@@ -445,10 +445,12 @@ TEST_F(MenuModesRoadGlTest, AVersusRoundRunsUntilACreatureGetsHomeAndItsReplayIs
                      },
                      [] {}});
     tap(steps, "enter replays", kEnter);
-    steps.push_back(
-        {"the replay waits for its start",
-         [] { return !modesRoadResult() && running::world()->m_replay && running::world()->m_state == 2; },
-         [] {}});
+    steps.push_back({"the replay waits for its start",
+                     [] {
+                         return !modesRoadResult() && running::world()->replay().playing() &&
+                                running::world()->m_state == 2;
+                     },
+                     [] {}});
     steps.push_back(wait("its controls in", 0.3f));
     tap(steps, "enter starts the replay", kEnter);
     steps.push_back({"the replay to its end",

@@ -65,7 +65,7 @@ WorldLook lookOfTheWorld() {
     look.tinted = render->lightTintActive();
     look.strength = render->tintStrength;
     look.soundTarget = world->m_soundFactorTarget;
-    look.replay = world->m_replay;
+    look.replay = world->replay().playing();
     return look;
 }
 
@@ -162,8 +162,8 @@ TEST_F(ResultRoadGlTest, AVersusRoundAndItsReplayEndOnTheResultScreen) {
     tap(steps, "left to replay", kLeft);
     steps.push_back({"replay is focused", [] { return resultRoadFocus(resultRoadScreen()) == 1; }, [] {}});
     tap(steps, "enter replays", kEnter);
-    steps.push_back(
-        {"the replay runs", [] { return !resultRoadScreen() && running::world()->m_replay; }, [] {}});
+    steps.push_back({"the replay runs",
+                     [] { return !resultRoadScreen() && running::world()->replay().playing(); }, [] {}});
     steps.push_back(wait("watched", 1.5f));
     steps.push_back({"look", [] { return true; },
                      [&] {

@@ -271,10 +271,10 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
     const Row rows[] = {{4, 11, 0, false}, {8, 5, 2, true}, {16, 5, 1, true}, {32, -1, 0, false}};
     for (const Row& row : rows) {
         world.m_levelInfo->keepLoadedLevel = false;
-        world.m_matchLevels = {7, 8};
-        world.m_roundsPerLevel = 9;
-        world.m_roundsPlayed = 4;
-        world.m_matchLevelIndex = 1;
+        // A match before, standing in its second level's fifth round.
+        world.setMatch({7, 8}, 9);
+        for (int32_t round = 0; round < 9 + 4; ++round)
+            world.match().finishRound();
         content->addPendingShortId("older");
         CommunityFeedContentLayer* layer =
             openLevels(contentPage(1, 3, communitylevels::modeOfFilterBits(row.bits)), row.bits);
@@ -304,13 +304,13 @@ TEST_F(CommunityFeedContentTest, APlayedLevelStartsByTheFeedsMode) {
         if (row.bits == 16) {
             const std::vector<int32_t> marker{CommunityFeedContentLayer::kOnlineLevelMarker};
             EXPECT_EQ(next->setup().values, marker);
-            EXPECT_EQ(world.m_matchLevels, marker);
-            EXPECT_EQ(world.m_roundsPerLevel, 1); // the number of chosen levels
-            EXPECT_EQ(world.m_roundsPlayed, 0);
-            EXPECT_EQ(world.m_matchLevelIndex, 0);
+            EXPECT_EQ(world.match().levels(), marker);
+            EXPECT_EQ(world.match().roundsPerLevel(), 1); // the number of chosen levels
+            EXPECT_EQ(world.match().roundsPlayed(), 0);
+            EXPECT_EQ(world.match().levelIndex(), 0);
         } else {
-            EXPECT_EQ(world.m_roundsPerLevel, 9) << row.bits;
-            EXPECT_EQ(world.m_matchLevels, (std::vector<int32_t>{7, 8})) << row.bits;
+            EXPECT_EQ(world.match().roundsPerLevel(), 9) << row.bits;
+            EXPECT_EQ(world.match().levels(), (std::vector<int32_t>{7, 8})) << row.bits;
         }
         community->release();
         community = nullptr;

@@ -472,13 +472,13 @@ TEST_F(SelectionTest, ASelectedCheckpointBecomesCurrentAndTakesTheAvatarsUnlessO
     tie.setConnectedObject(0, avatar);
     for (bool tied : {false, true}) {
         selection->deselectAll();
-        world->m_checkpointIndex = 0;
+        world->checkpoints().setIndex(0);
         avatar->setTransform(q::Position{1.0f, 2.0f, 0.0f}, 0.0f);
         if (tied) {
             selection->addObject(&tie);
         }
         selection->addObject(checkpoints[1]);
-        EXPECT_EQ(world->m_checkpointIndex, 1) << (tied ? "tied" : "free");
+        EXPECT_EQ(world->checkpoints().index(), 1) << (tied ? "tied" : "free");
         EXPECT_FLOAT_EQ(avatar->position().x, tied ? 1.0f : 20.0f) << (tied ? "tied" : "free");
     }
     selection->deselectAll();

@@ -61,7 +61,7 @@ protected:
                 checkpoints.push_back(object);
             }
         }
-        ASSERT_TRUE(slab && nearItem && farItem && hinge && avatar && world->m_endPoint);
+        ASSERT_TRUE(slab && nearItem && farItem && hinge && avatar && world->checkpoints().endPoint());
         ASSERT_EQ(checkpoints.size(), 3u);
         selection = std::make_unique<ObjectGroupSelection>(nullptr);
     }
@@ -105,7 +105,7 @@ protected:
 };
 
 TEST_F(SelectionTransformsTest, ConstrainMoveKeepsTheAreaAndTheCheckpointOrder) {
-    q::GameObject* endPoint = world->m_endPoint;
+    q::GameObject* endPoint = world->checkpoints().endPoint();
     struct Case {
         const char* name;
         q::GameObject* object;
@@ -175,15 +175,15 @@ TEST_F(SelectionTransformsTest, MovesAgainstTheRightEdgeKeepTheMembersTogether) 
 }
 
 TEST_F(SelectionTransformsTest, DraggingTheEndPointStopsAtTheBorderAndTheLastMiddleCheckpoint) {
-    select({world->m_endPoint});
+    select({world->checkpoints().endPoint()});
     selection->moveSelectionTo(q::Position{70.0f, 5.0f, 0.0f});
-    EXPECT_FLOAT_EQ(world->m_endPoint->position().x, 50.0f);
+    EXPECT_FLOAT_EQ(world->checkpoints().endPoint()->position().x, 50.0f);
     selection->moveSelectionTo(q::Position{2.0f, 5.0f, 0.0f});
-    EXPECT_NEAR(world->m_endPoint->position().x, 20.01f, 1e-4f);
+    EXPECT_NEAR(world->checkpoints().endPoint()->position().x, 20.01f, 1e-4f);
 }
 
 TEST_F(SelectionTransformsTest, RotationIsAllOrNothing) {
-    q::GameObject* endPoint = world->m_endPoint;
+    q::GameObject* endPoint = world->checkpoints().endPoint();
     const struct {
         const char* name;
         std::vector<q::GameObject*> members;

@@ -228,7 +228,7 @@ TEST_F(SignChunkTest, AGroupWritesOnlyItsOwnRecordsAndConnections) {
 TEST_F(SignChunkTest, ALevelWritesASignChunkOnlyWithLogicObjects) {
     auto countSign = [&] {
         ByteBuffer level;
-        EXPECT_EQ(LevelFile::save(world.m_levelObjects, level, false), 0);
+        EXPECT_EQ(LevelFile::save(world, world.m_levelObjects, level, false), 0);
         const std::vector<uint8_t> bytes = bytesOf(level);
         const std::vector<uint8_t> tag = {'N', 'G', 'I', 'S'};
         return std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()) != bytes.end();
@@ -377,7 +377,7 @@ TEST_F(SignChunkTest, ASignChunkThatReadsPastItsEndIsADamagedLevel) {
     auto* event = setup.add(new CountingEvent());
     trigger->connect(0, event);
     ByteBuffer level;
-    ASSERT_EQ(LevelFile::save(world.m_levelObjects, level, false), 0);
+    ASSERT_EQ(LevelFile::save(world, world.m_levelObjects, level, false), 0);
     std::vector<uint8_t> bytes = bytesOf(level);
     const std::vector<uint8_t> tag = {'N', 'G', 'I', 'S'};
     auto at =
@@ -437,7 +437,7 @@ TEST_F(SignChunkTest, WriteFuzzSeeds) {
     item->connect(1, second);
     for (bool compress : {false, true}) {
         ByteBuffer level;
-        ASSERT_EQ(LevelFile::save(world.m_levelObjects, level, compress), 0);
+        ASSERT_EQ(LevelFile::save(world, world.m_levelObjects, level, compress), 0);
         std::ofstream out(std::string(folder) + (compress ? "/compressed-logic.dat" : "/plain-logic.dat"),
                           std::ios::binary);
         out.write(reinterpret_cast<const char*>(level.data()), static_cast<std::streamsize>(level.size()));

@@ -68,7 +68,7 @@ TEST(TriggerFilterLevelTest, ALevelWithAreaAndButtonTriggersAndFiltersReadsBackA
         item->amount = 2;
         item->player = 3;
         item->connect(0, event);
-        ASSERT_EQ(LevelFile::save(setup.world->m_levelObjects, level, true), 0);
+        ASSERT_EQ(LevelFile::save(*setup.world, setup.world->m_levelObjects, level, true), 0);
     }
     LogicWorld reader;
     ByteBuffer bytes(level.data(), level.size());

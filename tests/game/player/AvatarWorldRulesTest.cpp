@@ -222,18 +222,18 @@ TEST_F(AvatarRulesTest, TheDeadClonesGoToTheSaveAsCoopLossesInACoopLevel) {
         world->m_levelInfo->mode = c.mode;
         world->reset(ResetNewAttempt);
         world->setState(3);
-        world->m_replay = c.replay;
+        world->replay().setPlaying(c.replay);
         ASSERT_NE(avatar(), nullptr);
         avatar()->squash(0.0f);
         ticksUntilGone([](q::Avatar&) {}, 2);
         world->reset(ResetNewAttempt);
         world->setState(3);
-        world->m_replay = c.replay;
+        world->replay().setPlaying(c.replay);
         const float behind = world->m_screenWall->position().x - 3.0f;
         ticksUntilGone([&](q::Avatar& a) { a.body()->SetTransform(b2Vec2(behind, 5.0f), 0.0f); }, 6);
         EXPECT_EQ(save.counts, c.counts);
     }
-    world->m_replay = false;
+    world->replay().setPlaying(false);
     world->m_levelInfo->mode = 0;
     world->m_save = nullptr;
     q::ItemEffectServices::clear();

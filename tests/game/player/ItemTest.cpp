@@ -334,7 +334,7 @@ TEST_F(ItemTest, ACloneItemLostInCoopWhileAPlayerIsOutCountsAsMissed) {
         MissedPowerUpSave save;
         world->m_save = &save;
         world->m_levelInfo->mode = c.mode;
-        world->m_replay = c.replay;
+        world->replay().setPlaying(c.replay);
         addAvatar(0, 3.0f, 5.0f);
         if (!c.playerOut) {
             addAvatar(1, 3.0f, 5.0f);
@@ -487,7 +487,7 @@ TEST_F(ItemRestartTest, ARestartKeepsOutOnlyTheItemsCollectedBeforeTheCheckpoint
         // Past the second checkpoint, then the second item.
         avatar->body()->SetTransform(b2Vec2(24.0f, 5.0f), 0.0f);
         world->tick();
-        ASSERT_EQ(world->m_checkpointIndex, 1);
+        ASSERT_EQ(world->checkpoints().index(), 1);
         pickUp(after);
         ASSERT_EQ(heavyStack(0), 2);
         ASSERT_EQ(world->m_attemptSets[World::ItemsCollected].size(), 2u);

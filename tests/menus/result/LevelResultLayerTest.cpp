@@ -313,7 +313,7 @@ TEST_F(ResultLayerTest, NoClonesNeverRunTheCounterNorSave) {
 }
 
 TEST_F(ResultLayerTest, AReplayShowsTheRealEndsResultsAndTheTitleAndRecordsNothing) {
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     world->m_resultClones = 7;
     world->m_resultMissionBits = 0b001;
     LevelResultLayer* layer = open(false);
@@ -404,7 +404,7 @@ TEST_F(ResultLayerTest, TheActionsLeaveThroughTheWorldOrALoadingScene) {
         SCOPED_TRACE(c.name);
         makeWorld(c.mode, c.community);
         world->m_state = c.state;
-        world->m_matchLevels = {201, 202};
+        world->setMatch({201, 202}, 1);
         content.currentLevel().levelName = "Theirs";
         content.currentLevel().serviceLevelId = "9001";
         roads.clear();
@@ -578,7 +578,7 @@ TEST_F(ResultLayerTest, WithAPadTheEditorWarningCanOnlyBeCancelled) {
 // multiplayer level selection with the match's levels.
 TEST_F(ResultLayerTest, LeavingAMatchAsksFirst) {
     makeWorld(1);
-    world->m_matchLevels = {201, 202};
+    world->setMatch({201, 202}, 1);
     LevelResultLayer* layer = open();
     layer->levelSelectionPressed(nullptr);
     ASSERT_NE(layer->findChildByTag(1244), nullptr);
@@ -614,7 +614,7 @@ TEST_F(ResultLayerTest, RestartAndReplayWriteTheSaveAndLeaveThroughTheWorld) {
         (layer->*c.action)(nullptr);
         EXPECT_EQ(save.saves, 1);
         EXPECT_EQ(scene->findChildByTag(5), nullptr) << "the screen left the scene";
-        EXPECT_EQ(world->m_replay, c.replay);
+        EXPECT_EQ(world->replay().playing(), c.replay);
         ASSERT_FALSE(hud.calls.empty());
         EXPECT_EQ(hud.calls.back(), "hud on");
         EXPECT_TRUE(roads.empty());
@@ -849,7 +849,7 @@ TEST_F(ResultLayerTest, CompletedMissionsAndANewRecordSparkle) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeWorld(0);
-        world->m_replay = c.replay;
+        world->replay().setPlaying(c.replay);
         world->m_resultClones = c.clones;
         world->m_resultMissionBits = c.bits;
         record.missions = c.before;

@@ -102,10 +102,9 @@ protected:
         world->m_save = &save;
         world->m_level->levelNumber = 201;
         world->m_state = 9;
-        world->m_matchLevels.assign(static_cast<size_t>(levels), 201);
-        world->m_roundsPerLevel = rounds;
-        world->m_matchLevelIndex = levelIndex;
-        world->m_roundsPlayed = round;
+        world->setMatch(std::vector<int32_t>(static_cast<size_t>(levels), 201), rounds);
+        for (int32_t played = 0; played < levelIndex * rounds + round; ++played)
+            world->match().finishRound();
         int32_t avatarIds[4] = {-1, -1, -1, -1};
         const int32_t none[4] = {-1, -1, -1, -1};
         for (size_t i = 0; i < seats.size(); ++i)
@@ -410,8 +409,12 @@ TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
         SCOPED_TRACE(c.what);
         makeRound({{"Ada", 10, true, 2, 0}, {"Bo", 6, false, 0, 3}}, 2, 2);
         world->m_state = c.state;
-        world->m_replay = c.replay;
-        world->m_fastForwardUsed = c.fastForwardUsed;
+        world->replay().setPlaying(c.replay);
+        if (c.fastForwardUsed) {
+            // Watched fast, then the fast-forward stopped.
+            world->replay().setFastForward(true);
+            world->replay().endFastForward();
+        }
         cues.clear();
         LevelResultLayer* layer = open();
         ASSERT_NE(layer->matchPages(), nullptr);
@@ -422,8 +425,9 @@ TEST_F(MatchResultTest, TheFirstPageFollowsTheWorld) {
     // The totals of a fast replay show every row at once, with the round's points, and the pages
     // go on to the standings.
     makeRound({{"Ada", 10, true, 2, 0}, {"Bo", 6, false, 0, 3}}, 2, 2);
-    world->m_replay = true;
-    world->m_fastForwardUsed = true;
+    world->replay().setPlaying(true);
+    world->replay().setFastForward(true);
+    world->replay().endFastForward();
     LevelResultLayer* layer = open();
     EXPECT_EQ(matchText(at(layer, 3)), localizedText("MP_RESULTS"));
     EXPECT_EQ(matchText(at(layer, 4)), "1. Ada");

@@ -58,7 +58,7 @@ TEST(SavedCheckpointTest, ALevelPlayedToCheckpoint2HoldsItAndItsTriesInTheFile) 
             avatar()->setTransform(q::Position{x, 2.0f, 0.0f}, 0.0f);
             frame();
         }
-        ASSERT_EQ(world->m_checkpointIndex, 2);
+        ASSERT_EQ(world->checkpoints().index(), 2);
         // Two deaths at the checkpoint: two tries since it was reached.
         for (int death = 0; death < 2; ++death) {
             ASSERT_TRUE(world->killPlayer(0));

@@ -42,7 +42,7 @@ struct BenchLevel {
     }
     ByteBuffer save(bool compress) {
         ByteBuffer bytes;
-        LevelFile::save(world->m_levelObjects, bytes, compress);
+        LevelFile::save(*world, world->m_levelObjects, bytes, compress);
         return bytes;
     }
     NullWorldRenderer renderer;

@@ -113,7 +113,7 @@ void BM_Replay(benchmark::State& state) {
     Setup& s = setup();
     InputRecorder& recorder = s.world.inputRecorder();
     s.record(recorder);
-    s.world.m_replay = true;
+    s.world.replay().setPlaying(true);
     for (auto _ : state) {
         recorder.startPlayback();
         for (int32_t tick = 0; tick < ticks; ++tick) {
@@ -123,7 +123,7 @@ void BM_Replay(benchmark::State& state) {
         }
         benchmark::ClobberMemory();
     }
-    s.world.m_replay = false;
+    s.world.replay().setPlaying(false);
     state.SetItemsProcessed(state.iterations() * ticks);
 }
 

@@ -36,13 +36,13 @@ protected:
     }
     // The level holds `count` checkpoints (the sample level starts with three).
     void checkpointsTo(int32_t count) {
-        while (static_cast<int32_t>(world->m_checkpoints.size()) < count) {
+        while (static_cast<int32_t>(world->checkpoints().list().size()) < count) {
             addCheckpoint();
         }
     }
     void addCheckpoint() {
         auto* checkpoint = new q::Checkpoint();
-        const float x = 12.0f + static_cast<float>(world->m_checkpoints.size());
+        const float x = 12.0f + static_cast<float>(world->checkpoints().list().size());
         checkpoint->setPlacementAll(q::Position{x, 2.0f, 0.0f}, 0.0f, 1.0f, 1.0f);
         world->addObject(checkpoint, true, false);
     }
@@ -143,16 +143,16 @@ TEST_F(EditorLimitsGlTest, CheckpointsWarnOnceThenAtTheLimitAndRefuseWithTheHard
     }
     // Three duplicated checkpoints on 33 would make 36: refused with the hard texts although the
     // soft warning was shown before.
-    while (world->m_checkpoints.size() > 33) {
-        world->removeObject(world->m_checkpoints.back(), true);
+    while (world->checkpoints().list().size() > 33) {
+        world->removeObject(world->checkpoints().list().back(), true);
     }
     EXPECT_TRUE(controller->checkObjectLimit(objects(3, q::ObjectType::Checkpoint), true));
     EXPECT_EQ(takeNotice(), hardCheckpoints());
 
     // A new level shows the soft warning again.
     controller->levelReplaced(true, false);
-    while (world->m_checkpoints.size() > 30) {
-        world->removeObject(world->m_checkpoints.back(), true);
+    while (world->checkpoints().list().size() > 30) {
+        world->removeObject(world->checkpoints().list().back(), true);
     }
     EXPECT_FALSE(controller->checkCatalogueLimit(q::ObjectType::Checkpoint));
     EXPECT_EQ(takeNotice(), soft31);

@@ -70,7 +70,7 @@ TEST_F(EditorModesGlTest, TheSceneStartsWithTheWizardOnlyWhenNoLevelIsPending) {
         EXPECT_EQ(world->m_level->slotNumber, row.slot);
         EXPECT_EQ(controller->keyBindingsInForce(), 2);
         if (row.loadPending) {
-            EXPECT_EQ(world->m_checkpoints.size(), 3u) << "the pending level was read";
+            EXPECT_EQ(world->checkpoints().list().size(), 3u) << "the pending level was read";
         }
         scene->release();
         scene = nullptr;
@@ -84,7 +84,7 @@ TEST_F(EditorModesGlTest, TheWizardsEnterMakesADawnLevelToEdit) {
     wizard->onKeyDown(0, engine::scancode::kEnter);
     EXPECT_EQ(controller->mode(), 0);
     EXPECT_FALSE(has(EditorScene::kWizardTag));
-    EXPECT_GE(world->m_checkpoints.size(), 2u);
+    EXPECT_GE(world->checkpoints().list().size(), 2u);
     EXPECT_EQ(world->m_levelInfo->timeOfDay, 0);
     run(2);
 }
@@ -141,22 +141,22 @@ TEST_F(EditorModesGlTest, ModeTransitionsBuildAndRemoveThePlayScreens) {
 
 TEST_F(EditorModesGlTest, TestPlayStartsAtTheCurrentCheckpointAndPublishPlayAtTheFirst) {
     ASSERT_NE(start(true), nullptr);
-    ASSERT_EQ(world->m_checkpoints.size(), 3u);
+    ASSERT_EQ(world->checkpoints().list().size(), 3u);
     // A jump to the second checkpoint, as the checkpoint strip makes it.
-    world->activateCheckpoint(world->m_checkpoints[1], true);
+    world->activateCheckpoint(world->checkpoints().list()[1], true);
     controller->setMode(2);
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     ASSERT_NE(firstAvatar(), nullptr);
     EXPECT_NEAR(firstAvatar()->position().x, 50.0f, 5.0f);
     run(10);
     controller->setMode(0);
-    EXPECT_EQ(world->m_checkpointIndex, 1) << "leaving play keeps the checkpoint";
+    EXPECT_EQ(world->checkpoints().index(), 1) << "leaving play keeps the checkpoint";
     EXPECT_EQ(controller->camera().target.y, 0.0f);
     EXPECT_EQ(controller->camera().target.x, world->m_cameraPointX);
 
-    world->activateCheckpoint(world->m_checkpoints[1], true);
+    world->activateCheckpoint(world->checkpoints().list()[1], true);
     controller->setMode(4);
-    EXPECT_EQ(world->m_checkpointIndex, 0);
+    EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_NEAR(firstAvatar()->position().x, 10.0f, 5.0f);
     EXPECT_EQ(controller->m_testPlays, 1) << "publish play counts no test play";
 }
@@ -313,7 +313,7 @@ TEST_F(EditorModesGlTest, TheWorldEndsTheEditorsPlayThroughItsHook) {
             world->m_levelInfo->briefFlag = true;
             world->completeLevel();
         } else {
-            world->m_replay = true;
+            world->replay().setPlaying(true);
             auto* hud = dynamic_cast<GameHudLayer*>(scene->findChildByTag(TagHud));
             ASSERT_NE(hud, nullptr);
             hud->exitReplay();

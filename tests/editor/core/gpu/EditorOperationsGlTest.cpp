@@ -202,19 +202,20 @@ TEST_F(EditorOperationsGlTest, GroupingTogglesAndEachTogglePushesASnapshot) {
 
 TEST_F(EditorOperationsGlTest, DeletingKeepsTwoCheckpoints) {
     ASSERT_NE(start(), nullptr);
-    ASSERT_EQ(world->m_checkpoints.size(), 3u);
+    ASSERT_EQ(world->checkpoints().list().size(), 3u);
     q::LabelObject* extra = label(30.0f, 3.0f);
-    std::vector<q::GameObject*> selected(world->m_checkpoints.begin(), world->m_checkpoints.end());
+    std::vector<q::GameObject*> selected(world->checkpoints().list().begin(),
+                                         world->checkpoints().list().end());
     selected.push_back(extra);
     select(selected);
     const size_t objects = world->m_levelObjects.size();
     controller->deleteSelection();
-    EXPECT_EQ(world->m_checkpoints.size(), 2u) << "three selected checkpoints lose one";
+    EXPECT_EQ(world->checkpoints().list().size(), 2u) << "three selected checkpoints lose one";
     EXPECT_EQ(world->m_levelObjects.size(), objects - 2);
     EXPECT_TRUE(controller->m_selection.empty());
     EXPECT_EQ(controller->pickMode(), 0);
     EXPECT_TRUE(std::is_sorted(
-        world->m_checkpoints.begin(), world->m_checkpoints.end(),
+        world->checkpoints().list().begin(), world->checkpoints().list().end(),
         [](const q::GameObject* l, const q::GameObject* r) { return l->position().x < r->position().x; }));
 }
 
@@ -274,7 +275,7 @@ TEST_F(EditorOperationsGlTest, LoweringPutsTheSelectionsCentreAtFiveMetres) {
 
 TEST_F(EditorOperationsGlTest, CheckpointJumpsStayWithinTheCheckpointsBeforeTheEnd) {
     ASSERT_NE(start(), nullptr);
-    ASSERT_EQ(world->m_checkpoints.size(), 3u);
+    ASSERT_EQ(world->checkpoints().list().size(), 3u);
     EditorController* editing = controller;
     const struct {
         const char* name;
@@ -290,8 +291,9 @@ TEST_F(EditorOperationsGlTest, CheckpointJumpsStayWithinTheCheckpointsBeforeTheE
     };
     for (const auto& s : steps) {
         s.jump();
-        EXPECT_EQ(world->m_checkpointIndex, s.index) << s.name;
-        const auto* checkpoint = dynamic_cast<const q::Checkpoint*>(world->m_checkpoints[size_t(s.index)]);
+        EXPECT_EQ(world->checkpoints().index(), s.index) << s.name;
+        const auto* checkpoint =
+            dynamic_cast<const q::Checkpoint*>(world->checkpoints().list()[size_t(s.index)]);
         ASSERT_NE(checkpoint, nullptr);
         EXPECT_FLOAT_EQ(controller->camera().target.x, (checkpoint->leftmostSpawnPoint().x - 5.5f) * 64.0f)
             << s.name;
@@ -301,7 +303,7 @@ TEST_F(EditorOperationsGlTest, CheckpointJumpsStayWithinTheCheckpointsBeforeTheE
 // The checkpoints at 10, 50 and 100 m (the last the end) beside a view centred on a point.
 TEST_F(EditorOperationsGlTest, JumpsBesideTheViewCentreTheNearestCheckpointBeyondAMetre) {
     ASSERT_NE(start(), nullptr);
-    ASSERT_EQ(world->m_checkpoints.size(), 3u);
+    ASSERT_EQ(world->checkpoints().list().size(), 3u);
     const float half = engine::Director::instance()->getWindowSize().width / 2.0f;
     struct Case {
         const char* name;
@@ -316,7 +318,7 @@ TEST_F(EditorOperationsGlTest, JumpsBesideTheViewCentreTheNearestCheckpointBeyon
         {"right to the last, which stays inactive", 50.0f, false, 100.0f, 1},
         {"none left of the first", 10.5f, true, 0.0f, 1},
     };
-    world->activateCheckpoint(world->m_checkpoints[1], true);
+    world->activateCheckpoint(world->checkpoints().list()[1], true);
     for (const Case& c : cases) {
         controller->camera().current.x = c.centre * 64.0f - half;
         controller->camera().target.x = -1.0f;
@@ -327,7 +329,7 @@ TEST_F(EditorOperationsGlTest, JumpsBesideTheViewCentreTheNearestCheckpointBeyon
         }
         const float expected = c.chosenX == 0.0f ? -1.0f : (c.chosenX - half / 64.0f) * 64.0f;
         EXPECT_FLOAT_EQ(controller->camera().target.x, expected) << c.name;
-        EXPECT_EQ(world->m_checkpointIndex, c.index) << c.name;
+        EXPECT_EQ(world->checkpoints().index(), c.index) << c.name;
     }
 }
 

@@ -413,7 +413,7 @@ TEST_F(EditorRecoveryPopupsGlTest, ANewRestorePointIsTheWorldsLevelCompressed) {
     findMenuItem(popup->root()->findChildByTag(20), 0)->activate();
     ASSERT_EQ(calls, (Calls{"save"}));
     ByteBuffer expected;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, expected, true), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, expected, true), 0);
     EXPECT_EQ(saved.size(), expected.size());
     EXPECT_TRUE(saved.size() > 0 && std::equal(saved.data(), saved.data() + saved.size(), expected.data()));
 }

@@ -162,7 +162,7 @@ public:
         add(new q::EndPoint(), 100.0f, 5.0f);
         add(new q::LevelBorderMarker(), 120.0f, 5.0f);
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
         return bytes;
     }
 

@@ -72,7 +72,7 @@ TEST_F(EditorSlotLoadTest, ALoadedSlotIsBackedUpAndMarkedFinished) {
     ASSERT_NE(start(true), nullptr);
     EXPECT_FALSE(world->m_levelInfo->testPlay);
     EXPECT_EQ(world->m_level->slotNumber, 1);
-    EXPECT_EQ(world->m_checkpoints.size(), 3u);
+    EXPECT_EQ(world->checkpoints().list().size(), 3u);
     EXPECT_FALSE(has(100));
     EXPECT_EQ(diskFlag(), "1");
     ASSERT_TRUE(std::filesystem::exists(data("editor_save_1_backup.dat")));
@@ -94,7 +94,7 @@ TEST_F(EditorSlotLoadTest, AnUnfinishedLoadShowsTheRecoveryPopupInstead) {
     EXPECT_EQ(made, 1);
     ASSERT_TRUE(has(100));
     EXPECT_EQ(scene->findChildByTag(100)->getZOrder(), 100);
-    EXPECT_NE(world->m_checkpoints.size(), 3u) << "the level was read";
+    EXPECT_NE(world->checkpoints().list().size(), 3u) << "the level was read";
     EXPECT_FALSE(world->m_levelInfo->testPlay);
     EXPECT_EQ(diskFlag(), "0");
     EXPECT_FALSE(std::filesystem::exists(data("editor_save_1_backup.dat")));

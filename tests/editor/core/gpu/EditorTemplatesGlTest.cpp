@@ -181,7 +181,7 @@ TEST_F(EditorTemplatesGlTest, AForegroundTemplateReplacesTheGameplayLayerAndKeep
     }
     EXPECT_NE(world->m_borderLeft, nullptr);
     EXPECT_NE(world->m_borderRight, nullptr);
-    EXPECT_NE(world->m_endPoint, nullptr);
+    EXPECT_NE(world->checkpoints().endPoint(), nullptr);
     ASSERT_FALSE(world->m_activePlayers.empty());
     EXPECT_FALSE(world->m_activePlayers[0]->avatars.empty()) << "the reset gives the player an avatar again";
 }

@@ -156,7 +156,7 @@ TEST_F(EditorUndoGlTest, TheHistoryKeepsTheNewest21AndAnEditAfterUndoDropsTheRed
         EXPECT_EQ(shownEdits(), row.shownEdits);
         // The shown level is the kept one at the position.
         ByteBuffer shown;
-        ASSERT_EQ(LevelFile::save(world->m_levelObjects, shown, false), 0);
+        ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, shown, false), 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(shown.data()), shown.size()),
                   bytesOf(controller->m_undoHistory[historySize() - 1 - size_t(position())]));
     }
@@ -230,10 +230,10 @@ TEST_F(EditorUndoGlTest, AFailedLevelWriteLeavesHistoryAndSlotFileAndShowsThePop
     const std::string saved = slotFile(slot(), "");
     const std::vector<std::vector<uint8_t>> history = controller->m_undoHistory;
     // Without its end point the level cannot be written.
-    q::GameObject* endPoint = world->m_endPoint;
-    world->m_endPoint = nullptr;
+    q::GameObject* endPoint = world->checkpoints().endPoint();
+    world->checkpoints().setEndPoint(nullptr);
     controller->pushUndoSnapshot();
-    world->m_endPoint = endPoint;
+    world->checkpoints().setEndPoint(endPoint);
 
     EXPECT_TRUE(controller->m_undoHistory == history);
     EXPECT_EQ(position(), 1);
@@ -264,7 +264,7 @@ TEST_F(EditorUndoGlTest, AKeptLevelThatNoLongerReadsGivesThePopupAndTheLastGoodL
     EXPECT_EQ(slot(), slotNumber);
     // The backup is the good level as it now stands, and the load is marked finished.
     ByteBuffer good;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, good, true), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, good, true), 0);
     EXPECT_EQ(slotFile(slotNumber, "_backup"),
               std::string(reinterpret_cast<const char*>(good.data()), good.size()));
     EXPECT_EQ(loadFlag(slotNumber), "1");
@@ -295,7 +295,7 @@ TEST_F(EditorUndoGlTest, AnUndoMarksTheSlotLoadStartedWhileTheLevelIsReadAndFini
     EXPECT_EQ(position(), 1);
     // The backup holds the level shown, compressed.
     ByteBuffer shown;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, shown, true), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, shown, true), 0);
     EXPECT_EQ(slotFile(slotNumber, "_backup"),
               std::string(reinterpret_cast<const char*>(shown.data()), shown.size()));
 }

@@ -140,7 +140,7 @@ TEST_F(TimeOfDayChangerGlTest, EachTargetChangesOnlyItsPart) {
     // Foreground 0 on a single-player level: still single player, with only its edges and the
     // markers every level has.
     world->m_levelInfo->mode = 0;
-    ASSERT_GT(world->m_checkpoints.size(), 2u);
+    ASSERT_GT(world->checkpoints().list().size(), 2u);
     add(-1, -1, 0);
     run(60);
     EXPECT_EQ(world->m_levelInfo->mode, 0);
@@ -149,7 +149,7 @@ TEST_F(TimeOfDayChangerGlTest, EachTargetChangesOnlyItsPart) {
     EXPECT_EQ(world->m_obstacles.size(), 0u);
     EXPECT_NE(world->m_borderLeft, nullptr);
     EXPECT_NE(world->m_borderRight, nullptr);
-    EXPECT_LE(world->m_checkpoints.size(), 2u) << "only the markers every level has";
+    EXPECT_LE(world->checkpoints().list().size(), 2u) << "only the markers every level has";
 }
 
 } // namespace

@@ -216,7 +216,7 @@ TEST_F(EditorGroupsGlTest, AGroupWhoseIconFailsStaysOnDisk) {
 TEST_F(EditorGroupsGlTest, AGroupWithNothingToDrawGetsATransparentSquareIcon) {
     ASSERT_NE(start(), nullptr);
     ByteBuffer bytes;
-    ASSERT_EQ(LevelFile::saveGroup(bytes, "saved_group", {}), 0);
+    ASSERT_EQ(LevelFile::saveGroup(*world, bytes, "saved_group", {}), 0);
     EXPECT_EQ(checkUserGroupData(bytes), 0);
     auto* image = new engine::Image();
     ASSERT_TRUE(image->initWithImageFile(cache("group_check.png"), engine::ImageType::Png));

@@ -567,11 +567,11 @@ TEST_F(EditorMenuGlTest, AFailedSaveIsShownOnceAndTheExitCardAsksBeforeLeavingAn
 TEST_F(EditorMenuGlTest, ASaveWhoseLevelWriterFailsReportsIt) {
     giveSlot();
     // Without an end point the writer refuses the level.
-    q::GameObject* end = world->m_endPoint;
+    q::GameObject* end = world->checkpoints().endPoint();
     ASSERT_NE(end, nullptr);
-    world->m_endPoint = nullptr;
+    world->checkpoints().setEndPoint(nullptr);
     EXPECT_EQ(controller->saveCurrentLevel(false, true), EditorController::kLevelWriterFailed);
-    world->m_endPoint = end;
+    world->checkpoints().setEndPoint(end);
     EXPECT_TRUE(controller->levelUnsaved());
     EXPECT_NE(popupIn(scene, 100), nullptr);
 }

@@ -942,7 +942,7 @@ TEST_F(PublishFlowGlTest, AScreenshotFromTheReplayBecomesThePictureAndNoLetsTheR
     // The capture button.
     flow()->setState(40);
     ASSERT_TRUE(reachState(41));
-    EXPECT_TRUE(world->m_replay);
+    EXPECT_TRUE(world->replay().playing());
     EXPECT_TRUE(flow()->hudTouchEnabled());
     // "No" slides the preview out and the replay goes on.
     flow()->captureScreenshot();
@@ -1014,10 +1014,10 @@ TEST_F(PublishFlowGlTest, ALevelThatCannotBeWrittenKeepsNoBytesAndEndsTheFlowWit
     open();
     ASSERT_TRUE(reachState(10));
     // A world without its end point is no level file: the writer refuses it half way.
-    q::GameObject* endPoint = world->m_endPoint;
-    world->m_endPoint = nullptr;
+    q::GameObject* endPoint = world->checkpoints().endPoint();
+    world->checkpoints().setEndPoint(nullptr);
     flow()->setState(20);
-    world->m_endPoint = endPoint;
+    world->checkpoints().setEndPoint(endPoint);
     EXPECT_EQ(flow()->levelBytes().size(), 0u) << "no part of a level is kept for the upload";
     ASSERT_TRUE(runUntil([&] { return flow() && flow()->findChildByTag(EditorPublishLayer::kPopupTag); }));
     std::vector<std::string> texts;

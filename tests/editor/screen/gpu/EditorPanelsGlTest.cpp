@@ -125,8 +125,8 @@ TEST_F(EditorPanelsGlTest, TheStripShowsTheLevelsCheckpointsAndTheView) {
     writePicture("checkpoints-strip");
 
     // A checkpoint that goes takes its marker off the bar at the next frame.
-    world->removeObject(world->m_checkpoints[1], true);
-    ASSERT_EQ(world->m_checkpoints.size(), 2u);
+    world->removeObject(world->checkpoints().list()[1], true);
+    ASSERT_EQ(world->checkpoints().list().size(), 2u);
     run(1);
     EXPECT_EQ(s->marker(1)->getParent(), s->bar());
     EXPECT_NEAR(s->marker(1)->getPosition().x, 100.0f / 120.0f * g.barWidth, 1e-3f);
@@ -162,7 +162,7 @@ void expectFixtureMarkers(EditorPanelsGlTest& test, const char* file, const std:
     EditorCheckpointsStrip* s = test.strip();
     ASSERT_NE(s, nullptr);
     const float barWidth = s->geometry().barWidth;
-    ASSERT_EQ(test.world->m_checkpoints.size(), fractions.size());
+    ASSERT_EQ(test.world->checkpoints().list().size(), fractions.size());
     for (size_t i = 0; i < fractions.size(); ++i) {
         engine::Node* marker = s->marker(static_cast<int32_t>(i));
         ASSERT_EQ(marker->getParent(), s->bar()) << i;
@@ -241,16 +241,16 @@ TEST_F(EditorPanelsGlTest, TheButtonsJumpWhileEditingAndRestartATestPlay) {
     run(2);
     ASSERT_EQ(controller->mode(), 2);
     EXPECT_FALSE(s->isVisible());
-    world->m_checkpointIndex = 0;
+    world->checkpoints().setIndex(0);
     s->forwardPressed(nullptr);
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(world->m_state, 2);
     s->backPressed(nullptr);
-    EXPECT_EQ(world->m_checkpointIndex, 0);
+    EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_EQ(world->m_state, 2);
     // Back from the first checkpoint: the play waits for its start.
     s->backPressed(nullptr);
-    EXPECT_EQ(world->m_checkpointIndex, 0);
+    EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_EQ(world->m_state, 1);
     run(2);
 }

@@ -735,7 +735,7 @@ TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
     ScriptedInput::key(23); // T
     run(2);
     ASSERT_EQ(controller->mode(), 2);
-    const int32_t last = static_cast<int32_t>(world->m_checkpoints.size()) - 2;
+    const int32_t last = static_cast<int32_t>(world->checkpoints().list().size()) - 2;
     struct Case {
         const char* name;
         int32_t arrow;
@@ -751,11 +751,11 @@ TEST_F(EditorScreenGlTest, AltArrowsInTestPlayRestartAtAnotherCheckpoint) {
         {"Up: the first", 82, 1, 0, 2},
     };
     for (const Case& c : cases) {
-        world->m_checkpointIndex = c.indexBefore;
+        world->checkpoints().setIndex(c.indexBefore);
         ScriptedInput::keyDown(226);
         ScriptedInput::key(c.arrow);
         ScriptedInput::keyUp(226);
-        EXPECT_EQ(world->m_checkpointIndex, c.indexAfter) << c.name;
+        EXPECT_EQ(world->checkpoints().index(), c.indexAfter) << c.name;
         EXPECT_EQ(world->m_state, c.state) << c.name;
         EXPECT_EQ(controller->mode(), 2) << c.name;
         run(1);
@@ -771,7 +771,7 @@ TEST_F(EditorScreenGlTest, PadXRestartsOnlyInTestPlayAndOnlyAfterTheWorldTicked)
     ScriptedInput::key(23); // T
     run(2);
     ASSERT_EQ(controller->mode(), 2);
-    world->m_checkpointIndex = 0;
+    world->checkpoints().setIndex(0);
     ASSERT_FALSE(world->canRestartFromCheckpoint());
     world->m_restartTick = 40;
     world->m_tick = 40;

@@ -72,7 +72,7 @@ TEST_F(LogicRestartTest, ACheckpointRestartWithoutResetKeepsMovedAndTurnedTarget
         for (q::GameObject* target : targets()) {
             event->addTarget(target);
         }
-        world->m_checkpointIndex = 0;
+        world->checkpoints().setIndex(0);
         start();
         event->start();
         event->execute();
@@ -84,7 +84,7 @@ TEST_F(LogicRestartTest, ACheckpointRestartWithoutResetKeepsMovedAndTurnedTarget
             turned.push_back(target->angle());
         }
         ASSERT_NEAR(c.rotator ? turned[2] : moved[0].x - 12.0f, c.rotator ? 0.5f : 2.0f, 1e-4f);
-        world->m_checkpointIndex = 1;
+        world->checkpoints().setIndex(1);
         world->reset(ResetRespawn);
         for (size_t i = 0; i < targets().size(); ++i) {
             const q::GameObject* target = targets()[i];

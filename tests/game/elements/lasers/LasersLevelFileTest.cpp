@@ -33,7 +33,7 @@ TEST_F(LasersLevelFileTest, PortalsPairAgainInTheirOrderAndTheLaserKeepsItsEmitt
     world->addObject(laser, true, true);
 
     ByteBuffer bytes;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     world.reset();
     world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
     ByteBuffer reading(bytes.data(), bytes.size());
@@ -85,7 +85,7 @@ TEST_F(LasersLevelFileTest, TemplatesTakeOutPairsAndEmittersWithTheirLasersOnce)
         laser->attachedObject = world->m_portals.all[1];
         world->addObject(laser, true, true);
         ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
 
         world.reset();
         world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));

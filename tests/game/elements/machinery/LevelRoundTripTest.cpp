@@ -48,7 +48,7 @@ TEST_F(LevelRoundTripTest, TheMachineryComesBackFromItsLevelFileWithoutTheCopies
     ASSERT_EQ(world->m_obstacles.size(), 4u) << "three blocks and a copy";
 
     ByteBuffer level;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, level, true), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, level, true), 0);
     world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
     ASSERT_EQ(world->m_level->load(level, false), 0);
 

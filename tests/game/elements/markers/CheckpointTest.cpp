@@ -139,7 +139,7 @@ TEST_F(CheckpointTest, RolesAfterTheSortAndTheStartsBesideEachCheckpoint) {
     world->arrangeCheckpoints();
     const int32_t roles[] = {q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End};
     for (size_t i = 0; i < 3; ++i) {
-        auto* cp = static_cast<q::Checkpoint*>(world->m_checkpoints[i]);
+        auto* cp = static_cast<q::Checkpoint*>(world->checkpoints().list()[i]);
         EXPECT_EQ(cp->role, roles[i]) << i;
         for (int32_t slot = 0; slot < 3; ++slot) {
             const q::MultiplayerStart* start = cp->multiplayerStarts[static_cast<size_t>(slot)];
@@ -162,7 +162,7 @@ TEST_F(CheckpointTest, RolesAfterTheSortAndTheStartsBesideEachCheckpoint) {
     }
     // The end checkpoint moved to the middle gets its starts; back at the end it gives them up,
     // and the world lets go of them.
-    auto* last = static_cast<q::Checkpoint*>(world->m_checkpoints[2]);
+    auto* last = static_cast<q::Checkpoint*>(world->checkpoints().list()[2]);
     last->setRole(q::Checkpoint::Middle, false);
     ASSERT_NE(last->multiplayerStarts[2], nullptr);
     const size_t withStarts = world->m_allObjects.size();
@@ -328,9 +328,9 @@ TEST_F(CheckpointTest, AnObjectTheWorldLetsGoOfLeavesTheLinks) {
 TEST_F(CheckpointTest, DeletingIsRefusedWithTwoCheckpoints) {
     makeWorld(0);
     tools::addCheckpoints(*world, {10.0f, 60.0f});
-    EXPECT_FALSE(world->m_checkpoints[0]->canDelete());
+    EXPECT_FALSE(world->checkpoints().list()[0]->canDelete());
     tools::addCheckpoint(*world, 30.0f);
-    EXPECT_TRUE(world->m_checkpoints[0]->canDelete());
+    EXPECT_TRUE(world->checkpoints().list()[0]->canDelete());
 }
 
 class CheckpointResetTest : public CheckpointTest {
@@ -345,7 +345,7 @@ protected:
     q::Checkpoint* startWithStarts(int32_t mode, std::initializer_list<int32_t> players) {
         makeWorld(mode);
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
-        auto* cp = static_cast<q::Checkpoint*>(world->m_checkpoints[0]);
+        auto* cp = static_cast<q::Checkpoint*>(world->checkpoints().list()[0]);
         for (size_t slot = 0; slot < 3; ++slot) {
             cp->multiplayerStarts[slot]->spawnX = 9.0f - static_cast<float>(slot);
             cp->multiplayerStarts[slot]->spawnY = 1.5f + static_cast<float>(slot);
@@ -385,10 +385,10 @@ TEST_F(CheckpointResetTest, ResumingCostsATryUnlessTheCheckpointGrantsAFreeRespa
         makeWorld(0);
         world->m_levelInfo->testPlay = true;
         tools::addCheckpoints(*world, {10.0f, 60.0f, 120.0f});
-        static_cast<q::Checkpoint*>(world->m_checkpoints[1])->freeRespawn = freeRespawn;
+        static_cast<q::Checkpoint*>(world->checkpoints().list()[1])->freeRespawn = freeRespawn;
         activePlayers({0});
         world->reset(ResetNewAttempt);
-        world->m_checkpointIndex = 1;
+        world->checkpoints().setIndex(1);
         world->m_editorTries = 0;
         world->reset(ResetRespawn);
         EXPECT_EQ(world->m_editorTries, freeRespawn ? 0 : 1) << freeRespawn;
@@ -847,7 +847,7 @@ TEST_F(CheckpointTest, TheEditorsAnswersForCheckpointsAndStarts) {
 TEST_F(CheckpointTest, AStartIsNeverDeletedAndACheckpointOnlyWithMoreThanTwo) {
     makeWorld(1);
     tools::addCheckpoints(*world, {10.0f, 60.0f});
-    auto* first = static_cast<q::Checkpoint*>(world->m_checkpoints[0]);
+    auto* first = static_cast<q::Checkpoint*>(world->checkpoints().list()[0]);
     EXPECT_FALSE(first->canDelete());
     EXPECT_FALSE(first->multiplayerStarts[0]->canDelete());
     EXPECT_FALSE(first->multiplayerStarts[0]->canClone());
@@ -907,7 +907,7 @@ ByteBuffer multiplayerLevel(World& world) {
     }
     first->multiplayerStarts[2]->linkedObjects.push_back(border);
     ByteBuffer level;
-    EXPECT_EQ(LevelFile::save(world.m_levelObjects, level, false), 0);
+    EXPECT_EQ(LevelFile::save(world, world.m_levelObjects, level, false), 0);
     return level;
 }
 
@@ -919,17 +919,17 @@ TEST_F(CheckpointTest, AMultiplayerLevelComesBackWithItsStarts) {
     ASSERT_EQ(world->m_level->load(level, false), 0);
     EXPECT_EQ(world->m_levelInfo->mode, 1);
     ByteBuffer again;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, again, false), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, again, false), 0);
     EXPECT_EQ(std::vector<uint8_t>(again.data(), again.data() + again.size()),
               std::vector<uint8_t>(level.data(), level.data() + level.size()));
 
-    ASSERT_EQ(world->m_checkpoints.size(), 2u);
-    auto* read = static_cast<q::Checkpoint*>(world->m_checkpoints[0]);
+    ASSERT_EQ(world->checkpoints().list().size(), 2u);
+    auto* read = static_cast<q::Checkpoint*>(world->checkpoints().list()[0]);
     ASSERT_NE(read->multiplayerStarts[2], nullptr);
     EXPECT_FLOAT_EQ(read->multiplayerStarts[2]->position().x, 2.0f);
     ASSERT_EQ(read->multiplayerStarts[2]->linkedObjects.size(), 1u);
     EXPECT_EQ(read->multiplayerStarts[2]->linkedObjects[0]->typeId(), q::ObjectType::LevelBorderMarker);
-    EXPECT_EQ(static_cast<q::Checkpoint*>(world->m_checkpoints[1])->multiplayerStarts[0], nullptr)
+    EXPECT_EQ(static_cast<q::Checkpoint*>(world->checkpoints().list()[1])->multiplayerStarts[0], nullptr)
         << "the end has none";
     for (const q::GameObject* object : world->m_levelObjects) {
         EXPECT_NE(object->typeId(), q::ObjectType::MultiplayerStart);
@@ -953,12 +953,12 @@ TEST_F(CheckpointTest, WriteFuzzSeeds) {
 TEST_F(CheckpointResetTest, AnAddedStartMakesItsCheckpointTheCurrentOne) {
     registerWorldSimulation();
     startWithStarts(1, {0, 1});
-    auto* middle = static_cast<q::Checkpoint*>(world->m_checkpoints[1]);
+    auto* middle = static_cast<q::Checkpoint*>(world->checkpoints().list()[1]);
     middle->spawnX = 58.0f;
     middle->spawnY = 1.5f;
-    ASSERT_EQ(world->m_checkpointIndex, 0);
+    ASSERT_EQ(world->checkpoints().index(), 0);
     world->onObjectAdded(middle->multiplayerStarts[1]);
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     // In play the avatars come along.
     for (const Player* player : world->m_activePlayers) {
         EXPECT_FLOAT_EQ(player->avatars.front()->position().x, 58.0f);

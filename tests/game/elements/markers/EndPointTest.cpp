@@ -90,21 +90,21 @@ TEST_F(EndPointTest, MovesStayBetweenTheBordersAndPastTheSecondToLastCheckpoint)
 TEST_F(EndPointTest, InTheEditorTheEndCheckpointFollows) {
     makeWorld(true);
     end->setPosition(q::Position{65.0f, 5.0f, 0.0f});
-    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 65.0f);
+    EXPECT_FLOAT_EQ(world->checkpoints().list().back()->position().x, 65.0f);
     makeWorld(false);
     end->setPosition(q::Position{65.0f, 5.0f, 0.0f});
-    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 60.0f);
+    EXPECT_FLOAT_EQ(world->checkpoints().list().back()->position().x, 60.0f);
 }
 
 TEST_F(EndPointTest, InTheEditorTheEndCheckpointFollowsAMoveUpOrDownButDoesNotFollowBack) {
     makeWorld(true);
     end->setPosition(q::Position{60.0f, 7.5f, 0.0f});
-    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 60.0f);
-    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().y, 7.5f);
+    EXPECT_FLOAT_EQ(world->checkpoints().list().back()->position().x, 60.0f);
+    EXPECT_FLOAT_EQ(world->checkpoints().list().back()->position().y, 7.5f);
     // The end checkpoint moved itself takes the end point along in x only, and stays where it was put.
-    world->m_checkpoints.back()->setPosition(q::Position{64.0f, 3.0f, 0.0f});
-    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().x, 64.0f);
-    EXPECT_FLOAT_EQ(world->m_checkpoints.back()->position().y, 3.0f);
+    world->checkpoints().list().back()->setPosition(q::Position{64.0f, 3.0f, 0.0f});
+    EXPECT_FLOAT_EQ(world->checkpoints().list().back()->position().x, 64.0f);
+    EXPECT_FLOAT_EQ(world->checkpoints().list().back()->position().y, 3.0f);
     EXPECT_FLOAT_EQ(end->position().x, 64.0f);
     EXPECT_FLOAT_EQ(end->position().y, 7.5f);
 }

@@ -31,7 +31,7 @@ protected:
     // Saves the world's level objects and reads them into a new world.
     void saveAndReload() {
         ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         makeWorld(0);
         ByteBuffer reading(bytes.data(), bytes.size());
         ASSERT_EQ(world->m_level->load(reading, false), 0);
@@ -114,7 +114,7 @@ TEST_F(LabelObjectTest, ABannedWordIsStoredFilteredWhileTheLabelShowsWhatWasType
     label->setText("go shitty go");
     addToLevel(label);
     ByteBuffer bytes;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     EXPECT_EQ(label->text(), "go shitty go");
     EXPECT_EQ(label->textLabel()->getText(), "go shitty go");
 

@@ -78,7 +78,7 @@ TEST_F(JointLevelFileTest, ReadingMakesNoLinksOfItsOwn) {
     ASSERT_EQ(linksInFile, 2u);
     const ByteBuffer level = save(false);
     ByteBuffer group;
-    ASSERT_EQ(LevelFile::saveGroup(group, "PIN", {crate, pin}), 0);
+    ASSERT_EQ(LevelFile::saveGroup(*world, group, "PIN", {crate, pin}), 0);
 
     struct Road {
         const char* name;

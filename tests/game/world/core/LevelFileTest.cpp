@@ -108,8 +108,8 @@ TEST_F(LevelFileTest, SaveLoadSaveIsByteIdenticalCompressedAndNot) {
         const std::string first = bytesOf(save(compressed));
         ASSERT_EQ(loadBytes(first), 0);
         EXPECT_EQ(world->m_levelObjects.size(), 5u);
-        EXPECT_EQ(world->m_checkpoints.size(), 2u);
-        EXPECT_NE(world->m_endPoint, nullptr);
+        EXPECT_EQ(world->checkpoints().list().size(), 2u);
+        EXPECT_NE(world->checkpoints().endPoint(), nullptr);
         EXPECT_NE(world->m_borderRight, nullptr);
         EXPECT_EQ(world->m_level->name(), "Round trip");
         EXPECT_EQ(bytesOf(save(compressed)), first);
@@ -118,7 +118,7 @@ TEST_F(LevelFileTest, SaveLoadSaveIsByteIdenticalCompressedAndNot) {
     EXPECT_EQ(compressed[22], 1) << "flag bit 0";
     EXPECT_LT(compressed.size(), bytesOf(save(false)).size());
     ASSERT_EQ(loadBytes(compressed), 0);
-    EXPECT_EQ(static_cast<q::Checkpoint*>(world->m_checkpoints.front())->spawnY, 1.25f);
+    EXPECT_EQ(static_cast<q::Checkpoint*>(world->checkpoints().list().front())->spawnY, 1.25f);
 }
 
 TEST_F(LevelFileTest, IncompressiblePayloadIsStoredUncompressed) {
@@ -363,7 +363,7 @@ TEST_F(LevelFileTest, SaveFailsForTheBaseTypeAMissingEndPointAndTooManyObjects) 
     q::GameObject base;
     std::vector<q::GameObject*> objects = world->m_levelObjects;
     objects.push_back(&base);
-    EXPECT_EQ(LevelFile::save(objects, buffer, false), 1);
+    EXPECT_EQ(LevelFile::save(*world, objects, buffer, false), 1);
 
     std::vector<std::unique_ptr<ValueObject>> many;
     std::vector<q::GameObject*> list = world->m_levelObjects;
@@ -372,15 +372,16 @@ TEST_F(LevelFileTest, SaveFailsForTheBaseTypeAMissingEndPointAndTooManyObjects) 
         list.push_back(many.back().get());
     }
     ByteBuffer tooMany;
-    EXPECT_EQ(LevelFile::save(list, tooMany, false), 1) << "32,768 objects cannot be named by int16 indices";
+    EXPECT_EQ(LevelFile::save(*world, list, tooMany, false), 1)
+        << "32,768 objects cannot be named by int16 indices";
     EXPECT_EQ(tooMany.size(), 0u);
     list.pop_back();
     ByteBuffer most;
-    EXPECT_EQ(LevelFile::save(list, most, false), 0);
+    EXPECT_EQ(LevelFile::save(*world, list, most, false), 0);
 
-    world->removeObject(world->m_endPoint, true);
+    world->removeObject(world->checkpoints().endPoint(), true);
     ByteBuffer noEnd;
-    EXPECT_EQ(LevelFile::save(world->m_levelObjects, noEnd, false), 1);
+    EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, noEnd, false), 1);
 }
 
 TEST_F(LevelFileTest, IsLevelDataLeavesTheCursorAtZero) {
@@ -400,9 +401,9 @@ TEST_F(LevelFileTest, ContainerValidatesWithoutTouchingTheWorldAndRefusesEmptyBy
     ByteBuffer level = fromBytes(minimal());
     EXPECT_EQ(world->m_level->load(level, true), 0);
     EXPECT_EQ(world->m_levelObjects.size(), 5u);
-    world->m_checkpoints.front()->setPlacementPosition(q::Position{7.0f, 2.0f, 0.0f});
+    world->checkpoints().list().front()->setPlacementPosition(q::Position{7.0f, 2.0f, 0.0f});
     EXPECT_EQ(world->m_level->load(level, false), 0);
-    EXPECT_EQ(world->m_checkpoints.front()->placementPosition().x, 5.0f);
+    EXPECT_EQ(world->checkpoints().list().front()->placementPosition().x, 5.0f);
     EXPECT_FALSE(world->m_level->loading);
 }
 
@@ -411,7 +412,7 @@ TEST_F(LevelFileTest, GroupFileMergesShiftedObjectsIntoTheGroup) {
     auto* a = add(new ValueObject(20, 5), 1.0f, 1.0f);
     auto* b = add(new ValueObject(20, 6), 2.0f, 1.0f);
     ByteBuffer group;
-    ASSERT_EQ(LevelFile::saveGroup(group, "pair", {a, b}), 0);
+    ASSERT_EQ(LevelFile::saveGroup(*world, group, "pair", {a, b}), 0);
     q::ObjectGroup* target = world->m_groups->createGroup();
     EXPECT_EQ(LevelFile::loadGroup(q::Position{2.0f, 3.0f, 0.0f}, group, target), 0);
     EXPECT_FALSE(LevelFile::sMergingObjects);

@@ -64,14 +64,15 @@ TEST_F(LevelTemplateTest, EachTemplateBringsItsOwnLayers) {
         ASSERT_EQ(LevelFile::loadBackgroundTemplate(bytes), 0);
         EXPECT_FALSE(LevelFile::sMergingObjects);
         EXPECT_EQ(values(), (std::set<int32_t>{22, 33, 55, 66})) << "compressed " << compress;
-        EXPECT_EQ(world->m_checkpoints.size(), 2u) << "the level's markers stay its own";
+        EXPECT_EQ(world->checkpoints().list().size(), 2u) << "the level's markers stay its own";
         EXPECT_EQ(world->m_allObjects.size(), 5u + 4u);
 
         bytes = templateBytes(compress);
         buildEditedLevel(false); // the editor emptied the playing layer
         ASSERT_EQ(LevelFile::loadForegroundTemplate(bytes), 0);
         EXPECT_EQ(values(), (std::set<int32_t>{11, 55})) << "compressed " << compress;
-        EXPECT_EQ(world->m_checkpoints.size(), 2u) << "the template's markers come with its playing layer";
+        EXPECT_EQ(world->checkpoints().list().size(), 2u)
+            << "the template's markers come with its playing layer";
         EXPECT_EQ(world->m_backgrounds.size(), 1u);
     }
 }
@@ -110,7 +111,7 @@ TEST_F(LevelTemplateTest, DamagedTemplates) {
         const int32_t result =
             background ? LevelFile::loadBackgroundTemplate(bytes) : LevelFile::loadForegroundTemplate(bytes);
         EXPECT_NE(result, 2);
-        EXPECT_TRUE(world->m_checkpoints.empty() || !background);
+        EXPECT_TRUE(world->checkpoints().list().empty() || !background);
         EXPECT_FALSE(LevelFile::sMergingObjects);
     }
     // A newer data version is refused before anything is read.

@@ -104,7 +104,7 @@ protected:
 
     ByteBuffer save(bool compress) {
         ByteBuffer buffer;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, buffer, compress), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, buffer, compress), 0);
         return buffer;
     }
 

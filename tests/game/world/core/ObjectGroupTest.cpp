@@ -163,7 +163,7 @@ TEST_F(ObjectGroupTest, PastedGroupFileMovesEveryMemberAndKeepsPortalPartnersOnc
     a->partner = b;
     b->partner = a;
     ByteBuffer file;
-    ASSERT_EQ(LevelFile::saveGroup(file, "portals", {a, box, b}), 0);
+    ASSERT_EQ(LevelFile::saveGroup(*world, file, "portals", {a, box, b}), 0);
 
     q::ObjectGroup* target = world->m_groups->createGroup();
     ASSERT_EQ(LevelFile::loadGroup(q::Position{2.0f, 3.0f, 0.0f}, file, target), 0);

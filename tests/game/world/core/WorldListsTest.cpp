@@ -28,7 +28,7 @@ const FilingCase filingCases[] = {
     {3, 0, [](World& w) { return &w.m_edges; }, false},
     {4, 0, [](World& w) { return &w.m_backgrounds; }, false},
     {5, 0, [](World& w) { return &w.m_particleEffects; }, true},
-    {7, 0, [](World& w) { return &w.m_checkpoints; }, true},
+    {7, 0, [](World& w) { return &w.checkpoints().list(); }, true},
     {10, 0, [](World& w) { return &w.m_blackFillers; }, false},
     {11, 0, nullptr, true},
     {11, 1, nullptr, false}, // button triggers are not layer-managed
@@ -128,7 +128,7 @@ TEST_F(WorldTest, ClearingForARestartKeepsTheListsButNoBodies) {
     world->clearObjects(false);
     EXPECT_EQ(world->m_levelObjects.size(), 7u);
     EXPECT_EQ(world->m_obstacles.size(), 1u);
-    EXPECT_EQ(world->m_checkpoints.size(), 2u);
+    EXPECT_EQ(world->checkpoints().list().size(), 2u);
     EXPECT_EQ(obstacle->body(), nullptr);
     EXPECT_EQ(camera->body(), nullptr);
     EXPECT_EQ(world->physicsWorld(), nullptr);
@@ -138,8 +138,8 @@ TEST_F(WorldTest, ClearingForARestartKeepsTheListsButNoBodies) {
     EXPECT_TRUE(world->m_levelObjects.empty());
     EXPECT_TRUE(world->m_allObjects.empty());
     EXPECT_TRUE(world->m_obstacles.empty());
-    EXPECT_TRUE(world->m_checkpoints.empty());
-    EXPECT_EQ(world->m_endPoint, nullptr);
+    EXPECT_TRUE(world->checkpoints().list().empty());
+    EXPECT_EQ(world->checkpoints().endPoint(), nullptr);
     EXPECT_EQ(world->m_borderLeft, nullptr);
 }
 

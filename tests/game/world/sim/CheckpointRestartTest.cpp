@@ -50,7 +50,7 @@ TEST(CheckpointRestart, FlagOfEachResetKind) {
         world.addObject(recorder, true, false);
         world.reset(ResetNewAttempt);
         recorder->flags.clear();
-        world.m_checkpointIndex = c.indexBefore;
+        world.checkpoints().setIndex(c.indexBefore);
         world.reset(c.flags);
         EXPECT_EQ(recorder->flags, std::vector<bool>{c.checkpointRestart}) << c.name;
     }
@@ -76,9 +76,9 @@ TEST(CheckpointRestart, ANewAttemptStartsAtTheCheckpointItsFlagsMoveTo) {
         world.setStepClock(&clock);
         tools::addCheckpoints(world, {10.0f, 60.0f, 120.0f, 180.0f});
         world.reset(ResetNewAttempt);
-        world.m_checkpointIndex = c.indexBefore;
+        world.checkpoints().setIndex(c.indexBefore);
         world.reset(c.flags);
-        EXPECT_EQ(world.m_checkpointIndex, c.indexAfter) << c.name;
+        EXPECT_EQ(world.checkpoints().index(), c.indexAfter) << c.name;
         EXPECT_EQ(world.m_tick, 0) << c.name;
     }
 }

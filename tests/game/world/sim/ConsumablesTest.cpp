@@ -62,7 +62,7 @@ TEST_F(ConsumablesTest, AResetClearsTheFirstThreeSlotsUnlessItSkipsACheckpointWh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        world->m_checkpointIndex = 0;
+        world->checkpoints().setIndex(0);
         world->reset(ResetNewAttempt);
         ASSERT_NE(world->m_consumables, nullptr);
         q::ConsumableState* state = world->m_consumables.get();

@@ -74,7 +74,7 @@ protected:
 
     std::string saved() {
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 

@@ -161,7 +161,7 @@ TEST_F(InputRecorderTest, PressRuleNotesThePressTickAndCountsInputsOutsideTheRep
     setGroup(r, InputRecorder::Action, 0, 1.0f, 0.0f, 0.0f);
     stepAt(r, 9);
     r.startPlayback();
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     stepAt(r, 8);
     stepAt(r, 9);
     EXPECT_EQ(probe.pressTick, 9);

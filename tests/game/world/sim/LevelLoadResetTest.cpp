@@ -75,7 +75,7 @@ protected:
 
     std::string saved() {
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
@@ -128,7 +128,7 @@ TEST_F(LevelLoadResetTest, MissingMarkersAreAddedByEveryFullLoad) {
         ByteBuffer bytes(reinterpret_cast<const uint8_t*>(level.data()), level.size());
         ASSERT_EQ(road.read(*world, bytes), 0) << road.name;
         std::vector<float> xs;
-        for (const q::GameObject* checkpoint : world->m_checkpoints) {
+        for (const q::GameObject* checkpoint : world->checkpoints().list()) {
             xs.push_back(checkpoint->position().x);
         }
         EXPECT_EQ(xs, (std::vector<float>{5.0f, 40.0f, 150.0f})) << road.name;
@@ -188,7 +188,7 @@ TEST_F(LevelLoadResetTest, TiesMergedFromAGroupFileOutliveEveryReset) {
     pin->setConnectedObject(1, avatar);
     world->m_links->link(follower, avatar);
     ByteBuffer file;
-    ASSERT_EQ(LevelFile::saveGroup(file, "tied", {pinned, pin, follower}), 0);
+    ASSERT_EQ(LevelFile::saveGroup(*world, file, "tied", {pinned, pin, follower}), 0);
     const std::string group(reinterpret_cast<const char*>(file.data()), file.size());
 
     newWorld();
@@ -213,7 +213,7 @@ TEST_F(LevelLoadResetTest, TiesMergedFromAGroupFileOutliveEveryReset) {
             EXPECT_EQ(link.leader, now) << "flags " << flags;
         }
         ByteBuffer again;
-        ASSERT_EQ(LevelFile::saveGroup(again, "tied", read), 0);
+        ASSERT_EQ(LevelFile::saveGroup(*world, again, "tied", read), 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.data()), again.size()), group)
             << "flags " << flags;
     }
@@ -287,8 +287,8 @@ TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAdd
         newWorld();
         world->m_levelInfo->mode = mode;
         world->addMissingMarkers();
-        ASSERT_EQ(world->m_checkpoints.size(), 2u);
-        for (q::GameObject* object : world->m_checkpoints) {
+        ASSERT_EQ(world->checkpoints().list().size(), 2u);
+        for (q::GameObject* object : world->checkpoints().list()) {
             const auto* checkpoint = static_cast<const q::Checkpoint*>(object);
             for (const q::MultiplayerStart* start : checkpoint->multiplayerStarts) {
                 EXPECT_EQ(start != nullptr, checkpoint->role != q::Checkpoint::End) << checkpoint->role;
@@ -297,7 +297,7 @@ TEST_F(LevelLoadResetTest, ALevelThatIsNotSinglePlayerWithCheckpointsTheWorldAdd
         const std::string bytes = saved();
         newWorld();
         EXPECT_EQ(load(bytes), 0);
-        EXPECT_EQ(world->m_checkpoints.size(), 2u);
+        EXPECT_EQ(world->checkpoints().list().size(), 2u);
         EXPECT_EQ(world->m_levelInfo->mode, mode);
     }
 }

@@ -148,7 +148,7 @@ TEST_F(ReplayTest, ReplayedAttemptRepeatsEveryTickIncludingRespawnsAtACheckpoint
     };
     const Trace recorded = run(480, andRestart, 11);
     InputRecorder& recorder = world->inputRecorder();
-    ASSERT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_EQ(world->checkpoints().index(), 1);
     ASSERT_EQ(world->m_checkpointRestarts, 2) << "the death wait respawned the players, then the player";
     ASSERT_EQ(recorder.respawnTicks(), (std::set<int32_t>{360}))
         << "only the respawn the player asked for is kept: the death and its wait replay by themselves";
@@ -158,7 +158,7 @@ TEST_F(ReplayTest, ReplayedAttemptRepeatsEveryTickIncludingRespawnsAtACheckpoint
     const int32_t inputs = world->m_inputCounter;
     world->reset(ResetReplay);
     EXPECT_EQ(world->m_seed, 5000u) << "the replay draws the recorded attempt's random numbers";
-    EXPECT_EQ(world->m_checkpointIndex, 0) << "and starts where it started";
+    EXPECT_EQ(world->checkpoints().index(), 0) << "and starts where it started";
     EXPECT_EQ(recorder.mode(), InputRecorder::Playback);
     // Other live input during the replay reaches nobody.
     const Trace replayed = run(480, reachCheckpointThenDie, 99);
@@ -228,14 +228,14 @@ TEST_F(ReplayTest, ReplayFliesTheRecordedCheckpointSkipAndLandsAlike) {
     };
     const Trace recorded = run(240, skipAt60, 11);
     ASSERT_TRUE(taken);
-    ASSERT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_EQ(world->checkpoints().index(), 1);
     ASSERT_TRUE(world->m_checkpointSkipUsed);
 
     world->reset(ResetReplay);
-    EXPECT_EQ(world->m_checkpointIndex, 0);
+    EXPECT_EQ(world->checkpoints().index(), 0);
     const Trace replayed = run(
         240, [](World&, int32_t) {}, 0);
-    EXPECT_EQ(world->m_checkpointIndex, 1) << "the replay flew the skip by itself";
+    EXPECT_EQ(world->checkpoints().index(), 1) << "the replay flew the skip by itself";
     EXPECT_EQ(firstDifference(replayed, recorded), -1);
 }
 

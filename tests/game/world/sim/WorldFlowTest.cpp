@@ -316,7 +316,7 @@ TEST_F(WorldFlowTest, APauseAskedForWhileTheWindowWasAwayOpensThePauseMenu) {
         world->reset(ResetNewAttempt);
         enter(c.state);
         world->m_paused = false;
-        world->m_replay = c.replay;
+        world->replay().setPlaying(c.replay);
         screens.tags.clear();
         if (c.result) {
             screens.tags.insert(TagResultLayer);
@@ -326,7 +326,7 @@ TEST_F(WorldFlowTest, APauseAskedForWhileTheWindowWasAwayOpensThePauseMenu) {
         EXPECT_FALSE(world->m_pauseRequested) << c.what;
         EXPECT_EQ(world->m_paused, c.paused) << c.what;
         EXPECT_EQ(screens.hasChild(TagPauseMenu), c.menu) << c.what;
-        world->m_replay = false;
+        world->replay().setPlaying(false);
         world->m_paused = false;
     }
 }
@@ -350,14 +350,50 @@ TEST_F(WorldFlowTest, AMatchStartsFromItsFirstRound) {
     for (const Case& c : cases) {
         // The match before stands in its second level's third round.
         world->setMatch({7, 8, 9}, 5);
-        world->m_matchLevelIndex = 1;
-        world->m_roundsPlayed = 2;
+        for (int32_t round = 0; round < 5 + 2; ++round)
+            world->match().finishRound();
         world->setMatch(c.levels, c.rounds);
-        EXPECT_EQ(world->m_matchLevels, c.levels) << c.what;
-        EXPECT_EQ(world->m_roundsPerLevel, c.expectedRounds) << c.what;
-        EXPECT_EQ(world->m_roundsPlayed, 0) << c.what;
-        EXPECT_EQ(world->m_matchLevelIndex, 0) << c.what;
+        EXPECT_EQ(world->match().levels(), c.levels) << c.what;
+        EXPECT_EQ(world->match().roundsPerLevel(), c.expectedRounds) << c.what;
+        EXPECT_EQ(world->match().roundsPlayed(), 0) << c.what;
+        EXPECT_EQ(world->match().levelIndex(), 0) << c.what;
         EXPECT_EQ(world->roundIndex(), 0) << c.what;
+    }
+}
+
+// A match plays each level's rounds, then moves on to its next level and after the last to the
+// first again; going back to the first round happens only once play has left the first level.
+TEST(MultiplayerMatchTest, WalksItsRoundsLevelByLevel) {
+    const struct Case {
+        const char* what;
+        std::vector<int32_t> levels;
+        int32_t rounds;
+        int32_t finished; // rounds played from the start
+        bool movedOn;     // the last round played moved the match on to another level
+        int32_t level, roundsPlayed, roundIndex;
+        bool rewinds;
+    } cases[] = {
+        {"within a level", {7, 8}, 2, 1, false, 7, 1, 1, false},
+        {"on to the next level", {7, 8}, 2, 2, true, 8, 0, 2, true},
+        {"after the last level, the first", {7, 8}, 2, 4, true, 7, 0, 0, false},
+        {"one round per level", {7, 8, 9}, 1, 2, true, 9, 0, 2, true},
+        {"no levels", {}, 3, 3, false, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        MultiplayerMatch match;
+        match.set(c.levels, c.rounds);
+        bool movedOn = false;
+        for (int32_t round = 0; round < c.finished; ++round)
+            movedOn = match.finishRound();
+        EXPECT_EQ(movedOn, c.movedOn) << c.what;
+        EXPECT_EQ(match.level(), c.level) << c.what;
+        EXPECT_EQ(match.roundsPlayed(), c.roundsPlayed) << c.what;
+        EXPECT_EQ(match.roundIndex(), c.roundIndex) << c.what;
+        EXPECT_EQ(match.roundCount(), static_cast<int32_t>(c.levels.size()) * c.rounds) << c.what;
+        EXPECT_EQ(match.rewind(), c.rewinds) << c.what;
+        EXPECT_EQ(match.levelIndex(), 0) << c.what;
+        if (c.rewinds)
+            EXPECT_EQ(match.roundIndex(), 0) << c.what;
     }
 }
 
@@ -429,8 +465,7 @@ TEST_F(WorldFlowTest, TheLevelLogicHoldsTheLevelEndUntilItResumesTheChecks) {
 TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     makeWorld(1, {10.0f, 60.0f, 120.0f});
     world->setupPlayersInOrder(2);
-    world->m_matchLevels = {levelNumber};
-    world->m_roundsPerLevel = 3;
+    world->setMatch({levelNumber}, 3);
     world->reset(ResetNewAttempt);
     world->m_countdown = 0.0f; // the start screen's countdown has run
     enter(3);
@@ -448,17 +483,18 @@ TEST_F(WorldFlowTest, MultiplayerRoundScoresAndStartsTheNextRound) {
     EXPECT_TRUE(save.completed.empty()) << "rounds are not level records";
 
     world->m_nextRoundFlags = ResetNextRound | ResetNewAttempt; // the result screen's next round
-    world->m_fastForwardUsed = true;
+    world->replay().setFastForward(true);
+    world->replay().endFastForward();
     enter(7);
     ASSERT_TRUE(runUntilState(2, 200));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 9, 7, 8, 2}));
-    EXPECT_EQ(world->m_roundsPlayed, 1);
+    EXPECT_EQ(world->match().roundsPlayed(), 1);
     EXPECT_EQ(save.multiplayerRounds, 1);
     EXPECT_TRUE(screens.roundLevels.empty()) << "the same level until its rounds are played";
     EXPECT_EQ(winner.totalScore, 11) << "the scores carry over";
     EXPECT_FALSE(loser.avatars.empty()) << "everyone plays the next round";
     EXPECT_FALSE(screens.hasChild(TagResultLayer)) << "the round's result screen goes with its round";
-    EXPECT_FALSE(world->m_fastForwardUsed) << "a new attempt has not been watched fast";
+    EXPECT_FALSE(world->replay().fastForwardUsed()) << "a new attempt has not been watched fast";
 }
 
 TEST_F(WorldFlowTest, MultiplayerPlacementPoints) {
@@ -491,7 +527,7 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     save.tries[levelNumber] = 4;
     avatarOf(0)->setTransform(q::Position{61.0f, 2.0f, 0.0f}, 0.0f);
     frame();
-    ASSERT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(save.checkpoints[levelNumber], 1) << "the save resumes the next attempt here";
     EXPECT_EQ(save.tries[levelNumber], 0) << "tries count from the new checkpoint";
     world->recordAttemptObject(World::ItemsCollected, after);
@@ -499,7 +535,7 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
     world->killPlayer(0);
     ASSERT_TRUE(runUntil([&] { return world->m_state == 2 && states.back() == 2 && states.size() > 2; }));
     EXPECT_EQ(states, (std::vector<int32_t>{3, 4, 6, 2}));
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     ASSERT_NE(avatarOf(0), nullptr);
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
     EXPECT_FLOAT_EQ(avatarOf(0)->position().y, 1.25f);
@@ -512,7 +548,7 @@ TEST_F(WorldFlowTest, RestartFromCheckpointKeepsTheCheckpointAndItsProgress) {
 
     world->restartLevel();
     EXPECT_EQ(world->m_state, 2);
-    EXPECT_EQ(world->m_checkpointIndex, 0);
+    EXPECT_EQ(world->checkpoints().index(), 0);
     EXPECT_EQ(save.checkpoints[levelNumber], 0) << "the stored checkpoint is dropped";
     EXPECT_EQ(save.tries[levelNumber], 1) << "a restart from a later checkpoint counts no try";
     EXPECT_EQ(world->m_checkpointRestarts, 0);
@@ -548,7 +584,7 @@ TEST_F(WorldFlowTest, CheckpointsReachableInPlay) {
             avatarOf(0)->setTransform(q::Position{1000.0f, 2.0f, 0.0f}, 0.0f);
             world->tick();
         }
-        EXPECT_EQ(world->m_checkpointIndex, c.highest)
+        EXPECT_EQ(world->checkpoints().index(), c.highest)
             << c.checkpoints << " checkpoints, test play " << c.testPlay;
         EXPECT_EQ(save.checkpoints[levelNumber], c.testPlay ? 0 : c.highest);
     }
@@ -595,7 +631,7 @@ TEST_F(WorldFlowTest, SkipOfferRules) {
         }
         world->m_editorTries = c.editorTries;
         world->m_attemptStartMs = World::nowMs() - static_cast<uint64_t>(c.ageMs);
-        world->m_checkpointIndex = c.index;
+        world->checkpoints().setIndex(c.index);
         world->m_state = c.state;
         EXPECT_EQ(world->shouldOfferCheckpointSkip(c.automatic), c.offered) << c.what;
     }
@@ -609,13 +645,13 @@ TEST_F(WorldFlowTest, AcceptedSkipFliesToTheNextCheckpoint) {
     enter(6);
     ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
     EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 2}));
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_TRUE(world->m_checkpointSkipUsed);
     EXPECT_EQ(world->m_skipCount, 0);
     EXPECT_EQ(save.checkpoints[levelNumber], 1);
     EXPECT_GE(save.saves, 1) << "the skip is saved at once";
     EXPECT_EQ(world->m_fadeLevel, 255);
-    EXPECT_NEAR(world->m_cameraPointX, world->cameraStartX(world->m_checkpoints[1]) * 64.0f, 0.5f);
+    EXPECT_NEAR(world->m_cameraPointX, world->cameraStartX(world->checkpoints().list()[1]) * 64.0f, 0.5f);
     ASSERT_NE(avatarOf(0), nullptr);
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
     EXPECT_FLOAT_EQ(avatarOf(0)->scale(), 0.25f);
@@ -623,13 +659,13 @@ TEST_F(WorldFlowTest, AcceptedSkipFliesToTheNextCheckpoint) {
 
 TEST_F(WorldFlowTest, SkipFromTheSecondToLastCheckpointCompletesTheLevel) {
     world->reset(ResetNewAttempt);
-    world->m_checkpointIndex = 3;
+    world->checkpoints().setIndex(3);
     world->reset(ResetRespawn);
     world->beginCheckpointSkip();
     enter(6);
     ASSERT_TRUE(runUntil([&] { return !world->m_skipInProgress; }, 600));
     EXPECT_EQ(states, (std::vector<int32_t>{6, 13, 9}));
-    EXPECT_EQ(world->m_checkpointIndex, 4);
+    EXPECT_EQ(world->checkpoints().index(), 4);
     EXPECT_EQ(save.completedBySkip.count(levelNumber), 1u) << "completed through a skip";
     EXPECT_EQ(save.bestTimes.count(levelNumber), 0u) << "a skip keeps the time out of the records";
     EXPECT_EQ(save.missions.count(levelNumber), 0u) << "and every mission";
@@ -694,13 +730,13 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
             world->arrangeCheckpoints();
             world->addMissingMarkers();
             std::vector<float> xs;
-            for (const q::GameObject* checkpoint : world->m_checkpoints) {
+            for (const q::GameObject* checkpoint : world->checkpoints().list()) {
                 xs.push_back(checkpoint->position().x);
             }
             ASSERT_EQ(xs, c.after) << c.checkpoints.size() << " checkpoints";
             // An added checkpoint finds its spawn point as a placed one does: nothing above or below it
             // here, so 0.7 m up, on the lowest place a spawn point takes.
-            for (const q::GameObject* object : world->m_checkpoints) {
+            for (const q::GameObject* object : world->checkpoints().list()) {
                 if (std::find(c.checkpoints.begin(), c.checkpoints.end(), object->position().x) !=
                     c.checkpoints.end())
                     continue;
@@ -710,7 +746,7 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
                 EXPECT_FLOAT_EQ(added->spawnAngle, 0.0f);
             }
             const auto role = [&](size_t i) {
-                return static_cast<q::Checkpoint*>(world->m_checkpoints[i])->role;
+                return static_cast<q::Checkpoint*>(world->checkpoints().list()[i])->role;
             };
             if (editor) {
                 EXPECT_EQ(role(0), q::Checkpoint::Start);
@@ -724,9 +760,9 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
                         EXPECT_EQ(role(i), q::Checkpoint::Middle) << xs[i];
                 }
             }
-            ASSERT_NE(world->m_endPoint, nullptr);
-            EXPECT_FLOAT_EQ(world->m_endPoint->position().x, xs.back());
-            EXPECT_FLOAT_EQ(world->m_endPoint->position().y, 5.0f);
+            ASSERT_NE(world->checkpoints().endPoint(), nullptr);
+            EXPECT_FLOAT_EQ(world->checkpoints().endPoint()->position().x, xs.back());
+            EXPECT_FLOAT_EQ(world->checkpoints().endPoint()->position().y, 5.0f);
             ASSERT_NE(world->m_borderLeft, nullptr);
             ASSERT_NE(world->m_borderRight, nullptr);
             EXPECT_FLOAT_EQ(world->m_borderLeft->position().x, xs.front() - 10.0f);
@@ -740,13 +776,14 @@ TEST_F(WorldFlowTest, MissingMarkersAreAdded) {
 
 TEST_F(WorldFlowTest, ActivatingTheEndOrAStrangerMakesTheLastIndex) {
     TestItem* stranger = addItem(0);
-    for (q::GameObject* object : {world->m_checkpoints.back(), static_cast<q::GameObject*>(stranger)}) {
-        world->m_checkpointIndex = 0;
+    for (q::GameObject* object :
+         {world->checkpoints().list().back(), static_cast<q::GameObject*>(stranger)}) {
+        world->checkpoints().setIndex(0);
         world->activateCheckpoint(object, true);
-        EXPECT_EQ(world->m_checkpointIndex, 4);
+        EXPECT_EQ(world->checkpoints().index(), 4);
     }
-    world->activateCheckpoint(world->m_checkpoints[2], false);
-    EXPECT_EQ(world->m_checkpointIndex, 2);
+    world->activateCheckpoint(world->checkpoints().list()[2], false);
+    EXPECT_EQ(world->checkpoints().index(), 2);
 }
 
 TEST_F(WorldFlowTest, Missions) {
@@ -805,9 +842,9 @@ TEST_F(WorldFlowTest, Missions) {
     world->m_checkpointSkipUsed = true;
     EXPECT_EQ(world->evaluateMissions(), 0) << "a skip fulfils no mission";
     world->m_checkpointSkipUsed = false;
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     EXPECT_EQ(world->evaluateMissions(), 0) << "neither does a replay";
-    world->m_replay = false;
+    world->replay().setPlaying(false);
     world->m_levelInfo->testPlay = true;
     save.missions.clear();
     EXPECT_EQ(world->evaluateMissions(), 0b111);
@@ -887,13 +924,13 @@ TEST_F(WorldFlowTest, EndOfLevelAchievements) {
 TEST_F(WorldFlowTest, ReplayedCompletionChangesNothing) {
     world->m_level->levelNumber = 202;
     world->reset(ResetNewAttempt);
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     world->completeLevel();
     EXPECT_EQ(world->m_state, 9);
     EXPECT_TRUE(save.completed.empty());
     EXPECT_TRUE(save.bestTimes.empty());
     EXPECT_TRUE(achievements.reports.empty());
-    world->m_replay = false;
+    world->replay().setPlaying(false);
     world->completeLevel();
     EXPECT_TRUE(save.completed.empty()) << "a second call finds the level already won";
 }
@@ -985,8 +1022,7 @@ TEST_F(WorldFlowTest, LeavingForALevelSelectionCarriesThePlayers) {
     const int32_t none[4] = {-1, -1, -1, -1};
     world->setupPlayers(avatarIds, none, none);
     world->exitToLevelSelect();
-    world->m_roundsPerLevel = 2;
-    world->m_matchLevels = {7, 8};
+    world->setMatch({7, 8}, 2);
     world->exitMultiplayer();
     ASSERT_EQ(screens.sceneChanges.size(), 2u);
     const auto& toPack = screens.sceneChanges[0];
@@ -1116,15 +1152,15 @@ TEST_F(WorldFlowTest, RespawnWhileTheReplayWaitsAbandonsIt) {
     enter(3);
     avatarOf(0)->setTransform(q::Position{61.0f, 2.0f, 0.0f}, 0.0f);
     frame();
-    ASSERT_EQ(world->m_checkpointIndex, 1);
+    ASSERT_EQ(world->checkpoints().index(), 1);
     world->reset(ResetReplay);
     ASSERT_EQ(world->m_state, 2);
-    EXPECT_EQ(world->m_checkpointIndex, 0) << "the replay starts where the attempt did";
+    EXPECT_EQ(world->checkpoints().index(), 0) << "the replay starts where the attempt did";
     hud.calls.clear();
     world->reset(ResetRespawn);
-    EXPECT_FALSE(world->m_replay);
+    EXPECT_FALSE(world->replay().playing());
     EXPECT_EQ(world->inputRecorder().mode(), InputRecorder::Recording);
-    EXPECT_EQ(world->m_checkpointIndex, 1) << "play returns where it stood before the replay";
+    EXPECT_EQ(world->checkpoints().index(), 1) << "play returns where it stood before the replay";
     EXPECT_FLOAT_EQ(avatarOf(0)->position().x, 60.0f);
     EXPECT_NE(std::find(hud.calls.begin(), hud.calls.end(), "replay controls off"), hud.calls.end());
 }

@@ -80,7 +80,7 @@ protected:
         add(new q::EndPoint(), 50.0f, 5.0f);
         add(new q::LevelBorderMarker(), 60.0f, 5.0f);
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
         return bytes;
     }
 
@@ -111,7 +111,7 @@ TEST_F(WorldLevelStartTest, BackdropLoadPlaysWithoutAvatarsOrFailsEmpty) {
         if (c.loaded) {
             EXPECT_EQ(world->m_level->levelNumber, 7);
             EXPECT_EQ(world->m_state, 3);
-            EXPECT_EQ(world->m_checkpoints.size(), 2u);
+            EXPECT_EQ(world->checkpoints().list().size(), 2u);
             EXPECT_TRUE(world->m_activePlayers[0]->avatars.empty()) << "a backdrop has no players' avatars";
         } else {
             EXPECT_EQ(world->m_state, 0) << "level " << c.level << ": the state stays";
@@ -231,7 +231,7 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     world = makeWorld(1);
     ASSERT_TRUE(world->startLevel(17, 0, "MP"));
     EXPECT_FLOAT_EQ(world->m_countdown, 4.0f);
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     hud.calls.clear();
     world->startCountdown();
     EXPECT_FLOAT_EQ(world->m_countdown, 3.0f);
@@ -254,7 +254,7 @@ TEST_F(WorldLevelStartTest, CountdownsOfTheStartScreen) {
     };
     world = makeWorld(2);
     for (const Case& c : cases) {
-        world->m_checkpointIndex = c.checkpoint;
+        world->checkpoints().setIndex(c.checkpoint);
         world->m_levelEntry = c.levelEntry;
         world->m_levelInfo->startFlag = c.autoStart;
         world->m_level->levelNumber = c.level;
@@ -279,8 +279,8 @@ TEST_F(WorldLevelStartTest, NewLevelHasItsMarkersAndShowsInTheEditorView) {
     const size_t before = world->m_allObjects.size();
     world->m_level->newLevel(2);
     EXPECT_EQ(world->m_allObjects.size(), before) << "the loaded level's objects are replaced one for one";
-    EXPECT_EQ(world->m_checkpoints.size(), 2u);
-    EXPECT_NE(world->m_endPoint, nullptr);
+    EXPECT_EQ(world->checkpoints().list().size(), 2u);
+    EXPECT_NE(world->checkpoints().endPoint(), nullptr);
     EXPECT_NE(world->m_borderLeft, nullptr);
     EXPECT_NE(world->m_borderRight, nullptr);
     EXPECT_EQ(world->m_state, 2);

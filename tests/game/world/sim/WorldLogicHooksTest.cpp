@@ -105,7 +105,7 @@ TEST_F(WorldLogicHooksTest, AResetThatSettlesRunsOneUpdatePassOfTheLogic) {
         auto* trigger = add(new TestTrigger(3, false, false), 12.0f);
         trigger->alwaysActive = true;
         world->m_levelInfo->settingsFlag = c.autoStart;
-        world->m_checkpointIndex = c.checkpointIndex;
+        world->checkpoints().setIndex(c.checkpointIndex);
         world->reset(c.flags);
         EXPECT_EQ(trigger->updates, c.updates) << c.name;
         world->removeObject(trigger, true);

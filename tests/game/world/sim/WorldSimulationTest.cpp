@@ -89,7 +89,7 @@ TEST_F(WorldSimulationTest, FrameTimeTable) {
     for (const Case& c : cases) {
         world->reset(ResetNewAttempt);
         world->setState(3);
-        world->m_replay = c.replay;
+        world->replay().setPlaying(c.replay);
         world->m_stepAccumulator = c.accumulatorBefore;
         world->update(c.dt);
         EXPECT_EQ(world->m_tick, c.ticks) << "dt " << c.dt << " replay " << c.replay;
@@ -157,7 +157,7 @@ TEST_F(WorldSimulationTest, SpeedFactorConvergesByEightPercentPerFrameAndSnaps) 
 
 TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
     world->reset(ResetNewAttempt);
-    world->m_checkpointIndex = 1;
+    world->checkpoints().setIndex(1);
     world->reset(ResetRespawn);
     world->setState(3);
     world->tick();
@@ -172,7 +172,7 @@ TEST_F(WorldSimulationTest, ThreeSlowStepsRestartFromTheCheckpoint) {
     world->tick();
     EXPECT_EQ(World::slowPhysicsStepCount, 0);
     EXPECT_EQ(world->m_state, 2) << "restarted";
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(world->m_checkpointRestarts, 2);
     world->setStepClock(&stillClock);
 }
@@ -193,9 +193,9 @@ TEST_F(WorldSimulationTest, CheckpointChoiceByFlags) {
         {1, ResetNewAttempt | ResetEditorView, 1},
     };
     for (const Case& c : cases) {
-        world->m_checkpointIndex = c.before;
+        world->checkpoints().setIndex(c.before);
         world->reset(c.flags);
-        EXPECT_EQ(world->m_checkpointIndex, c.after) << std::hex << c.flags << " from " << c.before;
+        EXPECT_EQ(world->checkpoints().index(), c.after) << std::hex << c.flags << " from " << c.before;
     }
 }
 
@@ -587,7 +587,7 @@ TEST_F(WorldPlayTest, SettleStepTable) {
         info.testPlay = c.testPlay;
         world->m_editor = c.editor;
         world->m_level->levelNumber = c.level;
-        world->m_checkpointIndex = c.checkpoint;
+        world->checkpoints().setIndex(c.checkpoint);
         world->reset(c.flags);
         EXPECT_EQ(world->m_state, c.state);
         EXPECT_EQ(world->m_countdown, c.countdown);
@@ -601,7 +601,7 @@ TEST_F(WorldPlayTest, AReplayOfAnAutoStartLevelWaitsPaused) {
     world->update(1.0f / 60.0f);
     world->reset(ResetReplay);
     EXPECT_EQ(world->m_state, 3);
-    EXPECT_TRUE(world->m_replay);
+    EXPECT_TRUE(world->replay().playing());
     EXPECT_TRUE(world->m_paused);
 }
 

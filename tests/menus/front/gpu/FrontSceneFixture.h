@@ -178,7 +178,7 @@ public:
         add(new q::EndPoint(), 50.0f, 5.0f);
         add(new q::LevelBorderMarker(), 60.0f, 5.0f);
         ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        ASSERT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
         std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }

@@ -302,11 +302,11 @@ TEST_F(PauseMenuGlTest, KeysAndPadButtonsReachTheirHandlers) {
 TEST_F(PauseMenuGlTest, ResumingAReplayAtTheEndOfItsRecordingHandsControlBack) {
     start();
     ASSERT_NE(pause(), nullptr);
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     world->inputRecorder().startPlayback();
     world->m_tick = 100;
     menu()->resume(nullptr);
-    EXPECT_FALSE(world->m_replay);
+    EXPECT_FALSE(world->replay().playing());
     EXPECT_EQ(world->inputRecorder().mode(), InputRecorder::Recording);
 }
 

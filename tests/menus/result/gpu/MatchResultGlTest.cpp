@@ -75,8 +75,8 @@ TEST_F(MatchResultGlTest, TheLastRoundNamesTheWinner) {
     world->m_save = &save;
     world->m_level->levelNumber = 201;
     world->m_state = 9;
-    world->m_matchLevels = {201, 202};
-    world->m_matchLevelIndex = 1;
+    world->setMatch({201, 202}, 1);
+    world->match().finishRound(); // the second level's round
     const int32_t avatarIds[4] = {0, 1, 2, -1};
     const int32_t none[4] = {-1, -1, -1, -1};
     world->setupPlayers(avatarIds, none, none);

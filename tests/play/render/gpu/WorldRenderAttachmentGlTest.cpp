@@ -69,7 +69,7 @@ ByteBuffer flightLevel() {
     add(new q::Obstacle(kPineCrate, q::Position{14.0f, 2.0f, 0.0f}), 14.0f, 2.0f);
     add(new q::LevelBorderMarker(), 80.0f, 5.0f);
     ByteBuffer bytes;
-    EXPECT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+    EXPECT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
     return bytes;
 }
 

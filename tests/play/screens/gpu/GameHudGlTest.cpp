@@ -271,7 +271,7 @@ TEST_F(GameHudGlTest, TestPlayCountersSkipAPlayerWithoutAvatars) {
     GameHudLayer* test = editorHud(editor);
     ASSERT_NE(test->counterPanel(), nullptr);
     // Player 0 has no avatar; player 1 stands in with a level object as its avatar.
-    q::GameObject* avatar = world->m_checkpoints.front();
+    q::GameObject* avatar = world->checkpoints().list().front();
     world->m_players[1].avatars = {avatar};
     std::vector<Player*> active = world->m_activePlayers;
     world->m_activePlayers = {&world->m_players[0], &world->m_players[1]};
@@ -409,10 +409,10 @@ TEST_F(GameHudGlTest, ControllerHintAndCheckpointInfo) {
 
     // During a replay the timeouts wait.
     hud()->showControllerHint();
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     advance(7000);
     EXPECT_NE(hud()->controllerHint(), nullptr);
-    world->m_replay = false;
+    world->replay().setPlaying(false);
     advance(17);
     EXPECT_EQ(hud()->controllerHint(), nullptr);
 }

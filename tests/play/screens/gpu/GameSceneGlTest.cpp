@@ -54,9 +54,9 @@ TEST_F(GameSceneGlTest, BindingsFollowTheModeFrameByFrame) {
          [&] { scene->addChildWithZAndTag(StandInOverlay::create("PauseMenuLayer"), 10, 4); }, 1, false},
         {"pause menu still open", [] {}, 1, false},
         {"pause menu closed", [&] { scene->removeChild(4); }, 0, true},
-        {"replay running", [&] { world->m_replay = true; }, 1, false},
+        {"replay running", [&] { world->replay().setPlaying(true); }, 1, false},
         {"replay goes on", [] {}, 1, false},
-        {"replay over", [&] { world->m_replay = false; }, 0, true},
+        {"replay over", [&] { world->replay().setPlaying(false); }, 0, true},
     };
     for (const Step& step : steps) {
         step.act();
@@ -244,10 +244,10 @@ TEST_F(GameSceneGlTest, RestartIsGuardedBeforeTheFirstCheckpointOfListedLevels) 
     press(6);
     EXPECT_EQ(world->m_state, 3) << "level 71 at checkpoint 0 does not restart";
     EXPECT_EQ(World::restartHintCount, 0);
-    world->m_checkpointIndex = 1;
+    world->checkpoints().setIndex(1);
     press(6);
     EXPECT_EQ(world->m_state, 2) << "restarted at the checkpoint";
-    EXPECT_EQ(world->m_checkpointIndex, 1);
+    EXPECT_EQ(world->checkpoints().index(), 1);
     EXPECT_EQ(World::restartHintCount, 100);
 }
 

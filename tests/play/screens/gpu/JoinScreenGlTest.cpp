@@ -280,10 +280,10 @@ TEST_F(JoinScreenGlTest, NotAloneOncePerResetOutsideTheEditorAndNeverInAReplay) 
     EXPECT_EQ(achievements.reports, std::vector<std::string>{"not_alone 100"});
     hud()->onWorldReset(false);
     EXPECT_EQ(achievements.reports.size(), 2u);
-    world->m_replay = true;
+    world->replay().setPlaying(true);
     hud()->onWorldReset(false);
     EXPECT_EQ(achievements.reports.size(), 2u);
-    world->m_replay = false;
+    world->replay().setPlaying(false);
     world->m_editor = true;
     hud()->onWorldReset(false);
     EXPECT_EQ(achievements.reports.size(), 2u);
@@ -294,7 +294,7 @@ TEST_F(JoinScreenGlTest, ACoopAttemptResumedAtACheckpointStartsWithoutPanels) {
     join({0, 1}, 2, {0, 1, -1, -1});
     ASSERT_EQ(hud()->joinPanels().size(), 2u) << "a fresh co-op start shows them";
     world->m_levelEntry = false;
-    world->m_checkpointIndex = 1;
+    world->checkpoints().setIndex(1);
     hud()->onWorldReset(true);
     EXPECT_TRUE(hud()->joinPanels().empty());
     EXPECT_FLOAT_EQ(world->m_countdown, 0.0f);

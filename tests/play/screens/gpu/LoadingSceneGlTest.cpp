@@ -198,7 +198,7 @@ protected:
         add(new q::EndPoint(), 10.0f + 20.0f * (checkpoints - 1), 5.0f);
         add(new q::LevelBorderMarker(), 20.0f * checkpoints + 10.0f, 5.0f);
         ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(writer.m_levelObjects, bytes, false), 0);
+        ASSERT_EQ(LevelFile::save(writer, writer.m_levelObjects, bytes, false), 0);
         std::ofstream out(folder / "levels" / ("level" + std::to_string(number) + ".dat"), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
@@ -419,7 +419,7 @@ TEST_F(LoadingSceneGlTest, StoryLevelsStartFromTheListOrFallBackToTheMenu) {
         EXPECT_EQ(game->getWorld(), world) << row.what;
         EXPECT_EQ(menuBackdropMode, 0) << row.what;
         EXPECT_EQ(world->m_level->levelNumber, row.level) << row.what;
-        EXPECT_EQ(world->m_checkpointIndex, row.checkpoint) << row.what;
+        EXPECT_EQ(world->checkpoints().index(), row.checkpoint) << row.what;
         expectPlayedLevel(row.what);
         const SaveManager& save = SaveManager::instance();
         EXPECT_TRUE(save.isLevelPlayed(row.level)) << row.what;
@@ -1205,8 +1205,8 @@ TEST_F(CommunityLevelStartGlTest, AnotherModesLevelGoesToTheLobbyAndAFailedOneTo
                 EXPECT_FALSE(setup.coop) << row.what;
                 EXPECT_EQ(setup.playerCount, 3) << row.what;
                 EXPECT_EQ(setup.values, std::vector<int32_t>{-1337}) << row.what;
-                EXPECT_EQ(world->m_roundsPerLevel, 3) << row.what;
-                EXPECT_EQ(world->m_matchLevels, std::vector<int32_t>{-1337}) << row.what;
+                EXPECT_EQ(world->match().roundsPerLevel(), 3) << row.what;
+                EXPECT_EQ(world->match().levels(), std::vector<int32_t>{-1337}) << row.what;
                 EXPECT_EQ(world->roundIndex(), 0) << row.what;
             }
             EXPECT_EQ(loading->setup().coop, setup.coop) << row.what;

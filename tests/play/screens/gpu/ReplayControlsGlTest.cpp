@@ -38,7 +38,7 @@ public:
             world->inputRecorder().step();
         }
         world->reset(ResetReplay);
-        ASSERT_TRUE(world->m_replay);
+        ASSERT_TRUE(world->replay().playing());
         ASSERT_EQ(world->m_state, 2);
         ASSERT_EQ(slider()->getParent(), hud());
     }
@@ -92,21 +92,21 @@ TEST_F(ReplayControlsGlTest, SliderValueGivesTheSpeedAndButtonSixTheMiddle) {
     } cases[] = {{0.5f, 1.0f}, {1.0f, 8.0f}, {0.0f, 0.0f}, {0.75f, 3.375f}};
     for (const Case& c : cases) {
         slider()->setValue(c.value);
-        EXPECT_FLOAT_EQ(world->m_replaySpeed, c.speed) << c.value;
+        EXPECT_FLOAT_EQ(world->replay().speed(), c.speed) << c.value;
     }
     hud()->onButtonDown(4, 6);
     EXPECT_FLOAT_EQ(slider()->getValue(), 0.5f);
-    EXPECT_FLOAT_EQ(world->m_replaySpeed, 1.0f);
+    EXPECT_FLOAT_EQ(world->replay().speed(), 1.0f);
 }
 
 TEST_F(ReplayControlsGlTest, LevelCompletedPinsTheSpeedToOne) {
     startReplay();
     world->m_state = 9;
     slider()->setValue(1.0f);
-    EXPECT_FLOAT_EQ(world->m_replaySpeed, 1.0f) << "the slider changes nothing";
-    world->m_replaySpeed = 3.0f;
+    EXPECT_FLOAT_EQ(world->replay().speed(), 1.0f) << "the slider changes nothing";
+    world->replay().setSpeed(3.0f);
     hudFrame();
-    EXPECT_FLOAT_EQ(world->m_replaySpeed, 1.0f) << "the update keeps it at 1";
+    EXPECT_FLOAT_EQ(world->replay().speed(), 1.0f) << "the update keeps it at 1";
 }
 
 TEST_F(ReplayControlsGlTest, TheReplaySpeedScalesTheStepsOfAFrame) {
@@ -167,7 +167,7 @@ TEST_F(ReplayControlsGlTest, HoldingRightOnTheThumbAndLettingGo) {
         hudFrame();
     const float held = hud()->speedVelocity();
     EXPECT_NEAR(held, 1.0f - std::pow(1.0f - dt, 60.0f), 1e-4f);
-    EXPECT_GT(world->m_replaySpeed, 1.0f);
+    EXPECT_GT(world->replay().speed(), 1.0f);
 
     // Released with a trigger held in the same frame: the rate falls towards the trigger's value
     // with response 20 per second; without one, towards 0.
@@ -336,7 +336,7 @@ TEST_F(ReplayControlsGlTest, ControlsFadeOneSecondBeforeTheHideTime) {
     later(2500);
     hud()->keyMomentsToggled(hud()->keyMomentsToggle());
     EXPECT_TRUE(hud()->showRequest());
-    EXPECT_FALSE(world->m_keyMomentsMode);
+    EXPECT_FALSE(world->replay().keyMoments());
     hudFrame();
     EXPECT_EQ(opacity(), 255);
 
@@ -393,16 +393,16 @@ TEST_F(ReplayControlsGlTest, KeyMomentsWithAndWithoutASender) {
     // The pad: the index flips.
     hud()->onPadItemActivated(2, 4);
     EXPECT_EQ(toggle->getSelectedIndex(), 1u);
-    EXPECT_TRUE(world->m_keyMomentsMode);
+    EXPECT_TRUE(world->replay().keyMoments());
     // A tap: the item has advanced itself already.
     toggle->setSelectedIndex(0);
     hud()->keyMomentsToggled(toggle);
     EXPECT_EQ(toggle->getSelectedIndex(), 0u);
-    EXPECT_FALSE(world->m_keyMomentsMode);
+    EXPECT_FALSE(world->replay().keyMoments());
     // The next reset takes the mode from the toggle.
     toggle->setSelectedIndex(1);
     world->reset(ResetReplay);
-    EXPECT_TRUE(world->m_keyMomentsMode);
+    EXPECT_TRUE(world->replay().keyMoments());
 }
 
 TEST_F(ReplayControlsGlTest, ControlsLeaveWithANewAttempt) {

@@ -129,7 +129,7 @@ TEST_F(FrameLevelPictureGlTest, TheEndOfTheFrameLevelWithItsPipeStreamAndBorder)
     ASSERT_FALSE(file.empty()) << "level-make writes the frame level";
     ByteBuffer bytes(file.data(), file.size());
     ASSERT_EQ(LevelFile::load(bytes), 0);
-    auto* end = dynamic_cast<q::EndPoint*>(world->m_endPoint);
+    auto* end = dynamic_cast<q::EndPoint*>(world->checkpoints().endPoint());
     ASSERT_NE(end, nullptr);
     ASSERT_NE(world->m_borderRight, nullptr);
     auto* pipe = dynamic_cast<q::ParticleEffect*>(end->pipeEffect());

@@ -158,11 +158,11 @@ protected:
 
     // A level is saved with its end point.
     std::vector<uint8_t> saved() {
-        if (!world->m_endPoint) {
+        if (!world->checkpoints().endPoint()) {
             place(new q::EndPoint(), 40.0f, 5.0f);
         }
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
     }
     void load(const std::vector<uint8_t>& file) {

@@ -149,7 +149,7 @@ public:
 
     std::string saved() {
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
 
@@ -234,7 +234,9 @@ TEST_F(DamagedRecordsTest, ANumberOutOfItsFieldsRangeMakesTheRecordDamaged) {
         std::string value;
     } cases[] = {
         {"checkpoint-spawn-nan",
-         [](DamagedRecordsTest& t) { static_cast<q::Checkpoint*>(t.world->m_checkpoints[0])->spawnX = s; },
+         [](DamagedRecordsTest& t) {
+             static_cast<q::Checkpoint*>(t.world->checkpoints().list()[0])->spawnX = s;
+         },
          bytesOf(s), bytesOf(nan)},
         {"checkpoint-far-away",
          [](DamagedRecordsTest& t) {
@@ -405,7 +407,7 @@ bool namesOnlyObjectsOf(const World& world) {
             return false;
         }
     }
-    return held(world.m_endPoint) && held(world.m_borderLeft) && held(world.m_borderRight);
+    return held(world.checkpoints().endPoint()) && held(world.m_borderLeft) && held(world.m_borderRight);
 }
 
 // Records that name objects the load then takes away, in the level with an object of each kind:
@@ -479,7 +481,8 @@ TEST_F(DamagedRecordsTest, ALoadKeepsNoObjectItTookAway) {
         }
         EXPECT_TRUE(namesOnlyObjectsOf(*world));
         ByteBuffer again;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, again, false), 0) << "the level can be saved";
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, again, false), 0)
+            << "the level can be saved";
         world->reset(ResetNewAttempt);
         world->setState(3);
         for (int32_t tick = 0; tick < 10; ++tick) {
@@ -597,7 +600,7 @@ TEST_F(DamagedRecordsTest, WriteFuzzSeeds) {
     }
     if (groups) {
         ByteBuffer group;
-        ASSERT_EQ(LevelFile::saveGroup(group, "every kind", kinds), 0);
+        ASSERT_EQ(LevelFile::saveGroup(*world, group, "every kind", kinds), 0);
         std::ofstream(std::string(groups) + "/every-kind-group.dat", std::ios::binary)
             << std::string(reinterpret_cast<const char*>(group.data()), group.size());
     }

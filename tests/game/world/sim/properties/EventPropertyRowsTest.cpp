@@ -202,7 +202,7 @@ protected:
     void saveAndLoad() {
         place(new q::EndPoint(), 40.0f, 5.0f);
         ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         std::vector<uint8_t> file(bytes.data(), bytes.data() + bytes.size());
         newWorld();
         ByteBuffer in(file.data(), file.size());

@@ -212,7 +212,7 @@ protected:
     }
     std::vector<uint8_t> saved() const {
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
     }
     // The object a bound value id is tried on.
@@ -475,7 +475,7 @@ TEST_F(EveryPropertyIdTest, HostilePushesReachOnlyTheClassesOfTheirId) {
 TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStartsWithTheirLinks) {
     world->m_levelInfo->mode = 2;
     q::Checkpoint* start = nullptr;
-    for (q::GameObject* object : world->m_checkpoints) {
+    for (q::GameObject* object : world->checkpoints().list()) {
         auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
         if (checkpoint && checkpoint->role == q::Checkpoint::Start) {
             start = checkpoint;
@@ -502,7 +502,7 @@ TEST_F(EveryPropertyIdTest, TheCheckpointsOfACoopLevelMakeTheirMultiplayerStarts
         EXPECT_NE(object->typeId(), q::ObjectType::MultiplayerStart);
     }
     q::Checkpoint* owner = nullptr;
-    for (q::GameObject* object : world->m_checkpoints) {
+    for (q::GameObject* object : world->checkpoints().list()) {
         auto* checkpoint = dynamic_cast<q::Checkpoint*>(object);
         if (checkpoint && checkpoint->multiplayerStarts[0]) {
             owner = checkpoint;

@@ -935,7 +935,7 @@ TEST_F(LogicPropertyRowsTest, EverySettingAndLinkSurvivesASaveAndALoad) {
     // Every logic object but the end point and the obstacle has its rows read.
     ASSERT_GT(before.size(), 100u);
     ByteBuffer bytes;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     makeWorld();
     ByteBuffer read(bytes.data(), bytes.size());
     ASSERT_EQ(world->m_level->load(read, false), 0);
@@ -986,7 +986,7 @@ TEST_F(LogicPropertyRowsTest, HostileNumbersLeaveEverySettingFiniteAndTheLevelRe
         }
     }
     ByteBuffer bytes;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     makeWorld();
     ByteBuffer read(bytes.data(), bytes.size());
     EXPECT_EQ(world->m_level->load(read, false), 0);

@@ -164,7 +164,7 @@ protected:
     }
     void saveAndLoad() {
         ByteBuffer bytes;
-        ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         load(std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size()));
     }
     template <typename T> std::vector<T*> levelObjectsOf() const {
@@ -684,7 +684,7 @@ TEST_F(MachinePropertyRowsTest, OwnedLasersOutlastASaveAndLoadAndALostOneIsSkipp
     ASSERT_EQ(q::findLaserAttachedTo(*world, post), nullptr);
     const std::vector<uint8_t> before = [this] {
         ByteBuffer bytes;
-        LevelFile::save(world->m_levelObjects, bytes, false);
+        LevelFile::save(*world, world->m_levelObjects, bytes, false);
         return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
     }();
     for (int32_t id : {210, 211, 218}) {
@@ -695,7 +695,7 @@ TEST_F(MachinePropertyRowsTest, OwnedLasersOutlastASaveAndLoadAndALostOneIsSkipp
         EXPECT_EQ(machineShown({post}, id), 0.0f) << id;
     }
     ByteBuffer after;
-    LevelFile::save(world->m_levelObjects, after, false);
+    LevelFile::save(*world, world->m_levelObjects, after, false);
     EXPECT_TRUE(std::vector<uint8_t>(after.data(), after.data() + after.size()) == before);
 }
 

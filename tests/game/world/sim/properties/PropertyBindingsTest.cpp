@@ -469,7 +469,7 @@ TEST_F(PropertyBindingsTest, AppliedValuesSurviveASaveAndALoad) {
         q::applyPropertyValue({crate}, c.id, c.value);
     }
     ByteBuffer bytes;
-    ASSERT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+    ASSERT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
     world.reset();
     world = std::make_unique<World>(nullptr, &renderer, new LevelInfo(0));
     world->m_random.seed(1);
@@ -495,7 +495,7 @@ TEST_F(PropertyBindingsTest, InertIdsChangeNothingInTheSavedLevel) {
     area->addTarget(crate);
     auto saved = [this] {
         ByteBuffer bytes;
-        EXPECT_EQ(LevelFile::save(world->m_levelObjects, bytes, false), 0);
+        EXPECT_EQ(LevelFile::save(*world, world->m_levelObjects, bytes, false), 0);
         return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
     };
     const std::vector<uint8_t> before = saved();

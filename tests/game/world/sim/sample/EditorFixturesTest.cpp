@@ -61,13 +61,13 @@ TEST_F(EditorFixturesTest, TheBasicLevelHoldsTheEditorsCases) {
     EXPECT_EQ(world.m_level->name(), "BASIC");
     EXPECT_EQ(world.m_levelInfo->timeOfDay, 0);
 
-    ASSERT_EQ(world.m_checkpoints.size(), 3u);
+    ASSERT_EQ(world.checkpoints().list().size(), 3u);
     std::vector<int32_t> roles;
-    for (const q::GameObject* object : world.m_checkpoints) {
+    for (const q::GameObject* object : world.checkpoints().list()) {
         roles.push_back(static_cast<const q::Checkpoint*>(object)->role);
     }
     EXPECT_EQ(roles, (std::vector<int32_t>{q::Checkpoint::Start, q::Checkpoint::Middle, q::Checkpoint::End}));
-    EXPECT_NE(world.m_endPoint, nullptr);
+    EXPECT_NE(world.checkpoints().endPoint(), nullptr);
     EXPECT_NE(world.m_borderLeft, nullptr);
     EXPECT_NE(world.m_borderRight, nullptr);
 
@@ -126,8 +126,8 @@ TEST_F(EditorFixturesTest, TheGameLogicLevelHoldsAnAchievementEvent) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->kind(), 8);
     EXPECT_EQ(events[0]->mode, 8);
-    EXPECT_EQ(world.m_checkpoints.size(), 2u);
-    EXPECT_NE(world.m_endPoint, nullptr);
+    EXPECT_EQ(world.checkpoints().list().size(), 2u);
+    EXPECT_NE(world.checkpoints().endPoint(), nullptr);
 }
 
 } // namespace

@@ -102,7 +102,7 @@ std::vector<uint8_t> smallLevel(int32_t mission, int32_t value, const std::vecto
         placeInLevel(world, made, thing.x, thing.y);
     }
     ByteBuffer bytes;
-    EXPECT_EQ(LevelFile::save(world.m_levelObjects, bytes, false), 0);
+    EXPECT_EQ(LevelFile::save(world, world.m_levelObjects, bytes, false), 0);
     return std::vector<uint8_t>(bytes.data(), bytes.data() + bytes.size());
 }
 

@@ -66,7 +66,7 @@ std::vector<uint8_t> levelFile(int32_t number) {
 
 std::string saved(const World& world, bool compress) {
     ByteBuffer bytes;
-    EXPECT_EQ(LevelFile::save(world.m_levelObjects, bytes, compress), 0);
+    EXPECT_EQ(LevelFile::save(world, world.m_levelObjects, bytes, compress), 0);
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
