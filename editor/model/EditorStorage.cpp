@@ -59,7 +59,9 @@ void setLoadFlag(int32_t slot, const char* value) {
         return;
     }
     index.setAttribute(element, "last_load_success", value);
-    index.write();
+    // In place before the load (or what follows it), so that a process that dies in between leaves
+    // the right record; a power cut ends no load, and the folder's flush may come later.
+    index.writeFolderFlushLater();
 }
 
 bool readSlotFile(const std::string& name, ByteBuffer& bytes) {

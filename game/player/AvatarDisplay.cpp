@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace q {
 
@@ -283,12 +284,15 @@ void Avatar::setEyeMood(int32_t mood, bool force) {
     const XmlNode* set = eyes ? eyes->first_node(moodNames[eyeMood]) : nullptr;
     if (set && !eyeParts.empty() && m_sprite) {
         const engine::Size size = m_sprite->getContentSize();
+        // The frame names pass through one kept string: most are too long to be held without the
+        // heap, and a mood changes many times in an attempt.
+        static thread_local std::string frameName;
         size_t i = 0;
         for (const XmlNode* element = set->first_node(); element && i < eyeParts.size();
              element = element->next_sibling(), ++i) {
             engine::Sprite* sprite = eyeParts[i].sprite;
-            if (engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(
-                    xmlTextAttributeOr(element, "filename", ""))) {
+            frameName.assign(xmlTextAttributeOr(element, "filename", ""));
+            if (engine::SpriteFrame* frame = engine::SpriteFrameCache::instance()->findFrame(frameName)) {
                 sprite->setDisplayFrame(frame);
             }
             sprite->setPositionXY(size.width / 2.0f + xmlFloatAttribute(element, "posX", 0.0f),

@@ -508,20 +508,19 @@ void OnlineLevelListLayer::scrollViewScrolled(engine::ui::ScrollView* view) {
         const int32_t next = back->getTag() + 1;
         const int32_t previous = front->getTag() - 1;
         if (front->getPositionX() + kSlotWidth * 0.5f + offset < -m_windowWidth && next < count) {
-            m_cards.pop_front();
+            // The pool turns in place: no room is taken while the list flies.
+            std::rotate(m_cards.begin(), m_cards.begin() + 1, m_cards.end());
             front->setTag(next);
             front->setLevel(m_levels[static_cast<size_t>(next)].get());
             front->setPosition(cardPosition(next));
-            m_cards.push_back(front);
             relinkCard(front, true);
             moved = true;
         } else if (back->getPositionX() - kSlotWidth * 0.5f + offset > 2.0f * m_windowWidth &&
                    previous >= 0) {
-            m_cards.pop_back();
+            std::rotate(m_cards.begin(), m_cards.end() - 1, m_cards.end());
             back->setTag(previous);
             back->setLevel(m_levels[static_cast<size_t>(previous)].get());
             back->setPosition(cardPosition(previous));
-            m_cards.push_front(back);
             relinkCard(back, false);
             moved = true;
         }

@@ -11,7 +11,6 @@
 #include "ui/scroll/ScrollViewDelegate.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,7 +122,7 @@ public:
     int32_t socialMenuOpenerKind() const override { return kOnlineLevelList; }
     const GameSetup& setup() const { return m_setup; }
     const std::vector<std::unique_ptr<OnlineLevel>>& levels() const { return m_levels; }
-    const std::deque<OnlineLevelMonitor*>& cards() const { return m_cards; }
+    const std::vector<OnlineLevelMonitor*>& cards() const { return m_cards; }
     // The card showing level i, when it is in the pool.
     OnlineLevelMonitor* card(int32_t index) const;
     engine::ui::ScrollView* scrollView() const { return m_scrollView; }
@@ -163,7 +162,7 @@ private:
     engine::ui::ScrollView* m_scrollView = nullptr;
     engine::Node* m_container = nullptr;
     std::vector<std::unique_ptr<OnlineLevel>> m_levels;
-    std::deque<OnlineLevelMonitor*> m_cards;
+    std::vector<OnlineLevelMonitor*> m_cards;
     std::shared_ptr<ThumbnailDownloads> m_downloads;
     engine::Touch* m_touch = nullptr;
     engine::Point m_touchStart;

@@ -436,19 +436,38 @@ std::string EditorLevelIndex::print() const {
     return text;
 }
 
-bool EditorLevelIndex::write() {
+bool EditorLevelIndex::keepDamagedFirst() {
     if (m_keepPending) {
         if (!keepDamagedUserFile(kFileName, userFileInData, kFileSizeLimit, m_keepReason)) {
             return false;
         }
         m_keepPending = false;
     }
+    return true;
+}
+
+bool EditorLevelIndex::write() {
+    if (!keepDamagedFirst()) {
+        return false;
+    }
     const std::string text = print();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     return replaceUserFile(kFileName, userFileInData, {bytes, text.size()});
 }
 
+bool EditorLevelIndex::writeFolderFlushLater() {
+    if (!keepDamagedFirst()) {
+        return false;
+    }
+    const std::string text = print();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    return replaceUserFileFolderFlushLater(kFileName, userFileInData, {bytes, text.size()});
+}
+
 bool EditorLevelIndex::writeFlushingLater() {
+    if (!keepDamagedFirst()) {
+        return false;
+    }
     const std::string text = print();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     return replaceUserFileFlushingLater(kFileName, userFileInData, {bytes, text.size()});

@@ -54,6 +54,9 @@ public:
     // As write, the flush to the disk left to the writer thread (replaceUserFileFlushingLater): for the
     // autosave of an edit, not for a mark that must be on the disk before what follows it.
     bool writeFlushingLater();
+    // As write, in place on return, the flush of the folder left to the writer thread
+    // (replaceUserFileFolderFlushLater): for the editor's load flag.
+    bool writeFolderFlushLater();
     // Forgets the in-memory document: the next access reads the file again.
     void forget();
 
@@ -89,6 +92,8 @@ private:
     // Rebuilds "editor_levels" and "user_groups" from the files present in the data folder, taking
     // what the damaged text still holds of each slot and group.
     void rebuildFromSlotFiles(const std::string& damagedText);
+    // Keeps a damaged file aside that could not be kept yet; false while it still cannot be.
+    bool keepDamagedFirst();
 
     std::unique_ptr<rapidxml::xml_document<char>> m_document;
     // The parsed text: the in-situ parse keeps the document's strings in it.

@@ -17,10 +17,16 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 ReplaceUserFileWrite g_write = nullptr;
+ReplaceUserFileFlush g_flush = nullptr;
+
+int flushToDisk(int descriptor) {
+    return g_flush ? g_flush(descriptor) : ::fsync(descriptor);
+}
 
 bool writeAll(int descriptor, std::span<const unsigned char> bytes) {
     size_t done = 0;
@@ -38,10 +44,10 @@ bool writeAll(int descriptor, std::span<const unsigned char> bytes) {
     return true;
 }
 
-// Flushes the folder's entry list, so that a rename inside it survives a power cut. A folder that
-// cannot be opened or flushed is not an error: the file itself is already complete on the disk.
-void syncFolder(const std::string& path) {
-    std::string folder = path.substr(0, path.find_last_of('/') + 1);
+// Flushes a folder's entry list (the folder's path, ending in "/"), so that a rename inside it
+// survives a power cut. A folder that cannot be opened or flushed is not an error: the file itself is
+// already complete on the disk.
+void syncFolder(const std::string& folder) {
     int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
         return;
@@ -64,43 +70,18 @@ bool fail(const std::string& temporary) {
     return false;
 }
 
-// The path of the user file and a new temporary file beside it, open for writing, once an earlier
-// write of the file still being flushed has ended (it would otherwise be renamed over this one);
-// -1 with errno set when there is none.
+// The path of the user file and a new temporary file beside it, open for writing; -1 with errno set
+// when there is none. Writes of the file handed to the writer thread may still be waiting: the caller
+// puts its rename after theirs.
 int openTemporaryFor(const std::string& name, int location, std::string& path, std::string& temporary) {
     path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
         return -1;
     }
-    waitForUserFileFlush(path);
     temporary = temporaryPath(path);
     return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 }
-
-} // namespace
-
-bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
-    std::string path;
-    std::string temporary;
-    const int descriptor = openTemporaryFor(name, location, path, temporary);
-    if (descriptor < 0)
-        return false;
-    bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    int reason = errno;
-    // A failed close may report a write that failed late.
-    if (::close(descriptor) != 0 && written) {
-        written = false;
-        reason = errno;
-    }
-    errno = reason;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail(temporary);
-    syncFolder(path);
-    return true;
-}
-
-namespace {
 
 // A temporary file written whole, its descriptor still open, waiting to be flushed and renamed.
 struct PendingFlush {
@@ -109,14 +90,30 @@ struct PendingFlush {
     std::string path;
 };
 
-// The writer thread and the flushes left to it, in the order they were handed over.
+// Drops a write that will never be renamed: its temporary file goes.
+void discard(PendingFlush& flush) {
+    ::close(flush.descriptor);
+    std::remove(flush.temporary.c_str());
+}
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('/') + 1);
+}
+
+// The writer thread and the flushes left to it, in the order they were handed over. A write counts as
+// pending for its path until its rename; the folders' flushes that make the renames outlast a power
+// cut come after, once nothing else is queued (a later flush of the disk carries them on most file
+// systems anyway), and the program's exit waits for them as for the writes.
 class Flusher {
 public:
     Flusher() : m_thread([this] { run(); }) {}
 
+    // Hands a written temporary file over, once the last write of its path is in place: the file on
+    // disk is never older than the write before the last one handed over.
     void push(PendingFlush flush) {
         {
-            const std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [&] { return !pendingFor(flush.path); });
             if (!m_stopping) {
                 m_queue.push_back(std::move(flush));
                 m_changed.notify_all();
@@ -124,7 +121,27 @@ public:
             }
         }
         // The thread has ended (the program is ending): the write is finished here.
-        flushAndRename(flush);
+        if (flushAndRename(flush))
+            syncFolder(folderOf(flush.path));
+    }
+    // Renames a temporary file already flushed over its path now, after the write of the path still
+    // running: a write of the path only queued is superseded (it is older, and never renamed over
+    // this one). The folder's flush is left to the thread when `folderLater`.
+    bool renameNow(const std::string& temporary, const std::string& path, bool folderLater) {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            dropQueued(path);
+            m_changed.wait(lock, [&] { return m_busyPath != path; });
+            if (std::rename(temporary.c_str(), path.c_str()) != 0)
+                return false;
+            if (folderLater && !m_stopping) {
+                noteFolder(folderOf(path));
+                m_changed.notify_all();
+                return true;
+            }
+        }
+        syncFolder(folderOf(path));
+        return true;
     }
     void waitFor(const std::string& path) {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -132,7 +149,7 @@ public:
     }
     void waitForAll() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_queue.empty() && m_busyPath.empty(); });
+        m_changed.wait(lock, [&] { return idle(); });
     }
     // Flushes what is left, then ends the thread.
     void stop() {
@@ -154,25 +171,57 @@ private:
                 return true;
         return false;
     }
+    // Under the lock: the writes of the path not started yet never land.
+    void dropQueued(const std::string& path) {
+        for (auto it = m_queue.begin(); it != m_queue.end();) {
+            if (it->path == path) {
+                discard(*it);
+                it = m_queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    bool idle() const { return m_queue.empty() && m_busyPath.empty() && m_folders.empty() && !m_syncing; }
+    void noteFolder(const std::string& folder) {
+        for (const std::string& each : m_folders)
+            if (each == folder)
+                return;
+        m_folders.push_back(folder);
+    }
     void run() {
         std::unique_lock<std::mutex> lock(m_mutex);
         while (true) {
-            m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty())
-                return;
-            PendingFlush flush = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_busyPath = flush.path;
-            lock.unlock();
-            flushAndRename(flush);
-            lock.lock();
-            m_busyPath.clear();
-            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_stopping || !m_queue.empty() || !m_folders.empty(); });
+            if (!m_queue.empty()) {
+                PendingFlush flush = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_busyPath = flush.path;
+                lock.unlock();
+                const bool renamed = flushAndRename(flush);
+                lock.lock();
+                if (renamed)
+                    noteFolder(folderOf(flush.path));
+                m_busyPath.clear();
+                m_changed.notify_all();
+            } else if (!m_folders.empty()) {
+                std::vector<std::string> folders;
+                folders.swap(m_folders);
+                m_syncing = true;
+                lock.unlock();
+                for (const std::string& folder : folders)
+                    syncFolder(folder);
+                lock.lock();
+                m_syncing = false;
+                m_changed.notify_all();
+            } else {
+                return; // stopping, nothing left
+            }
         }
     }
     // A failure leaves the old file as it was, and the log says so.
     static bool flushAndRename(const PendingFlush& flush) {
-        bool flushed = ::fsync(flush.descriptor) == 0;
+        bool flushed = flushToDisk(flush.descriptor) == 0;
         if (::close(flush.descriptor) != 0)
             flushed = false;
         if (!flushed || std::rename(flush.temporary.c_str(), flush.path.c_str()) != 0) {
@@ -181,14 +230,15 @@ private:
             fail(flush.temporary);
             return false;
         }
-        syncFolder(flush.path);
         return true;
     }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<PendingFlush> m_queue;
-    std::string m_busyPath; // the path whose flush runs, empty when none
+    std::string m_busyPath;             // the path whose flush runs, empty when none
+    std::vector<std::string> m_folders; // folders renamed into and not flushed since
+    bool m_syncing = false;             // the thread flushes folders
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -223,7 +273,53 @@ Flusher& flusher() {
 
 std::atomic<bool> g_deferred{false};
 
+// Writes the bytes to a new temporary file of the path and flushes it to the disk; false (errno set,
+// the temporary file removed) on failure.
+bool writeFlushed(const std::string& name, int location, std::span<const unsigned char> bytes,
+                  std::string& path, std::string& temporary) {
+    const int descriptor = openTemporaryFor(name, location, path, temporary);
+    if (descriptor < 0)
+        return false;
+    bool written = writeAll(descriptor, bytes) && flushToDisk(descriptor) == 0;
+    int reason = errno;
+    // A failed close may report a write that failed late.
+    if (::close(descriptor) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    errno = reason;
+    return written || fail(temporary);
+}
+
+bool replaceNow(const std::string& name, int location, std::span<const unsigned char> bytes,
+                bool folderLater) {
+    std::string path;
+    std::string temporary;
+    if (!writeFlushed(name, location, bytes, path, temporary))
+        return false;
+    if (Flusher* running = runningFlusher()) {
+        // Written and flushed beside whatever the thread still holds for the path: only the rename
+        // takes its turn.
+        if (!running->renameNow(temporary, path, folderLater && g_deferred.load()))
+            return fail(temporary);
+        return true;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0)
+        return fail(temporary);
+    syncFolder(folderOf(path));
+    return true;
+}
+
 } // namespace
+
+bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
+    return replaceNow(name, location, bytes, false);
+}
+
+bool replaceUserFileFolderFlushLater(const std::string& name, int location,
+                                     std::span<const unsigned char> bytes) {
+    return replaceNow(name, location, bytes, true);
+}
 
 void setUserFileFlushesDeferred(bool deferred) {
     g_deferred.store(deferred);
@@ -237,6 +333,7 @@ bool replaceUserFileFlushingLater(const std::string& name, int location,
         return replaceUserFile(name, location, bytes);
     std::string path;
     std::string temporary;
+    // Written before the turn of the path comes: only the hand-over waits for the write before.
     const int descriptor = openTemporaryFor(name, location, path, temporary);
     if (descriptor < 0)
         return false;
@@ -262,4 +359,8 @@ void waitForUserFileFlush(const std::string& path) {
 
 void setReplaceUserFileWrite(ReplaceUserFileWrite write) {
     g_write = write;
+}
+
+void setReplaceUserFileFlush(ReplaceUserFileFlush flush) {
+    g_flush = flush;
 }

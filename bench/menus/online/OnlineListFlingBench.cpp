@@ -184,8 +184,10 @@ void flingFrames(benchmark::State& state) {
             x += step;
             view->scrollToOffset(engine::Point(x, view->getContainer()->getPositionY()), false);
             director->mainLoop(&dt);
-            frames.push_back(threadCpuMicroseconds() - start);
+            const double spent = threadCpuMicroseconds() - start;
             const long allocated = tools::heapAllocations() - allocationsBefore;
+            // The figures' own storage is not the frame's.
+            frames.push_back(spent);
             const uint64_t decoded = OnlineLevelMonitor::decodedPictures - before;
             if (i >= kWarmFrames) {
                 const long pictures = g_pictureAllocations - picturesBefore;

@@ -502,6 +502,16 @@ void World::reset(uint32_t flags) {
             std::count_if(list->begin(), list->end(), [](const GameObject* o) { return o->bodyParked(); }));
     }
     static_cast<ContactListener*>(m_contactListener)->reserve(4 * bodies, 8 * bodies);
+    // The physics window's hits take one place per fixture proxy; a parked body adds its own once the
+    // camera reaches it. The active lists of the layers' kinds never hold more than the kind's objects.
+    const auto proxies = static_cast<size_t>(std::max(m_physicsWorld->GetProxyCount(), 0));
+    m_windowHits.reserve(2 * (proxies + bodies));
+    m_activeEyes.reserve(m_eyes.size());
+    m_activeBackgrounds.reserve(m_backgrounds.size());
+    m_activeParticleEffects.reserve(m_particleEffects.size());
+    for (TypedObjectLists* kind : {&m_magnets, &m_forces, &m_blowVacuums, &m_lasers, &m_objectEmitters}) {
+        kind->active.reserve(kind->all.size());
+    }
     resetAttemptRecords(flags);
     // The level shows at full brightness, whatever a menu backdrop or an end fade left: the fades
     // that follow a reset (a restart's, a new round's) start from black themselves.
@@ -729,7 +739,12 @@ void World::tick() {
         const bool answering = openBoxAnswers();
         const b2AABB asked = boxesAnsweredBounds();
         const auto* nodes = reinterpret_cast<const b2TreeNode*>(&broadPhase.GetFatAABB(0));
-        m_windowHits.resize(static_cast<size_t>(std::max(broadPhase.GetProxyCount(), 0)));
+        // Grown in large steps: bodies made as the camera reaches them add proxies tick by tick.
+        const auto proxies = static_cast<size_t>(std::max(broadPhase.GetProxyCount(), 0));
+        if (m_windowHits.capacity() < proxies) {
+            m_windowHits.reserve(std::max(proxies, 2 * m_windowHits.capacity()));
+        }
+        m_windowHits.resize(proxies);
         const BoxOverlap inWindow(window);
         const BoxOverlap inAsked(asked);
         auto readLeaves = [&](auto answering) {

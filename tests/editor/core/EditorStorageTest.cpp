@@ -133,23 +133,38 @@ TEST_F(EditorStorageTest, AFailedWriteLeavesTheOldIndexReadable) {
 }
 
 // A damaged index that cannot be kept aside yet is never written over: the rebuilt index lives in
-// memory, and the first write once the copy can be made stores it.
+// memory, and the first write once the copy can be made stores it, whichever write comes first.
 TEST_F(EditorStorageTest, ADamagedIndexThatCannotBeKeptIsNotWrittenOver) {
+    struct Case {
+        const char* name;
+        void (*firstWrite)();
+        bool loadStarted;
+    };
+    const Case cases[] = {
+        {"a load flag", [] { markSlotLoadStarted(2); }, true},
+        {"an autosave's index", [] { EXPECT_TRUE(editorLevelsDocument().writeFlushingLater()); }, false},
+    };
     writeData("editor_save_2.dat", level());
-    writeData("editor_levels.xml", "<broken");
-    std::filesystem::permissions(data(""),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    {
-        WithoutOverrides asAPlayer;
-        ASSERT_EQ(editorLevelSlots().size(), 2u);
-        EXPECT_FALSE(editorLevelsDocument().write());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(data("editor_levels.xml.damaged-1"));
+        writeData("editor_levels.xml", "<broken");
+        EditorLevelIndex::instance().forget();
+        std::filesystem::permissions(data(""),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        {
+            WithoutOverrides asAPlayer;
+            ASSERT_EQ(editorLevelSlots().size(), 2u);
+            EXPECT_FALSE(editorLevelsDocument().write());
+        }
+        std::filesystem::permissions(data(""), std::filesystem::perms::owner_all);
+        EXPECT_EQ(indexText(), "<broken");
+        c.firstWrite();
+        EXPECT_EQ(TempTree::read(data("editor_levels.xml.damaged-1")), "<broken");
+        EditorLevelIndex::instance().forget();
+        EXPECT_EQ(editorLevelSlots().size(), 2u);
+        EXPECT_EQ(slotLastLoadSucceeded(2), !c.loadStarted);
     }
-    std::filesystem::permissions(data(""), std::filesystem::perms::owner_all);
-    EXPECT_EQ(indexText(), "<broken");
-    markSlotLoadStarted(2);
-    EXPECT_EQ(TempTree::read(data("editor_levels.xml.damaged-1")), "<broken");
-    EditorLevelIndex::instance().forget();
-    EXPECT_FALSE(slotLastLoadSucceeded(2));
 }
 
 // An index larger than any user file the game reads is not read: it is set aside as it is (moved,

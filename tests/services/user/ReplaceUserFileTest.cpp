@@ -1,0 +1,141 @@
+#include "services/user/ReplaceUserFile.h"
+#include "services/user/UserFolder.h"
+
+#include "tests/support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Holds the writer thread inside its first flush until released; flushes on the test's own thread
+// pass at once.
+struct WriterGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread::id testThread = std::this_thread::get_id();
+    bool holding = true;
+    bool held = false;
+
+    static WriterGate*& current() {
+        static WriterGate* gate = nullptr;
+        return gate;
+    }
+    static int flush(int descriptor) {
+        WriterGate* gate = current();
+        if (gate && std::this_thread::get_id() != gate->testThread) {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->held = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return !gate->holding; });
+        }
+        return ::fsync(descriptor);
+    }
+    void hold() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        holding = true;
+        held = false;
+    }
+    void waitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        holding = false;
+        changed.notify_all();
+    }
+};
+
+class ReplaceUserFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriterGate::current() = &gate;
+        setReplaceUserFileFlush(WriterGate::flush);
+        setUserFileFlushesDeferred(true);
+    }
+    void TearDown() override {
+        gate.release();
+        setUserFileFlushesDeferred(false);
+        setReplaceUserFileFlush(nullptr);
+        WriterGate::current() = nullptr;
+    }
+    static bool write(const std::string& name, const std::string& text,
+                      bool (*replace)(const std::string&, int, std::span<const unsigned char>)) {
+        return replace(name, userFileInData,
+                       {reinterpret_cast<const unsigned char*>(text.data()), text.size()});
+    }
+    std::string read(const std::string& name) const {
+        return TempTree::read(userFilePath(name, userFileInData));
+    }
+    int temporaryFiles() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder + "data"))
+            count += entry.path().extension() == ".tmp" ? 1 : 0;
+        return count;
+    }
+
+    TempTree tree;
+    ScopedEnv dataHome{"XDG_DATA_HOME", tree.path("xdg").c_str()};
+    std::string folder = tree.path("xdg/Quillow/");
+    WriterGate gate;
+};
+
+// A file replaced while an older write of it still waits behind another file's flush: the older write
+// is superseded, never renamed over the newer bytes, and leaves no temporary file; the other file's
+// write lands as it was handed over.
+TEST_F(ReplaceUserFileTest, AWriteMadeAtOnceSupersedesAnOlderOneStillQueued) {
+    struct Case {
+        const char* name;
+        bool (*replace)(const std::string&, int, std::span<const unsigned char>);
+        bool inPlaceOnReturn;
+    };
+    const Case cases[] = {
+        {"with the folder flushed at once", replaceUserFile, true},
+        {"with the folder flushed later", replaceUserFileFolderFlushLater, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write("index.xml", "first", replaceUserFile));
+        gate.hold();
+        ASSERT_TRUE(write("slot.dat", "slot", replaceUserFileFlushingLater));
+        gate.waitUntilHeld();
+        ASSERT_TRUE(write("index.xml", "queued", replaceUserFileFlushingLater));
+
+        ASSERT_TRUE(write("index.xml", "newest", c.replace));
+        EXPECT_EQ(read("index.xml"), c.inPlaceOnReturn ? "newest" : "first")
+            << "the writer thread still held";
+
+        gate.release();
+        finishUserFileFlushes();
+        EXPECT_EQ(read("index.xml"), "newest");
+        EXPECT_EQ(read("slot.dat"), "slot");
+        EXPECT_EQ(temporaryFiles(), 0);
+    }
+}
+
+// A deferred write hands its file over once the write before it is in place: reading the file after
+// each call finds that write or the one before it, and the last one once the flushes are done.
+TEST_F(ReplaceUserFileTest, DeferredWritesLandInTheOrderOfTheCalls) {
+    gate.release();
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(write("slot.dat", std::to_string(i), replaceUserFileFlushingLater));
+        ASSERT_TRUE(write("index.xml", std::to_string(i),
+                          i % 3 == 0 ? replaceUserFileFolderFlushLater : replaceUserFileFlushingLater));
+        const std::string onDisk = TempTree::read(userFilePath("slot.dat", userFileInData));
+        EXPECT_TRUE(onDisk == std::to_string(i) || onDisk == std::to_string(i - 1)) << i << ": " << onDisk;
+    }
+    finishUserFileFlushes();
+    EXPECT_EQ(read("slot.dat"), "20");
+    EXPECT_EQ(read("index.xml"), "20");
+    EXPECT_EQ(temporaryFiles(), 0);
+}
+
+} // namespace
