@@ -3,6 +3,7 @@
 #include "editor/core/EditorController.h"
 #include "editor/core/EditorSubMenuHost.h"
 #include "editor/core/EditorTutorialState.h"
+#include "editor/menus/BackIconTags.h"
 #include "engine/core/base/Create.h"
 #include "engine/core/base/EngineHooks.h"
 #include "engine/core/runtime/TimeValue.h"
@@ -104,16 +105,16 @@ bool EditorHelpMenuLayer::init() {
 
     if (Node* back = loadLayoutFile("back-icon.ccbi", this)) {
         back->setAnchorPoint(Point(0.0f, 1.0f));
-        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(0))) {
+        if (auto* menu = dynamic_cast<engine::Menu*>(back->findChildByTag(BackIconTags::kMenu))) {
             menu->setTouchPriority(kBackMenuTouchPriority);
-            if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0))) {
+            if (auto* item = dynamic_cast<engine::MenuItem*>(menu->findChildByTag(BackIconTags::kItem))) {
                 item->enlargeHitRect(0.25f);
             }
         }
         back->setPosition(
             Point(kHelpBackIconInset - window.width / 2, window.height / 2 - kHelpBackIconInset));
         m_root->addChildWithZAndTag(back, 10, -1);
-        if (Node* hint = back->findChildByTag(1)) {
+        if (Node* hint = back->findChildByTag(BackIconTags::kControllerIcon)) {
             hint->setVisible(false);
         }
     }
@@ -131,7 +132,7 @@ Node* EditorHelpMenuLayer::button(int32_t tag) const {
 engine::LabelBMFont* EditorHelpMenuLayer::hintLabel() const {
     Node* panel = m_root ? m_root->findChildByTag(kHintPanelTag) : nullptr;
     Node* text = panel ? panel->findChildByTag(kHintTextTag) : nullptr;
-    return text ? dynamic_cast<engine::LabelBMFont*>(text->findChildByTag(0)) : nullptr;
+    return text ? dynamic_cast<engine::LabelBMFont*>(text->findChildByTag(kHintLabelTag)) : nullptr;
 }
 
 void EditorHelpMenuLayer::styleButton(int32_t tag) {
@@ -153,7 +154,7 @@ void EditorHelpMenuLayer::styleButton(int32_t tag) {
         }
     }
     Node* menu = node->findChildByTag(kButtonMenuTag);
-    auto* item = menu ? dynamic_cast<engine::MenuItem*>(menu->findChildByTag(0)) : nullptr;
+    auto* item = menu ? dynamic_cast<engine::MenuItem*>(menu->findChildByTag(kButtonItemTag)) : nullptr;
     if (!item) {
         return;
     }

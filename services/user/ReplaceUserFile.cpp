@@ -67,7 +67,8 @@ bool fail(const std::string& temporary) {
 // The path of the user file and a new temporary file beside it, open for writing, once an earlier
 // write of the file still being flushed has ended (it would otherwise be renamed over this one);
 // -1 with errno set when there is none.
-int openTemporaryFor(const std::string& name, int location, std::string& path, std::string& temporary) {
+int openTemporaryFor(const std::string& name, UserFileLocation location, std::string& path,
+                     std::string& temporary) {
     path = userFilePath(name, location == userFileInData ? userFileInData : userFileInCache);
     if (path.empty()) {
         errno = EINVAL;
@@ -80,7 +81,8 @@ int openTemporaryFor(const std::string& name, int location, std::string& path, s
 
 } // namespace
 
-bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes) {
+bool replaceUserFile(const std::string& name, UserFileLocation location,
+                     std::span<const unsigned char> bytes) {
     std::string path;
     std::string temporary;
     const int descriptor = openTemporaryFor(name, location, path, temporary);
@@ -231,7 +233,7 @@ void setUserFileFlushesDeferred(bool deferred) {
         finishUserFileFlushes();
 }
 
-bool replaceUserFileFlushingLater(const std::string& name, int location,
+bool replaceUserFileFlushingLater(const std::string& name, UserFileLocation location,
                                   std::span<const unsigned char> bytes) {
     if (!g_deferred.load())
         return replaceUserFile(name, location, bytes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/user/UserFolder.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -12,11 +14,12 @@
 // threads) replacing one file never write into each other's temporary file: the last rename wins.
 // Every writer of progress, caches and settings goes through it.
 //
-// Location 1 is the "data/" sub-folder, any other the "cache/" one (UserFolder.h); a name that is
+// userFileInData is the "data/" sub-folder, any other the "cache/" one (UserFolder.h); a name that is
 // not plain is refused. Returns true once the new file is in place. On any failure the old file (or
 // its absence) stays as it was, the temporary file is removed, and false is returned with errno
 // telling why.
-bool replaceUserFile(const std::string& name, int location, std::span<const unsigned char> bytes);
+bool replaceUserFile(const std::string& name, UserFileLocation location,
+                     std::span<const unsigned char> bytes);
 
 // Replaces a file of the user data folder as replaceUserFile does, but while flushes are deferred
 // (setUserFileFlushesDeferred; off at the start, when this is replaceUserFile) without waiting for
@@ -27,7 +30,7 @@ bool replaceUserFile(const std::string& name, int location, std::span<const unsi
 // the temporary file removed) when the temporary file cannot be written; a flush or rename that fails
 // later keeps the old file and is logged. Reading the file through UserFile, and replacing it through
 // replaceUserFile, wait for its flush first; the program's exit waits for all.
-bool replaceUserFileFlushingLater(const std::string& name, int location,
+bool replaceUserFileFlushingLater(const std::string& name, UserFileLocation location,
                                   std::span<const unsigned char> bytes);
 // Whether replaceUserFileFlushingLater leaves the flush to the writer thread (the program turns it on;
 // a process that reads its files back at once, as the tests do, leaves it off). Turning it off waits
